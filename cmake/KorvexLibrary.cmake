@@ -1,0 +1,76 @@
+# Helpers shared by every library of the project.
+#
+# korvex_add_shared_library(<name> EXPORTS <list file> SOURCES <files...>)
+#   A shared library whose dynamic symbol table is limited to the export list.
+#   The list holds one entry per line: a plain (extern "C") name, or
+#   "c++ <pattern>" for exported C++ members, matched as a glob against the
+#   demangled name (its typeinfo and vtable go with it). Lines starting with
+#   '#' are comments. A test compares the built library with the list.
+#
+# korvex_add_test(<name> SOURCES <files...> [LIBS <targets...>])
+#   A GoogleTest executable registered with ctest.
+
+set(KORVEX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(korvex_read_export_list list_file out_plain out_cxx)
+  file(STRINGS ${list_file} lines)
+  set(plain "")
+  set(cxx "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    if(line MATCHES "^c\\+\\+[ \t]+(.+)$")
+      list(APPEND cxx "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND plain "${line}")
+    endif()
+  endforeach()
+  set(${out_plain} "${plain}" PARENT_SCOPE)
+  set(${out_cxx} "${cxx}" PARENT_SCOPE)
+endfunction()
+
+function(korvex_add_shared_library name)
+  cmake_parse_arguments(ARG "" "EXPORTS" "SOURCES" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set(list_file ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXPORTS})
+  korvex_read_export_list(${list_file} plain cxx)
+  set(script "{\n  global:\n")
+  foreach(sym IN LISTS plain)
+    string(APPEND script "    ${sym};\n")
+  endforeach()
+  if(cxx)
+    string(APPEND script "    extern \"C++\" {\n")
+    # Quoted names are taken literally by the linker, so the globs stay
+    # unquoted, with '?' standing for the blanks of the demangled prefixes.
+    foreach(pat IN LISTS cxx)
+      string(REPLACE " " "?" pat "${pat}")
+      foreach(prefix "" "typeinfo?for?" "typeinfo?name?for?" "vtable?for?" "VTT?for?")
+        string(APPEND script "      ${prefix}${pat};\n")
+      endforeach()
+    endforeach()
+    string(APPEND script "    };\n")
+  endif()
+  string(APPEND script "  local: *;\n};\n")
+  set(map_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(WRITE ${map_file}.in "${script}")
+  configure_file(${map_file}.in ${map_file} COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  target_link_options(${name} PRIVATE
+    "LINKER:--version-script=${map_file}" "LINKER:--no-undefined")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map_file})
+  if(KORVEX_BUILD_TESTS)
+    add_test(NAME ${name}.exports
+      COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> -DLIST=${list_file}
+              -P ${KORVEX_CMAKE_DIR}/CheckExports.cmake)
+  endif()
+endfunction()
+
+function(korvex_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/testdata")
+endfunction()

@@ -1,0 +1,398 @@
+#include "platform/profile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+struct Entry {
+    std::string key;
+    std::string value;
+};
+
+struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+};
+
+// Section and key names compare without regard to ASCII case, as the
+// registry's do; the spelling first written is the one kept.
+bool SameName(const std::string& a, const char* b)
+{
+    std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool HasLineBreak(const char* text)
+{
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+// What identifies one version of the file on disk, so that a file changed
+// by someone else (another process, a test) is read again.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long mtimeSec = 0;
+    long mtimeNsec = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (!path.empty() && ::stat(path.c_str(), &info) == 0) {
+        stamp.exists = true;
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.mtimeSec = static_cast<long long>(info.st_mtim.tv_sec);
+        stamp.mtimeNsec = info.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+std::string EnvValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string HomeFolder()
+{
+    std::string home = EnvValue("HOME");
+    if (!home.empty()) return home;
+    struct passwd record;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &record, buffer, sizeof buffer, &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return std::string();
+}
+
+bool MakeFolders(const std::string& folder)
+{
+    if (folder.empty()) return true;
+    struct stat info;
+    if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    std::size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash)))
+        return false;
+    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+std::vector<Section> Parse(const std::string& text)
+{
+    std::vector<Section> sections;
+    Section* current = nullptr;
+    std::size_t pos = 0;
+    // A byte-order mark left by an editor is not part of the first line.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+
+        std::size_t close = line.rfind(']');
+        if (line[0] == '[' && close != std::string::npos) {
+            std::string name = line.substr(1, close - 1);
+            current = nullptr;
+            for (Section& s : sections)
+                if (SameName(s.name, name.c_str())) current = &s;
+            if (!current) {
+                sections.push_back({name, {}});
+                current = &sections.back();
+            }
+            continue;
+        }
+        std::size_t equals = line.find('=');
+        if (!current || equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals);
+        bool known = false;
+        for (const Entry& e : current->entries)
+            if (SameName(e.key, key.c_str())) known = true;
+        // Of repeated keys the first counts, as with any INI reader.
+        if (!known) current->entries.push_back({key, line.substr(equals + 1)});
+    }
+    return sections;
+}
+
+std::string Serialise(const std::vector<Section>& sections)
+{
+    std::string text;
+    for (const Section& s : sections) {
+        if (!text.empty()) text += '\n';
+        text += '[';
+        text += s.name;
+        text += "]\n";
+        for (const Entry& e : s.entries) {
+            text += e.key;
+            text += '=';
+            text += e.value;
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+// Writes the whole file next to its final place and renames it over the
+// old one, so that a reader or a crash never sees half a file.
+bool SaveAtomically(const std::string& path, const std::string& text)
+{
+    if (path.empty()) return false;
+    std::size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder)) return false;
+
+    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                       "." + base + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    // The new file keeps the permissions of the one it replaces.
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    const char* data = text.data();
+    std::size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+class ProfileStore {
+public:
+    std::mutex mutex;
+
+    // Brings the cached content up to date with the file; the caller holds
+    // the mutex.
+    void Refresh()
+    {
+        std::string path = ProfilePath();
+        FileStamp stamp = StampOf(path);
+        if (loaded_ && path == path_ && stamp == stamp_) return;
+        sections_.clear();
+        readable_ = true;
+        if (stamp.exists) {
+            FILE* file = std::fopen(path.c_str(), "rb");
+            std::string text;
+            if (file) {
+                char buffer[8192];
+                std::size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+                if (std::ferror(file)) readable_ = false;
+                std::fclose(file);
+            } else {
+                readable_ = false;
+            }
+            sections_ = Parse(text);
+        }
+        path_ = path;
+        stamp_ = stamp;
+        loaded_ = true;
+    }
+
+    void Forget() { loaded_ = false; }
+
+    const Entry* Find(const char* section, const char* key) const
+    {
+        for (const Section& s : sections_) {
+            if (!SameName(s.name, section)) continue;
+            for (const Entry& e : s.entries)
+                if (SameName(e.key, key)) return &e;
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    const Section* FindSection(const char* section) const
+    {
+        for (const Section& s : sections_)
+            if (SameName(s.name, section)) return &s;
+        return nullptr;
+    }
+
+    // Applies a change to a copy and keeps it only when the file was saved,
+    // so that memory and disk never disagree.
+    bool Write(const char* section, const char* key, const char* value)
+    {
+        // A file that exists but cannot be read must not be replaced by
+        // what little we would write.
+        if (!readable_) return false;
+        std::vector<Section> changed = sections_;
+        Section* target = nullptr;
+        std::size_t index = 0;
+        for (; index < changed.size(); ++index) {
+            if (SameName(changed[index].name, section)) {
+                target = &changed[index];
+                break;
+            }
+        }
+        if (!key) {
+            if (!target) return true;
+            changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(index));
+        } else if (!value) {
+            if (!target) return true;
+            bool found = false;
+            for (std::size_t i = 0; i < target->entries.size(); ++i) {
+                if (SameName(target->entries[i].key, key)) {
+                    target->entries.erase(target->entries.begin() + static_cast<std::ptrdiff_t>(i));
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) return true;
+        } else {
+            if (!target) {
+                changed.push_back({section, {}});
+                target = &changed.back();
+            }
+            bool found = false;
+            for (Entry& e : target->entries) {
+                if (SameName(e.key, key)) {
+                    if (e.value == value) return true;
+                    e.value = value;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) target->entries.push_back({key, value});
+        }
+        if (!SaveAtomically(path_, Serialise(changed))) return false;
+        sections_ = std::move(changed);
+        stamp_ = StampOf(path_);
+        return true;
+    }
+
+private:
+    bool loaded_ = false;
+    bool readable_ = true;
+    std::string path_;
+    FileStamp stamp_;
+    std::vector<Section> sections_;
+};
+
+ProfileStore& Store()
+{
+    static ProfileStore store;
+    return store;
+}
+
+}  // namespace
+
+std::string ProfilePath()
+{
+    std::string path = EnvValue("KORVEX_PROFILE");
+    if (!path.empty()) return path;
+    const char* name = "/Korvex/version 3.3.ini";
+    std::string config = EnvValue("XDG_CONFIG_HOME");
+    if (!config.empty()) return config + name;
+    std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    return home + "/.config" + name;
+}
+
+int GetProfileInt(const char* section, const char* key, int defaultValue)
+{
+    if (!section || !key) return defaultValue;
+    ProfileStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.Refresh();
+    const Entry* entry = store.Find(section, key);
+    if (!entry) return defaultValue;
+    const char* text = entry->value.c_str();
+    char* end = nullptr;
+    long long number = std::strtoll(text, &end, 10);
+    if (end == text) return defaultValue;
+    // Wider numbers wrap as a 32-bit registry value read as int would.
+    return static_cast<int>(static_cast<unsigned int>(number));
+}
+
+std::string GetProfileString(const char* section, const char* key, const char* defaultValue)
+{
+    std::string fallback = defaultValue ? defaultValue : "";
+    if (!section || !key) return fallback;
+    ProfileStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.Refresh();
+    const Entry* entry = store.Find(section, key);
+    return entry ? entry->value : fallback;
+}
+
+bool WriteProfileInt(const char* section, const char* key, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return WriteProfileString(section, key, text);
+}
+
+bool WriteProfileString(const char* section, const char* key, const char* value)
+{
+    // Names and values are stored one per line: a line break, or a key that
+    // would read back as something else, would corrupt the file.
+    if (!section || HasLineBreak(section)) return false;
+    if (key && (HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[')) return false;
+    if (value && HasLineBreak(value)) return false;
+    ProfileStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.Refresh();
+    return store.Write(section, key, value);
+}
+
+std::vector<std::string> GetProfileKeys(const char* section)
+{
+    std::vector<std::string> keys;
+    if (!section) return keys;
+    ProfileStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.Refresh();
+    if (const Section* s = store.FindSection(section))
+        for (const Entry& e : s->entries) keys.push_back(e.key);
+    return keys;
+}
+
+void ReloadProfile()
+{
+    ProfileStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.Forget();
+}
+
+}  // namespace platform

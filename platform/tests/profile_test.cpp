@@ -1,0 +1,295 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace platform {
+namespace {
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            ::setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    void Set(const std::string& value) { ::setenv(name_.c_str(), value.c_str(), 1); }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+void RemoveTree(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+        for (const std::string& name : FolderEntries(path)) RemoveTree(path + "/" + name);
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+class ProfileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = TemporaryFolder() + "/kvxprofile.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        path_ = folder_ + "/profile.ini";
+        env_.Set(path_);
+    }
+    void TearDown() override { RemoveTree(folder_); }
+
+    ScopedEnv env_{"KORVEX_PROFILE", nullptr};
+    std::string folder_;
+    std::string path_;
+};
+
+TEST_F(ProfileTest, PathComesFromTheEnvironment)
+{
+    EXPECT_EQ(ProfilePath(), path_);
+    ScopedEnv profile("KORVEX_PROFILE", nullptr);
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
+        EXPECT_EQ(ProfilePath(), "/somewhere/config/Korvex/version 3.3.ini");
+    }
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(ProfilePath(), "/home/someone/.config/Korvex/version 3.3.ini");
+}
+
+TEST_F(ProfileTest, MissingFileGivesTheDefaults)
+{
+    EXPECT_EQ(GetProfileInt("GenSimProps", "UpdateAfterNPoints", 15), 15);
+    EXPECT_EQ(GetProfileString("tools\\simulator", "matlabPath", "none"), "none");
+    EXPECT_EQ(GetProfileString("tools\\simulator", "matlabPath", nullptr), "");
+    EXPECT_TRUE(GetProfileKeys("GenSimProps").empty());
+}
+
+TEST_F(ProfileTest, ValuesRoundTripVerbatimThroughTheFile)
+{
+    const char* section = "tools\\graph editor\\colors";
+    const char* value = " c:\\Program Files\\matlab\\bin =x= y ";
+    ASSERT_TRUE(WriteProfileString(section, "matlabPath", value));
+    ASSERT_TRUE(WriteProfileInt(section, "Color1", -16777216));
+    ASSERT_TRUE(WriteProfileInt("GenSimProps", "UpdateAfterNPoints", 25));
+
+    EXPECT_EQ(ReadFile(path_),
+              "[tools\\graph editor\\colors]\n"
+              "matlabPath= c:\\Program Files\\matlab\\bin =x= y \n"
+              "Color1=-16777216\n"
+              "\n"
+              "[GenSimProps]\n"
+              "UpdateAfterNPoints=25\n");
+
+    ReloadProfile();
+    EXPECT_EQ(GetProfileString(section, "matlabPath", ""), value);
+    EXPECT_EQ(GetProfileInt(section, "Color1", 0), -16777216);
+    EXPECT_EQ(GetProfileInt("GenSimProps", "UpdateAfterNPoints", 15), 25);
+    EXPECT_EQ(GetProfileKeys(section), (std::vector<std::string>{"matlabPath", "Color1"}));
+}
+
+TEST_F(ProfileTest, RewritingReplacesTheValueInPlace)
+{
+    ASSERT_TRUE(WriteProfileString("S", "a", "1"));
+    ASSERT_TRUE(WriteProfileString("S", "b", "2"));
+    ASSERT_TRUE(WriteProfileString("S", "a", "3"));
+    EXPECT_EQ(ReadFile(path_), "[S]\na=3\nb=2\n");
+}
+
+TEST_F(ProfileTest, NamesCompareWithoutRegardToCase)
+{
+    ASSERT_TRUE(WriteProfileString("DialogProps", "SetAsDefault", "1"));
+    ASSERT_TRUE(WriteProfileString("dialogprops", "SETASDEFAULT", "0"));
+    EXPECT_EQ(GetProfileInt("DIALOGPROPS", "setasdefault", 7), 0);
+    EXPECT_EQ(ReadFile(path_), "[DialogProps]\nSetAsDefault=0\n");
+}
+
+TEST_F(ProfileTest, NullValueDeletesTheKeyAndNullKeyTheSection)
+{
+    ASSERT_TRUE(WriteProfileString("A", "x", "1"));
+    ASSERT_TRUE(WriteProfileString("A", "y", "2"));
+    ASSERT_TRUE(WriteProfileString("B", "z", "3"));
+
+    ASSERT_TRUE(WriteProfileString("A", "x", nullptr));
+    EXPECT_EQ(GetProfileString("A", "x", "gone"), "gone");
+    EXPECT_EQ(GetProfileKeys("A"), std::vector<std::string>{"y"});
+
+    ASSERT_TRUE(WriteProfileString("A", nullptr, nullptr));
+    EXPECT_TRUE(GetProfileKeys("A").empty());
+    EXPECT_EQ(ReadFile(path_), "[B]\nz=3\n");
+
+    // Deleting what is not there succeeds and changes nothing.
+    EXPECT_TRUE(WriteProfileString("A", "x", nullptr));
+    EXPECT_TRUE(WriteProfileString("C", nullptr, nullptr));
+    EXPECT_EQ(ReadFile(path_), "[B]\nz=3\n");
+}
+
+TEST_F(ProfileTest, IntegersFallBackToTheDefaultWhenNotANumber)
+{
+    WriteFile(path_, "[N]\nplain=42\nsigned= -7\nword=abc\nempty=\nwide=4294967295\n");
+    EXPECT_EQ(GetProfileInt("N", "plain", 0), 42);
+    EXPECT_EQ(GetProfileInt("N", "signed", 0), -7);
+    EXPECT_EQ(GetProfileInt("N", "word", 5), 5);
+    EXPECT_EQ(GetProfileInt("N", "empty", 5), 5);
+    EXPECT_EQ(GetProfileInt("N", "wide", 0), -1);  // a 32-bit value read as int
+}
+
+TEST_F(ProfileTest, HandWrittenFileWithCrLfIsRead)
+{
+    WriteFile(path_,
+              "\xEF\xBB\xBF[GenSimProps]\r\n"
+              "MaximumLagTimeMs=500\r\n"
+              "\r\n"
+              "[tools\\simulator]\r\n"
+              "matlabArgs=-nosplash -r x=1\r\n"
+              "noequals line\r\n"
+              "matlabPath=c:\\matlab\r\n");
+    EXPECT_EQ(GetProfileInt("GenSimProps", "MaximumLagTimeMs", 0), 500);
+    EXPECT_EQ(GetProfileString("tools\\simulator", "matlabArgs", ""), "-nosplash -r x=1");
+    EXPECT_EQ(GetProfileString("tools\\simulator", "matlabPath", ""), "c:\\matlab");
+    EXPECT_EQ(GetProfileKeys("tools\\simulator"),
+              (std::vector<std::string>{"matlabArgs", "matlabPath"}));
+
+    // A write keeps what was read and stores plain line ends.
+    ASSERT_TRUE(WriteProfileInt("GenSimProps", "LoopReplay", 1));
+    EXPECT_EQ(ReadFile(path_),
+              "[GenSimProps]\nMaximumLagTimeMs=500\nLoopReplay=1\n\n"
+              "[tools\\simulator]\nmatlabArgs=-nosplash -r x=1\nmatlabPath=c:\\matlab\n");
+}
+
+TEST_F(ProfileTest, WritesLeaveNoTemporaryFileBehind)
+{
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(WriteProfileInt("S", ("k" + std::to_string(i)).c_str(), i));
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"profile.ini"});
+}
+
+TEST_F(ProfileTest, WriteCreatesMissingFolders)
+{
+    std::string deep = folder_ + "/Korvex/nested/version 3.3.ini";
+    env_.Set(deep);
+    ASSERT_TRUE(WriteProfileString("S", "k", "v"));
+    EXPECT_EQ(ReadFile(deep), "[S]\nk=v\n");
+}
+
+TEST_F(ProfileTest, FileIsReadAgainWhenThePathOrTheFileChanges)
+{
+    ASSERT_TRUE(WriteProfileString("S", "k", "first"));
+    std::string other = folder_ + "/other.ini";
+    WriteFile(other, "[S]\nk=second\n");
+    env_.Set(other);
+    EXPECT_EQ(GetProfileString("S", "k", ""), "second");
+    env_.Set(path_);
+    EXPECT_EQ(GetProfileString("S", "k", ""), "first");
+
+    // Changed by someone else behind our back.
+    WriteFile(path_, "[S]\nk=edited by hand\n");
+    EXPECT_EQ(GetProfileString("S", "k", ""), "edited by hand");
+}
+
+TEST_F(ProfileTest, UnstorableNamesAndValuesAreRefused)
+{
+    ASSERT_TRUE(WriteProfileString("S", "k", "v"));
+    EXPECT_FALSE(WriteProfileString("S", "k", "two\nlines"));
+    EXPECT_FALSE(WriteProfileString("S", "a=b", "v"));
+    EXPECT_FALSE(WriteProfileString("S", "[T]", "v"));
+    EXPECT_FALSE(WriteProfileString("S\r\n[T]", "k", "v"));
+    EXPECT_FALSE(WriteProfileString(nullptr, "k", "v"));
+    EXPECT_EQ(ReadFile(path_), "[S]\nk=v\n");
+}
+
+TEST_F(ProfileTest, FailedSaveChangesNothing)
+{
+    ASSERT_TRUE(WriteProfileString("S", "k", "v"));
+    // A folder that cannot exist: its parent is a regular file.
+    env_.Set(path_ + "/sub/profile.ini");
+    EXPECT_FALSE(WriteProfileString("S", "k", "w"));
+    EXPECT_EQ(GetProfileString("S", "k", "missing"), "missing");
+    env_.Set(path_);
+    EXPECT_EQ(GetProfileString("S", "k", ""), "v");
+}
+
+TEST_F(ProfileTest, ConcurrentWritersLoseNoKey)
+{
+    const int threads = 4;
+    const int perThread = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i) {
+                std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+                WriteProfileInt("Threads", key.c_str(), t * 1000 + i);
+                GetProfileInt("Threads", key.c_str(), -1);
+            }
+        });
+    }
+    for (std::thread& w : workers) w.join();
+    ReloadProfile();
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i) {
+            std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+            EXPECT_EQ(GetProfileInt("Threads", key.c_str(), -1), t * 1000 + i) << key;
+        }
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"profile.ini"});
+}
+
+}  // namespace
+}  // namespace platform
