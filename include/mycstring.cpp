@@ -406,7 +406,7 @@ enum class ArgKind { Unused, Int, Long, LongLong, Size, Pointer };
 
 struct Insert {
     int arg = 0;          // 1..99
-    std::string spec;     // the printf conversion, "%" included
+    std::string conversion;     // the printf conversion, "%" included
     ArgKind kind = ArgKind::Pointer;
 };
 
@@ -469,20 +469,20 @@ Insert ParseInsertSpec(int arg, const std::string& body)
     } else {
         throw std::bad_alloc();
     }
-    ins.spec = "%" + flags + width + precision + length + conv;
+    ins.conversion = "%" + flags + width + precision + length + conv;
     ins.kind = kind;
     return ins;
 }
 
-std::string FormatOne(const char* spec, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatOne(const char* spec, ...)
+std::string FormatOne(const char* conversion, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatOne(const char* conversion, ...)
 {
     char small[128];
     va_list args;
-    va_start(args, spec);
+    va_start(args, conversion);
     va_list again;
     va_copy(again, args);
-    int n = platform::VFormatC(small, sizeof small, spec, args);
+    int n = platform::VFormatC(small, sizeof small, conversion, args);
     va_end(args);
     if (n < 0) {
         va_end(again);
@@ -493,7 +493,7 @@ std::string FormatOne(const char* spec, ...)
         return std::string(small, static_cast<std::size_t>(n));
     }
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    platform::VFormatC(big.data(), big.size(), spec, again);
+    platform::VFormatC(big.data(), big.size(), conversion, again);
     va_end(again);
     big.resize(static_cast<std::size_t>(n));
     return big;
@@ -511,17 +511,17 @@ union ArgValue {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 std::string FormatArg(const Insert& ins, const ArgValue& v)
 {
-    const char* spec = ins.spec.c_str();
+    const char* conversion = ins.conversion.c_str();
     switch (ins.kind) {
-    case ArgKind::Int: return FormatOne(spec, v.i);
-    case ArgKind::Long: return FormatOne(spec, v.l);
-    case ArgKind::LongLong: return FormatOne(spec, v.ll);
-    case ArgKind::Size: return FormatOne(spec, v.z);
+    case ArgKind::Int: return FormatOne(conversion, v.i);
+    case ArgKind::Long: return FormatOne(conversion, v.l);
+    case ArgKind::LongLong: return FormatOne(conversion, v.ll);
+    case ArgKind::Size: return FormatOne(conversion, v.z);
     case ArgKind::Pointer:
     case ArgKind::Unused: break;
     }
-    if (spec[std::strlen(spec) - 1] == 's' && !v.p) return FormatOne(spec, "");
-    return FormatOne(spec, v.p);
+    if (conversion[std::strlen(conversion) - 1] == 's' && !v.p) return FormatOne(conversion, "");
+    return FormatOne(conversion, v.p);
 }
 #pragma GCC diagnostic pop
 

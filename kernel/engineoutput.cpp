@@ -1,0 +1,40 @@
+#include "kernel/engineoutput.h"
+
+#include "platform/messagebox.h"
+
+namespace kernel {
+namespace {
+
+void DefaultMessage(const char* text)
+{
+    platform::MessageBox(text, "Simulator Message", platform::MB_OK | platform::MB_TOPMOST);
+}
+
+void DefaultWarning(const char* text)
+{
+    platform::MessageBox(text, "Simulator Warning Message",
+                         platform::MB_OK | platform::MB_ICONWARNING | platform::MB_TOPMOST);
+}
+
+void DefaultError(const char* text)
+{
+    platform::MessageBox(text, "Simulator Error Message",
+                         platform::MB_OK | platform::MB_ICONERROR | platform::MB_TOPMOST);
+}
+
+// Unguarded: the outputs are set once, before any engine runs.
+OutputFunction messageOutput = DefaultMessage;
+OutputFunction warningOutput = DefaultWarning;
+OutputFunction errorOutput = DefaultError;
+
+}  // namespace
+
+void MessageOutput(const char* text) { messageOutput(text); }
+void WarningOutput(const char* text) { warningOutput(text); }
+void ErrorOutput(const char* text) { errorOutput(text); }
+
+void SetMessageOutput(OutputFunction function) { messageOutput = function ? function : DefaultMessage; }
+void SetWarningOutput(OutputFunction function) { warningOutput = function ? function : DefaultWarning; }
+void SetErrorOutput(OutputFunction function) { errorOutput = function ? function : DefaultError; }
+
+}  // namespace kernel

@@ -1,0 +1,19 @@
+#pragma once
+// The engine's three process-wide outputs: plain messages, warnings and
+// errors. Every Simulator of the process shares them. Until a function is
+// set, each text is shown in a topmost message box.
+
+namespace kernel {
+
+using OutputFunction = void (*)(const char*);
+
+void MessageOutput(const char* text);
+void WarningOutput(const char* text);
+void ErrorOutput(const char* text);
+
+// Null restores the message box.
+void SetMessageOutput(OutputFunction function);
+void SetWarningOutput(OutputFunction function);
+void SetErrorOutput(OutputFunction function);
+
+}  // namespace kernel

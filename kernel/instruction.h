@@ -1,0 +1,128 @@
+#pragma once
+// Instructions and instruction lists.
+//
+// A compiled model reaches the engine as ordered lists of three-address
+// instructions. Each instruction holds three pointers to double cells and its
+// own place in its list; Execute performs the operation and returns the
+// index of the instruction to run next, so branches are ordinary
+// instructions. An InstructionList owns one list, framed by two end
+// sentinels, and evaluates it by interpretation (or, in warp mode, by the
+// machine code compiled from it).
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "mycarray.h"
+
+class Simulator;
+
+class Instruction {
+public:
+    int codeOffset = 0;  // offset of this instruction's code in its list's compiled block
+    double* p;           // first operand: the result cell for most instructions
+    double* q;           // second operand: the first argument for most instructions
+    double* r;           // third operand: the second argument for most instructions
+    int index;           // position in the list; 0 for both sentinels
+
+    Instruction(int index, double* p, double* q, double* r) : p(p), q(q), r(r), index(index) {}
+    Instruction(const Instruction&) = delete;
+    Instruction& operator=(const Instruction&) = delete;
+
+    // Warp mode: the exact number of bytes of machine code this instruction
+    // emits, and the emission itself (the list's item array, output cursor).
+    // Compiled mode is not generated yet, so no instruction emits code.
+    virtual int GetCodeSize();
+    virtual void EmitCode(Instruction** items, unsigned char** out);
+    // Performs the instruction; returns the index of the next one.
+    virtual int Execute() = 0;
+    virtual ~Instruction();
+};
+
+// The sentinels that frame every list (index 0, no operands, no Simulator;
+// the interpreter stops on reaching them), and the "end" instruction, which
+// holds its Simulator and sets the stop flag while the pass runs on.
+class endInstruction : public Instruction {
+public:
+    explicit endInstruction(Simulator* simulator = nullptr, int index = 0)
+        : Instruction(index, nullptr, nullptr, nullptr), simulator(simulator)
+    {
+    }
+    int Execute() override;
+
+    Simulator* simulator;
+};
+
+class InstructionList {
+public:
+    Simulator* simulator;
+    MyCArray<Instruction*> items;       // item 0 and the last item are sentinels
+    MyCArray<Instruction*> savedItems;  // put aside by CacheInstructions
+    void* codeBlock = nullptr;          // compiled code, or none
+    int codeSize = 0;
+    int evaluationCount = 0;            // Execute calls since the last PrepareRun
+    void (*entry)() = nullptr;          // entry of the compiled list, or none
+
+    explicit InstructionList(Simulator* simulator);
+    ~InstructionList();
+    InstructionList(const InstructionList&) = delete;
+    InstructionList& operator=(const InstructionList&) = delete;
+
+    void ClearInstructions();
+    int Reset();
+    // Creates the instruction of the mnemonic and puts it before the closing
+    // sentinel; null when nothing was added.
+    Instruction* AddInstruction(const char* mnemonic, double* p, double* q, double* r);
+    void PrepareRun();
+    void Execute();
+    void FreeCompiledCode();
+    void Compile();
+    int HasInstructions() { return items.count > 2 ? 1 : 0; }
+    void Renumber();
+    void CacheInstructions();
+    void RestoreInstructions();
+
+private:
+    void AppendSentinels();
+    void Interpret();
+};
+
+// ---- Cell rules shared by every instruction ----
+
+// Truncation toward zero to 64 bits as the floating-point unit does it: NaN
+// and values outside the range give the "integer indefinite" 0x8000...0.
+inline std::int64_t TruncateToInt64(double x)
+{
+    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) return static_cast<std::int64_t>(x);
+    return INT64_MIN;
+}
+
+// Numbers read as integers (indices, counts, branch distances): truncation
+// toward zero; outside the 32-bit range the low 32 bits of the 64-bit
+// truncation (so NaN and huge values give 0).
+inline int TruncateToInt(double x)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(TruncateToInt64(x))));
+}
+
+// The zero-based position of a one-based index: values slightly below or
+// above a whole number select that element.
+inline int IndexPosition(double i) { return TruncateToInt(i - 0.9); }
+
+// A cell is true when it is unequal to 0.0; NaN is false.
+inline bool IsTrue(double v) { return v < 0.0 || v > 0.0; }
+
+// The text of a name operand (a cell holding a text id), or null when the
+// operand, the text or its first character is missing.
+const char* NameOperand(const double* cell);
+
+// Bit pattern a domain error leaves in the result cell.
+constexpr std::uint64_t domainErrorPattern = 0xFFF0000000000001ULL;
+
+// Domain error: stores the NaN pattern in the result cell and throws the
+// text; the public entries of the Simulator catch it.
+[[noreturn]] void ThrowDomainError(double* result, const char* text);
+
+// Run error: reports the text, sets the stop flag and gives 0, which ends
+// the current pass through the list.
+int RunError(Simulator* simulator, const char* text);

@@ -1,0 +1,95 @@
+#include "kernel/instructiontable.h"
+
+#include <cstring>
+#include <vector>
+
+#include "kernel/instruction.h"
+#include "kernel/instructions/timesignals.h"
+
+const char* const instructionMnemonics[instructionMnemonicCount] = {
+    "mov", "inv", "add", "sub", "mul", "div", "abs", "cos", "sin", "tan", "exp", "pow", "log", "tim",
+    "pw2", "ach", "acs", "and", "ash", "asn", "at2", "ath", "atn", "csh", "dll", "sfunctiondll",
+    "sfunctiondll2", "dly", "delay", "end", "ex2", "exx", "flk", "hlg", "idv", "inp", "in2", "in3",
+    "ipw", "teq", "tge", "tgt", "tle", "tlt", "tne", "tnh", "bfa", "bra", "btr", "beq", "bge", "bgt",
+    "ble", "blt", "bne", "lg2", "lgx", "mar", "mod", "mra", "not", "orr", "xor", "plf", "ran", "gauss",
+    "ran2", "rmp", "sgn", "snh", "sqt", "stp", "tab", "ta2", "ta3", "tdl", "trunc", "floor", "ceil",
+    "round", "stop", "warn", "rows", "columns", "mmov", "madd", "msub", "mmul", "mdiv", "minv",
+    "minverse", "mtrp", "mdet", "mmra", "mmar", "mmin", "mmax", "msum", "mpow", "meye", "mcrs", "minr",
+    "mnrm", "mnri", "trace", "msym", "masym", "mskew", "mdiag", "homogeneous", "Adjoint", "Adjoint1",
+    "adjoint", "adjoint1", "tilde", "tilde1", "invH", "invH1", "sample", "hold", "sampletime", "resint",
+    "rst", "evt", "timeEvent", "frequencyEvent", "timeTrigger", "frequencyTrigger", "major", "ev1",
+    "ev2", "ev3", "triggerDown", "triggerUp", "trigger", "toMatlab", "fromMatlab", "doMatlab",
+    "linsolve",
+};
+
+namespace {
+
+// ---- "hlg" and "flk": operands of the next user-DLL instruction ----
+
+// Process-wide, as the model compiler emits the pair directly in front of
+// each user-DLL instruction; models are built on one thread at a time.
+UserDllOperands lastUserDllOperands = {nullptr, 0, nullptr, 0};
+
+Instruction* MakeHlg(int index, double* p, double* q, double* r, Simulator*)
+{
+    lastUserDllOperands.inputs = q;
+    lastUserDllOperands.inputCount = r ? TruncateToInt(*r) : 0;
+    return new (std::nothrow) nopInstruction(index, p, q, r);
+}
+
+Instruction* MakeFlk(int index, double* p, double* q, double* r, Simulator*)
+{
+    lastUserDllOperands.outputs = p;
+    lastUserDllOperands.outputCount = q ? TruncateToInt(*q) : 0;
+    return new (std::nothrow) nopInstruction(index, p, q, r);
+}
+
+const InstructionTableRow userDllOperandRows[] = {
+    {"hlg", MakeHlg},
+    {"flk", MakeFlk},
+    {nullptr, nullptr},
+};
+
+// The families of the engine. A new family adds its array here.
+const InstructionTableRow* const families[] = {
+    arithmeticInstructionRows,
+    mathFunctionInstructionRows,
+    timeSignalInstructionRows,
+    userDllOperandRows,
+};
+
+InstructionFactory FamilyFactory(const char* mnemonic)
+{
+    for (const InstructionTableRow* family : families)
+        for (const InstructionTableRow* row = family; row->mnemonic; ++row)
+            if (std::strcmp(row->mnemonic, mnemonic) == 0) return row->factory;
+    return nullptr;
+}
+
+std::vector<InstructionTableRow> BuildTable()
+{
+    std::vector<InstructionTableRow> table;
+    for (const char* mnemonic : instructionMnemonics) {
+        if (InstructionFactory factory = FamilyFactory(mnemonic)) table.push_back({mnemonic, factory});
+    }
+    table.push_back({nullptr, nullptr});
+    return table;
+}
+
+}  // namespace
+
+const InstructionTableRow* InstructionTable()
+{
+    static const std::vector<InstructionTableRow> table = BuildTable();
+    return table.data();
+}
+
+InstructionFactory FindInstructionFactory(const char* mnemonic)
+{
+    if (!mnemonic) return nullptr;
+    for (const InstructionTableRow* row = InstructionTable(); row->mnemonic; ++row)
+        if (std::strcmp(row->mnemonic, mnemonic) == 0) return row->factory;
+    return nullptr;
+}
+
+UserDllOperands LastUserDllOperands() { return lastUserDllOperands; }

@@ -1,0 +1,108 @@
+// The instruction table: the mnemonics, the class each one creates, and the
+// families the engine holds.
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+
+#include "kernel/instructiontable.h"
+#include "kerneltest.h"
+
+namespace {
+
+using kerneltest::EngineTest;
+
+std::string ClassName(const Instruction& instruction)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(instruction).name(), nullptr, nullptr, &status);
+    std::string result = status == 0 ? name : typeid(instruction).name();
+    std::free(name);
+    return result;
+}
+
+// The mnemonics whose families the engine holds.
+const std::set<std::string> present = {
+    // arithmetic, rounding, logic, tests, branches, indexed access
+    "mov", "inv", "add", "sub", "mul", "div", "idv", "mod", "abs", "pw2", "pow", "ipw", "sgn", "trunc", "floor",
+    "ceil", "round", "and", "orr", "xor", "not", "teq", "tne", "tge", "tgt", "tle", "tlt", "bra", "btr", "bfa",
+    "beq", "bne", "bge", "bgt", "ble", "blt", "mar", "mra", "plf",
+    // mathematical functions
+    "sin", "cos", "tan", "asn", "acs", "atn", "at2", "snh", "csh", "tnh", "ash", "ach", "ath", "exp", "ex2", "exx",
+    "log", "lg2", "lgx", "sqt",
+    // time signals and run control
+    "tim", "rmp", "stp", "major", "end", "stop", "warn",
+    // operands of user-DLL instructions
+    "hlg", "flk",
+};
+
+TEST(InstructionTable, HoldsTheModelCompilersMnemonicsOnceEach)
+{
+    std::set<std::string> distinct(instructionMnemonics, instructionMnemonics + instructionMnemonicCount);
+    EXPECT_EQ(distinct.size(), 139u);
+    EXPECT_STREQ(instructionMnemonics[0], "mov");
+    EXPECT_STREQ(instructionMnemonics[138], "linsolve");
+    // Case matters.
+    EXPECT_EQ(distinct.count("Adjoint"), 1u);
+    EXPECT_EQ(distinct.count("adjoint"), 1u);
+    for (const std::string& m : present) EXPECT_EQ(distinct.count(m), 1u) << m;
+}
+
+TEST(InstructionTable, RowsArePresentExactlyForTheFamiliesHeldAndInTableOrder)
+{
+    std::set<std::string> rows;
+    int order = -1;
+    for (const InstructionTableRow* row = InstructionTable(); row->mnemonic; ++row) {
+        ASSERT_NE(row->factory, nullptr) << row->mnemonic;
+        rows.insert(row->mnemonic);
+        int at = 0;
+        while (at < instructionMnemonicCount && std::strcmp(instructionMnemonics[at], row->mnemonic) != 0) ++at;
+        EXPECT_GT(at, order) << row->mnemonic;
+        order = at;
+    }
+    EXPECT_EQ(rows, present);
+    for (int i = 0; i < instructionMnemonicCount; ++i)
+        EXPECT_EQ(FindInstructionFactory(instructionMnemonics[i]) != nullptr, present.count(instructionMnemonics[i]) == 1)
+            << instructionMnemonics[i];
+    EXPECT_EQ(FindInstructionFactory("ADD"), nullptr);
+    EXPECT_EQ(FindInstructionFactory("Add"), nullptr);
+    EXPECT_EQ(FindInstructionFactory("constraint"), nullptr);
+    EXPECT_EQ(FindInstructionFactory(nullptr), nullptr);
+}
+
+class Factories : public EngineTest {};
+
+TEST_F(Factories, EachMnemonicCreatesTheClassOfItsNameWithItsIndexAndOperands)
+{
+    double p = 0.0, q = 0.0, r = 0.0;
+    for (const std::string& mnemonic : present) {
+        std::unique_ptr<Instruction> instruction(FindInstructionFactory(mnemonic.c_str())(7, &p, &q, &r, &simulator));
+        ASSERT_NE(instruction, nullptr) << mnemonic;
+        std::string expected = mnemonic + "Instruction";
+        if (mnemonic == "hlg" || mnemonic == "flk") expected = "nopInstruction";
+        EXPECT_EQ(ClassName(*instruction), expected);
+        EXPECT_EQ(instruction->index, 7) << mnemonic;
+        if (mnemonic != "end") {
+            EXPECT_EQ(instruction->p, &p) << mnemonic;
+            EXPECT_EQ(instruction->q, &q) << mnemonic;
+            EXPECT_EQ(instruction->r, &r) << mnemonic;
+        }
+    }
+}
+
+TEST_F(Factories, EndHoldsItsSimulatorUnlikeTheSentinels)
+{
+    std::unique_ptr<Instruction> end(FindInstructionFactory("end")(4, nullptr, nullptr, nullptr, &simulator));
+    auto* e = dynamic_cast<endInstruction*>(end.get());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->simulator, &simulator);
+    EXPECT_EQ(e->Execute(), 5);
+    EXPECT_EQ(simulator.stopRequested, 1);
+}
+
+}  // namespace
