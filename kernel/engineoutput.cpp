@@ -1,5 +1,7 @@
 #include "kernel/engineoutput.h"
 
+#include <string>
+
 #include "platform/messagebox.h"
 
 namespace kernel {
@@ -36,5 +38,18 @@ void ErrorOutput(const char* text) { errorOutput(text); }
 void SetMessageOutput(OutputFunction function) { messageOutput = function ? function : DefaultMessage; }
 void SetWarningOutput(OutputFunction function) { warningOutput = function ? function : DefaultWarning; }
 void SetErrorOutput(OutputFunction function) { errorOutput = function ? function : DefaultError; }
+
+void ReportCaughtException()
+{
+    try {
+        throw;
+    } catch (const char* text) {
+        ErrorOutput(text ? text : "Exception Raised: Unknown exception");
+    } catch (const std::string& text) {
+        ErrorOutput(text.c_str());
+    } catch (...) {
+        ErrorOutput("Exception Raised: Unknown exception");
+    }
+}
 
 }  // namespace kernel

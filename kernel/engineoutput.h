@@ -16,4 +16,9 @@ void SetMessageOutput(OutputFunction function);
 void SetWarningOutput(OutputFunction function);
 void SetErrorOutput(OutputFunction function);
 
+// Inside a catch block: passes the caught error to the error output, a
+// thrown text as it stands and anything else as "Exception Raised: Unknown
+// exception".
+void ReportCaughtException();
+
 }  // namespace kernel

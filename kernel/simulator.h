@@ -9,6 +9,10 @@
 //
 // The class has no virtual operations; everything runs on the calling thread.
 
+#include <atomic>
+#include <istream>
+#include <ostream>
+
 #include "kernel/export.h"
 #include "mycarray.h"
 #include "mycstring.h"
@@ -84,7 +88,8 @@ public:
     double startTime = 0.0;
     double finishTime = 10.0;
     double time = 0.0;
-    int stopRequested = 0;
+    // Set by StopSimulation from the caller's thread while a step may run.
+    std::atomic<int> stopRequested{0};
     int initializing = 1;
     int initialCalculation = 1;
     int steadyStateAnalysis = 0;
@@ -107,7 +112,9 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     // Settings.
+    void SetIntegrationMethod(IntegrationMethod* method);
     IntegrationMethod* GetIntegrationMethod() { return integrationMethod; }
+    void GetIntegrationMethodName(MyCString& name);
     void SetStartTime(double t) { startTime = t; }
     void SetFinishTime(double t) { finishTime = t; }
     void SetExperimentName(MyCString& name);
@@ -116,20 +123,127 @@ public:
     void SetSteadyStateAnalysis(int on) { steadyStateAnalysis = on; }
     int GetSteadyStateAnalysis() { return steadyStateAnalysis; }
     void SetExplicitEndSimulation(int on);
+    // Other than 1 also ends the user libraries (outside a series of runs
+    // they are unloaded after each run).
+    void SetInMultipleRun(int on);
+    void SetAlgebraicTolerance(double tolerance);
+    double GetAlgebraicTolerance();
     SimulatorConstraintSolver* GetConstraintSolver() { return constraintSolver; }
 
     // Model hand-over.
+    int AllocateStatesAndRates(int independent, int dependent, int algebraicLoop, int constraints);
+    Instruction* AddInitInstruction(const char* mnemonic, double* p, double* q, double* r);
+    Instruction* AddStaticInstruction(const char* mnemonic, double* p, double* q, double* r);
+    Instruction* AddInputInstruction(const char* mnemonic, double* p, double* q, double* r);
+    Instruction* AddDynamicInstruction(const char* mnemonic, double* p, double* q, double* r);
+    Instruction* AddOutputInstruction(const char* mnemonic, double* p, double* q, double* r);
+    Instruction* AddExitInstruction(const char* mnemonic, double* p, double* q, double* r);
+    Instruction* AddAlgebraicInstruction(const char* mnemonic, double* p, double* q, double* r);
     void AddConstraintInstruction(double* p, double* q, double* r);
+    void ClearInstructions();
+    void ClearAlgebraicInstructions();
+    int HasAlgebraicRelations();
+    int IntMethodCanHandleAlgebraicRelations();
+    // Puts the model aside while a temporary one runs, and brings it back.
+    void CacheInstructions();
+    void RestoreInstructions();
+
+    // Discrete systems. A bad index (negative, beyond the slots, or an empty
+    // slot) is reported on the error output and changes nothing.
+    int CreateDiscreteSystem(MyCString& name, int triggered);
+    void DeleteDiscreteSystem(int index);
+    int GetDiscreteIndexFromName(MyCString& name);
+    int GetNameFromDiscreteIndex(int index, MyCString& name);
+    int AllocateDiscreteStatesAndRates(int index, int n);
+    Instruction* AddDiscreteInstruction(int index, const char* mnemonic, double* p, double* q, double* r);
+    double* GetDiscreteStates(int index);
+    double* GetDiscreteRates(int index);
+    double* GetInitialDiscreteStates(int index);
+    int GetRealNrDiscreteStates(int index);
+    void SetDiscreteTimeInterval(int index, double interval);
+    double* GetDiscreteTimeInterval(int index);
+    void TransferDiscreteSystemsToCache();
+    void ClearDiscreteSystemsCache();
+    MyCArray<DiscreteSystem*>* GetDiscreteSystems() { return &discreteSystems; }
+    int CalculateDiscreteModelOnce(int index);
+    void TriggerDiscreteSystem(int index);
 
     // Run control.
+    int PreInitialize();
+    int Initialize();
+    int Initialize(double start, double finish);
     void SetNotInitialized();
+    int InitialModelCalculation(int reinitialize);
+    void InitialCondsToStates();
+    void CondsToInitialValues();
+    // One output step: 1 to go on, 0 when the run ended or failed.
+    int OneSimulationStep();
+    int TakeStep();
+    int OneNormalSimulationStep();
+    int OneWarpSimulationStep();
+    int CalculateOnce(int inputsOnly);
+    void CalcInit();
+    void CalcStatic();
+    void CalcInput();
+    void CalcDynamic();
+    void CalcOutput();
+    void CalcExit();
+    void RememberState();
+    void SetBackRememberedState();
+    void TerminateSimulation();
+    void AddTimeToFinishTime(double extra);
     void StopSimulation() { stopRequested = 1; }
     int IsEverythingOk() { return everythingOk; }
+    double GetLastStepSize();
+    int GetNumberOfStepsTaken();
+    void GetResultsDescription(MyCString& text);
+
+    // State vectors of the continuous system: kernel order (GetReal...) and
+    // the model's own order (GetKorvex...).
+    double* GetRealStates();
+    double* GetRealRates();
+    double* GetRealPreviousStates();
+    double* GetRealInitialStates();
+    double* GetRealIndepStates();
+    double* GetRealIndepRates();
+    double* GetRealDepStates();
+    double* GetRealDepRates();
+    double* GetRealAlgLoopIn();
+    double* GetRealAlgLoopOut();
+    double* GetRealConstraintIn();
+    double* GetRealConstraintOut();
+    int GetRealNrIndStates();
+    int GetRealNrDepStates();
+    int GetRealNrAlgLoop();
+    int GetRealNrConstraints();
+    double* GetKorvexInitialStates();
+    double* GetKorvexIndepStates();
+    double* GetKorvexIndepRates();
+    double* GetKorvexDepStates();
+    double* GetKorvexDepRates();
+    double* GetKorvexAlgLoopIn();
+    double* GetKorvexAlgLoopOut();
+    double* GetKorvexConstraintIn();
+    double* GetKorvexConstraintOut();
+
+    // Run settings in the experiment text.
+    int WriteExperimentData(std::ostream& out, double version);
+    void WriteExperimentStrings(MyCArray<MyCString*>& strings);
+    void PreReadExperimentActions();
+    // 1 when the line is one of the Simulator's (it may read the rest of a
+    // discrete-system block from the stream), 0 otherwise.
+    int InterpretExperimentString(std::istream& in, const char* line);
+    int ReadExperimentData(std::istream& in);
 
     // Used by instructions and systems.
+    void UpdateDelayInstructions();
+    void UpdateTimeDelayInstructions();
     void AnalyzeSteadyState();
+    // Seeds the C library's generator once per run; 0 takes the clock.
+    void SeedRandomGenerator(int seed);
     void RegisterRandomInstruction(Instruction* instruction);
     void RegisterMatlabInstruction(Instruction* instruction);
+    MatlabBridge* GetMatlabBridge() { return matlabBridge; }
 
     // Messages: one text, or a null-terminated array of texts that is joined
     // into one text, each line followed by "\r\n". The outputs are shared by
@@ -144,4 +258,36 @@ public:
     static void SetWarningMessageFunction(MessageFunction function);
     // Also becomes the error output of the matrix type.
     static void SetErrorMessageFunction(MessageFunction function);
+
+    // Event handling, constrained steps and the steady-state analysis.
+    int LocateEventCrossing();
+    int FirePendingEvents();
+    int TakeConstrainedStep();
+
+private:
+    DiscreteSystem* ValidDiscreteSystem(int index, const char* error);
+    // A text naming what the model needs and the engine cannot do yet, or
+    // null when the model can run.
+    const char* UnsupportedModelFeature();
+    void ResetRunState();
+    void BuildSampledSystems();
+    int FireEventsAndReInitialize();
+    void EndSimulation();
+    // The end-of-run actions other than the exit list: table files and the
+    // user libraries.
+    void ReleaseRunResources();
+    int NormalStep();
+    // Services of the instruction families that keep state of their own.
+    void ResetStateEvents();
+    int AppendUpdateInstructions();
+    int InsertSteadyStateInstructions();
+    int SteadyStateReached();
+    void BindUserDlls();
+    void InitializeUserDllRun();
+    void InitialUserDllCalls();
+    void TerminateUserDllRun();
+    void ReleaseTableFiles();
+    void ReseedNoise();
+    void RememberInstructionStates();
+    void RestoreInstructionStates();
 };

@@ -1,0 +1,53 @@
+#include "kernel/methods/adamsbashforth2.h"
+
+#include "kernel/simulator.h"
+
+AdamsBashforth2::AdamsBashforth2(Simulator* simulator) : ExplicitFixedStep(simulator)
+{
+    name = "Adams-Bashforth 2";
+    experimentName = "AdamsBashforth";
+}
+
+AdamsBashforth2::~AdamsBashforth2() = default;
+
+int AdamsBashforth2::Initialize()
+{
+    if (!ExplicitMethod::Initialize()) return 0;
+    const int n = simulator->GetRealNrIndStates();
+    previousRates.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    savedPreviousRates.clear();
+    return ReInitialize(1, 1);
+}
+
+int AdamsBashforth2::ReInitialize(int major, int evaluate)
+{
+    start = 1;
+    return ExplicitMethod::ReInitialize(major, evaluate);
+}
+
+void AdamsBashforth2::Step()
+{
+    const int n = simulator->GetRealNrIndStates();
+    double* x = simulator->GetRealIndepStates();
+    const double* f = simulator->GetRealIndepRates();
+    const double h = stepSize;
+    if (previousRates.size() < static_cast<std::size_t>(n) + 1) previousRates.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    double* p = previousRates.data();
+    if (start) {
+        for (int i = 0; i < n; ++i) x[i] = x[i] + h * f[i];
+        start = 0;
+    } else {
+        for (int i = 0; i < n; ++i) x[i] = x[i] + (3.0 * f[i] - p[i]) * h * 0.5;
+    }
+    for (int i = 0; i < n; ++i) p[i] = f[i];
+    simulator->time = simulator->time + h;
+    simulator->majorStep = 1;
+    simulator->CalcDynamic();
+}
+
+void AdamsBashforth2::RememberState() { savedPreviousRates = previousRates; }
+
+void AdamsBashforth2::SetBackRememberedState()
+{
+    if (!savedPreviousRates.empty()) previousRates = savedPreviousRates;
+}

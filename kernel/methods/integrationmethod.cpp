@@ -1,0 +1,436 @@
+#include "kernel/methods/integrationmethod.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "kernel/simulator.h"
+#include "platform/cnumbers.h"
+
+namespace {
+
+// The first word of a line as "%s" reads it, at most 255 characters.
+std::string FirstWord(const char* line)
+{
+    char word[256] = "";
+    if (!line || std::sscanf(line, "%255s", word) != 1) return std::string();
+    return word;
+}
+
+// The words after the first one, scanned in the "C" locale.
+bool ScanDouble(const char* line, double& value)
+{
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    char* end = nullptr;
+    double v = platform::ParseDoubleC(p, &end);
+    if (end == p) return false;
+    value = v;
+    return true;
+}
+
+bool ScanIntAndDouble(const char* line, int& flag, double& value)
+{
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    char* end = nullptr;
+    long f = platform::ParseLongC(p, &end);
+    if (end == p) return false;
+    flag = static_cast<int>(f);
+    p = end;
+    double v = platform::ParseDoubleC(p, &end);
+    if (end == p) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+// ---- IntegrationMethod ----
+
+IntegrationMethod::IntegrationMethod(Simulator* simulator) : simulator(simulator) {}
+
+IntegrationMethod::~IntegrationMethod() = default;
+
+MyCString& IntegrationMethod::GetNameInExperiment() { return experimentName; }
+
+int IntegrationMethod::WriteExperimentData(std::ostream&) { return 1; }
+
+int IntegrationMethod::ReadExperimentData(std::istream&) { return 1; }
+
+void IntegrationMethod::WriteExperimentStrings(MyCArray<MyCString*>&) {}
+
+double IntegrationMethod::GetMinimumVersion() { return 3.0; }
+
+int IntegrationMethod::CanHandleAlgebraicRelations() { return 0; }
+
+int IntegrationMethod::ReInitializeOnTimeEvent() { return 1; }
+
+void* IntegrationMethod::operator new(std::size_t size)
+{
+    void* memory = std::malloc(size ? size : 1);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void IntegrationMethod::operator delete(void* memory) { std::free(memory); }
+
+void IntegrationMethod::ClearExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    strings.DeleteAll();
+}
+
+void IntegrationMethod::AppendString(MyCArray<MyCString*>& strings, const char* format, double value)
+{
+    std::string text = platform::StringFormatC(format, value);
+    strings.Add(new MyCString(text.c_str()));
+}
+
+void IntegrationMethod::AppendString(MyCArray<MyCString*>& strings, const char* text)
+{
+    strings.Add(new MyCString(text));
+}
+
+// ---- ExplicitMethod ----
+
+ExplicitMethod::ExplicitMethod(Simulator* simulator) : IntegrationMethod(simulator) {}
+
+int ExplicitMethod::Initialize()
+{
+    if (simulator->GetRealNrDepStates() > 0 || simulator->GetRealNrConstraints() > 0) {
+        Simulator::ShowErrorMessage("The model is implicit, simulation with an explicit integration method is not possible");
+        return 0;
+    }
+    if (!(simulator->finishTime > simulator->startTime)) {
+        Simulator::ShowErrorMessage("Integration method error: finish time must be after start time.");
+        return 0;
+    }
+    return 1;
+}
+
+int ExplicitMethod::ReInitialize(int major, int evaluate)
+{
+    if (!evaluate) return 1;
+    simulator->majorStep = major;
+    simulator->CalcStatic();
+    simulator->CalcInput();
+    simulator->CalcDynamic();
+    simulator->CalcOutput();
+    return 1;
+}
+
+// ---- ImplicitMethod ----
+
+ImplicitMethod::ImplicitMethod(Simulator* simulator) : IntegrationMethod(simulator) {}
+
+int ImplicitMethod::Initialize() { return 1; }
+
+int ImplicitMethod::ReInitialize(int, int) { return 1; }
+
+int ImplicitMethod::ReadOldVersionString(const char* line)
+{
+    std::string key = FirstWord(line);
+    double value = 0.0;
+    if (key == "#Iabserr") {
+        if (ScanDouble(line, value)) absoluteTolerance = value;
+        return 1;
+    }
+    if (key == "#Irelerr") {
+        if (ScanDouble(line, value)) relativeTolerance = value;
+        return 1;
+    }
+    if (key == "#Ialpabserr") {
+        if (ScanDouble(line, value)) algAbsoluteTolerance = algRelativeTolerance = value;
+        return 1;
+    }
+    return 0;
+}
+
+void ImplicitMethod::WriteToleranceValues(std::ostream& out)
+{
+    out << '\t' << absoluteTolerance << '\t' << relativeTolerance << '\t' << algAbsoluteTolerance << '\t'
+        << algRelativeTolerance;
+}
+
+void ImplicitMethod::ReadToleranceValues(std::istream& in)
+{
+    in >> absoluteTolerance >> relativeTolerance >> algAbsoluteTolerance >> algRelativeTolerance;
+}
+
+void ImplicitMethod::AppendToleranceStrings(MyCArray<MyCString*>& strings)
+{
+    AppendString(strings, "Absolute Tolerance:\t%lg", absoluteTolerance);
+    AppendString(strings, "Relative Tolerance:\t%lg", relativeTolerance);
+    AppendString(strings, "Algebraic Loop Absolute Tolerance:\t%lg", algAbsoluteTolerance);
+    AppendString(strings, "Algebraic Loop Relative Tolerance:\t%lg", algRelativeTolerance);
+}
+
+int ImplicitMethod::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n';
+    WriteToleranceValues(out);
+    out << '\n';
+    return 1;
+}
+
+int ImplicitMethod::ReadExperimentData(std::istream& in)
+{
+    ReadToleranceValues(in);
+    return 1;
+}
+
+void ImplicitMethod::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    AppendString(strings, experimentName);
+    AppendToleranceStrings(strings);
+}
+
+void ImplicitMethod::RememberState() {}
+
+void ImplicitMethod::SetBackRememberedState() {}
+
+// ---- ExplicitFixedStep ----
+
+ExplicitFixedStep::ExplicitFixedStep(Simulator* simulator) : ExplicitMethod(simulator) {}
+
+int ExplicitFixedStep::SetStepSize(double h)
+{
+    if (!(h > 0.0)) return 0;
+    stepSize = h;
+    return 1;
+}
+
+int ExplicitFixedStep::ReadOldVersionString(const char* line)
+{
+    if (FirstWord(line) != "#Tstep") return 0;
+    double value = 0.0;
+    if (ScanDouble(line, value)) stepSize = value;
+    return 1;
+}
+
+void ExplicitFixedStep::TakeDesiredStep(double h)
+{
+    double saved = stepSize;
+    stepSize = h;
+    ReInitialize(0, 1);
+    simulator->majorStep = 1;
+    Step();
+    stepSize = saved;
+    simulator->CalcOutput();
+}
+
+int ExplicitFixedStep::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n' << '\t' << stepSize << '\n';
+    return 1;
+}
+
+int ExplicitFixedStep::ReadExperimentData(std::istream& in)
+{
+    in >> stepSize;
+    return 1;
+}
+
+void ExplicitFixedStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    AppendString(strings, experimentName);
+    AppendString(strings, "Step Size:\t%lg", stepSize);
+}
+
+void ExplicitFixedStep::RememberState() {}
+
+void ExplicitFixedStep::SetBackRememberedState() {}
+
+double ExplicitFixedStep::GetLastStepSize() { return stepSize; }
+
+// ---- ExplicitVariableStep ----
+
+ExplicitVariableStep::ExplicitVariableStep(Simulator* simulator) : ExplicitMethod(simulator) {}
+
+int ExplicitVariableStep::ReadOldVersionString(const char* line)
+{
+    std::string key = FirstWord(line);
+    double value = 0.0;
+    int flag = 0;
+    if (key == "#Iabserr") {
+        if (ScanDouble(line, value)) absoluteTolerance = value;
+        return 1;
+    }
+    if (key == "#Irelerr") {
+        if (ScanDouble(line, value)) relativeTolerance = value;
+        return 1;
+    }
+    if (key == "#Tstinit") {
+        if (ScanIntAndDouble(line, flag, value)) {
+            useInitialStep = flag;
+            initialStepSize = value;
+        }
+        return 1;
+    }
+    if (key == "#Tstmax") {
+        if (ScanIntAndDouble(line, flag, value)) {
+            useMaximumStep = flag;
+            maximumStepSize = value;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void ExplicitVariableStep::TakeDesiredStep(double h)
+{
+    double savedFinish = simulator->finishTime;
+    simulator->finishTime = simulator->time + h;
+    insideDesiredStep = 1;
+    ReInitialize(0, 1);
+    simulator->majorStep = 1;
+    while (simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep()) {
+    }
+    insideDesiredStep = 0;
+    simulator->finishTime = savedFinish;
+    ReInitialize(1, 0);
+}
+
+int ExplicitVariableStep::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n'
+        << '\t' << useInitialStep << '\t' << initialStepSize << '\t' << useMaximumStep << '\t' << maximumStepSize
+        << '\t' << absoluteTolerance << '\t' << relativeTolerance << '\n';
+    return 1;
+}
+
+int ExplicitVariableStep::ReadExperimentData(std::istream& in)
+{
+    in >> useInitialStep >> initialStepSize >> useMaximumStep >> maximumStepSize >> absoluteTolerance >>
+        relativeTolerance;
+    return 1;
+}
+
+void ExplicitVariableStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    AppendString(strings, experimentName);
+    if (useInitialStep) AppendString(strings, "Initial Step Size:\t%lg", initialStepSize);
+    if (useMaximumStep) AppendString(strings, "Maximum Step Size:\t%lg", maximumStepSize);
+    AppendString(strings, "Absolute Tolerance:\t%lg", absoluteTolerance);
+    AppendString(strings, "Relative Tolerance:\t%lg", relativeTolerance);
+}
+
+void ExplicitVariableStep::RememberState() { savedLastStepSize = lastStepSize; }
+
+void ExplicitVariableStep::SetBackRememberedState() { lastStepSize = savedLastStepSize; }
+
+double ExplicitVariableStep::GetLastStepSize() { return lastStepSize; }
+
+// ---- ImplicitFixedStep ----
+
+ImplicitFixedStep::ImplicitFixedStep(Simulator* simulator) : ImplicitMethod(simulator) {}
+
+void ImplicitFixedStep::TakeDesiredStep(double h)
+{
+    double saved = stepSize;
+    stepSize = h;
+    ReInitialize(0, 1);
+    simulator->majorStep = 1;
+    Step();
+    stepSize = saved;
+    simulator->CalcOutput();
+}
+
+int ImplicitFixedStep::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n';
+    WriteToleranceValues(out);
+    out << '\t' << stepSize << '\n';
+    return 1;
+}
+
+int ImplicitFixedStep::ReadExperimentData(std::istream& in)
+{
+    ReadToleranceValues(in);
+    in >> stepSize;
+    return 1;
+}
+
+void ImplicitFixedStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    AppendString(strings, experimentName);
+    AppendToleranceStrings(strings);
+    AppendString(strings, "Step Size:\t%lg", stepSize);
+}
+
+double ImplicitFixedStep::GetLastStepSize() { return stepSize; }
+
+// ---- ImplicitVariableStep ----
+
+ImplicitVariableStep::ImplicitVariableStep(Simulator* simulator) : ImplicitMethod(simulator) {}
+
+int ImplicitVariableStep::ReadOldVersionString(const char* line)
+{
+    std::string key = FirstWord(line);
+    double value = 0.0;
+    int flag = 0;
+    if (key == "#Tstinit") {
+        if (ScanIntAndDouble(line, flag, value)) {
+            useInitialStep = flag;
+            initialStepSize = value;
+        }
+        return 1;
+    }
+    if (key == "#Tstmax") {
+        if (ScanIntAndDouble(line, flag, value)) {
+            useMaximumStep = flag;
+            maximumStepSize = value;
+        }
+        return 1;
+    }
+    return ImplicitMethod::ReadOldVersionString(line);
+}
+
+void ImplicitVariableStep::RunToDesiredTime(double h)
+{
+    double savedFinish = simulator->finishTime;
+    simulator->finishTime = simulator->time + h;
+    insideDesiredStep = 1;
+    ReInitialize(0, 1);
+    simulator->majorStep = 1;
+    while (simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep()) {
+    }
+    insideDesiredStep = 0;
+    simulator->finishTime = savedFinish;
+}
+
+void ImplicitVariableStep::TakeDesiredStep(double h) { RunToDesiredTime(h); }
+
+int ImplicitVariableStep::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n';
+    WriteToleranceValues(out);
+    out << '\t' << useInitialStep << '\t' << initialStepSize << '\t' << useMaximumStep << '\t' << maximumStepSize
+        << '\n';
+    return 1;
+}
+
+int ImplicitVariableStep::ReadExperimentData(std::istream& in)
+{
+    ReadToleranceValues(in);
+    in >> useInitialStep >> initialStepSize >> useMaximumStep >> maximumStepSize;
+    return 1;
+}
+
+void ImplicitVariableStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    AppendString(strings, experimentName);
+    AppendToleranceStrings(strings);
+    if (useInitialStep) AppendString(strings, "Initial Step Size:\t%lg", initialStepSize);
+    if (useMaximumStep) AppendString(strings, "Maximum Step Size:\t%lg", maximumStepSize);
+}
+
+void ImplicitVariableStep::RememberState() { savedLastStepSize = lastStepSize; }
+
+void ImplicitVariableStep::SetBackRememberedState() { lastStepSize = savedLastStepSize; }
+
+double ImplicitVariableStep::GetLastStepSize() { return lastStepSize; }

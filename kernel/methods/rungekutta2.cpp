@@ -1,0 +1,42 @@
+#include "kernel/methods/rungekutta2.h"
+
+#include "kernel/simulator.h"
+
+RungeKutta2::RungeKutta2(Simulator* simulator) : ExplicitFixedStep(simulator)
+{
+    name = "Runge-Kutta 2";
+    experimentName = "RungeKutta2";
+}
+
+RungeKutta2::~RungeKutta2() = default;
+
+int RungeKutta2::Initialize()
+{
+    if (!ExplicitMethod::Initialize()) return 0;
+    startStates.assign(static_cast<std::size_t>(simulator->GetRealNrIndStates()) + 1, 0.0);
+    return ReInitialize(1, 1);
+}
+
+int RungeKutta2::ReInitialize(int major, int evaluate) { return ExplicitMethod::ReInitialize(major, evaluate); }
+
+void RungeKutta2::Step()
+{
+    const int n = simulator->GetRealNrIndStates();
+    double* x = simulator->GetRealIndepStates();
+    const double* f = simulator->GetRealIndepRates();
+    const double h = stepSize;
+    const double t0 = simulator->time;
+    if (startStates.size() < static_cast<std::size_t>(n) + 1) startStates.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    double* x0 = startStates.data();
+    for (int i = 0; i < n; ++i) x0[i] = x[i];
+
+    for (int i = 0; i < n; ++i) x[i] = x0[i] + h * f[i] * 0.5;
+    simulator->majorStep = 0;
+    simulator->time = t0 + h * 0.5;
+    simulator->CalcDynamic();
+
+    for (int i = 0; i < n; ++i) x[i] = x0[i] + h * f[i];
+    simulator->time = t0 + h;
+    simulator->majorStep = 1;
+    simulator->CalcDynamic();
+}

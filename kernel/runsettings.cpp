@@ -1,0 +1,277 @@
+// The Simulator's run settings and discrete-system blocks in the experiment
+// text, and their human-readable description.
+//
+// Lines are handled as std::string (any length), numbers in the "C" locale,
+// and a line end of CR LF counts as LF.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
+#include "kernel/systems/discretesystem.h"
+#include "platform/cnumbers.h"
+
+namespace {
+
+std::string WithoutLineEnd(const char* line)
+{
+    std::string text = line ? line : "";
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The first word of the line and the position after it.
+std::string FirstWord(const std::string& line, std::size_t& after)
+{
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    std::size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    after = i;
+    return line.substr(start, i - start);
+}
+
+// The value after the key, read as "%lg" / "%d" would read it.
+bool ReadDouble(const std::string& line, std::size_t from, double& value)
+{
+    const char* begin = line.c_str() + from;
+    char* end = nullptr;
+    double v = platform::ParseDoubleC(begin, &end);
+    if (end == begin) return false;
+    value = v;
+    return true;
+}
+
+bool ReadInt(const std::string& line, std::size_t from, int& value)
+{
+    const char* begin = line.c_str() + from;
+    char* end = nullptr;
+    long v = platform::ParseLongC(begin, &end, 10);
+    if (end == begin) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+struct DoubleKey {
+    const char* key;
+    double DiscreteSystem::*field;
+    const char* error;
+};
+
+struct IntKey {
+    const char* key;
+    int DiscreteSystem::*field;
+    const char* error;
+};
+
+const DoubleKey blockDoubles[] = {
+    {"InitialSampleTimeDelay", &DiscreteSystem::initialSampleTimeDelay, "Error reading Initial Sample Time Delay information"},
+    {"FixedSampleTimeDelay", &DiscreteSystem::fixedSampleTimeDelay, "Error reading Fixed Sample Time Delay information"},
+    {"VariableTimeDelayMin", &DiscreteSystem::variableTimeDelayMin, "Error reading Variable Time Delay Min information"},
+    {"VariableTimeDelayMax", &DiscreteSystem::variableTimeDelayMax, "Error reading Variable Time Delay Max information"},
+    {"VariableTimeDelayMean", &DiscreteSystem::variableTimeDelayMean, "Error reading Variable Time Delay Mean information"},
+    {"VariableTimeDelayDeviation", &DiscreteSystem::variableTimeDelayDeviation,
+     "Error reading Variable Time Delay Deviation information"},
+    {"HoldTimeDelay", &DiscreteSystem::holdTimeDelay, "Error reading Hold Time Delay information"},
+};
+
+const IntKey blockInts[] = {
+    {"UseVariableTimeDelay", &DiscreteSystem::useVariableTimeDelay, "Error reading Use Variable Time Delay information"},
+    {"UniformTimeDelay", &DiscreteSystem::uniformTimeDelay, "Error reading Use Uniform Distribution information"},
+    {"UseGlobalTime", &DiscreteSystem::useGlobalTime, "Error reading Use Global Time  information"},
+    {"ActionOnSampleMissed", &DiscreteSystem::actionOnSampleMissed, "Error reading Action Sample Missed information"},
+};
+
+// One line of a discrete-system block; false when it ends the block.
+bool InterpretBlockLine(DiscreteSystem* system, const std::string& line)
+{
+    std::size_t after = 0;
+    std::string key = FirstWord(line, after);
+    if (key == "DiscreteSystemEnd") return false;
+    for (const DoubleKey& k : blockDoubles) {
+        if (key != k.key) continue;
+        if (!ReadDouble(line, after, system->*k.field)) Simulator::ShowErrorMessage(k.error);
+        return true;
+    }
+    for (const IntKey& k : blockInts) {
+        if (key != k.key) continue;
+        if (!ReadInt(line, after, system->*k.field)) Simulator::ShowErrorMessage(k.error);
+        return true;
+    }
+    return false;  // an unknown key ends the block; the line is consumed
+}
+
+// The non-triggered systems in the order they are written and sampled:
+// ascending order number, equal numbers in slot order.
+std::vector<DiscreteSystem*> SystemsInOrder(MyCArray<DiscreteSystem*>& systems)
+{
+    std::vector<DiscreteSystem*> ordered;
+    for (int i = 0; i < systems.count; ++i)
+        if (systems[i] && !systems[i]->triggered) ordered.push_back(systems[i]);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const DiscreteSystem* a, const DiscreteSystem* b) { return a->orderNumber < b->orderNumber; });
+    return ordered;
+}
+
+void Append(MyCArray<MyCString*>& strings, const std::string& text) { strings.Add(new MyCString(text.c_str())); }
+
+}  // namespace
+
+int Simulator::WriteExperimentData(std::ostream& out, double version)
+{
+    out << "StartTime\t" << startTime << '\n';
+    out << "FinishTime\t" << finishTime << '\n';
+    out << "Warp\t" << warp << '\n';
+    out << "OutputAfterEach\t" << outputAfterEach << '\n';
+    out << "OutputAfterEachTime\t" << outputAfterEachTime << '\n';
+    out << "EventEpsilon\t" << eventEpsilon << '\n';
+    if (version >= 3.1) out << "AlgebraicTolerance\t" << continuousSystem->algebraicTolerance << '\n';
+    if (version >= 3.2) out << "SteadyStateAnalysis\t" << steadyStateAnalysis << '\n';
+    for (DiscreteSystem* system : SystemsInOrder(discreteSystems)) {
+        out << "DiscreteSystem\t" << system->sampleTime << "\t\"" << system->name.operator const char*() << '"';
+        if (version > 3.1) out << '\t' << version;
+        out << '\n';
+        if (version >= 3.2) {
+            out << "InitialSampleTimeDelay\t" << system->initialSampleTimeDelay << '\n';
+            out << "FixedSampleTimeDelay\t" << system->fixedSampleTimeDelay << '\n';
+            out << "VariableTimeDelayMin\t" << system->variableTimeDelayMin << '\n';
+            out << "VariableTimeDelayMax\t" << system->variableTimeDelayMax << '\n';
+            out << "VariableTimeDelayMean\t" << system->variableTimeDelayMean << '\n';
+            out << "VariableTimeDelayDeviation\t" << system->variableTimeDelayDeviation << '\n';
+            out << "UseVariableTimeDelay\t" << system->useVariableTimeDelay << '\n';
+            out << "UniformTimeDelay\t" << system->uniformTimeDelay << '\n';
+            out << "UseGlobalTime\t" << system->useGlobalTime << '\n';
+            out << "HoldTimeDelay\t" << system->holdTimeDelay << '\n';
+            out << "ActionOnSampleMissed\t" << system->actionOnSampleMissed << '\n';
+            out << "DiscreteSystemEnd\n";
+        }
+    }
+    return 1;
+}
+
+void Simulator::PreReadExperimentActions() { discreteSectionCount = 0; }
+
+int Simulator::ReadExperimentData(std::istream&) { return 1; }
+
+int Simulator::InterpretExperimentString(std::istream& in, const char* text)
+{
+    const std::string line = WithoutLineEnd(text);
+    std::size_t after = 0;
+    const std::string key = FirstWord(line, after);
+
+    struct SettingDouble {
+        const char* key;
+        double* field;
+        const char* error;
+    };
+    const SettingDouble doubles[] = {
+        {"StartTime", &startTime, "Error reading Start Time information"},
+        {"FinishTime", &finishTime, "Error reading Finish Time information"},
+        {"OutputAfterEachTime", &outputAfterEachTime, "Error reading Output After Each Time information"},
+        {"EventEpsilon", &eventEpsilon, "Error reading Event Epsilon information"},
+        {"AlgebraicTolerance", &continuousSystem->algebraicTolerance, "Error reading Algebraic Tolerance information"},
+    };
+    for (const SettingDouble& s : doubles) {
+        if (key != s.key) continue;
+        if (!ReadDouble(line, after, *s.field)) ShowErrorMessage(s.error);
+        return 1;
+    }
+    struct SettingInt {
+        const char* key;
+        int* field;
+        const char* error;
+    };
+    const SettingInt ints[] = {
+        {"Warp", &warp, "Error reading Warp information"},
+        {"SteadyStateAnalysis", &steadyStateAnalysis, "Error reading Steady State information"},
+        {"OutputAfterEach", &outputAfterEach, "Error reading Output After Each information"},
+    };
+    for (const SettingInt& s : ints) {
+        if (key != s.key) continue;
+        if (!ReadInt(line, after, *s.field)) ShowErrorMessage(s.error);
+        return 1;
+    }
+    if (key != "DiscreteSystem") return 0;
+
+    double sampleTime = 0.0;
+    std::size_t open = line.find('"', after);
+    std::size_t close = open == std::string::npos ? std::string::npos : line.find('"', open + 1);
+    if (!ReadDouble(line, after, sampleTime) || close == std::string::npos) {
+        ShowErrorMessage("Error reading Discrete System information");
+        return 1;
+    }
+    MyCString name(line.substr(open + 1, close - open - 1).c_str());
+    int index = GetDiscreteIndexFromName(name);
+    if (index < 0) {
+        std::string message =
+            platform::StringFormatC("No discrete system found with name: %s", name.operator const char*());
+        ShowErrorMessage(message.c_str());
+        int existing = 0;
+        for (int i = 0; i < discreteSystems.count; ++i)
+            if (discreteSystems[i]) {
+                ++existing;
+                index = i;
+            }
+        if (existing != 1) return 1;
+    }
+    DiscreteSystem* system = discreteSystems[index];
+    system->ResetTimingSettings();
+    system->sampleTime = sampleTime;
+    system->orderNumber = discreteSectionCount;
+
+    // A writer's version after the name announces the block lines.
+    double writerVersion = 0.0;
+    if (close + 1 < line.size() && ReadDouble(line, close + 1, writerVersion)) {
+        std::string blockLine;
+        while (std::getline(in, blockLine)) {
+            if (!blockLine.empty() && blockLine.back() == '\r') blockLine.pop_back();
+            if (!InterpretBlockLine(system, blockLine)) break;
+        }
+    }
+    ++discreteSectionCount;
+    return 1;
+}
+
+void Simulator::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    Append(strings, platform::StringFormatC("StartTime:\t%lg", startTime));
+    Append(strings, platform::StringFormatC("FinishTime:\t%lg", finishTime));
+    if (outputAfterEach == 1) Append(strings, platform::StringFormatC("Output After Each:\t%lg", outputAfterEachTime));
+    if (hasEvents) Append(strings, platform::StringFormatC("Event Delta:\t%lg", eventEpsilon));
+    if (HasAlgebraicRelations())
+        Append(strings, platform::StringFormatC("Algebraic Relations Tolerance:\t%lg", continuousSystem->algebraicTolerance));
+    if (discreteSystems.count > 0) {
+        Append(strings, "Discrete Systems:");
+        for (int i = 0; i < discreteSystems.count; ++i) {
+            DiscreteSystem* s = discreteSystems[i];
+            if (!s || s->triggered) continue;
+            const char* name = s->name;
+            if (s->sampleTime > 0.0)
+                Append(strings, platform::StringFormatC("Discrete System Name:\t%s\tFrequency\t%lg", name, 1.0 / s->sampleTime));
+            else
+                Append(strings, platform::StringFormatC("Discrete System Name:\t%s\tSampleTime\t%lg", name, s->sampleTime));
+            Append(strings, platform::StringFormatC("InitialSampleTimeDelay:\t%lg", s->initialSampleTimeDelay));
+            Append(strings, platform::StringFormatC("FixedSampleTimeDelay:\t%lg", s->fixedSampleTimeDelay));
+            if (s->useVariableTimeDelay == 1) {
+                if (s->uniformTimeDelay == 1) {
+                    Append(strings, "Variable Time Delay with Uniform distribution");
+                    Append(strings, platform::StringFormatC("VariableTimeDelayMin:\t%lg", s->variableTimeDelayMin));
+                    Append(strings, platform::StringFormatC("VariableTimeDelayMax:\t%lg", s->variableTimeDelayMax));
+                } else {
+                    Append(strings, "Variable Time Delay with Gaussian distribution");
+                    Append(strings, platform::StringFormatC("VariableTimeDelayMean:\t%lg", s->variableTimeDelayMean));
+                    Append(strings,
+                           platform::StringFormatC("VariableTimeDelayDeviation:\t%lg", s->variableTimeDelayDeviation));
+                }
+            }
+            Append(strings, s->useGlobalTime == 1 ? "Next Sample determined from global Time"
+                                                  : "Next Sample determined Previous Sample");
+            Append(strings, platform::StringFormatC("Hold Time Delay:\t%lg", s->holdTimeDelay));
+        }
+    }
+}

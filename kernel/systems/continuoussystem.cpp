@@ -1,0 +1,484 @@
+#include "kernel/systems/continuoussystem.h"
+
+#include <exception>
+
+#include "kernel/engineoutput.h"
+#include "kernel/instruction.h"
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/minpackbinding.h"
+#include "kernel/simulator.h"
+#include "kernel/systems/vectors.h"
+
+namespace {
+
+// hybrd1 gives its callback no user pointer: the system being solved is
+// registered for the duration of one solve on this thread.
+thread_local ContinuousSystem* activeLoopSystem = nullptr;
+thread_local std::exception_ptr loopError;
+
+class ActiveLoopScope {
+public:
+    explicit ActiveLoopScope(ContinuousSystem* system) : previous(activeLoopSystem) { activeLoopSystem = system; }
+    ~ActiveLoopScope() { activeLoopSystem = previous; }
+    ActiveLoopScope(const ActiveLoopScope&) = delete;
+    ActiveLoopScope& operator=(const ActiveLoopScope&) = delete;
+
+private:
+    ContinuousSystem* previous;
+};
+
+// Nothing may unwind through the Fortran frames: an error of the model is
+// kept, the solver is stopped, and the error is thrown again afterwards.
+extern "C" void AlgebraicLoopTrampoline(int*, double* x, double* fvec, int* iflag)
+{
+    try {
+        if (!activeLoopSystem || !activeLoopSystem->AlgebraicLoopResidual(x, fvec)) *iflag = -1;
+    } catch (...) {
+        loopError = std::current_exception();
+        *iflag = -1;
+    }
+}
+
+void ExecuteList(InstructionList* list) { list->Execute(); }
+
+}  // namespace
+
+ContinuousSystem::ContinuousSystem(Simulator* simulator)
+    : DynamicSystem(simulator),
+      initList(new InstructionList(simulator)),
+      staticList(new InstructionList(simulator)),
+      inputList(new InstructionList(simulator)),
+      outputList(new InstructionList(simulator)),
+      exitList(new InstructionList(simulator)),
+      algebraicList(new InstructionList(simulator))
+{
+}
+
+ContinuousSystem::~ContinuousSystem()
+{
+    ContinuousSystem::FreeStateSegments();
+    FreeModelBuffers();
+    FreeLoopBuffers();
+    delete initList;
+    delete staticList;
+    delete inputList;
+    delete outputList;
+    delete exitList;
+    delete algebraicList;
+}
+
+void ContinuousSystem::FreeModelBuffers()
+{
+    // The other model vectors point into the packed own buffers.
+    kernel::FreeVector(modelIndepRates);
+    kernel::FreeVector(modelDepStates);
+    kernel::FreeVector(modelAlgLoopOut);
+    kernel::FreeVector(modelConstraintOut);
+    modelIndepStates = modelDepRates = modelAlgLoopIn = modelConstraintIn = nullptr;
+}
+
+void ContinuousSystem::FreeKernelBuffers()
+{
+    if (indepRates != modelIndepRates) kernel::FreeVector(indepRates);
+    if (depStates != modelDepStates) kernel::FreeVector(depStates);
+    if (algLoopOut != modelAlgLoopOut) kernel::FreeVector(algLoopOut);
+    if (constraintOut != modelConstraintOut) kernel::FreeVector(constraintOut);
+}
+
+void ContinuousSystem::FreeLoopBuffers()
+{
+    kernel::FreeVector(loopUnknowns);
+    kernel::FreeVector(loopWork);
+    kernel::FreeVector(loopResiduals);
+    loopWorkSize = 0;
+}
+
+void ContinuousSystem::UseModelVectorsAsKernelVectors()
+{
+    indepStates = modelIndepStates;
+    indepRates = modelIndepRates;
+    depStates = modelDepStates;
+    depRates = modelDepRates;
+    algLoopIn = modelAlgLoopIn;
+    algLoopOut = modelAlgLoopOut;
+    constraintIn = modelConstraintIn;
+    constraintOut = modelConstraintOut;
+    nIndep = modelIndep;
+    nDep = modelDep;
+    nAlgLoop = modelAlgLoop;
+    nConstraints = modelConstraints;
+}
+
+int ContinuousSystem::AllocateStatesAndRates(int nI, int nD, int nA, int nC)
+{
+    if (nI < 0) nI = 0;
+    if (nD < 0) nD = 0;
+    if (nA < 0) nA = 0;
+    if (nC < 0) nC = 0;
+    ContinuousSystem::FreeStateSegments();
+    FreeModelBuffers();
+    FreeLoopBuffers();
+    modelIndep = nI;
+    modelDep = nD;
+    modelAlgLoop = nA;
+    modelConstraints = nC;
+    DynamicSystem::AllocateStatesAndRates(nI + nD + nA + nC);
+    modelIndepStates = ownStates;
+    modelIndepRates = kernel::NewVector(nI);
+    if (nD > 0) {
+        modelDepStates = kernel::NewVector(nD);
+        modelDepRates = ownRates + nI;
+    }
+    if (nA > 0) {
+        modelAlgLoopIn = ownStates + nI + nD;
+        modelAlgLoopOut = kernel::NewVector(nA);
+    }
+    if (nC > 0) {
+        modelConstraintIn = ownStates + nI + nD + nA;
+        modelConstraintOut = kernel::NewVector(nC);
+    }
+    UseModelVectorsAsKernelVectors();
+    return 1;
+}
+
+int ContinuousSystem::AddStateSegment(int nI, int nD, int nA, int nC)
+{
+    if (segments.count == 0) {
+        StateSegment* own = NewStateSegment();
+        own->stateCount = modelIndep;
+        own->dependentStateCount = modelDep;
+        own->algebraicLoopCount = modelAlgLoop;
+        own->constraintCount = modelConstraints;
+        if (segments.Add(own) < 0) {
+            delete own;
+            return -1;
+        }
+    }
+    StateSegment* segment = NewStateSegment();
+    segment->stateCount = nI > 0 ? nI : 0;
+    segment->dependentStateCount = nD > 0 ? nD : 0;
+    segment->algebraicLoopCount = nA > 0 ? nA : 0;
+    segment->constraintCount = nC > 0 ? nC : 0;
+    int index = segments.Add(segment);
+    if (index < 0) delete segment;
+    return index;
+}
+
+void ContinuousSystem::ClearAlgebraicInstructions()
+{
+    algebraicList->Reset();
+    hasAlgebraicList = 0;
+}
+
+void ContinuousSystem::ClearInstructions()
+{
+    DynamicSystem::ClearInstructions();
+    initList->Reset();
+    staticList->Reset();
+    inputList->Reset();
+    outputList->Reset();
+    exitList->Reset();
+    algebraicList->Reset();
+}
+
+StateSegment* ContinuousSystem::NewStateSegment() { return new StateSegment(); }
+
+void ContinuousSystem::CompileInstructions()
+{
+    DynamicSystem::CompileInstructions();
+    initList->Compile();
+    staticList->Compile();
+    inputList->Compile();
+    outputList->Compile();
+    exitList->Compile();
+    algebraicList->Compile();
+}
+
+void ContinuousSystem::AllocateStateVectors()
+{
+    if (segments.count > 0) {
+        FreeKernelBuffers();
+        nIndep = nDep = nAlgLoop = nConstraints = 0;
+        for (int i = 0; i < segments.count; ++i) {
+            nIndep += segments[i]->stateCount;
+            nDep += segments[i]->dependentStateCount;
+            nAlgLoop += segments[i]->algebraicLoopCount;
+            nConstraints += segments[i]->constraintCount;
+        }
+        int n = nIndep + nDep + nAlgLoop + nConstraints;
+        if (states != ownStates) kernel::FreeVector(states);
+        if (rates != ownRates) kernel::FreeVector(rates);
+        if (previousStates != ownPreviousStates) kernel::FreeVector(previousStates);
+        states = kernel::NewVector(n);
+        rates = kernel::NewVector(n);
+        previousStates = kernel::NewVector(n);
+        stateCount = n;
+        indepStates = states;
+        indepRates = kernel::NewVector(nIndep);
+        depStates = kernel::NewVector(nDep);
+        depRates = rates + nIndep;
+        algLoopIn = states + nIndep + nDep;
+        algLoopOut = kernel::NewVector(nAlgLoop);
+        constraintIn = states + nIndep + nDep + nAlgLoop;
+        constraintOut = kernel::NewVector(nConstraints);
+
+        StateSegment* own = segments[0];
+        own->states = modelIndepStates;
+        own->rates = modelIndepRates;
+        own->dependentStates = modelDepStates;
+        own->dependentRates = modelDepRates;
+        own->algebraicLoopIn = modelAlgLoopIn;
+        own->algebraicLoopOut = modelAlgLoopOut;
+        own->constraintIn = modelConstraintIn;
+        own->constraintOut = modelConstraintOut;
+        int i0 = 0, d0 = 0, a0 = 0, c0 = 0;
+        for (int i = 0; i < segments.count; ++i) {
+            StateSegment* s = segments[i];
+            if (i > 0) {
+                s->states = indepStates + i0;
+                s->rates = indepRates + i0;
+                s->dependentStates = depStates + d0;
+                s->dependentRates = depRates + d0;
+                s->algebraicLoopIn = algLoopIn + a0;
+                s->algebraicLoopOut = algLoopOut + a0;
+                s->constraintIn = constraintIn + c0;
+                s->constraintOut = constraintOut + c0;
+            }
+            i0 += s->stateCount;
+            d0 += s->dependentStateCount;
+            a0 += s->algebraicLoopCount;
+            c0 += s->constraintCount;
+        }
+    }
+    kernel::FreeVector(loopUnknowns);
+    if (nAlgLoop > 0) loopUnknowns = kernel::NewVector(nAlgLoop);
+}
+
+void ContinuousSystem::StatesToSegments()
+{
+    if (segments.count == 0) return;
+    kernel::CopyVector(modelIndepStates, indepStates, modelIndep);
+    kernel::CopyVector(modelIndepRates, indepRates, modelIndep);
+    kernel::CopyVector(modelDepStates, depStates, modelDep);
+    kernel::CopyVector(modelDepRates, depRates, modelDep);
+    kernel::CopyVector(modelAlgLoopIn, algLoopIn, modelAlgLoop);
+    kernel::CopyVector(modelAlgLoopOut, algLoopOut, modelAlgLoop);
+    kernel::CopyVector(modelConstraintIn, constraintIn, modelConstraints);
+    kernel::CopyVector(modelConstraintOut, constraintOut, modelConstraints);
+}
+
+void ContinuousSystem::RatesFromSegments()
+{
+    if (segments.count == 0) return;
+    kernel::CopyVector(indepStates, modelIndepStates, modelIndep);
+    kernel::CopyVector(indepRates, modelIndepRates, modelIndep);
+    kernel::CopyVector(depStates, modelDepStates, modelDep);
+    kernel::CopyVector(depRates, modelDepRates, modelDep);
+    kernel::CopyVector(algLoopIn, modelAlgLoopIn, modelAlgLoop);
+    kernel::CopyVector(algLoopOut, modelAlgLoopOut, modelAlgLoop);
+    kernel::CopyVector(constraintIn, modelConstraintIn, modelConstraints);
+    kernel::CopyVector(constraintOut, modelConstraintOut, modelConstraints);
+}
+
+void ContinuousSystem::FreeStateSegments()
+{
+    FreeKernelBuffers();
+    DynamicSystem::FreeStateSegments();
+    UseModelVectorsAsKernelVectors();
+}
+
+// The initial-value vector has the model's length: it fills the model's part
+// of each kind (the first part in kernel order); the S-functions supply the
+// initial values of their own parts.
+void ContinuousSystem::InitialCondsToStates()
+{
+    if (stateCount == 0) return;
+    const double* from = initialStates;
+    kernel::CopyVector(indepStates, from, modelIndep);
+    from += modelIndep;
+    kernel::CopyVector(depRates, from, modelDep);  // dependent initial values are rates
+    from += modelDep;
+    kernel::CopyVector(algLoopIn, from, modelAlgLoop);
+    from += modelAlgLoop;
+    kernel::CopyVector(constraintIn, from, modelConstraints);
+    StatesToSegments();
+}
+
+void ContinuousSystem::CondsToInitialValues()
+{
+    RatesFromSegments();
+    if (stateCount == 0) return;
+    double* to = initialStates;
+    kernel::CopyVector(to, indepStates, modelIndep);
+    to += modelIndep;
+    kernel::CopyVector(to, depRates, modelDep);
+    to += modelDep;
+    kernel::CopyVector(to, algLoopIn, modelAlgLoop);
+    to += modelAlgLoop;
+    kernel::CopyVector(to, constraintIn, modelConstraints);
+}
+
+void ContinuousSystem::ZeroVectors()
+{
+    kernel::ZeroVector(states, stateCount);
+    kernel::ZeroVector(rates, stateCount);
+    kernel::ZeroVector(indepRates, nIndep);
+    kernel::ZeroVector(depStates, nDep);
+    kernel::ZeroVector(algLoopIn, nAlgLoop);
+    kernel::ZeroVector(algLoopOut, nAlgLoop);
+    kernel::ZeroVector(constraintIn, nConstraints);
+    kernel::ZeroVector(constraintOut, nConstraints);
+}
+
+void ContinuousSystem::RememberState()
+{
+    DynamicSystem::RememberState();
+    // The dependent part keeps the dependent rates, which the methods own.
+    if (nDep > 0) kernel::CopyVector(previousStates + nIndep, rates + nIndep, nDep);
+}
+
+void ContinuousSystem::CalcDynamic()
+{
+    StatesToSegments();
+    if (nAlgLoop > 0 && kernelSolvesLoop) {
+        if (hasAlgebraicList) ExecuteList(dynamicList);
+        SolveAlgebraicLoop();
+    }
+    ExecuteList(dynamicList);
+    RatesFromSegments();
+}
+
+void ContinuousSystem::CalculateOnce()
+{
+    CompileInstructions();
+    initList->Execute();
+    staticList->Execute();
+    inputList->Execute();
+    DynamicSystem::CalcDynamic();
+    if (nAlgLoop > 0) SolveAlgebraicLoop();
+    outputList->Execute();
+    exitList->Execute();
+}
+
+// The analysis of the steady state is not part of the engine yet; runs that
+// ask for it are refused before they start.
+void ContinuousSystem::AnalyzeSteadyState() {}
+
+void ContinuousSystem::CacheInstructions()
+{
+    DynamicSystem::CacheInstructions();
+    initList->CacheInstructions();
+    staticList->CacheInstructions();
+    inputList->CacheInstructions();
+    outputList->CacheInstructions();
+    exitList->CacheInstructions();
+    algebraicList->CacheInstructions();
+}
+
+void ContinuousSystem::RestoreInstructions()
+{
+    DynamicSystem::RestoreInstructions();
+    initList->RestoreInstructions();
+    staticList->RestoreInstructions();
+    inputList->RestoreInstructions();
+    outputList->RestoreInstructions();
+    exitList->RestoreInstructions();
+    algebraicList->RestoreInstructions();
+}
+
+int ContinuousSystem::InitialModelCalculation(int reinitialize)
+{
+    DynamicSystem::PrepareRun();
+    initList->PrepareRun();
+    staticList->PrepareRun();
+    inputList->PrepareRun();
+    outputList->PrepareRun();
+    algebraicList->PrepareRun();
+    exitList->PrepareRun();
+    hasAlgebraicList = algebraicList->HasInstructions();
+    kernelSolvesLoop = integrationMethod && integrationMethod->CanHandleAlgebraicRelations() ? 0 : 1;
+
+    kernel::FreeVector(loopWork);
+    kernel::FreeVector(loopResiduals);
+    loopWorkSize = 0;
+    if (nAlgLoop > 0) {
+        loopWorkSize = nAlgLoop * (3 * nAlgLoop + 16) / 2;
+        loopWork = kernel::NewVector(loopWorkSize);
+        loopResiduals = kernel::NewVector(nAlgLoop);
+        if (!loopUnknowns) loopUnknowns = kernel::NewVector(nAlgLoop);
+    }
+    loopInfo = 0;
+
+    if (!integrationMethod) return 0;
+    try {
+        int ok = reinitialize ? integrationMethod->ReInitialize(1, 1) : integrationMethod->Initialize();
+        return ok ? 1 : 0;
+    } catch (...) {
+        // A thrown model error fails the run like one at any public entry.
+        kernel::ReportCaughtException();
+        simulator->everythingOk = 0;
+        return 0;
+    }
+}
+
+int ContinuousSystem::AlgebraicLoopResidual(const double* x, double* residuals)
+{
+    kernel::CopyVector(algLoopIn, x, nAlgLoop);
+    StatesToSegments();
+    if (hasAlgebraicList)
+        algebraicList->Execute();
+    else
+        dynamicList->Execute();
+    RatesFromSegments();
+    for (int i = 0; i < nAlgLoop; ++i) residuals[i] = algLoopOut[i] - algLoopIn[i];
+    return 1;
+}
+
+int ContinuousSystem::SolveAlgebraicLoop()
+{
+    if (nAlgLoop == 0) return 1;
+    if (!loopWork || !loopResiduals || !loopUnknowns) return 0;
+    kernel::ZeroVector(loopResiduals, nAlgLoop);
+    kernel::ZeroVector(loopWork, loopWorkSize);
+    int savedMajorStep = simulator->majorStep;
+    simulator->majorStep = 0;
+    kernel::CopyVector(loopUnknowns, algLoopIn, nAlgLoop);
+
+    int n = nAlgLoop;
+    double tolerance = algebraicTolerance;
+    int info = 0;
+    int workSize = loopWorkSize;
+    loopError = nullptr;
+    {
+        ActiveLoopScope scope(this);
+        hybrd1_(AlgebraicLoopTrampoline, &n, loopUnknowns, loopResiduals, &tolerance, &info, loopWork, &workSize);
+    }
+    loopInfo = info;
+    simulator->majorStep = savedMajorStep;
+    if (loopError) {
+        std::exception_ptr error = loopError;
+        loopError = nullptr;
+        std::rethrow_exception(error);
+    }
+
+    if (loopInfo == 1) {
+        // The solver's last evaluation need not be at its solution (a
+        // rejected trial step); the model goes on from the solution itself.
+        kernel::CopyVector(algLoopIn, loopUnknowns, nAlgLoop);
+        StatesToSegments();
+        return 1;
+    }
+    if (savedMajorStep == 0) return 1;  // intermediate evaluations go on regardless
+    const char* text;
+    switch (loopInfo) {
+    case 0: text = "Error determining algebraic loop variables: improper input parameters for hybrid function."; break;
+    case 2: text = "Error determining algebraic loop variables: too much model evaluations were taken."; break;
+    case 3: text = "Error determining algebraic loop variables: no further improvement, tolerance too small."; break;
+    case 4:
+    case 5: text = "Error determining algebraic loop variables: iteration for algebraic loop is not making good progress."; break;
+    default: text = "Error determining algebraic loop variables: ???"; break;
+    }
+    Simulator::ShowErrorMessage(text);
+    simulator->stopRequested = 1;
+    return 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// ContinuousSystem: the main system of a Simulator. It holds the lists the
+// front end fills and the vectors the integration methods work on, and it
+// solves algebraic loops when the integration method cannot.
+//
+// Packed state vector: [independent states | nDep places | loop inputs |
+// constraint inputs]; packed rate vector: [nIndep places | dependent rates |
+// unused]. Independent rates, dependent states, loop outputs and constraint
+// residuals have buffers of their own. Model order is what the front end
+// sized and the instructions point at; kernel order adds the parts of the
+// S-functions after the model's part of each kind.
+
+#include "kernel/systems/dynamicsystem.h"
+
+class IntegrationMethod;
+
+class ContinuousSystem : public DynamicSystem {
+public:
+    IntegrationMethod* integrationMethod = nullptr;  // not owned
+    double algebraicTolerance = 1e-7;
+    int loopWorkSize = 0;
+    int loopInfo = 0;
+    double* loopWork = nullptr;
+    double* loopResiduals = nullptr;
+    InstructionList* initList;
+    InstructionList* staticList;
+    InstructionList* inputList;
+    InstructionList* outputList;
+    InstructionList* exitList;
+    InstructionList* algebraicList;
+    int hasAlgebraicList = 0;
+    int kernelSolvesLoop = 1;
+    int steadyStateInstructionsInserted = 0;
+    double savedTime = 0.0;
+    // Kernel order.
+    double* indepStates = nullptr;
+    double* indepRates = nullptr;
+    double* depStates = nullptr;
+    double* depRates = nullptr;
+    double* algLoopIn = nullptr;
+    double* algLoopOut = nullptr;
+    double* constraintIn = nullptr;
+    double* constraintOut = nullptr;
+    double* loopUnknowns = nullptr;
+    int nIndep = 0;
+    int nDep = 0;
+    int nAlgLoop = 0;
+    int nConstraints = 0;
+    // Model order.
+    double* modelIndepStates = nullptr;
+    double* modelIndepRates = nullptr;
+    double* modelDepStates = nullptr;
+    double* modelDepRates = nullptr;
+    double* modelAlgLoopIn = nullptr;
+    double* modelAlgLoopOut = nullptr;
+    double* modelConstraintIn = nullptr;
+    double* modelConstraintOut = nullptr;
+    int modelIndep = 0;
+    int modelDep = 0;
+    int modelAlgLoop = 0;
+    int modelConstraints = 0;
+
+    explicit ContinuousSystem(Simulator* simulator);
+    ~ContinuousSystem() override;
+
+    int AllocateStatesAndRates(int nIndep, int nDep, int nAlgLoop, int nConstraints);
+    // Room for one S-function; the index of its segment, -1 when none.
+    int AddStateSegment(int nIndep, int nDep, int nAlgLoop, int nConstraints);
+    void ClearAlgebraicInstructions();
+
+    void ClearInstructions() override;
+    StateSegment* NewStateSegment() override;
+    void CompileInstructions() override;
+    void AllocateStateVectors() override;
+    void RatesFromSegments() override;
+    void StatesToSegments() override;
+    void FreeStateSegments() override;
+    void InitialCondsToStates() override;
+    void CondsToInitialValues() override;
+    void CalcDynamic() override;
+    void CalculateOnce() override;
+    void RememberState() override;
+    void AnalyzeSteadyState() override;
+    void CacheInstructions() override;
+    void RestoreInstructions() override;
+
+    int InitialModelCalculation(int reinitialize);
+    void ZeroVectors();
+    // The residual handed to the loop solver: x into the loop inputs, the
+    // model once, residual = output - input. 1 to go on.
+    int AlgebraicLoopResidual(const double* x, double* residuals);
+    // Closes the algebraic loop; 1 when solved (or nothing to solve).
+    // Failures on major steps are reported and stop the run.
+    int SolveAlgebraicLoop();
+
+private:
+    void FreeKernelBuffers();
+    void FreeModelBuffers();
+    void FreeLoopBuffers();
+    void UseModelVectorsAsKernelVectors();
+};

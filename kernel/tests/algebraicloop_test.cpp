@@ -1,0 +1,114 @@
+// Algebraic loops closed by the engine's hybrid solver.
+
+#include "enginemodel.h"
+
+namespace {
+
+using enginetest::Cells;
+using enginetest::MakeMethod;
+using enginetest::Method;
+using kerneltest::Output;
+using kerneltest::Outputs;
+
+class AlgebraicLoop : public kerneltest::EngineTest {
+protected:
+    void Start()
+    {
+        method = MakeMethod(Method::Euler, &simulator, 0.25);
+        simulator.SetIntegrationMethod(method.get());
+        ASSERT_EQ(simulator.Initialize(0.0, 1.0), 1);
+    }
+    double* in() { return simulator.GetKorvexAlgLoopIn(); }
+    double* out() { return simulator.GetKorvexAlgLoopOut(); }
+    Cells cells;
+    enginetest::MethodPtr method;
+};
+
+TEST_F(AlgebraicLoop, XEqualsCosXIsClosedAtTheDottieNumber)
+{
+    simulator.AllocateStatesAndRates(0, 0, 1, 0);
+    simulator.AddDynamicInstruction("cos", out(), in(), nullptr);
+    Start();
+    EXPECT_NEAR(in()[0], 0.7390851332151607, 1e-7);
+    while (simulator.OneSimulationStep()) EXPECT_NEAR(in()[0], 0.7390851332151607, 1e-7);
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(AlgebraicLoop, ALinearLoopAndALoopFeedingAStateAreSolved)
+{
+    // y = 0.5 y + 1 (y = 2), and x' = y.
+    simulator.AllocateStatesAndRates(1, 0, 1, 0);
+    simulator.AddDynamicInstruction("mul", &cells.a, in(), &cells.half);
+    simulator.AddDynamicInstruction("add", out(), &cells.a, &cells.one);
+    simulator.AddDynamicInstruction("mov", simulator.GetKorvexIndepRates(), in(), nullptr);
+    Start();
+    EXPECT_NEAR(in()[0], 2.0, 1e-7);
+    while (simulator.OneSimulationStep()) {
+    }
+    EXPECT_NEAR(simulator.GetKorvexIndepStates()[0], 2.0, 1e-6);
+    EXPECT_EQ(simulator.HasAlgebraicRelations(), 1);
+}
+
+TEST_F(AlgebraicLoop, AnAlgebraicListIsUsedForTheResidualWhenGiven)
+{
+    simulator.AllocateStatesAndRates(0, 0, 1, 0);
+    simulator.AddAlgebraicInstruction("cos", out(), in(), nullptr);
+    simulator.AddDynamicInstruction("mov", &cells.b, in(), nullptr);
+    Start();
+    EXPECT_NEAR(cells.b, 0.7390851332151607, 1e-7);
+}
+
+TEST_F(AlgebraicLoop, ALoopWithoutSolutionStopsTheRunOnAMajorStep)
+{
+    // y = y + 1 has no solution.
+    simulator.AllocateStatesAndRates(0, 0, 1, 0);
+    simulator.AddDynamicInstruction("add", out(), in(), &cells.one);
+    Start();
+    ASSERT_FALSE(Outputs().empty());
+    EXPECT_EQ(Outputs()[0].text.rfind("Error determining algebraic loop variables: ", 0), 0u) << Outputs()[0].text;
+    EXPECT_EQ(simulator.OneSimulationStep(), 0);
+}
+
+TEST_F(AlgebraicLoop, ALoopFailureInAnIntermediateEvaluationIsSilent)
+{
+    simulator.AllocateStatesAndRates(0, 0, 1, 0);
+    simulator.AddDynamicInstruction("add", out(), in(), &cells.one);
+    Start();
+    Outputs().clear();
+    simulator.stopRequested = 0;
+    simulator.majorStep = 0;
+    simulator.CalcDynamic();
+    EXPECT_TRUE(Outputs().empty());
+    EXPECT_EQ(simulator.stopRequested, 0);
+}
+
+TEST_F(AlgebraicLoop, AModelErrorInsideTheSolverReachesTheErrorOutput)
+{
+    // y = log(y - 5) fails at the first trial value.
+    double five = 5.0;
+    simulator.AllocateStatesAndRates(0, 0, 1, 0);
+    simulator.AddDynamicInstruction("sub", &cells.a, in(), &five);
+    simulator.AddDynamicInstruction("log", out(), &cells.a, nullptr);
+    method = MakeMethod(Method::Euler, &simulator, 0.25);
+    simulator.SetIntegrationMethod(method.get());
+    EXPECT_EQ(simulator.Initialize(0.0, 1.0), 0);
+    EXPECT_EQ(simulator.IsEverythingOk(), 0);
+    ASSERT_FALSE(Outputs().empty());
+    EXPECT_EQ(Outputs()[0], (Output{'e', "bad argument for log instruction"}));
+    EXPECT_EQ(simulator.majorStep, 1) << "the step kind is restored after the solver stopped";
+
+    // The solver works again afterwards.
+    Outputs().clear();
+    five = -5.0;  // y = log(y + 5): y = 1.5... has a solution
+    ASSERT_EQ(simulator.Initialize(), 1);
+    EXPECT_NEAR(in()[0], std::log(in()[0] + 5.0), 1e-7);
+}
+
+TEST_F(AlgebraicLoop, TheToleranceIsASetting)
+{
+    EXPECT_EQ(simulator.GetAlgebraicTolerance(), 1e-7);
+    simulator.SetAlgebraicTolerance(1e-10);
+    EXPECT_EQ(simulator.GetAlgebraicTolerance(), 1e-10);
+}
+
+}  // namespace

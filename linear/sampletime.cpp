@@ -1,0 +1,306 @@
+// LinearSystem: sample time, discretisation and the way back to continuous
+// time. Forward and backward difference substitute the transfer function;
+// the bilinear transformation works on the state space.
+
+#include <cmath>
+#include <vector>
+
+#include "linear/fortran.h"
+#include "linear/internal.h"
+#include "linear/linearsystem.h"
+
+using linear_detail::ColumnMajor;
+using linear_detail::ElementCount;
+using linear_detail::FromColumnMajor;
+
+namespace {
+
+// result = base^k (k = 0 gives the constant 1).
+void PolynomPower(Polynom& result, const Polynom& base, int k)
+{
+    result.SetOrder(0);
+    for (int i = 0; i < k; ++i) result.Multiply(base);
+}
+
+// Coefficient of s^i of a polynomial stored highest power first.
+double CoefOfPower(Polynom& p, int i)
+{
+    const int n = p.GetNrCoefs();
+    return p.GetCoefficients()->items[n - 1 - i];
+}
+
+Polynom Linear(double a, double b)  // a x + b
+{
+    Polynom p(-1);
+    const double c[2] = {a, b};
+    p.SetCoefficients(c, 2);
+    return p;
+}
+
+// h^N P((z - 1)/h) = sum a_i h^(N-i) (z - 1)^i
+void SubstituteForwardDifference(Polynom& source, Polynom& result, double h, int order)
+{
+    result.SetZero();
+    const Polynom zMinusOne = Linear(1.0, -1.0);
+    Polynom power(0);
+    for (int i = 0; i < source.GetNrCoefs(); ++i) {
+        PolynomPower(power, zMinusOne, i);
+        power.Multiply(CoefOfPower(source, i) * std::pow(h, order - i));
+        result.Add(power);
+    }
+}
+
+// (h z)^N P((z - 1)/(h z)) = sum a_i (z - 1)^i (h z)^(N-i)
+void SubstituteBackwardDifference(Polynom& source, Polynom& result, double h, int order)
+{
+    result.SetZero();
+    const Polynom zMinusOne = Linear(1.0, -1.0);
+    const Polynom hz = Linear(h, 0.0);
+    Polynom term(0), power(0);
+    for (int i = 0; i < source.GetNrCoefs(); ++i) {
+        PolynomPower(term, zMinusOne, i);
+        PolynomPower(power, hz, order - i);
+        term.Multiply(power);
+        term.Multiply(CoefOfPower(source, i));
+        result.Add(term);
+    }
+}
+
+// P(1 + h s) = sum a_i (h s + 1)^i
+void SubstituteForwardDifferenceInverse(Polynom& source, Polynom& result, double h)
+{
+    result.SetZero();
+    const Polynom base = Linear(h, 1.0);
+    Polynom power(0);
+    for (int i = 0; i < source.GetNrCoefs(); ++i) {
+        PolynomPower(power, base, i);
+        power.Multiply(CoefOfPower(source, i));
+        result.Add(power);
+    }
+}
+
+// (1 - h s)^N P(1/(1 - h s)) = sum a_i (1 - h s)^(N-i)
+void SubstituteBackwardDifferenceInverse(Polynom& source, Polynom& result, double h, int order)
+{
+    result.SetZero();
+    const Polynom base = Linear(-h, 1.0);
+    Polynom power(0);
+    for (int i = 0; i < source.GetNrCoefs(); ++i) {
+        PolynomPower(power, base, order - i);
+        power.Multiply(CoefOfPower(source, i));
+        result.Add(power);
+    }
+}
+
+// Makes the denominator monic (the numerator scaled alike).
+void Normalise(Polynom& num, Polynom& den)
+{
+    if (den.GetNrCoefs() < 1) return;
+    const double lead = den.GetCoefficients()->items[0];
+    if (lead == 1.0 || lead == 0.0) return;
+    num.Multiply(1.0 / lead);
+    den.Multiply(1.0 / lead);
+}
+
+// The bilinear transformation of the state space with AB04MD; type 'C'
+// maps continuous to discrete, 'D' back. On success the matrices hold the
+// transformed system.
+bool Bilinear(char type, double h, CMatrix*& a, CMatrix*& b, CMatrix*& c, CMatrix*& d)
+{
+    const int n = a->rows, m = b->cols, p = c->rows;
+    const int lda = std::max(1, n), ldc = std::max(1, p);
+    std::vector<double> ca = ColumnMajor(*a, n, n, lda);
+    std::vector<double> cb = ColumnMajor(*b, n, m, lda);
+    std::vector<double> cc = ColumnMajor(*c, p, n, ldc);
+    std::vector<double> cd = ColumnMajor(*d, p, m, ldc);
+    const double alpha = 1.0, beta = 2.0 / h;
+    std::vector<int> iwork(std::max(1, n));
+    const int ldwork = std::max(1, n);
+    std::vector<double> dwork(ldwork);
+    int info = 0;
+    ab04md_(&type, &n, &m, &p, &alpha, &beta, ca.data(), &lda, cb.data(), &lda, cc.data(), &ldc, cd.data(), &ldc,
+            iwork.data(), dwork.data(), &ldwork, &info, 1);
+    if (info != 0) return false;
+    delete a;
+    delete b;
+    delete c;
+    delete d;
+    a = FromColumnMajor(ca.data(), n, n, lda);
+    b = FromColumnMajor(cb.data(), n, m, lda);
+    c = FromColumnMajor(cc.data(), p, n, ldc);
+    d = FromColumnMajor(cd.data(), p, m, ldc);
+    return true;
+}
+
+void PolynomsOf(CMatrix* numerator, CMatrix* denominator, Polynom& num, Polynom& den)
+{
+    num.SetCoefficients(numerator ? numerator->data : nullptr, ElementCount(numerator));
+    den.SetCoefficients(denominator ? denominator->data : nullptr, ElementCount(denominator));
+}
+
+}  // namespace
+
+int LinearSystem::SetSampleTime(double h, c2dTransformMethod method)
+{
+    if (h == sampleTime) return 1;
+    // A method that cannot be applied is refused before anything changes.
+    if (h > 0.0 && (method < c2dForwardDifference || method > c2dBilinear)) return 0;
+    if (sampleTime > 0.0 && !MakeContinuous()) return 0;
+    if (h == 0.0) return 1;
+    return Discretize(h, method);
+}
+
+int LinearSystem::Discretize(double h, c2dTransformMethod method)
+{
+    if (h == -1.0) {
+        sampleTime = -1.0;
+        return 1;
+    }
+    if (!A) return 0;
+    int result;
+    switch (method) {
+    case c2dForwardDifference:
+        result = DiscretizeForwardDifference(h);
+        break;
+    case c2dBackwardDifference:
+        result = DiscretizeBackwardDifference(h);
+        break;
+    case c2dBilinear:
+        result = DiscretizeBilinear(h);
+        break;
+    default:
+        return 0;
+    }
+    if (!result) return 0;
+    transformMethod = method;
+    return 1;
+}
+
+int LinearSystem::MakeContinuous()
+{
+    if (!A) return 0;
+    switch (transformMethod) {
+    case c2dForwardDifference:
+        return ContinuousForwardDifference();
+    case c2dBackwardDifference:
+        return ContinuousBackwardDifference();
+    case c2dBilinear:
+        return ContinuousBilinear();
+    default:
+        return 0;
+    }
+}
+
+int LinearSystem::DiscretizeForwardDifference(double h)
+{
+    if (!HasTransferFunction()) return 0;
+    Polynom num(-1), den(-1), newNum(0), newDen(0);
+    PolynomsOf(numerator, denominator, num, den);
+    const int order = den.GetNrCoefs() - 1;
+    SubstituteForwardDifference(num, newNum, h, order);
+    SubstituteForwardDifference(den, newDen, h, order);
+    sampleTime = h;
+    Normalise(newNum, newDen);
+    return SetTransferPolynoms(newNum, newDen);
+}
+
+int LinearSystem::DiscretizeBackwardDifference(double h)
+{
+    if (!HasTransferFunction()) return 0;
+    Polynom num(-1), den(-1), newNum(0), newDen(0);
+    PolynomsOf(numerator, denominator, num, den);
+    const int order = den.GetNrCoefs() - 1;
+    SubstituteBackwardDifference(num, newNum, h, order);
+    SubstituteBackwardDifference(den, newDen, h, order);
+    sampleTime = h;
+    Normalise(newNum, newDen);
+    return SetTransferPolynoms(newNum, newDen);
+}
+
+int LinearSystem::ContinuousForwardDifference()
+{
+    if (!HasTransferFunction()) return 0;
+    const double h = sampleTime;
+    Polynom num(-1), den(-1), newNum(0), newDen(0);
+    PolynomsOf(numerator, denominator, num, den);
+    SubstituteForwardDifferenceInverse(num, newNum, h);
+    SubstituteForwardDifferenceInverse(den, newDen, h);
+    sampleTime = 0.0;
+    Normalise(newNum, newDen);
+    return SetTransferPolynoms(newNum, newDen);
+}
+
+int LinearSystem::ContinuousBackwardDifference()
+{
+    if (!HasTransferFunction()) return 0;
+    const double h = sampleTime;
+    Polynom num(-1), den(-1), newNum(0), newDen(0);
+    PolynomsOf(numerator, denominator, num, den);
+    const int order = den.GetNrCoefs() - 1;
+    SubstituteBackwardDifferenceInverse(num, newNum, h, order);
+    SubstituteBackwardDifferenceInverse(den, newDen, h, order);
+    sampleTime = 0.0;
+    Normalise(newNum, newDen);
+    return SetTransferPolynoms(newNum, newDen);
+}
+
+int LinearSystem::DiscretizeBilinear(double h)
+{
+    if (!A || !B || !C || !D) return 0;
+    if (A->rows < 1) {
+        // No states: only the sample time changes; the counterpart is built
+        // here, as no setting member runs.
+        sampleTime = h;
+        return UpdateContinuousCounterpart();
+    }
+    if (B->cols < 1 || C->rows < 1) return 0;
+    CMatrix* a = new CMatrix(*A);
+    CMatrix* b = new CMatrix(*B);
+    CMatrix* c = new CMatrix(*C);
+    CMatrix* d = new CMatrix(*D);
+    int result = 0;
+    if (Bilinear('C', h, a, b, c, d)) {
+        sampleTime = h;
+        result = SetABCD(*a, *b, *c, *d, 0);
+    }
+    delete a;
+    delete b;
+    delete c;
+    delete d;
+    return result;
+}
+
+int LinearSystem::ContinuousBilinear()
+{
+    if (!A || !B || !C || !D) return 0;
+    if (A->rows < 1) {
+        sampleTime = 0.0;
+        delete continuousCounterpart;
+        continuousCounterpart = nullptr;
+        return 1;
+    }
+    if (B->cols < 1 || C->rows < 1 || sampleTime == 0.0) return 0;
+    CMatrix* a = new CMatrix(*A);
+    CMatrix* b = new CMatrix(*B);
+    CMatrix* c = new CMatrix(*C);
+    CMatrix* d = new CMatrix(*D);
+    int result = 0;
+    const double scale = std::fabs(D->GetElement(0, 0)) + C->FrobeniusNorm() * B->FrobeniusNorm();
+    if (Bilinear('D', sampleTime, a, b, c, d)) {
+        // A discrete system with a zero at z = -1 (every strictly proper
+        // system discretised bilinearly) is strictly proper in continuous
+        // time, but rounding leaves a D of the order 1e-20. Kept, it turns
+        // into spurious zeros near infinity and a wrong transfer function.
+        for (int i = 0; i < d->rows * d->cols; ++i)
+            if (std::fabs(d->data[i]) <= 1e-12 * scale) d->data[i] = 0.0;
+        sampleTime = 0.0;
+        delete continuousCounterpart;
+        continuousCounterpart = nullptr;
+        result = SetABCD(*a, *b, *c, *d, 0);
+    }
+    delete a;
+    delete b;
+    delete c;
+    delete d;
+    return result;
+}
