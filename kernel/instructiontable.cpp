@@ -55,6 +55,7 @@ const InstructionTableRow* const families[] = {
     arithmeticInstructionRows,
     mathFunctionInstructionRows,
     timeSignalInstructionRows,
+    matrixInstructionRows,
     userDllOperandRows,
 };
 

@@ -48,6 +48,7 @@ UserDllOperands LastUserDllOperands();
 extern const InstructionTableRow arithmeticInstructionRows[];
 extern const InstructionTableRow mathFunctionInstructionRows[];
 extern const InstructionTableRow timeSignalInstructionRows[];
+extern const InstructionTableRow matrixInstructionRows[];
 
 // The usual factory: the class takes (index, p, q, r), and the Simulator
 // too when it needs it.

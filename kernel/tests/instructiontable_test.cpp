@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -39,7 +40,21 @@ const std::set<std::string> present = {
     "tim", "rmp", "stp", "major", "end", "stop", "warn",
     // operands of user-DLL instructions
     "hlg", "flk",
+    // matrices and vectors
+    "rows", "columns", "mmov", "madd", "msub", "mmul", "mdiv", "minv", "minverse", "mtrp", "mdet", "mmra", "mmar",
+    "mmin", "mmax", "msum", "mpow", "meye", "mcrs", "minr", "mnrm", "mnri", "trace", "msym", "masym", "mskew", "mdiag",
+    "homogeneous", "Adjoint", "Adjoint1", "adjoint", "adjoint1", "tilde", "tilde1", "invH", "invH1",
 };
+
+// Mnemonics whose operands are read as matrix records when they are created.
+bool TakesMatrices(const std::string& mnemonic)
+{
+    static const std::set<std::string> scalarOnly = {"rows", "columns", "mmar", "mmra"};
+    const auto at = std::find(instructionMnemonics, instructionMnemonics + instructionMnemonicCount, mnemonic);
+    const auto first = std::find(instructionMnemonics, instructionMnemonics + instructionMnemonicCount, std::string("rows"));
+    const auto last = std::find(instructionMnemonics, instructionMnemonics + instructionMnemonicCount, std::string("invH1"));
+    return at >= first && at <= last && !scalarOnly.count(mnemonic);
+}
 
 TEST(InstructionTable, HoldsTheModelCompilersMnemonicsOnceEach)
 {
@@ -79,18 +94,28 @@ class Factories : public EngineTest {};
 
 TEST_F(Factories, EachMnemonicCreatesTheClassOfItsNameWithItsIndexAndOperands)
 {
-    double p = 0.0, q = 0.0, r = 0.0;
+    // Scalar cells, or matrix records {data, rows, columns} of a 2 x 3 matrix.
+    double values[6] = {};
+    struct {
+        double* data;
+        int rows, columns;
+    } records[3] = {{values, 2, 3}, {values, 2, 3}, {values, 2, 3}};
     for (const std::string& mnemonic : present) {
-        std::unique_ptr<Instruction> instruction(FindInstructionFactory(mnemonic.c_str())(7, &p, &q, &r, &simulator));
+        double scalars[3] = {};
+        const bool matrices = TakesMatrices(mnemonic);
+        double* cells[3];
+        for (int i = 0; i < 3; ++i) cells[i] = matrices ? reinterpret_cast<double*>(&records[i]) : &scalars[i];
+        double *p = cells[0], *q = cells[1], *r = cells[2];
+        std::unique_ptr<Instruction> instruction(FindInstructionFactory(mnemonic.c_str())(7, p, q, r, &simulator));
         ASSERT_NE(instruction, nullptr) << mnemonic;
         std::string expected = mnemonic + "Instruction";
         if (mnemonic == "hlg" || mnemonic == "flk") expected = "nopInstruction";
         EXPECT_EQ(ClassName(*instruction), expected);
         EXPECT_EQ(instruction->index, 7) << mnemonic;
         if (mnemonic != "end") {
-            EXPECT_EQ(instruction->p, &p) << mnemonic;
-            EXPECT_EQ(instruction->q, &q) << mnemonic;
-            EXPECT_EQ(instruction->r, &r) << mnemonic;
+            EXPECT_EQ(instruction->p, p) << mnemonic;
+            EXPECT_EQ(instruction->q, q) << mnemonic;
+            EXPECT_EQ(instruction->r, r) << mnemonic;
         }
     }
 }
