@@ -56,6 +56,7 @@ const InstructionTableRow* const families[] = {
     mathFunctionInstructionRows,
     timeSignalInstructionRows,
     matrixInstructionRows,
+    linsolveInstructionRows,
     userDllOperandRows,
 };
 

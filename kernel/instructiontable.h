@@ -49,6 +49,7 @@ extern const InstructionTableRow arithmeticInstructionRows[];
 extern const InstructionTableRow mathFunctionInstructionRows[];
 extern const InstructionTableRow timeSignalInstructionRows[];
 extern const InstructionTableRow matrixInstructionRows[];
+extern const InstructionTableRow linsolveInstructionRows[];
 
 // The usual factory: the class takes (index, p, q, r), and the Simulator
 // too when it needs it.

@@ -44,6 +44,8 @@ const std::set<std::string> present = {
     "rows", "columns", "mmov", "madd", "msub", "mmul", "mdiv", "minv", "minverse", "mtrp", "mdet", "mmra", "mmar",
     "mmin", "mmax", "msum", "mpow", "meye", "mcrs", "minr", "mnrm", "mnri", "trace", "msym", "masym", "mskew", "mdiag",
     "homogeneous", "Adjoint", "Adjoint1", "adjoint", "adjoint1", "tilde", "tilde1", "invH", "invH1",
+    // linear solver
+    "linsolve",
 };
 
 // Mnemonics whose operands are read as matrix records when they are created.

@@ -1,0 +1,36 @@
+#pragma once
+// FortranUnits: where the solvers' diagnostic lines go. The solvers write
+// whole lines to Fortran-style unit numbers; unit 6 is standard output and
+// unit 0 standard error (any other unit number is written to standard
+// output too: the solvers never open files). Tests install a sink to
+// capture the lines. Process-wide, as the output units of a Fortran run
+// time are.
+
+#include <string>
+#include <string_view>
+
+namespace solvers {
+
+class FortranUnits {
+public:
+    // Receives one line without its line end.
+    using Sink = void (*)(int unit, std::string_view line, void* context);
+
+    static constexpr int standardOutput = 6;
+    static constexpr int standardError = 0;
+
+    // Writes one line to the unit.
+    static void WriteLine(int unit, std::string_view line);
+    // Null restores the default (stdout/stderr).
+    static void SetSink(Sink sink, void* context = nullptr);
+};
+
+// Fortran edit descriptors the solvers' messages use.
+// I8: the integer right-aligned in 8 characters (asterisks when too wide).
+std::string FormatI8(long long value);
+// 1PE15.6: one digit before the point, six after, E, the exponent's sign
+// and two digits (three digits replace the E beyond 99), right-aligned in
+// 15 characters.
+std::string FormatE15_6(double value);
+
+}  // namespace solvers
