@@ -57,6 +57,11 @@ const InstructionTableRow* const families[] = {
     timeSignalInstructionRows,
     matrixInstructionRows,
     linsolveInstructionRows,
+    eventInstructionRows,
+    delayInstructionRows,
+    noiseInstructionRows,
+    tableInstructionRows,
+    dllInstructionRows,
     userDllOperandRows,
 };
 

@@ -50,6 +50,11 @@ extern const InstructionTableRow mathFunctionInstructionRows[];
 extern const InstructionTableRow timeSignalInstructionRows[];
 extern const InstructionTableRow matrixInstructionRows[];
 extern const InstructionTableRow linsolveInstructionRows[];
+extern const InstructionTableRow eventInstructionRows[];
+extern const InstructionTableRow delayInstructionRows[];
+extern const InstructionTableRow noiseInstructionRows[];
+extern const InstructionTableRow tableInstructionRows[];
+extern const InstructionTableRow dllInstructionRows[];
 
 // The usual factory: the class takes (index, p, q, r), and the Simulator
 // too when it needs it.

@@ -6,11 +6,13 @@
 #include <thread>
 #include <utility>
 
+#include "kernel/constraints/constraintsolver.h"
 #include "kernel/engineoutput.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
+#include "kernel/userdll/userdlllist.h"
 #include "matrix.h"
 #include "platform/crand.h"
 
@@ -20,6 +22,7 @@ Simulator::Simulator()
                                              &dllInstructions, &matlabInstructions, &pendingResets, &randomInstructions})
         registry->growBy = 1;
     continuousSystem = new ContinuousSystem(this);
+    userDlls = new UserDllList(this);
 }
 
 // The integration method belongs to the caller and the instructions to
@@ -33,6 +36,11 @@ Simulator::~Simulator()
     for (int i = 0; i < discreteSystems.count; ++i) delete discreteSystems[i];
     discreteSystems.RemoveAll();
     sampledSystems.RemoveAll();
+    delete constraintSolver;
+    constraintSolver = nullptr;
+    // Unloads the libraries without calling any of their functions.
+    delete userDlls;
+    userDlls = nullptr;
 }
 
 void Simulator::SetIntegrationMethod(IntegrationMethod* method)
@@ -58,7 +66,7 @@ void Simulator::SetExplicitEndSimulation(int on) { explicitEndSimulation = on; }
 void Simulator::SetInMultipleRun(int on)
 {
     inMultipleRun = on;
-    if (on != 1) TerminateUserDllRun();
+    if (on != 1) UnloadUserDlls();
 }
 
 void Simulator::SetAlgebraicTolerance(double tolerance) { continuousSystem->algebraicTolerance = tolerance; }
@@ -107,14 +115,6 @@ Instruction* Simulator::AddAlgebraicInstruction(const char* m, double* p, double
     return continuousSystem->algebraicList->AddInstruction(m, p, q, r);
 }
 
-// Until the constraint solver is part of the engine a constraint cannot be
-// honoured; it is reported like any instruction the engine does not know, so
-// that the model is not run silently without it.
-void Simulator::AddConstraintInstruction(double*, double*, double*)
-{
-    ShowErrorMessage("Instruction \"constraint\" not found... ignoring instruction");
-}
-
 void Simulator::ClearInstructions()
 {
     continuousSystem->ClearInstructions();
@@ -133,7 +133,7 @@ void Simulator::ClearInstructions()
     hasEvents = 0;
     resetPending = 0;
     preInitialized = 0;
-    // No constraint solver is ever created (see AddConstraintInstruction).
+    delete constraintSolver;
     constraintSolver = nullptr;
 }
 

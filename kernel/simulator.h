@@ -283,9 +283,10 @@ private:
     int InsertSteadyStateInstructions();
     int SteadyStateReached();
     void BindUserDlls();
-    void InitializeUserDllRun();
+    int InitializeUserDllRun();
     void InitialUserDllCalls();
     void TerminateUserDllRun();
+    void UnloadUserDlls();
     void ReleaseTableFiles();
     void ReseedNoise();
     void RememberInstructionStates();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kernel/constraints/constraintsolver.h"
 #include "kernel/engineoutput.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
@@ -11,6 +12,7 @@
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
 #include "kernel/systems/vectors.h"
+#include "kernel/userdll/userdlllist.h"
 
 namespace {
 
@@ -118,7 +120,11 @@ int Simulator::Initialize()
         continuousSystem->ZeroVectors();
         InitialCondsToStates();
         ReseedNoise();
-        InitializeUserDllRun();
+        if (!InitializeUserDllRun()) {
+            everythingOk = 0;
+            ReleaseRunResources();
+            return 0;
+        }
         ResetRunState();
         CalcInit();
         InitialCondsToStates();
@@ -129,6 +135,10 @@ int Simulator::Initialize()
         }
         if (hasEvents || constraintSolver) RememberState();
         if (hasEvents || timeDelayUpdatePending) majorStepsRequired = 1;
+        if (constraintSolver && !constraintSolver->InitialSolve()) {
+            EndSimulation();
+            return 0;
+        }
         initializing = 0;
         initialCalculation = 0;
         return 1;
@@ -159,6 +169,7 @@ void Simulator::InitialCondsToStates()
     continuousSystem->InitialCondsToStates();
     for (int i = 0; i < discreteSystems.count; ++i)
         if (discreteSystems[i]) discreteSystems[i]->InitialCondsToStates();
+    if (userDlls) userDlls->SFunctionGetInitialStatesAll();
 }
 
 void Simulator::CondsToInitialValues()
@@ -171,14 +182,17 @@ void Simulator::CondsToInitialValues()
 int Simulator::FireEventsAndReInitialize()
 {
     int fired = FirePendingEvents();
+    // The flags are cleared before the re-initialisation, so that a reset it
+    // requests (a "resint" on an event's pulse) is seen and performed by the
+    // caller's second firing instead of waiting in the list.
+    if (fired != -1) {
+        eventPending = 0;
+        resetPending = 0;
+    }
     if (fired == 0 || (fired == 1 && integrationMethod->ReInitializeOnTimeEvent())) {
         initialCalculation = 1;
         integrationMethod->ReInitialize(1, 1);
         initialCalculation = 0;
-    }
-    if (fired != -1) {
-        eventPending = 0;
-        resetPending = 0;
     }
     return fired;
 }
@@ -403,9 +417,6 @@ void Simulator::TerminateSimulation() { TerminateUserDllRun(); }
 double Simulator::GetLastStepSize() { return integrationMethod ? integrationMethod->GetLastStepSize() : 0.0; }
 
 int Simulator::GetNumberOfStepsTaken() { return continuousSystem->dynamicList->evaluationCount; }
-
-// Only a constraint solver adds to the description, and there is none yet.
-void Simulator::GetResultsDescription(MyCString&) {}
 
 void Simulator::SetNotInitialized()
 {

@@ -1,73 +1,44 @@
-// The Simulator's calls into parts of the engine that keep state of their
-// own: event location and firing, constrained steps, the steady-state
-// analysis, and the instruction families with run state (events, delays,
-// time delays, noise, user libraries, table files).
+// The Simulator's calls into the user libraries and the table files.
+// Events, delays, time delays and noise live in events/; the constrained
+// step and the steady-state analysis in constraints/ and steadystate/.
 //
-// Those parts are not in the engine yet. Their calls stand where the run
-// protocol needs them, and a model that would need one of them is refused
-// before its run starts (UnsupportedModelFeature), so nothing here is ever
-// asked to do real work; each definition is replaced when its part lands.
+// The MATLAB exchange is not part of the engine yet: a model that needs it
+// is refused before its run starts (UnsupportedModelFeature).
 
+#include "kernel/instructions/dllinstructions.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/discretesystem.h"
+#include "kernel/tables/tablefile.h"
+#include "kernel/userdll/userdlllist.h"
 
 const char* Simulator::UnsupportedModelFeature()
 {
-    if (hasEvents || stateEvents.count > 0 || timeEvents.count > 0 || pendingResets.count > 0)
-        return "Initialization error, the model has events, which this version of the engine cannot simulate";
-    if (constraintSolver)
-        return "Initialization error, the model has constraints, which this version of the engine cannot simulate";
-    if (steadyStateAnalysis)
-        return "Initialization error, steady state analysis is not available in this version of the engine";
-    for (int i = 0; i < discreteSystems.count; ++i) {
-        DiscreteSystem* system = discreteSystems[i];
-        if (system && !system->triggered && system->sampleTime > 0.0)
-            return "Initialization error, sampled discrete systems cannot be simulated by this version of the engine";
-    }
-    if (delays.count > 0 || timeDelays.count > 0 || delayUpdatePending || timeDelayUpdatePending)
-        return "Initialization error, the model has delays, which this version of the engine cannot simulate";
-    if (dllInstructions.count > 0)
-        return "Initialization error, the model calls user DLLs, which this version of the engine cannot load";
-    if (matlabInstructions.count > 0 || randomInstructions.count > 0)
+    if (matlabInstructions.count > 0)
         return "Initialization error, the model has instructions this version of the engine cannot simulate";
     return nullptr;
 }
 
-int Simulator::LocateEventCrossing() { return 0; }
+void Simulator::BindUserDlls() { BindUserDllInstructions(this); }
 
-int Simulator::FirePendingEvents() { return -1; }
+int Simulator::InitializeUserDllRun() { return userDlls ? userDlls->InitializeRunAll() : 1; }
 
-int Simulator::TakeConstrainedStep() { return TakeStep(); }
+void Simulator::InitialUserDllCalls() { UserDllInitialCalls(this); }
 
-int Simulator::InsertSteadyStateInstructions() { return 0; }
-
-int Simulator::SteadyStateReached() { return 1; }
-
-void Simulator::ResetStateEvents() {}
-
-int Simulator::AppendUpdateInstructions()
+// The end of a single run. Outside a multiple run the libraries are unloaded
+// too, and the next run binds the instructions again and reserves their
+// state segments afresh.
+void Simulator::TerminateUserDllRun()
 {
-    timeDelayUpdatePending = 0;
-    delayUpdatePending = 0;
-    return 0;
+    if (!userDlls) return;
+    userDlls->TerminateRunAll();
+    if (inMultipleRun != 1) UnloadUserDlls();
 }
 
-void Simulator::UpdateDelayInstructions() {}
+void Simulator::UnloadUserDlls()
+{
+    if (!userDlls) return;
+    userDlls->TerminateAll();
+    preInitialized = 0;
+}
 
-void Simulator::UpdateTimeDelayInstructions() {}
-
-void Simulator::BindUserDlls() {}
-
-void Simulator::InitializeUserDllRun() {}
-
-void Simulator::InitialUserDllCalls() {}
-
-void Simulator::TerminateUserDllRun() {}
-
-void Simulator::ReleaseTableFiles() {}
-
-void Simulator::ReseedNoise() {}
-
-void Simulator::RememberInstructionStates() {}
-
-void Simulator::RestoreInstructionStates() {}
+void Simulator::ReleaseTableFiles() { FreeTableFiles(); }

@@ -45,9 +45,17 @@ void AdamsBashforth2::Step()
     simulator->CalcDynamic();
 }
 
-void AdamsBashforth2::RememberState() { savedPreviousRates = previousRates; }
+// Whether the next step starts afresh is part of the state: steps taken
+// again from a remembered state must repeat exactly.
+void AdamsBashforth2::RememberState()
+{
+    savedPreviousRates = previousRates;
+    savedStart = start;
+}
 
 void AdamsBashforth2::SetBackRememberedState()
 {
-    if (!savedPreviousRates.empty()) previousRates = savedPreviousRates;
+    if (savedPreviousRates.empty()) return;
+    previousRates = savedPreviousRates;
+    start = savedStart;
 }

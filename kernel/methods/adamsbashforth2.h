@@ -12,6 +12,7 @@ public:
     int start = 1;
     std::vector<double> previousRates;       // the rates of the step before
     std::vector<double> savedPreviousRates;  // kept with a remembered state; empty until the first
+    int savedStart = 1;                      // kept with a remembered state
 
     explicit AdamsBashforth2(Simulator* simulator);
     ~AdamsBashforth2() override;

@@ -1,42 +1,17 @@
 #include "kernel/systems/continuoussystem.h"
 
-#include <exception>
-
+#include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
-#include "kernel/minpackbinding.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/vectors.h"
 
 namespace {
 
-// hybrd1 gives its callback no user pointer: the system being solved is
-// registered for the duration of one solve on this thread.
-thread_local ContinuousSystem* activeLoopSystem = nullptr;
-thread_local std::exception_ptr loopError;
-
-class ActiveLoopScope {
-public:
-    explicit ActiveLoopScope(ContinuousSystem* system) : previous(activeLoopSystem) { activeLoopSystem = system; }
-    ~ActiveLoopScope() { activeLoopSystem = previous; }
-    ActiveLoopScope(const ActiveLoopScope&) = delete;
-    ActiveLoopScope& operator=(const ActiveLoopScope&) = delete;
-
-private:
-    ContinuousSystem* previous;
-};
-
-// Nothing may unwind through the Fortran frames: an error of the model is
-// kept, the solver is stopped, and the error is thrown again afterwards.
-extern "C" void AlgebraicLoopTrampoline(int*, double* x, double* fvec, int* iflag)
+int LoopResidual(void* system, const double* x, double* residuals)
 {
-    try {
-        if (!activeLoopSystem || !activeLoopSystem->AlgebraicLoopResidual(x, fvec)) *iflag = -1;
-    } catch (...) {
-        loopError = std::current_exception();
-        *iflag = -1;
-    }
+    return static_cast<ContinuousSystem*>(system)->AlgebraicLoopResidual(x, residuals);
 }
 
 void ExecuteList(InstructionList* list) { list->Execute(); }
@@ -179,6 +154,8 @@ void ContinuousSystem::ClearInstructions()
     outputList->Reset();
     exitList->Reset();
     algebraicList->Reset();
+    // The emptied lists no longer hold the steady-state wrappers.
+    steadyStateInstructionsInserted = 0;
 }
 
 StateSegment* ContinuousSystem::NewStateSegment() { return new StateSegment(); }
@@ -360,10 +337,6 @@ void ContinuousSystem::CalculateOnce()
     exitList->Execute();
 }
 
-// The analysis of the steady state is not part of the engine yet; runs that
-// ask for it are refused before they start.
-void ContinuousSystem::AnalyzeSteadyState() {}
-
 void ContinuousSystem::CacheInstructions()
 {
     DynamicSystem::CacheInstructions();
@@ -444,22 +417,15 @@ int ContinuousSystem::SolveAlgebraicLoop()
     simulator->majorStep = 0;
     kernel::CopyVector(loopUnknowns, algLoopIn, nAlgLoop);
 
-    int n = nAlgLoop;
-    double tolerance = algebraicTolerance;
-    int info = 0;
-    int workSize = loopWorkSize;
-    loopError = nullptr;
-    {
-        ActiveLoopScope scope(this);
-        hybrd1_(AlgebraicLoopTrampoline, &n, loopUnknowns, loopResiduals, &tolerance, &info, loopWork, &workSize);
+    // A model error is thrown again here, after the major-step flag is back.
+    try {
+        loopInfo = kernel::SolveHybrid(LoopResidual, this, nAlgLoop, loopUnknowns, loopResiduals, algebraicTolerance,
+                                       loopWork, loopWorkSize);
+    } catch (...) {
+        simulator->majorStep = savedMajorStep;
+        throw;
     }
-    loopInfo = info;
     simulator->majorStep = savedMajorStep;
-    if (loopError) {
-        std::exception_ptr error = loopError;
-        loopError = nullptr;
-        std::rethrow_exception(error);
-    }
 
     if (loopInfo == 1) {
         // The solver's last evaluation need not be at its solution (a

@@ -4,6 +4,7 @@
 
 #include "kernel/instruction.h"
 #include "kernel/simulator.h"
+#include "kernel/steadystate/steadystatedetector.h"
 #include "kernel/systems/vectors.h"
 
 DynamicSystem::DynamicSystem(Simulator* simulator) : simulator(simulator), dynamicList(new InstructionList(simulator))
@@ -21,6 +22,8 @@ DynamicSystem::~DynamicSystem()
 void DynamicSystem::FreeVectors()
 {
     DynamicSystem::FreeStateSegments();
+    detectors.DeleteAll();
+    detectors.growBy = 1;
     kernel::FreeVector(ownStates);
     kernel::FreeVector(ownRates);
     kernel::FreeVector(ownInitialStates);
@@ -114,10 +117,16 @@ void DynamicSystem::FreeStateSegments()
     stateCount = ownStateCount;
 }
 
-// The steady-state detectors belong to the steady-state analysis, which
-// creates them here while it is on; runs with the analysis are refused until
-// it is part of the engine, so there are none.
-void DynamicSystem::PrepareRun() { dynamicList->PrepareRun(); }
+// Each run of the steady-state analysis starts with fresh detectors, one
+// per state.
+void DynamicSystem::PrepareRun()
+{
+    dynamicList->PrepareRun();
+    detectors.DeleteAll();
+    detectors.growBy = 1;
+    if (simulator->steadyStateAnalysis)
+        for (int i = 0; i < stateCount; ++i) detectors.Add(new SteadyStateDetector());
+}
 
 void DynamicSystem::CalcDynamic()
 {
@@ -133,8 +142,6 @@ void DynamicSystem::RememberState()
     kernel::CopyVector(previousStates, states, stateCount);
     StatesToSegments();
 }
-
-void DynamicSystem::AnalyzeSteadyState() {}
 
 void DynamicSystem::CacheInstructions() { dynamicList->CacheInstructions(); }
 

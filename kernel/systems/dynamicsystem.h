@@ -73,6 +73,8 @@ public:
     virtual void CalculateOnce();
     virtual void RememberState();
     virtual void AnalyzeSteadyState();
+    // 1 when every detector judges its signal settled (none: settled).
+    int IsSteadyState(double relativeTolerance, double absoluteTolerance);
     virtual void CacheInstructions();
     virtual void RestoreInstructions();
 

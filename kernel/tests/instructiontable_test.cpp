@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +41,11 @@ const std::set<std::string> present = {
     "tim", "rmp", "stp", "major", "end", "stop", "warn",
     // operands of user-DLL instructions
     "hlg", "flk",
+    // events, delays, hold and sampling, noise
+    "dly", "delay", "tdl", "sample", "hold", "sampletime", "resint", "rst", "evt", "timeEvent", "frequencyEvent",
+    "timeTrigger", "frequencyTrigger", "ev1", "ev2", "ev3", "triggerDown", "triggerUp", "trigger", "ran", "gauss", "ran2",
+    // table look-ups and data-file input; user-DLL and S-function calls
+    "inp", "in2", "in3", "tab", "ta2", "ta3", "dll", "sfunctiondll", "sfunctiondll2",
     // matrices and vectors
     "rows", "columns", "mmov", "madd", "msub", "mmul", "mdiv", "minv", "minverse", "mtrp", "mdet", "mmra", "mmar",
     "mmin", "mmax", "msum", "mpow", "meye", "mcrs", "minr", "mnrm", "mnri", "trace", "msym", "masym", "mskew", "mdiag",
@@ -112,12 +118,22 @@ TEST_F(Factories, EachMnemonicCreatesTheClassOfItsNameWithItsIndexAndOperands)
         ASSERT_NE(instruction, nullptr) << mnemonic;
         std::string expected = mnemonic + "Instruction";
         if (mnemonic == "hlg" || mnemonic == "flk") expected = "nopInstruction";
+        // Mnemonics that share a class.
+        static const std::map<std::string, std::string> shared = {
+            {"ev1", "rstInstruction"}, {"ev2", "rstInstruction"}, {"ev3", "rstInstruction"},
+            {"triggerDown", "rstInstruction"}, {"triggerUp", "rstInstruction"}, {"trigger", "rstInstruction"},
+            {"timeTrigger", "timeEventInstruction"}, {"frequencyTrigger", "frequencyEventInstruction"},
+            {"tdl", "timeDelayInstruction"},
+            {"sfunctiondll", "dllSFunctionInstruction"}, {"sfunctiondll2", "dllSFunctionInstruction"},
+        };
+        if (auto it = shared.find(mnemonic); it != shared.end()) expected = it->second;
         EXPECT_EQ(ClassName(*instruction), expected);
         EXPECT_EQ(instruction->index, 7) << mnemonic;
         if (mnemonic != "end") {
             EXPECT_EQ(instruction->p, p) << mnemonic;
-            EXPECT_EQ(instruction->q, q) << mnemonic;
-            EXPECT_EQ(instruction->r, r) << mnemonic;
+            // "evt" is created without q and r.
+            EXPECT_EQ(instruction->q, mnemonic == "evt" ? nullptr : q) << mnemonic;
+            EXPECT_EQ(instruction->r, mnemonic == "evt" ? nullptr : r) << mnemonic;
         }
     }
 }

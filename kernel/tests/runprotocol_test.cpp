@@ -162,28 +162,20 @@ TEST_F(RunProtocol, RememberedStateComesBack)
     EXPECT_EQ(simulator.GetKorvexIndepStates()[0], x2);
 }
 
-TEST_F(RunProtocol, ModelsNeedingMissingEnginePartsAreRefused)
+TEST_F(RunProtocol, ModelsWithEventsAndSampledSystemsInitialize)
 {
     BuildExponential(simulator, cells, &cells.minusOne, 1.0);
     auto method = MakeMethod(Method::Euler, &simulator, 0.125);
     simulator.SetIntegrationMethod(method.get());
-    simulator.SetSteadyStateAnalysis(1);
-    EXPECT_EQ(simulator.Initialize(0.0, 1.0), 0);
-    simulator.SetSteadyStateAnalysis(0);
     simulator.hasEvents = 1;
-    EXPECT_EQ(simulator.Initialize(0.0, 1.0), 0);
-    simulator.hasEvents = 0;
+    EXPECT_EQ(simulator.Initialize(0.0, 1.0), 1);
     MyCString name("controller");
     int d = simulator.CreateDiscreteSystem(name, 0);
     simulator.SetDiscreteTimeInterval(d, 0.5);
-    EXPECT_EQ(simulator.Initialize(0.0, 1.0), 0);
-    ASSERT_EQ(Outputs().size(), 3u);
-    for (const Output& o : Outputs()) {
-        EXPECT_EQ(o.kind, 'e');
-        EXPECT_EQ(o.text.rfind("Initialization error, ", 0), 0u) << o.text;
-    }
-    simulator.SetDiscreteTimeInterval(d, 0.0);  // never sampled: nothing missing
+    simulator.ClearInstructions();
+    BuildExponential(simulator, cells, &cells.minusOne, 1.0);
     EXPECT_EQ(simulator.Initialize(0.0, 1.0), 1);
+    EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#pragma once
+// Event instructions: zero crossings ("rst", "evt", "ev1", "ev2", "ev3" and
+// the triggers), time events ("timeEvent", "timeTrigger"), frequency events
+// ("frequencyEvent", "frequencyTrigger") and integration resets ("resint").
+//
+// They only detect: a detected event raises the Simulator's event flag, the
+// Simulator locates it (eventlocation.cpp) and fires it through the virtual
+// operations below, which produce a one-step pulse of 1.0 on p.
+
+#include "kernel/instruction.h"
+#include "mycarray.h"
+
+// A record the crossing location may keep for an event.
+struct EventLocationRecord {
+    double time = 0.0;
+    double value = 0.0;
+};
+
+class rstInstruction : public Instruction {
+public:
+    int kind;  // 0 downward, 1 upward, 2 either direction
+    MyCArray<EventLocationRecord*> locationRecords;  // owned
+    int fired = 0;
+    int triggerFlag;
+    double savedPreviousValue = 0.0;
+    Simulator* simulator;
+    double previousValue = 0.0;
+    double previousTime;
+    // Workspace of the Simulator's crossing location.
+    double firstEstimate = 0.0;
+    double lowerValue = 0.0;
+    double probeValue = 0.0;
+    double upperValue = 0.0;
+    double estimatedTime = 0.0;
+    double leftSlope = 0.0;
+    double rightSlope = 0.0;
+    double centralSlope = 0.0;
+    int stepStamp = 0;
+    int savedPending = 0;
+    double detectionTime = 0.0;
+    int pending = 0;
+    int fireRequested = 0;
+    double currentValue = 0.0;
+    // 1 when previousValue holds a remembered value. A value of exactly 0.0
+    // is a real value (sign +1), so that a signal resting at 0 and then going
+    // negative still crosses downward.
+    int hasPreviousValue = 0;
+    int savedHasPreviousValue = 0;
+
+    rstInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int kind, int triggerFlag);
+    ~rstInstruction() override;
+
+    int Execute() override;
+    virtual void DetectCrossing(int apply);
+    virtual void SavePreviousValue();
+    virtual int HasCrossed();
+    virtual void Fire();
+    virtual double Slope();
+    virtual double CurrentValue();
+    virtual void ResetState();
+
+    void RememberState();
+    void RestoreState();
+
+    // sign(x): -1 below 0 and for NaN, +1 otherwise (0.0 counts as positive).
+    static int Sign(double x) { return (x < 0.0 || x != x) ? -1 : 1; }
+    // The crossing test of this kind from a to b.
+    int Crosses(double a, double b) const;
+};
+
+// "evt": created without operands q and r, so it watches nothing; it never
+// detects a crossing and its pulse stays 0.0.
+class evtInstruction : public rstInstruction {
+public:
+    evtInstruction(int index, double* p, Simulator* simulator);
+    void Fire() override;
+};
+
+class timeEventInstruction : public Instruction {
+public:
+    int triggerFlag;
+    int fired = 0;
+    double nextEventTime = 0.0;
+    double lastFireTime;
+    Simulator* simulator;
+    int pending = 0;
+    double savedNextEventTime = 0.0;
+    int savedPending = 0;
+    int disabled = 0;
+
+    timeEventInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int triggerFlag);
+
+    int Execute() override;
+    virtual void RememberState();
+    virtual void RestoreState();
+    virtual void Disable();
+    virtual double NextEventTime();
+    virtual void Fire();
+
+    // Makes the event pending and raises the event flag when it is due at
+    // the present time (used when the time was set onto the event's time
+    // after the evaluation that should have found it).
+    void CatchUp();
+
+protected:
+    void WritePulse();
+    int IsDue();
+    void Raise();
+};
+
+class frequencyEventInstruction : public timeEventInstruction {
+public:
+    int count = 0;
+
+    frequencyEventInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int triggerFlag);
+
+    int Execute() override;
+    void Fire() override;
+};
+
+class resintInstruction : public Instruction {
+public:
+    Simulator* simulator;
+
+    resintInstruction(int index, double* p, double* q, double* r, Simulator* simulator);
+    int Execute() override;
+    // Copies the reset value r into the state cell p.
+    void PerformReset();
+};

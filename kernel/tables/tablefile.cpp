@@ -1,0 +1,486 @@
+#include "kernel/tables/tablefile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <string>
+
+#include "kernel/engineoutput.h"
+#include "platform/cnumbers.h"
+#include "platform/paths.h"
+
+namespace {
+
+// fscanf reads numbers by the thread's locale; table files always use '.'.
+locale_t CLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+class CLocaleScope {
+public:
+    CLocaleScope() : previous(CLocale() ? ::uselocale(CLocale()) : static_cast<locale_t>(nullptr)) {}
+    ~CLocaleScope()
+    {
+        if (previous) ::uselocale(previous);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous;
+};
+
+enum ReadResult { readEnd = -1, readNoNumber = 0, readNumber = 1 };
+
+// The next number as "%lg" reads it: white space of any kind separates.
+ReadResult ReadNumber(std::FILE* file, double* value)
+{
+    int n = std::fscanf(file, "%lg", value);
+    if (n == 1) return readNumber;
+    return n == EOF ? readEnd : readNoNumber;
+}
+
+bool StartsNumber(int c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// At most this many steps of a knot grid are counted before the argument is
+// taken as out of reach.
+constexpr double maxGridSteps = 1e15;
+
+// The smallest m >= 0 with from - m*h <= x (downward) or from + m*h >= x
+// (upward), h > 0; -1 when x cannot be reached.
+double GridSteps(double from, double h, double x, bool upward)
+{
+    double m = upward ? std::ceil((x - from) / h) : std::ceil((from - x) / h);
+    if (!(m < maxGridSteps)) return -1.0;  // also NaN and infinity
+    if (m < 0.0) m = 0.0;
+    auto reached = [&](double steps) { return upward ? from + steps * h >= x : from - steps * h <= x; };
+    for (int i = 0; i < 8 && !reached(m); ++i) m += 1.0;
+    for (int i = 0; i < 8 && m > 0.0 && reached(m - 1.0); ++i) m -= 1.0;
+    return reached(m) ? m : -1.0;
+}
+
+}  // namespace
+
+// ---- tableFile ----
+
+tableFile::tableFile(const char* name, Simulator* owner) : fileName(name), simulator(owner) {}
+
+tableFile::~tableFile() { Reset(); }
+
+void tableFile::ReportError(const char* text) const
+{
+    if (simulator) kernel::ErrorOutput(text);
+}
+
+void tableFile::Close()
+{
+    if (file) std::fclose(file);
+    file = nullptr;
+}
+
+void tableFile::Reset()
+{
+    Close();
+    std::free(rows);
+    rows = nullptr;
+    rowCount = 0;
+    headerLineCount = 0;
+    columnCount = 0;
+    lastInterval = 0;
+    startsAtFileStart = false;
+    scratchRow.clear();
+}
+
+int tableFile::Scan()
+{
+    headerLineCount = 0;
+    separatorError = 0;
+    if (fileName.GetLength() > maxFileNameLength) return 0;
+    std::FILE* scan = std::fopen(platform::ToNativePath(fileName).c_str(), "r");
+    if (!scan) return 0;
+    CLocaleScope locale;
+    int c = std::getc(scan);
+    if (c == 'b') {
+        ReportError(platform::StringFormatC("Data File \"%s\" contains binary data, this is not supported",
+                                            static_cast<const char*>(fileName))
+                        .c_str());
+        std::fclose(scan);
+        return 0;
+    }
+    if (c == 't') {
+        long n = 0;
+        int read = std::fscanf(scan, "%ld", &n);
+        std::fclose(scan);
+        // A header without a usable count has no rows to offer.
+        if (read != 1 || n < 1 || n > maxColumnCount) return 0;
+        columnCount = static_cast<int>(n);
+        headerLineCount = columnCount + 2;
+        return 1;
+    }
+
+    // A plain file: the numbers on the first line give the column count.
+    int count = 0;
+    bool seenNumber = false;
+    bool inNumber = false;
+    int offending = 0;
+    for (; c != EOF && c != '\n'; c = std::getc(scan)) {
+        if (!seenNumber) {
+            if (c == ' ' || c == '\t') continue;
+            if (StartsNumber(c)) {
+                seenNumber = inNumber = true;
+                count = 1;
+            } else {
+                separatorError = 1;
+                offending = c;
+            }
+        } else if (inNumber) {
+            if (!StartsNumber(c) && c != 'E' && c != 'e') inNumber = false;
+        } else if (StartsNumber(c)) {
+            inNumber = true;
+            if (count < INT_MAX) ++count;
+        }
+    }
+    if (!seenNumber && c == '\n') {
+        separatorError = 1;
+        offending = '\n';
+    }
+    std::fclose(scan);
+    if (separatorError) {
+        ReportError(platform::StringFormatC("Data File \"%s\" contains '%c' as a separation character",
+                                            static_cast<const char*>(fileName), offending)
+                        .c_str());
+        return 0;
+    }
+    if (count < 1 || count > maxColumnCount) return 0;
+    columnCount = count;
+    return 1;
+}
+
+int tableFile::Open()
+{
+    Close();
+    if (fileName.GetLength() > maxFileNameLength) return 0;
+    file = std::fopen(platform::ToNativePath(fileName).c_str(), "r");
+    if (!file) return 0;
+    for (int lines = 0; lines < headerLineCount;) {
+        int c = std::getc(file);
+        if (c == EOF) break;
+        if (c == '\n') ++lines;
+    }
+    return 1;
+}
+
+int tableFile::Restart(double x)
+{
+    Close();
+    rowCount = 0;
+    startsAtFileStart = true;
+    if (!Open()) {
+        ReportReopenFailure();
+        return 0;
+    }
+    return ReadAhead(x);
+}
+
+int tableFile::StoreRow(double x)
+{
+    scratchRow.resize(static_cast<std::size_t>(columnCount));
+    scratchRow[0] = x;
+    for (int column = 1; column < columnCount; ++column) {
+        ReadResult result = ReadNumber(file, &scratchRow[static_cast<std::size_t>(column)]);
+        if (result == readEnd) {
+            Close();
+            return -1;
+        }
+        if (result == readNoNumber) {
+            ReportError("Error reading value from file.");
+            return 0;
+        }
+    }
+    std::int64_t slot = rowCount % ringRows;
+    std::memcpy(rows + slot * columnCount, scratchRow.data(), sizeof(double) * static_cast<std::size_t>(columnCount));
+    ++rowCount;
+    return 1;
+}
+
+int tableFile::FinishReading()
+{
+    if (rowCount > ringRows) {
+        // Oldest row first, so that the buffer is in file order.
+        std::int64_t oldest = rowCount % ringRows;
+        std::rotate(rows, rows + oldest * columnCount, rows + static_cast<std::int64_t>(ringRows) * columnCount);
+        rowCount = ringRows;
+        startsAtFileStart = false;
+    }
+    return rowCount > 0 ? 1 : 0;
+}
+
+int tableFile::ReadAhead(double x)
+{
+    if (!file || columnCount < 1) return 0;
+    CLocaleScope locale;
+    double v = 0.0;
+    ReadResult result = ReadNumber(file, &v);
+    if (result == readEnd) {
+        Close();
+        return FinishReading();
+    }
+    if (result == readNoNumber) return 0;
+    if (!rows) {
+        std::size_t doubles = static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(columnCount);
+        rows = static_cast<double*>(std::malloc(doubles * sizeof(double)));
+        if (!rows) return 0;
+        firstX = v;
+    }
+    // Skip forward to the row that reaches x; the ring keeps the latest rows.
+    while (v < x) {
+        int stored = StoreRow(v);
+        if (stored < 0) return FinishReading();
+        if (stored == 0) return 0;
+        result = ReadNumber(file, &v);
+        if (result == readEnd) {
+            Close();
+            return FinishReading();
+        }
+        if (result == readNoNumber) return 0;
+    }
+    int stored = StoreRow(v);
+    if (stored < 0) return FinishReading();
+    if (stored == 0) return 0;
+    // Read on: fill the ring, or half of it past the row that reached x.
+    std::int64_t further = rowCount < ringRows - 1 ? ringRows - rowCount : ringRows / 2;
+    for (std::int64_t k = 0; k < further; ++k) {
+        result = ReadNumber(file, &v);
+        if (result == readEnd) {
+            Close();
+            break;
+        }
+        if (result == readNoNumber) return 0;
+        stored = StoreRow(v);
+        if (stored < 0) break;
+        if (stored == 0) return 0;
+    }
+    return FinishReading();
+}
+
+int tableFile::SeekWithMargin(double x, int margin)
+{
+    if (!rows || rowCount == 0) {
+        if (!rows && !Scan()) return 0;
+        return Restart(x);
+    }
+    int n = BufferedRowCount();
+    if (file && x > X(std::max(n - 1 - margin, 0))) {
+        if (!ReadAhead(x)) return 0;
+        n = BufferedRowCount();
+    }
+    if (x > X(std::min(margin, n - 1)) || startsAtFileStart) return 1;
+    return Restart(x);
+}
+
+int tableFile::Seek(double x) { return SeekWithMargin(x, 0); }
+
+int tableFile::GetValue(double x, int c, double* out)
+{
+    if (!Seek(x)) {
+        Reset();
+        return -1;
+    }
+    if (c < 0 || c >= columnCount) {
+        ReportError("Row size of table is smaller than desired");
+        Reset();
+        return -1;
+    }
+    const int n = BufferedRowCount();
+    if (std::isnan(x)) {
+        // No interval holds NaN; it passes on like any other NaN.
+        *out = x;
+        return 0;
+    }
+    if (n == 1) {
+        *out = BufferedValue(0, c);
+        return 0;
+    }
+    const double x0 = X(0), x1 = X(1);
+    const double y0 = BufferedValue(0, c), y1 = BufferedValue(1, c);
+    if (x < x0) {
+        if (x1 == x0) {
+            if (y1 != y0) {
+                ReportError("Error: First entries in table equal but columns are different.");
+                Reset();
+                return -1;
+            }
+            *out = y0;
+            return 0;
+        }
+        *out = y0 - (x0 - x) / (x1 - x0) * (y1 - y0);
+        return 0;
+    }
+    const double xl = X(n - 1), xp = X(n - 2);
+    const double yl = BufferedValue(n - 1, c), yp = BufferedValue(n - 2, c);
+    if (x > xl) {
+        if (xl == xp) {
+            if (yl != yp) {
+                ReportError("Error: Last entries in table equal but columns are different.");
+                Reset();
+                return -1;
+            }
+            *out = yl;
+            return n - 1;
+        }
+        *out = yl + (x - xl) / (xl - xp) * (yl - yp);
+        return n - 1;
+    }
+    if (x0 <= x && x < x1) {
+        *out = y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+        return 0;
+    }
+    // The search starts at row 1 at the earliest, so it never ends before
+    // the first row; the row x_(n-1) >= x bounds it.
+    int i = lastInterval >= 1 && lastInterval < n && X(lastInterval) <= x ? lastInterval : 1;
+    while (i < n - 1 && X(i) < x) ++i;
+    const double xa = X(i - 1), xb = X(i);
+    const double ya = BufferedValue(i - 1, c), yb = BufferedValue(i, c);
+    if (xa == xb) {
+        if (ya != yb) {
+            Reset();
+            return -1;
+        }
+        *out = yb;
+        lastInterval = i;
+        return i;
+    }
+    *out = ya + (x - xa) / (xb - xa) * (yb - ya);
+    lastInterval = i - 1;
+    return i - 1;
+}
+
+// ---- SecondOrderTableFile ----
+
+int SecondOrderTableFile::Seek(double x) { return SeekWithMargin(x, 2); }
+
+void SecondOrderTableFile::ReportReopenFailure()
+{
+    ReportError(platform::StringFormatC("Error opening file %s", static_cast<const char*>(fileName)).c_str());
+}
+
+int SecondOrderTableFile::GetValue(double x, int c, double* out)
+{
+    double linear = 0.0;
+    const int i = tableFile::GetValue(x, c, &linear);
+    if (i < 0) return -1;
+    const int n = BufferedRowCount();
+    if (n < 4) return -1;
+    if (std::isnan(x)) {
+        *out = linear;
+        return i;
+    }
+    auto X = [this](int row) { return BufferedValue(row, 0); };
+
+    // Four knots t0 < t1 <= x <= t2 < t3; beyond the table the grid goes on
+    // with the first or last spacing.
+    double t0, t1, t2, t3;
+    if (i == 0 && x <= X(0)) {
+        const double h = X(1) - X(0);
+        if (!(h > 0.0)) return -1;
+        const double m = GridSteps(X(0), h, x, false);
+        if (m < 0.0) return -1;
+        t1 = X(0) - m * h;
+        t0 = t1 - h;
+        t2 = m == 1.0 ? X(0) : t1 + h;
+        t3 = m == 1.0 ? X(1) : (m == 2.0 ? X(0) : t1 + 2.0 * h);
+    } else if (i == 0) {
+        if (x > X(1)) return -1;
+        t0 = X(0) - (X(1) - X(0));
+        t1 = X(0);
+        t2 = X(1);
+        t3 = X(2);
+    } else if (i >= n - 1) {
+        if (!(X(n - 2) <= x)) return -1;
+        const double h = X(n - 1) - X(n - 2);
+        if (!(h > 0.0)) return -1;
+        const double m = GridSteps(X(n - 1), h, x, true);
+        if (m < 0.0) return -1;
+        t2 = X(n - 1) + m * h;
+        t0 = t2 - 2.0 * h;
+        t1 = t2 - h;
+        t3 = t2 + h;
+    } else {
+        t0 = X(i - 1);
+        t1 = X(i);
+        t2 = X(i + 1);
+        // In the last interval of an ended file the grid goes on with the
+        // last spacing.
+        t3 = i + 2 < n ? X(i + 2) : X(n - 1) + (X(n - 1) - X(n - 2));
+    }
+    const double d21 = t2 - t1, d20 = t2 - t0, d31 = t3 - t1;
+    // A zero-width interval has no spline.
+    if (!(d21 > 0.0 && d20 > 0.0 && d31 > 0.0)) return -1;
+
+    double v[4];
+    const double knots[4] = {t0, t1, t2, t3};
+    for (int k = 0; k < 4; ++k)
+        if (tableFile::GetValue(knots[k], c, &v[k]) < 0) return -1;
+
+    const double b0 = (t2 - x) * (t2 - x) / (d21 * d20);
+    const double b1 = (t2 - x) * (x - t0) / (d21 * d20) + (x - t1) * (t3 - x) / (d21 * d31);
+    const double b2 = (x - t1) * (x - t1) / (d21 * d31);
+    *out = 0.5 * (b0 * (v[0] + v[1]) + b1 * (v[1] + v[2]) + b2 * (v[2] + v[3]));
+    return i;
+}
+
+// ---- Registry ----
+
+TableFileRegistry& TableFileRegistry::Instance()
+{
+    static TableFileRegistry registry;
+    return registry;
+}
+
+TableFileRegistry::~TableFileRegistry() { FreeAll(); }
+
+tableFile* TableFileRegistry::Find(const char* fileName, int kind) const
+{
+    for (tableFile* reader : readers)
+        if (std::strcmp(reader->fileName, fileName) == 0 && reader->GetKind() == kind) return reader;
+    return nullptr;
+}
+
+void TableFileRegistry::Add(tableFile* reader) { readers.push_back(reader); }
+
+void TableFileRegistry::FreeAll()
+{
+    for (tableFile* reader : readers) delete reader;
+    readers.clear();
+}
+
+tableFile* GetTableFile(const char* fileName, int kind, Simulator* simulator)
+{
+    if (!fileName || kind < 1 || kind > 3) return nullptr;
+    TableFileRegistry& registry = TableFileRegistry::Instance();
+    if (tableFile* reader = registry.Find(fileName, kind)) return reader;
+    tableFile* reader = nullptr;
+    switch (kind) {
+    case 1: reader = new tableFile(fileName, simulator); break;
+    case 2: reader = new SecondOrderTableFile(fileName, simulator); break;
+    default: reader = new SinOverXTableFile(fileName, simulator); break;
+    }
+    registry.Add(reader);
+    return reader;
+}
+
+int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator)
+{
+    tableFile* reader = GetTableFile(fileName, kind, simulator);
+    if (!reader || !out) return 0;
+    return reader->GetValue(x, column, out) >= 0 ? 1 : 0;
+}
+
+void FreeTableFiles() { TableFileRegistry::Instance().FreeAll(); }

@@ -1,0 +1,126 @@
+#pragma once
+// Table files: the reader behind the data-file and table instructions.
+//
+// A table file is text: either the system's own text data file ("t", the
+// column count, one quoted name per column, then the rows) or plain numeric
+// rows whose first line gives the column count. Column 0 is the argument x,
+// expected to rise from row to row. A reader keeps a window of at most 1024
+// consecutive rows and follows the argument through files of any length:
+// moving forward reads on from the open file, a jump back before the window
+// reopens the file.
+//
+// Readers are shared through a process-wide registry keyed by file name and
+// interpolation kind (1 linear, 2 second order, 3 the same second-order
+// scheme under its own kind). Access is serialised by the simulation lock.
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "mycstring.h"
+
+class Simulator;
+
+class tableFile {
+public:
+    static constexpr int ringRows = 1024;
+    // Bounds the row buffers a malformed header can ask for.
+    static constexpr int maxColumnCount = 1 << 16;
+    static constexpr int maxFileNameLength = 2047;
+
+    int headerLineCount = 0;    // lines before the data; 0 until scanned
+    std::int64_t rowCount = 0;  // rows read since the buffer was emptied
+    int columnCount = 0;
+    MyCString fileName;         // as the instruction gave it
+    double* rows = nullptr;     // ringRows rows of columnCount doubles; none until the first read
+    double firstX = 0.0;        // x of the file's first data row
+    Simulator* simulator;       // errors are shown only when there is one
+    int lastInterval = 0;       // where the next interval search starts
+    int separatorError = 0;
+    std::FILE* file = nullptr;  // open while rows remain to be read
+
+    tableFile(const char* fileName, Simulator* simulator);
+    tableFile(const tableFile&) = delete;
+    tableFile& operator=(const tableFile&) = delete;
+    virtual ~tableFile();
+
+    // 1 when the rows around x are buffered, 0 on failure.
+    virtual int Seek(double x);
+    // The column at x into *out: the index of the interval's first row
+    // (0 or more), or -1 on failure (the reader is reset and reads the file
+    // anew on the next request).
+    virtual int GetValue(double x, int column, double* out);
+    virtual int GetKind() { return 1; }
+
+    // Rows held in the buffer, in file order.
+    int BufferedRowCount() const { return rowCount < ringRows ? static_cast<int>(rowCount) : ringRows; }
+    double BufferedValue(int row, int column) const { return rows[row * columnCount + column]; }
+    // Back to the state before the first scan: file closed, rows released.
+    void Reset();
+
+protected:
+    // Seek keeping `margin` rows on each side of x.
+    int SeekWithMargin(double x, int margin);
+    // Second-order kinds report a file that cannot be reopened.
+    virtual void ReportReopenFailure() {}
+    void ReportError(const char* text) const;
+
+private:
+    int Scan();
+    int Open();
+    void Close();
+    // Empties the buffer and reads from the file's start up to x.
+    int Restart(double x);
+    int ReadAhead(double x);
+    // Reads the rest of the row that starts with x into the ring: 1 stored,
+    // -1 the file ended first (nothing stored), 0 a value could not be read.
+    int StoreRow(double x);
+    int FinishReading();
+    double X(int row) const { return rows[row * columnCount]; }
+
+    std::vector<double> scratchRow;
+    bool startsAtFileStart = false;  // the buffer begins with the file's first row
+};
+
+class SecondOrderTableFile : public tableFile {
+public:
+    using tableFile::tableFile;
+    int Seek(double x) override;
+    int GetValue(double x, int column, double* out) override;
+    int GetKind() override { return 2; }
+
+protected:
+    void ReportReopenFailure() override;
+};
+
+class SinOverXTableFile : public SecondOrderTableFile {
+public:
+    using SecondOrderTableFile::SecondOrderTableFile;
+    int GetKind() override { return 3; }
+};
+
+// The readers of the process, shared by every Simulator.
+class TableFileRegistry {
+public:
+    static TableFileRegistry& Instance();
+    // The reader of that name (compared exactly) and kind, or null.
+    tableFile* Find(const char* fileName, int kind) const;
+    void Add(tableFile* reader);
+    void FreeAll();
+    int Count() const { return static_cast<int>(readers.size()); }
+    ~TableFileRegistry();
+
+private:
+    TableFileRegistry() = default;
+    std::vector<tableFile*> readers;
+};
+
+// The registered reader of the name and kind, created (without touching the
+// file) when there is none; null for a null name or a kind outside 1 to 3.
+tableFile* GetTableFile(const char* fileName, int kind, Simulator* simulator);
+
+// 1 when *out holds the column at x, 0 otherwise.
+int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator);
+
+// Deletes every reader; the next request reads its file from the start.
+void FreeTableFiles();

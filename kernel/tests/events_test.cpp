@@ -1,0 +1,312 @@
+// State events: the crossing test, location of crossings to within the event
+// delta, the firing order, integration resets and triggers.
+
+#include <cmath>
+#include <vector>
+
+#include "eventstest.h"
+#include "kernel/events/eventinstructions.h"
+#include "kernel/instructiontable.h"
+#include "kernel/systems/discretesystem.h"
+
+namespace {
+
+using namespace enginetest;
+using eventstest::AddProbe;
+using eventstest::PulseTimes;
+using eventstest::RunToEnd;
+using kerneltest::Output;
+using kerneltest::Outputs;
+
+class Events : public kerneltest::EngineTest {};
+
+// ---- The crossing test, driven by hand ----
+
+TEST_F(Events, TheCrossingTestCountsZeroAsPositive)
+{
+    const double nan = std::nan("");
+    const struct {
+        const char* mnemonic;
+        double from, to;
+        int fires;
+    } cases[] = {
+        {"ev2", -1.0, 0.0, 1},  {"ev2", 0.0, 1.0, 0},  {"ev2", 1.0, -1.0, 0}, {"rst", 2.0, -0.5, 1},
+        {"rst", -1.0, 2.0, 0},  {"ev1", 1.0, nan, 1},  {"ev3", 1.0, -1.0, 1}, {"ev3", -1.0, 1.0, 1},
+        {"ev3", 0.0, 0.0, 0},   {"triggerUp", -2.0, 3.0, 1},
+        // A signal resting at exactly 0 that goes negative crosses downward.
+        {"rst", 0.0, -1.0, 1},  {"ev3", 0.0, -1.0, 1},
+    };
+    for (const auto& c : cases) {
+        Simulator s;
+        MyCString name("d");
+        s.CreateDiscreteSystem(name, 1);
+        double pulse = 0.0, value = c.from, index = 0.0;
+        std::unique_ptr<Instruction> owned(FindInstructionFactory(c.mnemonic)(1, &pulse, &value, &index, &s));
+        auto* e = static_cast<rstInstruction*>(owned.get());
+        s.initialCalculation = 0;
+        s.majorStep = 1;
+        e->Execute();
+        e->RememberState();
+        s.rememberedTime = s.time;
+        ++s.stepCount;
+        s.time += 0.1;
+        value = c.to;
+        e->Execute();
+        EXPECT_EQ(e->pending, c.fires) << c.mnemonic << " " << c.from << " -> " << c.to;
+        EXPECT_EQ(s.eventPending, c.fires) << c.mnemonic << " " << c.from << " -> " << c.to;
+        EXPECT_EQ(e->HasCrossed(), c.fires) << c.mnemonic;
+        EXPECT_EQ(s.discreteSystems[0]->triggerPending, std::string(c.mnemonic) == "triggerUp" ? 1 : 0);
+    }
+}
+
+TEST_F(Events, AFiredPulseLastsToTheNextMajorStepAndIsNotTakenTwice)
+{
+    double pulse = 0.0, value = 2.0;
+    std::unique_ptr<Instruction> owned(FindInstructionFactory("rst")(1, &pulse, &value, nullptr, &simulator));
+    auto* e = static_cast<rstInstruction*>(owned.get());
+    simulator.initialCalculation = 0;
+    simulator.majorStep = 1;
+    e->Execute();
+    e->RememberState();
+    value = -0.5;
+    ++simulator.stepCount;
+    e->Execute();
+    ASSERT_EQ(e->pending, 1);
+    e->Fire();
+    EXPECT_EQ(pulse, 1.0);
+    simulator.majorStep = 0;
+    e->Execute();
+    EXPECT_EQ(pulse, 1.0);
+    simulator.majorStep = 1;
+    e->Execute();
+    EXPECT_EQ(pulse, 1.0);  // written before the major step clears it
+    e->Execute();
+    EXPECT_EQ(pulse, 0.0);
+    EXPECT_EQ(e->pending, 0);
+}
+
+TEST_F(Events, ATriggerWithABadIndexStopsTheRun)
+{
+    double pulse = 0.0, value = 1.0, index = 3.0;
+    std::unique_ptr<Instruction> owned(FindInstructionFactory("trigger")(1, &pulse, &value, &index, &simulator));
+    auto* e = static_cast<rstInstruction*>(owned.get());
+    simulator.initialCalculation = 0;
+    e->Execute();
+    e->RememberState();
+    value = -1.0;
+    ++simulator.stepCount;
+    e->Execute();
+    EXPECT_EQ(simulator.stopRequested, 1);
+    ASSERT_EQ(Outputs().size(), 1u);
+    EXPECT_EQ(Outputs()[0].kind, 'e');
+}
+
+TEST_F(Events, EvtWatchesNothing)
+{
+    double pulse = 5.0;
+    std::unique_ptr<Instruction> e(FindInstructionFactory("evt")(1, &pulse, nullptr, nullptr, &simulator));
+    simulator.initialCalculation = 0;
+    for (int i = 0; i < 3; ++i) {
+        e->Execute();
+        static_cast<rstInstruction*>(e.get())->RememberState();
+        ++simulator.stepCount;
+    }
+    EXPECT_EQ(pulse, 0.0);
+    EXPECT_EQ(simulator.eventPending, 0);
+    EXPECT_EQ(simulator.hasEvents, 1);
+}
+
+// ---- Location in runs ----
+
+// x' = 1 from x(0) = x0 with events on x - c for each c: the times at which
+// each event fired.
+struct RampModel {
+    double one = 1.0;
+    std::vector<double> offsets;
+    std::vector<double> shifted;
+    std::vector<double> pulses;
+    std::vector<PulseTimes> fired;
+
+    RampModel(Simulator& s, const char* mnemonic, std::vector<double> at) : offsets(std::move(at))
+    {
+        const std::size_t n = offsets.size();
+        shifted.assign(n, 0.0);
+        pulses.assign(n, 0.0);
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 0.0;
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        fired.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            offsets[i] = -offsets[i];
+            s.AddDynamicInstruction("add", &shifted[i], s.GetKorvexIndepStates(), &offsets[i]);
+            s.AddDynamicInstruction(mnemonic, &pulses[i], &shifted[i], nullptr);
+            fired.push_back(PulseTimes{&s, &pulses[i], 0.0, {}});
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            PulseTimes* p = &fired[i];
+            AddProbe(s.continuousSystem->outputList, [p] { (*p)(); });
+        }
+    }
+};
+
+TEST_F(Events, ACrossingInsideAStepIsLocatedWithinTheEventDelta)
+{
+    for (int grid : {0, 1}) {
+        for (Method m : {Method::Euler, Method::RungeKutta4}) {
+            Simulator s;
+            RampModel model(s, "ev3", {0.55});
+            auto method = MakeMethod(m, &s, 0.1);
+            s.SetIntegrationMethod(method.get());
+            s.outputAfterEach = grid;
+            s.outputAfterEachTime = 0.25;
+            ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+            RunToEnd(s);
+            ASSERT_EQ(model.fired[0].times.size(), 1u) << MethodName(m) << grid;
+            EXPECT_NEAR(model.fired[0].times[0], 0.55, s.eventEpsilon) << MethodName(m) << grid;
+        }
+    }
+}
+
+TEST_F(Events, TwoCrossingsInOneStepFireEachAtItsOwnTime)
+{
+    Simulator s;
+    RampModel model(s, "ev3", {0.56, 0.53});
+    auto method = MakeMethod(Method::RungeKutta4, &s, 0.1);
+    s.SetIntegrationMethod(method.get());
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    RunToEnd(s);
+    ASSERT_EQ(model.fired[0].times.size(), 1u);
+    ASSERT_EQ(model.fired[1].times.size(), 1u);
+    EXPECT_NEAR(model.fired[0].times[0], 0.56, s.eventEpsilon);
+    EXPECT_NEAR(model.fired[1].times[0], 0.53, s.eventEpsilon);
+}
+
+TEST_F(Events, ATimeEventBeforeACrossingInTheSameStepGoesFirst)
+{
+    Simulator s;
+    RampModel model(s, "ev3", {0.27});
+    double eventTime = 0.25, timePulse = 0.0;
+    s.AddOutputInstruction("timeEvent", &timePulse, &eventTime, nullptr);
+    PulseTimes timeFired{&s, &timePulse, 0.0, {}};
+    AddProbe(s.continuousSystem->outputList, [&timeFired] { timeFired(); });
+    auto method = MakeMethod(Method::RungeKutta4, &s, 0.1);
+    s.SetIntegrationMethod(method.get());
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    RunToEnd(s);
+    ASSERT_EQ(timeFired.times.size(), 1u);
+    EXPECT_NEAR(timeFired.times[0], 0.25, 1e-12);
+    ASSERT_EQ(model.fired[0].times.size(), 1u);
+    EXPECT_NEAR(model.fired[0].times[0], 0.27, s.eventEpsilon);
+    EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
+}
+
+// A ball dropped from h0 bounces with restitution e: an event on h (downward)
+// and a reset of v to -e v.
+struct BouncingBall {
+    double minusG = -9.81;
+    double minusE;
+    double pulse = 0.0;
+    double bounced = 0.0;
+
+    BouncingBall(Simulator& s, double h0, double e) : minusE(-e)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = h0;
+        s.GetKorvexInitialStates()[1] = 0.0;
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &minusG, nullptr);
+        s.AddDynamicInstruction("mul", &bounced, &x[1], &minusE);
+        s.AddDynamicInstruction("rst", &pulse, &x[0], nullptr);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &bounced);
+    }
+};
+
+TEST_F(Events, ABouncingBallHitsTheGroundAtTheAnalyticTimesAndLosesEnergyByTheRestitution)
+{
+    const double h0 = 10.0, e = 0.8, g = 9.81;
+    for (int grid : {0, 1}) {
+        Simulator s;
+        BouncingBall ball(s, h0, e);
+        auto method = MakeMethod(Method::RungeKutta4, &s, 0.01);
+        s.SetIntegrationMethod(method.get());
+        s.outputAfterEach = grid;
+        s.outputAfterEachTime = 0.1;
+        ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
+        const double* x = s.GetKorvexIndepStates();
+        // The state just before and just after each reset, seen by a probe.
+        struct Bounce {
+            double time, h, vBefore, vAfter;
+        };
+        std::vector<Bounce> bounces;
+        double lastV = 0.0, lastT = 0.0;
+        std::vector<Bounce> flights;  // state at the start of each flight
+        flights.push_back({0.0, h0, 0.0, 0.0});
+        AddProbe(s.continuousSystem->dynamicList, [&] {
+            if (x[1] > 0.0 && lastV < 0.0 && s.time == lastT) {
+                bounces.push_back({s.time, x[0], lastV, x[1]});
+                flights.push_back({s.time, x[0], x[1], x[1]});
+            }
+            lastV = x[1];
+            lastT = s.time;
+        });
+        RunToEnd(s);
+        ASSERT_GE(bounces.size(), 5u) << grid;
+        // Ideal impacts: t1 = sqrt(2 h0 / g), then flights of 2 e^k v1 / g.
+        const double v1 = std::sqrt(2.0 * g * h0);
+        double ideal = v1 / g;
+        for (std::size_t k = 0; k < 5; ++k) {
+            // From the state the previous flight started with, the closed form
+            // of its impact; the location must meet it within the delta.
+            const Bounce& start = flights[k];
+            const double v0 = start.vAfter;
+            const double local = start.time + (v0 + std::sqrt(v0 * v0 + 2.0 * g * start.h)) / g;
+            EXPECT_NEAR(bounces[k].time, local, 2.0 * s.eventEpsilon) << "bounce " << k << " grid " << grid;
+            EXPECT_NEAR(bounces[k].time, ideal, 1e-5) << "bounce " << k << " grid " << grid;
+            EXPECT_LE(std::fabs(bounces[k].h), 20.0 * s.eventEpsilon) << k;
+            // Energy after / before at the ground: e^2.
+            EXPECT_NEAR(bounces[k].vAfter * bounces[k].vAfter / (bounces[k].vBefore * bounces[k].vBefore), e * e, 1e-12)
+                << k;
+            ideal += 2.0 * std::pow(e, static_cast<double>(k + 1)) * v1 / g;
+        }
+        EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
+    }
+}
+
+TEST_F(Events, AResetIsWrittenAtTheFiringAndReinitializesTheMethod)
+{
+    // An Euler method that counts its re-initialisations after events.
+    struct CountingEuler : EulerMethod {
+        using EulerMethod::EulerMethod;
+        int afterEvents = 0;
+        int ReInitialize(int major, int evaluate) override
+        {
+            if (simulator->initialCalculation && !simulator->initializing) ++afterEvents;
+            return EulerMethod::ReInitialize(major, evaluate);
+        }
+    };
+    Simulator s;
+    double one = 1.0, at = 0.5, pulse = 0.0, zero = 0.0, seenAtFiring = -1.0;
+    s.AllocateStatesAndRates(1, 0, 0, 0);
+    double* x = s.GetKorvexIndepStates();
+    s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+    s.AddOutputInstruction("timeEvent", &pulse, &at, nullptr);
+    s.AddOutputInstruction("resint", x, &pulse, &zero);
+    CountingEuler* method = new CountingEuler(&s);
+    method->SetStepSize(0.125);
+    s.SetIntegrationMethod(method);
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    // The reset is requested by the evaluation that sees the pulse; the state
+    // is still the old one until the events fire.
+    AddProbe(s.continuousSystem->outputList, [&] {
+        if (s.resetPending && seenAtFiring < 0.0) seenAtFiring = *x;
+    });
+    RunToEnd(s);
+    EXPECT_EQ(seenAtFiring, 0.5);
+    EXPECT_DOUBLE_EQ(*x, 0.5);  // reset to 0 at 0.5, then 0.5 more
+    EXPECT_GE(method->afterEvents, 2);  // the time event, then the reset
+    delete method;
+}
+
+}  // namespace

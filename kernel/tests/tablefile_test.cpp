@@ -1,0 +1,343 @@
+// The table-file reader: both file forms, the row window, linear and
+// second-order interpolation, the registry, and malformed files.
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/tables/tablefile.h"
+#include "kerneltest.h"
+
+namespace {
+
+using kerneltest::EngineTest;
+using kerneltest::Output;
+using kerneltest::Outputs;
+
+std::string TestData(const char* name)
+{
+    const char* root = std::getenv("KORVEX_TEST_DATA");
+    std::string base = root ? root : "testdata";
+    return base + "/tables/" + name;
+}
+
+class TableFileTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        FreeTableFiles();
+        directory = std::filesystem::temp_directory_path() /
+                    ("kvx_tablefile_" + std::to_string(::getpid()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory);
+    }
+    void TearDown() override
+    {
+        FreeTableFiles();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        std::string path = (directory / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The value, or NaN when the look-up failed.
+    double Value(const std::string& file, int column, double x, int kind = 1)
+    {
+        double out = -12345.0;
+        if (!ReadTableValue(file.c_str(), column, x, &out, kind, &simulator)) return std::nan("");
+        return out;
+    }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(TableFileTest, TextFormSkipsItsHeaderAndInterpolatesLinearly)
+{
+    const std::string file = TestData("threecolumns.txt");
+    // Rows: (0, 1, 10) (1, 3, 20) (2, 7, 40) (4, 7, 0).
+    struct Case {
+        int column;
+        double x, expected;
+    } cases[] = {
+        {1, 0.0, 1.0},   {1, 0.5, 2.0},   {2, 1.5, 30.0},  {1, 1.0, 3.0},  {2, 3.0, 20.0},
+        {0, 2.5, 2.5},   {1, -1.0, -1.0}, {2, -0.5, 5.0},  {1, 5.0, 7.0},  {2, 5.0, -20.0},
+        {2, 10.0, -120.0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Value(file, c.column, c.x), c.expected) << c.column << " " << c.x;
+    tableFile* reader = GetTableFile(file.c_str(), 1, &simulator);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->columnCount, 3);
+    EXPECT_EQ(reader->headerLineCount, 5);
+    EXPECT_EQ(reader->BufferedRowCount(), 4);
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(TableFileTest, CrLfLinesAndThePlainFormReadAlike)
+{
+    const std::string crlf = Write("crlf.txt", "t\r\n3\r\n\"time\"\r\n\"a\"\r\n\"b\"\r\n0 1 10\r\n1 3 20\r\n2 7 40\r\n4 7 0\r\n");
+    const std::string plain = Write("plain.txt", "0\t1\t10\n1 3 20\n2 7 40\n4 7 0");
+    for (double x : {-0.5, 0.25, 1.0, 1.75, 3.0, 5.5}) {
+        EXPECT_DOUBLE_EQ(Value(crlf, 2, x), Value(TestData("threecolumns.txt"), 2, x)) << x;
+        EXPECT_DOUBLE_EQ(Value(plain, 2, x), Value(TestData("threecolumns.txt"), 2, x)) << x;
+    }
+}
+
+TEST_F(TableFileTest, NumbersAreReadWithADecimalPointWhateverTheLocale)
+{
+    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    bool switched = false;
+    for (const char* name : locales)
+        if (std::setlocale(LC_NUMERIC, name)) {
+            switched = true;
+            break;
+        }
+    const std::string file = Write("point.txt", "0 0.5\n1.5 2.25\n");
+    double value = Value(file, 1, 0.75);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_DOUBLE_EQ(value, 0.5 + 0.5 * 1.75);
+    if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+}
+
+TEST_F(TableFileTest, AnArgumentOnARowGivesThatRowsValue)
+{
+    const std::string file = Write("rows.txt", "0 5\n1 -2\n3 8\n7 1\n");
+    const double ys[] = {5.0, -2.0, 8.0, 1.0};
+    const double xs[] = {0.0, 1.0, 3.0, 7.0};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(Value(file, 1, xs[i]), ys[i]) << xs[i];
+    // Backwards as well as forwards.
+    for (int i = 3; i >= 0; --i) EXPECT_DOUBLE_EQ(Value(file, 1, xs[i]), ys[i]) << xs[i];
+}
+
+TEST_F(TableFileTest, ALongFileIsReadThroughAWindowOf1024Rows)
+{
+    std::string text;
+    for (int k = 1; k <= 5000; ++k) text += std::to_string(k) + " " + std::to_string(3 * k + 1) + "\n";
+    const std::string file = Write("long.txt", text);
+    tableFile* reader = GetTableFile(file.c_str(), 1, &simulator);
+    ASSERT_NE(reader, nullptr);
+
+    EXPECT_DOUBLE_EQ(Value(file, 1, 3000.0), 9001.0);
+    ASSERT_EQ(reader->BufferedRowCount(), 1024);
+    EXPECT_EQ(reader->BufferedValue(0, 0), 2489.0);
+    EXPECT_EQ(reader->BufferedValue(1023, 0), 3512.0);
+    for (int row = 1; row < 1024; ++row) ASSERT_EQ(reader->BufferedValue(row, 0), reader->BufferedValue(row - 1, 0) + 1.0);
+    EXPECT_NE(reader->file, nullptr);
+
+    // Forward within and past the window, with a fractional argument.
+    EXPECT_DOUBLE_EQ(Value(file, 1, 3400.5), 3.0 * 3400.5 + 1.0);
+    EXPECT_DOUBLE_EQ(Value(file, 1, 4321.25), 3.0 * 4321.25 + 1.0);
+
+    // Back before the window: the file is read again from its start.
+    EXPECT_DOUBLE_EQ(Value(file, 1, 100.0), 301.0);
+    EXPECT_EQ(reader->BufferedValue(0, 0), 1.0);
+    EXPECT_EQ(reader->BufferedValue(reader->BufferedRowCount() - 1, 0), 1024.0);
+
+    // To the end (the file closes), beyond it, then back to the start.
+    EXPECT_DOUBLE_EQ(Value(file, 1, 5000.0), 15001.0);
+    EXPECT_EQ(reader->file, nullptr);
+    EXPECT_DOUBLE_EQ(Value(file, 1, 6000.0), 18001.0);
+    EXPECT_EQ(reader->BufferedValue(reader->BufferedRowCount() - 1, 0), 5000.0);
+    EXPECT_DOUBLE_EQ(Value(file, 1, 10.0), 31.0);
+    EXPECT_EQ(reader->BufferedValue(0, 0), 1.0);
+    EXPECT_EQ(reader->BufferedRowCount(), 1024);
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(TableFileTest, SecondOrderKindsMatchTheIndependentReference)
+{
+    const std::string file = TestData("uneven.txt");
+    std::ifstream reference(TestData("secondorder_reference.txt"));
+    ASSERT_TRUE(reference) << "secondorder_reference.txt";
+    std::string line;
+    int compared = 0;
+    while (std::getline(reference, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        double x = 0.0, expected = 0.0;
+        fields >> x >> expected;
+        for (int kind : {2, 3}) EXPECT_NEAR(Value(file, 1, x, kind), expected, 1e-12) << "kind " << kind << " x " << x;
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+}
+
+TEST_F(TableFileTest, SecondOrderOnAnEvenGridGivesTheWeightedMeanAtARow)
+{
+    std::string text;
+    std::vector<double> y;
+    for (int k = 0; k < 12; ++k) {
+        y.push_back(std::sin(0.7 * k) + 0.1 * k * k);
+        char row[64];
+        std::snprintf(row, sizeof row, "%d %.17g\n", 2 * k, y.back());
+        text += row;
+    }
+    const std::string file = Write("even.txt", text);
+    for (int i = 2; i <= 10; ++i) {
+        const double expected = (y[i - 1] + 2.0 * y[i] + y[i + 1]) / 4.0;
+        EXPECT_NEAR(Value(file, 1, 2.0 * i, 2), expected, 1e-12) << i;
+        EXPECT_NEAR(Value(file, 1, 2.0 * i, 3), expected, 1e-12) << i;
+    }
+    // A straight line stays a straight line, inside and beyond the table.
+    const std::string line = Write("line.txt", "0 1\n1 3\n2 5\n3 7\n4 9\n");
+    for (double x : {-3.7, -1.0, 0.0, 0.3, 1.5, 2.9, 3.5, 4.0, 6.2})
+        EXPECT_NEAR(Value(line, 1, x, 2), 1.0 + 2.0 * x, 1e-12) << x;
+}
+
+TEST_F(TableFileTest, SecondOrderNeedsFourRows)
+{
+    const std::string file = Write("three.txt", "0 1\n1 2\n2 4\n");
+    EXPECT_TRUE(std::isnan(Value(file, 1, 0.5, 2)));
+    EXPECT_DOUBLE_EQ(Value(file, 1, 0.5, 1), 1.5);
+}
+
+TEST_F(TableFileTest, TheRegistrySharesOneReaderPerNameAndKind)
+{
+    const std::string file = TestData("threecolumns.txt");
+    tableFile* linear = GetTableFile(file.c_str(), 1, &simulator);
+    tableFile* second = GetTableFile(file.c_str(), 2, &simulator);
+    tableFile* third = GetTableFile(file.c_str(), 3, nullptr);
+    ASSERT_TRUE(linear && second && third);
+    EXPECT_NE(linear, second);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(linear->GetKind(), 1);
+    EXPECT_EQ(second->GetKind(), 2);
+    EXPECT_EQ(third->GetKind(), 3);
+    Simulator other;
+    EXPECT_EQ(GetTableFile(file.c_str(), 1, &other), linear);
+    EXPECT_EQ(TableFileRegistry::Instance().Count(), 3);
+    // Creating a reader does not touch the file.
+    EXPECT_EQ(GetTableFile("no such file.txt", 1, &simulator)->file, nullptr);
+    EXPECT_EQ(GetTableFile(nullptr, 1, &simulator), nullptr);
+    EXPECT_EQ(GetTableFile(file.c_str(), 0, &simulator), nullptr);
+    EXPECT_EQ(GetTableFile(file.c_str(), 4, &simulator), nullptr);
+    EXPECT_EQ(TableFileRegistry::Instance().Count(), 4);
+    FreeTableFiles();
+    EXPECT_EQ(TableFileRegistry::Instance().Count(), 0);
+}
+
+TEST_F(TableFileTest, FreeTableFilesMakesTheNextRequestReadTheFileAnew)
+{
+    const std::string file = Write("changing.txt", "0 1\n1 2\n");
+    EXPECT_DOUBLE_EQ(Value(file, 1, 0.5), 1.5);
+    Write("changing.txt", "0 10\n1 20\n");
+    EXPECT_DOUBLE_EQ(Value(file, 1, 0.5), 1.5);  // still the buffered rows
+    FreeTableFiles();
+    EXPECT_DOUBLE_EQ(Value(file, 1, 0.5), 15.0);
+}
+
+struct MalformedCase {
+    const char* name;
+    const char* text;
+    int column;
+    double x;
+    bool succeeds;
+    double value;
+    const char* message;  // the one error shown, or null; "%s" is the file name
+};
+
+TEST_F(TableFileTest, MalformedFilesFailWithTheirMessage)
+{
+    const MalformedCase cases[] = {
+        {"binary", "b\x01\x02\x03", 1, 0.0, false, 0, "Data File \"%s\" contains binary data, this is not supported"},
+        {"word", "Time 1 2\n0 1 2\n", 1, 0.0, false, 0, "Data File \"%s\" contains 'e' as a separation character"},
+        {"emptyline", "\n0 1\n", 1, 0.0, false, 0, "Data File \"%s\" contains '\n' as a separation character"},
+        {"quote", "\"x\" 1\n", 1, 0.0, false, 0, "Data File \"%s\" contains '\"' as a separation character"},
+        {"commas", "1,2;3\n4 5 6\n", 1, 1.0, false, 0, "Error reading value from file."},
+        {"badvalue", "0 1\n1 x\n", 1, 0.5, false, 0, "Error reading value from file."},
+        {"badrowstart", "0 1\nx 2\n", 1, 0.0, false, 0, nullptr},
+        {"empty", "", 1, 0.0, false, 0, nullptr},
+        {"blanks", "   ", 1, 0.0, false, 0, nullptr},
+        {"nocount", "t\n", 1, 0.0, false, 0, nullptr},
+        {"zerocolumns", "t\n0\n0 1\n", 0, 0.0, false, 0, nullptr},
+        {"negativecolumns", "t\n-3\n0 1\n", 0, 0.0, false, 0, nullptr},
+        {"hugecolumns", "t\n99999999999\n", 0, 0.0, false, 0, nullptr},
+        {"headeronly", "t\n2\n\"a\"\n\"b\"\n", 1, 0.0, false, 0, nullptr},
+        {"column", "0 1\n1 2\n", 2, 0.5, false, 0, "Row size of table is smaller than desired"},
+        {"negativecolumn", "0 1\n1 2\n", -1, 0.5, false, 0, "Row size of table is smaller than desired"},
+        {"firstequal", "1 2\n1 3\n2 4\n", 1, 0.0, false, 0,
+         "Error: First entries in table equal but columns are different."},
+        {"lastequal", "0 1\n1 2\n1 3\n", 1, 2.0, false, 0,
+         "Error: Last entries in table equal but columns are different."},
+        {"firstequalsame", "1 2\n1 2\n2 4\n", 1, 0.0, true, 2.0, nullptr},
+        {"stepinside", "0 0\n1 1\n2 1\n2 5\n3 6\n", 1, 2.0, true, 1.0, nullptr},
+        {"cutshort", "0 2\n1\n", 1, 5.0, true, 2.0, nullptr},
+        {"singlerow", "3 4 5\n", 2, -1.0, true, 5.0, nullptr},
+        {"nan", "0 1\n1 2\n", 1, std::nan(""), true, std::nan(""), nullptr},
+    };
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outputs().clear();
+        const std::string file = Write(std::string(c.name) + ".txt", c.text);
+        double out = 0.0;
+        int ok = ReadTableValue(file.c_str(), c.column, c.x, &out, 1, &simulator);
+        EXPECT_EQ(ok, c.succeeds ? 1 : 0);
+        if (c.succeeds && std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(out));
+        } else if (c.succeeds) {
+            EXPECT_DOUBLE_EQ(out, c.value);
+        }
+        if (c.message) {
+            char expected[1024];
+            std::snprintf(expected, sizeof expected, c.message, file.c_str());
+            EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', expected}}));
+        } else {
+            EXPECT_TRUE(Outputs().empty());
+        }
+        // The second-order kinds survive the same file.
+        ReadTableValue(file.c_str(), c.column, c.x, &out, 2, &simulator);
+        ReadTableValue(file.c_str(), c.column, c.x + 1.0, &out, 3, &simulator);
+    }
+}
+
+TEST_F(TableFileTest, MissingFilesAndOverlongNamesFailQuietly)
+{
+    double out = 0.0;
+    EXPECT_EQ(ReadTableValue((directory / "missing.txt").c_str(), 1, 0.0, &out, 1, &simulator), 0);
+    std::string longName = (directory / std::string(2100, 'a')).string();
+    EXPECT_EQ(ReadTableValue(longName.c_str(), 1, 0.0, &out, 1, &simulator), 0);
+    EXPECT_TRUE(Outputs().empty());
+    // Without a Simulator the reader shows nothing.
+    const std::string file = Write("binary.txt", "binary");
+    EXPECT_EQ(ReadTableValue(file.c_str(), 1, 0.0, &out, 1, nullptr), 0);
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(TableFileTest, RandomBytesNeverBreakTheReader)
+{
+    std::mt19937 random(20240611);
+    const char alphabet[] = "0123456789+-.eE \t\n\r,;tbxn";
+    const double xs[] = {-1e9, -1.0, 0.0, 0.5, 2.0, 7.5, 1e9};
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        int length = static_cast<int>(random() % 200);
+        for (int i = 0; i < length; ++i)
+            text += round % 3 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % (sizeof alphabet - 1)];
+        const std::string file = Write("random.txt", text);
+        FreeTableFiles();
+        for (int kind = 1; kind <= 3; ++kind)
+            for (double x : xs) {
+                double out = 0.0;
+                ReadTableValue(file.c_str(), static_cast<int>(random() % 4), x, &out, kind, &simulator);
+            }
+    }
+    SUCCEED();
+}
+
+}  // namespace
