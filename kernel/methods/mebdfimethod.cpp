@@ -1,0 +1,338 @@
+#include "kernel/methods/mebdfimethod.h"
+
+#include <algorithm>
+#include <string>
+
+#include "kernel/constraints/hybridsolve.h"
+#include "kernel/simulator.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+// The solver's residual has no user argument: the method being stepped is
+// registered on this thread for the duration of each solver call.
+thread_local MeBDFiMethod* currentMethod = nullptr;
+
+struct Registration {
+    MeBDFiMethod* previous;
+    explicit Registration(MeBDFiMethod* method) : previous(currentMethod) { currentMethod = method; }
+    ~Registration() { currentMethod = previous; }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+};
+
+// G(t, y, y'): independent rate - y', computed dependent state - y,
+// algebraic-loop output - y, constraint output.
+void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, double*, int*)
+{
+    MeBDFiMethod* method = currentMethod;
+    if (!method) return;
+    Simulator* s = method->GetSimulator();
+    const int nI = s->GetRealNrIndStates(), nD = s->GetRealNrDepStates(), nA = s->GetRealNrAlgLoop(),
+              nC = s->GetRealNrConstraints();
+    s->time = *t;
+    if (y != s->GetRealStates()) {
+        std::copy(y, y + nI, s->GetRealIndepStates());
+        if (nA > 0) std::copy(y + nI + nD, y + nI + nD + nA, s->GetRealAlgLoopIn());
+        if (nC > 0) std::copy(y + nI + nD + nA, y + nI + nD + nA + nC, s->GetRealConstraintIn());
+    }
+    if (nD > 0) std::copy(yprime + nI, yprime + nI + nD, s->GetRealDepRates());
+    s->CalcDynamic();
+    const double* rates = s->GetRealIndepRates();
+    for (int i = 0; i < nI; ++i) delta[i] = rates[i] - yprime[i];
+    const double* dep = s->GetRealDepStates();
+    for (int i = 0; i < nD; ++i) delta[nI + i] = dep[i] - y[nI + i];
+    const double* loopOut = s->GetRealAlgLoopOut();
+    for (int i = 0; i < nA; ++i) delta[nI + nD + i] = loopOut[i] - y[nI + nD + i];
+    const double* constraintOut = s->GetRealConstraintOut();
+    for (int i = 0; i < nC; ++i) delta[nI + nD + nA + i] = constraintOut[i];
+}
+
+// The algebraic-loop and constraint residuals for the initial solve.
+int AlgebraicResidual(void* context, const double* x, double* residuals)
+{
+    Simulator* s = static_cast<Simulator*>(context);
+    const int nA = s->GetRealNrAlgLoop(), nC = s->GetRealNrConstraints();
+    if (nA > 0) std::copy(x, x + nA, s->GetRealAlgLoopIn());
+    if (nC > 0) std::copy(x + nA, x + nA + nC, s->GetRealConstraintIn());
+    s->CalcDynamic();
+    const double* in = s->GetRealAlgLoopIn();
+    const double* out = s->GetRealAlgLoopOut();
+    for (int i = 0; i < nA; ++i) residuals[i] = out[i] - in[i];
+    const double* constraintOut = s->GetRealConstraintOut();
+    for (int i = 0; i < nC; ++i) residuals[nA + i] = constraintOut[i];
+    return 1;
+}
+
+const char* ErrorText(int idid)
+{
+    switch (idid) {
+    case -1:
+        return "Modified BDF Method: The integration was halted after failing\nto pass the error test even after "
+               "reducing the stepsize by a\nfactor of 1e10 from its initial value";
+    case -2:
+        return "Modified BDF Method: After some initial success, the integration\nwas halted either by repeated error "
+               "test failures or by\na test on (relative tolerance)/(absolute tolerance).\nToo much accuracy has been "
+               "requested.";
+    case -3:
+        return "Modified BDF Method: The integration was halted after failing\nto achieve corrector convergence even "
+               "after reducing the stepsize\nby a factor of 1e10 from its initial value";
+    case -4: return "Modified BDF Method: Immediate halt because of illegal values\nof input parameters.";
+    case -5:
+        return "Modified BDF Method: idid was -1 on input, but the desired changes\nof parameters were not implemented "
+               "because tout was beyond t.\nInterpolation at t = tout was performed as on a normal return.\nTo try "
+               "again simply call again with idid = -1 and a new tout.";
+    case -6: return "Modified BDF Method: Maximum allowable number of integration steps\nexceeded to continue.";
+    case -7: return "Modified BDF Method: Stepsize is too small";
+    case -11: return "Modified BDF Method: Insufficient real workspace for the integration.";
+    case -12: return "Modified BDF Method: Insufficient integer workspace for the integration.";
+    default: return "Modified BDF Method: Unknown Error";
+    }
+}
+
+}  // namespace
+
+MeBDFiMethod::MeBDFiMethod(Simulator* simulator) : ImplicitVariableStep(simulator)
+{
+    name = "Modified Backward Differentiation Formula (MeBDF)";
+    experimentName = "MeBDFiMethod";
+}
+
+MeBDFiMethod::~MeBDFiMethod() = default;
+
+int MeBDFiMethod::TotalSize()
+{
+    return simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates() + simulator->GetRealNrAlgLoop() +
+           simulator->GetRealNrConstraints();
+}
+
+int MeBDFiMethod::Initialize()
+{
+    lastStepSize = 0.0;
+    savedWORK.clear();
+    savedIWORK.clear();
+    const int nI = simulator->GetRealNrIndStates(), nD = simulator->GetRealNrDepStates(),
+              nA = simulator->GetRealNrAlgLoop(), nC = simulator->GetRealNrConstraints();
+    const int n = nI + nD + nA + nC;
+    MF = 22;
+    IDID = 1;
+    LOUT = 0;
+    MAXDER = 7;
+    ITOL = 2;
+    IERR = 0;
+    std::fill(MBND, MBND + 5, 0);
+    MBND[3] = n;
+    LWORK = 2 * n * (n + 32) + 2;
+    WORK.assign(static_cast<std::size_t>(LWORK), 0.0);
+    LIWORK = 2 * n + 28;
+    IWORK.assign(static_cast<std::size_t>(LIWORK), 0);
+    if (nI > 0) {
+        IWORK[0] = nI;
+        IWORK[1] = nD + nA;
+        IWORK[2] = nC;
+    }
+    IWORK[13] = 2147483647;
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    RTOL.assign(size, algRelativeTolerance);
+    ATOL.assign(size, algAbsoluteTolerance);
+    for (int i = 0; i < nI + nD; ++i) {
+        RTOL[static_cast<std::size_t>(i)] = relativeTolerance;
+        ATOL[static_cast<std::size_t>(i)] = absoluteTolerance;
+    }
+    yCopy.assign(size, 0.0);
+    yprimeCopy.assign(size, 0.0);
+    solverState = solvers::MebdfiState();
+    // A failed start is a failed initialisation: the run must not go on
+    // from algebraic values that were never solved.
+    return ReInitialize(1, 1);
+}
+
+int MeBDFiMethod::ReInitialize(int major, int evaluate)
+{
+    Simulator* s = simulator;
+    const int n = TotalSize();
+    // The first step is a thousandth of the run, not of the finish time,
+    // which would make it (and the minimum step) depend on the start time.
+    H0 = useInitialStep ? initialStepSize : (s->finishTime - s->startTime) * 0.001;
+    if (s->initializing || s->initialCalculation || insideDesiredStep) IDID = 1;
+    fixedStep = 0;
+    if (n > 0) {
+        fixedStepSize = useCommunicationInterval ? communicationInterval : 0.0;
+    } else {
+        if (useCommunicationInterval) fixedStepSize = communicationInterval;
+        else if (useMaximumStep) fixedStepSize = maximumStepSize;
+        else if (useInitialStep) fixedStepSize = initialStepSize;
+        else fixedStepSize = (s->finishTime - s->startTime) * 0.001;
+        if (insideDesiredStep) fixedStepSize = s->finishTime - s->time;
+        fixedStep = 1;
+    }
+    if (evaluate) {
+        s->CalcStatic();
+        s->CalcInput();
+        s->majorStep = major;
+        s->CalcDynamic();
+    }
+    if (n == 0) {
+        TOUT = s->time;
+    } else {
+        if (s->initializing && !InitialAlgebraicSolve()) return 0;
+        TOUT = s->finishTime;
+    }
+    if (evaluate) s->CalcOutput();
+    return 1;
+}
+
+int MeBDFiMethod::InitialAlgebraicSolve()
+{
+    Simulator* s = simulator;
+    const int nI = s->GetRealNrIndStates(), nD = s->GetRealNrDepStates(), nA = s->GetRealNrAlgLoop(),
+              nC = s->GetRealNrConstraints();
+    if (nD > 0) std::copy(s->GetRealDepStates(), s->GetRealDepStates() + nD, s->GetRealStates() + nI);
+    const int m = nA + nC;
+    if (m == 0) return 1;
+    std::vector<double> x(static_cast<std::size_t>(m)), residuals(static_cast<std::size_t>(m));
+    const int workSize = m * (3 * m + 16) / 2;
+    std::vector<double> work(static_cast<std::size_t>(workSize));
+    if (nA > 0) std::copy(s->GetRealAlgLoopIn(), s->GetRealAlgLoopIn() + nA, x.begin());
+    if (nC > 0) std::copy(s->GetRealConstraintIn(), s->GetRealConstraintIn() + nC, x.begin() + nA);
+    const double tolerance = algAbsoluteTolerance > 0.0 ? algAbsoluteTolerance : 1e-4;
+    s->majorStep = 0;
+    const int info =
+        kernel::SolveHybrid(AlgebraicResidual, s, m, x.data(), residuals.data(), tolerance, work.data(), workSize);
+    if (info == 1) {
+        // Leave the model at the solution, not at hybrd1's last trial point.
+        AlgebraicResidual(s, x.data(), residuals.data());
+        return 1;
+    }
+    const char* text = nullptr;
+    switch (info) {
+    case 0:
+        text = "Error determining initial algebraic-loop variables: improper input parameters for hybrid function.";
+        break;
+    case 2:
+        text = "Error determining initial algebraic-loop variables: very many evaluations of algebraic-loop part.";
+        break;
+    case 3:
+        text = "Error determining initial algebraic-loop variables: no further improvement, tolerance too small.";
+        break;
+    case 4:
+    case 5:
+        text = "Error determining initial algebraic-loop variables: iteration for algebraic loop is not making good "
+               "progress.";
+        break;
+    default: text = "Error determining initial algebraic-loop variables: ???"; break;
+    }
+    Simulator::ShowErrorMessage(text);
+    // The multipliers of index-2 and index-3 groups do not enter their
+    // constraints, so hybrd1 cannot settle them; the solver's first step
+    // makes them consistent. Only improper input and stops fail.
+    return info >= 2 && info <= 5 ? 1 : 0;
+}
+
+void MeBDFiMethod::Step()
+{
+    Simulator* s = simulator;
+    if (fixedStep) {
+        lastStepSize = fixedStepSize;
+        s->time += fixedStepSize;
+        s->majorStep = 1;
+        s->CalcDynamic();
+        return;
+    }
+    int n = TotalSize();
+    const std::size_t size = static_cast<std::size_t>(n);
+    if (yCopy.size() < size + 1 || WORK.size() < static_cast<std::size_t>(LWORK)) return;
+    Registration registration(this);
+    s->majorStep = 0;
+    const double t0 = s->time;
+    std::copy(s->GetRealStates(), s->GetRealStates() + n, yCopy.begin());
+    std::copy(s->GetRealRates(), s->GetRealRates() + n, yprimeCopy.begin());
+    // A first call starts from the model's present derivatives.
+    if (IDID == 1) {
+        const int nI = s->GetRealNrIndStates();
+        std::copy(s->GetRealIndepRates(), s->GetRealIndepRates() + nI, yprimeCopy.begin());
+    }
+    const double savedH0 = H0;
+    if (insideDesiredStep) H0 = TOUT - s->time;
+    double tend = TOUT;
+    // The maximum step bounds every step directly (a TEND ahead of the
+    // time would bound it only at the first call, and ten times too wide).
+    solverState.maximumStep = useMaximumStep && !insideDesiredStep ? maximumStepSize : 0.0;
+    solvers::MEBDFI(&n, &s->time, &H0, yCopy.data(), yprimeCopy.data(), &TOUT, &tend, &MF, &IDID, &LOUT, &LWORK,
+                    WORK.data(), &LIWORK, IWORK.data(), MBND, &MAXDER, &ITOL, RTOL.data(), ATOL.data(), &RPAR, &IPAR,
+                    nullptr, Residual, &IERR, solverState);
+    if (insideDesiredStep) H0 = savedH0;
+    lastStepSize = s->time - t0;
+    s->majorStep = 1;
+    if (IDID < 0) {
+        if (IDID == -5) {
+            const int answer = platform::MessageBox("About 500 steps are taken, Continue integration?",
+                                                    "Modified BDF-Message", platform::MB_YESNO | platform::MB_TOPMOST);
+            if (answer == platform::IDYES) {
+                IDID = -1;
+                s->majorStep = 0;
+                if (InitialAlgebraicSolve()) {
+                    s->majorStep = 1;
+                    s->CalcDynamic();
+                    return;
+                }
+            }
+        }
+        s->stopRequested = 1;
+        if (IDID >= -12 && IDID <= -1) Simulator::ShowErrorMessage(ErrorText(IDID));
+        return;
+    }
+    if (IDID == 1) IDID = insideDesiredStep ? 2 : 3;
+    std::copy(yCopy.begin(), yCopy.begin() + n, s->GetRealStates());
+    std::copy(yprimeCopy.begin(), yprimeCopy.begin() + n, s->GetRealRates());
+    s->CalcDynamic();
+}
+
+void MeBDFiMethod::RememberState()
+{
+    savedWORK = WORK;
+    savedIWORK = IWORK;
+    savedIDID = IDID;
+    savedSolverState = solverState;
+    savedLastStepSize = lastStepSize;
+}
+
+void MeBDFiMethod::SetBackRememberedState()
+{
+    if (savedWORK.empty() || savedIWORK.empty()) return;
+    WORK = savedWORK;
+    IWORK = savedIWORK;
+    IDID = savedIDID;
+    solverState = savedSolverState;
+    lastStepSize = savedLastStepSize;
+}
+
+double MeBDFiMethod::GetLastStepSize() { return lastStepSize; }
+
+double MeBDFiMethod::GetMinimumVersion() { return 3.1; }
+
+int MeBDFiMethod::CanHandleAlgebraicRelations() { return 1; }
+
+int MeBDFiMethod::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n';
+    WriteToleranceValues(out);
+    out << '\t' << useInitialStep << '\t' << initialStepSize << '\t' << useMaximumStep << '\t' << maximumStepSize
+        << '\t' << fixedStep << '\t' << fixedStepSize << '\t' << useCommunicationInterval << '\t'
+        << communicationInterval << '\n';
+    return 1;
+}
+
+int MeBDFiMethod::ReadExperimentData(std::istream& in)
+{
+    ReadToleranceValues(in);
+    in >> useInitialStep >> initialStepSize >> useMaximumStep >> maximumStepSize >> fixedStep >> fixedStepSize >>
+        useCommunicationInterval >> communicationInterval;
+    return 1;
+}
+
+void MeBDFiMethod::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    ImplicitVariableStep::WriteExperimentStrings(strings);
+    AppendString(strings, fixedStepSize == 1.0 ? "Use Fixed Step Size:\tTRUE" : "Use Fixed Step Size:\tFALSE");
+}
