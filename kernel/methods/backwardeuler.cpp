@@ -1,0 +1,206 @@
+#include "kernel/methods/backwardeuler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/constraints/hybridsolve.h"
+#include "kernel/simulator.h"
+
+namespace {
+
+int BackwardEulerResidual(void* method, const double* v, double* r)
+{
+    return static_cast<BackwardEuler*>(method)->Residual(v, r);
+}
+
+double ClampAlpha(double value)
+{
+    if (!(value >= 0.0)) return 0.0;
+    if (value > 1.0) return 1.0;
+    return value;
+}
+
+}  // namespace
+
+BackwardEuler::BackwardEuler(Simulator* simulator) : ImplicitFixedStep(simulator)
+{
+    name = "Backward Euler";
+    experimentName = "BackwardEuler";
+}
+
+BackwardEuler::~BackwardEuler() = default;
+
+void BackwardEuler::SetAlpha(double value) { alpha = ClampAlpha(value); }
+
+void BackwardEuler::FreeVectors()
+{
+    for (std::vector<double>* v : {&solveVector, &startValues, &startRates, &residuals, &work, &lastTrial}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    workLength = 0;
+}
+
+int BackwardEuler::Initialize()
+{
+    FreeVectors();
+    if (simulator->GetRealNrAlgLoop() > 0 || simulator->GetRealNrConstraints() > 0) {
+        Simulator::ShowErrorMessage("The Backward Euler method cannot handle algebraic loops or constraints.");
+        return 0;
+    }
+    const int n = simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates();
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    solveVector.assign(size, 0.0);
+    startValues.assign(size, 0.0);
+    residuals.assign(size, 0.0);
+    lastTrial.assign(size, 0.0);
+    workLength = n * (3 * n + 16) / 2;
+    work.assign(static_cast<std::size_t>(workLength) + 1, 0.0);
+    if (alpha > 0.0 && alpha < 1.0) startRates.assign(static_cast<std::size_t>(simulator->GetRealNrIndStates()) + 1, 0.0);
+    if (alpha != 1.0 && simulator->GetRealNrDepStates() > 0) {
+        Simulator::ShowErrorMessage("Integration method error: Alpha value must be 1.0 when the model itself is implicit.");
+        return 0;
+    }
+    return ReInitialize(1, 1);
+}
+
+int BackwardEuler::ReInitialize(int major, int evaluate)
+{
+    std::fill(residuals.begin(), residuals.end(), 0.0);
+    std::fill(work.begin(), work.end(), 0.0);
+    if (evaluate) {
+        simulator->CalcStatic();
+        simulator->CalcInput();
+    }
+    simulator->majorStep = major;
+    if (evaluate) {
+        simulator->CalcDynamic();
+        simulator->CalcOutput();
+    }
+    if (simulator->finishTime < simulator->time) {
+        Simulator::ShowErrorMessage("Integration method error: finish time must be larger than time.");
+        return 0;
+    }
+    return 1;
+}
+
+int BackwardEuler::Residual(const double* v, double* r)
+{
+    const int nI = simulator->GetRealNrIndStates();
+    const int nD = simulator->GetRealNrDepStates();
+    double* x = simulator->GetRealIndepStates();
+    double* q = simulator->GetRealDepRates();
+    for (int i = 0; i < nI; ++i) x[i] = v[i];
+    for (int j = 0; j < nD; ++j) q[j] = v[nI + j];
+    std::memcpy(lastTrial.data(), v, sizeof(double) * static_cast<std::size_t>(nI + nD));
+    simulator->CalcDynamic();
+    const double h = stepSizeInSolve;
+    const double* f = simulator->GetRealIndepRates();
+    const double* d = simulator->GetRealDepStates();
+    const double* s = startValues.data();
+    for (int i = 0; i < nI; ++i) r[i] = x[i] - h * f[i] - s[i];
+    for (int j = 0; j < nD; ++j) r[nI + j] = d[j] - h * q[j] - s[nI + j];
+    return 1;
+}
+
+void BackwardEuler::Step()
+{
+    const int nI = simulator->GetRealNrIndStates();
+    const int nD = simulator->GetRealNrDepStates();
+    const int n = nI + nD;
+    const double h = stepSize;
+    double* x = simulator->GetRealIndepStates();
+    const double* f = simulator->GetRealIndepRates();
+
+    if (alpha == 0.0) {
+        if (nD > 0) {
+            simulator->stopRequested = 1;
+            return;
+        }
+        for (int i = 0; i < nI; ++i) x[i] += h * f[i];
+        simulator->time += h;
+        simulator->majorStep = 1;
+        simulator->CalcDynamic();
+        return;
+    }
+    const bool blend = alpha < 1.0;
+    if (blend) {
+        if (nD > 0) {
+            simulator->stopRequested = 1;
+            return;
+        }
+        if (startRates.size() < static_cast<std::size_t>(nI) + 1) startRates.assign(static_cast<std::size_t>(nI) + 1, 0.0);
+        for (int i = 0; i < nI; ++i) startRates[i] = f[i];
+    }
+
+    double* s = startValues.data();
+    double* v = solveVector.data();
+    const double* d = simulator->GetRealDepStates();
+    double* q = simulator->GetRealDepRates();
+    for (int i = 0; i < nI; ++i) s[i] = x[i];
+    for (int j = 0; j < nD; ++j) s[nI + j] = d[j];
+    for (int i = 0; i < nI; ++i) v[i] = x[i] + h * f[i];
+    for (int j = 0; j < nD; ++j) v[nI + j] = q[j];
+    simulator->time += h;
+
+    int info = 1;
+    if (n > 0) {
+        stepSizeInSolve = h;
+        // Trial evaluations are intermediate ones: the model's major-step
+        // actions (noise, delays, holds, events) must not see them.
+        simulator->majorStep = 0;
+        info = kernel::SolveHybrid(BackwardEulerResidual, this, n, v, residuals.data(), relativeTolerance, work.data(),
+                                   workLength);
+        // hybrd1's last evaluation may be a rejected trial; the model goes on
+        // from the solution itself.
+        if (info == 1 && std::memcmp(lastTrial.data(), v, sizeof(double) * static_cast<std::size_t>(n)) != 0)
+            Residual(v, residuals.data());
+    }
+    simulator->majorStep = 1;
+    if (info != 1) {
+        const char* text;
+        switch (info) {
+        case 0: text = "Error determining solution for dependent states: improper input parameters for hybrid function."; break;
+        case 2: text = "Error determining solution for dependent states: too much model evaluations were taken."; break;
+        case 3: text = "Error determining solution for dependent states: no further improvement, tolerance too small."; break;
+        case 4:
+        case 5: text = "Error determining solution for dependent states: iteration for dependent states is not making good progress."; break;
+        default: text = "Error determining solution for dependent states: ???"; break;
+        }
+        Simulator::ShowErrorMessage(text);
+        simulator->stopRequested = 1;
+        return;
+    }
+
+    if (alpha == 1.0) {
+        for (int i = 0; i < nI; ++i) x[i] = s[i] + h * f[i];
+    } else {
+        const double* g = startRates.data();
+        for (int i = 0; i < nI; ++i) x[i] = s[i] + h * ((1.0 - alpha) * g[i] + alpha * f[i]);
+    }
+    for (int j = 0; j < nD; ++j) q[j] = (d[j] - s[nI + j]) / h;
+    simulator->majorStep = 1;
+    simulator->CalcDynamic();
+}
+
+int BackwardEuler::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n';
+    WriteToleranceValues(out);
+    out << '\t' << stepSize << '\t' << alpha << '\n';
+    return 1;
+}
+
+int BackwardEuler::ReadExperimentData(std::istream& in)
+{
+    ReadToleranceValues(in);
+    in >> stepSize >> alpha;
+    alpha = ClampAlpha(alpha);
+    return 1;
+}
+
+void BackwardEuler::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    ImplicitFixedStep::WriteExperimentStrings(strings);
+    AppendString(strings, "Alpha = %g", alpha);
+}

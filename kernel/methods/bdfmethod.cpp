@@ -1,0 +1,425 @@
+#include "kernel/methods/bdfmethod.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "kernel/constraints/hybridsolve.h"
+#include "kernel/simulator.h"
+#include "kernel/solvers/ddassl.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+// DDASSL gives its residual no pointer of ours (RPAR and IPAR are plain
+// numbers), so the method in use is registered on this thread for one call.
+thread_local BDFMethod* activeMethod = nullptr;
+
+class ActiveMethodScope {
+public:
+    explicit ActiveMethodScope(BDFMethod* method) : previous(activeMethod) { activeMethod = method; }
+    ~ActiveMethodScope() { activeMethod = previous; }
+    ActiveMethodScope(const ActiveMethodScope&) = delete;
+    ActiveMethodScope& operator=(const ActiveMethodScope&) = delete;
+
+private:
+    BDFMethod* previous;
+};
+
+void DdasslResidual(double* t, double* y, double* yprime, double* delta, int* ires, double*, int*)
+{
+    if (activeMethod) activeMethod->Residual(*t, y, yprime, delta, ires);
+}
+
+int AlgebraicResidualOf(void* method, const double* x, double* residuals)
+{
+    return static_cast<BDFMethod*>(method)->AlgebraicResidual(x, residuals);
+}
+
+enum class OnYes { Nothing, Continue, Restart };
+
+struct FailureText {
+    int idid;
+    OnYes onYes;
+    const char* const* lines;  // null-terminated
+};
+
+const char* const tooManySteps[] = {"Warning in BDF integration method:", "About 500 steps are taken.", "Continue integration?",
+                                    nullptr};
+const char* const tooStringent[] = {"Warning in BDF integration method:", "The error tolerances are too stringent.",
+                                    "Continue integration with relaxed tolerances?", nullptr};
+const char* const zeroTolerance[] = {"Warning in BDF integration method:",
+                                     "A solution component is zero and its absolute tolerance is zero",
+                                     "so a relative error test is impossible.",
+                                     "Change tolerance(s) if you want to continue.", nullptr};
+const char* const unknownError[] = {"Error in BDF integration method:", "Unknown error:", "",
+                                    "No further integration is possible.", nullptr};
+const char* const errorTestFailures[] = {"Warning in BDF integration method:",
+                                         "Repeated error test failures occurred on the last attempted step.",
+                                         "A singularity in the solution may be present.", "Continue integration?",
+                                         nullptr};
+const char* const convergenceFailures[] = {"Warning in BDF integration method:",
+                                           "Repeated convergence test failures occurred on the last attempted step",
+                                           "probably due to an inaccurate or illconditioned jacobian.",
+                                           "Continue integration?", nullptr};
+const char* const singularMatrix[] = {"The matrix of partial derivatives is singular.",
+                                      "Warning in BDF integration method:",
+                                      "Some of the model's equations may be redundant.", "No integration is possible.",
+                                      nullptr};
+const char* const bothFailures[] = {"Warning in BDF integration method:", "Multiple convergence test failures preceeded by",
+                                    "multiple error test failures on the last attempted step.",
+                                    "There may be a discontinuity or a singularity in the solution.",
+                                    "Continue integration?", nullptr};
+const char* const modelFailures[] = {"Warning in BDF integration method:", "Multiple convergence test failures",
+                                     "due to problems in the calculation of the model.", "Continue integration?",
+                                     nullptr};
+const char* const stopCondition[] = {"Error in BDF integration method:", "Stop condition encountered in model calculation.",
+                                     "No further integration is possible.", nullptr};
+const char* const initialDerivatives[] = {"Error in BDF integration method:",
+                                          "Failure in computation of the initial set of derivatives.",
+                                          "No integration is possible.", nullptr};
+const char* const trouble[] = {"Error in BDF integration method:", "Trouble. Can not recover from it.",
+                               "No further integration is possible.", nullptr};
+
+const FailureText failureTexts[] = {
+    {-1, OnYes::Continue, tooManySteps},       {-2, OnYes::Continue, tooStringent},
+    {-3, OnYes::Nothing, zeroTolerance},       {-4, OnYes::Nothing, unknownError},
+    {-5, OnYes::Nothing, unknownError},        {-6, OnYes::Restart, errorTestFailures},
+    {-7, OnYes::Restart, convergenceFailures}, {-8, OnYes::Nothing, singularMatrix},
+    {-9, OnYes::Restart, bothFailures},        {-10, OnYes::Restart, modelFailures},
+    {-11, OnYes::Nothing, stopCondition},      {-12, OnYes::Nothing, initialDerivatives},
+    {-33, OnYes::Nothing, trouble},
+};
+
+FailureText FailureTextOf(int code)
+{
+    for (const FailureText& f : failureTexts)
+        if (f.idid == code) return f;
+    return {code, OnYes::Nothing, unknownError};
+}
+
+std::string JoinLines(const char* const* lines)
+{
+    std::string text;
+    for (const char* const* line = lines; *line; ++line) {
+        if (line != lines) text += "\r\n";
+        text += *line;
+    }
+    return text;
+}
+
+}  // namespace
+
+BDFMethod::BDFMethod(Simulator* simulator) : ImplicitVariableStep(simulator)
+{
+    name = "Backward Differentiation Formula (BDF)";
+    experimentName = "BDFMethod";
+}
+
+BDFMethod::~BDFMethod() = default;
+
+int BDFMethod::CanHandleAlgebraicRelations() { return 1; }
+
+int BDFMethod::EquationCount()
+{
+    return simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates() + simulator->GetRealNrAlgLoop() +
+           simulator->GetRealNrConstraints();
+}
+
+void BDFMethod::FreeArrays()
+{
+    for (std::vector<double>* v : {&rtol, &atol, &rwork, &savedRwork, &lastAlgebraicTrial}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    for (std::vector<int>* v : {&iwork, &savedIwork}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    lrw = liw = 0;
+}
+
+int BDFMethod::Initialize()
+{
+    lastStepSize = 0.0;
+    FreeArrays();
+    const int n = EquationCount();
+    equationCount = n;
+    lrw = n * (n + 9) + 40;
+    liw = n + 20;
+    try {
+        rwork.assign(static_cast<std::size_t>(lrw), 0.0);
+        iwork.assign(static_cast<std::size_t>(liw), 0);
+        rtol.assign(static_cast<std::size_t>(n) + 1, 0.0);
+        atol.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        FreeArrays();
+        Simulator::ShowErrorMessage("Error allocating memory in BDF integration method");
+        return 0;
+    }
+    // A start from values the model cannot make consistent is a failed start.
+    return ReInitialize(1, 1);
+}
+
+int BDFMethod::ReInitialize(int major, int evaluate)
+{
+    const int n = equationCount;
+    idid = 0;
+    fixedStepFlag = 0;
+    if (n > 0) {
+        fixedStepSize = useCommunicationInterval ? communicationInterval : 0.0;
+    } else {
+        if (useCommunicationInterval)
+            fixedStepSize = communicationInterval;
+        else if (useMaximumStep)
+            fixedStepSize = maximumStepSize;
+        else if (useInitialStep)
+            fixedStepSize = initialStepSize;
+        else
+            fixedStepSize = (simulator->finishTime - simulator->startTime) * 0.001;
+        if (insideDesiredStep) fixedStepSize = simulator->finishTime - simulator->time;
+        fixedStepFlag = 1;
+    }
+    if (evaluate) {
+        simulator->CalcStatic();
+        simulator->CalcInput();
+        simulator->majorStep = major;
+        simulator->CalcDynamic();
+    }
+    if (n > 0 && (simulator->initializing || simulator->initialCalculation)) {
+        std::fill(std::begin(info), std::end(info), 0);
+        if (!InitialAlgebraicSolve()) return 0;
+        if (!useCommunicationInterval) info[2] = 1;
+        if (useMaximumStep) {
+            rwork[solvers::ddassl::LHMAX - 1] = maximumStepSize;
+            info[6] = 1;
+        }
+        if (useInitialStep) {
+            rwork[solvers::ddassl::LH - 1] = initialStepSize;
+            info[7] = 1;
+        }
+        info[1] = 1;
+        const int nStates = simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates();
+        for (int i = 0; i < n; ++i) {
+            rtol[i] = i < nStates ? relativeTolerance : algRelativeTolerance;
+            atol[i] = i < nStates ? absoluteTolerance : algAbsoluteTolerance;
+        }
+    }
+    tout = n > 0 ? simulator->finishTime : simulator->time;
+    if (evaluate) simulator->CalcOutput();
+    return 1;
+}
+
+void BDFMethod::Residual(double t, const double* y, const double* yprime, double* delta, int* ires)
+{
+    const int nI = simulator->GetRealNrIndStates();
+    const int nD = simulator->GetRealNrDepStates();
+    const int nA = simulator->GetRealNrAlgLoop();
+    const int nC = simulator->GetRealNrConstraints();
+    const int n = nI + nD + nA + nC;
+    try {
+        // The model reads the packed vectors; the solver may hand others.
+        double* states = simulator->GetRealStates();
+        double* rates = simulator->GetRealRates();
+        if (y != states) std::copy(y, y + n, states);
+        if (yprime != rates) std::copy(yprime, yprime + n, rates);
+        simulator->time = t;
+        simulator->CalcDynamic();
+        const double* f = simulator->GetRealIndepRates();
+        const double* d = simulator->GetRealDepStates();
+        const double* loopOut = simulator->GetRealAlgLoopOut();
+        const double* constraintOut = simulator->GetRealConstraintOut();
+        int k = 0;
+        for (int i = 0; i < nI; ++i, ++k) delta[k] = f[i] - yprime[k];
+        for (int j = 0; j < nD; ++j, ++k) delta[k] = d[j] - y[k];
+        for (int j = 0; j < nA; ++j, ++k) delta[k] = loopOut[j] - y[k];
+        for (int j = 0; j < nC; ++j, ++k) delta[k] = constraintOut[j];
+    } catch (...) {
+        // Nothing unwinds through the solver: the error stops it and is
+        // thrown again when it has returned.
+        if (!modelError) modelError = std::current_exception();
+        *ires = -2;
+    }
+}
+
+int BDFMethod::AlgebraicResidual(const double* x, double* residuals)
+{
+    const int nA = simulator->GetRealNrAlgLoop();
+    const int nC = simulator->GetRealNrConstraints();
+    std::copy(x, x + nA, simulator->GetRealAlgLoopIn());
+    std::copy(x + nA, x + nA + nC, simulator->GetRealConstraintIn());
+    std::copy(x, x + nA + nC, lastAlgebraicTrial.begin());
+    simulator->CalcDynamic();
+    const double* loopIn = simulator->GetRealAlgLoopIn();
+    const double* loopOut = simulator->GetRealAlgLoopOut();
+    const double* constraintOut = simulator->GetRealConstraintOut();
+    for (int j = 0; j < nA; ++j) residuals[j] = loopOut[j] - loopIn[j];
+    for (int j = 0; j < nC; ++j) residuals[nA + j] = constraintOut[j];
+    return 1;
+}
+
+int BDFMethod::InitialAlgebraicSolve()
+{
+    const int nI = simulator->GetRealNrIndStates();
+    const int nD = simulator->GetRealNrDepStates();
+    const int nA = simulator->GetRealNrAlgLoop();
+    const int nC = simulator->GetRealNrConstraints();
+    double* states = simulator->GetRealStates();
+    double* rates = simulator->GetRealRates();
+    // Y and YPRIME are taken as consistent at the start: the dependent
+    // states as the model computes them, the derivatives of the independent
+    // states as its rates.
+    auto makeConsistent = [&]() {
+        std::copy(simulator->GetRealDepStates(), simulator->GetRealDepStates() + nD, states + nI);
+        std::copy(simulator->GetRealIndepRates(), simulator->GetRealIndepRates() + nI, rates);
+    };
+    makeConsistent();
+    const int m = nA + nC;
+    if (m == 0) return 1;
+
+    const int workLength = m * (3 * m + 16) / 2;
+    std::vector<double> work, residuals, x;
+    try {
+        work.assign(static_cast<std::size_t>(workLength) + 1, 0.0);
+        residuals.assign(static_cast<std::size_t>(m) + 1, 0.0);
+        x.assign(static_cast<std::size_t>(m) + 1, 0.0);
+        lastAlgebraicTrial.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        Simulator::ShowErrorMessage("Memory allocation error in BDF method");
+        return 0;
+    }
+    std::copy(simulator->GetRealAlgLoopIn(), simulator->GetRealAlgLoopIn() + nA, x.begin());
+    std::copy(simulator->GetRealConstraintIn(), simulator->GetRealConstraintIn() + nC, x.begin() + nA);
+    const double tolerance = algAbsoluteTolerance > 0.0 ? algAbsoluteTolerance : 1e-4;
+    simulator->majorStep = 0;
+    const int result = kernel::SolveHybrid(AlgebraicResidualOf, this, m, x.data(), residuals.data(), tolerance,
+                                           work.data(), workLength);
+    if (result == 1) {
+        // hybrd1's last evaluation may be a rejected trial; the model goes on
+        // from the solution itself.
+        if (!std::equal(x.begin(), x.begin() + m, lastAlgebraicTrial.begin())) AlgebraicResidual(x.data(), residuals.data());
+        makeConsistent();
+        return 1;
+    }
+    const char* text;
+    switch (result) {
+    case 0: text = "Error determining initial algebraic-loop variables: improper input parameters for hybrid function."; break;
+    case 2: text = "Error determining initial algebraic-loop variables: very many evaluations of algebraic-loop part."; break;
+    case 3: text = "Error determining initial algebraic-loop variables: no further improvement, tolerance too small."; break;
+    case 4:
+    case 5: text = "Error determining initial algebraic-loop variables: iteration for algebraic loop is not making good progress."; break;
+    default: text = "Error determining initial algebraic-loop variables: ???"; break;
+    }
+    Simulator::ShowErrorMessage(text);
+    return 0;
+}
+
+void BDFMethod::Step()
+{
+    if (fixedStepFlag) {
+        lastStepSize = fixedStepSize;
+        simulator->time += fixedStepSize;
+        simulator->majorStep = 1;
+        simulator->CalcDynamic();
+        return;
+    }
+    int n = equationCount;
+    const double t0 = simulator->time;
+    // The finish time may have moved since the last re-initialisation (the
+    // end of a step towards a chosen time restores it without one).
+    tout = simulator->finishTime;
+    simulator->majorStep = 0;
+    modelError = nullptr;
+    bool called;
+    {
+        ActiveMethodScope scope(this);
+        called = solvers::DDASSL(DdasslResidual, &n, &simulator->time, simulator->GetRealStates(),
+                                 simulator->GetRealRates(), &tout, info, rtol.data(), atol.data(), &idid, rwork.data(),
+                                 &lrw, iwork.data(), &liw, &rpar, &ipar, nullptr);
+    }
+    if (!called) idid = -33;
+    lastStepSize = simulator->time - t0;
+    simulator->majorStep = 1;
+    if (modelError) {
+        std::exception_ptr error = modelError;
+        modelError = nullptr;
+        std::rethrow_exception(error);
+    }
+    if (idid >= 0) {
+        simulator->CalcDynamic();
+        return;
+    }
+
+    const FailureText failure = FailureTextOf(idid);
+    if (failure.onYes != OnYes::Nothing) {
+        // The question is the code's own; No is the default, so that a run
+        // nobody watches stops instead of retrying for ever.
+        const std::string question = JoinLines(failure.lines);
+        const int answer = platform::MessageBox(question.c_str(), "BDF-Message",
+                                                platform::MB_YESNO | platform::MB_DEFBUTTON2 | platform::MB_TOPMOST);
+        if (answer == platform::IDYES) {
+            if (failure.onYes == OnYes::Continue) {
+                info[0] = 1;
+                simulator->majorStep = 1;
+                simulator->CalcDynamic();
+                return;
+            }
+            info[0] = 0;
+            simulator->majorStep = 0;
+            if (InitialAlgebraicSolve()) {
+                simulator->majorStep = 1;
+                simulator->CalcDynamic();
+                return;
+            }
+        }
+    }
+    simulator->stopRequested = 1;
+    if (idid >= -10)
+        Simulator::ShowWarningMessage(failure.lines);
+    else
+        Simulator::ShowErrorMessage(failure.lines);
+}
+
+void BDFMethod::RememberState()
+{
+    if (savedRwork.size() != rwork.size()) savedRwork.assign(rwork.size(), 0.0);
+    if (savedIwork.size() != iwork.size()) savedIwork.assign(iwork.size(), 0);
+    std::copy(rwork.begin(), rwork.end(), savedRwork.begin());
+    std::copy(iwork.begin(), iwork.end(), savedIwork.begin());
+    std::copy(std::begin(info), std::end(info), std::begin(savedInfo));
+    savedLastStepSize = lastStepSize;
+}
+
+void BDFMethod::SetBackRememberedState()
+{
+    if (savedRwork.empty() || savedIwork.empty()) return;
+    std::copy(savedRwork.begin(), savedRwork.end(), rwork.begin());
+    std::copy(savedIwork.begin(), savedIwork.end(), iwork.begin());
+    std::copy(std::begin(savedInfo), std::end(savedInfo), std::begin(info));
+    lastStepSize = savedLastStepSize;
+}
+
+int BDFMethod::WriteExperimentData(std::ostream& out)
+{
+    out << experimentName.operator const char*() << '\n';
+    WriteToleranceValues(out);
+    out << '\t' << useInitialStep << '\t' << initialStepSize << '\t' << useMaximumStep << '\t' << maximumStepSize << '\t'
+        << fixedStepFlag << '\t' << fixedStepSize << '\t' << useCommunicationInterval << '\t' << communicationInterval
+        << '\n';
+    return 1;
+}
+
+int BDFMethod::ReadExperimentData(std::istream& in)
+{
+    ImplicitVariableStep::ReadExperimentData(in);
+    in >> fixedStepFlag >> fixedStepSize >> useCommunicationInterval >> communicationInterval;
+    return 1;
+}
+
+void BDFMethod::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+{
+    ImplicitVariableStep::WriteExperimentStrings(strings);
+    // The mode itself, not the coincidence of a step of exactly 1.
+    const bool fixed = fixedStepFlag || useCommunicationInterval;
+    AppendString(strings, fixed ? "Use Fixed Step Size:\tTRUE" : "Use Fixed Step Size:\tFALSE");
+}

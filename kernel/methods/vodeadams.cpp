@@ -1,0 +1,227 @@
+#include "kernel/methods/vodeadams.h"
+
+#include <cvode/cvode.h>
+#include <nvector/nvector_serial.h>
+#include <sunlinsol/sunlinsol_dense.h>
+#include <sunmatrix/sunmatrix_dense.h>
+#include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "kernel/simulator.h"
+
+namespace {
+
+int VodeRightHandSide(sunrealtype t, N_Vector v, N_Vector d, void* method)
+{
+    return static_cast<VodeAdams*>(method)->RightHandSide(t, N_VGetArrayPointer(v), N_VGetArrayPointer(d));
+}
+
+}  // namespace
+
+VodeAdams::VodeAdams(Simulator* simulator) : ExplicitVariableStep(simulator)
+{
+    name = "Vode Adams";
+    experimentName = "VodeAdams";
+}
+
+VodeAdams::~VodeAdams()
+{
+    FreeSolver();
+    if (context) SUNContext_Free(&context);
+}
+
+int VodeAdams::GetUseBDF() { return useBDF; }
+
+int VodeAdams::GetUseNewton() { return useNewton; }
+
+void VodeAdams::SetUseBDF(int on) { useBDF = on; }
+
+void VodeAdams::SetUseNewton(int on) { useNewton = on; }
+
+void VodeAdams::FreeSolver()
+{
+    if (solverMemory) CVodeFree(&solverMemory);
+    solverMemory = nullptr;
+    if (linearSolver) SUNLinSolFree(linearSolver);
+    linearSolver = nullptr;
+    if (matrix) SUNMatDestroy(matrix);
+    matrix = nullptr;
+    if (nonlinearSolver) SUNNonlinSolFree(nonlinearSolver);
+    nonlinearSolver = nullptr;
+    if (y) N_VDestroy(y);
+    y = nullptr;
+    linearSolverAttached = 0;
+}
+
+int VodeAdams::Initialize()
+{
+    if (!ExplicitMethod::Initialize()) return 0;
+    return ReInitialize(1, 1);
+}
+
+int VodeAdams::CreateSolver()
+{
+    if (n <= 0) return 0;
+    if (!context && SUNContext_Create(nullptr, &context) != 0) return 0;
+    y = N_VNew_Serial(n, context);
+    if (!y) return 0;
+    std::copy(simulator->GetRealIndepStates(), simulator->GetRealIndepStates() + n, N_VGetArrayPointer(y));
+    // A zero error weight (absolute tolerance 0 and a state at 0) is refused
+    // here, as the solver would refuse it only at its first step.
+    if (absoluteTolerance == 0.0) {
+        const double* x = N_VGetArrayPointer(y);
+        for (int i = 0; i < n; ++i)
+            if (!(relativeTolerance * std::abs(x[i]) > 0.0)) return 0;
+    }
+    solverMemory = CVodeCreate(useBDF ? CV_BDF : CV_ADAMS, context);
+    if (!solverMemory) return 0;
+    if (CVodeInit(solverMemory, VodeRightHandSide, simulator->time, y) != CV_SUCCESS) return 0;
+    if (CVodeSStolerances(solverMemory, relativeTolerance, absoluteTolerance) != CV_SUCCESS) return 0;
+    if (CVodeSetUserData(solverMemory, this) != CV_SUCCESS) return 0;
+    if (CVodeSetErrFile(solverMemory, stderr) != CV_SUCCESS) return 0;
+    // The finish time is never stepped past, so a run ends on it exactly.
+    if (CVodeSetStopTime(solverMemory, simulator->finishTime) != CV_SUCCESS) return 0;
+    if (useInitialStep || useMaximumStep) {
+        const double maximum = useMaximumStep ? maximumStepSize : (simulator->finishTime - simulator->startTime) * 0.001;
+        if (CVodeSetInitStep(solverMemory, initialStepSize) != CV_SUCCESS) return 0;
+        if (CVodeSetMaxStep(solverMemory, maximum) != CV_SUCCESS) return 0;
+        if (CVodeSetMinStep(solverMemory, 0.0) != CV_SUCCESS) return 0;
+        if (CVodeSetMaxOrd(solverMemory, useBDF ? 5 : 12) != CV_SUCCESS) return 0;
+        if (CVodeSetMaxNumSteps(solverMemory, 100000) != CV_SUCCESS) return 0;
+        if (CVodeSetMaxHnilWarns(solverMemory, 10) != CV_SUCCESS) return 0;
+    }
+    if (!useNewton) {
+        nonlinearSolver = SUNNonlinSol_FixedPoint(y, 0, context);
+        if (!nonlinearSolver) return 0;
+        if (CVodeSetNonlinearSolver(solverMemory, nonlinearSolver) != CV_SUCCESS) return 0;
+    }
+    return 1;
+}
+
+int VodeAdams::ReInitialize(int major, int evaluate)
+{
+    ExplicitMethod::ReInitialize(major, evaluate);
+    FreeSolver();
+    n = simulator->GetRealNrIndStates();
+    registered = 1;
+    simulator->majorStep = major;
+    const int created = CreateSolver();
+    registered = 0;
+    if (!created) {
+        FreeSolver();
+        if (n > 0) {
+            Simulator::ShowWarningMessage(absoluteTolerance != 0.0
+                                              ? "Error allocating memory for Vode method."
+                                              : "Error initialize Vode method, because absolute tolerance is 0.0.");
+            simulator->stopRequested = 1;
+            return 0;
+        }
+        Simulator::ShowWarningMessage("Error allocating memory for Vode method, because there are no states in model.");
+    }
+    return 1;
+}
+
+int VodeAdams::RightHandSide(double t, const double* v, double* d)
+{
+    if (!registered) return 0;
+    try {
+        double* x = simulator->GetRealIndepStates();
+        std::copy(v, v + n, x);
+        simulator->time = t;
+        simulator->CalcDynamic();
+        const double* f = simulator->GetRealIndepRates();
+        std::copy(f, f + n, d);
+        return 0;
+    } catch (...) {
+        // Nothing unwinds through the solver: the error stops it and is
+        // thrown again when it has returned.
+        modelError = std::current_exception();
+        return -1;
+    }
+}
+
+void VodeAdams::Step()
+{
+    const double t0 = simulator->time;
+    if (n == 0) {
+        const double step = useMaximumStep == 1 ? maximumStepSize : (simulator->finishTime - simulator->startTime) * 0.001;
+        simulator->time = std::min(simulator->finishTime, t0 + step);
+        simulator->majorStep = 1;
+        simulator->CalcDynamic();
+        lastStepSize = simulator->time - t0;
+        return;
+    }
+    if (!solverMemory) {
+        returnValue = CV_MEM_NULL;
+        ReportReturnValue();
+        return;
+    }
+    double* x = simulator->GetRealIndepStates();
+    std::copy(x, x + n, N_VGetArrayPointer(y));
+    registered = 1;
+    simulator->majorStep = 0;
+    if (useNewton && !linearSolverAttached) {
+        matrix = SUNDenseMatrix(n, n, context);
+        linearSolver = matrix ? SUNLinSol_Dense(y, matrix, context) : nullptr;
+        if (linearSolver && CVodeSetLinearSolver(solverMemory, linearSolver, matrix) == CVLS_SUCCESS)
+            linearSolverAttached = 1;
+    }
+    double t = t0;
+    modelError = nullptr;
+    if (useNewton && !linearSolverAttached)
+        returnValue = CV_LINIT_FAIL;
+    else
+        returnValue = CVode(solverMemory, simulator->finishTime, y, &t, insideDesiredStep ? CV_NORMAL : CV_ONE_STEP);
+    if (modelError) {
+        registered = 0;
+        simulator->majorStep = 1;
+        std::exception_ptr error = modelError;
+        modelError = nullptr;
+        std::rethrow_exception(error);
+    }
+    std::copy(N_VGetArrayPointer(y), N_VGetArrayPointer(y) + n, x);
+    simulator->time = t;
+    simulator->majorStep = 1;
+    simulator->CalcDynamic();
+    registered = 0;
+    lastStepSize = simulator->time - t0;
+    ReportReturnValue();
+}
+
+// The codes of the solver mapped by meaning onto the method's messages; every
+// failure stops the run.
+void VodeAdams::ReportReturnValue()
+{
+    const int code = returnValue;
+    if (code >= 0) return;  // success, stop time reached, warnings
+    switch (code) {
+    case CV_MEM_NULL:
+    case CV_NO_MALLOC:
+    case CV_MEM_FAIL:
+        Simulator::ShowWarningMessage("No memory given in VODE Call.");
+        Simulator::ShowErrorMessage("Bailing Out");
+        break;
+    case CV_ILL_INPUT:
+    case CV_BAD_T:
+    case CV_TOO_CLOSE:
+        Simulator::ShowErrorMessage("Method arguments inaccurate in the Vode Adams method.");
+        break;
+    case CV_TOO_MUCH_WORK: Simulator::ShowErrorMessage("Too many steps taken in the Vode Adams method."); break;
+    case CV_TOO_MUCH_ACC:
+    case CV_ERR_FAILURE: Simulator::ShowErrorMessage("Tolerance test failed in the Vode Adams method."); break;
+    case CV_CONV_FAILURE:
+    case CV_NLS_FAIL: Simulator::ShowErrorMessage("Failed to converge in the Vode Adams method."); break;
+    case CV_LINIT_FAIL:
+    case CV_LSETUP_FAIL:
+    case CV_LSOLVE_FAIL:
+    case CV_NLS_INIT_FAIL:
+    case CV_NLS_SETUP_FAIL:
+        Simulator::ShowErrorMessage("The linear solver's setup routine failed in the Vode Adams method.");
+        break;
+    default: Simulator::ShowErrorMessage("Something's rotten in the Vode Adams method."); break;
+    }
+    simulator->stopRequested = 1;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// VodeAdams: the independent states integrated by SUNDIALS CVODE, with the
+// Adams-Moulton or the backward differentiation formulas and functional
+// (fixed-point) or Newton iteration with the dense direct linear solver. In
+// spite of its name the defaults are BDF with Newton iteration. Every
+// ReInitialize starts CVODE afresh from the current states.
+
+#include <exception>
+
+#include "kernel/methods/integrationmethod.h"
+
+struct _SUNContext;
+struct _generic_N_Vector;
+struct _generic_SUNMatrix;
+struct _generic_SUNLinearSolver;
+struct _generic_SUNNonlinearSolver;
+
+class KVX_KERNEL_API VodeAdams : public ExplicitVariableStep {
+public:
+    int returnValue = 0;  // of the last CVode call
+    int n = 0;            // independent states at the last restart
+    void* solverMemory = nullptr;
+    _generic_N_Vector* y = nullptr;
+    int useBDF = 1;
+    int useNewton = 1;
+    int linearSolverAttached = 0;
+    _SUNContext* context = nullptr;  // created with the first restart, kept until the destructor
+    _generic_SUNMatrix* matrix = nullptr;
+    _generic_SUNLinearSolver* linearSolver = nullptr;
+    _generic_SUNNonlinearSolver* nonlinearSolver = nullptr;
+
+    explicit VodeAdams(Simulator* simulator);
+    ~VodeAdams() override;
+
+    int Initialize() override;
+    int ReInitialize(int major, int evaluate) override;
+    void Step() override;
+
+    virtual int GetUseBDF();
+    virtual int GetUseNewton();
+    // Effective from the next ReInitialize.
+    virtual void SetUseBDF(int on);
+    virtual void SetUseNewton(int on);
+
+    // CVODE's right-hand side: the model's independent rates at (t, v).
+    int RightHandSide(double t, const double* v, double* d);
+
+private:
+    int registered = 0;           // the right-hand side works only during a restart or a solve
+    std::exception_ptr modelError;  // thrown by the model inside CVode, thrown again after it
+    void FreeSolver();
+    // 1 when CVODE is set up for the current states.
+    int CreateSolver();
+    void ReportReturnValue();
+};
