@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test clean
+.PHONY: all deps configure build test demo clean
 
 all: build
 
@@ -17,6 +17,10 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	mkdir -p out
+	$(BUILD_DIR)/bin/korvex run examples/massspring.l --method RungeKutta4 --step 0.01 --finish 10 --csv out/massspring.csv
 
 clean:
 	rm -rf $(BUILD_DIR)

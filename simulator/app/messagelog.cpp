@@ -1,0 +1,478 @@
+#include "simulator/app/messagelog.h"
+
+#include <algorithm>
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "mycstring.h"
+#include "platform/clipboard.h"
+#include "platform/profile.h"
+#include "platform/threads.h"
+#include "simulator/app/simulatorapp.h"
+
+// ---- LogText ----
+
+std::string LogText::NormalizeLineEnds(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool LogText::AppendLine(std::string_view line)
+{
+    std::string normalized = NormalizeLineEnds(line);
+    if (normalized == lastLine_) return false;
+    text_ += normalized;
+    text_ += "\r\n";
+    lastLine_ = std::move(normalized);
+    dirty_ = true;
+    return true;
+}
+
+void LogText::AppendBlock(std::string_view block)
+{
+    std::string normalized = NormalizeLineEnds(block);
+    text_ += normalized;
+    text_ += "\r\n";
+    lastLine_ = std::move(normalized);
+}
+
+int LogText::LineCount() const
+{
+    int n = 0;
+    for (std::size_t at = text_.find("\r\n"); at != std::string::npos; at = text_.find("\r\n", at + 2)) ++n;
+    return n;
+}
+
+void LogText::Refresh()
+{
+    if (!dirty_) return;
+    const int lines = LineCount();
+    if (lines > kMaxLines) {
+        // Skip to the first of the last kKeptLines lines.
+        std::size_t from = 0;
+        for (int skip = lines - kKeptLines; skip > 0; --skip) from = text_.find("\r\n", from) + 2;
+        std::string kept;
+        while (from < text_.size()) {
+            std::size_t end = text_.find("\r\n", from);
+            if (end == std::string::npos) end = text_.size();
+            kept.append(text_, from, std::min(end - from, kMaxLineLength));
+            kept += "\r\n";
+            from = end + 2;
+        }
+        text_ = std::move(kept);
+    }
+    dirty_ = false;
+}
+
+void LogText::Clear()
+{
+    text_.clear();
+    dirty_ = true;
+}
+
+// ---- Geometry ----
+
+platform::Rect ReadLogDialogRect(int screenWidth, int screenHeight)
+{
+    auto read = [](const char* key, int fallback) { return platform::GetProfileInt("DialogProps", key, fallback); };
+    const LogGeometry defaults;
+    platform::Rect r;
+    r.left = static_cast<int>(static_cast<long long>(read("LogDialogXLeft", defaults.xLeft)) * screenWidth / 10000);
+    r.right = static_cast<int>(static_cast<long long>(read("LogDialogXRight", defaults.xRight)) * screenWidth / 10000);
+    r.top = static_cast<int>(static_cast<long long>(read("LogDialogYTop", defaults.yTop)) * screenHeight / 10000);
+    r.bottom =
+        static_cast<int>(static_cast<long long>(read("LogDialogYBottom", defaults.yBottom)) * screenHeight / 10000);
+    if (r.left > screenWidth || r.right < 0 || r.top > screenHeight || r.bottom < 0) {
+        r.left = defaults.xLeft * screenWidth / 10000;
+        r.right = defaults.xRight * screenWidth / 10000;
+        r.top = defaults.yTop * screenHeight / 10000;
+        r.bottom = defaults.yBottom * screenHeight / 10000;
+    }
+    return r;
+}
+
+void WriteLogDialogRect(const platform::Rect& rect, int screenWidth, int screenHeight)
+{
+    auto scale = [](int value, int size) {
+        return static_cast<int>(static_cast<long long>(value) * 10000 / (size > 0 ? size : 1));
+    };
+    platform::WriteProfileInt("DialogProps", "LogDialogXLeft", rect.left < 0 ? 0 : scale(rect.left, screenWidth));
+    platform::WriteProfileInt("DialogProps", "LogDialogXRight", scale(rect.right, screenWidth));
+    platform::WriteProfileInt("DialogProps", "LogDialogYTop", rect.top < 0 ? 0 : scale(rect.top, screenHeight));
+    platform::WriteProfileInt("DialogProps", "LogDialogYBottom", scale(rect.bottom, screenHeight));
+}
+
+// ---- The windows, on the log thread ----
+
+namespace {
+
+using platform::HWND;
+using platform::LRESULT;
+using platform::Message;
+
+enum : unsigned {
+    WM_MOVE = 0x0003,
+    WM_SIZE = 0x0005,
+    WM_CLOSE = 0x0010,
+    WM_COMMAND = 0x0111,
+    WM_COPY = 0x0301,
+    // Work handed to the log thread in the order of the lines posted before.
+    kRunOnLogThreadMessage = platform::WM_USER + 0x2F0,
+};
+
+constexpr int kEditControlId = 1146;
+
+class CLogDialog {
+public:
+    HWND window = 0;
+    HWND edit = 0;
+    LogText log;
+    platform::Rect windowRect;
+    bool topmost = false;
+    int selectionStart = 0;
+    int selectionEnd = 0;
+
+    bool Create()
+    {
+        windowRect = ReadLogDialogRect();
+        platform::WindowDesc desc;
+        desc.className = "CLogDialog";
+        desc.text = "Message Log";
+        desc.rect = windowRect;
+        desc.proc = [this](Message& m) { return Proc(m); };
+        window = platform::CreateWindow(desc);
+        if (!window) return false;
+        platform::WindowDesc editDesc;
+        editDesc.className = "Edit";
+        editDesc.style = platform::WS_CHILD | platform::WS_VISIBLE;
+        editDesc.parent = window;
+        editDesc.id = kEditControlId;
+        editDesc.rect = {1, 1, windowRect.Width() - 2, windowRect.Height() - 2};
+        edit = platform::CreateWindow(editDesc);
+        return true;
+    }
+
+    bool IsWindow() const { return window && platform::IsWindow(window); }
+
+    void Destroy()
+    {
+        if (IsWindow()) platform::DestroyWindow(window);
+        window = edit = 0;
+    }
+
+    void Append(std::string_view line)
+    {
+        if (log.AppendLine(line)) Refresh();
+    }
+
+    void Refresh()
+    {
+        if (!IsWindow()) return;
+        if (log.Dirty()) {
+            log.Refresh();
+            platform::SetWindowText(edit, log.Text());
+        }
+    }
+
+    void Show()
+    {
+        platform::ShowWindow(window, true);
+        topmost = true;
+        log.MarkDirty();
+        Refresh();
+    }
+
+    void Command(int id)
+    {
+        switch (id) {
+        case ID_LOG_CLEAR:
+            log.Clear();
+            Refresh();
+            break;
+        case ID_LOG_COPY: Copy(); break;
+        case ID_LOG_HELP: ShowHelpTopic(MyCString("Standard_Program_Features/MessageLog.htm"), 1); break;
+        default: break;
+        }
+    }
+
+    // The edit control's WM_COPY: the selection goes to the clipboard.
+    void Copy()
+    {
+        const std::string& text = log.Text();
+        const int size = static_cast<int>(text.size());
+        const int from = std::clamp(std::min(selectionStart, selectionEnd), 0, size);
+        const int to = std::clamp(std::max(selectionStart, selectionEnd), 0, size);
+        if (from == to) return;
+        if (!platform::OpenClipboard(this)) return;
+        platform::EmptyClipboard();
+        platform::SetClipboardData(platform::CF_TEXT, text.substr(from, to - from));
+        platform::CloseClipboard();
+    }
+
+    LRESULT Proc(Message& m)
+    {
+        switch (m.message) {
+        case LogDialogAppendMessage:
+            if (auto* line = std::any_cast<std::string>(&m.payload)) Append(*line);
+            return 0;
+        case WM_COMMAND: Command(static_cast<int>(m.wParam & 0xFFFF)); return 0;
+        case WM_CLOSE: platform::ShowWindow(window, false); return 0;
+        case WM_SIZE:
+            platform::GetWindowRect(window, windowRect);
+            platform::SetWindowRect(edit, {1, 1, windowRect.Width() - 2, windowRect.Height() - 2});
+            return 0;
+        case WM_MOVE: platform::GetWindowRect(window, windowRect); return 0;
+        case platform::WM_DESTROY:
+            if (m.window == window) WriteLogDialogRect(windowRect);
+            return 0;
+        default: return 0;
+        }
+    }
+};
+
+// Log-thread state: touched only by the log thread (the dialog) or through
+// the atomics.
+CLogDialog* logDialog = nullptr;
+std::atomic<HWND> relayWindow{0};
+
+void DestroyLogDialog()
+{
+    if (!logDialog) return;
+    logDialog->Destroy();
+    delete logDialog;
+    logDialog = nullptr;
+}
+
+// A dialog whose object goes also loses its window, whether shown or not, so
+// that no window is left with a handler of a deleted object.
+void CreateLogDialog()
+{
+    DestroyLogDialog();
+    logDialog = new CLogDialog;
+    logDialog->Create();
+}
+
+int ShowLogWindowHere()
+{
+    if (!logDialog) {
+        CreateLogDialog();
+        logDialog->Show();
+        return 1;
+    }
+    if (logDialog->IsWindow() && platform::IsWindowVisible(logDialog->window)) return 1;
+    std::string text = logDialog->log.Text();
+    CreateLogDialog();
+    logDialog->log.AppendBlock(text);
+    logDialog->Show();
+    return 1;
+}
+
+void AppendToLogDialog(const std::string& line)
+{
+    if (!logDialog || !logDialog->IsWindow()) CreateLogDialog();
+    platform::SendMessage(logDialog->window, LogDialogAppendMessage, 0, 0, line);
+}
+
+struct LogTask {
+    std::function<void()> work;
+    std::promise<void> done;
+};
+
+LRESULT RelayProc(Message& m)
+{
+    switch (m.message) {
+    case LogShowMessage: ShowLogWindowHere(); return 0;
+    case LogReservedMessage: return 0;
+    case LogLineMessage:
+    case LogLineShowMessage:
+        if (auto* line = std::any_cast<std::string>(&m.payload)) AppendToLogDialog(*line);
+        if (m.message == LogLineShowMessage) ShowLogWindowHere();
+        return 0;
+    case kRunOnLogThreadMessage:
+        if (auto* task = std::any_cast<std::shared_ptr<LogTask>>(&m.payload)) {
+            (*task)->work();
+            (*task)->done.set_value();
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+class LogThread : public platform::UiThread {
+public:
+    std::promise<bool> ready;
+
+protected:
+    bool InitInstance() override
+    {
+        platform::WindowDesc desc;
+        desc.className = "CLogCommunicationWindow";
+        desc.text = "This should not be visible";
+        desc.proc = RelayProc;
+        const HWND relay = platform::CreateWindow(desc);
+        if (relay) CreateLogDialog();
+        relayWindow = relay;
+        ready.set_value(relay != 0);
+        return relay != 0;
+    }
+
+    int ExitInstance() override
+    {
+        const HWND relay = relayWindow.exchange(0);
+        DestroyLogDialog();
+        if (relay) platform::DestroyWindow(relay);
+        return UiThread::ExitInstance();
+    }
+};
+
+std::mutex lifecycleMutex;
+LogThread* logThread = nullptr;  // guarded by lifecycleMutex
+
+// Runs work on the log thread after everything posted before; false when
+// the log does not exist or the thread does not answer in time.
+bool RunOnLogThread(std::function<void()> work, int timeoutMs = 10000)
+{
+    const HWND relay = relayWindow.load();
+    if (!relay) return false;
+    if (platform::GetWindowThreadId(relay) == platform::GetCurrentThreadId()) {
+        work();
+        return true;
+    }
+    auto task = std::make_shared<LogTask>();
+    task->work = std::move(work);
+    std::future<void> done = task->done.get_future();
+    if (!platform::PostMessage(relay, kRunOnLogThreadMessage, 0, 0, task)) return false;
+    return done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+}
+
+void PostLine(unsigned message, std::string line)
+{
+    // A program without a log window (the command-line driver) asks for the
+    // lines on stderr as well.
+    if (const char* echo = std::getenv("KORVEX_LOG_STDERR"); echo && *echo && *echo != '0')
+        std::fprintf(stderr, "%s\n", line.c_str());
+    const HWND relay = relayWindow.load();
+    if (!relay) return;  // no log: the line is lost
+    // A failed post frees the line with the message.
+    platform::PostMessage(relay, message, 0, 0, std::move(line));
+}
+
+}  // namespace
+
+// ---- Posters ----
+
+void PostLogInfo(const char* text) { PostLine(LogLineMessage, text ? text : ""); }
+
+void PostLogWarning(const char* text) { PostLine(LogLineMessage, std::string("Warning: ") + (text ? text : "")); }
+
+void PostLogError(const char* text) { PostLine(LogLineShowMessage, std::string("Error: ") + (text ? text : "")); }
+
+void PostLogText(const char* text) { PostLine(LogLineShowMessage, text ? text : ""); }
+
+// ---- Start and end ----
+
+bool CreateLogWindows()
+{
+    DestroyLogWindows();
+    std::lock_guard<std::mutex> guard(lifecycleMutex);
+    auto* thread = new LogThread;
+    std::future<bool> ready = thread->ready.get_future();
+    if (!thread->Start()) {
+        delete thread;
+        return false;
+    }
+    if (!ready.get()) {
+        thread->Join();
+        delete thread;
+        return false;
+    }
+    logThread = thread;
+    return true;
+}
+
+void DestroyLogWindows()
+{
+    LogThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lifecycleMutex);
+        thread = std::exchange(logThread, nullptr);
+    }
+    if (!thread) return;
+    // The lines already queued are appended before the loop ends.
+    thread->PostQuit(0);
+    thread->Join();
+    delete thread;
+}
+
+bool LogWindowsExist() { return relayWindow.load() != 0; }
+
+KVX_SIMULATOR_API int ShowLogWindow()
+{
+    int result = 0;
+    RunOnLogThread([&result] { result = ShowLogWindowHere(); });
+    return result;
+}
+
+bool GetLogSnapshot(LogSnapshot& snapshot, int timeoutMs)
+{
+    LogSnapshot taken;
+    const bool ok = RunOnLogThread(
+        [&taken] {
+            if (!logDialog) return;
+            taken.dialogExists = logDialog->IsWindow();
+            taken.text = logDialog->log.Text();
+            taken.lastLine = logDialog->log.LastLine();
+            taken.editText = platform::GetWindowText(logDialog->edit);
+            taken.visible = taken.dialogExists && platform::IsWindowVisible(logDialog->window);
+            taken.topmost = logDialog->topmost;
+            taken.rect = logDialog->windowRect;
+        },
+        timeoutMs);
+    if (ok) snapshot = std::move(taken);
+    return ok;
+}
+
+bool SendLogCommand(int command)
+{
+    return RunOnLogThread([command] {
+        if (logDialog && logDialog->IsWindow())
+            platform::SendMessage(logDialog->window, WM_COMMAND, static_cast<platform::WPARAM>(command), 0);
+    });
+}
+
+bool CloseLogDialog()
+{
+    return RunOnLogThread([] {
+        if (logDialog && logDialog->IsWindow()) platform::SendMessage(logDialog->window, WM_CLOSE, 0, 0);
+    });
+}
+
+bool SetLogSelection(int start, int end)
+{
+    return RunOnLogThread([start, end] {
+        if (!logDialog) return;
+        logDialog->selectionStart = start;
+        logDialog->selectionEnd = end;
+    });
+}

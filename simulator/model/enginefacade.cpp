@@ -1,0 +1,431 @@
+// The engine facade exports: simulators, integration methods, instruction
+// lists and the forwarders to Simulator members, all by handle.
+
+#include "simulator/model/enginefacade.h"
+
+#include <cstring>
+
+#include "kernel/methods/integrationmethod.h"
+#include "mycstring.h"
+#include "simulator/model/intmethodcontainer.h"
+#include "simulator/model/methodkinds.h"
+#include "simulator/model/tables.h"
+
+namespace {
+
+// No simulator may keep pointing at a method that is about to go, whichever
+// simulator it was made for (a simulator may use another's method).
+void DetachFromSimulators(IntegrationMethod* method)
+{
+    if (!method) return;
+    const int n = SimulatorTable.Count();
+    for (int i = 0; i < n; ++i) {
+        Simulator* s = SimulatorTable.Get(i);
+        if (s && s->integrationMethod == method) s->SetIntegrationMethod(nullptr);
+    }
+}
+
+bool IsLiveSimulator(const Simulator* simulator) { return simulator && SimulatorTable.IndexOf(simulator) >= 0; }
+
+template <typename Container>
+int CreateMethod(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s) return -1;
+    return AddMethodContainer(new Container(s));
+}
+
+template <typename Container>
+typename Container::MethodType* CreateAndSetMethod(int sim)
+{
+    const int handle = CreateMethod<Container>(sim);
+    if (handle < 0) return nullptr;
+    SetIntegrationMethod(sim, handle);
+    return static_cast<Container*>(MethodContainerFromIndex(handle))->concrete;
+}
+
+// Clears the containers of a simulator; 1 when there was any.
+int ClearContainersOf(Simulator* s)
+{
+    int found = 0;
+    const int n = IntegrationMethodTable.Count();
+    for (int i = 0; i < n; ++i) {
+        IntMethodContainer* c = IntegrationMethodTable.Get(i);
+        if (!c || c->GetSimulator() != s) continue;
+        found = 1;
+        s->SetIntegrationMethod(nullptr);
+        ClearMethodContainer(i);
+    }
+    return found;
+}
+
+// A simulator leaves the table: its methods go first (they point at it), the
+// models bound to it are told, then it is deleted.
+void DeleteSimulator(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s) return;
+    ClearContainersOf(s);
+    SimulatorTable.Release(sim);
+    NotifySimulatorCleared(sim);
+    delete s;
+}
+
+}  // namespace
+
+int AddMethodContainer(IntMethodContainer* container)
+{
+    const int handle = IntegrationMethodTable.Add(container);
+    if (handle < 0) delete container;
+    return handle;
+}
+
+void ClearMethodContainer(int method)
+{
+    IntMethodContainer* c = IntegrationMethodTable.Release(method);
+    if (!c) return;
+    DetachFromSimulators(c->GetMethod());
+    delete c;
+}
+
+// ---- Simulators ----
+
+KVX_SIMULATOR_API int CreateSimulator()
+{
+    auto* s = new Simulator();
+    const int handle = SimulatorTable.Add(s);
+    if (handle < 0) delete s;
+    return handle;
+}
+
+KVX_SIMULATOR_API void ClearSimulator(int sim) { DeleteSimulator(sim); }
+
+KVX_SIMULATOR_API void ClearAllSimulators()
+{
+    for (int i = SimulatorTable.Count() - 1; i >= 0; --i) DeleteSimulator(i);
+    SimulatorTable.Reset();
+}
+
+KVX_SIMULATOR_API double GetStartTime(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->startTime : 0.0;
+}
+
+KVX_SIMULATOR_API double GetFinishTime(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->finishTime : 0.0;
+}
+
+KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double finish)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->Initialize(start, finish) : 0;
+}
+
+// ---- Integration methods ----
+
+#define KVX_METHOD_EXPORTS(createName, createGetAndSetName, Container)                    \
+    KVX_SIMULATOR_API int createName(int sim) { return CreateMethod<Container>(sim); } \
+    KVX_SIMULATOR_API Container::MethodType* createGetAndSetName(int sim)                 \
+    {                                                                                     \
+        return CreateAndSetMethod<Container>(sim);                                        \
+    }
+
+KVX_METHOD_EXPORTS(CreateEulerMethod, CreateGetAndSetEulerMethod, EulerMethodContainer)
+KVX_METHOD_EXPORTS(CreateAdamsBashforth2, CreateGetAndSetAdamsBashforth2, AdamsBashforth2Container)
+KVX_METHOD_EXPORTS(CreateRungeKutta2, CreateGetAndSetRungeKutta2, RungeKutta2Container)
+KVX_METHOD_EXPORTS(CreateRungeKutta4, CreateGetAndSetRungeKutta4, RungeKutta4Container)
+KVX_METHOD_EXPORTS(CreateRungeKutta8, CreateGetAndSetRungeKutta8, RungeKutta8Container)
+KVX_METHOD_EXPORTS(CreateRungeKuttaFehlberg, CreateGetAndSetRungeFehlberg, RungeKuttaFehlbergContainer)
+KVX_METHOD_EXPORTS(CreateBackwardEuler, CreateGetAndSetBackwardEulerMethod, BackwardEulerContainer)
+KVX_METHOD_EXPORTS(CreateVodeAdams, CreateGetAndSetVodeAdams, VodeAdamsMethodContainer)
+KVX_METHOD_EXPORTS(CreateBDFMethod, CreateGetAndSetBDFMethod, BDFMethodContainer)
+KVX_METHOD_EXPORTS(CreateMeBDFiMethod, CreateGetAndSetMeBDFiMethod, MeBDFiMethodContainer)
+KVX_SIMULATOR_API int CreateBackwardEulerMethod(int sim) __attribute__((alias("CreateBackwardEuler")));
+KVX_METHOD_EXPORTS(CreateGeneralizedAdamsMoulton, CreateGetAndSetGeneralizedAdamsMoulton, GenAdamsMoultonContainer)
+
+KVX_SIMULATOR_API void SetIntegrationMethod(int sim, int method)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    IntMethodContainer* c = MethodContainerFromIndex(method);
+    if (!s || !c) return;
+    s->SetIntegrationMethod(c->GetMethod());
+}
+
+KVX_SIMULATOR_API IntegrationMethod* GetIntegrationMethod(int method)
+{
+    IntMethodContainer* c = MethodContainerFromIndex(method);
+    return c ? c->GetMethod() : nullptr;
+}
+
+KVX_SIMULATOR_API const char* GetIntegrationMethodName(int sim)
+{
+    static char buffer[1024];
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s) return nullptr;
+    MyCString name;
+    s->GetIntegrationMethodName(name);
+    std::size_t n = std::strlen(name);
+    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
+    std::memcpy(buffer, static_cast<const char*>(name), n);
+    buffer[n] = '\0';
+    return buffer;
+}
+
+KVX_SIMULATOR_API double GetLastStepSize(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s && s->integrationMethod ? s->integrationMethod->GetLastStepSize() : 0.0;
+}
+
+KVX_SIMULATOR_API void ClearIntegrationMethod(int method) { ClearMethodContainer(method); }
+
+KVX_SIMULATOR_API void ClearIntegrationMethodsWithSimulator(int sim)
+{
+    if (Simulator* s = SimulatorFromIndex(sim)) ClearContainersOf(s);
+}
+
+KVX_SIMULATOR_API void ClearAllIntegrationMethods()
+{
+    const int n = IntegrationMethodTable.Count();
+    for (int i = 0; i < n; ++i) {
+        IntMethodContainer* c = IntegrationMethodTable.Get(i);
+        if (!c) continue;
+        // Only a simulator that still exists is touched.
+        Simulator* s = c->GetSimulator();
+        if (IsLiveSimulator(s)) s->SetIntegrationMethod(nullptr);
+        ClearMethodContainer(i);
+    }
+    IntegrationMethodTable.Reset();
+}
+
+void SelectMethodForAlgebraicRelations(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s || !s->integrationMethod) return;
+    if (s->integrationMethod->CanHandleAlgebraicRelations() == 1) return;
+    const int n = IntegrationMethodTable.Count();
+    for (int i = 0; i < n; ++i) {
+        IntMethodContainer* c = IntegrationMethodTable.Get(i);
+        if (c && c->GetSimulator() == s && c->GetMethod()->CanHandleAlgebraicRelations() == 1) {
+            s->SetIntegrationMethod(c->GetMethod());
+            return;
+        }
+    }
+}
+
+// ---- Instruction lists ----
+
+#define KVX_ADD_INSTRUCTION(exportName, secondName, member)                                                     \
+    KVX_SIMULATOR_API Instruction* exportName(int sim, const char* mnemonic, double* p, double* q, double* r) \
+    {                                                                                                         \
+        Simulator* s = SimulatorFromIndex(sim);                                                               \
+        return s ? s->member(mnemonic, p, q, r) : nullptr;                                                    \
+    }                                                                                                         \
+    KVX_SIMULATOR_API Instruction* secondName(int sim, const char* mnemonic, double* p, double* q, double* r) \
+        __attribute__((alias(#exportName)));
+
+KVX_ADD_INSTRUCTION(AddInitInstruction, AddMatrixInitInstruction, AddInitInstruction)
+KVX_ADD_INSTRUCTION(AddStaticInstruction, AddMatrixStaticInstruction, AddStaticInstruction)
+KVX_ADD_INSTRUCTION(AddInputInstruction, AddMatrixInputInstruction, AddInputInstruction)
+KVX_ADD_INSTRUCTION(AddDynamicInstruction, AddMatrixDynamicInstruction, AddDynamicInstruction)
+KVX_ADD_INSTRUCTION(AddOutputInstruction, AddMatrixOutputInstruction, AddOutputInstruction)
+KVX_ADD_INSTRUCTION(AddExitInstruction, AddMatrixExitInstruction, AddExitInstruction)
+KVX_ADD_INSTRUCTION(AddAlgebraicInstruction, AddMatrixAlgebraicInstruction, AddAlgebraicInstruction)
+
+KVX_SIMULATOR_API Instruction* AddDiscreteInstruction(int sim, int system, const char* mnemonic, double* p, double* q,
+                                                      double* r)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->AddDiscreteInstruction(system, mnemonic, p, q, r) : nullptr;
+}
+
+// ---- Forwarders ----
+
+#define KVX_SIM_ACTION(exportName, call)                    \
+    KVX_SIMULATOR_API void exportName(int sim)              \
+    {                                                       \
+        if (Simulator* s = SimulatorFromIndex(sim)) s->call; \
+    }
+
+#define KVX_SIM_VECTOR(exportName, member)                   \
+    KVX_SIMULATOR_API double* exportName(int sim)            \
+    {                                                        \
+        Simulator* s = SimulatorFromIndex(sim);              \
+        return s ? s->member() : nullptr;                    \
+    }
+
+#define KVX_DISCRETE_VECTOR(exportName, member)              \
+    KVX_SIMULATOR_API double* exportName(int sim, int system) \
+    {                                                        \
+        Simulator* s = SimulatorFromIndex(sim);              \
+        return s ? s->member(system) : nullptr;              \
+    }
+
+KVX_SIM_ACTION(ClearInstructions, ClearInstructions())
+KVX_SIM_ACTION(ClearAlgebraicInstructions, ClearAlgebraicInstructions())
+KVX_SIM_ACTION(TransferDiscreteSystemsToCache, TransferDiscreteSystemsToCache())
+KVX_SIM_ACTION(InitialCondsToStates, InitialCondsToStates())
+KVX_SIM_ACTION(CondsToInitialValues, CondsToInitialValues())
+KVX_SIM_ACTION(EngineCacheInstructions, CacheInstructions())
+KVX_SIM_ACTION(EngineRestoreInstructions, RestoreInstructions())
+
+KVX_SIM_VECTOR(GetIndepStates, GetKorvexIndepStates)
+KVX_SIM_VECTOR(GetIndepRates, GetKorvexIndepRates)
+KVX_SIM_VECTOR(GetDepStates, GetKorvexDepStates)
+KVX_SIM_VECTOR(GetDepRates, GetKorvexDepRates)
+KVX_SIM_VECTOR(GetAlgLoopIn, GetKorvexAlgLoopIn)
+KVX_SIM_VECTOR(GetAlgLoopOut, GetKorvexAlgLoopOut)
+KVX_SIM_VECTOR(GetConstraintIn, GetKorvexConstraintIn)
+KVX_SIM_VECTOR(GetConstraintOut, GetKorvexConstraintOut)
+KVX_SIM_VECTOR(GetInitialStates, GetKorvexInitialStates)
+
+KVX_DISCRETE_VECTOR(GetDiscreteStates, GetDiscreteStates)
+KVX_DISCRETE_VECTOR(GetDiscreteRates, GetDiscreteRates)
+KVX_DISCRETE_VECTOR(GetInitialDiscreteStates, GetInitialDiscreteStates)
+KVX_DISCRETE_VECTOR(GetDiscreteTimeInterval, GetDiscreteTimeInterval)
+
+KVX_SIMULATOR_API int AllocateStatesAndRates(int sim, int nIndependent, int nDependent, int nAlgebraicLoop,
+                                             int nConstraints)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s) return 0;
+    const int result = s->AllocateStatesAndRates(nIndependent, nDependent, nAlgebraicLoop, nConstraints);
+    if (nDependent > 0 || nConstraints > 0) SelectMethodForAlgebraicRelations(sim);
+    return result;
+}
+
+KVX_SIMULATOR_API int AllocateDiscreteStatesAndRates(int sim, int system, int nStates)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->AllocateDiscreteStatesAndRates(system, nStates) : 0;
+}
+
+KVX_SIMULATOR_API void SetDiscreteTimeInterval(int sim, int system, double interval)
+{
+    if (Simulator* s = SimulatorFromIndex(sim)) s->SetDiscreteTimeInterval(system, interval);
+}
+
+KVX_SIMULATOR_API int CreateDiscreteSystem(int sim, const char* name, int triggered)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s) return -1;
+    MyCString text(name);  // null stands for the empty name
+    return s->CreateDiscreteSystem(text, triggered);
+}
+
+KVX_SIMULATOR_API void DeleteDiscreteSystem(int sim, int system)
+{
+    if (Simulator* s = SimulatorFromIndex(sim)) s->DeleteDiscreteSystem(system);
+}
+
+KVX_SIMULATOR_API int PreInitializeSimulator(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->PreInitialize() : 0;
+}
+
+KVX_SIMULATOR_API int EngineInitializeSimulator(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->Initialize() : 0;
+}
+
+KVX_SIMULATOR_API int EngineIsSimulatorInitialized(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s) return 0;
+    return s->initializing == 1 && s->initialCalculation == 1 ? 0 : 1;
+}
+
+// Machine code is not generated yet: every list is interpreted, so there is
+// nothing to prepare; the switch is kept for the experiment and the run.
+KVX_SIMULATOR_API void InitializeWarp(int) {}
+
+KVX_SIMULATOR_API void SetWarpCode(int sim, int on)
+{
+    if (Simulator* s = SimulatorFromIndex(sim)) s->warp = on;
+}
+
+KVX_SIMULATOR_API int GetWarpCode(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->warp : 0;
+}
+
+KVX_SIMULATOR_API int GetFinishRequest(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->stopRequested.load() : 0;
+}
+
+KVX_SIMULATOR_API int GetNumberOfStepsTaken(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->GetNumberOfStepsTaken() : 0;
+}
+
+KVX_SIMULATOR_API double* GetSimulationTime(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? &s->time : nullptr;
+}
+
+KVX_SIMULATOR_API void GetAdditionalInfo(int sim, MyCString& text)
+{
+    if (Simulator* s = SimulatorFromIndex(sim)) s->GetResultsDescription(text);
+}
+
+// ---- Operations by handle for the model thread ----
+
+int SimulatorCalculateOnce(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s) return 0;
+    s->CalculateOnce(0);
+    return 1;
+}
+
+int SimulatorCalculateDiscreteOnce(int sim, int system)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->CalculateDiscreteModelOnce(system) : 0;
+}
+
+int SimulatorOneStep(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s || s->stopRequested == 1) return 0;
+    return s->OneSimulationStep();
+}
+
+int SimulatorCanContinue(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s || s->stopRequested == 1) return 0;
+    return s->everythingOk;
+}
+
+void SimulatorRequestFinish(int sim)
+{
+    if (Simulator* s = SimulatorFromIndex(sim)) s->stopRequested = 1;
+}
+
+double SimulatorCurrentTime(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->time : 0.0;
+}
+
+double SimulatorStartTime(int sim)
+{
+    Simulator* s = SimulatorFromIndex(sim);
+    return s ? s->startTime : 0.0;
+}
+
+void SimulatorSetInMultipleRun(int sim, int on)
+{
+    if (Simulator* s = SimulatorFromIndex(sim)) s->SetInMultipleRun(on);
+}

@@ -1,0 +1,760 @@
+// Model: construction, binding, settings, name lookup, variables, clearing
+// and the recorded runs.
+
+#include "simulator/model/model.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "kernel/simulator.h"
+#include "platform/profile.h"
+#include "platform/texttable.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/datafiles/datafilemanager.h"
+#include "simulator/model/enginefacade.h"
+#include "simulator/model/tables.h"
+#include "simulator/multirun/multiplerun.h"
+#include "simulator/plots/plotmanager.h"
+
+namespace {
+
+constexpr const char* kStillRunning = "Simulation Still running: Stop simulation first.";
+
+// Splits base[r] or base[r,c] into the base and a 0-based element; false
+// when the name has no element suffix.
+bool SplitElementName(const std::string& name, std::string& base, int& row, int& col)
+{
+    base = name;
+    row = col = 0;
+    if (name.empty() || name.back() != ']') return false;
+    const std::size_t open = name.rfind('[');
+    if (open == std::string::npos) return false;
+    base = name.substr(0, open);
+    const std::string inside = name.substr(open + 1, name.size() - open - 2);
+    const std::size_t comma = inside.find(',');
+    row = std::atoi(inside.substr(0, comma).c_str()) - 1;
+    col = comma == std::string::npos ? 0 : std::atoi(inside.substr(comma + 1).c_str()) - 1;
+    return true;
+}
+
+// The lists in the order of the storage search.
+constexpr Model::ListId kSearchOrder[] = {
+    Model::PlainVariables,  Model::States,        Model::Rates,           Model::DependentStates,
+    Model::DependentRates,  Model::AlgLoopIn,     Model::AlgLoopOut,      Model::ConstraintIn,
+    Model::ConstraintOut,   Model::ExportVariables, Model::ImportVariables, Model::Parameters,
+    Model::InitialValues,   Model::Constants};
+
+void UnbindModelsOf(int simulator)
+{
+    const int n = ModelTable.Count();
+    for (int i = 0; i < n; ++i) {
+        Model* m = ModelTable.Get(i);
+        if (m && m->GetSimulator() == simulator) m->SetSimulatorAndPlotManager(-1, m->GetPlotManager());
+    }
+}
+
+}  // namespace
+
+int ModelTableIndexOf(const Model* model) { return ModelTable.IndexOf(model); }
+
+int ModelIndexOfSimulator(int simulator)
+{
+    const int n = ModelTable.Count();
+    for (int i = 0; i < n; ++i) {
+        Model* m = ModelTable.Get(i);
+        if (m && m->GetSimulator() == simulator) return i;
+    }
+    return -1;
+}
+
+void InstallModelSimulatorListener() { SetSimulatorClearedListener(&UnbindModelsOf); }
+
+Model::Model() : lock_(GlobalSimulationMutex())
+{
+    ReadSettings();
+    multipleRun = std::make_unique<CMultipleRun>(this);
+    dataFiles = std::make_unique<DataFileManager>(this);
+    OnMessage(StartSimulationMessage, [this](platform::Message&) { OnStartSimulation(); });
+    OnMessage(ContinueSimulationMessage, [this](platform::Message&) { OnContinueSimulation(); });
+    OnMessage(RealTimeSimulationMessage, [this](platform::Message&) { OnRealTimeSimulation(); });
+    OnMessage(OneStepMessage, [this](platform::Message&) { OnOneStep(); });
+    OnMessage(MultipleRunMessage, [this](platform::Message&) { OnMultipleRun(); });
+    OnMessage(ReadDataFileMessage, [this](platform::Message&) { OnReadDataFile(); });
+    OnMessage(CalculateOnceMessage, [this](platform::Message& m) { OnCalculateOnce(m); });
+    OnMessage(StartMatlabMessage, [this](platform::Message&) { OnStartMatlab(); });
+    OnMessage(StopThreadMessage, [this](platform::Message&) { EndThread(0); });
+}
+
+Model::~Model()
+{
+    // The thread has ended (Shutdown joined it), so nothing runs here.
+    ClearModelData(0);
+    simulator = -1;
+}
+
+void Model::ReadSettings()
+{
+    const char* s = "GenSimProps";
+    updateAfterNPoints = platform::GetProfileInt(s, "UpdateAfterNPoints", 15);
+    bruteForceAlways = platform::GetProfileInt(s, "BruteForceAlways", 0);
+    clearVarsAtStart = platform::GetProfileInt(s, "ClearVarsAtStart", 1);
+    distributeCurvesAtEnd = platform::GetProfileInt(s, "DistrCurvesAtEnd", 0);
+    maxVarsToShow = platform::GetProfileInt(s, "MaxVarsToShow", 0);
+    loop3DReplay = platform::GetProfileInt(s, "Loop3DReplay", 0);
+    catchUpInRealtime = platform::GetProfileInt(s, "CatchUpInRealtimeSimulation", 0);
+    maximumLagTimeMs = platform::GetProfileInt(s, "MaximumLagTimeInRealtimeSimulation", 0);
+    performRealtime = platform::GetProfileInt(s, "PerformRealtimeSimulation", 0);
+    progressIntervalMs = platform::GetProfileInt(s, "ProgressIndicatorTimeInterval", 250);
+    if (progressIntervalMs < 0) progressIntervalMs = 0;
+}
+
+int Model::TryLockIdle(platform::SingleLock& lock)
+{
+    if (!lock.Lock(kCommandLockWaitMs)) {
+        PostLogText("Unable to lock the simulation thread");
+        return 0;
+    }
+    if (runState.load() == RunRunning || multipleRunBusy.load()) {
+        lock.Unlock();
+        return 0;
+    }
+    return 1;
+}
+
+void Model::MakeTimeVariable()
+{
+    auto& plain = lists[PlainVariables];
+    for (auto it = plain.begin(); it != plain.end(); ++it) {
+        if ((*it)->GetIndex() == -1) {
+            delete *it;
+            plain.erase(it);
+            PlotManagerReleaseVariableData(plotManager, "time");
+            break;
+        }
+    }
+    double* cell = GetSimulationTime(simulator);
+    if (!cell) return;
+    auto* v = new Variable(timeName.c_str(), -1, cell, Variable::Real, 'V', 0, "");
+    v->SetUnitName("second");
+    plain.insert(plain.begin(), v);
+    PlotManagerAcquireVariableData(plotManager, "time", cell);
+}
+
+int Model::SetSimulatorAndPlotManager(int sim, int pm)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return 0;
+    simulator = sim;
+    plotManager = pm;
+    if (sim == -1) return 0;
+    if (PlotManager* m = PlotManagerFromIndex(pm)) m->SetVersionNumber(3.3);
+    runState = RunIdle;
+    MakeTimeVariable();
+    multipleRun = std::make_unique<CMultipleRun>(this);
+    dataFiles = std::make_unique<DataFileManager>(this);
+    if (Simulator* s = SimulatorFromIndex(sim)) {
+        Simulator::SetMessageFunction(&PostLogText);
+        Simulator::SetErrorMessageFunction(&PostLogError);
+        Simulator::SetWarningMessageFunction(&PostLogWarning);
+        s->SetExplicitEndSimulation(explicitEnd);
+        SetWarpCode(sim, fastMode);
+    }
+    return 1;
+}
+
+void Model::SetName(const char* text)
+{
+    platform::SingleLock lock(GlobalSimulationMutex(), true);
+    name = text ? text : "";
+}
+
+std::string Model::GetName()
+{
+    platform::SingleLock lock(GlobalSimulationMutex(), true);
+    return name;
+}
+
+void Model::SetExperimentName(const char* file)
+{
+    experimentFile = file ? file : "";
+    if (Simulator* s = SimulatorFromIndex(simulator)) {
+        MyCString text(experimentFile.c_str());
+        s->SetExperimentName(text);
+    }
+}
+
+namespace {
+std::size_t LastSeparator(const std::string& path)
+{
+    const std::size_t a = path.rfind('\\'), b = path.rfind('/');
+    if (a == std::string::npos) return b;
+    if (b == std::string::npos) return a;
+    return std::max(a, b);
+}
+}  // namespace
+
+int Model::GetExperimentName(std::string& out) const
+{
+    out.clear();
+    if (experimentFile.empty()) return 0;
+    const std::size_t sep = LastSeparator(experimentFile);
+    std::string base = sep == std::string::npos ? experimentFile : experimentFile.substr(sep + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    out = base;
+    return 1;
+}
+
+int Model::GetExperimentFileName(std::string& out) const
+{
+    out = experimentFile;
+    return out.empty() ? 0 : 1;
+}
+
+int Model::GetModelFileName(std::string& out) const
+{
+    out = modelFile;
+    return out.empty() ? 0 : 1;
+}
+
+int Model::GetExperimentDirectory(std::string& out) const
+{
+    out.clear();
+    const std::size_t sep = LastSeparator(experimentFile);
+    if (sep == std::string::npos) return 0;
+    out = experimentFile.substr(0, sep);
+    return 1;
+}
+
+// ---- Name lookup ----
+
+double* Model::FindStorageInList(const std::vector<Variable*>& list, const std::string& n)
+{
+    auto whole = [&](const std::string& text) -> double* {
+        for (Variable* v : list)
+            if (v->HasName(text.c_str())) return v->GetStorage();
+        return nullptr;
+    };
+    std::string base;
+    int r = 0, c = 0;
+    if (!SplitElementName(n, base, r, c)) return whole(n);
+    for (Variable* v : list) {
+        if (!v->HasName(base.c_str())) continue;
+        if (r >= 0 && r < v->rows && c >= 0 && c < v->cols && v->GetStorage())
+            return v->GetStorage() + static_cast<long>(r) * v->cols + c;
+        return nullptr;
+    }
+    return whole(n);
+}
+
+double* Model::FindStorage(const std::string& n)
+{
+    for (ListId id : kSearchOrder)
+        if (double* cell = FindStorageInList(lists[id], n)) return cell;
+    if (n.find('`') != std::string::npos) {
+        std::string retry = n;
+        std::replace(retry.begin(), retry.end(), '`', '\\');
+        for (ListId id : kSearchOrder)
+            if (double* cell = FindStorageInList(lists[id], retry)) return cell;
+    }
+    return nullptr;
+}
+
+double* Model::FindStorageLocked(const std::string& n)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return nullptr;
+    return FindStorage(n);
+}
+
+Variable* Model::FindInList(const std::vector<Variable*>& list, const std::string& n, int& row, int& column,
+                            int wholeAllowed, bool& found)
+{
+    found = false;
+    row = column = wholeAllowed ? 0 : -1;
+    auto whole = [&](const std::string& text) -> Variable* {
+        for (Variable* v : list)
+            if (v->HasName(text.c_str())) return v->GetIndex() >= 0 ? v : nullptr;
+        return nullptr;
+    };
+    std::string base;
+    int r = 0, c = 0;
+    if (!SplitElementName(n, base, r, c)) return whole(n);
+    row = r;
+    column = c;
+    for (Variable* v : list) {
+        if (!v->HasName(base.c_str())) continue;
+        found = true;  // the list answers, inside or not
+        if (r >= 0 && r < v->rows && c >= 0 && c < v->cols) return v;
+        return nullptr;
+    }
+    return whole(n);
+}
+
+Variable* Model::FindVariable(const std::string& n, int& row, int& column, int wholeAllowed)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string text = n;
+        if (pass == 1) {
+            if (n.find('`') == std::string::npos) break;
+            std::replace(text.begin(), text.end(), '`', '\\');
+        }
+        for (ListId id : kSearchOrder) {
+            bool answered = false;
+            if (Variable* v = FindInList(lists[id], text, row, column, wholeAllowed, answered)) return v;
+        }
+    }
+    if (n == timeName && !lists[PlainVariables].empty() && lists[PlainVariables][0]->HasName(n.c_str())) {
+        row = column = wholeAllowed ? 0 : -1;
+        return lists[PlainVariables][0];
+    }
+    return nullptr;
+}
+
+Variable* Model::FindVariableLocked(const std::string& n, int& row, int& column, int wholeAllowed)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return nullptr;
+    return FindVariable(n, row, column, wholeAllowed);
+}
+
+Variable* Model::FindParameter(const std::string& n, int& row, int& column, int wholeAllowed)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string text = n;
+        if (pass == 1) {
+            if (n.find('`') == std::string::npos) break;
+            std::replace(text.begin(), text.end(), '`', '\\');
+        }
+        for (ListId id : {Parameters, InitialValues, Constants}) {
+            bool answered = false;
+            if (Variable* v = FindInList(lists[id], text, row, column, wholeAllowed, answered)) return v;
+        }
+    }
+    return nullptr;
+}
+
+void Model::SplitHierarchicalName(const std::string& n, std::vector<std::string>& parts) const
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = n.find(hierarchySeparator, start);
+        if (at == std::string::npos) break;
+        parts.push_back(n.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(n.substr(start));
+}
+
+const SampleArray* Model::GetRecordedRun(const std::string& n)
+{
+    PlotManager* m = PlotManagerFromIndex(plotManager);
+    VariableData* d = m ? m->GetVariableDataList().Find(n.c_str()) : nullptr;
+    return d ? d->GetRun(0) : nullptr;
+}
+
+int Model::CollectReferencedFiles(std::vector<std::string>& files)
+{
+    namespace fs = std::filesystem;
+    if (!experimentFile.empty()) files.push_back(experimentFile);
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->CollectUsedFiles(files);
+    std::string dir;
+    if (!GetExperimentDirectory(dir)) return 1;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(dir), ec);
+    if (ec) return 1;
+    // A text parameter names a file to pack only when that file lies inside
+    // the experiment folder: an experiment from someone else must not make
+    // the packer collect arbitrary files of the user.
+    for (Variable* v : lists[Parameters]) {
+        if (v->arithType != Variable::String || !v->GetStorage()) continue;
+        const long n = static_cast<long>(v->rows) * v->cols;
+        for (long i = 0; i < n; ++i) {
+            const char* text = platform::LookupText(v->GetStorage()[i]);
+            if (!text || !*text) continue;
+            std::string t = text;
+            std::replace(t.begin(), t.end(), '\\', '/');
+            fs::path candidate = fs::path(t).is_absolute() ? fs::path(t) : root / t;
+            const fs::path full = fs::weakly_canonical(candidate, ec);
+            if (ec || !fs::is_regular_file(full, ec)) continue;
+            auto rel = full.lexically_relative(root);
+            if (rel.empty() || *rel.begin() == "..") continue;
+            files.push_back(full.string());
+        }
+    }
+    return 1;
+}
+
+// ---- Variables ----
+
+std::vector<Variable*>* Model::ListOfKind(char kind, double** base, long* baseSize)
+{
+    ListId id;
+    bool hasBase = true;
+    switch (kind) {
+    case 'P': id = Parameters; break;
+    case 'V': id = PlainVariables; hasBase = false; break;
+    case 'I': id = InitialValues; break;
+    case 'B': id = InitialValues; hasBase = false; break;
+    case 's': id = States; break;
+    case 'D': id = States; hasBase = false; break;
+    case 'R': id = Rates; break;
+    case 'N': id = Rates; hasBase = false; break;
+    case 'S': id = DependentStates; break;
+    case 'r': id = DependentRates; break;
+    case 'A': id = AlgLoopIn; break;
+    case 'a': id = AlgLoopOut; break;
+    case 'C': id = ConstraintIn; break;
+    case 'c': id = ConstraintOut; break;
+    case 'k': id = Constants; hasBase = false; break;
+    case 'e': id = ImportVariables; hasBase = false; break;
+    case 'E': id = ExportVariables; hasBase = false; break;
+    default: return nullptr;
+    }
+    *base = nullptr;
+    *baseSize = 0;
+    if (hasBase) {
+        if (id == InitialValues) {
+            *base = initialStateBase;
+            *baseSize = initialStateSize;
+        } else {
+            *base = bases[id];
+            *baseSize = baseSizes[id];
+        }
+    }
+    return &lists[id];
+}
+
+int Model::AllocateStatesAndRates(int nI, int nD, int nA, int nC)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return 0;
+    for (ListId id : {States, Rates, DependentStates, DependentRates, AlgLoopIn, AlgLoopOut, ConstraintIn,
+                      ConstraintOut}) {
+        bases[id] = nullptr;
+        baseSizes[id] = 0;
+    }
+    initialStateBase = nullptr;
+    initialStateSize = 0;
+    if (!::AllocateStatesAndRates(simulator, nI, nD, nA, nC)) return 0;
+    initialStateBase = GetInitialStates(simulator);
+    initialStateSize = initialStateBase ? std::max(0, nI) + std::max(0, nD) + std::max(0, nA) + std::max(0, nC) : 0;
+    return 1;
+}
+
+int Model::AllocateDiscreteStatesAndRates(int system, int nStates)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return 0;
+    return ::AllocateDiscreteStatesAndRates(simulator, system, nStates);
+}
+
+double* Model::AddVariable(const char* n, char kind, int arithType, int flag, double* storage, const char* unit,
+                           const char* description)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return nullptr;
+    runState = RunIdle;
+    double* base = nullptr;
+    long baseSize = 0;
+    std::vector<Variable*>* list = ListOfKind(kind, &base, &baseSize);
+    if (!list) return nullptr;
+    const int count = static_cast<int>(list->size());
+    if (!storage) {
+        if (!base) {
+            PostLogError("No Memory given in adding variable: Maybe discrete initials, or states added????");
+            return nullptr;
+        }
+        // Cells beyond the allocated vector belong to nobody.
+        if (count >= baseSize) {
+            PostLogError("No Memory given in adding variable: more variables than allocated cells");
+            return nullptr;
+        }
+        storage = base + count;
+    }
+    auto* v = new Variable(n, count, storage, arithType, kind, flag, description);
+    if (unit && *unit) v->SetUnitName(unit);
+    list->push_back(v);
+    return storage;
+}
+
+void Model::AddVariableStructure(VariableStructure* r)
+{
+    if (!r) return;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    runState = RunIdle;
+    double* base = nullptr;
+    long baseSize = 0;
+    std::vector<Variable*>* list = ListOfKind(r->kind, &base, &baseSize);
+    if (!list) return;
+    const int count = static_cast<int>(list->size());
+    if (!r->storage) {
+        if (!base) {
+            PostLogError("No Memory given in adding variable: Maybe discrete initials, or states added????");
+            return;
+        }
+        const long cells = static_cast<long>(std::max(1, r->rows)) * std::max(1, r->columns);
+        if (count + cells > baseSize) {
+            PostLogError("No Memory given in adding variable: more variables than allocated cells");
+            return;
+        }
+        r->storage = base + count;
+    }
+    auto* v = new Variable(count, r);
+    if (r->unit && *r->unit) v->SetUnitName(r->unit);
+    list->push_back(v);
+}
+
+void Model::AddAliasName(const char* n, const char* alias, int flag)
+{
+    if (!n || !alias) return;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    int r = 0, c = 0;
+    if (Variable* v = FindVariable(n, r, c, 1)) v->AddName(alias, flag);
+}
+
+void Model::ClearModelVariables() { ClearModel(1); }
+
+void Model::RemoveVariable(const char* n)
+{
+    if (!n) return;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    auto& list = lists[PlainVariables];
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)->kind == 'V' && (*it)->HasName(n) && (*it)->GetIndex() >= 0) {
+            delete *it;
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+void Model::AddToSelection(std::vector<Variable*>& list, Variable* v, const std::string& n, int row, int col)
+{
+    std::string base;
+    int r = 0, c = 0;
+    const bool suffix = SplitElementName(n, base, r, c);
+    if ((row == -1 || col == -1) && !suffix) {
+        for (int i = 0; i < v->rows; ++i)
+            for (int j = 0; j < v->cols; ++j) AddToSelection(list, v, n, i, j);
+        return;
+    }
+    if (suffix) {
+        row = r;
+        col = c;
+    }
+    for (Variable* e : list)
+        if (e->HasName(base.c_str()) && e->elementRow == row && e->elementCol == col) return;
+    auto* entry = new Variable(base.c_str(), static_cast<int>(list.size()), v->GetStorage(), v->arithType, v->kind, 0,
+                               v->description.c_str());
+    entry->rows = v->rows;
+    entry->cols = v->cols;
+    entry->elementRow = row;
+    entry->elementCol = col;
+    entry->isElementEntry = v->rows * v->cols >= 2 ? 1 : 0;
+    list.push_back(entry);
+}
+
+void Model::AddSelectionByName(std::vector<Variable*>& list, const char* n)
+{
+    if (!n) return;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    int r = 0, c = 0;
+    Variable* v = FindVariable(n, r, c, 0);
+    if (!v) return;
+    AddToSelection(list, v, n, r, c);
+}
+
+void Model::RemoveFromSelection(std::vector<Variable*>& list, const char* n)
+{
+    if (!n) return;
+    std::string base;
+    int r = 0, c = 0;
+    SplitElementName(n, base, r, c);
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)->HasName(base.c_str()) && (*it)->elementRow == r && (*it)->elementCol == c) {
+            delete *it;
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+// ---- Clearing ----
+
+void Model::ClearModel(int keepBindings)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    ClearModelData(keepBindings);
+}
+
+void Model::FreeOldFormatStorage()
+{
+    oldFormatArrays.clear();
+    oldFormatConstants.clear();
+    for (ListId id : {Parameters, PlainVariables}) {
+        bases[id] = nullptr;
+        baseSizes[id] = 0;
+    }
+}
+
+void Model::ClearModelData(int keepBindings)
+{
+    experimentChanged = 0;
+    PlotManagerReleaseVariableData(plotManager, "time");
+    if (discreteSystem >= 0) {
+        DeleteDiscreteSystem(simulator, discreteSystem);
+        discreteSystem = -1;
+    }
+    for (auto& list : lists) {
+        for (Variable* v : list) delete v;
+        list.clear();
+    }
+    for (auto* sel : {&favorites, &inputProbes, &outputProbes}) {
+        for (Variable* v : *sel) delete v;
+        sel->clear();
+    }
+    name.clear();
+    FreeOldFormatStorage();
+    for (auto& b : bases) b = nullptr;
+    for (auto& s : baseSizes) s = 0;
+    initialStateBase = nullptr;
+    initialStateSize = 0;
+    if (keepBindings) {
+        if (SimulatorFromIndex(simulator)) MakeTimeVariable();
+        dataFiles->RebindColumns();
+    } else {
+        ClearPlotManager(plotManager);
+        plotManager = -1;
+        dataFiles = std::make_unique<DataFileManager>(this);
+    }
+    multipleRun->RebindVariables();
+    runState = RunIdle;
+}
+
+void Model::ClearVariableValues()
+{
+    for (ListId id : {PlainVariables, ExportVariables, ImportVariables, Rates, DependentStates, AlgLoopOut}) {
+        for (Variable* v : lists[id]) {
+            if (v->arithType == Variable::String || !v->GetStorage()) continue;
+            if (v->GetIndex() < 0) continue;  // the kernel's time cell is the kernel's
+            const long n = static_cast<long>(v->rows) * v->cols;
+            std::fill(v->GetStorage(), v->GetStorage() + n, 0.0);
+        }
+    }
+}
+
+void Model::BindRecordedData()
+{
+    PlotManager* m = PlotManagerFromIndex(plotManager);
+    if (!m) return;
+    VariableDataList& data = m->GetVariableDataList();
+    for (int i = 0; i < data.GetSize(); ++i) {
+        VariableData* d = data.GetAt(i);
+        double* cell = FindStorage(d->GetName());
+        int r = 0, c = 0;
+        Variable* v = FindVariable(d->GetName(), r, c, 1);
+        d->SetUnitText(v ? v->GetUnitName().c_str() : "");
+        const int once = v && (v->kind == 'P' || v->kind == 'I' || v->kind == 'k') ? 1 : 0;
+        d->Bind(cell, once);
+    }
+    multipleRun->RebindVariables();
+}
+
+// ---- Recorded runs ----
+
+void Model::CreateNewRun()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) {
+        PostLogError(kStillRunning);
+        return;
+    }
+    runState = RunIdle;
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+        m->CreateNewRun();
+        m->AutoScale();
+        if (distributeCurvesAtEnd) m->DistributeCurves();
+        m->Redraw();
+    }
+}
+
+void Model::ClearLastRun()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) {
+        PostLogError(kStillRunning);
+        return;
+    }
+    if (Simulator* s = SimulatorFromIndex(simulator)) {
+        s->TerminateSimulation();
+        s->SetNotInitialized();
+    }
+    runState = RunIdle;
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+        m->ClearLastRun();
+        m->AutoScale();
+        if (distributeCurvesAtEnd) m->DistributeCurves();
+        m->Redraw();
+    }
+}
+
+void Model::ClearLastRunUnlocked()
+{
+    runState = RunIdle;
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->ClearLastRun();
+}
+
+void Model::ClearPreviousRuns()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) {
+        PostLogError(kStillRunning);
+        return;
+    }
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+        m->ClearPreviousRuns();
+        m->Redraw();
+    }
+}
+
+void Model::ClearAllRuns()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) {
+        PostLogError(kStillRunning);
+        return;
+    }
+    if (Simulator* s = SimulatorFromIndex(simulator)) {
+        s->TerminateSimulation();
+        s->SetNotInitialized();
+    }
+    runState = RunIdle;
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+        m->ClearAllRuns();
+        m->Redraw();
+    }
+}
+
+void Model::SetModelNotInitialized()
+{
+    // Resetting the state under a running loop would leave a run that no
+    // stop request can reach.
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    runState = RunIdle;
+}
+
+void Model::SetFastMode(int on)
+{
+    platform::SingleLock lock(GlobalSimulationMutex(), true);
+    fastMode = on;
+    SetWarpCode(simulator, on);
+}

@@ -1,0 +1,273 @@
+#pragma once
+// Model: one simulation model. It owns its variables and the bindings of
+// its recorded results, and runs every simulation on a thread of its own;
+// the front end's calls check the model under the global simulation lock
+// and post the work to that thread.
+//
+// Life cycle: the thread object is never deleted by its own thread. The
+// clearing export asks the run to stop, lets the model thread end it under
+// the lock, ends the thread, joins it and then deletes the model.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/simulationlock.h"
+#include "platform/threads.h"
+#include "simulator/app/simulatorthread.h"
+#include "simulator/model/variable.h"
+
+class CMultipleRun;
+class DataFileManager;
+class PlotManager;
+
+// Thread messages of a model.
+enum : unsigned {
+    StartSimulationMessage = 0x465,
+    MultipleRunMessage = 0x466,
+    ReadDataFileMessage = 0x467,
+    ContinueSimulationMessage = 0x468,
+    ReplayMessage = 0x469,
+    RealTimeReplayMessage = 0x46A,
+    RealTimeSimulationMessage = 0x46B,
+    OneStepMessage = 0x46C,
+    StartMatlabMessage = 0x46D,
+    CalculateOnceMessage = 0x472,
+    StopThreadMessage = 0x4C9,
+};
+
+enum RunState : int { RunIdle = 0, RunRunning = 1, RunStopRequested = 2, RunFinished = 3 };
+
+using CompletionCallback = void (*)();
+
+// Lock waits (ms).
+inline constexpr int kCommandLockWaitMs = 5000;
+inline constexpr int kStopLockWaitMs = 10000;
+inline constexpr int kDrawLockWaitMs = 500;
+// How long CalculateModelOnce waits for the model thread.
+inline constexpr int kCalculateOnceWaitMs = 60000;
+
+class Model : public CSimulatorThread {
+public:
+    // The variable lists, by kind letter.
+    enum ListId {
+        Parameters,       // P
+        PlainVariables,   // V
+        InitialValues,    // I, B
+        States,           // s, D
+        Rates,            // R, N
+        DependentStates,  // S
+        DependentRates,   // r
+        AlgLoopIn,        // A
+        AlgLoopOut,       // a
+        ConstraintIn,     // C
+        ConstraintOut,    // c
+        Constants,        // k
+        ImportVariables,  // e
+        ExportVariables,  // E
+        ListCount
+    };
+
+    Model();
+    ~Model() override;
+
+    // ---- Binding, names, settings ----
+    int SetSimulatorAndPlotManager(int simulator, int plotManager);
+    void SetName(const char* text);
+    std::string GetName();
+    void ReadSettings();
+    void SetExperimentName(const char* file);
+    int GetExperimentName(std::string& out) const;
+    int GetExperimentFileName(std::string& out) const;
+    int GetExperimentDirectory(std::string& out) const;
+    int GetModelFileName(std::string& out) const;
+    int GetSimulator() const { return simulator; }
+    int GetPlotManager() const { return plotManager; }
+    RunState GetRunState() const { return static_cast<RunState>(runState.load()); }
+    void SetValuesChangedWindow(platform::HWND window) { valuesChangedWindow = window; }
+
+    // ---- Locking helpers ----
+    int TryLockIdle(platform::SingleLock& lock);
+
+    // ---- Name lookup (caller holds the lock) ----
+    double* FindStorage(const std::string& name);
+    double* FindStorageLocked(const std::string& name);
+    Variable* FindVariable(const std::string& name, int& row, int& column, int wholeAllowed);
+    Variable* FindVariableLocked(const std::string& name, int& row, int& column, int wholeAllowed);
+    Variable* FindParameter(const std::string& name, int& row, int& column, int wholeAllowed);
+    void SplitHierarchicalName(const std::string& name, std::vector<std::string>& parts) const;
+    // The newest run of the recorded variable of that name, or null.
+    const class SampleArray* GetRecordedRun(const std::string& name);
+    // Files an experiment refers to, for packing: only files inside the
+    // experiment folder are listed.
+    int CollectReferencedFiles(std::vector<std::string>& files);
+
+    // ---- Variables ----
+    int AllocateStatesAndRates(int nIndependent, int nDependent, int nAlgebraicLoop, int nConstraints);
+    int AllocateDiscreteStatesAndRates(int system, int nStates);
+    double* AddVariable(const char* name, char kind, int arithType, int flag, double* storage, const char* unit,
+                        const char* description);
+    void AddVariableStructure(VariableStructure* record);
+    void AddAliasName(const char* name, const char* alias, int flag);
+    void ClearModelVariables();
+    void RemoveVariable(const char* name);
+    void AddFavoriteByName(const char* name) { AddSelectionByName(favorites, name); }
+    void AddInputProbeByName(const char* name) { AddSelectionByName(inputProbes, name); }
+    void AddOutputProbeByName(const char* name) { AddSelectionByName(outputProbes, name); }
+    void RemoveFromFavorites(const char* name) { RemoveFromSelection(favorites, name); }
+    const std::vector<Variable*>& GetList(ListId id) const { return lists[id]; }
+    const std::vector<Variable*>& GetFavorites() const { return favorites; }
+
+    // ---- Clearing ----
+    void ClearModel(int keepBindings);
+    void ClearModelData(int keepBindings);
+    void ClearVariableValues();
+    void BindRecordedData();
+
+    // ---- Recorded runs ----
+    void CreateNewRun();
+    void ClearLastRun();
+    void ClearLastRunUnlocked();
+    void ClearPreviousRuns();
+    void ClearAllRuns();
+    // Refused while a run is going on.
+    void SetModelNotInitialized();
+    void SetFastMode(int on);
+    int GetFastMode() const { return fastMode; }
+
+    // ---- Run commands (caller's thread) ----
+    void StartSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    void BruteForceSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    void AttemptRealtimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    void ContinueSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    void StartMultipleRunSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    void OneSimulationStep(platform::HWND window, unsigned message);
+    void ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message);
+    void ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    void StartMatlab();
+    int StopSimulation();
+    void CalculateModelOnce();
+    void CalculateDiscreteModelOnce(int system);
+    void ExplicitEndSimulation();
+    void InitializeModel();
+    int InitializeSimulator();
+    int IsSimulatorInitialized();
+    void CopyStatesToInitials();
+    void CacheInstructions();
+    void RestoreInstructions();
+    int GetInWarpMode();
+    void SetWarpMode(int on);
+    void SetUpdateAfterNPoints(int n);
+
+    // Asks a running model to stop and waits (real ms) until its thread has
+    // ended the run and the thread itself has ended; false on time-out.
+    bool Shutdown(int timeoutMs);
+
+    // ---- Older model file ----
+    int LoadOldModel(const char* file);
+
+    // Settings (from the profile "GenSimProps").
+    int catchUpInRealtime = 0, maximumLagTimeMs = 0, performRealtime = 0, updateAfterNPoints = 15,
+        bruteForceAlways = 0, clearVarsAtStart = 1, distributeCurvesAtEnd = 0, maxVarsToShow = 0, loop3DReplay = 0,
+        progressIntervalMs = 250;
+    int explicitEnd = 1;
+    int endless = 0;
+    int bruteForce = 0;
+    int newRunPerStart = 1;
+
+    // Counters of the current run (model thread, under the lock).
+    int outputPoints = 0;
+    int pointsSinceRedraw = 0;
+    unsigned runTimeMs = 0;
+
+    static std::string FormatRemainingTime(unsigned ms);
+    static int RoundToFive(int value);
+
+private:
+    friend class OldModelReader;
+
+    // Run-loop members (model thread, lock held).
+    int CheckPreInitialize();
+    int BeginRun();
+    int InitializeRun();
+    int SimulationStep();
+    void RecordOutputPoint();
+    int CheckBreakPoints();
+    int CheckForNan(const std::vector<Variable*>& list);
+    void EndRun();
+    void AddElapsedTime();
+
+    // Handlers.
+    void OnStartSimulation();
+    void OnContinueSimulation();
+    void OnRealTimeSimulation();
+    void OnOneStep();
+    void OnMultipleRun();
+    void OnReadDataFile();
+    void OnCalculateOnce(platform::Message& message);
+    void OnStartMatlab();
+
+    bool PostCommand(unsigned message, int retries, std::any payload = {});
+    void StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message);
+    void ReportCompletion(int stopped);
+    void ClearCompletionTarget();
+    bool HasExternalVariables() const;
+    int StartPrologue(platform::SingleLock& lock);
+
+    std::vector<Variable*>* ListOfKind(char kind, double** base, long* baseSize);
+    Variable* FindInList(const std::vector<Variable*>& list, const std::string& name, int& row, int& column,
+                         int wholeAllowed, bool& found);
+    double* FindStorageInList(const std::vector<Variable*>& list, const std::string& name);
+    void MakeTimeVariable();
+    void AddSelectionByName(std::vector<Variable*>& list, const char* name);
+    void AddToSelection(std::vector<Variable*>& list, Variable* variable, const std::string& name, int row, int col);
+    void RemoveFromSelection(std::vector<Variable*>& list, const char* name);
+    void FreeOldFormatStorage();
+
+    platform::SingleLock lock_;  // the model thread's hold on the global lock
+    std::atomic<int> runState{RunIdle};
+    std::atomic<int> multipleRunBusy{0};
+    int refreshPlotsAtRunEdges = 1;
+    unsigned runStartTick = 0;
+    int multipleRunTimeMs = 0;
+    int fastMode = 0;
+
+    std::unique_ptr<CMultipleRun> multipleRun;
+    std::unique_ptr<DataFileManager> dataFiles;
+
+    char hierarchySeparator = '\\';
+    std::string name;
+    std::string modelFile;
+    std::string experimentFile;
+    int experimentChanged = 0;
+    std::string timeName = "time";
+
+    std::vector<Variable*> lists[ListCount];
+    std::vector<Variable*> favorites, inputProbes, outputProbes;
+
+    // Storage bases of the kinds that can be declared without storage, with
+    // the number of cells behind each.
+    double* initialStateBase = nullptr;
+    long initialStateSize = 0;
+    double* bases[ListCount] = {};
+    long baseSizes[ListCount] = {};
+    // Storage of the older model format (owned).
+    std::vector<std::unique_ptr<double[]>> oldFormatArrays;
+    std::vector<std::unique_ptr<double>> oldFormatConstants;
+
+    int simulator = -1;
+    int plotManager = -1;
+    int discreteSystem = -1;
+
+    CompletionCallback completionCallback = nullptr;
+    platform::HWND notifyWindow = 0;
+    unsigned notifyMessage = 0;
+    platform::HWND valuesChangedWindow = 0;
+};
+
+// Model table helpers.
+int ModelTableIndexOf(const Model* model);
+int ModelIndexOfSimulator(int simulator);
+// Installs the listener that unbinds models from a cleared simulator.
+void InstallModelSimulatorListener();

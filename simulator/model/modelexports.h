@@ -1,0 +1,70 @@
+#pragma once
+// The model exports for C++ callers: create, bind and name models, run them
+// (completion by a callback on the model thread, or by a message posted to
+// a window), declare variables and clear recorded runs.
+
+#include "platform/threads.h"
+#include "simulator/export.h"
+#include "simulator/model/variablestructure.h"
+
+KVX_SIMULATOR_API int CreateModel(const char* name);
+KVX_SIMULATOR_API int CreateModelWithSimulator(const char* name, int sim);
+KVX_SIMULATOR_API int SetSimulatorAndPlotManager(int model, int sim, int plotManager);
+KVX_SIMULATOR_API void SetModelName(int model, const char* name);
+KVX_SIMULATOR_API void GetModelName(int model, char* buffer, int size);
+KVX_SIMULATOR_API void ClearModel(int model);
+KVX_SIMULATOR_API void ClearModelVariables(int model);
+KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND window);
+
+#define KVX_DECLARE_RUN(name)                                                     \
+    KVX_SIMULATOR_API void name(int model, void (*done)(void));                   \
+    KVX_SIMULATOR_API void name##WithHwnd(int model, platform::HWND window, unsigned message);
+KVX_DECLARE_RUN(StartSimulation)
+KVX_DECLARE_RUN(ContinueSimulation)
+KVX_DECLARE_RUN(AttemptRealtimeSimulation)
+KVX_DECLARE_RUN(StartMultipleRunSimulation)
+KVX_DECLARE_RUN(BruteForceSimulation)
+KVX_DECLARE_RUN(ReadDataFile)
+KVX_DECLARE_RUN(ReplaySimulation)
+KVX_DECLARE_RUN(ReplayRealTimeSimulation)
+#undef KVX_DECLARE_RUN
+KVX_SIMULATOR_API void OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message);
+
+KVX_SIMULATOR_API int StopSimulation(int model);
+KVX_SIMULATOR_API void ExplicitEndSimulation(int model);
+KVX_SIMULATOR_API void CalculateModelOnce(int model);
+KVX_SIMULATOR_API void CalculateDiscreteModelOnce(int model, int system);
+KVX_SIMULATOR_API void InitializeModel(int model);
+KVX_SIMULATOR_API int ModelInitializeSimulator(int model);
+KVX_SIMULATOR_API int ModelIsSimulatorInitialized(int model);
+KVX_SIMULATOR_API void SetModelNotInitialized(int model);
+KVX_SIMULATOR_API void CopyStatesToInitials(int model);
+KVX_SIMULATOR_API void CacheInstructions(int model);
+KVX_SIMULATOR_API void RestoreInstructions(int model);
+KVX_SIMULATOR_API int GetInWarpMode(int model);
+KVX_SIMULATOR_API void SetWarpMode(int model, int on);
+KVX_SIMULATOR_API int GetFastMode(int model);
+KVX_SIMULATOR_API void SetFastMode(int model, int on);
+KVX_SIMULATOR_API void SetUpdateAfterNPoints(int model, int n);
+KVX_SIMULATOR_API void ModelStartMatlab(int model);
+
+KVX_SIMULATOR_API int LoadModel(int model, const char* file);
+KVX_SIMULATOR_API const char* GetExperimentFileName(int model);
+KVX_SIMULATOR_API void SetExperimentName(int model, const char* file);
+KVX_SIMULATOR_API void GetExperimentName(int model, char* buffer, int size);
+
+KVX_SIMULATOR_API int ModelAllocateStatesAndRates(int model, int nIndependent, int nDependent, int nAlgebraicLoop,
+                                                  int nConstraints);
+KVX_SIMULATOR_API int ModelAllocateDiscreteStatesAndRates(int model, int system, int nStates);
+KVX_SIMULATOR_API double* AddVariable(int model, const char* name, int kind, int arithmeticType, double* storage,
+                                      int flag, const char* unit, const char* description);
+KVX_SIMULATOR_API void AddVariableStructure(int model, VariableStructure* record);
+KVX_SIMULATOR_API void AddAliasVariableName(int model, const char* name, const char* alias, int option);
+KVX_SIMULATOR_API void AddVariableToFavorites(const char* name, int model);
+KVX_SIMULATOR_API void AddVariableToInputProbes(const char* name, int model);
+KVX_SIMULATOR_API void AddVariableToOutputProbes(const char* name, int model);
+KVX_SIMULATOR_API double* GetMemorySpace(int model, const char* name);
+KVX_SIMULATOR_API void CreateNewRun(int model);
+KVX_SIMULATOR_API void ClearLastRun(int model);
+KVX_SIMULATOR_API void ClearPreviousRuns(int model);
+KVX_SIMULATOR_API void ClearAllRuns(int model);

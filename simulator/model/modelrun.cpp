@@ -1,0 +1,853 @@
+// Model: run commands (caller's thread) and the run loop (model thread).
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <condition_variable>
+
+#include "kernel/simulator.h"
+#include "mycstring.h"
+#include "platform/timers.h"
+#include "platform/windows.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/datafiles/datafilemanager.h"
+#include "simulator/model/enginefacade.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+#include "simulator/multirun/multiplerun.h"
+#include "simulator/plots/plotmanager.h"
+
+namespace {
+
+// The handshake of one synchronous evaluation; shared with the handler so
+// that a caller that gave up waiting leaves nothing dangling.
+struct CalculateOnceState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+}  // namespace
+
+// ---- Helpers ----
+
+bool Model::PostCommand(unsigned message, int retries, std::any payload)
+{
+    if (Post(message, 0, 0, payload)) return true;
+    for (int i = 0; i < retries; ++i) {
+        platform::Sleep(100);
+        if (Post(message, 0, 0, payload)) return true;
+    }
+    return false;
+}
+
+void Model::StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    completionCallback = callback;
+    notifyWindow = window;
+    notifyMessage = message;
+}
+
+void Model::ClearCompletionTarget()
+{
+    completionCallback = nullptr;
+    notifyWindow = 0;
+    notifyMessage = 0;
+}
+
+void Model::ReportCompletion(int stopped)
+{
+    if (completionCallback)
+        completionCallback();
+    else if (notifyWindow && notifyMessage)
+        platform::PostMessage(notifyWindow, notifyMessage, stopped ? 1 : 0, 0);
+}
+
+bool Model::HasExternalVariables() const
+{
+    return !lists[ImportVariables].empty() || !lists[ExportVariables].empty();
+}
+
+void Model::AddElapsedTime() { runTimeMs += platform::timeGetTime() - runStartTick; }
+
+// The common prologue: the lock (5000 ms). There is no replay yet, so no
+// playing replay has to be stopped.
+int Model::StartPrologue(platform::SingleLock& lock) { return lock.Lock(kCommandLockWaitMs) ? 1 : 0; }
+
+// ---- Commands ----
+
+void Model::StartSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock)) return;
+    multipleRunTimeMs = 0;
+    if (HasExternalVariables()) {
+        // No external-connection client exists to take the run over.
+        PostLogError("External connections are not supported yet");
+        StoreCompletionTarget(callback, window, message);
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    if (multipleRunBusy || runState == RunRunning) return;
+    bruteForce = bruteForceAlways ? 1 : 0;
+    StoreCompletionTarget(callback, window, message);
+    if (explicitEnd && !CheckPreInitialize()) {
+        runState = RunFinished;
+        lock.Unlock();
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    PostCommand(performRealtime ? RealTimeSimulationMessage : StartSimulationMessage, 5);
+}
+
+void Model::BruteForceSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock)) return;
+    if (HasExternalVariables()) {
+        PostLogText("Model contains export or import variables. Brute force simulation not yet supported for "
+                    "external simulations");
+        StoreCompletionTarget(callback, window, message);
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    if (multipleRunBusy || runState == RunRunning) return;
+    StoreCompletionTarget(callback, window, message);
+    if (explicitEnd && !CheckPreInitialize()) {
+        runState = RunFinished;
+        lock.Unlock();
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    bruteForce = 1;
+    PostCommand(StartSimulationMessage, 5);
+}
+
+void Model::AttemptRealtimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock)) return;
+    if (HasExternalVariables()) {
+        StoreCompletionTarget(callback, window, message);
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    if (multipleRunBusy || runState == RunRunning) return;
+    StoreCompletionTarget(callback, window, message);
+    if (explicitEnd && !CheckPreInitialize()) {
+        runState = RunFinished;
+        lock.Unlock();
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    PostCommand(RealTimeSimulationMessage, 5);
+}
+
+void Model::ContinueSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock)) return;
+    multipleRunTimeMs = 0;
+    if (multipleRunBusy) return;
+    const int state = runState;
+    if (state == RunIdle || state == RunStopRequested || HasExternalVariables()) {
+        lock.Unlock();
+        StartSimulation(callback, window, message);
+        return;
+    }
+    if (state == RunFinished) {
+        StoreCompletionTarget(callback, window, message);
+        PostCommand(ContinueSimulationMessage, 5);
+    }
+}
+
+void Model::StartMultipleRunSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock)) return;
+    if (HasExternalVariables()) {
+        PostLogText("Model contains export or import variables. Multiple run not yet supported for external "
+                    "simulations.");
+        StoreCompletionTarget(callback, window, message);
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    if (multipleRunBusy || runState == RunRunning) return;
+    bruteForce = bruteForceAlways ? 1 : 0;
+    StoreCompletionTarget(callback, window, message);
+    if (explicitEnd && !CheckPreInitialize()) {
+        runState = RunFinished;
+        lock.Unlock();
+        ReportCompletion(0);
+        ClearCompletionTarget();
+        return;
+    }
+    PostCommand(MultipleRunMessage, 5);
+}
+
+void Model::OneSimulationStep(platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    if (HasExternalVariables()) {
+        PostLogText("Model contains export or import variables, use the master simulator to simulate this model");
+        lock.Unlock();
+        StoreCompletionTarget(nullptr, window, message);
+        ReportCompletion(0);
+        return;
+    }
+    StoreCompletionTarget(nullptr, window, message);
+    runStartTick = platform::timeGetTime();
+    const int state = runState;
+    if ((state == RunIdle || state == RunFinished) && explicitEnd) {
+        multipleRunTimeMs = 0;
+        runTimeMs = 0;
+        if (!CheckPreInitialize()) {
+            AddElapsedTime();
+            runState = SimulatorCanContinue(simulator) ? RunFinished : RunIdle;
+            lock.Unlock();
+            ReportCompletion(0);
+            ClearCompletionTarget();
+            return;
+        }
+    }
+    PostCommand(OneStepMessage, 5);
+}
+
+void Model::ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock)) return;
+    if (multipleRunBusy || runState == RunRunning) return;
+    StoreCompletionTarget(callback, window, message);
+    PostCommand(ReadDataFileMessage, 5);
+}
+
+void Model::ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock)) return;
+    if (multipleRunBusy || runState == RunRunning) return;
+    // Replay comes with the playback clock; until then the caller is told
+    // at once instead of waiting for a replay that never starts.
+    PostLogError("Replay is not supported yet");
+    StoreCompletionTarget(callback, window, message);
+    ReportCompletion(0);
+    ClearCompletionTarget();
+}
+
+void Model::StartMatlab()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!lock.Lock(kCommandLockWaitMs)) return;
+    PostCommand(StartMatlabMessage, 5);
+}
+
+int Model::StopSimulation()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!lock.Lock(kStopLockWaitMs)) {
+        SimulatorRequestFinish(simulator);
+        return 1;
+    }
+    multipleRun->StopOptimization();
+    if (!multipleRunBusy && runState != RunRunning) return 0;
+    if (runState != RunStopRequested) AddElapsedTime();
+    runState = RunStopRequested;
+    return 1;
+}
+
+void Model::CalculateModelOnce()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) {
+        PostLogError("Simulation Still running: Stop simulation first.");
+        return;
+    }
+    lock.Unlock();
+    auto state = std::make_shared<CalculateOnceState>();
+    if (!PostCommand(CalculateOnceMessage, 100, state)) {
+        PostLogError("Unable to do a model calculation");
+        return;
+    }
+    // A model thread that is blocked (or gone) must not hang the caller.
+    std::unique_lock<std::mutex> wait(state->mutex);
+    if (!state->done.wait_for(wait, std::chrono::milliseconds(kCalculateOnceWaitMs),
+                              [&] { return state->finished; }))
+        PostLogError("Unable to do a model calculation");
+}
+
+void Model::CalculateDiscreteModelOnce(int system)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    SimulatorCalculateDiscreteOnce(simulator, system);
+}
+
+void Model::ExplicitEndSimulation()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    Simulator* s = SimulatorFromIndex(simulator);
+    if (runState == RunFinished && s) {
+        s->TerminateSimulation();
+        if (s->dllInstructions.GetSize() > 0) runState = RunIdle;
+    }
+}
+
+void Model::InitializeModel()
+{
+    // The run-loop member expects the lock and an idle model.
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    InitializeRun();
+}
+
+int Model::InitializeSimulator()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return 0;
+    return SimulatorFromIndex(simulator) ? EngineInitializeSimulator(simulator) : 0;
+}
+
+int Model::IsSimulatorInitialized()
+{
+    return SimulatorFromIndex(simulator) ? EngineIsSimulatorInitialized(simulator) : 0;
+}
+
+void Model::CopyStatesToInitials()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    CondsToInitialValues(simulator);
+}
+
+void Model::CacheInstructions()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    EngineCacheInstructions(simulator);
+}
+
+void Model::RestoreInstructions()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    EngineRestoreInstructions(simulator);
+}
+
+int Model::GetInWarpMode() { return GetWarpCode(simulator); }
+
+void Model::SetWarpMode(int on)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    SetWarpCode(simulator, on);
+}
+
+void Model::SetUpdateAfterNPoints(int n)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    updateAfterNPoints = n;
+}
+
+bool Model::Shutdown(int timeoutMs)
+{
+    {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (lock.Lock(kStopLockWaitMs)) {
+            if (runState == RunRunning) {
+                AddElapsedTime();
+                runState = RunStopRequested;
+            }
+        } else {
+            SimulatorRequestFinish(simulator);
+        }
+    }
+    // The run loop sees the request at its next check and ends the run
+    // under the lock; the quit is handled once the queue is empty.
+    PostCommand(StopThreadMessage, 5);
+    return Join(timeoutMs);
+}
+
+// ---- Run loop ----
+
+int Model::CheckPreInitialize()
+{
+    switch (runState.load()) {
+    case RunIdle:
+    case RunFinished:
+        if (!PreInitializeSimulator(simulator)) {
+            PostLogError("Initialization Failed");
+            return 0;
+        }
+        return 1;
+    case RunStopRequested: return 1;
+    case RunRunning: PostLogError("Simulation already busy running, should not be possible"); return 0;
+    default: PostLogError("Unknown simulation state"); return 0;
+    }
+}
+
+int Model::BeginRun()
+{
+    switch (runState.load()) {
+    case RunRunning: PostLogError("Simulation already busy running, should not be possible"); return 0;
+    case RunStopRequested:
+        if (!dataFiles->ReopenWriteStream()) {
+            PostLogError("Could not reopen write stream");
+            return 0;
+        }
+        PostLogInfo("Continuing Simulation");
+        runStartTick = platform::timeGetTime();
+        runState = RunRunning;
+        return 1;
+    case RunIdle:
+    case RunFinished:
+        if (!dataFiles->OpenWriteStream()) {
+            PostLogError("Could not open write stream");
+            return 0;
+        }
+        if (!InitializeRun()) {
+            PostLogError("Initialization Failed");
+            return 0;
+        }
+        if (!multipleRunBusy) {
+            PostLogInfo("Starting Simulation");
+            runStartTick = platform::timeGetTime();
+        }
+        runTimeMs = 0;
+        runState = RunRunning;
+        if (refreshPlotsAtRunEdges) PlotManagerRedraw(plotManager);
+        return 1;
+    default: PostLogError("Unknown simulation state"); return 0;
+    }
+}
+
+int Model::InitializeRun()
+{
+    if (runState == RunRunning || runState == RunStopRequested) return 1;
+    outputPoints = 0;
+    pointsSinceRedraw = 0;
+    runTimeMs = 0;
+    if (!multipleRunBusy) runStartTick = platform::timeGetTime();
+    if (clearVarsAtStart) ClearVariableValues();
+    if (!EngineInitializeSimulator(simulator)) return 0;
+    BindRecordedData();
+    if (newRunPerStart) PlotManagerCreateNewRun(plotManager);
+    RecordOutputPoint();
+    runState = RunRunning;
+    return 1;
+}
+
+int Model::SimulationStep()
+{
+    if (SimulatorOneStep(simulator)) {
+        RecordOutputPoint();
+        return 1;
+    }
+    if (runState != RunFinished) AddElapsedTime();
+    runState = RunFinished;
+    EndRun();
+    return 0;
+}
+
+void Model::RecordOutputPoint()
+{
+    PlotManagerRecordValues(plotManager);
+    dataFiles->WriteRow();
+    ++outputPoints;
+    ++pointsSinceRedraw;
+    if (pointsSinceRedraw >= updateAfterNPoints && !bruteForce) {
+        PlotManagerDrawLastPoints(plotManager, pointsSinceRedraw + 1);
+        pointsSinceRedraw = 0;
+    }
+}
+
+int Model::CheckForNan(const std::vector<Variable*>& list)
+{
+    int found = 0;
+    for (Variable* v : list) {
+        if (!v->HasNonFiniteValue()) continue;
+        char text[1200];
+        std::snprintf(text, sizeof text, "Variable \"%s\" has become infinite or NaN", v->GetName().c_str());
+        PostLogError(text);
+        found = 1;
+    }
+    return found;
+}
+
+int Model::CheckBreakPoints()
+{
+    if (fastMode) return 0;
+    int found = 0;
+    if (SimulatorCurrentTime(simulator) == SimulatorStartTime(simulator)) {
+        found |= CheckForNan(lists[Parameters]);
+        found |= CheckForNan(lists[InitialValues]);
+    }
+    for (ListId id : {PlainVariables, States, Rates, DependentStates, DependentRates, AlgLoopIn, AlgLoopOut,
+                      ConstraintIn, ConstraintOut, ImportVariables, ExportVariables, Constants})
+        found |= CheckForNan(lists[id]);
+    // Breakpoints come with the breakpoint editor; there are none to test.
+    return found;
+}
+
+void Model::EndRun()
+{
+    dataFiles->CloseWriteStream();
+    if (pointsSinceRedraw > 0 && !bruteForce) {
+        PlotManagerDrawLastPoints(plotManager, pointsSinceRedraw + 1);
+        pointsSinceRedraw = 0;
+    }
+    if (refreshPlotsAtRunEdges) {
+        PlotManagerAutoScale(plotManager);
+        if (distributeCurvesAtEnd) PlotManagerDistributeCurves(plotManager);
+        PlotManagerRedraw(plotManager);
+    }
+    const int state = runState;
+    char text[512];
+    bool summary = false;
+    switch (state) {
+    case RunIdle: break;
+    case RunRunning: PostLogInfo("Simulation is still busy, this should not be possible"); break;
+    case RunStopRequested:
+        std::snprintf(text, sizeof text,
+                      "Simulation interrupted after %g seconds\nmodel calculations: %d\nNumber of output points: %d",
+                      runTimeMs * 0.001, GetNumberOfStepsTaken(simulator), outputPoints);
+        PostLogInfo(text);
+        summary = true;
+        break;
+    case RunFinished:
+        if (multipleRunBusy) return;
+        std::snprintf(text, sizeof text,
+                      "Simulation stopped after %g seconds\nmodel calculations: %d\nNumber of output points: %d",
+                      runTimeMs * 0.001, GetNumberOfStepsTaken(simulator), outputPoints);
+        PostLogInfo(text);
+        summary = true;
+        break;
+    default: PostLogError("Unknown state"); break;
+    }
+    if (summary) {
+        MyCString info;
+        GetAdditionalInfo(simulator, info);
+        if (info.GetLength() > 0) PostLogInfo(info);
+    }
+    if (!SimulatorCanContinue(simulator)) runState = RunIdle;
+    const int now = runState;
+    if (!(endless && !bruteForce && now == RunFinished)) ReportCompletion(now == RunStopRequested ? 1 : 0);
+    if (now == RunFinished) ClearCompletionTarget();
+}
+
+void Model::OnStartSimulation()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    if (!BeginRun()) {
+        AddElapsedTime();
+        runState = RunFinished;
+        EndRun();
+        runState = RunIdle;
+        lock_.Unlock();
+        return;
+    }
+    for (;;) {
+        const int ok = SimulationStep();
+        // Between steps anyone may take the lock; the hand-over is fair, so
+        // retaking it without limit cannot starve this loop for good, and a
+        // run is never left "running" with nobody to end it.
+        lock_.Unlock();
+        lock_.Lock(platform::kInfinite);
+        if (!ok) {
+            if (!endless || bruteForce) {
+                PostLogInfo("Finished Simulation\n");
+            } else {
+                PlotManagerHalveCurrentRun(plotManager);
+                PlotManagerAutoScale(plotManager);
+                PlotManagerRedraw(plotManager);
+                Post(ContinueSimulationMessage);
+            }
+            lock_.Unlock();
+            return;
+        }
+        if (CheckBreakPoints()) {
+            AddElapsedTime();
+            runState = RunStopRequested;
+        }
+        if (runState == RunStopRequested) break;
+    }
+    EndRun();
+    lock_.Unlock();
+}
+
+void Model::OnContinueSimulation()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    Simulator* s = SimulatorFromIndex(simulator);
+    if (!s) {
+        lock_.Unlock();
+        return;
+    }
+    const double finish = s->finishTime;
+    if (!endless) PostLogInfo("Continuing Simulation From Finished Point");
+    if (!dataFiles->ReopenWriteStream()) {
+        lock_.Unlock();
+        return;
+    }
+    s->AddTimeToFinishTime(finish - s->startTime);
+    if (s->time == s->startTime) runTimeMs = 0;
+    runStartTick = platform::timeGetTime();
+    runState = RunRunning;
+    for (;;) {
+        const int ok = SimulationStep();
+        lock_.Unlock();
+        lock_.Lock(platform::kInfinite);
+        if (!ok) {
+            s->finishTime = finish;
+            if (!multipleRunBusy) {
+                if (!endless || bruteForce) {
+                    PostLogInfo("Finished Simulation\n");
+                } else {
+                    PlotManagerHalveCurrentRun(plotManager);
+                    PlotManagerAutoScale(plotManager);
+                    PlotManagerRedraw(plotManager);
+                    Post(ContinueSimulationMessage);
+                }
+            }
+            lock_.Unlock();
+            return;
+        }
+        if (CheckBreakPoints()) {
+            AddElapsedTime();
+            runState = RunStopRequested;
+        }
+        if (runState == RunStopRequested) break;
+    }
+    EndRun();
+    s->finishTime = finish;
+    lock_.Unlock();
+}
+
+void Model::OnRealTimeSimulation()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    const double* t = GetSimulationTime(simulator);
+    if (!t || !BeginRun()) {
+        AddElapsedTime();
+        runState = RunFinished;
+        EndRun();
+        runState = RunIdle;
+        lock_.Unlock();
+        return;
+    }
+    const double start = SimulatorStartTime(simulator);
+    int ok = SimulationStep();
+    lock_.Unlock();
+    const std::uint32_t anchor = platform::timeGetTime();
+    double lag = 0.0;
+    while (ok) {
+        lock_.Lock(platform::kInfinite);
+        if (runState == RunStopRequested) {
+            EndRun();
+            lock_.Unlock();
+            return;
+        }
+        // Paced on the time since the start, so a run starting late does not
+        // first idle for its start time.
+        const double ahead = (*t - start) * 1000.0 - static_cast<double>(platform::timeGetTime() - anchor) + lag;
+        if (ahead <= 0.0) {
+            if (!catchUpInRealtime) lag -= ahead;
+            if (maximumLagTimeMs > 0 && lag > maximumLagTimeMs) {
+                runState = RunFinished;
+                EndRun();
+                PostLogError("Simulation could not keep up with real time including allowed lag time, simulation "
+                             "has stopped.");
+                lock_.Unlock();
+                return;
+            }
+        } else {
+            const long n = static_cast<long>(ahead);
+            if (n >= 2) {
+                lock_.Unlock();
+                platform::Sleep(static_cast<unsigned>(n - 1));
+                lock_.Lock(platform::kInfinite);
+                if (runState == RunStopRequested) {
+                    EndRun();
+                    lock_.Unlock();
+                    return;
+                }
+            }
+        }
+        ok = SimulationStep();
+        lock_.Unlock();
+    }
+    lock_.Lock(platform::kInfinite);
+    PostLogInfo("Finished Simulation\n");
+    lock_.Unlock();
+}
+
+void Model::OnOneStep()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    bool started = false;
+    if (runState == RunIdle || runState == RunFinished) {
+        if (!BeginRun()) {
+            AddElapsedTime();
+            runState = RunFinished;
+            EndRun();
+            runState = RunIdle;
+            lock_.Unlock();
+            return;
+        }
+        started = true;
+    }
+    runState = RunRunning;
+    bruteForce = 1;
+    if (!started && !SimulationStep()) {
+        bruteForce = 0;
+        lock_.Unlock();
+        return;
+    }
+    AddElapsedTime();
+    CheckBreakPoints();
+    runState = RunStopRequested;
+    EndRun();
+    bruteForce = 0;
+    lock_.Unlock();
+}
+
+void Model::OnMultipleRun()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    const CompletionCallback callback = completionCallback;
+    const platform::HWND window = notifyWindow;
+    const unsigned message = notifyMessage;
+    ClearCompletionTarget();
+    multipleRunTimeMs = 0;
+    refreshPlotsAtRunEdges = 0;
+    const int writeFlag = dataFiles->GetWriteFlag();
+    dataFiles->SetWriteFlag(0);
+    multipleRunBusy = 1;
+    PostLogInfo("Starting Multiple Run Simulation");
+    SimulatorSetInMultipleRun(simulator, 1);
+    runStartTick = platform::timeGetTime();
+    try {
+        multipleRun->Run();
+    } catch (const char* text) {
+        PostLogError(text);
+        PlotManagerClearAllRuns(plotManager);
+    } catch (...) {
+        PostLogError("Exception Raised: Unknown exception during multiple run simulation");
+        PlotManagerClearAllRuns(plotManager);
+    }
+    SimulatorSetInMultipleRun(simulator, 0);
+    PostLogInfo("Multiple Run Finished");
+    multipleRunBusy = 0;
+    runState = RunIdle;
+    refreshPlotsAtRunEdges = 1;
+    dataFiles->SetWriteFlag(writeFlag);
+    PlotManagerAutoScale(plotManager);
+    if (distributeCurvesAtEnd) PlotManagerDistributeCurves(plotManager);
+    PlotManagerRedraw(plotManager);
+    if (callback)
+        callback();
+    else if (window && message)
+        platform::PostMessage(window, message, 0, 0);
+    lock_.Unlock();
+}
+
+void Model::OnReadDataFile()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    if (runState == RunRunning || runState == RunStopRequested) {
+        lock_.Unlock();
+        return;
+    }
+    if (dataFiles->ReadInputDataFile()) {
+        PlotManagerAutoScale(plotManager);
+        if (distributeCurvesAtEnd) PlotManagerDistributeCurves(plotManager);
+        PlotManagerRedraw(plotManager);
+    }
+    lock_.Unlock();
+    ReportCompletion(0);
+}
+
+void Model::OnCalculateOnce(platform::Message& message)
+{
+    auto* state = std::any_cast<std::shared_ptr<CalculateOnceState>>(&message.payload);
+    {
+        // One evaluation is a simulation step like any other: the engine's
+        // process-wide solver state allows one at a time.
+        platform::SingleLock lock(GlobalSimulationMutex(), true);
+        SimulatorCalculateOnce(simulator);
+    }
+    if (state && *state) {
+        std::lock_guard<std::mutex> guard((*state)->mutex);
+        (*state)->finished = true;
+        (*state)->done.notify_all();
+    }
+}
+
+void Model::OnStartMatlab()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    const bool bound = SimulatorFromIndex(simulator) != nullptr;
+    lock_.Unlock();
+    if (bound)
+        PostLogError("Starting Matlab Connection");
+    else
+        PostLogError("Getting handle to the Simulator");
+}
+
+// ---- Remaining-time text ----
+
+int Model::RoundToFive(int value)
+{
+    const int rest = value % 5;
+    return rest > 2 ? value - rest + 5 : value - rest;
+}
+
+std::string Model::FormatRemainingTime(unsigned ms)
+{
+    const unsigned s = ms / 1000;
+    int seconds = static_cast<int>(s % 60);
+    int minutes = static_cast<int>((s / 60) % 60);
+    const int hours = static_cast<int>(s / 3600);
+    auto plural = [](int n) { return n == 1 ? "" : "s"; };
+    char text[128];
+    if (hours >= 1) {
+        if (minutes > 0)
+            std::snprintf(text, sizeof text, "%d Hour%s %d Minute%s", hours, plural(hours), minutes, plural(minutes));
+        else
+            std::snprintf(text, sizeof text, "%d Hour%s", hours, plural(hours));
+    } else if (minutes == 0) {
+        if (seconds > 20) seconds = RoundToFive(seconds);
+        std::snprintf(text, sizeof text, "%d Second%s", seconds, plural(seconds));
+    } else if (minutes > 30) {
+        minutes = RoundToFive(minutes);
+        std::snprintf(text, sizeof text, "%d Minute%s", minutes, plural(minutes));
+    } else if (seconds > 0 && (seconds = RoundToFive(seconds), true)) {
+        if (seconds >= 60) {
+            seconds -= 60;
+            ++minutes;
+        }
+        if (seconds > 0)
+            std::snprintf(text, sizeof text, "%d Minute%s %d Second%s", minutes, plural(minutes), seconds,
+                          plural(seconds));
+        else if (minutes == 1)
+            std::snprintf(text, sizeof text, "60 Seconds");
+        else
+            std::snprintf(text, sizeof text, "%d Minute%s", minutes, plural(minutes));
+    } else if (minutes == 1) {
+        std::snprintf(text, sizeof text, "60 Seconds");
+    } else {
+        std::snprintf(text, sizeof text, "%d Minute%s", minutes, plural(minutes));
+    }
+    return text;
+}

@@ -1,0 +1,370 @@
+// Model::LoadOldModel: the model file (.l) of the 2.x generation.
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/model/enginefacade.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+
+namespace {
+
+struct Entry {
+    int type = 0;
+    std::vector<std::string> names;
+};
+
+// Reads the words of a model file; one word may be put back.
+class WordReader {
+public:
+    explicit WordReader(std::istream& in) : in_(in) {}
+    bool Next(std::string& word)
+    {
+        if (hasPending_) {
+            word = pending_;
+            hasPending_ = false;
+            return true;
+        }
+        return static_cast<bool>(in_ >> word);
+    }
+    void PutBack(const std::string& word)
+    {
+        pending_ = word;
+        hasPending_ = true;
+    }
+    bool Peek(std::string& word)
+    {
+        if (!Next(word)) return false;
+        PutBack(word);
+        return true;
+    }
+    bool Integer(int& value)
+    {
+        std::string word;
+        if (!Next(word)) return false;
+        const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+        return r.ec == std::errc() && r.ptr == word.data() + word.size();
+    }
+    // The rest of the current line, without a trailing CR.
+    std::string RestOfLine()
+    {
+        std::string line;
+        if (hasPending_) {
+            line = pending_;
+            hasPending_ = false;
+        }
+        std::string rest;
+        std::getline(in_, rest);
+        if (rest.size() > 4096) rest.resize(4096);
+        if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+        return line.empty() ? rest : line + " " + rest;
+    }
+
+private:
+    std::istream& in_;
+    std::string pending_;
+    bool hasPending_ = false;
+};
+
+int TypeOfWord(const std::string& w)
+{
+    if (w == "#real" || w == "#sampletime") return 0;
+    if (w == "#int") return 1;
+    if (w == "#bool") return 2;
+    if (w == "#string") return 3;
+    return -1;
+}
+
+}  // namespace
+
+// The reader works on the model it loads; the model's lock is held.
+class OldModelReader {
+public:
+    OldModelReader(Model& m, std::istream& in) : model(m), words(in) {}
+
+    int Load();
+
+private:
+    // A #D section: count entries of a type word and name words. False (and
+    // the section's error) for a type word that is not allowed.
+    bool ReadEntries(const char* error, bool realOnly, bool oneName, std::vector<Entry>& entries,
+                     bool named = true);
+    bool ReadInstructions(const std::function<void(const char*, double*, double*, double*)>& add);
+    bool Operand(const std::string& word, double*& cell);
+    bool Section(const char* header);
+
+    Model& model;
+    WordReader words;
+    std::string current;
+    bool haveCurrent = false;
+    // Storage the operand letters reach, with the number of cells of each.
+    struct Span {
+        double* base = nullptr;
+        long size = 0;
+    };
+    Span letters[128];
+};
+
+bool OldModelReader::Section(const char* header)
+{
+    if (!haveCurrent) haveCurrent = words.Next(current);
+    if (!haveCurrent || current != header) return false;
+    haveCurrent = false;
+    return true;
+}
+
+bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName, std::vector<Entry>& entries,
+                                 bool named)
+{
+    int count = 0;
+    if (!words.Integer(count) || count < 0) {
+        PostLogError(error);
+        return false;
+    }
+    for (int j = 0; j < count; ++j) {
+        std::string word;
+        if (!words.Next(word)) {
+            PostLogError(error);
+            return false;
+        }
+        Entry e;
+        e.type = TypeOfWord(word);
+        if (e.type < 0 || (realOnly && e.type != 0)) {
+            PostLogError(error);
+            return false;
+        }
+        while (words.Next(word)) {
+            if (word[0] == '#') {
+                words.PutBack(word);
+                break;
+            }
+            e.names.push_back(word);
+        }
+        if ((named && e.names.empty()) || (oneName && e.names.size() != 1)) {
+            PostLogError(error);
+            return false;
+        }
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool OldModelReader::Operand(const std::string& word, double*& cell)
+{
+    cell = nullptr;
+    if (word.empty()) return true;
+    if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-') {
+        double value = 0.0;
+        const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (r.ec != std::errc()) value = 0.0;
+        model.oldFormatConstants.push_back(std::make_unique<double>(value));
+        cell = model.oldFormatConstants.back().get();
+        return true;
+    }
+    if (word.size() < 2) return true;
+    const unsigned char letter = static_cast<unsigned char>(word[0]);
+    if (letter >= 128 || !std::strchr("PVUsRSraAcC", letter)) return true;
+    long index = -1;
+    const auto r = std::from_chars(word.data() + 1, word.data() + word.size(), index);
+    const Span& span = letters[letter];
+    // The older format had no check here; a file could point an operand
+    // anywhere in memory.
+    if (r.ec != std::errc() || r.ptr != word.data() + word.size() || index < 0 || index >= span.size ||
+        !span.base) {
+        std::string text = "Error in instruction operand: " + word;
+        PostLogError(text.c_str());
+        return false;
+    }
+    cell = span.base + index;
+    return true;
+}
+
+bool OldModelReader::ReadInstructions(const std::function<void(const char*, double*, double*, double*)>& add)
+{
+    int count = 0;
+    if (!words.Integer(count) || count < 0) {
+        PostLogError("Error in instruction section");
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::string mnemonic;
+        if (!words.Next(mnemonic)) {
+            PostLogError("Error in instruction section");
+            return false;
+        }
+        std::istringstream rest(words.RestOfLine());
+        std::string w[3];
+        rest >> w[0] >> w[1] >> w[2];
+        double* cells[3] = {};
+        for (int k = 0; k < 3; ++k)
+            if (!Operand(w[k], cells[k])) return false;
+        add(mnemonic.c_str(), cells[0], cells[1], cells[2]);
+    }
+    return true;
+}
+
+int OldModelReader::Load()
+{
+    const int sim = model.simulator;
+    std::string w1, w2, w3;
+    int number = 0;
+    if (!words.Next(w1) || !words.Next(w2) || !words.Next(w3) || !words.Integer(number)) {
+        PostLogError("Error loading model");
+        return 0;
+    }
+    model.name = w2 + std::to_string(number);
+
+    std::vector<Entry> params, inconds, variables, states, rates, depStates, depRates, algLoop, unnamed;
+    struct DSection {
+        const char* header;
+        const char* error;
+        bool realOnly;
+        bool oneName;
+        std::vector<Entry>* entries;
+    } sections[] = {
+        {"#DParam", "Error Parameter section", false, true, &params},
+        {"#DIncond", "Error Initial Value section", false, false, &inconds},
+        {"#DVariable", "Error Variables section", true, false, &variables},
+        {"#Dstate_ind", "Error Independent States section", false, false, &states},
+        {"#DRate_ind", "Error Independent Rates section", false, false, &rates},
+        {"#DState_dept", "Error Dependent States section", false, false, &depStates},
+        {"#Drate_dept", "Error Dependent Rates section", false, false, &depRates},
+        {"#DAlgloop", "Error Algebraic Loop Variables section", false, false, &algLoop},
+    };
+    for (const DSection& s : sections)
+        if (Section(s.header) && !ReadEntries(s.error, s.realOnly, s.oneName, *s.entries)) return 0;
+
+    const int nI = static_cast<int>(states.size());
+    const int nD = static_cast<int>(depStates.size());
+    const int nA = static_cast<int>(algLoop.size());
+    if (!::AllocateStatesAndRates(sim, nI, nD, nA, 0)) {
+        PostLogError("Error Allocating memory");
+        return 0;
+    }
+    model.initialStateBase = GetInitialStates(sim);
+    model.initialStateSize = nI + nD + nA;
+    struct BaseOf {
+        Model::ListId list;
+        double* base;
+        long size;
+    } kernelBases[] = {
+        {Model::States, GetIndepStates(sim), nI},       {Model::Rates, GetIndepRates(sim), nI},
+        {Model::DependentStates, GetDepStates(sim), nD}, {Model::DependentRates, GetDepRates(sim), nD},
+        {Model::AlgLoopIn, GetAlgLoopIn(sim), nA},       {Model::AlgLoopOut, GetAlgLoopOut(sim), nA},
+    };
+    for (const BaseOf& b : kernelBases) {
+        model.bases[b.list] = b.base;
+        model.baseSizes[b.list] = b.base ? b.size : 0;
+    }
+
+    auto newArray = [&](std::size_t n) {
+        model.oldFormatArrays.push_back(std::make_unique<double[]>(n ? n : 1));
+        return model.oldFormatArrays.back().get();
+    };
+    double* paramCells = newArray(params.size());
+    double* variableCells = newArray(variables.size());
+    model.bases[Model::Parameters] = paramCells;
+    model.baseSizes[Model::Parameters] = static_cast<long>(params.size());
+    model.bases[Model::PlainVariables] = variableCells;
+    model.baseSizes[Model::PlainVariables] = static_cast<long>(variables.size());
+
+    auto declare = [&](Model::ListId list, char kind, const Entry& e, int index, double* cell, int flag) {
+        auto* v = new Variable(e.names[0].c_str(), index, cell, e.type, kind, flag, "");
+        for (std::size_t k = 1; k < e.names.size(); ++k) v->AddName(e.names[k].c_str(), 0);
+        model.lists[list].push_back(v);
+    };
+    double* initial = model.initialStateBase;
+    int initialCount = 0;
+    auto declareInitial = [&](const Entry& e) {
+        if (initialCount >= model.initialStateSize) return;
+        declare(Model::InitialValues, 'I', e, initialCount, initial + initialCount, 1);
+        ++initialCount;
+    };
+    for (std::size_t j = 0; j < params.size(); ++j)
+        declare(Model::Parameters, 'P', params[j], static_cast<int>(j), paramCells + j, 1);
+    for (const Entry& e : inconds) declareInitial(e);
+    for (std::size_t j = 0; j < variables.size(); ++j)
+        declare(Model::PlainVariables, 'V', variables[j], static_cast<int>(j) + 1, variableCells + j, 0);
+    auto declareAll = [&](Model::ListId list, char kind, const std::vector<Entry>& entries) {
+        for (std::size_t j = 0; j < entries.size() && static_cast<long>(j) < model.baseSizes[list]; ++j)
+            declare(list, kind, entries[j], static_cast<int>(j), model.bases[list] + j, 0);
+    };
+    declareAll(Model::States, 's', states);
+    declareAll(Model::Rates, 'R', rates);
+    declareAll(Model::DependentStates, 'S', depStates);
+    declareAll(Model::DependentRates, 'r', depRates);
+    for (const Entry& e : depRates) declareInitial(e);
+    declareAll(Model::AlgLoopIn, 'A', algLoop);
+    for (const Entry& e : algLoop) declareInitial(e);
+
+    if (Section("#DUnnamed")) {
+        if (!ReadEntries("Error in Unnamed Variables section", true, false, unnamed, false)) return 0;
+    }
+    double* unnamedCells = newArray(unnamed.size());
+
+    letters['P'] = {paramCells, static_cast<long>(params.size())};
+    letters['V'] = {variableCells, static_cast<long>(variables.size())};
+    letters['U'] = {unnamedCells, static_cast<long>(unnamed.size())};
+    letters['s'] = {model.bases[Model::States], model.baseSizes[Model::States]};
+    letters['R'] = {model.bases[Model::Rates], model.baseSizes[Model::Rates]};
+    letters['S'] = {model.bases[Model::DependentStates], model.baseSizes[Model::DependentStates]};
+    letters['r'] = {model.bases[Model::DependentRates], model.baseSizes[Model::DependentRates]};
+    letters['a'] = {model.bases[Model::AlgLoopIn], model.baseSizes[Model::AlgLoopIn]};
+    letters['A'] = {model.bases[Model::AlgLoopOut], model.baseSizes[Model::AlgLoopOut]};
+
+    using Adder = Instruction* (*)(int, const char*, double*, double*, double*);
+    struct ESection {
+        const char* header;
+        Adder add;
+    } lists[] = {{"#EInitial", &AddMatrixStaticInstruction},
+                 {"#Einputs", &AddInputInstruction},
+                 {"#Edynamic", &AddDynamicInstruction},
+                 {"#Eoutputs", &AddMatrixOutputInstruction}};
+    for (const ESection& s : lists) {
+        if (!Section(s.header)) continue;
+        if (!ReadInstructions([&](const char* m, double* p, double* q, double* r) { s.add(sim, m, p, q, r); }))
+            return 0;
+    }
+    if (Section("#Ediscrete")) {
+        model.discreteSystem = CreateDiscreteSystem(sim, "Discrete System", 0);
+        const int system = model.discreteSystem;
+        if (!ReadInstructions(
+                [&](const char* m, double* p, double* q, double* r) { AddDiscreteInstruction(sim, system, m, p, q, r); }))
+            return 0;
+    }
+    return 1;
+}
+
+int Model::LoadOldModel(const char* file)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return 0;
+    runState = RunIdle;
+    if (!file || !*file) {
+        // No file dialog on this platform yet: the caller must name the file.
+        PostLogError("Error loading model");
+        return 0;
+    }
+    std::string text = std::string("Loading Model File: \"") + file + "\"";
+    PostLogInfo(text.c_str());
+    hierarchySeparator = '`';
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        PostLogError("Error loading model");
+        return 0;
+    }
+    modelFile = file;
+    experimentFile.clear();
+    ::ClearInstructions(simulator);
+    ClearModelData(1);
+    OldModelReader reader(*this, in);
+    if (!reader.Load()) return 0;
+    PostLogInfo("Model loaded successfully");
+    return 1;
+}

@@ -1,0 +1,247 @@
+#include "simulator/plots/variabledata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+VariableData::VariableData(const char* n, double* cell) : name(n ? n : ""), live(cell) {}
+
+VariableData::~VariableData() { ClearAllRuns(); }
+
+const char* VariableData::GetName() const { return name.c_str(); }
+void VariableData::SetName(const char* text) { name = text ? text : ""; }
+const char* VariableData::GetUnitText() const { return unitText.c_str(); }
+void VariableData::SetUnitText(const char* text) { unitText = text ? text : ""; }
+
+void VariableData::Include(double value)
+{
+    if (std::isnan(value)) return;
+    if (!minMaxValid) {
+        minimum = maximum = value;
+        minMaxValid = 1;
+        return;
+    }
+    if (value > maximum) maximum = value;
+    if (value < minimum) minimum = value;
+}
+
+void VariableData::Record(double value)
+{
+    if (runs.empty()) return;
+    if (minMaxValid && recordOnce) return;
+    runs[0]->Add(value);
+    Include(value);
+}
+
+void VariableData::RecordLive()
+{
+    if (live) Record(*live);
+}
+
+void VariableData::RecordBlock(const double* values, int n)
+{
+    if (runs.empty() || !values) return;
+    for (int i = 0; i < n; ++i) {
+        runs[0]->Add(values[i]);
+        Include(values[i]);
+    }
+}
+
+void VariableData::Bind(double* cell, int once)
+{
+    live = cell;
+    recordOnce = once;
+}
+
+int VariableData::Load(const char* n, SampleArray& samples)
+{
+    if (!n || name != n) return 0;
+    if (runs.empty()) NewRun();
+    runs[0]->TakeOver(samples);
+    RecomputeMinMax();
+    return 1;
+}
+
+void VariableData::NewRun() { runs.insert(runs.begin(), new SampleArray); }
+
+int VariableData::GetRunCount() const { return static_cast<int>(runs.size()); }
+
+SampleArray* VariableData::GetRun(int n) const
+{
+    return n >= 0 && n < static_cast<int>(runs.size()) ? runs[n] : nullptr;
+}
+
+void VariableData::ClearLastRun()
+{
+    if (runs.empty()) return;
+    delete runs.front();
+    runs.erase(runs.begin());
+    RecomputeMinMax();
+}
+
+void VariableData::ClearPreviousRuns()
+{
+    if (runs.empty()) return;
+    for (std::size_t i = 1; i < runs.size(); ++i) delete runs[i];
+    runs.resize(1);
+    RecomputeMinMax();
+}
+
+void VariableData::ClearAllRuns()
+{
+    while (!runs.empty()) {
+        delete runs.back();
+        runs.pop_back();
+    }
+    runs.shrink_to_fit();
+    RecomputeMinMax();
+}
+
+void VariableData::ClearCurrentRun()
+{
+    if (runs.empty()) return;
+    delete runs[0];
+    runs[0] = new SampleArray;
+    RecomputeMinMax();
+}
+
+void VariableData::HalveCurrentRun()
+{
+    if (runs.empty()) return;
+    runs[0]->KeepNewerHalf();
+    RecomputeMinMax();
+}
+
+void VariableData::RecomputeMinMax()
+{
+    minimum = maximum = 0.0;
+    minMaxValid = 0;
+    if (runs.empty()) return;
+    double lo = 0.0, hi = 0.0;
+    // An empty (or all-NaN) newest run leaves the range invalid, so that a
+    // record-once variable records again.
+    if (!runs[0]->GetMinMax(lo, hi)) return;
+    minimum = lo;
+    maximum = hi;
+    minMaxValid = 1;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        if (!runs[i]->GetMinMax(lo, hi)) continue;
+        if (lo < minimum) minimum = lo;
+        if (hi > maximum) maximum = hi;
+    }
+}
+
+void VariableData::Scale(double factor)
+{
+    minimum *= factor;
+    maximum *= factor;
+    if (minimum > maximum) std::swap(minimum, maximum);
+    for (SampleArray* run : runs) {
+        double* data = const_cast<double*>(run->GetData());
+        for (int i = 0; i < run->GetSize(); ++i) data[i] *= factor;
+    }
+}
+
+int VariableData::AddResampled(int n, const std::vector<double>& positions, int asNewRun)
+{
+    if (runs.empty() || n <= 0 || runs[0]->GetSize() != n) return 0;
+    const SampleArray& source = *runs[0];
+    auto* result = new SampleArray;
+    for (double x : positions) {
+        // Positions outside the run would read past it.
+        if (!(x >= 0.0)) x = 0.0;
+        if (x > n - 1) x = n - 1;
+        const int k = static_cast<int>(x);
+        const double a = source[k];
+        const double b = (x - k >= 0.0 && k < n - 1) ? source[k + 1] : a;
+        result->Add(a + (x - k) * (b - a));
+    }
+    if (asNewRun) NewRun();
+    runs[0]->TakeOver(*result);
+    delete result;
+    RecomputeMinMax();
+    return 1;
+}
+
+void VariableData::SwapRuns(int i, int j)
+{
+    const int n = static_cast<int>(runs.size());
+    if (i == j || i < 0 || j < 0 || i >= n || j >= n) return;
+    std::swap(runs[i], runs[j]);
+}
+
+int VariableData::GetMinimum(double& out) const
+{
+    out = minimum;
+    for (const SampleArray* run : runs)
+        if (run->GetSize() > 0) return 1;
+    return 0;
+}
+
+int VariableData::GetMaximum(double& out) const
+{
+    out = maximum;
+    for (const SampleArray* run : runs)
+        if (run->GetSize() > 0) return 1;
+    return 0;
+}
+
+// ---- VariableDataList ----
+
+VariableDataList::~VariableDataList() { DeleteAll(); }
+
+VariableData* VariableDataList::Acquire(const char* name, double* live)
+{
+    if (VariableData* found = Find(name)) {
+        ++found->referenceCount;
+        if (live) found->Bind(live, 0);
+        return found;
+    }
+    auto* created = new VariableData(name, live);
+    entries.push_back(created);
+    return created;
+}
+
+VariableData* VariableDataList::Find(const char* name) const
+{
+    if (!name) return nullptr;
+    for (VariableData* e : entries)
+        if (std::string_view(e->GetName()) == name)
+            return e;
+    return nullptr;
+}
+
+int VariableDataList::Release(const char* name)
+{
+    if (!name) return 0;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (std::string_view((*it)->GetName()) != name) continue;
+        if (--(*it)->referenceCount > 0) return 1;
+        delete *it;
+        entries.erase(it);
+        return 1;
+    }
+    return 0;
+}
+
+int VariableDataList::ReadData(const char* name, SampleArray& column)
+{
+    for (VariableData* e : entries)
+        if (e->Load(name, column)) return 1;
+    return static_cast<int>(entries.size());
+}
+
+int VariableDataList::GetSize() const { return static_cast<int>(entries.size()); }
+
+VariableData* VariableDataList::GetAt(int i) const
+{
+    return i >= 0 && i < static_cast<int>(entries.size()) ? entries[i] : nullptr;
+}
+
+void VariableDataList::DeleteAll()
+{
+    while (!entries.empty()) {
+        delete entries.back();
+        entries.pop_back();
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+// VariableData: the recorded results of one variable, one sample array per
+// run, the newest run first; and VariableDataList, the recorded variables of
+// a plot manager, shared by name with a reference count.
+//
+// Minimum and maximum ignore samples that are not a number, so one NaN does
+// not spoil the range of a whole run.
+
+#include <string>
+#include <vector>
+
+#include "simulator/export.h"
+#include "simulator/plots/samplearray.h"
+
+class KVX_SIMULATOR_CLASS VariableData {
+public:
+    VariableData(const char* name, double* live);
+    virtual ~VariableData();
+    VariableData(const VariableData&) = delete;
+    VariableData& operator=(const VariableData&) = delete;
+
+    virtual void Record(double value);
+    virtual void RecordLive();
+    virtual void RecordBlock(const double* values, int n);
+    virtual void Bind(double* live, int recordOnce);
+    // Takes over a column read from a data file when the name matches.
+    virtual int Load(const char* name, SampleArray& samples);
+
+    const char* GetName() const;
+    void SetName(const char* text);
+    const char* GetUnitText() const;
+    void SetUnitText(const char* text);
+    double* GetLive() const { return live; }
+    int GetRecordOnce() const { return recordOnce; }
+
+    void NewRun();
+    int GetRunCount() const;
+    // Run n (0 = newest), null past the last run.
+    SampleArray* GetRun(int n) const;
+    void ClearLastRun();
+    void ClearPreviousRuns();
+    void ClearAllRuns();
+    void ClearCurrentRun();
+    void HalveCurrentRun();
+    void RecomputeMinMax();
+    // A negative factor swaps minimum and maximum, so the range stays ordered.
+    void Scale(double factor);
+    // Resamples run 0 (exactly n values) at the positions, which are clamped
+    // to [0, n - 1]; 0 when run 0 does not hold n values.
+    int AddResampled(int n, const std::vector<double>& positions, int asNewRun);
+    void SwapRuns(int i, int j);
+    // 1 when any run holds a value.
+    int GetMinimum(double& out) const;
+    int GetMaximum(double& out) const;
+    int MinMaxValid() const { return minMaxValid; }
+
+    int referenceCount = 1;
+
+private:
+    void Include(double value);
+
+    std::string name;
+    std::string unitText;
+    double* live = nullptr;
+    int minMaxValid = 0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    std::vector<SampleArray*> runs;  // run 0 is the newest; owned
+    int recordOnce = 0;
+};
+
+class KVX_SIMULATOR_CLASS VariableDataList {
+public:
+    VariableDataList() = default;
+    ~VariableDataList();
+    VariableDataList(const VariableDataList&) = delete;
+    VariableDataList& operator=(const VariableDataList&) = delete;
+
+    // The entry of that name with one more reference (rebound when a live
+    // cell is given), or a new entry.
+    VariableData* Acquire(const char* name, double* live);
+    VariableData* Find(const char* name) const;
+    // 0 when no entry has the name; the entry is deleted at reference 0.
+    int Release(const char* name);
+    int ReadData(const char* name, SampleArray& column);
+
+    int GetSize() const;
+    VariableData* GetAt(int i) const;
+    void DeleteAll();
+
+private:
+    std::vector<VariableData*> entries;
+};
