@@ -180,6 +180,7 @@ public:
     int OneSimulationStep();
     int TakeStep();
     int OneNormalSimulationStep();
+    int FinishTimeReached();
     int OneWarpSimulationStep();
     int CalculateOnce(int inputsOnly);
     void CalcInit();

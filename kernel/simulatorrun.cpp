@@ -270,10 +270,20 @@ int Simulator::TakeStep() { return warp ? OneWarpSimulationStep() : OneNormalSim
 // Compiled lists run as code by themselves, so both forms are the same.
 int Simulator::OneWarpSimulationStep() { return OneNormalSimulationStep(); }
 
+// Times summed step by step drift by a few units in the last place, so a
+// run can stop a hair short of its finish time; a remainder that is a tiny
+// fraction of the last step is no step to take.
+int Simulator::FinishTimeReached()
+{
+    if (time >= finishTime) return 1;
+    const double h = integrationMethod ? integrationMethod->GetLastStepSize() : 0.0;
+    return h > 0.0 && finishTime - time <= 1e-6 * h;
+}
+
 int Simulator::OneNormalSimulationStep()
 {
     try {
-        if (time >= finishTime) {
+        if (FinishTimeReached()) {
             // The end of a step towards a chosen time (event location) is
             // not the end of the run.
             if (integrationMethod && integrationMethod->insideDesiredStep) return 0;
@@ -343,7 +353,7 @@ void Simulator::EndSimulation()
 void Simulator::AddTimeToFinishTime(double extra)
 {
     try {
-        if (time >= finishTime) finishTime = time + extra;
+        if (FinishTimeReached()) finishTime = time + extra;
         if (integrationMethod) integrationMethod->ReInitialize(1, 0);
     } catch (...) {
         ReportFailure(this);

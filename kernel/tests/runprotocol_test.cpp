@@ -61,6 +61,22 @@ TEST_F(RunProtocol, OffTheGridEachCallIsOneStepAndTheRunEndsAtTheFinishTime)
     }
 }
 
+// A step of 0.01 is not exact in binary: summed a thousand times it stops a
+// hair short of 10, and that remainder is no further step.
+TEST_F(RunProtocol, RoundingInTheSummedTimeTakesNoExtraStepAtTheFinish)
+{
+    BuildExponential(simulator, cells, &cells.minusOne, 1.0);
+    auto method = MakeMethod(Method::Euler, &simulator, 0.01);
+    simulator.SetIntegrationMethod(method.get());
+    ASSERT_EQ(simulator.Initialize(0.0, 10.0), 1);
+    int steps = 0;
+    while (simulator.OneSimulationStep()) ++steps;
+    EXPECT_EQ(steps, 1000);
+    EXPECT_LE(simulator.time, 10.0);
+    EXPECT_NEAR(simulator.time, 10.0, 1e-9);
+    EXPECT_EQ(cells.exitCount, 1.0);
+}
+
 TEST_F(RunProtocol, AFinishedRunContinuesWithMoreTime)
 {
     BuildExponential(simulator, cells, &cells.minusOne, 1.0);
