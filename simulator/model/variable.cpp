@@ -2,7 +2,14 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <istream>
+#include <locale>
+#include <ostream>
+#include <sstream>
+#include <string_view>
 
+#include "platform/cnumbers.h"
 #include "platform/texttable.h"
 
 int ArithTypeFromRecord(int type) { return (type >= 1 && type <= 3) ? type : 0; }
@@ -95,4 +102,227 @@ int Variable::HasNonFiniteValue() const
     for (long i = 0; i < n; ++i)
         if (!std::isfinite(storage[i])) return 1;
     return 0;
+}
+
+void Variable::SetDisplayUnitName(const char* text)
+{
+    const std::string u = text ? text : "";
+    if (unitName.empty()) return;
+    if (u != displayUnitName) displayUnitChanged = 1;
+    displayUnitName = (u == unitName) ? std::string() : u;
+}
+
+int Variable::GetUnitText(std::string& out) const
+{
+    if (unitName.empty()) return 0;
+    out = "{" + (displayUnitName.empty() ? unitName : displayUnitName) + "}";
+    return 1;
+}
+
+namespace {
+
+bool HasLineBreak(const char* text) { return text && std::string_view(text).find_first_of("\r\n") != std::string_view::npos; }
+
+// The text between double quotes, an inner double quote doubled.
+std::string Quoted(const char* text)
+{
+    std::string q = "\"";
+    for (const char* p = text; p && *p; ++p) {
+        if (*p == '"') q += '"';
+        q += *p;
+    }
+    q += '"';
+    return q;
+}
+
+// The last quoted text of a line (the value follows the quoted name), read
+// back from its closing quote so that a doubled quote inside counts as one.
+bool LastQuotedText(std::string_view line, std::string& text)
+{
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    if (line.size() < 2 || line.back() != '"') return false;
+    std::string reversed;
+    std::size_t p = line.size() - 1;  // the closing quote
+    while (p > 0) {
+        --p;
+        if (line[p] != '"') {
+            reversed += line[p];
+        } else if (p > 0 && line[p - 1] == '"') {
+            reversed += '"';
+            --p;
+        } else {
+            text.assign(reversed.rbegin(), reversed.rend());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The 0-based row and column of a name's 1-based suffix [r] or [r,c].
+bool ElementOfName(const std::string& name, int& row, int& col)
+{
+    if (name.empty() || name.back() != ']') return false;
+    const std::size_t open = name.rfind('[');
+    if (open == std::string::npos) return false;
+    const std::string inside = name.substr(open + 1, name.size() - open - 2);
+    const std::size_t comma = inside.find(',');
+    row = static_cast<int>(platform::ParseLongC(inside.substr(0, comma).c_str())) - 1;
+    col = comma == std::string::npos ? 0 : static_cast<int>(platform::ParseLongC(inside.substr(comma + 1).c_str())) - 1;
+    return true;
+}
+
+std::string IntegerText(double v)
+{
+    // Truncated, printed without the int conversion that large values would
+    // overflow; + 0.0 turns a truncated -0 into 0.
+    return platform::StringFormatC("%.0f", std::trunc(v) + 0.0);
+}
+
+}  // namespace
+
+int Variable::WriteValueText(std::ostream& out) const
+{
+    std::string line;
+    std::size_t nameChars = 0;
+    // Each name ends in a tab, and one more tab leads to the values.
+    for (const std::string& n : names) {
+        line += n + '\t';
+        nameChars += n.size();
+    }
+    line += '\t';
+    const bool whole = !isElementEntry;
+    const bool matrix = static_cast<long>(rows) * cols > 1;
+    if (matrix) line += '[';
+    int written = 1;
+    const int r0 = whole ? 0 : elementRow, r1 = whole ? rows : elementRow + 1;
+    const int c0 = whole ? 0 : elementCol, c1 = whole ? cols : elementCol + 1;
+    for (int r = r0; r < r1; ++r) {
+        if (r > r0) {
+            if (cols == 1)
+                line += ";\t";
+            else
+                line += ";\r\n" + std::string(nameChars, ' ') + "\t ";
+        }
+        for (int c = c0; c < c1; ++c) {
+            if (c > c0) line += ",\t";
+            const double* cell = ElementPointer(r, c);
+            switch (arithType) {
+            case Integer: line += cell ? IntegerText(*cell) : "0"; break;
+            case Boolean: line += (cell && *cell > 0) ? "TRUE" : "FALSE"; break;
+            case String: {
+                const char* text = cell ? platform::LookupText(*cell) : "NoName";
+                if (HasLineBreak(text)) {
+                    written = 0;
+                    text = "";
+                }
+                line += Quoted(text);
+                break;
+            }
+            default: line += cell ? platform::StringFormatC("%lg", *cell) : "0.0"; break;
+            }
+        }
+    }
+    if (matrix) line += ']';
+    std::string unit;
+    if (GetUnitText(unit)) line += " " + unit;
+    out << line;
+    return written;
+}
+
+int Variable::WriteListEntry(std::ostream& out) const
+{
+    const std::string name = GetName();
+    const bool vector = static_cast<long>(rows) * cols > 1;
+    const int r0 = isElementEntry ? elementRow : 0, r1 = isElementEntry ? elementRow + 1 : rows;
+    const int c0 = isElementEntry ? elementCol : 0, c1 = isElementEntry ? elementCol + 1 : cols;
+    std::ostringstream number;
+    number.imbue(std::locale::classic());
+    number.precision(out.precision());
+    number.flags(out.flags());
+    int written = 1;
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            const double* cell = ElementPointer(r, c);
+            std::string value;
+            switch (arithType) {
+            case Integer: value = cell ? IntegerText(*cell) : "0"; break;
+            case Boolean: value = (cell && *cell > 0) ? "TRUE" : "FALSE"; break;
+            case String: {
+                const char* text = cell ? platform::LookupText(*cell) : "NoName";
+                if (HasLineBreak(text)) {
+                    written = 0;
+                    continue;
+                }
+                value = Quoted(text);
+                break;
+            }
+            default:
+                if (cell) {
+                    number.str(std::string());
+                    number << *cell;
+                    value = number.str();
+                } else {
+                    value = "0.0";
+                }
+                break;
+            }
+            std::string entry = "\"" + name;
+            if (vector)
+                entry += cols == 1 ? platform::StringFormatC("[%d]", r + 1)
+                                   : platform::StringFormatC("[%d,%d]", r + 1, c + 1);
+            out << entry << "\"\t" << value << '\n';
+        }
+    }
+    return written;
+}
+
+void Variable::WriteUnitLine(std::ostream& out) const
+{
+    if (unitName.empty() || displayUnitName.empty() || displayUnitName == unitName || names.empty()) return;
+    out << Quoted(names.front().c_str()) << '\t' << Quoted(displayUnitName.c_str()) << '\n';
+}
+
+void Variable::ReadListEntry(const char* name, const char* line)
+{
+    if (!line) return;
+    long element = 0;
+    int row = 0, col = 0;
+    if (name && !HasName(name) && ElementOfName(name, row, col)) {
+        element = static_cast<long>(row) * cols + col;
+        if (row < 0 || col < 0 || element < 0 || element >= static_cast<long>(rows) * cols) return;
+    }
+    if (!storage) return;
+    double& cell = storage[element];
+    const std::string_view text(line);
+
+    if (arithType == String) {
+        std::string value;
+        if (!LastQuotedText(text, value)) return;
+        const double old = cell;
+        cell = platform::StoreText(value.c_str());
+        platform::ReleaseText(old);
+        return;
+    }
+    // Numbers and booleans follow the last double quote (the name's).
+    const std::size_t quote = text.rfind('"');
+    std::string rest(quote == std::string_view::npos ? text : text.substr(quote + 1));
+    if (arithType == Boolean) {
+        std::istringstream words(rest);
+        std::string first;
+        words >> first;
+        cell = first == "TRUE" ? 1.0 : 0.0;
+        return;
+    }
+    const char* begin = rest.c_str();
+    char* end = nullptr;
+    const double value = platform::ParseDoubleC(begin, &end);
+    if (end != begin) cell = value;
+}
+
+void Variable::ReadValueText(std::istream& in)
+{
+    std::string line;
+    if (!std::getline(in, line)) return;
+    if (line.size() > 1023) line.resize(1023);
+    ReadListEntry(nullptr, line.c_str());
 }

@@ -5,6 +5,7 @@
 //
 // String cells hold an id of the platform's text table, never an address.
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,30 @@ public:
     double* ElementPointer(int row, int col) const;
     int HasNonFiniteValue() const;
 
+    // The display unit: empty means the unit itself. Setting the unit itself
+    // drops the display unit. Factors come from the units database.
+    void SetDisplayUnitName(const char* text);
+    const std::string& GetDisplayUnitName() const { return displayUnitName; }
+    // "{" + display unit (or unit) + "}"; 0 without a unit.
+    int GetUnitText(std::string& out) const;
+
+    // Text forms. Texts are written between double quotes with an inner
+    // double quote doubled; a text holding a line break cannot be written
+    // on one line, so its entry is left out and the result is 0.
+    //
+    // The description line: names, the values, the unit text.
+    virtual int WriteValueText(std::ostream& out) const;
+    // One line per element: "name[r,c]"<tab>value; numbers with the
+    // stream's precision in the "C" locale.
+    virtual int WriteListEntry(std::ostream& out) const;
+    // "name"<tab>"display unit" when a display unit differs from the unit.
+    virtual void WriteUnitLine(std::ostream& out) const;
+    // Sets the element that `name` selects from the value in `line` (the
+    // line with or without the quoted name before the value).
+    virtual void ReadListEntry(const char* name, const char* line);
+    // Reads one line and sets element 0 from it.
+    virtual void ReadValueText(std::istream& in);
+
     const std::string& GetDescription() const { return description; }
     const std::string& GetUnitName() const { return unitName; }
     void SetUnitName(const char* text) { unitName = text ? text : ""; }
@@ -52,6 +77,7 @@ public:
     // The unit as declared; resolved against the units database when that
     // exists, so the factor stays 1.0 until then.
     std::string unitName;
+    std::string displayUnitName;
     double factor = 1.0;
     int displayUnitChanged = 0;
     double rescaleFactor = 1.0;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/windows.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -224,6 +225,12 @@ TEST_F(ModelTest, CompletionByWindowMessageAndStop)
     platform::SingleLock lock(GlobalSimulationMutex());
     EXPECT_TRUE(lock.Lock(kCommandLockWaitMs));
     lock.Unlock();
+    // Calculate-once is refused while the run goes on.
+    CalculateModelOnce(model);
+    LogSnapshot log;
+    ASSERT_TRUE(GetLogSnapshot(log));
+    EXPECT_NE(log.lastLine.find("Error: Simulation Still running: Stop simulation first."), std::string::npos);
+    EXPECT_EQ(Model0()->GetRunState(), RunRunning);
     EXPECT_EQ(StopSimulation(model), 1);
     ASSERT_TRUE(WaitFor([&] {
         platform::PumpMessages();
@@ -345,27 +352,41 @@ TEST_F(ModelTest, StorageCellsAndRefusals)
 
 TEST_F(ModelTest, BrokenModelFilesFailWithoutCrash)
 {
+    // Each broken file is refused and says why as the last line of the log.
     const struct {
         const char* text;
+        const char* error;
     } cases[] = {
-        {""},
-        {"Model m version"},
-        {"Model m version 1\n#DParam 1\n#bogus p\n"},
-        {"Model m version 1\n#DVariable 1\n#int v\n"},
-        {"Model m version 1\n#Dstate_ind 2\n#real x\n"},
-        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P5 P0\n"},
-        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P-1 P0\n"},
-        {"Model m version 1\n#DUnnamed 1\n#int\n"},
-        {"Model m version 1\n#Edynamic 3\nmov U0 1\n"},
+        {"", "Error loading model"},
+        {"Model m version", "Error loading model"},
+        {"Model m version 1\n#DParam 1\n#bogus p\n", "Error Parameter section"},
+        {"Model m version 1\n#DIncond 1\n#bogus p\n", "Error Initial Value section"},
+        {"Model m version 1\n#DVariable 1\n#int v\n", "Error Variables section"},
+        {"Model m version 1\n#Dstate_ind 2\n#real x\n", "Error Independent States section"},
+        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P5 P0\n", "Error in instruction operand: P5"},
+        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P-1 P0\n", "Error in instruction operand: P-1"},
+        {"Model m version 1\n#DUnnamed 1\n#int\n", "Error in Unnamed Variables section"},
+        {"Model m version 1\n#Edynamic 3\nmov U0 1\n", "Error in instruction operand: U0"},
+    };
+    auto lastLogLine = [] {
+        LogSnapshot log;
+        EXPECT_TRUE(GetLogSnapshot(log));
+        std::string text = log.lastLine;  // the last posted block
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+        const std::size_t start = text.rfind("\r\n");
+        return start == std::string::npos ? text : text.substr(start + 2);
     };
     const std::string file = ::testing::TempDir() + "broken.l";
     for (const auto& c : cases) {
         std::ofstream(file) << c.text;
         EXPECT_EQ(LoadModel(model, file.c_str()), 0) << c.text;
+        EXPECT_EQ(lastLogLine(), std::string("Error: ") + c.error) << c.text;
     }
     EXPECT_EQ(LoadModel(model, (::testing::TempDir() + "missing.l").c_str()), 0);
+    EXPECT_EQ(lastLogLine(), "Error: Error loading model");
     std::ofstream(file) << "Model m version 1\n#DParam 1\n#real p\n#EInitial 1\nmov P0 -1.5 X2\n";
     EXPECT_EQ(LoadModel(model, file.c_str()), 1);
+    EXPECT_EQ(lastLogLine(), "Model loaded successfully");
 }
 
 }  // namespace
