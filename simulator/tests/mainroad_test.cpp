@@ -251,6 +251,28 @@ TEST_F(ModelTest, CompletionByWindowMessageAndStop)
     platform::DestroyWindow(window);
 }
 
+TEST_F(ModelTest, StopAndContinueReportCompletionByCallback)
+{
+    DeclareDecay();
+    InitializeSimulatorTime(sim, 0.0, 1e6);
+    callbacks = 0;
+    StartSimulation(model, &CountCallback);
+    ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() == RunRunning; }));
+    EXPECT_EQ(StopSimulation(model), 1);
+    ASSERT_TRUE(WaitFor([] { return callbacks.load() == 1; }));
+    EXPECT_EQ(Model0()->GetRunState(), RunStopRequested);
+    const int before = Recorded("x")->GetRun(0)->GetSize();
+    ContinueSimulation(model, &CountCallback);
+    ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() == RunRunning; }));
+    StopSimulation(model);
+    ASSERT_TRUE(WaitFor([] { return callbacks.load() == 2; }));
+    EXPECT_EQ(Recorded("x")->GetRunCount(), 1);  // continued, not a new run
+    EXPECT_GT(Recorded("x")->GetRun(0)->GetSize(), before);
+    // Each run reports once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(callbacks.load(), 2);
+}
+
 TEST_F(ModelTest, OneStepAndCalculateOnce)
 {
     DeclareDecay();
