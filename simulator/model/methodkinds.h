@@ -47,57 +47,15 @@ void ApplyToMethod(CVodeAdamsPage& page, VodeAdams& method);
 void FillPage(GeneralizedAdamsMoulton& method, CGenAdamsMoultonPage& page);
 void ApplyToMethod(CGenAdamsMoultonPage& page, GeneralizedAdamsMoulton& method);
 
-class EulerMethodContainer : public MethodContainerOf<EulerMethod, CEulerMethodPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class AdamsBashforth2Container : public MethodContainerOf<AdamsBashforth2, CAdamsBashforthPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class RungeKutta2Container : public MethodContainerOf<RungeKutta2, CRungeKutta2Page> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class RungeKutta4Container : public MethodContainerOf<RungeKutta4, CRungeKutta4Page> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class RungeKutta8Container : public MethodContainerOf<RungeKutta8, CRungeKutta8Page> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class RungeKuttaFehlbergContainer : public MethodContainerOf<RungeKuttaFehlberg, CRungeKuttaFehlbergPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class GenAdamsMoultonContainer : public MethodContainerOf<GeneralizedAdamsMoulton, CGenAdamsMoultonPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class BackwardEulerContainer : public MethodContainerOf<BackwardEuler, CBackwardEulerPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class VodeAdamsMethodContainer : public MethodContainerOf<VodeAdams, CVodeAdamsPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class BDFMethodContainer : public MethodContainerOf<BDFMethod, CBDFMethodPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
-
-class MeBDFiMethodContainer : public MethodContainerOf<MeBDFiMethod, CMeBDFiMethodPage> {
-public:
-    using MethodContainerOf::MethodContainerOf;
-};
+// One container per kind; the copy rules above are all that differ.
+using EulerMethodContainer = MethodContainerOf<EulerMethod, CEulerMethodPage>;
+using AdamsBashforth2Container = MethodContainerOf<AdamsBashforth2, CAdamsBashforthPage>;
+using RungeKutta2Container = MethodContainerOf<RungeKutta2, CRungeKutta2Page>;
+using RungeKutta4Container = MethodContainerOf<RungeKutta4, CRungeKutta4Page>;
+using RungeKutta8Container = MethodContainerOf<RungeKutta8, CRungeKutta8Page>;
+using RungeKuttaFehlbergContainer = MethodContainerOf<RungeKuttaFehlberg, CRungeKuttaFehlbergPage>;
+using GenAdamsMoultonContainer = MethodContainerOf<GeneralizedAdamsMoulton, CGenAdamsMoultonPage>;
+using BackwardEulerContainer = MethodContainerOf<BackwardEuler, CBackwardEulerPage>;
+using VodeAdamsMethodContainer = MethodContainerOf<VodeAdams, CVodeAdamsPage>;
+using BDFMethodContainer = MethodContainerOf<BDFMethod, CBDFMethodPage>;
+using MeBDFiMethodContainer = MethodContainerOf<MeBDFiMethod, CMeBDFiMethodPage>;

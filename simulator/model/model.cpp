@@ -670,40 +670,59 @@ void Model::BindRecordedData()
 
 // ---- Recorded runs ----
 
+namespace {
+
+void RescaleAndRedraw(PlotManager& m, bool distribute)
+{
+    m.AutoScale();
+    if (distribute) m.DistributeCurves();
+    m.Redraw();
+}
+
+// Ends the engine's run so that the next start initialises afresh.
+void EndSimulatorRun(int simulator)
+{
+    if (Simulator* s = SimulatorFromIndex(simulator)) {
+        s->TerminateSimulation();
+        s->SetNotInitialized();
+    }
+}
+
+}  // namespace
+
+bool Model::LockIdleOrReport(platform::SingleLock& lock)
+{
+    if (TryLockIdle(lock)) return true;
+    PostLogError(kStillRunning);
+    return false;
+}
+
+void Model::RefreshPlots()
+{
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) RescaleAndRedraw(*m, distributeCurvesAtEnd);
+}
+
 void Model::CreateNewRun()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) {
-        PostLogError(kStillRunning);
-        return;
-    }
+    if (!LockIdleOrReport(lock)) return;
     runState = RunIdle;
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
-        m->CreateNewRun();
-        m->AutoScale();
-        if (distributeCurvesAtEnd) m->DistributeCurves();
-        m->Redraw();
-    }
+    PlotManager* m = PlotManagerFromIndex(plotManager);
+    if (!m) return;
+    m->CreateNewRun();
+    RescaleAndRedraw(*m, distributeCurvesAtEnd);
 }
 
 void Model::ClearLastRun()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) {
-        PostLogError(kStillRunning);
-        return;
-    }
-    if (Simulator* s = SimulatorFromIndex(simulator)) {
-        s->TerminateSimulation();
-        s->SetNotInitialized();
-    }
+    if (!LockIdleOrReport(lock)) return;
+    EndSimulatorRun(simulator);
     runState = RunIdle;
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
-        m->ClearLastRun();
-        m->AutoScale();
-        if (distributeCurvesAtEnd) m->DistributeCurves();
-        m->Redraw();
-    }
+    PlotManager* m = PlotManagerFromIndex(plotManager);
+    if (!m) return;
+    m->ClearLastRun();
+    RescaleAndRedraw(*m, distributeCurvesAtEnd);
 }
 
 void Model::ClearLastRunUnlocked()
@@ -715,10 +734,7 @@ void Model::ClearLastRunUnlocked()
 void Model::ClearPreviousRuns()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) {
-        PostLogError(kStillRunning);
-        return;
-    }
+    if (!LockIdleOrReport(lock)) return;
     if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
         m->ClearPreviousRuns();
         m->Redraw();
@@ -728,14 +744,8 @@ void Model::ClearPreviousRuns()
 void Model::ClearAllRuns()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) {
-        PostLogError(kStillRunning);
-        return;
-    }
-    if (Simulator* s = SimulatorFromIndex(simulator)) {
-        s->TerminateSimulation();
-        s->SetNotInitialized();
-    }
+    if (!LockIdleOrReport(lock)) return;
+    EndSimulatorRun(simulator);
     runState = RunIdle;
     if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
         m->ClearAllRuns();

@@ -197,6 +197,18 @@ private:
     int CheckForNan(const std::vector<Variable*>& list);
     void EndRun();
     void AddElapsedTime();
+    // A run that could not begin: ends it as finished and leaves the model idle.
+    void AbandonRunStart();
+    // Steps until the steps run out (false) or a stop is requested (true);
+    // the lock is held on return either way.
+    bool StepUntilStopped();
+    // After the last step: reports the end, or in endless mode halves the
+    // run and posts a continue.
+    void FinishOrContinue();
+    // Rescales, distributes the curves if so set, and redraws.
+    void RefreshPlots();
+    // TryLockIdle, with the "still running" message on refusal.
+    bool LockIdleOrReport(platform::SingleLock& lock);
 
     // Handlers.
     void OnStartSimulation();
@@ -212,6 +224,11 @@ private:
     void StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message);
     void ReportCompletion(int stopped);
     void ClearCompletionTarget();
+    // Tells the caller at once that the command is complete (not stopped).
+    void CompleteAtOnce(CompletionCallback callback, platform::HWND window, unsigned message);
+    // With an explicit end, a model that fails its pre-initialisation
+    // finishes here: the lock is released and completion reported (true).
+    bool FinishedBeforeStart(platform::SingleLock& lock);
     bool HasExternalVariables() const;
     int StartPrologue(platform::SingleLock& lock);
 

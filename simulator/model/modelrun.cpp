@@ -64,6 +64,23 @@ void Model::ReportCompletion(int stopped)
         platform::PostMessage(notifyWindow, notifyMessage, stopped ? 1 : 0, 0);
 }
 
+void Model::CompleteAtOnce(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    StoreCompletionTarget(callback, window, message);
+    ReportCompletion(0);
+    ClearCompletionTarget();
+}
+
+bool Model::FinishedBeforeStart(platform::SingleLock& lock)
+{
+    if (!explicitEnd || CheckPreInitialize()) return false;
+    runState = RunFinished;
+    lock.Unlock();
+    ReportCompletion(0);
+    ClearCompletionTarget();
+    return true;
+}
+
 bool Model::HasExternalVariables() const
 {
     return !lists[ImportVariables].empty() || !lists[ExportVariables].empty();
@@ -85,21 +102,13 @@ void Model::StartSimulation(CompletionCallback callback, platform::HWND window, 
     if (HasExternalVariables()) {
         // No external-connection client exists to take the run over.
         PostLogError("External connections are not supported yet");
-        StoreCompletionTarget(callback, window, message);
-        ReportCompletion(0);
-        ClearCompletionTarget();
+        CompleteAtOnce(callback, window, message);
         return;
     }
     if (multipleRunBusy || runState == RunRunning) return;
     bruteForce = bruteForceAlways ? 1 : 0;
     StoreCompletionTarget(callback, window, message);
-    if (explicitEnd && !CheckPreInitialize()) {
-        runState = RunFinished;
-        lock.Unlock();
-        ReportCompletion(0);
-        ClearCompletionTarget();
-        return;
-    }
+    if (FinishedBeforeStart(lock)) return;
     PostCommand(performRealtime ? RealTimeSimulationMessage : StartSimulationMessage, 5);
 }
 
@@ -110,20 +119,12 @@ void Model::BruteForceSimulation(CompletionCallback callback, platform::HWND win
     if (HasExternalVariables()) {
         PostLogText("Model contains export or import variables. Brute force simulation not yet supported for "
                     "external simulations");
-        StoreCompletionTarget(callback, window, message);
-        ReportCompletion(0);
-        ClearCompletionTarget();
+        CompleteAtOnce(callback, window, message);
         return;
     }
     if (multipleRunBusy || runState == RunRunning) return;
     StoreCompletionTarget(callback, window, message);
-    if (explicitEnd && !CheckPreInitialize()) {
-        runState = RunFinished;
-        lock.Unlock();
-        ReportCompletion(0);
-        ClearCompletionTarget();
-        return;
-    }
+    if (FinishedBeforeStart(lock)) return;
     bruteForce = 1;
     PostCommand(StartSimulationMessage, 5);
 }
@@ -133,20 +134,12 @@ void Model::AttemptRealtimeSimulation(CompletionCallback callback, platform::HWN
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!StartPrologue(lock)) return;
     if (HasExternalVariables()) {
-        StoreCompletionTarget(callback, window, message);
-        ReportCompletion(0);
-        ClearCompletionTarget();
+        CompleteAtOnce(callback, window, message);
         return;
     }
     if (multipleRunBusy || runState == RunRunning) return;
     StoreCompletionTarget(callback, window, message);
-    if (explicitEnd && !CheckPreInitialize()) {
-        runState = RunFinished;
-        lock.Unlock();
-        ReportCompletion(0);
-        ClearCompletionTarget();
-        return;
-    }
+    if (FinishedBeforeStart(lock)) return;
     PostCommand(RealTimeSimulationMessage, 5);
 }
 
@@ -175,21 +168,13 @@ void Model::StartMultipleRunSimulation(CompletionCallback callback, platform::HW
     if (HasExternalVariables()) {
         PostLogText("Model contains export or import variables. Multiple run not yet supported for external "
                     "simulations.");
-        StoreCompletionTarget(callback, window, message);
-        ReportCompletion(0);
-        ClearCompletionTarget();
+        CompleteAtOnce(callback, window, message);
         return;
     }
     if (multipleRunBusy || runState == RunRunning) return;
     bruteForce = bruteForceAlways ? 1 : 0;
     StoreCompletionTarget(callback, window, message);
-    if (explicitEnd && !CheckPreInitialize()) {
-        runState = RunFinished;
-        lock.Unlock();
-        ReportCompletion(0);
-        ClearCompletionTarget();
-        return;
-    }
+    if (FinishedBeforeStart(lock)) return;
     PostCommand(MultipleRunMessage, 5);
 }
 
@@ -239,9 +224,7 @@ void Model::ReplaySimulation(CompletionCallback callback, platform::HWND window,
     // Replay comes with the playback clock; until then the caller is told
     // at once instead of waiting for a replay that never starts.
     PostLogError("Replay is not supported yet");
-    StoreCompletionTarget(callback, window, message);
-    ReportCompletion(0);
-    ClearCompletionTarget();
+    CompleteAtOnce(callback, window, message);
 }
 
 void Model::StartMatlab()
@@ -507,11 +490,7 @@ void Model::EndRun()
         PlotManagerDrawLastPoints(plotManager, pointsSinceRedraw + 1);
         pointsSinceRedraw = 0;
     }
-    if (refreshPlotsAtRunEdges) {
-        PlotManagerAutoScale(plotManager);
-        if (distributeCurvesAtEnd) PlotManagerDistributeCurves(plotManager);
-        PlotManagerRedraw(plotManager);
-    }
+    if (refreshPlotsAtRunEdges) RefreshPlots();
     const int state = runState;
     char text[512];
     bool summary = false;
@@ -546,17 +525,16 @@ void Model::EndRun()
     if (now == RunFinished) ClearCompletionTarget();
 }
 
-void Model::OnStartSimulation()
+void Model::AbandonRunStart()
 {
-    if (!lock_.Lock(kCommandLockWaitMs)) return;
-    if (!BeginRun()) {
-        AddElapsedTime();
-        runState = RunFinished;
-        EndRun();
-        runState = RunIdle;
-        lock_.Unlock();
-        return;
-    }
+    AddElapsedTime();
+    runState = RunFinished;
+    EndRun();
+    runState = RunIdle;
+}
+
+bool Model::StepUntilStopped()
+{
     for (;;) {
         const int ok = SimulationStep();
         // Between steps anyone may take the lock; the hand-over is fair, so
@@ -564,25 +542,39 @@ void Model::OnStartSimulation()
         // run is never left "running" with nobody to end it.
         lock_.Unlock();
         lock_.Lock(platform::kInfinite);
-        if (!ok) {
-            if (!endless || bruteForce) {
-                PostLogInfo("Finished Simulation\n");
-            } else {
-                PlotManagerHalveCurrentRun(plotManager);
-                PlotManagerAutoScale(plotManager);
-                PlotManagerRedraw(plotManager);
-                Post(ContinueSimulationMessage);
-            }
-            lock_.Unlock();
-            return;
-        }
+        if (!ok) return false;
         if (CheckBreakPoints()) {
             AddElapsedTime();
             runState = RunStopRequested;
         }
-        if (runState == RunStopRequested) break;
+        if (runState == RunStopRequested) return true;
     }
-    EndRun();
+}
+
+void Model::FinishOrContinue()
+{
+    if (!endless || bruteForce) {
+        PostLogInfo("Finished Simulation\n");
+    } else {
+        PlotManagerHalveCurrentRun(plotManager);
+        PlotManagerAutoScale(plotManager);
+        PlotManagerRedraw(plotManager);
+        Post(ContinueSimulationMessage);
+    }
+}
+
+void Model::OnStartSimulation()
+{
+    if (!lock_.Lock(kCommandLockWaitMs)) return;
+    if (!BeginRun()) {
+        AbandonRunStart();
+        lock_.Unlock();
+        return;
+    }
+    if (StepUntilStopped())
+        EndRun();
+    else
+        FinishOrContinue();
     lock_.Unlock();
 }
 
@@ -604,33 +596,13 @@ void Model::OnContinueSimulation()
     if (s->time == s->startTime) runTimeMs = 0;
     runStartTick = platform::timeGetTime();
     runState = RunRunning;
-    for (;;) {
-        const int ok = SimulationStep();
-        lock_.Unlock();
-        lock_.Lock(platform::kInfinite);
-        if (!ok) {
-            s->finishTime = finish;
-            if (!multipleRunBusy) {
-                if (!endless || bruteForce) {
-                    PostLogInfo("Finished Simulation\n");
-                } else {
-                    PlotManagerHalveCurrentRun(plotManager);
-                    PlotManagerAutoScale(plotManager);
-                    PlotManagerRedraw(plotManager);
-                    Post(ContinueSimulationMessage);
-                }
-            }
-            lock_.Unlock();
-            return;
-        }
-        if (CheckBreakPoints()) {
-            AddElapsedTime();
-            runState = RunStopRequested;
-        }
-        if (runState == RunStopRequested) break;
+    if (StepUntilStopped()) {
+        EndRun();
+        s->finishTime = finish;
+    } else {
+        s->finishTime = finish;
+        if (!multipleRunBusy) FinishOrContinue();
     }
-    EndRun();
-    s->finishTime = finish;
     lock_.Unlock();
 }
 
@@ -639,10 +611,7 @@ void Model::OnRealTimeSimulation()
     if (!lock_.Lock(kCommandLockWaitMs)) return;
     const double* t = GetSimulationTime(simulator);
     if (!t || !BeginRun()) {
-        AddElapsedTime();
-        runState = RunFinished;
-        EndRun();
-        runState = RunIdle;
+        AbandonRunStart();
         lock_.Unlock();
         return;
     }
@@ -698,10 +667,7 @@ void Model::OnOneStep()
     bool started = false;
     if (runState == RunIdle || runState == RunFinished) {
         if (!BeginRun()) {
-            AddElapsedTime();
-            runState = RunFinished;
-            EndRun();
-            runState = RunIdle;
+            AbandonRunStart();
             lock_.Unlock();
             return;
         }
@@ -752,9 +718,7 @@ void Model::OnMultipleRun()
     runState = RunIdle;
     refreshPlotsAtRunEdges = 1;
     dataFiles->SetWriteFlag(writeFlag);
-    PlotManagerAutoScale(plotManager);
-    if (distributeCurvesAtEnd) PlotManagerDistributeCurves(plotManager);
-    PlotManagerRedraw(plotManager);
+    RefreshPlots();
     if (callback)
         callback();
     else if (window && message)
@@ -769,11 +733,7 @@ void Model::OnReadDataFile()
         lock_.Unlock();
         return;
     }
-    if (dataFiles->ReadInputDataFile()) {
-        PlotManagerAutoScale(plotManager);
-        if (distributeCurvesAtEnd) PlotManagerDistributeCurves(plotManager);
-        PlotManagerRedraw(plotManager);
-    }
+    if (dataFiles->ReadInputDataFile()) RefreshPlots();
     lock_.Unlock();
     ReportCompletion(0);
 }
