@@ -48,6 +48,81 @@ bool ScanIntAndDouble(const char* line, int& flag, double& value)
     return true;
 }
 
+// "#Iabserr" and "#Irelerr" of the old experiment format.
+bool ReadToleranceLine(const std::string& key, const char* line, double& absolute, double& relative)
+{
+    double value = 0.0;
+    if (key == "#Iabserr") {
+        if (ScanDouble(line, value)) absolute = value;
+        return true;
+    }
+    if (key == "#Irelerr") {
+        if (ScanDouble(line, value)) relative = value;
+        return true;
+    }
+    return false;
+}
+
+// "#Tstinit" and "#Tstmax" of the old experiment format: a use flag and a step size.
+bool ReadStepLimitLine(const std::string& key, const char* line, int& useInitial, double& initial, int& useMaximum,
+                       double& maximum)
+{
+    double value = 0.0;
+    int flag = 0;
+    if (key == "#Tstinit") {
+        if (ScanIntAndDouble(line, flag, value)) {
+            useInitial = flag;
+            initial = value;
+        }
+        return true;
+    }
+    if (key == "#Tstmax") {
+        if (ScanIntAndDouble(line, flag, value)) {
+            useMaximum = flag;
+            maximum = value;
+        }
+        return true;
+    }
+    return false;
+}
+
+void WriteStepLimits(std::ostream& out, int useInitial, double initial, int useMaximum, double maximum)
+{
+    out << '\t' << useInitial << '\t' << initial << '\t' << useMaximum << '\t' << maximum;
+}
+
+void ReadStepLimits(std::istream& in, int& useInitial, double& initial, int& useMaximum, double& maximum)
+{
+    in >> useInitial >> initial >> useMaximum >> maximum;
+}
+
+// One step of exactly h for a fixed-step method; its own step size is put back after.
+void TakeFixedStep(IntegrationMethod& method, double& stepSize, double h)
+{
+    double saved = stepSize;
+    stepSize = h;
+    method.ReInitialize(0, 1);
+    method.simulator->majorStep = 1;
+    method.Step();
+    stepSize = saved;
+    method.simulator->CalcOutput();
+}
+
+// Runs the Simulator's own steps with the finish time moved to t + h.
+void RunStepsForDesiredTime(IntegrationMethod& method, double h)
+{
+    Simulator* simulator = method.simulator;
+    double savedFinish = simulator->finishTime;
+    simulator->finishTime = simulator->time + h;
+    method.insideDesiredStep = 1;
+    method.ReInitialize(0, 1);
+    simulator->majorStep = 1;
+    while (simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep()) {
+    }
+    method.insideDesiredStep = 0;
+    simulator->finishTime = savedFinish;
+}
+
 }  // namespace
 
 // ---- IntegrationMethod ----
@@ -134,15 +209,8 @@ int ImplicitMethod::ReInitialize(int, int) { return 1; }
 int ImplicitMethod::ReadOldVersionString(const char* line)
 {
     std::string key = FirstWord(line);
+    if (ReadToleranceLine(key, line, absoluteTolerance, relativeTolerance)) return 1;
     double value = 0.0;
-    if (key == "#Iabserr") {
-        if (ScanDouble(line, value)) absoluteTolerance = value;
-        return 1;
-    }
-    if (key == "#Irelerr") {
-        if (ScanDouble(line, value)) relativeTolerance = value;
-        return 1;
-    }
     if (key == "#Ialpabserr") {
         if (ScanDouble(line, value)) algAbsoluteTolerance = algRelativeTolerance = value;
         return 1;
@@ -212,16 +280,7 @@ int ExplicitFixedStep::ReadOldVersionString(const char* line)
     return 1;
 }
 
-void ExplicitFixedStep::TakeDesiredStep(double h)
-{
-    double saved = stepSize;
-    stepSize = h;
-    ReInitialize(0, 1);
-    simulator->majorStep = 1;
-    Step();
-    stepSize = saved;
-    simulator->CalcOutput();
-}
+void ExplicitFixedStep::TakeDesiredStep(double h) { TakeFixedStep(*this, stepSize, h); }
 
 int ExplicitFixedStep::WriteExperimentData(std::ostream& out)
 {
@@ -254,59 +313,28 @@ ExplicitVariableStep::ExplicitVariableStep(Simulator* simulator) : ExplicitMetho
 int ExplicitVariableStep::ReadOldVersionString(const char* line)
 {
     std::string key = FirstWord(line);
-    double value = 0.0;
-    int flag = 0;
-    if (key == "#Iabserr") {
-        if (ScanDouble(line, value)) absoluteTolerance = value;
-        return 1;
-    }
-    if (key == "#Irelerr") {
-        if (ScanDouble(line, value)) relativeTolerance = value;
-        return 1;
-    }
-    if (key == "#Tstinit") {
-        if (ScanIntAndDouble(line, flag, value)) {
-            useInitialStep = flag;
-            initialStepSize = value;
-        }
-        return 1;
-    }
-    if (key == "#Tstmax") {
-        if (ScanIntAndDouble(line, flag, value)) {
-            useMaximumStep = flag;
-            maximumStepSize = value;
-        }
-        return 1;
-    }
-    return 0;
+    if (ReadToleranceLine(key, line, absoluteTolerance, relativeTolerance)) return 1;
+    return ReadStepLimitLine(key, line, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize) ? 1 : 0;
 }
 
 void ExplicitVariableStep::TakeDesiredStep(double h)
 {
-    double savedFinish = simulator->finishTime;
-    simulator->finishTime = simulator->time + h;
-    insideDesiredStep = 1;
-    ReInitialize(0, 1);
-    simulator->majorStep = 1;
-    while (simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep()) {
-    }
-    insideDesiredStep = 0;
-    simulator->finishTime = savedFinish;
+    RunStepsForDesiredTime(*this, h);
     ReInitialize(1, 0);
 }
 
 int ExplicitVariableStep::WriteExperimentData(std::ostream& out)
 {
-    out << experimentName.operator const char*() << '\n'
-        << '\t' << useInitialStep << '\t' << initialStepSize << '\t' << useMaximumStep << '\t' << maximumStepSize
-        << '\t' << absoluteTolerance << '\t' << relativeTolerance << '\n';
+    out << experimentName.operator const char*() << '\n';
+    WriteStepLimits(out, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
+    out << '\t' << absoluteTolerance << '\t' << relativeTolerance << '\n';
     return 1;
 }
 
 int ExplicitVariableStep::ReadExperimentData(std::istream& in)
 {
-    in >> useInitialStep >> initialStepSize >> useMaximumStep >> maximumStepSize >> absoluteTolerance >>
-        relativeTolerance;
+    ReadStepLimits(in, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
+    in >> absoluteTolerance >> relativeTolerance;
     return 1;
 }
 
@@ -329,16 +357,7 @@ double ExplicitVariableStep::GetLastStepSize() { return lastStepSize; }
 
 ImplicitFixedStep::ImplicitFixedStep(Simulator* simulator) : ImplicitMethod(simulator) {}
 
-void ImplicitFixedStep::TakeDesiredStep(double h)
-{
-    double saved = stepSize;
-    stepSize = h;
-    ReInitialize(0, 1);
-    simulator->majorStep = 1;
-    Step();
-    stepSize = saved;
-    simulator->CalcOutput();
-}
+void ImplicitFixedStep::TakeDesiredStep(double h) { TakeFixedStep(*this, stepSize, h); }
 
 int ImplicitFixedStep::WriteExperimentData(std::ostream& out)
 {
@@ -371,37 +390,11 @@ ImplicitVariableStep::ImplicitVariableStep(Simulator* simulator) : ImplicitMetho
 int ImplicitVariableStep::ReadOldVersionString(const char* line)
 {
     std::string key = FirstWord(line);
-    double value = 0.0;
-    int flag = 0;
-    if (key == "#Tstinit") {
-        if (ScanIntAndDouble(line, flag, value)) {
-            useInitialStep = flag;
-            initialStepSize = value;
-        }
-        return 1;
-    }
-    if (key == "#Tstmax") {
-        if (ScanIntAndDouble(line, flag, value)) {
-            useMaximumStep = flag;
-            maximumStepSize = value;
-        }
-        return 1;
-    }
+    if (ReadStepLimitLine(key, line, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize)) return 1;
     return ImplicitMethod::ReadOldVersionString(line);
 }
 
-void ImplicitVariableStep::RunToDesiredTime(double h)
-{
-    double savedFinish = simulator->finishTime;
-    simulator->finishTime = simulator->time + h;
-    insideDesiredStep = 1;
-    ReInitialize(0, 1);
-    simulator->majorStep = 1;
-    while (simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep()) {
-    }
-    insideDesiredStep = 0;
-    simulator->finishTime = savedFinish;
-}
+void ImplicitVariableStep::RunToDesiredTime(double h) { RunStepsForDesiredTime(*this, h); }
 
 void ImplicitVariableStep::TakeDesiredStep(double h) { RunToDesiredTime(h); }
 
@@ -409,15 +402,15 @@ int ImplicitVariableStep::WriteExperimentData(std::ostream& out)
 {
     out << experimentName.operator const char*() << '\n';
     WriteToleranceValues(out);
-    out << '\t' << useInitialStep << '\t' << initialStepSize << '\t' << useMaximumStep << '\t' << maximumStepSize
-        << '\n';
+    WriteStepLimits(out, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
+    out << '\n';
     return 1;
 }
 
 int ImplicitVariableStep::ReadExperimentData(std::istream& in)
 {
     ReadToleranceValues(in);
-    in >> useInitialStep >> initialStepSize >> useMaximumStep >> maximumStepSize;
+    ReadStepLimits(in, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
     return 1;
 }
 

@@ -182,14 +182,7 @@ void ContinuousSystem::AllocateStateVectors()
             nAlgLoop += segments[i]->algebraicLoopCount;
             nConstraints += segments[i]->constraintCount;
         }
-        int n = nIndep + nDep + nAlgLoop + nConstraints;
-        if (states != ownStates) kernel::FreeVector(states);
-        if (rates != ownRates) kernel::FreeVector(rates);
-        if (previousStates != ownPreviousStates) kernel::FreeVector(previousStates);
-        states = kernel::NewVector(n);
-        rates = kernel::NewVector(n);
-        previousStates = kernel::NewVector(n);
-        stateCount = n;
+        NewPackedVectors(nIndep + nDep + nAlgLoop + nConstraints);
         indepStates = states;
         indepRates = kernel::NewVector(nIndep);
         depStates = kernel::NewVector(nDep);

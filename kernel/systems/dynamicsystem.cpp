@@ -65,12 +65,8 @@ StateSegment* DynamicSystem::GetStateSegment(int index)
 
 void DynamicSystem::CompileInstructions() { dynamicList->Compile(); }
 
-void DynamicSystem::AllocateStateVectors()
+void DynamicSystem::NewPackedVectors(int n)
 {
-    if (segments.count == 0) return;
-    int n = 0;
-    for (int i = 0; i < segments.count; ++i) n += segments[i]->stateCount;
-    // The own buffers stay allocated as the model's cells.
     if (states != ownStates) kernel::FreeVector(states);
     if (rates != ownRates) kernel::FreeVector(rates);
     if (previousStates != ownPreviousStates) kernel::FreeVector(previousStates);
@@ -78,6 +74,14 @@ void DynamicSystem::AllocateStateVectors()
     rates = kernel::NewVector(n);
     previousStates = kernel::NewVector(n);
     stateCount = n;
+}
+
+void DynamicSystem::AllocateStateVectors()
+{
+    if (segments.count == 0) return;
+    int n = 0;
+    for (int i = 0; i < segments.count; ++i) n += segments[i]->stateCount;
+    NewPackedVectors(n);
     segments[0]->states = ownStates;
     segments[0]->rates = ownRates;
     int offset = segments[0]->stateCount;

@@ -81,5 +81,8 @@ public:
 protected:
     // Frees the own buffers, the packed vectors and the segments.
     void FreeVectors();
+    // Replaces the packed state, rate and previous-state vectors with new
+    // ones of n entries; the own buffers stay allocated as the model's cells.
+    void NewPackedVectors(int n);
 };
 

@@ -5,18 +5,13 @@
 // limit, the run protocol and the experiment text.
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <locale>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kerneltest.h"
 #include "kernel/methods/rungekutta8.h"
+#include "variablestepproblems.h"
 #include "platform/cnumbers.h"
 
 namespace {
@@ -24,187 +19,23 @@ namespace {
 using kerneltest::Output;
 using kerneltest::Outputs;
 
-// ---- Reference data ----
+using variablesteptest::Build;
+using variablesteptest::Cells;
+using variablesteptest::MaxError;
+using variablesteptest::Problem;
+using variablesteptest::ProblemName;
+using variablesteptest::References;
 
-struct ReferenceData {
-    std::map<double, std::vector<double>> lotka;            // t -> (x, y)
-    std::map<std::string, std::vector<double>> dop853Steps;  // problem -> accepted points
-};
+using MethodPtr = variablesteptest::MethodPtr<RungeKutta8>;
 
-const ReferenceData& References()
-{
-    static const ReferenceData data = [] {
-        ReferenceData d;
-        std::filesystem::path dir;
-        if (const char* env = std::getenv("KORVEX_TEST_DATA")) dir = std::filesystem::path(env) / "methods";
-        else dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "methods";
-        std::ifstream in(dir / "variablestep_reference.txt");
-        EXPECT_TRUE(in.good()) << "missing " << (dir / "variablestep_reference.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream fields(line);
-            fields.imbue(std::locale::classic());
-            std::string kind;
-            fields >> kind;
-            if (kind == "lotka") {
-                double t, x, y;
-                fields >> t >> x >> y;
-                d.lotka[t] = {x, y};
-            } else if (kind == "dop853") {
-                std::string problem;
-                double tolerance, t;
-                fields >> problem >> tolerance >> t;
-                d.dop853Steps[problem].push_back(t);
-            }
-        }
-        return d;
-    }();
-    return data;
-}
-
-// ---- Models ----
-
-enum class Problem { Oscillator, Kepler, Lotka, VanDerPol };
-
-const char* ProblemName(Problem p)
-{
-    switch (p) {
-    case Problem::Oscillator: return "oscillator";
-    case Problem::Kepler: return "kepler";
-    case Problem::Lotka: return "lotka";
-    case Problem::VanDerPol: return "vanderpol";
-    }
-    return "?";
-}
-
-constexpr double keplerEccentricity = 0.5;
-
-// Constants and scratch cells the instructions point at.
-struct Cells {
-    double one = 1.0;
-    double minusOne = -1.0;
-    double alpha = 1.5;
-    double gamma = 3.0;
-    double mu = 1000.0;
-    double a = 0.0, b = 0.0, c = 0.0, t = 0.0;
-};
-
-void Build(Simulator& s, Cells& k, Problem p)
-{
-    const int n = (p == Problem::Kepler) ? 4 : 2;
-    s.AllocateStatesAndRates(n, 0, 0, 0);
-    double* x0 = s.GetKorvexInitialStates();
-    double* x = s.GetKorvexIndepStates();
-    double* f = s.GetKorvexIndepRates();
-    switch (p) {
-    case Problem::Oscillator:  // x1' = x2, x2' = -x1
-        x0[0] = 1.0;
-        x0[1] = 0.0;
-        s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
-        s.AddDynamicInstruction("inv", &f[1], &x[0], nullptr);
-        break;
-    case Problem::Kepler: {  // q' = p, p' = -q / |q|^3, from the pericentre
-        const double e = keplerEccentricity;
-        x0[0] = 1.0 - e;
-        x0[1] = 0.0;
-        x0[2] = 0.0;
-        x0[3] = std::sqrt((1.0 + e) / (1.0 - e));
-        s.AddDynamicInstruction("mov", &f[0], &x[2], nullptr);
-        s.AddDynamicInstruction("mov", &f[1], &x[3], nullptr);
-        s.AddDynamicInstruction("mul", &k.a, &x[0], &x[0]);
-        s.AddDynamicInstruction("mul", &k.b, &x[1], &x[1]);
-        s.AddDynamicInstruction("add", &k.a, &k.a, &k.b);
-        s.AddDynamicInstruction("sqt", &k.b, &k.a, nullptr);
-        s.AddDynamicInstruction("mul", &k.a, &k.a, &k.b);
-        s.AddDynamicInstruction("div", &k.c, &x[0], &k.a);
-        s.AddDynamicInstruction("inv", &f[2], &k.c, nullptr);
-        s.AddDynamicInstruction("div", &k.c, &x[1], &k.a);
-        s.AddDynamicInstruction("inv", &f[3], &k.c, nullptr);
-        break;
-    }
-    case Problem::Lotka:  // x' = x (1.5 - y), y' = y (x - 3)
-        x0[0] = 1.0;
-        x0[1] = 1.0;
-        s.AddDynamicInstruction("sub", &k.a, &k.alpha, &x[1]);
-        s.AddDynamicInstruction("mul", &f[0], &x[0], &k.a);
-        s.AddDynamicInstruction("sub", &k.b, &x[0], &k.gamma);
-        s.AddDynamicInstruction("mul", &f[1], &x[1], &k.b);
-        break;
-    case Problem::VanDerPol:  // x1' = x2, x2' = mu ((1 - x1^2) x2 - x1)
-        x0[0] = 2.0;
-        x0[1] = 0.0;
-        s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
-        s.AddDynamicInstruction("mul", &k.a, &x[0], &x[0]);
-        s.AddDynamicInstruction("sub", &k.a, &k.one, &k.a);
-        s.AddDynamicInstruction("mul", &k.a, &k.a, &x[1]);
-        s.AddDynamicInstruction("sub", &k.a, &k.a, &x[0]);
-        s.AddDynamicInstruction("mul", &f[1], &k.a, &k.mu);
-        break;
-    }
-}
-
-// The exact solution at t (the stored reference for Lotka-Volterra).
-std::vector<double> Exact(Problem p, double t)
-{
-    switch (p) {
-    case Problem::Oscillator: return {std::cos(t), -std::sin(t)};
-    case Problem::Kepler: {
-        // Kepler's equation E - e sin E = t by Newton's method.
-        const double e = keplerEccentricity;
-        double E = t;
-        for (int i = 0; i < 50; ++i) E -= (E - e * std::sin(E) - t) / (1.0 - e * std::cos(E));
-        const double w = std::sqrt(1.0 - e * e);
-        const double dE = 1.0 / (1.0 - e * std::cos(E));
-        return {std::cos(E) - e, w * std::sin(E), -std::sin(E) * dE, w * std::cos(E) * dE};
-    }
-    case Problem::Lotka: {
-        auto it = References().lotka.find(t);
-        EXPECT_NE(it, References().lotka.end()) << "no Lotka-Volterra reference at " << t;
-        return it == References().lotka.end() ? std::vector<double>{0.0, 0.0} : it->second;
-    }
-    case Problem::VanDerPol: break;
-    }
-    return {};
-}
-
-double MaxError(Simulator& s, const std::vector<double>& exact)
-{
-    double error = 0.0;
-    for (std::size_t i = 0; i < exact.size(); ++i)
-        error = std::max(error, std::fabs(s.GetKorvexIndepStates()[i] - exact[i]));
-    return error;
-}
-
-struct MethodDeleter {
-    void operator()(RungeKutta8* m) const { delete m; }
-};
-using MethodPtr = std::unique_ptr<RungeKutta8, MethodDeleter>;
-
-MethodPtr MakeMethod(Simulator& s, double tolerance)
-{
-    MethodPtr method(new RungeKutta8(&s));
-    method->SetAbsoluteTolerance(tolerance);
-    method->SetRelativeTolerance(tolerance);
-    s.SetIntegrationMethod(method.get());
-    return method;
-}
+MethodPtr MakeMethod(Simulator& s, double tolerance) { return variablesteptest::MakeMethod<RungeKutta8>(s, tolerance); }
 
 class RungeKutta8Test : public kerneltest::EngineTest {
 protected:
     // The global error at the finish time of one run.
     double RunError(Problem p, double tolerance, double finish)
     {
-        Simulator s;
-        Cells k;
-        Build(s, k, p);
-        auto method = MakeMethod(s, tolerance);
-        EXPECT_EQ(s.Initialize(0.0, finish), 1);
-        while (s.OneSimulationStep()) {
-        }
-        EXPECT_EQ(s.time, finish);
-        EXPECT_EQ(s.IsEverythingOk(), 1);
-        return MaxError(s, Exact(p, finish));
+        return variablesteptest::RunError<RungeKutta8>(p, tolerance, finish);
     }
 };
 

@@ -5,187 +5,35 @@
 // the failure messages, the run protocol and the experiment text.
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <locale>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kerneltest.h"
 #include "kernel/methods/rungekuttafehlberg.h"
+#include "variablestepproblems.h"
 
 namespace {
 
 using kerneltest::Output;
 using kerneltest::Outputs;
 
-// ---- Reference data ----
+using variablesteptest::Build;
+using variablesteptest::Cells;
+using variablesteptest::Problem;
+using variablesteptest::ProblemName;
 
-const std::map<double, std::vector<double>>& LotkaReference()
-{
-    static const std::map<double, std::vector<double>> data = [] {
-        std::map<double, std::vector<double>> d;
-        std::filesystem::path dir;
-        if (const char* env = std::getenv("KORVEX_TEST_DATA")) dir = std::filesystem::path(env) / "methods";
-        else dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "methods";
-        std::ifstream in(dir / "variablestep_reference.txt");
-        EXPECT_TRUE(in.good()) << "missing " << (dir / "variablestep_reference.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            fields.imbue(std::locale::classic());
-            std::string kind;
-            double t, x, y;
-            if (fields >> kind >> t >> x >> y && kind == "lotka") d[t] = {x, y};
-        }
-        return d;
-    }();
-    return data;
-}
+using MethodPtr = variablesteptest::MethodPtr<RungeKuttaFehlberg>;
 
-// ---- Models ----
-
-enum class Problem { Oscillator, Kepler, Lotka, Decay, ExpSin };
-
-const char* ProblemName(Problem p)
-{
-    switch (p) {
-    case Problem::Oscillator: return "oscillator";
-    case Problem::Kepler: return "kepler";
-    case Problem::Lotka: return "lotka";
-    case Problem::Decay: return "decay";
-    case Problem::ExpSin: return "expsin";
-    }
-    return "?";
-}
-
-constexpr double keplerEccentricity = 0.5;
-
-struct Cells {
-    double one = 1.0;
-    double alpha = 1.5;
-    double gamma = 3.0;
-    double a = 0.0, b = 0.0, c = 0.0, t = 0.0;
-};
-
-void Build(Simulator& s, Cells& k, Problem p)
-{
-    const int n = (p == Problem::Kepler) ? 4 : (p == Problem::Decay || p == Problem::ExpSin) ? 1 : 2;
-    s.AllocateStatesAndRates(n, 0, 0, 0);
-    double* x0 = s.GetKorvexInitialStates();
-    double* x = s.GetKorvexIndepStates();
-    double* f = s.GetKorvexIndepRates();
-    switch (p) {
-    case Problem::Oscillator:
-        x0[0] = 1.0;
-        x0[1] = 0.0;
-        s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
-        s.AddDynamicInstruction("inv", &f[1], &x[0], nullptr);
-        break;
-    case Problem::Kepler: {
-        const double e = keplerEccentricity;
-        x0[0] = 1.0 - e;
-        x0[1] = 0.0;
-        x0[2] = 0.0;
-        x0[3] = std::sqrt((1.0 + e) / (1.0 - e));
-        s.AddDynamicInstruction("mov", &f[0], &x[2], nullptr);
-        s.AddDynamicInstruction("mov", &f[1], &x[3], nullptr);
-        s.AddDynamicInstruction("mul", &k.a, &x[0], &x[0]);
-        s.AddDynamicInstruction("mul", &k.b, &x[1], &x[1]);
-        s.AddDynamicInstruction("add", &k.a, &k.a, &k.b);
-        s.AddDynamicInstruction("sqt", &k.b, &k.a, nullptr);
-        s.AddDynamicInstruction("mul", &k.a, &k.a, &k.b);
-        s.AddDynamicInstruction("div", &k.c, &x[0], &k.a);
-        s.AddDynamicInstruction("inv", &f[2], &k.c, nullptr);
-        s.AddDynamicInstruction("div", &k.c, &x[1], &k.a);
-        s.AddDynamicInstruction("inv", &f[3], &k.c, nullptr);
-        break;
-    }
-    case Problem::Lotka:
-        x0[0] = 1.0;
-        x0[1] = 1.0;
-        s.AddDynamicInstruction("sub", &k.a, &k.alpha, &x[1]);
-        s.AddDynamicInstruction("mul", &f[0], &x[0], &k.a);
-        s.AddDynamicInstruction("sub", &k.b, &x[0], &k.gamma);
-        s.AddDynamicInstruction("mul", &f[1], &x[1], &k.b);
-        break;
-    case Problem::Decay:  // x' = -x
-        x0[0] = 1.0;
-        s.AddDynamicInstruction("inv", &f[0], &x[0], nullptr);
-        break;
-    case Problem::ExpSin:  // x' = x cos t, x = e^(sin t)
-        x0[0] = 1.0;
-        s.AddDynamicInstruction("tim", &k.t, nullptr, nullptr);
-        s.AddDynamicInstruction("cos", &k.a, &k.t, nullptr);
-        s.AddDynamicInstruction("mul", &f[0], &x[0], &k.a);
-        break;
-    }
-}
-
-std::vector<double> Exact(Problem p, double t)
-{
-    switch (p) {
-    case Problem::Oscillator: return {std::cos(t), -std::sin(t)};
-    case Problem::Kepler: {
-        const double e = keplerEccentricity;
-        double E = t;
-        for (int i = 0; i < 50; ++i) E -= (E - e * std::sin(E) - t) / (1.0 - e * std::cos(E));
-        const double w = std::sqrt(1.0 - e * e);
-        const double dE = 1.0 / (1.0 - e * std::cos(E));
-        return {std::cos(E) - e, w * std::sin(E), -std::sin(E) * dE, w * std::cos(E) * dE};
-    }
-    case Problem::Lotka: {
-        auto it = LotkaReference().find(t);
-        EXPECT_NE(it, LotkaReference().end()) << "no Lotka-Volterra reference at " << t;
-        return it == LotkaReference().end() ? std::vector<double>{0.0, 0.0} : it->second;
-    }
-    case Problem::Decay: return {std::exp(-t)};
-    case Problem::ExpSin: return {std::exp(std::sin(t))};
-    }
-    return {};
-}
-
-double MaxError(Simulator& s, const std::vector<double>& exact)
-{
-    double error = 0.0;
-    for (std::size_t i = 0; i < exact.size(); ++i)
-        error = std::max(error, std::fabs(s.GetKorvexIndepStates()[i] - exact[i]));
-    return error;
-}
-
-struct MethodDeleter {
-    void operator()(RungeKuttaFehlberg* m) const { delete m; }
-};
-using MethodPtr = std::unique_ptr<RungeKuttaFehlberg, MethodDeleter>;
-
-MethodPtr MakeMethod(Simulator& s, double tolerance)
-{
-    MethodPtr method(new RungeKuttaFehlberg(&s));
-    method->SetAbsoluteTolerance(tolerance);
-    method->SetRelativeTolerance(tolerance);
-    s.SetIntegrationMethod(method.get());
-    return method;
-}
+MethodPtr MakeMethod(Simulator& s, double tolerance) { return variablesteptest::MakeMethod<RungeKuttaFehlberg>(s, tolerance); }
 
 class RungeKuttaFehlbergTest : public kerneltest::EngineTest {
 protected:
+    // The global error at the finish time of one run.
     double RunError(Problem p, double tolerance, double finish)
     {
-        Simulator s;
-        Cells k;
-        Build(s, k, p);
-        auto method = MakeMethod(s, tolerance);
-        EXPECT_EQ(s.Initialize(0.0, finish), 1);
-        while (s.OneSimulationStep()) {
-        }
-        EXPECT_EQ(s.time, finish);
-        EXPECT_EQ(s.IsEverythingOk(), 1);
-        return MaxError(s, Exact(p, finish));
+        return variablesteptest::RunError<RungeKuttaFehlberg>(p, tolerance, finish);
     }
 };
 

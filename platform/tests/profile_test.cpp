@@ -14,38 +14,10 @@
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "testenv.h"
 
 namespace platform {
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            ::setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    void Set(const std::string& value) { ::setenv(name_.c_str(), value.c_str(), 1); }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 std::string ReadFile(const std::string& path)
 {
