@@ -61,7 +61,7 @@ bool TakesMatrices(const std::string& mnemonic)
     const auto at = std::find(instructionMnemonics, instructionMnemonics + instructionMnemonicCount, mnemonic);
     const auto first = std::find(instructionMnemonics, instructionMnemonics + instructionMnemonicCount, std::string("rows"));
     const auto last = std::find(instructionMnemonics, instructionMnemonics + instructionMnemonicCount, std::string("invH1"));
-    return at >= first && at <= last && !scalarOnly.count(mnemonic);
+    return mnemonic == "linsolve" || (at >= first && at <= last && !scalarOnly.count(mnemonic));
 }
 
 TEST(InstructionTable, HoldsTheModelCompilersMnemonicsOnceEach)

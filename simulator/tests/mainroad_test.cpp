@@ -398,7 +398,7 @@ TEST_F(ModelTest, BrokenModelFilesFailWithoutCrash)
         const std::size_t start = text.rfind("\r\n");
         return start == std::string::npos ? text : text.substr(start + 2);
     };
-    const std::string file = ::testing::TempDir() + "broken.l";
+    const std::string file = ::testing::TempDir() + "broken_" + std::to_string(::getpid()) + ".l";
     for (const auto& c : cases) {
         std::ofstream(file) << c.text;
         EXPECT_EQ(LoadModel(model, file.c_str()), 0) << c.text;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "simulator/simulatorexports.h"
 
 namespace simtest {
@@ -15,7 +17,9 @@ namespace simtest {
 inline void UsePrivateProfile()
 {
     static const bool done = [] {
-        std::string path = ::testing::TempDir() + "simulator_tests_profile.ini";
+        // One file per process: ctest runs the tests as parallel processes,
+        // and the log writes its geometry into the profile when it closes.
+        std::string path = ::testing::TempDir() + "simulator_tests_profile_" + std::to_string(::getpid()) + ".ini";
         setenv("KORVEX_PROFILE", path.c_str(), 1);
         return true;
     }();
