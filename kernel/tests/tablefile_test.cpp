@@ -16,6 +16,7 @@
 
 #include "kernel/tables/tablefile.h"
 #include "kerneltest.h"
+#include "platform/tests/commalocale.h"
 
 namespace {
 
@@ -99,19 +100,16 @@ TEST_F(TableFileTest, CrLfLinesAndThePlainFormReadAlike)
 
 TEST_F(TableFileTest, NumbersAreReadWithADecimalPointWhateverTheLocale)
 {
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    bool switched = false;
-    for (const char* name : locales)
-        if (std::setlocale(LC_NUMERIC, name)) {
-            switched = true;
-            break;
-        }
     const std::string file = Write("point.txt", "0 0.5\n1.5 2.25\n");
-    double value = Value(file, 1, 0.75);
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    double value = 0.0;
+    bool active = false;
+    {
+        platform::CommaLocale locale(LC_NUMERIC);
+        active = locale.Active();
+        value = Value(file, 1, 0.75);
+    }
     EXPECT_DOUBLE_EQ(value, 0.5 + 0.5 * 1.75);
-    if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!active) GTEST_SKIP() << "no locale with a decimal comma is available";
 }
 
 TEST_F(TableFileTest, AnArgumentOnARowGivesThatRowsValue)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cnumbers.h"
+#include "platform/tests/commalocale.h"
 
 namespace platform {
 namespace {
@@ -36,33 +37,10 @@ TEST(CNumbersTest, FormatsAndParsesInTheCLocale)
     EXPECT_EQ(end, nullptr);
 }
 
-// Sets a locale with a decimal comma for the whole process while it lives.
-class CommaLocale {
-public:
-    CommaLocale()
-    {
-        previous_ = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                                 "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
-                active_ = true;
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, previous_.c_str());
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-    bool Active() const { return active_; }
-
-private:
-    std::string previous_;
-    bool active_ = false;
-};
-
 TEST(CNumbersTest, IgnoresAProcessLocaleWithADecimalComma)
 {
     CommaLocale locale;
-    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is available";
 
     char plain[32];
     std::snprintf(plain, sizeof plain, "%.1f", 1.5);
