@@ -201,16 +201,20 @@ int Simulator::NormalStep() { return constraintSolver ? TakeConstrainedStep() : 
 
 int Simulator::OneSimulationStep()
 {
+    // A reset that the first firing requests is performed by a second one.
+    auto fireEvents = [this] {
+        int resetBefore = resetPending;
+        FireEventsAndReInitialize();
+        if (!resetBefore && resetPending) FireEventsAndReInitialize();
+        eventPending = 0;
+        resetPending = 0;
+    };
     try {
         // Events detected by the last call fire now, without advancing the
         // time, so that the results hold the values before and after them.
         if (hasEvents && (eventPending || resetPending)) {
-            int resetBefore = resetPending;
-            FireEventsAndReInitialize();
-            if (!resetBefore && resetPending) FireEventsAndReInitialize();
+            fireEvents();
             ++stepCount;
-            eventPending = 0;
-            resetPending = 0;
             return 1;
         }
 
@@ -245,11 +249,7 @@ int Simulator::OneSimulationStep()
                 } else {
                     LocateEventCrossing();
                     RememberState();
-                    int resetBefore = resetPending;
-                    FireEventsAndReInitialize();
-                    if (!resetBefore && resetPending) FireEventsAndReInitialize();
-                    eventPending = 0;
-                    resetPending = 0;
+                    fireEvents();
                 }
             }
             ++stepCount;

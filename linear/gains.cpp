@@ -28,6 +28,27 @@ bool PolynomsPresent(const CMatrix* num, const CMatrix* den)
     return true;
 }
 
+// The ratio of the numerator's to the denominator's first coefficient that
+// `accept` takes, looking from the leading one (or from the lowest one with
+// fromLowest); 0 when either has none.
+template <class Accept>
+double CoefficientRatio(const CMatrix* num, const CMatrix* den, bool fromLowest, Accept accept)
+{
+    auto find = [&](const CMatrix* m, double& v) {
+        const int n = ElementCount(m);
+        for (int k = 0; k < n; ++k) {
+            const double c = m->data[fromLowest ? n - 1 - k : k];
+            if (accept(c)) {
+                v = c;
+                return true;
+            }
+        }
+        return false;
+    };
+    double a, b;
+    return find(num, a) && find(den, b) ? a / b : 0.0;
+}
+
 double Sum(const CMatrix* m)
 {
     double s = 0.0;
@@ -117,33 +138,13 @@ int LinearSystem::GetSteadyStateInfinity()
 double LinearSystem::GetSystemGain()
 {
     if (!PolynomsPresent(numerator, denominator)) return 0.0;
-    auto lowest = [](const CMatrix* m, double& v) {
-        for (int i = ElementCount(m) - 1; i >= 0; --i)
-            if (m->data[i] != 0.0) {
-                v = m->data[i];
-                return true;
-            }
-        return false;
-    };
-    double n, d;
-    if (lowest(numerator, n) && lowest(denominator, d)) return n / d;
-    return 0.0;
+    return CoefficientRatio(numerator, denominator, true, [](double c) { return c != 0.0; });
 }
 
 double LinearSystem::GetRootLocusGain()
 {
     if (!PolynomsPresent(numerator, denominator)) return 0.0;
-    auto leading = [](const CMatrix* m, double& v) {
-        for (int i = 0; i < ElementCount(m); ++i)
-            if (m->data[i] != 0.0) {
-                v = m->data[i];
-                return true;
-            }
-        return false;
-    };
-    double n, d;
-    if (leading(numerator, n) && leading(denominator, d)) return n / d;
-    return 0.0;
+    return CoefficientRatio(numerator, denominator, false, [](double c) { return c != 0.0; });
 }
 
 double LinearSystem::GetAdjustedRootLocusGain()
@@ -152,15 +153,5 @@ double LinearSystem::GetAdjustedRootLocusGain()
     double big = 0.0;
     for (int i = 0; i < ElementCount(numerator); ++i) big = std::max(big, std::fabs(numerator->data[i]));
     if (big == 0.0) return 0.0;
-    auto leading = [big](const CMatrix* m, double& v) {
-        for (int i = 0; i < ElementCount(m); ++i)
-            if (std::fabs(m->data[i]) / big > 1e-8) {
-                v = m->data[i];
-                return true;
-            }
-        return false;
-    };
-    double n, d;
-    if (leading(numerator, n) && leading(denominator, d)) return n / d;
-    return 0.0;
+    return CoefficientRatio(numerator, denominator, false, [big](double c) { return std::fabs(c) / big > 1e-8; });
 }

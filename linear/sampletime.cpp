@@ -66,8 +66,8 @@ void SubstituteBackwardDifference(Polynom& source, Polynom& result, double h, in
     }
 }
 
-// P(1 + h s) = sum a_i (h s + 1)^i
-void SubstituteForwardDifferenceInverse(Polynom& source, Polynom& result, double h)
+// P(1 + h s) = sum a_i (h s + 1)^i; the order is not needed.
+void SubstituteForwardDifferenceInverse(Polynom& source, Polynom& result, double h, int)
 {
     result.SetZero();
     const Polynom base = Linear(h, 1.0);
@@ -138,6 +138,21 @@ void PolynomsOf(CMatrix* numerator, CMatrix* denominator, Polynom& num, Polynom&
     den.SetCoefficients(denominator ? denominator->data : nullptr, ElementCount(denominator));
 }
 
+using Substitution = void (*)(Polynom& source, Polynom& result, double h, int order);
+
+// Both transfer polynoms under the substitution of step h (of the
+// denominator's order), normalised.
+void Substitute(CMatrix* numerator, CMatrix* denominator, Substitution substitute, double h, Polynom& newNum,
+                Polynom& newDen)
+{
+    Polynom num(-1), den(-1);
+    PolynomsOf(numerator, denominator, num, den);
+    const int order = den.GetNrCoefs() - 1;
+    substitute(num, newNum, h, order);
+    substitute(den, newDen, h, order);
+    Normalise(newNum, newDen);
+}
+
 }  // namespace
 
 int LinearSystem::SetSampleTime(double h, c2dTransformMethod method)
@@ -194,54 +209,37 @@ int LinearSystem::MakeContinuous()
 int LinearSystem::DiscretizeForwardDifference(double h)
 {
     if (!HasTransferFunction()) return 0;
-    Polynom num(-1), den(-1), newNum(0), newDen(0);
-    PolynomsOf(numerator, denominator, num, den);
-    const int order = den.GetNrCoefs() - 1;
-    SubstituteForwardDifference(num, newNum, h, order);
-    SubstituteForwardDifference(den, newDen, h, order);
+    Polynom num(0), den(0);
+    Substitute(numerator, denominator, SubstituteForwardDifference, h, num, den);
     sampleTime = h;
-    Normalise(newNum, newDen);
-    return SetTransferPolynoms(newNum, newDen);
+    return SetTransferPolynoms(num, den);
 }
 
 int LinearSystem::DiscretizeBackwardDifference(double h)
 {
     if (!HasTransferFunction()) return 0;
-    Polynom num(-1), den(-1), newNum(0), newDen(0);
-    PolynomsOf(numerator, denominator, num, den);
-    const int order = den.GetNrCoefs() - 1;
-    SubstituteBackwardDifference(num, newNum, h, order);
-    SubstituteBackwardDifference(den, newDen, h, order);
+    Polynom num(0), den(0);
+    Substitute(numerator, denominator, SubstituteBackwardDifference, h, num, den);
     sampleTime = h;
-    Normalise(newNum, newDen);
-    return SetTransferPolynoms(newNum, newDen);
+    return SetTransferPolynoms(num, den);
 }
 
 int LinearSystem::ContinuousForwardDifference()
 {
     if (!HasTransferFunction()) return 0;
-    const double h = sampleTime;
-    Polynom num(-1), den(-1), newNum(0), newDen(0);
-    PolynomsOf(numerator, denominator, num, den);
-    SubstituteForwardDifferenceInverse(num, newNum, h);
-    SubstituteForwardDifferenceInverse(den, newDen, h);
+    Polynom num(0), den(0);
+    Substitute(numerator, denominator, SubstituteForwardDifferenceInverse, sampleTime, num, den);
     sampleTime = 0.0;
-    Normalise(newNum, newDen);
-    return SetTransferPolynoms(newNum, newDen);
+    return SetTransferPolynoms(num, den);
 }
 
 int LinearSystem::ContinuousBackwardDifference()
 {
     if (!HasTransferFunction()) return 0;
-    const double h = sampleTime;
-    Polynom num(-1), den(-1), newNum(0), newDen(0);
-    PolynomsOf(numerator, denominator, num, den);
-    const int order = den.GetNrCoefs() - 1;
-    SubstituteBackwardDifferenceInverse(num, newNum, h, order);
-    SubstituteBackwardDifferenceInverse(den, newDen, h, order);
+    Polynom num(0), den(0);
+    Substitute(numerator, denominator, SubstituteBackwardDifferenceInverse, sampleTime, num, den);
     sampleTime = 0.0;
-    Normalise(newNum, newDen);
-    return SetTransferPolynoms(newNum, newDen);
+    return SetTransferPolynoms(num, den);
 }
 
 int LinearSystem::DiscretizeBilinear(double h)

@@ -34,29 +34,23 @@ KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double fini
 
 // Integration methods: Create gives the method handle (-1 refused),
 // CreateGetAndSet also makes the method current and gives the method object.
-KVX_SIMULATOR_API int CreateEulerMethod(int sim);
-KVX_SIMULATOR_API EulerMethod* CreateGetAndSetEulerMethod(int sim);
-KVX_SIMULATOR_API int CreateAdamsBashforth2(int sim);
-KVX_SIMULATOR_API AdamsBashforth2* CreateGetAndSetAdamsBashforth2(int sim);
-KVX_SIMULATOR_API int CreateRungeKutta2(int sim);
-KVX_SIMULATOR_API RungeKutta2* CreateGetAndSetRungeKutta2(int sim);
-KVX_SIMULATOR_API int CreateRungeKutta4(int sim);
-KVX_SIMULATOR_API RungeKutta4* CreateGetAndSetRungeKutta4(int sim);
-KVX_SIMULATOR_API int CreateRungeKutta8(int sim);
-KVX_SIMULATOR_API RungeKutta8* CreateGetAndSetRungeKutta8(int sim);
-KVX_SIMULATOR_API int CreateRungeKuttaFehlberg(int sim);
-KVX_SIMULATOR_API RungeKuttaFehlberg* CreateGetAndSetRungeFehlberg(int sim);
-KVX_SIMULATOR_API int CreateBackwardEuler(int sim);
-KVX_SIMULATOR_API int CreateBackwardEulerMethod(int sim);  // the same function
-KVX_SIMULATOR_API BackwardEuler* CreateGetAndSetBackwardEulerMethod(int sim);
-KVX_SIMULATOR_API int CreateVodeAdams(int sim);
-KVX_SIMULATOR_API VodeAdams* CreateGetAndSetVodeAdams(int sim);
-KVX_SIMULATOR_API int CreateBDFMethod(int sim);
-KVX_SIMULATOR_API BDFMethod* CreateGetAndSetBDFMethod(int sim);
-KVX_SIMULATOR_API int CreateMeBDFiMethod(int sim);
-KVX_SIMULATOR_API MeBDFiMethod* CreateGetAndSetMeBDFiMethod(int sim);
-KVX_SIMULATOR_API int CreateGeneralizedAdamsMoulton(int sim);
-KVX_SIMULATOR_API GeneralizedAdamsMoulton* CreateGetAndSetGeneralizedAdamsMoulton(int sim);
+#define KVX_DECLARE_METHOD_EXPORTS(createName, createGetAndSetName, Method) \
+    KVX_SIMULATOR_API int createName(int sim);                             \
+    KVX_SIMULATOR_API Method* createGetAndSetName(int sim);
+KVX_DECLARE_METHOD_EXPORTS(CreateEulerMethod, CreateGetAndSetEulerMethod, EulerMethod)
+KVX_DECLARE_METHOD_EXPORTS(CreateAdamsBashforth2, CreateGetAndSetAdamsBashforth2, AdamsBashforth2)
+KVX_DECLARE_METHOD_EXPORTS(CreateRungeKutta2, CreateGetAndSetRungeKutta2, RungeKutta2)
+KVX_DECLARE_METHOD_EXPORTS(CreateRungeKutta4, CreateGetAndSetRungeKutta4, RungeKutta4)
+KVX_DECLARE_METHOD_EXPORTS(CreateRungeKutta8, CreateGetAndSetRungeKutta8, RungeKutta8)
+KVX_DECLARE_METHOD_EXPORTS(CreateRungeKuttaFehlberg, CreateGetAndSetRungeFehlberg, RungeKuttaFehlberg)
+KVX_DECLARE_METHOD_EXPORTS(CreateBackwardEuler, CreateGetAndSetBackwardEulerMethod, BackwardEuler)
+KVX_SIMULATOR_API int CreateBackwardEulerMethod(int sim);  // the same as CreateBackwardEuler
+KVX_DECLARE_METHOD_EXPORTS(CreateVodeAdams, CreateGetAndSetVodeAdams, VodeAdams)
+KVX_DECLARE_METHOD_EXPORTS(CreateBDFMethod, CreateGetAndSetBDFMethod, BDFMethod)
+KVX_DECLARE_METHOD_EXPORTS(CreateMeBDFiMethod, CreateGetAndSetMeBDFiMethod, MeBDFiMethod)
+KVX_DECLARE_METHOD_EXPORTS(CreateGeneralizedAdamsMoulton, CreateGetAndSetGeneralizedAdamsMoulton,
+                           GeneralizedAdamsMoulton)
+#undef KVX_DECLARE_METHOD_EXPORTS
 KVX_SIMULATOR_API void SetIntegrationMethod(int sim, int method);
 KVX_SIMULATOR_API IntegrationMethod* GetIntegrationMethod(int method);
 KVX_SIMULATOR_API const char* GetIntegrationMethodName(int sim);

@@ -16,37 +16,12 @@
 #include "platform/clipboard.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"
+#include "platform/tests/testenv.h"
 #include "platform/uihost.h"
 
 namespace {
 
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            ::setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_ = false;
-};
+using platform::ScopedEnv;
 
 // A list of search directories that owns its strings.
 class SearchList {

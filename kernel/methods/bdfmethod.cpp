@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kernel/constraints/hybridsolve.h"
+#include "kernel/methods/algebraicstart.h"
 #include "kernel/simulator.h"
 #include "kernel/solvers/ddassl.h"
 #include "platform/messagebox.h"
@@ -244,17 +245,9 @@ void BDFMethod::Residual(double t, const double* y, const double* yprime, double
 
 int BDFMethod::AlgebraicResidual(const double* x, double* residuals)
 {
-    const int nA = simulator->GetRealNrAlgLoop();
-    const int nC = simulator->GetRealNrConstraints();
-    std::copy(x, x + nA, simulator->GetRealAlgLoopIn());
-    std::copy(x + nA, x + nA + nC, simulator->GetRealConstraintIn());
-    std::copy(x, x + nA + nC, lastAlgebraicTrial.begin());
-    simulator->CalcDynamic();
-    const double* loopIn = simulator->GetRealAlgLoopIn();
-    const double* loopOut = simulator->GetRealAlgLoopOut();
-    const double* constraintOut = simulator->GetRealConstraintOut();
-    for (int j = 0; j < nA; ++j) residuals[j] = loopOut[j] - loopIn[j];
-    for (int j = 0; j < nC; ++j) residuals[nA + j] = constraintOut[j];
+    const int m = simulator->GetRealNrAlgLoop() + simulator->GetRealNrConstraints();
+    std::copy(x, x + m, lastAlgebraicTrial.begin());
+    kernel::EvaluateAlgebraicResidual(simulator, x, residuals);
     return 1;
 }
 
@@ -288,8 +281,7 @@ int BDFMethod::InitialAlgebraicSolve()
         Simulator::ShowErrorMessage("Memory allocation error in BDF method");
         return 0;
     }
-    std::copy(simulator->GetRealAlgLoopIn(), simulator->GetRealAlgLoopIn() + nA, x.begin());
-    std::copy(simulator->GetRealConstraintIn(), simulator->GetRealConstraintIn() + nC, x.begin() + nA);
+    kernel::GatherAlgebraicInputs(simulator, x.data());
     const double tolerance = algAbsoluteTolerance > 0.0 ? algAbsoluteTolerance : 1e-4;
     simulator->majorStep = 0;
     const int result = kernel::SolveHybrid(AlgebraicResidualOf, this, m, x.data(), residuals.data(), tolerance,
@@ -301,16 +293,7 @@ int BDFMethod::InitialAlgebraicSolve()
         makeConsistent();
         return 1;
     }
-    const char* text;
-    switch (result) {
-    case 0: text = "Error determining initial algebraic-loop variables: improper input parameters for hybrid function."; break;
-    case 2: text = "Error determining initial algebraic-loop variables: very many evaluations of algebraic-loop part."; break;
-    case 3: text = "Error determining initial algebraic-loop variables: no further improvement, tolerance too small."; break;
-    case 4:
-    case 5: text = "Error determining initial algebraic-loop variables: iteration for algebraic loop is not making good progress."; break;
-    default: text = "Error determining initial algebraic-loop variables: ???"; break;
-    }
-    Simulator::ShowErrorMessage(text);
+    Simulator::ShowErrorMessage(kernel::InitialAlgebraicErrorText(result));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kernel/constraints/hybridsolve.h"
+#include "kernel/methods/algebraicstart.h"
 #include "kernel/simulator.h"
 #include "platform/messagebox.h"
 
@@ -51,16 +52,7 @@ void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, d
 // The algebraic-loop and constraint residuals for the initial solve.
 int AlgebraicResidual(void* context, const double* x, double* residuals)
 {
-    Simulator* s = static_cast<Simulator*>(context);
-    const int nA = s->GetRealNrAlgLoop(), nC = s->GetRealNrConstraints();
-    if (nA > 0) std::copy(x, x + nA, s->GetRealAlgLoopIn());
-    if (nC > 0) std::copy(x + nA, x + nA + nC, s->GetRealConstraintIn());
-    s->CalcDynamic();
-    const double* in = s->GetRealAlgLoopIn();
-    const double* out = s->GetRealAlgLoopOut();
-    for (int i = 0; i < nA; ++i) residuals[i] = out[i] - in[i];
-    const double* constraintOut = s->GetRealConstraintOut();
-    for (int i = 0; i < nC; ++i) residuals[nA + i] = constraintOut[i];
+    kernel::EvaluateAlgebraicResidual(static_cast<Simulator*>(context), x, residuals);
     return 1;
 }
 
@@ -193,8 +185,7 @@ int MeBDFiMethod::InitialAlgebraicSolve()
     std::vector<double> x(static_cast<std::size_t>(m)), residuals(static_cast<std::size_t>(m));
     const int workSize = m * (3 * m + 16) / 2;
     std::vector<double> work(static_cast<std::size_t>(workSize));
-    if (nA > 0) std::copy(s->GetRealAlgLoopIn(), s->GetRealAlgLoopIn() + nA, x.begin());
-    if (nC > 0) std::copy(s->GetRealConstraintIn(), s->GetRealConstraintIn() + nC, x.begin() + nA);
+    kernel::GatherAlgebraicInputs(s, x.data());
     const double tolerance = algAbsoluteTolerance > 0.0 ? algAbsoluteTolerance : 1e-4;
     s->majorStep = 0;
     const int info =
@@ -204,25 +195,7 @@ int MeBDFiMethod::InitialAlgebraicSolve()
         AlgebraicResidual(s, x.data(), residuals.data());
         return 1;
     }
-    const char* text = nullptr;
-    switch (info) {
-    case 0:
-        text = "Error determining initial algebraic-loop variables: improper input parameters for hybrid function.";
-        break;
-    case 2:
-        text = "Error determining initial algebraic-loop variables: very many evaluations of algebraic-loop part.";
-        break;
-    case 3:
-        text = "Error determining initial algebraic-loop variables: no further improvement, tolerance too small.";
-        break;
-    case 4:
-    case 5:
-        text = "Error determining initial algebraic-loop variables: iteration for algebraic loop is not making good "
-               "progress.";
-        break;
-    default: text = "Error determining initial algebraic-loop variables: ???"; break;
-    }
-    Simulator::ShowErrorMessage(text);
+    Simulator::ShowErrorMessage(kernel::InitialAlgebraicErrorText(info));
     // The multipliers of index-2 and index-3 groups do not enter their
     // constraints, so hybrd1 cannot settle them; the solver's first step
     // makes them consistent. Only improper input and stops fail.

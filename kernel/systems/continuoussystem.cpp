@@ -16,6 +16,30 @@ int LoopResidual(void* system, const double* x, double* residuals)
 
 void ExecuteList(InstructionList* list) { list->Execute(); }
 
+// Copies the model's part of every kernel vector to the model's own vectors
+// (toModel) or back; they are apart only while S-functions add segments.
+void CopyModelParts(ContinuousSystem& s, bool toModel)
+{
+    struct Part {
+        double* model;
+        double* kernelPart;
+        int n;
+    };
+    const Part parts[] = {
+        {s.modelIndepStates, s.indepStates, s.modelIndep},    {s.modelIndepRates, s.indepRates, s.modelIndep},
+        {s.modelDepStates, s.depStates, s.modelDep},          {s.modelDepRates, s.depRates, s.modelDep},
+        {s.modelAlgLoopIn, s.algLoopIn, s.modelAlgLoop},      {s.modelAlgLoopOut, s.algLoopOut, s.modelAlgLoop},
+        {s.modelConstraintIn, s.constraintIn, s.modelConstraints},
+        {s.modelConstraintOut, s.constraintOut, s.modelConstraints},
+    };
+    for (const Part& p : parts) {
+        if (toModel)
+            kernel::CopyVector(p.model, p.kernelPart, p.n);
+        else
+            kernel::CopyVector(p.kernelPart, p.model, p.n);
+    }
+}
+
 }  // namespace
 
 ContinuousSystem::ContinuousSystem(Simulator* simulator)
@@ -227,27 +251,13 @@ void ContinuousSystem::AllocateStateVectors()
 void ContinuousSystem::StatesToSegments()
 {
     if (segments.count == 0) return;
-    kernel::CopyVector(modelIndepStates, indepStates, modelIndep);
-    kernel::CopyVector(modelIndepRates, indepRates, modelIndep);
-    kernel::CopyVector(modelDepStates, depStates, modelDep);
-    kernel::CopyVector(modelDepRates, depRates, modelDep);
-    kernel::CopyVector(modelAlgLoopIn, algLoopIn, modelAlgLoop);
-    kernel::CopyVector(modelAlgLoopOut, algLoopOut, modelAlgLoop);
-    kernel::CopyVector(modelConstraintIn, constraintIn, modelConstraints);
-    kernel::CopyVector(modelConstraintOut, constraintOut, modelConstraints);
+    CopyModelParts(*this, true);
 }
 
 void ContinuousSystem::RatesFromSegments()
 {
     if (segments.count == 0) return;
-    kernel::CopyVector(indepStates, modelIndepStates, modelIndep);
-    kernel::CopyVector(indepRates, modelIndepRates, modelIndep);
-    kernel::CopyVector(depStates, modelDepStates, modelDep);
-    kernel::CopyVector(depRates, modelDepRates, modelDep);
-    kernel::CopyVector(algLoopIn, modelAlgLoopIn, modelAlgLoop);
-    kernel::CopyVector(algLoopOut, modelAlgLoopOut, modelAlgLoop);
-    kernel::CopyVector(constraintIn, modelConstraintIn, modelConstraints);
-    kernel::CopyVector(constraintOut, modelConstraintOut, modelConstraints);
+    CopyModelParts(*this, false);
 }
 
 void ContinuousSystem::FreeStateSegments()

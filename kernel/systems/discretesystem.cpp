@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "kernel/instruction.h"
 #include "kernel/instructiontable.h"
@@ -206,25 +207,30 @@ void DiscreteSystem::GetName(MyCString& out) { out = name; }
 
 MyCString& DiscreteSystem::GetNameString() { return name; }
 
+namespace {
+
+void SwapHoldLists(MyCArray<Instruction*>& a, MyCArray<Instruction*>& b)
+{
+    std::swap(a.items, b.items);
+    std::swap(a.count, b.count);
+    std::swap(a.capacity, b.capacity);
+    std::swap(a.ownsData, b.ownsData);
+    a.growBy = b.growBy = 1;
+}
+
+}  // namespace
+
 void DiscreteSystem::CacheInstructions()
 {
     DynamicSystem::CacheInstructions();
     cachedHoldList.DeleteAll();
-    std::swap(cachedHoldList.items, holdList.items);
-    std::swap(cachedHoldList.count, holdList.count);
-    std::swap(cachedHoldList.capacity, holdList.capacity);
-    std::swap(cachedHoldList.ownsData, holdList.ownsData);
-    holdList.growBy = cachedHoldList.growBy = 1;
+    SwapHoldLists(cachedHoldList, holdList);
 }
 
 void DiscreteSystem::RestoreInstructions()
 {
     DynamicSystem::RestoreInstructions();
     holdList.DeleteAll();
-    std::swap(cachedHoldList.items, holdList.items);
-    std::swap(cachedHoldList.count, holdList.count);
-    std::swap(cachedHoldList.capacity, holdList.capacity);
-    std::swap(cachedHoldList.ownsData, holdList.ownsData);
-    holdList.growBy = cachedHoldList.growBy = 1;
+    SwapHoldLists(cachedHoldList, holdList);
     timeEventsAdded = 1;
 }

@@ -7,45 +7,25 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/solvers/mebdfi.h"
 #include "solverstest.h"
+#include "testdata.h"
 
 namespace {
 
 using solvers::MebdfiState;
 using solverstest::CapturedUnits;
 
-struct Reference {
-    double t;
-    std::vector<double> values;
-};
+using testdata::Reference;
 
 std::vector<Reference> LoadReference(const std::string& name)
 {
-    std::filesystem::path dir;
-    if (const char* env = std::getenv("KORVEX_TEST_DATA")) dir = std::filesystem::path(env) / "mebdfi";
-    else dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "mebdfi";
-    std::ifstream in(dir / name);
-    EXPECT_TRUE(in.good()) << "missing " << (dir / name);
     std::vector<Reference> references;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        fields.imbue(std::locale::classic());
-        Reference r;
-        fields >> r.t;
-        double v;
-        while (fields >> v) r.values.push_back(v);
-        references.push_back(r);
-    }
+    testdata::ForEachLine(testdata::Folder("mebdfi") / name,
+                          [&](std::istream& fields) { references.push_back(testdata::ReadReference(fields)); });
     return references;
 }
 

@@ -26,18 +26,7 @@ using variablesteptest::Problem;
 using variablesteptest::ProblemName;
 using variablesteptest::References;
 
-using MethodPtr = variablesteptest::MethodPtr<RungeKutta8>;
-
-MethodPtr MakeMethod(Simulator& s, double tolerance) { return variablesteptest::MakeMethod<RungeKutta8>(s, tolerance); }
-
-class RungeKutta8Test : public kerneltest::EngineTest {
-protected:
-    // The global error at the finish time of one run.
-    double RunError(Problem p, double tolerance, double finish)
-    {
-        return variablesteptest::RunError<RungeKutta8>(p, tolerance, finish);
-    }
-};
+using RungeKutta8Test = variablesteptest::MethodTest<RungeKutta8>;
 
 // ---- Accuracy ----
 

@@ -24,18 +24,7 @@ using variablesteptest::Cells;
 using variablesteptest::Problem;
 using variablesteptest::ProblemName;
 
-using MethodPtr = variablesteptest::MethodPtr<RungeKuttaFehlberg>;
-
-MethodPtr MakeMethod(Simulator& s, double tolerance) { return variablesteptest::MakeMethod<RungeKuttaFehlberg>(s, tolerance); }
-
-class RungeKuttaFehlbergTest : public kerneltest::EngineTest {
-protected:
-    // The global error at the finish time of one run.
-    double RunError(Problem p, double tolerance, double finish)
-    {
-        return variablesteptest::RunError<RungeKuttaFehlberg>(p, tolerance, finish);
-    }
-};
+using RungeKuttaFehlbergTest = variablesteptest::MethodTest<RungeKuttaFehlberg>;
 
 // ---- The RKF45 routine ----
 

@@ -4,16 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/solvers/ddassl.h"
 #include "kernel/solvers/xermsg.h"
 #include "solverstest.h"
+#include "testdata.h"
 
 namespace {
 
@@ -23,30 +21,16 @@ namespace d = solvers::ddassl;
 
 // ---- Reference values ----
 
-struct Reference {
-    double t;
-    std::vector<double> values;
-};
+using testdata::Reference;
 
 std::map<std::string, std::vector<Reference>> LoadReferences()
 {
-    std::filesystem::path dir;
-    if (const char* env = std::getenv("KORVEX_TEST_DATA")) dir = std::filesystem::path(env) / "solvers";
-    else dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "solvers";
-    std::ifstream in(dir / "ddassl_reference.txt");
-    EXPECT_TRUE(in.good()) << "missing " << (dir / "ddassl_reference.txt");
     std::map<std::string, std::vector<Reference>> references;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        fields.imbue(std::locale::classic());
+    testdata::ForEachLine(testdata::Folder("solvers") / "ddassl_reference.txt", [&](std::istream& fields) {
         std::string name;
-        Reference r;
-        fields >> name >> r.t;
-        for (double v; fields >> v;) r.values.push_back(v);
-        references[name].push_back(r);
-    }
+        fields >> name;
+        references[name].push_back(testdata::ReadReference(fields));
+    });
     return references;
 }
 

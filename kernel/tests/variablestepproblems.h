@@ -6,17 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <locale>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kerneltest.h"
+#include "testdata.h"
 
 namespace variablesteptest {
 
@@ -31,16 +27,7 @@ inline const ReferenceData& References()
 {
     static const ReferenceData data = [] {
         ReferenceData d;
-        std::filesystem::path dir;
-        if (const char* env = std::getenv("KORVEX_TEST_DATA")) dir = std::filesystem::path(env) / "methods";
-        else dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "methods";
-        std::ifstream in(dir / "variablestep_reference.txt");
-        EXPECT_TRUE(in.good()) << "missing " << (dir / "variablestep_reference.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream fields(line);
-            fields.imbue(std::locale::classic());
+        testdata::ForEachLine(testdata::Folder("methods") / "variablestep_reference.txt", [&](std::istream& fields) {
             std::string kind;
             fields >> kind;
             if (kind == "lotka") {
@@ -53,7 +40,7 @@ inline const ReferenceData& References()
                 fields >> problem >> tolerance >> t;
                 d.dop853Steps[problem].push_back(t);
             }
-        }
+        });
         return d;
     }();
     return data;
@@ -220,5 +207,16 @@ double RunError(Problem p, double tolerance, double finish)
     EXPECT_EQ(s.IsEverythingOk(), 1);
     return MaxError(s, Exact(p, finish));
 }
+
+// The fixture of a method's tests: runs and methods of class M.
+template <class M>
+class MethodTest : public kerneltest::EngineTest {
+protected:
+    static MethodPtr<M> MakeMethod(Simulator& s, double tolerance) { return variablesteptest::MakeMethod<M>(s, tolerance); }
+    static double RunError(Problem p, double tolerance, double finish)
+    {
+        return variablesteptest::RunError<M>(p, tolerance, finish);
+    }
+};
 
 }  // namespace variablesteptest

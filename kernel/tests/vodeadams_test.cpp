@@ -11,10 +11,7 @@
 
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <locale>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -26,6 +23,7 @@
 #include "kernel/methods/vodeadams.h"
 #include "kerneltest.h"
 #include "platform/testhosts.h"
+#include "testdata.h"
 
 namespace {
 
@@ -34,31 +32,17 @@ using kerneltest::Outputs;
 
 // ---- Reference solutions ----
 
-struct Reference {
-    double t;
-    std::vector<double> values;
-};
+using testdata::Reference;
 
 const std::map<std::string, std::vector<Reference>>& References()
 {
     static const std::map<std::string, std::vector<Reference>> references = [] {
-        std::filesystem::path dir;
-        if (const char* env = std::getenv("KORVEX_TEST_DATA")) dir = std::filesystem::path(env) / "methods";
-        else dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "methods";
-        std::ifstream in(dir / "stiff_reference.txt");
-        EXPECT_TRUE(in.good()) << "missing " << (dir / "stiff_reference.txt");
         std::map<std::string, std::vector<Reference>> result;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream fields(line);
-            fields.imbue(std::locale::classic());
+        testdata::ForEachLine(testdata::Folder("methods") / "stiff_reference.txt", [&](std::istream& fields) {
             std::string name;
-            Reference r;
-            fields >> name >> r.t;
-            for (double v; fields >> v;) r.values.push_back(v);
-            result[name].push_back(r);
-        }
+            fields >> name;
+            result[name].push_back(testdata::ReadReference(fields));
+        });
         return result;
     }();
     return references;

@@ -7,24 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/simulationlock.h"
+#include "waitfor.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Polls a condition for at most ten seconds; the tests only wait for things
-// that happen at once in a working implementation.
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Tries the lock on another thread (releasing it again when obtained).
 bool LockFromOtherThread(SimulationMutex& mutex, int timeoutMs)

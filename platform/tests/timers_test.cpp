@@ -9,20 +9,10 @@
 
 #include "platform/timers.h"
 #include "platform/windows.h"
+#include "waitfor.h"
 
 namespace platform {
 namespace {
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A window of the test's thread that records the ids of its WM_TIMER ticks;
 // the tests run on a manual clock.

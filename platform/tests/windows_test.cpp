@@ -11,20 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows.h"
+#include "waitfor.h"
 
 namespace platform {
 namespace {
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Pumps the calling thread's queue until the condition holds (bounded).
 template <typename Condition>

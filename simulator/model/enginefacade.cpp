@@ -3,8 +3,6 @@
 
 #include "simulator/model/enginefacade.h"
 
-#include <cstring>
-
 #include "kernel/methods/integrationmethod.h"
 #include "mycstring.h"
 #include "simulator/model/intmethodcontainer.h"
@@ -167,10 +165,7 @@ KVX_SIMULATOR_API const char* GetIntegrationMethodName(int sim)
     if (!s) return nullptr;
     MyCString name;
     s->GetIntegrationMethodName(name);
-    std::size_t n = std::strlen(name);
-    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
-    std::memcpy(buffer, static_cast<const char*>(name), n);
-    buffer[n] = '\0';
+    CopyToCallerBuffer(buffer, sizeof buffer, name);
     return buffer;
 }
 

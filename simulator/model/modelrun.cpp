@@ -7,6 +7,7 @@
 
 #include "kernel/simulator.h"
 #include "mycstring.h"
+#include "platform/cnumbers.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
 #include "simulator/app/messagelog.h"
@@ -492,29 +493,22 @@ void Model::EndRun()
     }
     if (refreshPlotsAtRunEdges) RefreshPlots();
     const int state = runState;
-    char text[512];
-    bool summary = false;
+    const char* ending = nullptr;
     switch (state) {
     case RunIdle: break;
     case RunRunning: PostLogInfo("Simulation is still busy, this should not be possible"); break;
-    case RunStopRequested:
-        std::snprintf(text, sizeof text,
-                      "Simulation interrupted after %g seconds\nmodel calculations: %d\nNumber of output points: %d",
-                      runTimeMs * 0.001, GetNumberOfStepsTaken(simulator), outputPoints);
-        PostLogInfo(text);
-        summary = true;
-        break;
+    case RunStopRequested: ending = "interrupted"; break;
     case RunFinished:
         if (multipleRunBusy) return;
-        std::snprintf(text, sizeof text,
-                      "Simulation stopped after %g seconds\nmodel calculations: %d\nNumber of output points: %d",
-                      runTimeMs * 0.001, GetNumberOfStepsTaken(simulator), outputPoints);
-        PostLogInfo(text);
-        summary = true;
+        ending = "stopped";
         break;
     default: PostLogError("Unknown state"); break;
     }
-    if (summary) {
+    if (ending) {
+        PostLogInfo(platform::StringFormatC(
+                        "Simulation %s after %g seconds\nmodel calculations: %d\nNumber of output points: %d", ending,
+                        runTimeMs * 0.001, GetNumberOfStepsTaken(simulator), outputPoints)
+                        .c_str());
         MyCString info;
         GetAdditionalInfo(simulator, info);
         if (info.GetLength() > 0) PostLogInfo(info);

@@ -17,13 +17,13 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
 #include "mycstring.h"
+#include "platform/cnumbers.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
@@ -48,12 +48,16 @@ int Usage()
     return 2;
 }
 
+// The whole text must be one finite number.
 bool ParseDouble(const char* text, double& value)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    in >> value;
-    return !in.fail() && in.eof();
+    // Decimal numbers only: the C library would also take hexadecimal ones.
+    if (std::strpbrk(text, "xX")) return false;
+    char* end = nullptr;
+    const double parsed = platform::ParseDoubleC(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
 }
 
 // The methods by their experiment names.
