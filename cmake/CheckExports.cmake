@@ -1,9 +1,10 @@
 # Compares the defined dynamic symbols of a shared library with its export
 # list: every plain name must be exported, and every exported symbol must be a
 # listed plain name or match a listed C++ pattern.
-# Usage: cmake -DLIB=<library> -DLIST=<export list> -P CheckExports.cmake
+# Usage: cmake -DLIB=<library> -DLIST=<export list>[|<export list>...] -P CheckExports.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/KorvexLibrary.cmake)
-korvex_read_export_list(${LIST} plain cxx)
+string(REPLACE "|" ";" LIST "${LIST}")
+korvex_read_export_list("${LIST}" plain cxx)
 
 execute_process(COMMAND nm -D --defined-only --format=posix ${LIB}
   OUTPUT_VARIABLE raw RESULT_VARIABLE rc)

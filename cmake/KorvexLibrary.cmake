@@ -1,7 +1,8 @@
 # Helpers shared by every library of the project.
 #
-# korvex_add_shared_library(<name> EXPORTS <list file> SOURCES <files...>)
-#   A shared library whose dynamic symbol table is limited to the export list.
+# korvex_add_shared_library(<name> EXPORTS <list files...> SOURCES <files...>)
+#   A shared library whose dynamic symbol table is limited to the export list
+#   (one or more files, so that separate areas of a library keep their own).
 #   The list holds one entry per line: a plain (extern "C") name, or
 #   "c++ <pattern>" for exported C++ members, matched as a glob against the
 #   demangled name (its typeinfo and vtable go with it). Lines starting with
@@ -12,8 +13,12 @@
 
 set(KORVEX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-function(korvex_read_export_list list_file out_plain out_cxx)
-  file(STRINGS ${list_file} lines)
+function(korvex_read_export_list list_files out_plain out_cxx)
+  set(lines "")
+  foreach(list_file IN LISTS list_files)
+    file(STRINGS ${list_file} file_lines)
+    list(APPEND lines ${file_lines})
+  endforeach()
   set(plain "")
   set(cxx "")
   foreach(line IN LISTS lines)
@@ -32,10 +37,13 @@ function(korvex_read_export_list list_file out_plain out_cxx)
 endfunction()
 
 function(korvex_add_shared_library name)
-  cmake_parse_arguments(ARG "" "EXPORTS" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXPORTS;SOURCES" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
-  set(list_file ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXPORTS})
-  korvex_read_export_list(${list_file} plain cxx)
+  set(list_files "")
+  foreach(f IN LISTS ARG_EXPORTS)
+    list(APPEND list_files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  korvex_read_export_list("${list_files}" plain cxx)
   set(script "{\n  global:\n")
   foreach(sym IN LISTS plain)
     string(APPEND script "    ${sym};\n")
@@ -56,13 +64,14 @@ function(korvex_add_shared_library name)
   set(map_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   file(WRITE ${map_file}.in "${script}")
   configure_file(${map_file}.in ${map_file} COPYONLY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_files})
   target_link_options(${name} PRIVATE
     "LINKER:--version-script=${map_file}" "LINKER:--no-undefined")
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map_file})
   if(KORVEX_BUILD_TESTS)
+    string(REPLACE ";" "|" joined "${list_files}")
     add_test(NAME ${name}.exports
-      COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> -DLIST=${list_file}
+      COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> "-DLIST=${joined}"
               -P ${KORVEX_CMAKE_DIR}/CheckExports.cmake)
   endif()
 endfunction()
