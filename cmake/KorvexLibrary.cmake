@@ -39,6 +39,15 @@ endfunction()
 function(korvex_add_shared_library name)
   cmake_parse_arguments(ARG "" "" "EXPORTS;SOURCES" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
+  # Versioned for the package (libx.so.3 beside libx.so, which stays the name
+  # plug-in hosts and stored data load). The libraries find each other in
+  # their own folder, in the build as when installed; building with the
+  # installed run path also keeps CMake from padding it with empty entries,
+  # which would search the current folder.
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  set_property(GLOBAL APPEND PROPERTY KORVEX_SHARED_LIBRARIES ${name})
   set(list_files "")
   foreach(f IN LISTS ARG_EXPORTS)
     list(APPEND list_files ${CMAKE_CURRENT_SOURCE_DIR}/${f})

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/crand.h"
@@ -137,7 +138,9 @@ TEST(DynLibTest, ModuleFileNameNamesTheModuleOfAnAddress)
               RealPath("/proc/self/exe"));
 
     std::string platformLibrary = ModuleFileName(reinterpret_cast<const void*>(&platform::rand));
-    EXPECT_EQ(platformLibrary.substr(platformLibrary.find_last_of('/') + 1), "libkorvexplatform.so");
+    // The versioned file behind libkorvexplatform.so.
+    EXPECT_THAT(platformLibrary.substr(platformLibrary.find_last_of('/') + 1),
+                ::testing::StartsWith("libkorvexplatform.so"));
     EXPECT_EQ(platformLibrary[0], '/');
 
     EXPECT_EQ(ModuleFileName(nullptr), "");
