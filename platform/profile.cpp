@@ -1,13 +1,16 @@
 #include "platform/profile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,40 +164,126 @@ std::string Serialise(const std::vector<Section>& sections)
     return text;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name pattern of the temporary files a save makes: "." + the file's
+// name + "." + the six characters mkstemp fills in.
+std::string TemporaryPrefix(const std::string& path)
+{
+    return "." + BaseOf(path) + ".";
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& prefix)
+{
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Removes the temporary files of saves that never finished (a process
+// killed while saving). Only called under the folder lock, when no other
+// save can be under way.
+void RemoveStaleTemporaries(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string prefix = TemporaryPrefix(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir))
+        if (IsTemporaryOf(e->d_name, prefix)) stale.push_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
+}
+
+// An advisory lock on the profile's folder, held while the profile is read,
+// changed and saved, so that processes saving at once take turns instead of
+// each writing back what it read before the other saved. The lock goes with
+// the descriptor; it is best effort (a folder that cannot be opened or
+// locked is saved to without it, and the save reports its own failure).
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+    {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        int result;
+        do {
+            result = ::flock(fd_, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        locked_ = result == 0;
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool Locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // Writes the whole file next to its final place and renames it over the
-// old one, so that a reader or a crash never sees half a file.
+// old one, so that a reader or a crash never sees half a file. The data
+// reach the disk before the rename, and the rename before we report
+// success, so a power cut leaves the old file or the new one.
 bool SaveAtomically(const std::string& path, const std::string& text)
 {
     if (path.empty()) return false;
-    std::size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder)) return false;
-
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                       "." + base + ".XXXXXX";
+    const std::string folder = FolderOf(path);
+    std::string temp = (path.find('/') == std::string::npos ? std::string() : folder + "/") + TemporaryPrefix(path) +
+                       "XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     // The new file keeps the permissions of the one it replaces.
     struct stat old;
     if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    const char* data = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Some file systems cannot sync a folder; the file itself is safe then.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
 }
 
 class ProfileStore {
@@ -309,10 +398,12 @@ private:
     std::vector<Section> sections_;
 };
 
+// Never destroyed: a library's own shut-down (a window storing its place as
+// it closes) may still write while the process ends.
 ProfileStore& Store()
 {
-    static ProfileStore store;
-    return store;
+    static ProfileStore* store = new ProfileStore;
+    return *store;
 }
 
 }  // namespace
@@ -372,6 +463,13 @@ bool WriteProfileString(const char* section, const char* key, const char* value)
     if (value && HasLineBreak(value)) return false;
     ProfileStore& store = Store();
     std::lock_guard<std::mutex> lock(store.mutex);
+    const std::string path = ProfilePath();
+    const std::string folder = FolderOf(path);
+    if (!path.empty() && !MakeFolders(folder)) return false;
+    FolderLock folderLock(folder);
+    if (folderLock.Locked()) RemoveStaleTemporaries(path);
+    // Read under the lock: another process may have saved since we looked.
+    store.Forget();
     store.Refresh();
     return store.Write(section, key, value);
 }

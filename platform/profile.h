@@ -3,8 +3,11 @@
 // in for the registry key of the application. One INI-like file, one section
 // per registry key with its name kept verbatim (backslashes included).
 // Location: $KORVEX_PROFILE when set, else $XDG_CONFIG_HOME/Korvex/version 3.3.ini
-// (or ~/.config/Korvex/version 3.3.ini). Every write saves the whole file
-// atomically (temporary file and rename). Thread-safe.
+// (or ~/.config/Korvex/version 3.3.ini). Every write reads the file again
+// and saves the whole of it atomically (a temporary file, synced to disk,
+// renamed over it), holding an advisory lock (flock) on the file's folder, so
+// that processes writing at once lose none of each other's keys; temporary
+// files left by an interrupted save go with the next save. Thread-safe.
 //
 // Section and key names compare without regard to ASCII case, as registry
 // names do. Values are kept verbatim ('=', blanks, backslashes). The file is

@@ -1,5 +1,6 @@
 #include "platform/threads.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -112,20 +113,53 @@ struct ThreadState {
     ThreadId id = 0;
     std::shared_ptr<Queue> queue;
     bool ownsQueue = false;  // a plain thread's queue ends with the thread
+};
 
-    ~ThreadState()
+// The calling thread's state, made on first use and ended with the thread by
+// a thread-specific key. Not a thread_local object with a destructor: the
+// first use of such an object registers that destructor under the loader's
+// lock, so a thread started while a library loads would block on it, and
+// whoever waits for that thread there would wait for ever.
+thread_local ThreadState* currentThread = nullptr;
+
+void EndThreadState(void* value)
+{
+    auto* state = static_cast<ThreadState*>(value);
+    // The thread's windows may still ask for the thread's id and queue.
+    currentThread = state;
+    if (state->ownsQueue) {
+        detail::DestroyThreadWindows(state->id, false);
+        CloseQueue(state->queue);
+    }
+    currentThread = nullptr;
+    delete state;
+}
+
+struct StateKey {
+    pthread_key_t key{};
+    bool made = ::pthread_key_create(&key, EndThreadState) == 0;
+    // Threads that outlive the library leave their state behind rather
+    // than call into unmapped code when they end.
+    ~StateKey()
     {
-        if (!ownsQueue) return;
-        detail::DestroyThreadWindows(id, false);
-        CloseQueue(queue);
+        if (made) ::pthread_key_delete(key);
     }
 };
 
-thread_local ThreadState currentThread;
+StateKey stateKey;
+
+ThreadState& CurrentState()
+{
+    if (!currentThread) {
+        currentThread = new ThreadState;
+        if (stateKey.made) ::pthread_setspecific(stateKey.key, currentThread);
+    }
+    return *currentThread;
+}
 
 std::shared_ptr<Queue> CurrentQueue(bool create)
 {
-    ThreadState& state = currentThread;
+    ThreadState& state = CurrentState();
     if (!state.queue && create) {
         state.queue = CreateQueue(GetCurrentThreadId());
         state.ownsQueue = true;
@@ -213,7 +247,7 @@ RunningThreads& Running()
 
 ThreadId GetCurrentThreadId()
 {
-    ThreadState& state = currentThread;
+    ThreadState& state = CurrentState();
     if (state.id == 0) state.id = nextThreadId.fetch_add(1);
     return state.id;
 }
@@ -564,7 +598,7 @@ void UiThread::Main(ThreadPriority priority)
         std::unique_lock<std::mutex> lock(stateMutex_);
         stateChanged_.wait(lock, [this] { return launched_; });
     }
-    ThreadState& state = currentThread;
+    ThreadState& state = CurrentState();
     state.id = id_;
     state.queue = Lookup(id_);
     state.ownsQueue = false;
@@ -582,7 +616,7 @@ void UiThread::Main(ThreadPriority priority)
 void UiThread::Finish(int exitCode)
 {
     detail::DestroyThreadWindows(id_, true);
-    CloseQueue(currentThread.queue);
+    CloseQueue(CurrentState().queue);
     const bool selfDelete = autoDelete_;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "childprocess.h"
 #include "testenv.h"
 
 namespace platform {
@@ -260,6 +262,52 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoKey)
             std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
             EXPECT_EQ(GetProfileInt("Threads", key.c_str(), -1), t * 1000 + i) << key;
         }
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"profile.ini"});
+}
+
+TEST_F(ProfileTest, ASaveRemovesTheTemporaryFilesOfInterruptedSaves)
+{
+    ASSERT_TRUE(WriteProfileString("S", "k", "v"));
+    // What a process killed between creating and renaming its file leaves.
+    WriteFile(folder_ + "/.profile.ini.Ab3xY9", "[S]\nk=half");
+    WriteFile(folder_ + "/.profile.ini.keep", "not ours");
+    WriteFile(folder_ + "/.other.ini.Ab3xY9", "another file's");
+    ASSERT_TRUE(WriteProfileString("S", "k", "w"));
+    auto entries = FolderEntries(folder_);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".other.ini.Ab3xY9", ".profile.ini.keep", "profile.ini"}));
+    EXPECT_EQ(ReadFile(path_), "[S]\nk=w\n");
+}
+
+// Run by the test below in processes of their own: writes 100 keys into the
+// section named by KORVEX_PROFILE_WRITER.
+TEST(ProfileWriterProcess, DISABLED_WritesItsKeys)
+{
+    const char* section = std::getenv("KORVEX_PROFILE_WRITER");
+    ASSERT_NE(section, nullptr);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(WriteProfileInt(section, ("k" + std::to_string(i)).c_str(), i));
+}
+
+TEST_F(ProfileTest, TwoProcessesSavingAtOnceLoseNoKey)
+{
+    ASSERT_TRUE(WriteProfileString("Start", "k", "v"));
+    const std::vector<std::string> sections{"First", "Second"};
+    std::vector<testchild::Child> writers;
+    for (const std::string& section : sections)
+        writers.push_back(testchild::Spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                            "--gtest_filter=ProfileWriterProcess.DISABLED_WritesItsKeys"},
+                                           {"KORVEX_PROFILE=" + path_, "KORVEX_PROFILE_WRITER=" + section}));
+    for (testchild::Child& writer : writers) {
+        const testchild::Result r = testchild::Wait(writer, 120);
+        ASSERT_TRUE(r.finished) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+    }
+    ReloadProfile();
+    EXPECT_EQ(GetProfileString("Start", "k", ""), "v");
+    for (const std::string& section : sections) {
+        EXPECT_EQ(GetProfileKeys(section.c_str()).size(), 100u) << section;
+        EXPECT_EQ(GetProfileInt(section.c_str(), "k99", -1), 99) << section;
+    }
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"profile.ini"});
 }
 

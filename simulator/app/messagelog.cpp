@@ -320,9 +320,6 @@ LRESULT RelayProc(Message& m)
 }
 
 class LogThread : public platform::UiThread {
-public:
-    std::promise<bool> ready;
-
 protected:
     bool InitInstance() override
     {
@@ -333,8 +330,17 @@ protected:
         const HWND relay = platform::CreateWindow(desc);
         if (relay) CreateLogDialog();
         relayWindow = relay;
-        ready.set_value(relay != 0);
         return relay != 0;
+    }
+
+    // Lines and work come as thread messages, queued from the moment the
+    // thread object exists: they need not wait for the relay window.
+    void Dispatch(Message& message) override
+    {
+        if (message.window == 0)
+            RelayProc(message);
+        else
+            UiThread::Dispatch(message);
     }
 
     int ExitInstance() override
@@ -346,23 +352,46 @@ protected:
     }
 };
 
+// The log is open between CreateLogWindows and DestroyLogWindows; its
+// thread starts on first use. The library starts while the loader holds its
+// lock, and a new thread may need that lock before it runs our code, so
+// start-up must neither start the thread and wait for it nor wait at all.
 std::mutex lifecycleMutex;
-LogThread* logThread = nullptr;  // guarded by lifecycleMutex
+bool logOpen = false;              // guarded by lifecycleMutex
+LogThread* logThread = nullptr;    // guarded by lifecycleMutex
+
+// The log thread's id, starting it when the log is open and the thread not
+// yet there; 0 when the log is closed or the thread cannot start. Never
+// waits for the thread.
+platform::ThreadId LogThreadId()
+{
+    std::lock_guard<std::mutex> guard(lifecycleMutex);
+    if (!logOpen) return 0;
+    if (!logThread) {
+        auto* thread = new LogThread;
+        if (!thread->Start()) {
+            delete thread;
+            return 0;
+        }
+        logThread = thread;
+    }
+    return logThread->Id();
+}
 
 // Runs work on the log thread after everything posted before; false when
 // the log does not exist or the thread does not answer in time.
 bool RunOnLogThread(std::function<void()> work, int timeoutMs = 10000)
 {
-    const HWND relay = relayWindow.load();
-    if (!relay) return false;
-    if (platform::GetWindowThreadId(relay) == platform::GetCurrentThreadId()) {
+    const platform::ThreadId thread = LogThreadId();
+    if (!thread) return false;
+    if (thread == platform::GetCurrentThreadId()) {
         work();
         return true;
     }
     auto task = std::make_shared<LogTask>();
     task->work = std::move(work);
     std::future<void> done = task->done.get_future();
-    if (!platform::PostMessage(relay, kRunOnLogThreadMessage, 0, 0, task)) return false;
+    if (!platform::PostThreadMessage(thread, kRunOnLogThreadMessage, 0, 0, task)) return false;
     return done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
 }
 
@@ -372,10 +401,10 @@ void PostLine(unsigned message, std::string line)
     // lines on stderr as well.
     if (const char* echo = std::getenv("KORVEX_LOG_STDERR"); echo && *echo && *echo != '0')
         std::fprintf(stderr, "%s\n", line.c_str());
-    const HWND relay = relayWindow.load();
-    if (!relay) return;  // no log: the line is lost
+    const platform::ThreadId thread = LogThreadId();
+    if (!thread) return;  // no log: the line is lost
     // A failed post frees the line with the message.
-    platform::PostMessage(relay, message, 0, 0, std::move(line));
+    platform::PostThreadMessage(thread, message, 0, 0, std::move(line));
 }
 
 }  // namespace
@@ -396,18 +425,7 @@ bool CreateLogWindows()
 {
     DestroyLogWindows();
     std::lock_guard<std::mutex> guard(lifecycleMutex);
-    auto* thread = new LogThread;
-    std::future<bool> ready = thread->ready.get_future();
-    if (!thread->Start()) {
-        delete thread;
-        return false;
-    }
-    if (!ready.get()) {
-        thread->Join();
-        delete thread;
-        return false;
-    }
-    logThread = thread;
+    logOpen = true;
     return true;
 }
 
@@ -416,6 +434,7 @@ void DestroyLogWindows()
     LogThread* thread = nullptr;
     {
         std::lock_guard<std::mutex> guard(lifecycleMutex);
+        logOpen = false;
         thread = std::exchange(logThread, nullptr);
     }
     if (!thread) return;
@@ -425,7 +444,11 @@ void DestroyLogWindows()
     delete thread;
 }
 
-bool LogWindowsExist() { return relayWindow.load() != 0; }
+bool LogWindowsExist()
+{
+    std::lock_guard<std::mutex> guard(lifecycleMutex);
+    return logOpen;
+}
 
 KVX_SIMULATOR_API int ShowLogWindow()
 {

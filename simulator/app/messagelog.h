@@ -3,9 +3,11 @@
 // write to. Lines travel as window messages carrying a std::string to a
 // hidden relay window; the relay's thread appends them to the log dialog.
 //
-// Both windows belong to the log thread, a message-loop thread the library
-// starts with the log, so that lines arrive whether or not the loading
-// thread ever pumps messages. Only that thread touches the log dialog.
+// Both windows belong to the log thread, a message-loop thread of the log,
+// so that lines arrive whether or not the loading thread ever pumps
+// messages. Only that thread touches the log dialog. The thread starts on
+// the first line or request, never while the library loads: the loader's
+// lock is held then, and a thread waited for there may need that lock.
 
 #include <string>
 #include <string_view>
@@ -91,8 +93,10 @@ void PostLogWarning(const char* text);  // "Warning: " + text, not shown
 void PostLogError(const char* text);    // "Error: " + text, shown
 void PostLogText(const char* text);     // shown
 
-// Start and end of the log (library start-up and shut-down). Create starts
-// the log thread and makes both windows; false when the thread cannot run.
+// Start and end of the log (library start-up and shut-down). Create opens
+// the log without starting anything (its thread and windows come with the
+// first use) and does not fail; Destroy ends the thread after the lines
+// queued before. Exist: the log is open.
 bool CreateLogWindows();
 void DestroyLogWindows();
 bool LogWindowsExist();

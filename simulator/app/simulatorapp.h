@@ -5,7 +5,9 @@
 // The library starts when it is loaded (a static object's constructor) and
 // stops when it is unloaded. A loader cannot be told to refuse the library
 // from there, so the outcome is kept: SimulatorLibraryInitialised() is false
-// when the start failed, and the parts that need the start check it.
+// when the start failed, and the parts that need the start check it. The
+// start runs under the loader's lock, so it starts no thread and waits for
+// none (the log's thread comes with its first use).
 
 #include <string>
 
@@ -19,9 +21,9 @@ public:
     static constexpr const char* kRegistryKey = "Korvex";
     static constexpr const char* kProfileName = "version 3.3";
 
-    // Sets up the profile names and the message log; false when the log
-    // cannot be started. Shows "Windows sockets initialization failed." only
-    // where the network layer cannot start (never, on this platform).
+    // Sets up the profile names and opens the message log; true. Shows
+    // "Windows sockets initialization failed." only where the network layer
+    // cannot start (never, on this platform).
     bool InitInstance();
     // Frees what the library keeps (the steps registered below, then the log
     // windows) and ends the model threads still running; 0.

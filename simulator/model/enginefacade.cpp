@@ -3,7 +3,9 @@
 
 #include "simulator/model/enginefacade.h"
 
+#include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
+#include "kernel/systems/continuoussystem.h"
 #include "mycstring.h"
 #include "simulator/model/intmethodcontainer.h"
 #include "simulator/model/methodkinds.h"
@@ -119,7 +121,21 @@ KVX_SIMULATOR_API double GetFinishTime(int sim)
 KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double finish)
 {
     Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->Initialize(start, finish) : 0;
+    if (!s) return 0;
+    // Before a model is handed over there is nothing to initialise (the
+    // method would find no states and say so); its runs start with these times.
+    const ContinuousSystem* c = s->continuousSystem;
+    bool empty = s->GetRealNrIndStates() + s->GetRealNrDepStates() + s->GetRealNrAlgLoop() +
+                     s->GetRealNrConstraints() + s->discreteSystems.GetSize() == 0;
+    for (InstructionList* list : {c->dynamicList, c->initList, c->staticList, c->inputList, c->outputList,
+                                  c->exitList, c->algebraicList})
+        empty = empty && !(list && list->HasInstructions());
+    if (empty) {
+        s->SetStartTime(start);
+        s->SetFinishTime(finish);
+        return 1;
+    }
+    return s->Initialize(start, finish);
 }
 
 // ---- Integration methods ----

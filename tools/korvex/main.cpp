@@ -2,20 +2,23 @@
 // library and writes the recorded runs as CSV.
 //
 //   korvex run MODEL.l [--method NAME] [--start T] [--finish T] [--step H] [--csv FILE]
+//   korvex --help
 //
-// Exit code 0 for a run that finished normally, 1 for a load failure or a
-// run that ended in error, 2 for a usage error.
+// --step is the step size of the fixed-step methods (default 0.01) and the
+// initial step size of the variable-step ones (default: the method's own).
+// Exit code 0 for a run that ended at the finish time, 1 for a load failure,
+// a run that ended in error or anywhere but at the finish time, or output
+// that could not be written; 2 for a usage error.
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cmath>
-#include <cstdio>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
+#include "tools/korvex/runoutcome.h"
 
 namespace {
 
@@ -41,10 +45,13 @@ void OnRunDone()
     doneSignal.notify_all();
 }
 
+const char* const kUsage =
+    "usage: korvex run MODEL.l [--method NAME] [--start T] [--finish T] [--step H] [--csv FILE]\n"
+    "       korvex --help\n";
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: korvex run MODEL.l [--method NAME] [--start T] [--finish T] [--step H] [--csv FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -60,23 +67,26 @@ bool ParseDouble(const char* text, double& value)
     return true;
 }
 
-// The methods by their experiment names.
+// The methods by their experiment names, and what --step sets for each.
+struct MethodRow {
+    const char* name;
+    int (*create)(int);
+    bool fixedStep;  // --step is the step size; otherwise the initial step size
+};
+const MethodRow kMethods[] = {{"Euler", CreateEulerMethod, true},
+                              {"AdamsBashforth2", CreateAdamsBashforth2, true},
+                              {"RungeKutta2", CreateRungeKutta2, true},
+                              {"RungeKutta4", CreateRungeKutta4, true},
+                              {"RungeKutta8", CreateRungeKutta8, false},
+                              {"RungeKuttaFehlberg", CreateRungeKuttaFehlberg, false},
+                              {"BackwardEuler", CreateBackwardEuler, true},
+                              {"VodeAdams", CreateVodeAdams, false},
+                              {"BDFMethod", CreateBDFMethod, false},
+                              {"MeBDFiMethod", CreateMeBDFiMethod, false}};
+
 int CreateMethodByName(int sim, const std::string& name)
 {
-    struct Row {
-        const char* name;
-        int (*create)(int);
-    } rows[] = {{"Euler", CreateEulerMethod},
-                {"AdamsBashforth2", CreateAdamsBashforth2},
-                {"RungeKutta2", CreateRungeKutta2},
-                {"RungeKutta4", CreateRungeKutta4},
-                {"RungeKutta8", CreateRungeKutta8},
-                {"RungeKuttaFehlberg", CreateRungeKuttaFehlberg},
-                {"BackwardEuler", CreateBackwardEuler},
-                {"VodeAdams", CreateVodeAdams},
-                {"BDFMethod", CreateBDFMethod},
-                {"MeBDFiMethod", CreateMeBDFiMethod}};
-    for (const Row& r : rows) {
+    for (const MethodRow& r : kMethods) {
         const int handle = r.create(sim);
         if (handle < 0) continue;
         IntegrationMethod* m = GetIntegrationMethod(handle);
@@ -84,6 +94,49 @@ int CreateMethodByName(int sim, const std::string& name)
         ClearIntegrationMethod(handle);
     }
     return -1;
+}
+
+int Help()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs("\n"
+               "Runs MODEL.l from the start time (default 0) to the finish time (default\n"
+               "10) and writes the recorded variables as CSV to FILE (default: standard\n"
+               "output); the message log goes to standard error.\n"
+               "\n"
+               "--method NAME   the integration method (default RungeKutta4):\n",
+               stdout);
+    for (const MethodRow& r : kMethods)
+        std::printf("                  %-20s --step: %s\n", r.name,
+                    r.fixedStep ? "step size (default 0.01)" : "initial step size (default: the method's own)");
+    std::fputs("--step H        a positive step size, as listed for each method\n"
+               "\n"
+               "Exit code: 0 when the run ended at the finish time, 1 when the model did\n"
+               "not load, the run failed or ended elsewhere, or the CSV could not be\n"
+               "written, 2 for a usage error.\n",
+               stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// Sets the step size of a fixed-step method or the initial step size of a
+// variable-step one; false for a method that has neither.
+bool SetStep(IntegrationMethod* method, double step)
+{
+    if (auto* m = dynamic_cast<ExplicitFixedStep*>(method)) return m->SetStepSize(step) != 0;
+    if (auto* m = dynamic_cast<ImplicitFixedStep*>(method)) {
+        m->SetStepSize(step);
+        return true;
+    }
+    if (auto* m = dynamic_cast<ExplicitVariableStep*>(method)) {
+        m->SetInitialStepSize(step);
+        m->SetUseInitialStep(1);
+        return true;
+    }
+    if (auto* m = dynamic_cast<ImplicitVariableStep*>(method)) {
+        m->SetInitialStepSize(step);
+        return true;
+    }
+    return false;
 }
 
 // The names of the variables declared in the model file: the first name
@@ -114,10 +167,71 @@ std::vector<std::string> DeclaredNames(const char* file)
     return names;
 }
 
+// Everything the driver creates in the library is cleared on every way out.
+struct LibraryObjects {
+    int sim = -1;
+    int model = -1;
+    int plots = -1;
+    ~LibraryObjects()
+    {
+        if (model >= 0) ClearModel(model);
+        if (plots >= 0) ClearPlotManager(plots);
+        ClearAllIntegrationMethods();
+        if (sim >= 0) ClearAllSimulators();
+    }
+};
+
+// Writes the recorded runs as CSV; false (errno set) when a write failed.
+bool WriteCsv(std::FILE* out, const std::vector<VariableData*>& columns)
+{
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (std::fprintf(out, "%s%s", c ? "," : "", static_cast<const char*>(columns[c]->GetName())) < 0)
+            return false;
+    if (std::fputc('\n', out) == EOF) return false;
+    int rows = 0;
+    for (VariableData* d : columns)
+        if (const SampleArray* run = d->GetRun(0)) rows = std::max(rows, run->GetSize());
+    for (int r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c && std::fputc(',', out) == EOF) return false;
+            const SampleArray* run = columns[c]->GetRun(0);
+            if (!run || r >= run->GetSize()) continue;
+            // Shortest exact form, the same in every locale.
+            char number[32];
+            const auto written = std::to_chars(number, number + sizeof number, (*run)[r]);
+            if (std::fwrite(number, 1, static_cast<std::size_t>(written.ptr - number), out) == 0) return false;
+        }
+        if (std::fputc('\n', out) == EOF) return false;
+    }
+    return true;
+}
+
+// Writes the CSV to the file (standard output when empty) and closes it;
+// false after saying why.
+bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& columns)
+{
+    const char* name = csvFile.empty() ? "standard output" : csvFile.c_str();
+    std::FILE* out = csvFile.empty() ? stdout : std::fopen(csvFile.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(errno));
+        return false;
+    }
+    errno = 0;
+    bool ok = WriteCsv(out, columns) && std::fflush(out) == 0 && !std::ferror(out);
+    int error = errno;
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(error ? error : EIO));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Help();
     if (argc < 3 || std::strcmp(argv[1], "run") != 0) return Usage();
     const char* modelFile = argv[2];
     std::string method = "RungeKutta4";
@@ -142,75 +256,53 @@ int main(int argc, char** argv)
     // The message log's lines go to stderr.
     setenv("KORVEX_LOG_STDERR", "1", 1);
 
-    const int sim = CreateSimulator();
-    const int methodHandle = CreateMethodByName(sim, method);
+    LibraryObjects objects;
+    objects.sim = CreateSimulator();
+    const int methodHandle = CreateMethodByName(objects.sim, method);
     if (methodHandle < 0) {
-        std::fprintf(stderr, "korvex: unknown method \"%s\"\n", method.c_str());
+        std::fprintf(stderr, "korvex: unknown method \"%s\" (korvex --help lists them)\n", method.c_str());
         return 2;
     }
-    SetIntegrationMethod(sim, methodHandle);
-    if (auto* fixed = dynamic_cast<ExplicitFixedStep*>(GetIntegrationMethod(methodHandle)))
-        fixed->SetStepSize(step);
-    else if (haveStep)
-        std::fprintf(stderr, "korvex: --step applies to fixed-step methods only\n");
-    InitializeSimulatorTime(sim, start, finish);
-
-    const int model = CreateModel("korvex");
-    const int plots = CreatePlotManager();
-    SetSimulatorAndPlotManager(model, sim, plots);
-    if (!LoadModel(model, modelFile)) {
-        ClearModel(model);
-        return 1;
+    SetIntegrationMethod(objects.sim, methodHandle);
+    IntegrationMethod* integrationMethod = GetIntegrationMethod(methodHandle);
+    // The fixed-step methods always get a step size; the variable-step ones
+    // keep their own initial step unless one is asked for.
+    const bool fixedStep = dynamic_cast<ExplicitFixedStep*>(integrationMethod) ||
+                           dynamic_cast<ImplicitFixedStep*>(integrationMethod);
+    if ((fixedStep || haveStep) && !SetStep(integrationMethod, step)) {
+        std::fprintf(stderr, "korvex: the method \"%s\" takes no step size\n", method.c_str());
+        return 2;
     }
-    std::vector<std::string> names = DeclaredNames(modelFile);
-    for (const std::string& n : names) PlotManagerAcquireVariableData(plots, n.c_str(), GetMemorySpace(model, n.c_str()));
+    InitializeSimulatorTime(objects.sim, start, finish);
 
-    StartSimulation(model, &OnRunDone);
+    objects.model = CreateModel("korvex");
+    objects.plots = CreatePlotManager();
+    SetSimulatorAndPlotManager(objects.model, objects.sim, objects.plots);
+    if (!LoadModel(objects.model, modelFile)) return 1;
+    std::vector<std::string> names = DeclaredNames(modelFile);
+    for (const std::string& n : names)
+        PlotManagerAcquireVariableData(objects.plots, n.c_str(), GetMemorySpace(objects.model, n.c_str()));
+
+    StartSimulation(objects.model, &OnRunDone);
     {
         std::unique_lock<std::mutex> wait(doneMutex);
         doneSignal.wait(wait, [] { return runDone; });
     }
-    VariableDataList* data = GetPlotManagerVariableDataList(plots);
-    std::vector<VariableData*> columns;
-    // A run that ends in error stops short of the finish time.
-    bool ok = false;
-    if (VariableData* t = data ? data->Find("time") : nullptr) {
-        columns.push_back(t);
-        const SampleArray* run = t->GetRun(0);
-        const double tolerance = 1e-9 * std::max(1.0, std::fabs(finish));
-        ok = run && run->GetSize() > 0 && (*run)[run->GetSize() - 1] >= finish - tolerance;
+    VariableDataList* data = GetPlotManagerVariableDataList(objects.plots);
+    VariableData* time = data ? data->Find("time") : nullptr;
+    const SampleArray* times = time ? time->GetRun(0) : nullptr;
+    if (!times || times->GetSize() == 0) {
+        // The run failed before its first point: there is nothing to write.
+        std::fprintf(stderr, "korvex: the run recorded nothing\n");
+        return 1;
     }
-    for (const std::string& n : names)
-        if (VariableData* d = data ? data->Find(n.c_str()) : nullptr) columns.push_back(d);
+    const double last = (*times)[times->GetSize() - 1];
+    const bool ok = EndedAtFinish(last, finish);
+    if (!ok) std::fprintf(stderr, "korvex: the run ended at %.17g, not at the finish time %.17g\n", last, finish);
 
-    std::ofstream file;
-    if (!csvFile.empty()) {
-        file.open(csvFile);
-        if (!file) {
-            std::fprintf(stderr, "korvex: cannot write \"%s\"\n", csvFile.c_str());
-            ClearModel(model);
-            return 1;
-        }
-    }
-    std::ostream& out = csvFile.empty() ? std::cout : file;
-    out.imbue(std::locale::classic());
-    out.precision(17);
-    for (std::size_t c = 0; c < columns.size(); ++c) out << (c ? "," : "") << columns[c]->GetName();
-    out << "\n";
-    int rows = 0;
-    for (VariableData* d : columns)
-        if (const SampleArray* run = d->GetRun(0)) rows = std::max(rows, run->GetSize());
-    for (int r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const SampleArray* run = columns[c]->GetRun(0);
-            out << (c ? "," : "");
-            if (run && r < run->GetSize()) out << (*run)[r];
-        }
-        out << "\n";
-    }
-    out.flush();
-    ClearModel(model);
-    ClearAllIntegrationMethods();
-    ClearAllSimulators();
+    std::vector<VariableData*> columns{time};
+    for (const std::string& n : names)
+        if (VariableData* d = data->Find(n.c_str())) columns.push_back(d);
+    if (!SaveCsv(csvFile, columns)) return 1;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,97 @@
+// Loading the project's libraries at run time, as a front end, a script or a
+// plug-in host does: each in a fresh process that links none of them, under
+// a time limit, since a library whose start-up waits for another thread
+// hangs inside dlopen.
+
+#include <gtest/gtest.h>
+
+#include <glob.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/tests/childprocess.h"
+
+namespace {
+
+constexpr int kTimeLimitSeconds = 60;
+
+// Every shared library the build put beside the test programs.
+std::vector<std::string> BuiltLibraries()
+{
+    std::vector<std::string> libraries;
+    for (const char* pattern : {"/*.so", "/*.so.*"}) {
+        const std::string full = testchild::ProgramFolder() + pattern;
+        glob_t found{};
+        if (::glob(full.c_str(), 0, nullptr, &found) == 0)
+            for (std::size_t i = 0; i < found.gl_pathc; ++i) libraries.push_back(found.gl_pathv[i]);
+        ::globfree(&found);
+    }
+    return libraries;
+}
+
+std::string Probe() { return testchild::ProgramFolder() + "/dlopen_probe"; }
+
+std::string SourceFile(const std::string& relative)
+{
+    const char* data = std::getenv("KORVEX_TEST_DATA");
+    return std::string(data ? data : "testdata") + "/../" + relative;
+}
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t from = 0; from <= folders.size();) {
+        std::size_t end = folders.find(':', from);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(from, end - from) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        from = end + 1;
+    }
+    return false;
+}
+
+TEST(RunTimeLoading, EveryLibraryLoadsAndUnloadsInAFreshProcess)
+{
+    const std::vector<std::string> libraries = BuiltLibraries();
+    bool sawMainLibrary = false;
+    for (const std::string& library : libraries) {
+        sawMainLibrary = sawMainLibrary || library.ends_with("/libsimulator.so");
+        for (const char* mode : {"--now", "--lazy"}) {
+            std::vector<std::string> argv{Probe(), library};
+            if (std::string(mode) == "--lazy") argv.insert(argv.begin() + 1, mode);
+            const testchild::Result r = testchild::Run(argv, kTimeLimitSeconds);
+            EXPECT_TRUE(r.started) << r.output;
+            EXPECT_TRUE(r.finished) << library << " " << mode << ": still loading after " << kTimeLimitSeconds
+                                    << " s";
+            EXPECT_EQ(r.exitCode, 0) << library << " " << mode << ": " << r.output;
+        }
+    }
+    EXPECT_TRUE(sawMainLibrary) << "no libsimulator.so in " << testchild::ProgramFolder();
+}
+
+TEST(RunTimeLoading, TheMainLibraryShowsItsLogAndUnloads)
+{
+    // The first use of the log starts its thread; unloading ends it.
+    const testchild::Result r = testchild::Run(
+        {Probe(), "--call", "ShowLogWindow", testchild::ProgramFolder() + "/libsimulator.so"}, kTimeLimitSeconds);
+    ASSERT_TRUE(r.finished) << "still running after " << kTimeLimitSeconds << " s";
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("ShowLogWindow() = 1"), std::string::npos) << r.output;
+}
+
+TEST(RunTimeLoading, PythonRunsAModelThroughTheExports)
+{
+    if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed; the ctypes check needs it";
+    const testchild::Result r = testchild::Run(
+        {"python3", SourceFile("simulator/tests/ctypes_run.py"), testchild::ProgramFolder() + "/libsimulator.so",
+         SourceFile("examples/massspring.l")},
+        kTimeLimitSeconds * 2, {"KORVEX_PROFILE=" + ::testing::TempDir() + "ctypes_run_profile.ini"});
+    ASSERT_TRUE(r.finished) << "python3 still running after " << 2 * kTimeLimitSeconds << " s:\n" << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+}  // namespace

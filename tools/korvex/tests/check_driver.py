@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The driver's options, exit codes and output checks, run on the damped
+mass-spring example and on a variant whose initialisation fails.
+
+usage: check_driver.py KORVEX MODEL_FILE WORKDIR"""
+import csv
+import os
+import subprocess
+import sys
+
+driver, model, workdir = sys.argv[1:4]
+failures = []
+FIXED = ["Euler", "AdamsBashforth2", "RungeKutta2", "RungeKutta4", "BackwardEuler"]
+VARIABLE = ["RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"]
+
+
+def run(*args, stdout=subprocess.PIPE):
+    return subprocess.run([driver, *args], stdout=stdout, stderr=subprocess.PIPE, text=True, timeout=120)
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def rows_of(path):
+    with open(path) as f:
+        return list(csv.DictReader(f))
+
+
+# --help names every method and what --step sets for it.
+r = run("--help")
+check(r.returncode == 0, f"--help exits {r.returncode}")
+for line in r.stdout.splitlines():
+    words = line.split()
+    if words and words[0] in FIXED:
+        check("--step: step size" in line, f"--help line for {words[0]}: {line!r}")
+    if words and words[0] in VARIABLE:
+        check("--step: initial step size" in line, f"--help line for {words[0]}: {line!r}")
+for name in FIXED + VARIABLE:
+    check(any(l.split()[:1] == [name] for l in r.stdout.splitlines()), f"--help does not list {name}")
+
+# --step is the step size of every fixed-step method: 1 / 0.005 steps.
+for name in FIXED:
+    out = os.path.join(workdir, f"driver_{name}.csv")
+    r = run("run", model, "--method", name, "--finish", "1", "--step", "0.005", "--csv", out)
+    check(r.returncode == 0, f"{name} --step 0.005 exits {r.returncode}: {r.stderr}")
+    if r.returncode == 0:
+        times = [float(row["time"]) for row in rows_of(out)]
+        check(len(times) == 201 and abs(times[1] - 0.005) < 1e-12,
+              f"{name} --step 0.005 recorded {len(times)} points, second at {times[1:2]}")
+
+# ... and the initial step size of every variable-step method; a run that
+# works logs no error.
+for name in VARIABLE:
+    out = os.path.join(workdir, f"driver_{name}.csv")
+    r = run("run", model, "--method", name, "--finish", "1", "--step", "1e-4", "--csv", out)
+    check(r.returncode == 0, f"{name} --step 1e-4 exits {r.returncode}: {r.stderr}")
+    check("error" not in r.stderr.lower() and "fixed-step methods only" not in r.stderr,
+          f"{name}: a working run logs {r.stderr!r}")
+
+# Output that cannot be written is an error, to a file or to stdout.
+r = run("run", model, "--finish", "1", "--csv", "/dev/full")
+check(r.returncode == 1 and "cannot write" in r.stderr, f"--csv /dev/full exits {r.returncode}: {r.stderr}")
+with open("/dev/full", "w") as full:
+    r = run("run", model, "--finish", "1", stdout=full)
+check(r.returncode == 1 and "cannot write" in r.stderr, f"stdout on /dev/full exits {r.returncode}: {r.stderr}")
+
+# A run that fails to initialise writes no CSV at all.
+with open(model) as f:
+    text = f.read()
+bad = os.path.join(workdir, "driver_badinit.l")
+with open(bad, "w") as f:
+    f.write(text.replace("mov R0 s1\n", "mov R0 s1\nlog U0 -1\n", 1))
+r = run("run", bad, "--finish", "1")
+check(r.returncode == 1, f"failed initialisation exits {r.returncode}")
+check(r.stdout == "", f"failed initialisation writes {r.stdout[:80]!r}")
+
+# Usage errors.
+for args in (["run", model, "--method", "NoSuchMethod"], ["run", model, "--step", "0"], ["walk", model]):
+    r = run(*args)
+    check(r.returncode == 2, f"{args} exits {r.returncode}")
+
+if failures:
+    sys.exit("\n".join(failures))
+print("driver checks passed")

@@ -1,0 +1,36 @@
+// When the driver counts a run as normal.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tools/korvex/runoutcome.h"
+
+namespace {
+
+TEST(RunOutcome, OnlyARunEndingAtTheFinishTimeIsNormal)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double last;
+        double finish;
+        bool normal;
+    } cases[] = {
+        {10.0, 10.0, true},
+        {10.0 - 1e-12, 10.0, true},        // summed steps round a little short
+        {10.0 + 1e-12, 10.0, true},        // ... or a little past
+        {9.99, 10.0, false},               // stopped on an error
+        {10.027, 10.0, false},             // stepped past the finish time
+        {1054.0, 1000.0, false},
+        {0.0, 0.0, true},
+        {1e-10, 0.0, true},                // the allowance is at least absolute 1e-9
+        {-2.0, -2.0, true},
+        {1e6 + 1e-4, 1e6, true},           // ... and relative for long runs
+        {1e6 + 1e-2, 1e6, false},
+        {std::numeric_limits<double>::quiet_NaN(), 10.0, false},
+        {inf, inf, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EndedAtFinish(c.last, c.finish), c.normal) << c.last << " vs " << c.finish;
+}
+
+}  // namespace
