@@ -1,0 +1,187 @@
+// The exported interface of the metafile builder: callback registration,
+// conversion from the clipboard or a file, and the file dialogs.
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "metafile/builder.h"
+#include "metafile/filedialogs.h"
+#include "platform/clipboard.h"
+#include "platform/draw/metafilewriter.h"
+#include "platform/messagebox.h"
+
+namespace metafile {
+
+namespace {
+
+constexpr std::size_t kPathBuffer = 16384;
+// Larger files are taken for damaged ones rather than read into memory.
+constexpr std::streamoff kMaxFileBytes = 256 << 20;
+
+char g_path[kPathBuffer];
+
+std::atomic<FileDialogHost*> g_host{nullptr};
+
+void Warn(const std::string& text) { platform::MessageBox(text.c_str(), "error", platform::MB_ICONWARNING); }
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size > kMaxFileBytes) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    file.seekg(0);
+    file.read(bytes.data(), size);
+    return static_cast<bool>(file);
+}
+
+// Shows a dialog and keeps the chosen path in the shared path buffer.
+const char* RunDialog(const FileDialogRequest& request)
+{
+    std::string chosen;
+    if (!CurrentFileDialogHost().ShowFileDialog(request, chosen) || chosen.empty()) return nullptr;
+    std::snprintf(g_path, sizeof g_path, "%s", chosen.c_str());
+    return g_path;
+}
+
+char* FileDialog(bool save, const char* title, const char* folder, const char* file, const char* filter)
+{
+    FileDialogRequest request;
+    request.save = save;
+    request.mustExist = !save;
+    request.title = title ? title : "";
+    request.initialFolder = folder ? folder : "";
+    request.initialFile = file ? file : "";
+    // The caller's filter text is left as it is (it may be a literal).
+    request.filters = SplitFilter(filter ? filter : "");
+    return const_cast<char*>(RunDialog(request));
+}
+
+}  // namespace
+
+FileDialogHost::~FileDialogHost() = default;
+
+bool FileDialogHost::ShowFileDialog(const FileDialogRequest&, std::string&) { return false; }
+
+FileDialogHost* SetFileDialogHost(FileDialogHost* host) { return g_host.exchange(host); }
+
+FileDialogHost& CurrentFileDialogHost()
+{
+    static FileDialogHost fallback;
+    FileDialogHost* host = g_host.load();
+    return host ? *host : fallback;
+}
+
+std::vector<std::pair<std::string, std::string>> SplitFilter(const std::string& filter)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(filter);
+    while (std::getline(in, field, '|')) fields.push_back(field);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+        if (fields[i].empty()) break;
+        pairs.emplace_back(fields[i], fields[i + 1]);
+    }
+    return pairs;
+}
+
+}  // namespace metafile
+
+using namespace metafile;
+
+extern "C" {
+
+__attribute__((visibility("default"))) RectangleBlock SetRectangleBlock(RectangleBlock f)
+{
+    return TheCallbacks().rectangle = f;
+}
+__attribute__((visibility("default"))) EllipseBlock SetEllipseBlock(EllipseBlock f) { return TheCallbacks().ellipse = f; }
+__attribute__((visibility("default"))) ArcBlock SetArcBlock(ArcBlock f) { return TheCallbacks().arc = f; }
+__attribute__((visibility("default"))) LineBlock SetLineBlock(LineBlock f) { return TheCallbacks().line = f; }
+__attribute__((visibility("default"))) PolylineBlock SetPolylineBlock(PolylineBlock f)
+{
+    return TheCallbacks().polyline = f;
+}
+__attribute__((visibility("default"))) BezierBlock SetBezierBlock(BezierBlock f) { return TheCallbacks().bezier = f; }
+__attribute__((visibility("default"))) DrawStyleBlock SetDrawStyleBlock(DrawStyleBlock f)
+{
+    return TheCallbacks().style = f;
+}
+__attribute__((visibility("default"))) TextBlock SetTextBlock(TextBlock f) { return TheCallbacks().text = f; }
+__attribute__((visibility("default"))) TextBlock2 SetTextBlock2(TextBlock2 f) { return TheCallbacks().text2 = f; }
+
+__attribute__((visibility("default"))) int MakeMetaFile()
+{
+    if (!platform::OpenClipboard(nullptr)) {
+        Warn("Could not open the clipboard");
+        return 0;
+    }
+    std::string bytes;
+    if (!platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
+        platform::CloseClipboard();
+        Warn("Could not find metafile on the clipboard");
+        return 0;
+    }
+    const int result = ConvertEnhancedMetafile(bytes, nullptr);
+    platform::CloseClipboard();
+    return result;
+}
+
+__attribute__((visibility("default"))) int MakeMetaFileFromFile()
+{
+    FileDialogRequest request;
+    request.title = "Open a metafile from disk";
+    request.filters = {{"Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
+    request.mustExist = true;
+    const char* path = RunDialog(request);
+    if (!path) return 0;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        Warn(std::string("Could not open the metafile ") + path);
+        return 0;
+    }
+    return ConvertEnhancedMetafile(bytes, path);
+}
+
+__attribute__((visibility("default"))) int HasMetaFileOnClipboard()
+{
+    return platform::IsClipboardFormatAvailable(platform::CF_ENHMETAFILE) ||
+                   platform::IsClipboardFormatAvailable(platform::CF_METAFILEPICT) ?
+               1 :
+               0;
+}
+
+__attribute__((visibility("default"))) int CopyMetaFileFromClipboard()
+{
+    if (!platform::OpenClipboard(nullptr)) return 0;
+    std::string bytes;
+    int result = 0;
+    if (platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
+        FileDialogRequest request;
+        request.save = true;
+        request.title = "Save clipboard contents to metafile";
+        request.filters = {{"Enhanced Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
+        if (const char* path = RunDialog(request)) result = draw::WriteFileBytes(path, bytes) ? 1 : 0;
+    }
+    platform::CloseClipboard();
+    return result;
+}
+
+__attribute__((visibility("default"))) char* FileOpenDialog(const char* title, const char* folder, const char* file,
+                                                            const char* filter)
+{
+    return FileDialog(false, title, folder, file, filter);
+}
+
+__attribute__((visibility("default"))) char* FileSaveDialog(const char* title, const char* folder, const char* file,
+                                                            const char* filter)
+{
+    return FileDialog(true, title, folder, file, filter);
+}
+
+}  // extern "C"

@@ -1,0 +1,3 @@
+#pragma once
+// Marks the interface of the drawing layer (korvexdraw).
+#define KVX_DRAW_API __attribute__((visibility("default")))

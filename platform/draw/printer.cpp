@@ -1,0 +1,193 @@
+#include "platform/draw/printer.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/draw/cairosurface.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace draw {
+
+namespace {
+
+std::mutex g_printerMutex;
+PrinterInfo g_printer;
+std::atomic<PrintDialogHost*> g_host{nullptr};
+
+DeviceMetrics PaperMetrics(const PrinterInfo& p)
+{
+    DeviceMetrics m;
+    m.widthMm = p.paperWidthMm;
+    m.heightMm = p.paperHeightMm;
+    m.dpiX = m.dpiY = p.dpi;
+    m.widthPixels = static_cast<int>(static_cast<long long>(p.paperWidthMm) * p.dpi * 10 / 254);
+    m.heightPixels = static_cast<int>(static_cast<long long>(p.paperHeightMm) * p.dpi * 10 / 254);
+    return m;
+}
+
+bool Sane(const PrinterInfo& p)
+{
+    return p.paperWidthMm >= 10 && p.paperHeightMm >= 10 && p.paperWidthMm <= 5000 && p.paperHeightMm <= 5000 &&
+           p.dpi >= 36 && p.dpi <= 2400;
+}
+
+// A file name from a document name: no separators or control characters.
+std::string FileStem(const std::string& name)
+{
+    std::string stem;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        stem += (u < 32 || c == '/' || c == '\\' || c == ':') ? '_' : c;
+    }
+    if (stem.empty() || stem == "." || stem == "..") stem = "document";
+    return stem;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+PrinterInfo DefaultPrinter()
+{
+    std::lock_guard lock(g_printerMutex);
+    return g_printer;
+}
+
+void SetDefaultPrinter(const PrinterInfo& printer)
+{
+    if (!Sane(printer)) return;
+    std::lock_guard lock(g_printerMutex);
+    g_printer = printer;
+}
+
+std::string PrintFolder()
+{
+    if (const char* env = std::getenv("KORVEX_PRINT_DIR"); env && *env) return env;
+    std::string folder = platform::GetProfileString("Printing", "Folder", "");
+    if (!folder.empty()) return folder;
+    return platform::TemporaryFolder();
+}
+
+PrintDialogHost::~PrintDialogHost() = default;
+
+bool PrintDialogHost::ShowPrintDialog(const PrintDialogRequest& request, PrintDialogAnswer& answer)
+{
+    answer.selection = request.selectionEnabled && request.selectionPreselected;
+    answer.printer = DefaultPrinter();
+    return true;
+}
+
+PrintDialogHost* SetPrintDialogHost(PrintDialogHost* host) { return g_host.exchange(host); }
+
+PrintDialogHost& CurrentPrintDialogHost()
+{
+    static PrintDialogHost fallback;
+    PrintDialogHost* host = g_host.load();
+    return host ? *host : fallback;
+}
+
+// Forwards to the PDF once a document is open; drawing outside a document
+// goes nowhere, as on a printer.
+class PrinterDC::PageSurface : public Surface {
+public:
+    std::shared_ptr<CairoSurface> pdf;
+
+    void Polyline(const DcState& s, const std::vector<Point>& p) override { if (pdf) pdf->Polyline(s, p); }
+    void Polygon(const DcState& s, const std::vector<Point>& p) override { if (pdf) pdf->Polygon(s, p); }
+    void Rectangle(const DcState& s, const Rect& r) override { if (pdf) pdf->Rectangle(s, r); }
+    void Ellipse(const DcState& s, const Rect& r) override { if (pdf) pdf->Ellipse(s, r); }
+    void Arc(const DcState& s, const Rect& r, Point a, Point b) override { if (pdf) pdf->Arc(s, r, a, b); }
+    void FillRect(const DcState& s, const Rect& r, COLORREF c) override { if (pdf) pdf->FillRect(s, r, c); }
+    void SetPixel(const DcState& s, Point p, COLORREF c) override { if (pdf) pdf->SetPixel(s, p, c); }
+    void TextOut(const DcState& s, Point p, const std::string& t) override { if (pdf) pdf->TextOut(s, p, t); }
+    void BitBlt(const DcState& s, const Rect& r, const RasterImage& i, Point o, std::uint32_t rop) override
+    {
+        if (pdf) pdf->BitBlt(s, r, i, o, rop);
+    }
+    void DrawDragRect(const DcState&, const Rect&, int) override {}
+};
+
+PrinterDC::PrinterDC(const PrinterInfo& printer)
+    : DeviceContext(std::make_shared<PageSurface>(), DeviceKind::Printer,
+                    PaperMetrics(Sane(printer) ? printer : PrinterInfo{})),
+      printer_(Sane(printer) ? printer : PrinterInfo{})
+{
+}
+
+PrinterDC::~PrinterDC() { EndDoc(); }
+
+int PrinterDC::StartDoc(const std::string& documentName)
+{
+    auto* surface = static_cast<PageSurface*>(&GetSurface());
+    if (surface->pdf) return -1;
+    const std::string folder = PrintFolder();
+    if (folder.empty()) return -1;
+    const std::string base = folder + (folder.back() == '/' ? "" : "/") + FileStem(documentName);
+    std::string path = base + ".pdf";
+    for (int n = 2; Exists(path) && n < 10000; ++n) path = base + " (" + std::to_string(n) + ").pdf";
+    // The page has the paper's exact size; the device's pixels are whole.
+    cairo_surface_t* file = cairo_pdf_surface_create(path.c_str(), printer_.paperWidthMm * 72.0 / 25.4,
+                                                     printer_.paperHeightMm * 72.0 / 25.4);
+    if (cairo_surface_status(file) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(file);
+        return -1;
+    }
+    surface->pdf = std::make_shared<CairoSurface>(file, printer_.dpi);
+    path_ = path;
+    pages_ = 0;
+    inPage_ = false;
+    return 1;
+}
+
+int PrinterDC::StartPage()
+{
+    auto* surface = static_cast<PageSurface*>(&GetSurface());
+    if (!surface->pdf || inPage_) return 0;
+    inPage_ = true;
+    return 1;
+}
+
+int PrinterDC::EndPage()
+{
+    auto* surface = static_cast<PageSurface*>(&GetSurface());
+    if (!surface->pdf || !inPage_) return 0;
+    surface->pdf->ShowPage();
+    inPage_ = false;
+    ++pages_;
+    return 1;
+}
+
+int PrinterDC::EndDoc()
+{
+    auto* surface = static_cast<PageSurface*>(&GetSurface());
+    if (!surface->pdf) return 0;
+    if (inPage_) EndPage();
+    const bool ok = surface->pdf->Finish();
+    surface->pdf.reset();
+    return ok ? 1 : 0;
+}
+
+int PrinterDC::AbortDoc()
+{
+    auto* surface = static_cast<PageSurface*>(&GetSurface());
+    if (!surface->pdf) return 0;
+    surface->pdf->Finish();
+    surface->pdf.reset();
+    inPage_ = false;
+    std::remove(path_.c_str());
+    return 1;
+}
+
+}  // namespace draw

@@ -1,0 +1,75 @@
+#pragma once
+// Printing: a printer is a PDF writer. A printer device reports the paper
+// in millimetres and pixels at the printer's resolution; StartDoc opens
+// "<document name>.pdf" in the print folder ($KORVEX_PRINT_DIR, else the
+// profile's [Printing] Folder, else the temporary folder), each page
+// becomes a PDF page, EndDoc closes the file.
+
+#include <memory>
+#include <string>
+
+#include "platform/draw/dc.h"
+#include "platform/draw/export.h"
+
+namespace draw {
+
+class CairoSurface;
+
+struct PrinterInfo {
+    std::string name = "PDF";
+    int paperWidthMm = 210;  // A4
+    int paperHeightMm = 297;
+    int dpi = 300;
+};
+
+KVX_DRAW_API PrinterInfo DefaultPrinter();
+KVX_DRAW_API void SetDefaultPrinter(const PrinterInfo& printer);
+KVX_DRAW_API std::string PrintFolder();
+
+// What a print dialog asks and answers.
+struct PrintDialogRequest {
+    bool selectionEnabled = false;      // the "selection" choice is offered
+    bool selectionPreselected = false;  // and chosen at first
+};
+struct PrintDialogAnswer {
+    bool selection = false;  // the person chose to print the selection
+    PrinterInfo printer;
+};
+
+// The print dialog. The default host answers as a person who presses
+// "Print" at once (all pages, the default printer), since the printer only
+// writes a file; tests install hosts that cancel or choose the selection.
+class KVX_DRAW_API PrintDialogHost {
+public:
+    virtual ~PrintDialogHost();
+    virtual bool ShowPrintDialog(const PrintDialogRequest& request, PrintDialogAnswer& answer);
+};
+// Installs a host (null: the default); returns the previous one or null.
+KVX_DRAW_API PrintDialogHost* SetPrintDialogHost(PrintDialogHost* host);
+KVX_DRAW_API PrintDialogHost& CurrentPrintDialogHost();
+
+class KVX_DRAW_API PrinterDC : public DeviceContext {
+public:
+    explicit PrinterDC(const PrinterInfo& printer);
+    ~PrinterDC() override;
+
+    // 1 on success, <= 0 on failure (no folder, a document already open).
+    int StartDoc(const std::string& documentName);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    // Ends the document and removes its file.
+    int AbortDoc();
+    // The PDF of the last document started (empty before).
+    const std::string& OutputPath() const { return path_; }
+    int PagesPrinted() const { return pages_; }
+
+private:
+    class PageSurface;
+    PrinterInfo printer_;
+    std::string path_;
+    bool inPage_ = false;
+    int pages_ = 0;
+};
+
+}  // namespace draw

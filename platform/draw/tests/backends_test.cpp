@@ -1,0 +1,290 @@
+// The same drawing sequence through every back end: raster, recording,
+// EMF (read back by libuemf), WMF, PDF (checked with poppler-utils) and
+// SVG. Pictures of each output are kept in the build tree.
+
+#include <uemf.h>
+#include <uemf_safe.h>
+#include <uemf_utf.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "platform/draw/cairosurface.h"
+#include "platform/draw/displaylist.h"
+#include "platform/draw/metafilewriter.h"
+#include "platform/draw/rasterimage.h"
+#include "testpicture.h"
+
+namespace draw {
+namespace {
+
+using namespace draw::testing;
+
+std::shared_ptr<DisplayList> RecordTestPicture()
+{
+    auto list = std::make_shared<DisplayList>();
+    auto dc = CreateRecordingDC(list);
+    DrawTestPicture(*dc);
+    return list;
+}
+
+TEST(BackendsTest, RasterPictureIsSavedAndMatchesTheReplayedRecording)
+{
+    auto direct = CreateImageDC(kPictureWidth, kPictureHeight);
+    DrawTestPicture(*direct);
+    const std::string png = PictureDir() + "/raster.png";
+    ASSERT_TRUE(direct->Raster()->SavePng(png));
+
+    auto replayed = CreateImageDC(kPictureWidth, kPictureHeight);
+    Replay(*RecordTestPicture(), replayed->GetSurface());
+    int different = 0;
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) different += direct->GetPixel(x, y) != replayed->GetPixel(x, y);
+    EXPECT_EQ(different, 0);
+    // A few pixels of the picture itself.
+    EXPECT_EQ(direct->GetPixel(50, 85), RGB(255, 200, 0));   // inside the rectangle
+    EXPECT_EQ(direct->GetPixel(140, 85), RGB(100, 180, 255));  // inside the ellipse
+    EXPECT_EQ(direct->GetPixel(150, 140), RGB(255, 0, 255));   // a set pixel
+    EXPECT_EQ(direct->GetPixel(5, 215), RGB(250, 250, 240));   // outside the clip
+    EXPECT_EQ(direct->GetPixel(20, 215), RGB(0, 160, 160));    // inside it
+    EXPECT_EQ(direct->GetPixel(203, 200), RGB(0, 0, 0));       // the tick's stem
+}
+
+TEST(BackendsTest, RecordingKeepsEveryPrimitiveInOrder)
+{
+    auto list = RecordTestPicture();
+    std::vector<DrawOp> ops;
+    for (const DrawItem& item : list->Items()) ops.push_back(item.op);
+    const std::vector<DrawOp> expected = {
+        DrawOp::FillRect, DrawOp::Polyline, DrawOp::Polyline, DrawOp::Polyline, DrawOp::Polyline,
+        DrawOp::Polyline, DrawOp::Rectangle, DrawOp::Ellipse, DrawOp::Arc,      DrawOp::Polygon,
+        DrawOp::Polyline};
+    ASSERT_GE(ops.size(), expected.size());
+    EXPECT_EQ(std::vector<DrawOp>(ops.begin(), ops.begin() + expected.size()), expected);
+    const DrawItem& rectangle = list->Items()[6];
+    EXPECT_EQ(rectangle.rect, (Rect{10, 60, 90, 110}));
+    EXPECT_EQ(rectangle.state.pen, (Pen{PS_SOLID, 3, RGB(0, 128, 0)}));
+    EXPECT_EQ(rectangle.state.brush.color, RGB(255, 200, 0));
+    EXPECT_EQ(list->Items()[2].state.pen.style, PS_DASH);
+    const DrawItem& upward = list->Items()[33];
+    ASSERT_EQ(upward.op, DrawOp::Text);
+    EXPECT_EQ(upward.text, "upward");
+    EXPECT_EQ(upward.state.font.lfEscapement, 900);
+    EXPECT_EQ(list->Items().back().op, DrawOp::FillRect);
+    EXPECT_EQ(list->Items().back().state.clip, (Rect{10, 200, 60, 230}));
+}
+
+// One primitive record of the metafile, as the independent reader sees it.
+struct EmfPrimitive {
+    std::uint32_t type;
+    std::vector<int> values;  // the box or points, or the text's characters
+    bool operator==(const EmfPrimitive&) const = default;
+};
+
+std::vector<EmfPrimitive> ReadPrimitives(const std::string& emf)
+{
+    std::vector<EmfPrimitive> out;
+    std::size_t offset = 0;
+    while (offset + 8 <= emf.size()) {
+        const char* record = emf.data() + offset;
+        const auto* header = reinterpret_cast<const U_EMR*>(record);
+        EXPECT_TRUE(U_emf_record_safe(record)) << "record at " << offset;
+        EmfPrimitive p{header->iType, {}};
+        switch (header->iType) {
+        case U_EMR_RECTANGLE:
+        case U_EMR_ELLIPSE: {
+            const auto* r = reinterpret_cast<const U_EMRRECTANGLE*>(record);
+            p.values = {r->rclBox.left, r->rclBox.top, r->rclBox.right, r->rclBox.bottom};
+            break;
+        }
+        case U_EMR_ARC: {
+            const auto* r = reinterpret_cast<const U_EMRARC*>(record);
+            p.values = {r->rclBox.left,    r->rclBox.top,   r->rclBox.right, r->rclBox.bottom,
+                        r->ptlStart.x,     r->ptlStart.y,   r->ptlEnd.x,     r->ptlEnd.y};
+            break;
+        }
+        case U_EMR_LINETO: {
+            const auto* r = reinterpret_cast<const U_EMRLINETO*>(record);
+            p.values = {r->ptl.x, r->ptl.y};
+            break;
+        }
+        case U_EMR_POLYGON16:
+        case U_EMR_POLYLINE16: {
+            const auto* r = reinterpret_cast<const U_EMRPOLYLINE16*>(record);
+            for (std::uint32_t i = 0; i < r->cpts; ++i) {
+                p.values.push_back(r->apts[i].x);
+                p.values.push_back(r->apts[i].y);
+            }
+            break;
+        }
+        case U_EMR_SETPIXELV: {
+            const auto* r = reinterpret_cast<const U_EMRSETPIXELV*>(record);
+            p.values = {r->ptlPixel.x, r->ptlPixel.y};
+            break;
+        }
+        case U_EMR_EXTTEXTOUTW: {
+            const auto* r = reinterpret_cast<const U_EMREXTTEXTOUTW*>(record);
+            const auto* chars = reinterpret_cast<const std::uint16_t*>(record + r->emrtext.offString);
+            for (std::uint32_t i = 0; i < r->emrtext.nChars; ++i) p.values.push_back(chars[i]);
+            break;
+        }
+        case U_EMR_STRETCHBLT: {
+            const auto* r = reinterpret_cast<const U_EMRSTRETCHBLT*>(record);
+            p.values = {r->Dest.x, r->Dest.y, r->cDest.x, r->cDest.y};
+            break;
+        }
+        default: p.type = 0;
+        }
+        if (p.type) out.push_back(p);
+        if (header->nSize < 8 || header->nSize % 4) break;
+        offset += header->nSize;
+    }
+    return out;
+}
+
+std::vector<int> Chars(const std::string& ascii) { return std::vector<int>(ascii.begin(), ascii.end()); }
+
+TEST(BackendsTest, EmfReadsBackRecordByRecord)
+{
+    auto list = RecordTestPicture();
+    EmfInfo info;
+    info.description = std::string("Korvex\0test picture", 19);
+    const std::string emf = WriteEmf(*list, info);
+    ASSERT_GE(emf.size(), 108u);
+    ASSERT_TRUE(WriteFileBytes(PictureDir() + "/picture.emf", emf));
+
+    const auto* header = reinterpret_cast<const U_EMRHEADER*>(emf.data());
+    EXPECT_EQ(header->emr.iType, static_cast<std::uint32_t>(U_EMR_HEADER));
+    EXPECT_EQ(header->dSignature, 0x464D4520u);
+    EXPECT_EQ(header->nBytes, emf.size());
+    EXPECT_EQ(header->szlDevice.cx, 1920);
+    EXPECT_EQ(header->rclBounds.left, 0);
+    EXPECT_EQ(header->rclBounds.right, kPictureWidth - 1);
+    EXPECT_EQ(header->rclBounds.bottom, kPictureHeight - 1);
+    // The frame of 320 pixels at 508 mm for 1920 pixels is 84.66 mm.
+    EXPECT_EQ(header->rclFrame.right, 8466);
+    // Count the records and find the end.
+    std::uint32_t records = 0;
+    std::uint32_t last = 0;
+    for (std::size_t offset = 0; offset + 8 <= emf.size();) {
+        const auto* r = reinterpret_cast<const U_EMR*>(emf.data() + offset);
+        ++records;
+        last = r->iType;
+        offset += r->nSize;
+    }
+    EXPECT_EQ(records, header->nRecords);
+    EXPECT_EQ(last, static_cast<std::uint32_t>(U_EMR_EOF));
+
+    const std::vector<EmfPrimitive> expected = {
+        {U_EMR_RECTANGLE, {0, 0, 321, 241}},  // the background, one pixel further without a pen
+        {U_EMR_LINETO, {150, 10}},
+        {U_EMR_LINETO, {150, 18}},
+        {U_EMR_LINETO, {150, 26}},
+        {U_EMR_LINETO, {150, 34}},
+        {U_EMR_LINETO, {150, 42}},
+        {U_EMR_RECTANGLE, {10, 60, 90, 110}},
+        {U_EMR_ELLIPSE, {100, 60, 180, 110}},
+        {U_EMR_ARC, {190, 60, 260, 110, 260, 85, 190, 85}},
+        {U_EMR_POLYGON16, {270, 110, 310, 110, 290, 60}},
+        {U_EMR_POLYLINE16, {10, 130, 40, 160, 70, 130, 100, 160, 130, 130}},
+    };
+    const std::vector<EmfPrimitive> read = ReadPrimitives(emf);
+    ASSERT_EQ(read.size(), expected.size() + 20 + 3 + 1 + 1);
+    EXPECT_EQ(std::vector<EmfPrimitive>(read.begin(), read.begin() + expected.size()), expected);
+    EXPECT_EQ(read[expected.size()], (EmfPrimitive{U_EMR_SETPIXELV, {150, 140}}));
+    EXPECT_EQ(read[expected.size() + 20], (EmfPrimitive{U_EMR_EXTTEXTOUTW, Chars("Korvex plot 3.3")}));
+    EXPECT_EQ(read[expected.size() + 22], (EmfPrimitive{U_EMR_EXTTEXTOUTW, Chars("upward")}));
+    EXPECT_EQ(read[expected.size() + 23], (EmfPrimitive{U_EMR_STRETCHBLT, {200, 200, 7, 7}}));
+    EXPECT_EQ(read.back(), (EmfPrimitive{U_EMR_RECTANGLE, {0, 190, 101, 241}}));
+
+    if (HaveTool("emf2svg-conv") && HaveTool("rsvg-convert")) {
+        const std::string dir = PictureDir();
+        RunTool("emf2svg-conv -i '" + dir + "/picture.emf' -o '" + dir + "/picture-emf.svg' 2>&1");
+        RunTool("rsvg-convert -o '" + dir + "/emf.png' '" + dir + "/picture-emf.svg' 2>&1");
+    } else {
+        std::printf("emf2svg-conv or rsvg-convert missing: no picture of the EMF\n");
+    }
+}
+
+TEST(BackendsTest, WmfRecordsAreWellFormed)
+{
+    const std::string wmf = WriteWmf(*RecordTestPicture());
+    ASSERT_GE(wmf.size(), 18u);
+    ASSERT_TRUE(WriteFileBytes(PictureDir() + "/picture.wmf", wmf));
+    std::uint16_t words[9];
+    std::memcpy(words, wmf.data(), sizeof words);
+    EXPECT_EQ(words[1], 9);  // header size in words
+    const std::uint32_t totalWords = words[3] | (static_cast<std::uint32_t>(words[4]) << 16);
+    EXPECT_EQ(totalWords * 2, wmf.size());
+    std::size_t offset = 18;
+    int rectangles = 0;
+    int texts = 0;
+    std::uint16_t function = 0;
+    while (offset + 6 <= wmf.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, wmf.data() + offset, 4);
+        std::memcpy(&function, wmf.data() + offset + 4, 2);
+        ASSERT_GE(size, 3u);
+        rectangles += function == 0x041B;  // META_RECTANGLE
+        texts += function == 0x0521;       // META_TEXTOUT
+        offset += size * 2;
+    }
+    EXPECT_EQ(offset, wmf.size());
+    EXPECT_EQ(function, 0);  // the end record
+    EXPECT_EQ(rectangles, 3);
+    EXPECT_EQ(texts, 3);
+    if (HaveTool("wmf2svg") && HaveTool("rsvg-convert")) {
+        const std::string dir = PictureDir();
+        RunTool("wmf2svg -o '" + dir + "/picture-wmf.svg' '" + dir + "/picture.wmf' 2>&1");
+        RunTool("rsvg-convert -o '" + dir + "/wmf.png' '" + dir + "/picture-wmf.svg' 2>&1");
+    }
+}
+
+TEST(BackendsTest, PdfHasThePageSizeAndTheTexts)
+{
+    const std::string path = PictureDir() + "/picture.pdf";
+    std::shared_ptr<CairoSurface> pdf = CreatePdfSurface(path, kPictureWidth, kPictureHeight, 96);
+    ASSERT_TRUE(pdf);
+    {
+        auto dc = CreateVectorDC(pdf, MetricsFor(kPictureWidth, kPictureHeight, 96), DeviceKind::Printer);
+        DrawTestPicture(*dc);
+    }
+    ASSERT_TRUE(pdf->Finish());
+    if (!HaveTool("pdfinfo") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing: PDF not checked";
+    const std::string info = RunTool("pdfinfo '" + path + "'");
+    EXPECT_NE(info.find("240 x 180 pts"), std::string::npos) << info;
+    const std::size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 1) << info;
+    const std::string text = RunTool("pdftotext '" + path + "' -");
+    EXPECT_NE(text.find("Korvex plot 3.3"), std::string::npos) << text;
+    EXPECT_NE(text.find("centred"), std::string::npos) << text;
+    if (HaveTool("pdftoppm"))
+        RunTool("pdftoppm -png -r 96 -singlefile '" + path + "' '" + PictureDir() + "/pdf'");
+}
+
+TEST(BackendsTest, SvgIsWritten)
+{
+    const std::string path = PictureDir() + "/picture.svg";
+    {
+        std::shared_ptr<CairoSurface> svg = CreateSvgSurface(path, kPictureWidth, kPictureHeight, 96);
+        ASSERT_TRUE(svg);
+        auto dc = CreateVectorDC(svg, MetricsFor(kPictureWidth, kPictureHeight, 96), DeviceKind::Memory);
+        DrawTestPicture(*dc);
+    }
+    const std::string svg = ReadFile(path);
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("width=\"240pt\""), std::string::npos);
+    if (HaveTool("rsvg-convert")) RunTool("rsvg-convert -o '" + PictureDir() + "/svg.png' '" + path + "' 2>&1");
+}
+
+TEST(BackendsTest, UnwritableFilesAreRefused)
+{
+    EXPECT_EQ(CreatePdfSurface("/nonexistent-folder/x.pdf", 10, 10, 96), nullptr);
+    EXPECT_EQ(CreatePdfSurface(PictureDir() + "/x.pdf", 0, 10, 96), nullptr);
+    EXPECT_FALSE(WriteFileBytes("/nonexistent-folder/x.emf", "x"));
+}
+
+}  // namespace
+}  // namespace draw
