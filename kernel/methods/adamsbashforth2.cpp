@@ -40,7 +40,7 @@ void AdamsBashforth2::Step()
         for (int i = 0; i < n; ++i) x[i] = x[i] + (3.0 * f[i] - p[i]) * h * 0.5;
     }
     for (int i = 0; i < n; ++i) p[i] = f[i];
-    simulator->time = simulator->time + h;
+    simulator->time = clock.Advance(simulator->time, h);
     simulator->majorStep = 1;
     simulator->CalcDynamic();
 }

@@ -1,7 +1,9 @@
 #include "kernel/methods/backwardeuler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/simulator.h"
@@ -12,6 +14,11 @@ int BackwardEulerResidual(void* method, const double* v, double* r)
 {
     return static_cast<BackwardEuler*>(method)->Residual(v, r);
 }
+
+// hybrd1 stops when two iterates differ by less than its tolerance
+// relative to their size; below a few units of rounding that can never
+// happen and it reports "no further improvement" or "no progress" instead.
+constexpr double smallestSolveTolerance = 10.0 * std::numeric_limits<double>::epsilon();
 
 double ClampAlpha(double value)
 {
@@ -103,6 +110,31 @@ int BackwardEuler::Residual(const double* v, double* r)
     return 1;
 }
 
+// hybrd1 returns its best point with "no further improvement" or "not
+// making good progress" also when the equations already hold to the
+// rounding of their terms (a tight tolerance): that point is a solution.
+// The residuals x - h f - s (d - h q - s for a dependent state) are
+// compared with the largest of their terms, as hybrd1 measures its steps
+// against the whole vector: the rounding of a rate computed from several
+// states lands on the smaller components as well.
+bool BackwardEuler::SolvedToRounding(const double* v) const
+{
+    const int nI = simulator->GetRealNrIndStates();
+    const int n = nI + simulator->GetRealNrDepStates();
+    const double h = stepSizeInSolve;
+    double scale = 0.0, largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double r = residuals[i];
+        const double s = startValues[i];
+        // The three terms, the one not held in v recovered from the residual.
+        const double stepTerm = i < nI ? v[i] - s - r : h * v[i];
+        const double value = i < nI ? v[i] : r + stepTerm + s;
+        scale = std::max({scale, std::fabs(value), std::fabs(stepTerm), std::fabs(s)});
+        largest = std::max(largest, std::fabs(r));
+    }
+    return largest <= 64.0 * std::numeric_limits<double>::epsilon() * scale;
+}
+
 void BackwardEuler::Step()
 {
     const int nI = simulator->GetRealNrIndStates();
@@ -118,7 +150,7 @@ void BackwardEuler::Step()
             return;
         }
         for (int i = 0; i < nI; ++i) x[i] += h * f[i];
-        simulator->time += h;
+        simulator->time = clock.Advance(simulator->time, h);
         simulator->majorStep = 1;
         simulator->CalcDynamic();
         return;
@@ -141,7 +173,7 @@ void BackwardEuler::Step()
     for (int j = 0; j < nD; ++j) s[nI + j] = d[j];
     for (int i = 0; i < nI; ++i) v[i] = x[i] + h * f[i];
     for (int j = 0; j < nD; ++j) v[nI + j] = q[j];
-    simulator->time += h;
+    simulator->time = clock.Advance(simulator->time, h);
 
     int info = 1;
     if (n > 0) {
@@ -149,8 +181,11 @@ void BackwardEuler::Step()
         // Trial evaluations are intermediate ones: the model's major-step
         // actions (noise, delays, holds, events) must not see them.
         simulator->majorStep = 0;
-        info = kernel::SolveHybrid(BackwardEulerResidual, this, n, v, residuals.data(), relativeTolerance, work.data(),
+        double tolerance = relativeTolerance;
+        if (tolerance >= 0.0 && tolerance < smallestSolveTolerance) tolerance = smallestSolveTolerance;
+        info = kernel::SolveHybrid(BackwardEulerResidual, this, n, v, residuals.data(), tolerance, work.data(),
                                    workLength);
+        if (info >= 3 && info <= 5 && SolvedToRounding(v)) info = 1;
         // hybrd1's last evaluation may be a rejected trial; the model goes on
         // from the solution itself.
         if (info == 1 && std::memcmp(lastTrial.data(), v, sizeof(double) * static_cast<std::size_t>(n)) != 0)

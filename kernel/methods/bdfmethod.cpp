@@ -301,7 +301,7 @@ void BDFMethod::Step()
 {
     if (fixedStepFlag) {
         lastStepSize = fixedStepSize;
-        simulator->time += fixedStepSize;
+        simulator->time = fixedStepClock.Advance(simulator->time, fixedStepSize);
         simulator->majorStep = 1;
         simulator->CalcDynamic();
         return;

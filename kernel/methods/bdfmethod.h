@@ -30,6 +30,7 @@ public:
     double fixedStepSize = 0.0;
     int useCommunicationInterval = 0;
     double communicationInterval = 1.0;
+    FixedStepClock fixedStepClock;  // the time of a model without states
 
     explicit BDFMethod(Simulator* simulator);
     ~BDFMethod() override;

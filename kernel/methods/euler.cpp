@@ -25,7 +25,7 @@ void EulerMethod::Step()
     const double* f = simulator->GetRealIndepRates();
     const double h = stepSize;
     for (int i = 0; i < n; ++i) x[i] = x[i] + h * f[i];
-    simulator->time = simulator->time + h;
+    simulator->time = clock.Advance(simulator->time, h);
     simulator->majorStep = 1;
     simulator->CalcDynamic();
 }

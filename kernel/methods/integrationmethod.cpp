@@ -125,6 +125,20 @@ void RunStepsForDesiredTime(IntegrationMethod& method, double h)
 
 }  // namespace
 
+// ---- FixedStepClock ----
+
+double FixedStepClock::Advance(double now, double h)
+{
+    if (count < 0 || now != last || h != step) {
+        origin = now;
+        step = h;
+        count = 0;
+    }
+    ++count;
+    last = origin + static_cast<double>(count) * h;
+    return last;
+}
+
 // ---- IntegrationMethod ----
 
 IntegrationMethod::IntegrationMethod(Simulator* simulator) : simulator(simulator) {}

@@ -17,6 +17,23 @@
 
 class Simulator;
 
+// The time after the next step of a fixed step h: the time where steps of
+// this size began, plus k h after the k-th step. Summing h step by step
+// drifts by the rounding of every sum, so that a finish time that is a
+// whole number of steps away was missed by a hair and one more step taken.
+// The count starts again whenever the time was not left by the last step
+// (start, events, a return to a remembered state) or h changed.
+class FixedStepClock {
+public:
+    double Advance(double now, double h);
+
+private:
+    double origin = 0.0;
+    double step = 0.0;
+    double last = 0.0;
+    long long count = -1;
+};
+
 class KVX_KERNEL_API IntegrationMethod {
 public:
     Simulator* simulator;      // not owned
@@ -108,6 +125,7 @@ protected:
 class KVX_KERNEL_API ExplicitFixedStep : public ExplicitMethod {
 public:
     double stepSize = 0.01;
+    FixedStepClock clock;
 
     explicit ExplicitFixedStep(Simulator* simulator);
 
@@ -166,6 +184,7 @@ public:
 class KVX_KERNEL_API ImplicitFixedStep : public ImplicitMethod {
 public:
     double stepSize = 0.01;
+    FixedStepClock clock;
 
     explicit ImplicitFixedStep(Simulator* simulator);
 

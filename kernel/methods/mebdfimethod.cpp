@@ -207,7 +207,7 @@ void MeBDFiMethod::Step()
     Simulator* s = simulator;
     if (fixedStep) {
         lastStepSize = fixedStepSize;
-        s->time += fixedStepSize;
+        s->time = fixedStepClock.Advance(s->time, fixedStepSize);
         s->majorStep = 1;
         s->CalcDynamic();
         return;
@@ -227,6 +227,12 @@ void MeBDFiMethod::Step()
     }
     const double savedH0 = H0;
     if (insideDesiredStep) H0 = TOUT - s->time;
+    // The run ends on the finish time itself: a first step is no longer than
+    // the run, and a step that would pass the finish time is taken in the
+    // solver's mode that lands on it exactly.
+    if (IDID == 1 && H0 > TOUT - s->time) H0 = TOUT - s->time;
+    const bool landing = IDID == 3 && (solverState.t + solverState.h - TOUT) * solverState.h > 0.0;
+    if (landing) IDID = 2;
     double tend = TOUT;
     // The maximum step bounds every step directly (a TEND ahead of the
     // time would bound it only at the first call, and ten times too wide).
@@ -255,7 +261,8 @@ void MeBDFiMethod::Step()
         if (IDID >= -12 && IDID <= -1) Simulator::ShowErrorMessage(ErrorText(IDID));
         return;
     }
-    if (IDID == 1) IDID = insideDesiredStep ? 2 : 3;
+    // After a first call, or the landing on the finish time, one step per call.
+    if (IDID == 1 || (landing && IDID == 0)) IDID = insideDesiredStep ? 2 : 3;
     std::copy(yCopy.begin(), yCopy.begin() + n, s->GetRealStates());
     std::copy(yprimeCopy.begin(), yprimeCopy.begin() + n, s->GetRealRates());
     s->CalcDynamic();

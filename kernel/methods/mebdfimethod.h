@@ -38,6 +38,7 @@ public:
     double fixedStepSize = 0.0;
     int useCommunicationInterval = 0;
     double communicationInterval = 1.0;
+    FixedStepClock fixedStepClock;  // the time of a model without states
     // What the solver keeps between calls, and its copy for events.
     solvers::MebdfiState solverState;
     solvers::MebdfiState savedSolverState;

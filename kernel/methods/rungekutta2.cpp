@@ -36,7 +36,7 @@ void RungeKutta2::Step()
     simulator->CalcDynamic();
 
     for (int i = 0; i < n; ++i) x[i] = x0[i] + h * f[i];
-    simulator->time = t0 + h;
+    simulator->time = clock.Advance(t0, h);
     simulator->majorStep = 1;
     simulator->CalcDynamic();
 }

@@ -55,7 +55,7 @@ void RungeKutta4::Step()
         c[i] = h * f[i];
         x[i] = x0[i] + c[i];
     }
-    simulator->time = t0 + h;
+    simulator->time = clock.Advance(t0, h);
     simulator->CalcDynamic();
 
     // The summation order is fixed so that results repeat exactly.

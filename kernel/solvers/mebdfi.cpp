@@ -345,23 +345,7 @@ public:
         }
     }
 
-    // Keeps the latest step sizes; after a reduction an increase beyond the
-    // step before it is cut back to that step.
-    void Hchose(double& rh, double h)
-    {
-        double(&hs)[2][14] = s.hstpsz;
-        if (h != hs[1][0]) {
-            for (int i = 11; i >= 1; --i) {
-                hs[0][i] = hs[0][i - 1];
-                hs[1][i] = hs[1][i - 1];
-            }
-            hs[0][1] = hs[1][0] != 0.0 ? h / hs[1][0] : 1.0;
-            hs[1][0] = h;
-        }
-        if (rh > 1.0 && hs[0][1] < 1.0 && rh * std::abs(h) > std::abs(hs[1][1]) && hs[1][1] != 0.0)
-            rh = std::abs(hs[1][1] / h);
-        hs[0][0] = rh;
-    }
+    void Hchose(double& rh, double h) { mebdfi::ChooseStepRatio(rh, h, s.hstpsz); }
 
     void Predict(double& t)
     {
@@ -954,6 +938,33 @@ LIllegal:
 
 }  // namespace
 
+namespace mebdfi {
+
+// The published rule of this family: an increase is always allowed; a
+// decrease that follows an increase and would still leave the step above
+// the one before that increase goes back to that step, since the increase
+// has proved too bold. (Capping an increase that follows a decrease instead
+// can hold the step for ever: an increase below 1.1 is not taken, so the
+// history that holds the cap never moves.)
+void ChooseStepRatio(double& rh, double h, double (&history)[2][14])
+{
+    double(&ratios)[14] = history[0];
+    double(&sizes)[14] = history[1];
+    if (h != sizes[0]) {
+        for (int i = 11; i >= 1; --i) {
+            ratios[i] = ratios[i - 1];
+            sizes[i] = sizes[i - 1];
+        }
+        ratios[1] = sizes[0] != 0.0 ? h / sizes[0] : 1.0;
+        sizes[0] = h;
+    }
+    if (rh <= 1.0 && ratios[1] > 1.0 && std::abs(rh * h) > std::abs(sizes[1]) && h != 0.0)
+        rh = std::abs(sizes[1] / h);
+    ratios[0] = rh;
+}
+
+}  // namespace mebdfi
+
 std::string FormatE16_8(double value)
 {
     char buffer[64];
@@ -1153,7 +1164,10 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
         for (int k = LORDER; k <= LMAXORD; ++k) solver.IW(k) = 0;
         s.t = *t0;
         s.h = *ho;
-        s.hmin = std::abs(*ho);
+        // The smallest step is set by the rounding of the time, not by the
+        // first guess: a first step guessed far too large (a fixed fraction
+        // of a long run) must be free to shrink as far as the problem needs.
+        s.hmin = std::min(std::abs(*ho), 4.0 * uround * std::max(std::abs(*t0), std::abs(tout)));
         s.nhcut = 0;
         s.kflag = 0;
         setHmax();

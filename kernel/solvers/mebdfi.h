@@ -66,6 +66,11 @@ namespace mebdfi {
 // Length of WORK and IWORK the solver needs.
 inline long long RealWorkLength(int n, int mb) { return 32LL * n + 2 + 2LL * n * mb; }
 inline long long IntegerWorkLength(int n) { return 14LL + n; }
+// The step-size history of the latest steps (ratios and sizes, latest
+// first) is updated for the present step h, and a proposed ratio rh is
+// adjusted: a decrease that follows an increase goes back at least to the
+// step before that increase.
+void ChooseStepRatio(double& rh, double h, double (&history)[2][14]);
 // IWORK positions (1-based).
 constexpr int LINDEX1 = 1, LINDEX2 = 2, LINDEX3 = 3, LORDER = 4, LSTEPS = 5, LFAILS = 6, LRESID = 7, LJAC = 8,
               LDEC = 9, LSOL = 10, LPSET = 11, LCOSET = 12, LMAXORD = 13, LMAXSTEPS = 14, LPIVOT = 15;

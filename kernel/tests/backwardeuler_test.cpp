@@ -7,6 +7,8 @@
 
 #include "enginemodel.h"
 #include "kernel/methods/backwardeuler.h"
+#include "stiffproblems.h"
+#include "variablestepproblems.h"
 
 namespace {
 
@@ -211,6 +213,71 @@ TEST_F(BackwardEulerTest, AFailedSolveStopsTheRunWithItsMessage)
     ASSERT_EQ(Outputs().size(), 1u);
     EXPECT_EQ(Outputs()[0].kind, 'e');
     EXPECT_EQ(Outputs()[0].text.rfind("Error determining solution for dependent states: ", 0), 0u) << Outputs()[0].text;
+}
+
+// A tolerance below what hybrd1 can reach: its "no progress" at a point
+// where the equations hold to rounding is a solution, not a failed step.
+TEST_F(BackwardEulerTest, ATightToleranceDoesNotEndTheRun)
+{
+    const struct {
+        double rtol;
+        double h;
+    } cases[] = {{1e-10, 1e-4}, {1e-13, 1e-3}, {0.0, 1e-3}};
+    const std::vector<double> exact = variablesteptest::Exact(variablesteptest::Problem::Lotka, 5.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtol);
+        Outputs().clear();
+        Simulator s;
+        variablesteptest::Cells k;
+        variablesteptest::Build(s, k, variablesteptest::Problem::Lotka);
+        BackwardEuler be(&s);
+        be.SetStepSize(c.h);
+        be.SetRelativeTolerance(c.rtol);
+        s.SetIntegrationMethod(&be);
+        ASSERT_EQ(s.Initialize(0.0, 5.0), 1);
+        while (s.OneSimulationStep()) {
+        }
+        EXPECT_EQ(s.IsEverythingOk(), 1);
+        EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
+        EXPECT_LE(kerneltest::UlpDistance(s.time, 5.0), 2);
+        // First order: the error at t = 5 is about 20 h.
+        EXPECT_LT(variablesteptest::MaxError(s, exact), 50.0 * c.h);
+    }
+}
+
+// Tolerance 0 on HIRES, whose smaller components carry the rounding of
+// rates made of larger terms: still a solution at every step. Reference at
+// t = 1 from testdata/methods/stiff_reference.txt.
+TEST_F(BackwardEulerTest, AZeroToleranceOnAStiffProblemDoesNotEndTheRun)
+{
+    Simulator s;
+    stiffproblems::Model model(s, stiffproblems::Problem::Hires);
+    BackwardEuler be(&s);
+    be.SetStepSize(1.0 / 128);
+    be.SetRelativeTolerance(0.0);
+    s.SetIntegrationMethod(&be);
+    const stiffproblems::RunResult r = stiffproblems::Run(s, model, 1.0, 1000);
+    EXPECT_EQ(r.steps, 128);
+    EXPECT_EQ(r.time, 1.0);
+    EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
+    EXPECT_NEAR(r.states[0], 0.2554926929715438, 5e-3);
+    EXPECT_NEAR(r.states[3], 0.4585194696711232, 5e-3);
+}
+
+// A million steps of 1e-5 end on the finish time, not one step past it.
+TEST_F(BackwardEulerTest, AWholeNumberOfStepsEndsOnTheFinishTime)
+{
+    double t = 0.0;
+    simulator.AllocateStatesAndRates(0, 0, 0, 0);
+    simulator.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+    BackwardEuler be(&simulator);
+    be.SetStepSize(1e-5);
+    simulator.SetIntegrationMethod(&be);
+    ASSERT_EQ(simulator.Initialize(0.0, 10.0), 1);
+    int steps = 0;
+    while (simulator.OneSimulationStep()) ++steps;
+    EXPECT_EQ(steps, 1000000);
+    EXPECT_LE(kerneltest::UlpDistance(simulator.time, 10.0), 2);
 }
 
 TEST_F(BackwardEulerTest, AModelWithoutStatesAdvancesByTheStep)

@@ -140,6 +140,25 @@ TEST_F(FixedStep, ObservedOrderOfConvergenceMatchesTheMethod)
     }
 }
 
+// A million steps of 1e-5: time summed step by step drifts past the finish
+// test's allowance and took one step more; counted from the start it lands.
+TEST_F(FixedStep, AWholeNumberOfStepsEndsOnTheFinishTime)
+{
+    for (Method m : {Method::Euler, Method::AdamsBashforth2, Method::RungeKutta2, Method::RungeKutta4}) {
+        SCOPED_TRACE(enginetest::MethodName(m));
+        Simulator s;
+        BuildExponential(s, cells, &cells.minusOne, 1.0);
+        auto method = MakeMethod(m, &s, 1e-5);
+        s.SetIntegrationMethod(method.get());
+        ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
+        int steps = 0;
+        while (s.OneSimulationStep()) ++steps;
+        EXPECT_EQ(steps, 1000000);
+        EXPECT_LE(kerneltest::UlpDistance(s.time, 10.0), 2);
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], std::exp(-10.0), 1e-8);
+    }
+}
+
 TEST_F(FixedStep, ADesiredStepLandsExactlyAndKeepsTheStepSize)
 {
     for (Method m : {Method::Euler, Method::AdamsBashforth2, Method::RungeKutta2, Method::RungeKutta4}) {

@@ -531,6 +531,67 @@ TEST(Mebdfi, MaximumStepCapsTheSteps)
     }
 }
 
+// ---- Step-size choice ----
+
+// The history starts as a first step sets it (ratios 1, sizes the step) and
+// moves from 1 to h before the choice.
+struct StepChoiceCase {
+    const char* name;
+    double h;         // the present step, after a first step of 1
+    double proposed;  // ratio proposed for the next step
+    double chosen;
+};
+
+class MebdfiStepChoice : public ::testing::TestWithParam<StepChoiceCase> {};
+
+TEST_P(MebdfiStepChoice, OnlyADecreaseAfterAnIncreaseIsAdjusted)
+{
+    const StepChoiceCase& c = GetParam();
+    double history[2][14];
+    for (int i = 0; i < 14; ++i) {
+        history[0][i] = 1.0;
+        history[1][i] = 1.0;
+    }
+    double rh = c.proposed;
+    solvers::mebdfi::ChooseStepRatio(rh, c.h, history);
+    EXPECT_DOUBLE_EQ(rh, c.chosen);
+    EXPECT_EQ(history[1][0], c.h) << "the present step is the latest of the history";
+    EXPECT_EQ(history[1][1], 1.0);
+    EXPECT_DOUBLE_EQ(history[0][1], c.h);
+    EXPECT_EQ(history[0][0], rh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MebdfiStepChoice,
+    ::testing::Values(
+        // An increase after a decrease of 3 % is taken whole: capping it at
+        // the earlier step held the step constant for ever.
+        StepChoiceCase{"IncreaseAfterDecrease", 0.97, 1.5, 1.5},
+        StepChoiceCase{"IncreaseAfterIncrease", 2.0, 1.5, 1.5},
+        StepChoiceCase{"DecreaseAfterDecrease", 0.5, 0.8, 0.8},
+        // 2 x 0.8 = 1.6 is still above the step of 1 before the increase:
+        // back to that step.
+        StepChoiceCase{"DecreaseAfterIncreaseGoesBackToTheEarlierStep", 2.0, 0.8, 0.5},
+        StepChoiceCase{"DecreaseAfterIncreaseBelowTheEarlierStep", 2.0, 0.4, 0.4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The first step is a guess and no lower bound: a thousandth of a range to
+// 4e7 must shrink by far more than the ten reductions of ten the minimum
+// step allows. Reference computed once with scipy's LSODA (rtol 1e-13).
+TEST(Mebdfi, AFirstStepFarTooLargeShrinksAsTheProblemNeeds)
+{
+    CapturedUnits quiet;
+    Problem run(3, Robertson, {1.0, 0.0, 0.0}, {-0.04, 0.04, 0.0}, 1e-6, 1e-12);
+    run.tend = 4e7;
+    run.h = 4e4;
+    run.Advance(4e7, 0);
+    EXPECT_EQ(run.t, 4e7);
+    EXPECT_NEAR(run.y[0], 5.203071844487936e-05, 1e-8);
+    EXPECT_NEAR(run.y[1], 2.0813357320394996e-10, 1e-12);
+    EXPECT_NEAR(run.y[2], 0.9999479690734234, 1e-8);
+    EXPECT_LT(run.iwork[solvers::mebdfi::LSTEPS - 1], 5000);
+}
+
 // ---- Message formats ----
 
 TEST(Mebdfi, RealsInMessagesUseE16_8)

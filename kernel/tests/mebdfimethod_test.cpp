@@ -90,7 +90,7 @@ TEST_F(MeBDFi, AModelWithIndexTwoAndThreeGroupsRunsThroughTheRunProtocol)
         }
         EXPECT_EQ(method->IDID, 3) << "one step per call after the first";
     }
-    EXPECT_GE(simulator.time, 2.0);
+    EXPECT_EQ(simulator.time, 2.0);
     EXPECT_GT(steps, 10);
     EXPECT_GT(method->GetLastStepSize(), 0.0);
     EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
@@ -130,6 +130,33 @@ TEST_F(MeBDFi, TheMaximumStepBoundsEveryStep)
     simulator.SetIntegrationMethod(method.get());
     ASSERT_EQ(simulator.Initialize(0.0, 1.0), 1);
     while (simulator.OneSimulationStep()) EXPECT_LE(method->GetLastStepSize(), 0.05 * (1 + 1e-9));
+}
+
+// The step that would pass the finish time is shortened onto it: the run
+// ends there with the solution at that time, for any length of run.
+TEST_F(MeBDFi, EveryRunEndsOnItsFinishTime)
+{
+    for (double finish : {2.0, 3.7, 10.0, 40.0}) {
+        SCOPED_TRACE(finish);
+        Simulator s;
+        ConstrainedDecay decay;
+        decay.Build(s);
+        std::unique_ptr<MeBDFiMethod, MethodDeleter> m(new MeBDFiMethod(&s));
+        m->SetRelativeTolerance(1e-7);
+        m->SetAbsoluteTolerance(1e-9);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, finish), 1);
+        double last = 0.0;
+        while (s.OneSimulationStep()) {
+            EXPECT_LE(s.time, finish);
+            last = s.time;
+        }
+        EXPECT_EQ(last, finish);
+        EXPECT_EQ(s.IsEverythingOk(), 1);
+        const double e = std::exp(-2.0 * finish);
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], e, 1e-6 * e + 1e-8);
+        EXPECT_NEAR(s.GetKorvexIndepRates()[0], -2.0 * e, 1e-4 * e + 1e-8) << "the model evaluated there";
+    }
 }
 
 TEST_F(MeBDFi, ADesiredStepEndsExactlyAtItsTime)
