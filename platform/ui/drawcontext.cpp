@@ -1,0 +1,97 @@
+#include "platform/ui/drawcontext.h"
+
+#include <cstdio>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/wnd.h"
+
+namespace ui {
+
+DrawContext::~DrawContext() = default;
+
+namespace {
+
+std::string Colour(COLORREF c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return text;
+}
+
+std::string Box(const Rect& r)
+{
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+}
+
+constexpr COLORREF kFace = RGB(240, 240, 240);
+constexpr COLORREF kFrame = RGB(128, 128, 128);
+constexpr COLORREF kText = RGB(0, 0, 0);
+constexpr COLORREF kGrayText = RGB(109, 109, 109);
+
+Rect Offset(const Rect& r, Point by) { return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
+
+void Paint(CWnd& window, DrawContext& dc, Point origin)
+{
+    if (!window.IsWindowVisible()) return;
+    const Rect rect = Offset(window.GetWindowRect(), origin);
+    const COLORREF text = window.IsWindowEnabled() ? kText : kGrayText;
+    auto* button = dynamic_cast<CButton*>(&window);
+    auto* combo = dynamic_cast<CComboBox*>(&window);
+    CWnd* parent = window.GetParent();
+    if (button && button->Kind() == BS_OWNERDRAW && parent) {
+        DRAWITEMSTRUCT item;
+        item.CtlType = ODT_BUTTON;
+        item.CtlID = window.GetDlgCtrlID();
+        item.itemID = 0;
+        item.itemState = (window.IsWindowEnabled() ? 0 : ODS_DISABLED) | (CWnd::GetFocus() == &window ? ODS_FOCUS : 0);
+        item.hwndItem = window.GetSafeHwnd();
+        item.dc = &dc;
+        item.rcItem = rect;
+        parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
+    } else if (combo && combo->IsOwnerDrawn() && parent) {
+        dc.FrameRect(rect, kFrame);
+        const int sel = combo->GetCurSel();
+        DRAWITEMSTRUCT item;
+        item.CtlType = ODT_COMBOBOX;
+        item.CtlID = window.GetDlgCtrlID();
+        item.itemID = sel;
+        item.itemState = sel >= 0 ? ODS_SELECTED : 0;
+        item.hwndItem = window.GetSafeHwnd();
+        item.dc = &dc;
+        item.rcItem = {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+        item.itemData = sel >= 0 ? combo->GetItemData(sel) : 0;
+        parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
+    } else {
+        const bool top = parent == nullptr;
+        if (top) dc.FillRect(rect, kFace);
+        dc.FrameRect(rect, kFrame);
+        std::string label = window.GetWindowText();
+        if (button && button->IsCheckable()) label = (button->GetCheck() == BST_CHECKED ? "[x] " : "[ ] ") + label;
+        if (!label.empty()) dc.TextOut(rect.left + 2, rect.top + 2, label, text);
+    }
+    // Children are placed relative to their parent.
+    const Point inner{rect.left, rect.top};
+    for (HWND child : platform::GetChildren(window.GetSafeHwnd()))
+        if (CWnd* c = CWnd::FromHandle(child)) Paint(*c, dc, inner);
+}
+
+}  // namespace
+
+void RecordingDC::FillRect(const Rect& rect, COLORREF colour) { calls_.push_back("fill " + Box(rect) + " " + Colour(colour)); }
+void RecordingDC::FrameRect(const Rect& rect, COLORREF colour) { calls_.push_back("frame " + Box(rect) + " " + Colour(colour)); }
+
+void RecordingDC::Line(Point from, Point to, COLORREF colour)
+{
+    calls_.push_back("line " + std::to_string(from.x) + " " + std::to_string(from.y) + " " + std::to_string(to.x) + " " +
+                     std::to_string(to.y) + " " + Colour(colour));
+}
+
+void RecordingDC::TextOut(int x, int y, const std::string& text, COLORREF colour)
+{
+    calls_.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " + Colour(colour) + " " + text);
+}
+
+void PaintWindow(CWnd& window, DrawContext& dc) { Paint(window, dc, Point{0, 0}); }
+
+}  // namespace ui

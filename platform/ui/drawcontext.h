@@ -1,0 +1,70 @@
+#pragma once
+// The drawing surface that owner-drawn controls and dialog pictures are
+// drawn on. The layer needs only a few operations; a device context of the
+// drawing layer can stand behind this interface, and RecordingDC keeps the
+// calls as lines of text for tests.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/export.h"
+#include "platform/ui/uidefs.h"
+
+namespace ui {
+
+// 0x00BBGGRR, as the system's colour values.
+using COLORREF = std::uint32_t;
+constexpr COLORREF RGB(int r, int g, int b)
+{
+    return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+
+class KVX_UI_API DrawContext {
+public:
+    virtual ~DrawContext();
+    virtual void FillRect(const Rect& rect, COLORREF colour) = 0;
+    virtual void FrameRect(const Rect& rect, COLORREF colour) = 0;
+    virtual void Line(Point from, Point to, COLORREF colour) = 0;
+    virtual void TextOut(int x, int y, const std::string& text, COLORREF colour) = 0;
+};
+
+// Keeps every call as one line, e.g. "fill 0 0 10 10 #ff0000" (colours as
+// #rrggbb), "frame ...", "line x1 y1 x2 y2 #...", "text x y #... text".
+class KVX_UI_API RecordingDC : public DrawContext {
+public:
+    void FillRect(const Rect& rect, COLORREF colour) override;
+    void FrameRect(const Rect& rect, COLORREF colour) override;
+    void Line(Point from, Point to, COLORREF colour) override;
+    void TextOut(int x, int y, const std::string& text, COLORREF colour) override;
+    const std::vector<std::string>& Calls() const { return calls_; }
+    void Clear() { calls_.clear(); }
+
+private:
+    std::vector<std::string> calls_;
+};
+
+// Owner-draw record sent with WM_DRAWITEM (lParam: its address).
+enum : int { ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4 };
+enum : int { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
+enum : int { ODS_SELECTED = 1, ODS_DISABLED = 4, ODS_CHECKED = 8, ODS_FOCUS = 0x10 };
+
+struct DRAWITEMSTRUCT {
+    int CtlType = 0;
+    int CtlID = 0;
+    int itemID = -1;
+    int itemAction = ODA_DRAWENTIRE;
+    int itemState = 0;
+    HWND hwndItem = 0;
+    DrawContext* dc = nullptr;
+    Rect rcItem;
+    std::uintptr_t itemData = 0;
+};
+
+class CWnd;
+// Draws a window and its children as simple boxes and texts; owner-drawn
+// buttons and combo-box items are drawn by their parent (WM_DRAWITEM).
+// Hidden windows are skipped.
+KVX_UI_API void PaintWindow(CWnd& window, DrawContext& dc);
+
+}  // namespace ui

@@ -1,0 +1,305 @@
+#include "platform/ui/propertysheet.h"
+
+#include <algorithm>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/tabctrl.h"
+
+namespace ui {
+
+// ---- CPropertyPage ----
+
+CPropertyPage::CPropertyPage(int templateId, const char* title) : CDialog(templateId)
+{
+    SetCaption(title ? title : "");
+}
+
+bool CPropertyPage::OnSetActive()
+{
+    if (firstSetActive_)
+        firstSetActive_ = false;
+    else
+        UpdateData(false);
+    return true;
+}
+
+bool CPropertyPage::OnKillActive() { return UpdateData(true); }
+bool CPropertyPage::OnApply()
+{
+    OnOK();
+    return true;
+}
+void CPropertyPage::OnReset() { OnCancel(); }
+bool CPropertyPage::OnQueryCancel() { return true; }
+LRESULT CPropertyPage::OnWizardNext() { return 0; }
+LRESULT CPropertyPage::OnWizardBack() { return 0; }
+bool CPropertyPage::OnWizardFinish() { return true; }
+void CPropertyPage::OnOK() {}
+void CPropertyPage::OnCancel() {}
+
+void CPropertyPage::SetModified(bool modified)
+{
+    modified_ = modified;
+    if (sheet_) sheet_->UpdateApplyButton();
+}
+
+bool CPropertyPage::CreatePage(CPropertySheet* sheet)
+{
+    sheet_ = sheet;
+    firstSetActive_ = true;
+    return CreateDialogWindow(sheet, true, false);
+}
+
+// ---- CPropertySheet ----
+
+CPropertySheet::CPropertySheet(const std::string& caption, CWnd* parent, int startPage)
+    : CDialog(0, parent), startPage_(startPage)
+{
+    SetCaption(caption);
+    SetSize(260, 200);
+    OnNotify(AFX_IDC_TAB_CONTROL, TCN_SELCHANGING, [this](NMHDR&) -> LRESULT {
+        return active_ && !active_->OnKillActive() ? 1 : 0;
+    });
+    OnNotify(AFX_IDC_TAB_CONTROL, TCN_SELCHANGE, [this](NMHDR&) -> LRESULT {
+        if (CPropertyPage* page = GetPage(GetTabControl()->GetCurSel())) ShowPage(page);
+        return 0;
+    });
+    OnCommand(ID_APPLY_NOW, BN_CLICKED, [this] { Apply(); });
+    OnCommand(ID_WIZBACK, BN_CLICKED, [this] { WizardStep(-1); });
+    OnCommand(ID_WIZNEXT, BN_CLICKED, [this] { WizardStep(1); });
+    OnCommand(ID_WIZFINISH, BN_CLICKED, [this] { Finish(); });
+}
+
+// The pages may be gone already (they are not owned): only the window goes.
+CPropertySheet::~CPropertySheet() { DestroyWindow(); }
+
+void CPropertySheet::AddPage(CPropertyPage* page)
+{
+    if (!page || std::find(pages_.begin(), pages_.end(), page) != pages_.end()) return;
+    page->sheet_ = this;
+    pages_.push_back(page);
+    if (CTabCtrl* tab = GetTabControl()) tab->InsertItem(tab->GetItemCount(), page->Title());
+}
+
+void CPropertySheet::RemovePage(int index) { RemovePage(GetPage(index)); }
+
+void CPropertySheet::RemovePage(CPropertyPage* page)
+{
+    const int index = GetPageIndex(page);
+    if (index < 0) return;
+    if (page == active_) {
+        // Its values are read as on any leaving; it goes even if it refuses.
+        if (page->HasWindow()) page->OnKillActive();
+        active_ = nullptr;
+        if (GetPageCount() > 1) ShowPage(GetPage(index > 0 ? index - 1 : 1));
+    }
+    if (page == active_) active_ = nullptr;
+    page->DestroyWindow();
+    page->firstSetActive_ = true;
+    pages_.erase(pages_.begin() + index);
+    SyncTabs();
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const
+{
+    return index >= 0 && index < GetPageCount() ? pages_[index] : nullptr;
+}
+
+int CPropertySheet::GetPageIndex(const CPropertyPage* page) const
+{
+    auto it = std::find(pages_.begin(), pages_.end(), page);
+    return it == pages_.end() ? -1 : static_cast<int>(it - pages_.begin());
+}
+
+bool CPropertySheet::SetActivePage(int index)
+{
+    if (index < 0 || index >= GetPageCount()) return false;
+    if (!HasWindow()) {
+        startPage_ = index;
+        return true;
+    }
+    CPropertyPage* page = pages_[index];
+    if (page == active_) return true;
+    if (active_ && !active_->OnKillActive()) return false;
+    return ShowPage(page);
+}
+
+bool CPropertySheet::SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
+
+bool CPropertySheet::ShowPage(CPropertyPage* page)
+{
+    CPropertyPage* previous = active_;
+    active_ = page;
+    if (CTabCtrl* tab = GetTabControl()) tab->SetCurSel(GetPageIndex(page));
+    if (!page->HasWindow()) {
+        if (!page->CreatePage(this)) return false;
+        // Its initialisation may have shown another page already.
+        if (active_ != page) return true;
+    }
+    if (previous && previous != page && previous->HasWindow()) previous->ShowWindow(false);
+    page->ShowWindow(true);
+    page->OnSetActive();
+    return true;
+}
+
+void CPropertySheet::SyncTabs()
+{
+    CTabCtrl* tab = GetTabControl();
+    if (!tab) return;
+    tab->DeleteAllItems();
+    for (CPropertyPage* page : pages_) tab->InsertItem(tab->GetItemCount(), page->Title());
+    if (active_) tab->SetCurSel(GetPageIndex(active_));
+}
+
+CTabCtrl* CPropertySheet::GetTabControl() const { return Control<CTabCtrl>(AFX_IDC_TAB_CONTROL); }
+
+void CPropertySheet::SetWizardButtons(unsigned flags)
+{
+    wizardButtons_ = flags;
+    if (!HasWindow() || !wizard_) return;
+    const bool finish = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+    EnableDlgItem(ID_WIZBACK, (flags & PSWIZB_BACK) != 0);
+    ShowDlgItem(ID_WIZNEXT, !finish);
+    EnableDlgItem(ID_WIZNEXT, (flags & PSWIZB_NEXT) != 0);
+    ShowDlgItem(ID_WIZFINISH, finish);
+    EnableDlgItem(ID_WIZFINISH, (flags & PSWIZB_FINISH) != 0);
+}
+
+void CPropertySheet::AddExtraButton(int id, const std::string& text) { extraButtons_.emplace_back(id, text); }
+
+void CPropertySheet::CreateControls()
+{
+    ControlDecl tab;
+    tab.kind = ControlKind::Tab;
+    tab.id = AFX_IDC_TAB_CONTROL;
+    tab.rect = {4, 4, 256, 170};
+    tab.style = stackedTabs_ ? static_cast<std::uint32_t>(TCS_MULTILINE) : 0u;
+    tab.visible = !wizard_;
+    AddControl(tab);
+    auto button = [this](int id, const char* text, int x, ControlKind kind) {
+        ControlDecl d;
+        d.kind = kind;
+        d.id = id;
+        d.text = text;
+        d.rect = {x, 178, x + 50, 192};
+        d.style = WS_TABSTOP;
+        AddControl(d);
+    };
+    if (wizard_) {
+        button(ID_WIZBACK, "< &Back", 40, ControlKind::PushButton);
+        button(ID_WIZNEXT, "&Next >", 92, ControlKind::DefPushButton);
+        button(ID_WIZFINISH, "Finish", 92, ControlKind::DefPushButton);
+        button(IDCANCEL, "Cancel", 150, ControlKind::PushButton);
+    } else {
+        button(IDOK, "OK", 40, ControlKind::DefPushButton);
+        button(IDCANCEL, "Cancel", 96, ControlKind::PushButton);
+        button(ID_APPLY_NOW, "&Apply", 152, ControlKind::PushButton);
+        EnableDlgItem(ID_APPLY_NOW, false);
+    }
+    int x = 4;
+    for (const auto& [id, text] : extraButtons_) {
+        ControlDecl d;
+        d.kind = ControlKind::PushButton;
+        d.id = id;
+        d.text = text;
+        d.rect = {x, 194, x + 50, 206};
+        AddControl(d);
+        x += 54;
+    }
+    CDialog::CreateControls();
+}
+
+bool CPropertySheet::OnInitDialog()
+{
+    SyncTabs();
+    if (wizard_) SetWizardButtons(wizardButtons_);
+    if (!pages_.empty()) {
+        const int start = startPage_ >= 0 && startPage_ < GetPageCount() ? startPage_ : 0;
+        ShowPage(pages_[start]);
+    }
+    return true;
+}
+
+bool CPropertySheet::ApplyPages()
+{
+    if (active_ && !active_->OnKillActive()) return false;
+    // A page may remove pages while applying: walk a copy.
+    const std::vector<CPropertyPage*> pages = pages_;
+    for (CPropertyPage* page : pages) {
+        if (!page->HasWindow()) continue;
+        if (!page->OnApply()) {
+            SetActivePage(page);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CPropertySheet::OnOK()
+{
+    if (wizard_) return;
+    if (ApplyPages()) EndDialog(IDOK);
+}
+
+void CPropertySheet::Apply()
+{
+    if (!ApplyPages()) return;
+    for (CPropertyPage* page : pages_) page->modified_ = false;
+    UpdateApplyButton();
+}
+
+void CPropertySheet::OnCancel()
+{
+    if (active_ && !active_->OnQueryCancel()) return;
+    const std::vector<CPropertyPage*> pages = pages_;
+    for (CPropertyPage* page : pages)
+        if (page->HasWindow()) page->OnReset();
+    EndDialog(IDCANCEL);
+}
+
+void CPropertySheet::WizardStep(int direction)
+{
+    if (!wizard_ || !active_) return;
+    const LRESULT answer = direction > 0 ? active_->OnWizardNext() : active_->OnWizardBack();
+    if (answer == -1) return;
+    int target = GetActiveIndex() + direction;
+    if (answer != 0) {
+        target = -1;
+        for (int i = 0; i < GetPageCount(); ++i)
+            if (pages_[i]->TemplateId() == static_cast<int>(answer)) target = i;
+    }
+    SetActivePage(target);
+}
+
+void CPropertySheet::Finish()
+{
+    if (!wizard_ || !active_) return;
+    if (!active_->OnKillActive() || !active_->OnWizardFinish()) return;
+    EndDialog(ID_WIZFINISH);
+}
+
+void CPropertySheet::UpdateApplyButton()
+{
+    const bool modified = std::any_of(pages_.begin(), pages_.end(), [](CPropertyPage* p) { return p->modified_; });
+    EnableDlgItem(ID_APPLY_NOW, modified);
+}
+
+bool CPropertySheet::PressButton(int button)
+{
+    static const int ids[] = {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, IDOK, ID_APPLY_NOW, IDCANCEL};
+    if (button < 0 || button > PSBTN_CANCEL) return false;
+    auto* control = Control<CButton>(ids[button]);
+    return control && control->IsWindowVisible() && control->Click();
+}
+
+void CPropertySheet::OnDestroy()
+{
+    active_ = nullptr;
+    for (CPropertyPage* page : pages_) {
+        page->firstSetActive_ = true;
+        if (page->sheet_ == this) page->sheet_ = nullptr;
+    }
+    CDialog::OnDestroy();
+}
+
+}  // namespace ui

@@ -1,0 +1,62 @@
+#include "platform/ui/tabctrl.h"
+
+namespace ui {
+
+int CTabCtrl::InsertItem(int index, const std::string& text, int image)
+{
+    if (index < 0) return -1;
+    if (index > GetItemCount()) index = GetItemCount();
+    items_.insert(items_.begin() + index, Item{text, image});
+    if (sel_ >= index) ++sel_;
+    return index;
+}
+
+bool CTabCtrl::DeleteItem(int index)
+{
+    if (index < 0 || index >= GetItemCount()) return false;
+    items_.erase(items_.begin() + index);
+    if (sel_ == index)
+        sel_ = -1;
+    else if (sel_ > index)
+        --sel_;
+    return true;
+}
+
+void CTabCtrl::DeleteAllItems()
+{
+    items_.clear();
+    sel_ = -1;
+}
+
+std::string CTabCtrl::GetItemText(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? items_[index].text : std::string();
+}
+
+bool CTabCtrl::SetItemText(int index, const std::string& text)
+{
+    if (index < 0 || index >= GetItemCount()) return false;
+    items_[index].text = text;
+    return true;
+}
+
+int CTabCtrl::SetCurSel(int index)
+{
+    if (index < 0 || index >= GetItemCount()) return -1;
+    const int previous = sel_;
+    sel_ = index;
+    return previous;
+}
+
+bool CTabCtrl::Choose(int index)
+{
+    if (!HasWindow() || !IsWindowEnabled() || index < 0 || index >= GetItemCount()) return false;
+    if (index == sel_) return true;
+    NMHDR header;
+    if (NotifyParent(header, TCN_SELCHANGING) != 0) return false;
+    sel_ = index;
+    NotifyParent(header, TCN_SELCHANGE);
+    return true;
+}
+
+}  // namespace ui

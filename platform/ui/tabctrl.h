@@ -1,0 +1,42 @@
+#pragma once
+// The tab control: a row (or rows) of labelled tabs with one selected.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/export.h"
+#include "platform/ui/wnd.h"
+
+namespace ui {
+
+inline constexpr char kTabClass[] = "SysTabControl32";
+
+class KVX_UI_API CTabCtrl : public CWnd {
+public:
+    // index beyond the end appends; the index or -1.
+    int InsertItem(int index, const std::string& text, int image = -1);
+    bool DeleteItem(int index);
+    void DeleteAllItems();
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    std::string GetItemText(int index) const;
+    bool SetItemText(int index, const std::string& text);
+    int GetCurSel() const { return sel_; }
+    // The previous selection, or -1 for an index out of range.
+    int SetCurSel(int index);
+    bool IsMultiLine() const { return (GetStyle() & TCS_MULTILINE) != 0; }
+
+    // A click on a tab: TCN_SELCHANGING (a non-zero answer keeps the old
+    // tab), then TCN_SELCHANGE. False when disabled, out of range or kept.
+    bool Choose(int index);
+
+private:
+    struct Item {
+        std::string text;
+        int image = -1;
+    };
+    std::vector<Item> items_;
+    int sel_ = -1;
+};
+
+}  // namespace ui

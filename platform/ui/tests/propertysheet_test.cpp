@@ -1,0 +1,197 @@
+// Property sheets: pages made when first shown, leaving refused by a page,
+// OK/Apply/Cancel through the pages that exist, pages added and removed at
+// run time, extra buttons and wizard mode.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/ddx.h"
+#include "platform/ui/propertysheet.h"
+#include "platform/ui/scriptedui.h"
+#include "platform/ui/tabctrl.h"
+
+namespace {
+
+using namespace ui;
+
+std::vector<std::string> journal;
+
+class NumberPage : public CPropertyPage {
+public:
+    NumberPage(int id, const char* title, double start) : CPropertyPage(id, title), value(start)
+    {
+        Declare(ControlKind::Edit, 1000, "", {0, 0, 60, 12}, WS_TABSTOP);
+    }
+    double value;
+    bool refuseLeaving = false;
+    LRESULT next = 0;
+
+protected:
+    bool OnInitDialog() override
+    {
+        journal.push_back("init " + Title());
+        return CPropertyPage::OnInitDialog();
+    }
+    bool OnSetActive() override
+    {
+        journal.push_back("active " + Title());
+        if (GetSheet() && GetSheet()->IsWizard()) {
+            const bool last = GetSheet()->GetActiveIndex() == GetSheet()->GetPageCount() - 1;
+            GetSheet()->SetWizardButtons(PSWIZB_BACK | (last ? PSWIZB_FINISH : PSWIZB_NEXT));
+        }
+        return CPropertyPage::OnSetActive();
+    }
+    bool OnKillActive() override { return !refuseLeaving && CPropertyPage::OnKillActive(); }
+    bool OnApply() override
+    {
+        journal.push_back("apply " + Title());
+        return true;
+    }
+    void OnReset() override { journal.push_back("reset " + Title()); }
+    LRESULT OnWizardNext() override { return next; }
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, 1000, value);
+        DDV_MinMaxDouble(dx, value, 0.0, 10.0);
+    }
+};
+
+class Sheets : public ::testing::Test {
+protected:
+    void SetUp() override { journal.clear(); }
+    ScriptedUi person;
+    NumberPage one{201, "One", 1.0};
+    NumberPage two{202, "Two", 2.0};
+    NumberPage three{203, "Three", 3.0};
+};
+
+TEST_F(Sheets, OkAppliesOnlyThePagesThatWereShown)
+{
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    sheet.AddPage(&three);
+    person.OnModal("Settings", [](DialogDriver& d) {
+        EXPECT_EQ(d.PageTitles(), (std::vector<std::string>{"One", "Two", "Three"}));
+        EXPECT_EQ(d.ActivePage(), 0);
+        EXPECT_TRUE(d.SelectPage(2));
+        d.SetText(1000, "7.5");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(three.value, 7.5);
+    EXPECT_EQ(journal, (std::vector<std::string>{"init One", "active One", "init Three", "active Three", "apply One",
+                                                 "apply Three"}));
+}
+
+TEST_F(Sheets, ABadValueKeepsThePage)
+{
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    person.OnModal("Settings", [](DialogDriver& d) {
+        d.SetText(1000, "11");
+        EXPECT_FALSE(d.SelectPage(1));
+        EXPECT_EQ(d.ActivePage(), 0);
+        d.Click(IDOK);
+        EXPECT_FALSE(d.Dialog().HasEnded());
+        d.Click(IDCANCEL);
+    });
+    // As with the framework, the refused number may be in the member: the
+    // owner reads the members only after OK.
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(person.MessageTexts(), (std::vector<std::string>(2, "Please enter a number between 0 and 10.")));
+    EXPECT_EQ(journal.back(), "reset One");
+}
+
+TEST_F(Sheets, PagesComeAndGoWhileTheSheetIsOpen)
+{
+    CPropertySheet sheet("Settings", nullptr, 1);
+    sheet.EnableStackedTabs(false);
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    person.OnModal("Settings", [&](DialogDriver& d) {
+        EXPECT_EQ(d.ActivePage(), 1);
+        EXPECT_FALSE(sheet.GetTabControl()->IsMultiLine());
+        sheet.AddPage(&three);
+        EXPECT_EQ(d.Count(AFX_IDC_TAB_CONTROL), 3);
+        EXPECT_TRUE(sheet.SetActivePage(&three));
+        d.SetText(1000, "4");
+        sheet.RemovePage(&three);  // the active page: its neighbour takes over
+        EXPECT_EQ(d.ActivePage(), 1);
+        EXPECT_FALSE(three.HasWindow());
+        EXPECT_EQ(d.ItemText(AFX_IDC_TAB_CONTROL, 1), "Two");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(three.value, 4.0);  // read when it was left, kept after its removal
+    EXPECT_EQ(journal.back(), "apply Two");
+}
+
+TEST_F(Sheets, ApplyIsEnabledByAModifiedPageAndKeepsTheSheetOpen)
+{
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&one);
+    sheet.AddExtraButton(77, "&Reset");
+    int extra = 0;
+    sheet.OnCommand(77, BN_CLICKED, [&] { ++extra; });
+    person.OnModal("Settings", [&](DialogDriver& d) {
+        EXPECT_FALSE(d.Enabled(ID_APPLY_NOW));
+        one.SetModified();
+        EXPECT_TRUE(d.Enabled(ID_APPLY_NOW));
+        d.SetText(1000, "5");
+        EXPECT_TRUE(d.Click(ID_APPLY_NOW));
+        EXPECT_FALSE(d.Enabled(ID_APPLY_NOW));
+        EXPECT_FALSE(d.Dialog().HasEnded());
+        EXPECT_TRUE(d.Click(77));
+        EXPECT_TRUE(sheet.PressButton(PSBTN_CANCEL));
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(one.value, 5.0);  // applied before the cancel
+    EXPECT_EQ(extra, 1);
+}
+
+TEST_F(Sheets, WizardsStepWithBackNextAndFinish)
+{
+    CPropertySheet sheet("Wizard");
+    sheet.SetWizardMode();
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    sheet.AddPage(&three);
+    one.next = 203;  // skip "Two"
+    person.OnModal("Wizard", [](DialogDriver& d) {
+        EXPECT_FALSE(d.Visible(AFX_IDC_TAB_CONTROL));
+        EXPECT_FALSE(d.Visible(ID_WIZFINISH));
+        EXPECT_TRUE(d.Click(ID_WIZNEXT));
+        EXPECT_EQ(d.ActivePage(), 2);
+        EXPECT_TRUE(d.Visible(ID_WIZFINISH));
+        EXPECT_FALSE(d.Visible(ID_WIZNEXT));
+        EXPECT_TRUE(d.Click(ID_WIZBACK));
+        EXPECT_EQ(d.ActivePage(), 1);
+        EXPECT_TRUE(d.Click(ID_WIZNEXT));
+        d.SetText(1000, "9");
+        EXPECT_TRUE(d.Click(ID_WIZFINISH));
+    });
+    EXPECT_EQ(sheet.DoModal(), ID_WIZFINISH);
+    EXPECT_EQ(three.value, 9.0);
+}
+
+TEST_F(Sheets, AModelessSheetIsDrivenAfterCreate)
+{
+    CPropertySheet sheet("Modeless");
+    sheet.AddPage(&one);
+    ASSERT_TRUE(sheet.Create());
+    DialogDriver d(*FindDialog("Modeless"));
+    d.SetText(1000, "3");
+    EXPECT_TRUE(d.Click(IDOK));
+    EXPECT_TRUE(sheet.HasEnded());
+    EXPECT_EQ(sheet.Result(), IDOK);
+    EXPECT_EQ(one.value, 3.0);
+    sheet.DestroyWindow();
+    EXPECT_EQ(FindDialog("Modeless"), nullptr);
+}
+
+}  // namespace
