@@ -7,7 +7,6 @@
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/discretesystem.h"
-#include "platform/messagebox.h"
 #include "simulator/dialogs/runpages.h"
 #include "simulator/model/intmethodcontainer.h"
 #include "simulator/model/tables.h"
@@ -68,7 +67,7 @@ int ShowRunPropertiesSheet(int sim, int* endless, int model)
 
     // Cancel: the discrete and solver pages go with this frame; the method
     // pages stay with their containers until the next MakePage.
-    if (sheet.DoModal() != platform::IDOK) return 0;
+    if (sheet.DoModal() != ui::IDOK) return 0;
 
     for (int i = 0; i < n; ++i) {
         IntMethodContainer* c = IntegrationMethodTable.Get(i);

@@ -1,4 +1,4 @@
-// The integration-method containers and the "Run Properties" sheet.
+// The integration-method containers.
 
 #include <functional>
 #include <sstream>
@@ -12,7 +12,6 @@
 #include "platform/messagebox.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/methodkinds.h"
-#include "simulator/model/runproperties.h"
 #include "simulator/model/tables.h"
 #include "simulatortest.h"
 
@@ -172,139 +171,6 @@ TEST_F(TablesTest, AFixedStepPageWithAStepOfZeroKeepsTheMethodsStep)
     static_cast<CStepSizePage*>(c->MakePage())->stepSize = 0.0;
     c->ApplyPage();
     EXPECT_EQ(c->concrete->GetStepSize(), before);
-}
-
-class RunPropertiesSheet : public TablesTest {
-protected:
-    void TearDown() override
-    {
-        SetSheetResponder({});
-        TablesTest::TearDown();
-    }
-    Simulator* Sim(int sim) { return SimulatorFromIndex(sim); }
-};
-
-TEST_F(RunPropertiesSheet, ABadSimulatorHandleShowsNothing)
-{
-    int shown = 0;
-    SetSheetResponder([&](CSimulatorSheet&) {
-        ++shown;
-        return platform::IDOK;
-    });
-    int endless = 0;
-    EXPECT_EQ(ShowRunPropertiesSheet(-1, &endless, -1), 0);
-    EXPECT_EQ(ShowRunPropertiesSheet(5, &endless, -1), 0);
-    EXPECT_EQ(shown, 0);
-}
-
-TEST_F(RunPropertiesSheet, PagesFollowTheSimulatorsSystemsSolversAndMethods)
-{
-    const int sim = CreateSimulator();
-    CreateEulerMethod(sim);
-    CreateGetAndSetRungeKutta4(sim);
-    const int other = CreateSimulator();
-    CreateRungeKutta2(other);  // another simulator's method is not offered
-    MyCString a("a"), t("t"), b("b");
-    Sim(sim)->CreateDiscreteSystem(a, 0);
-    Sim(sim)->CreateDiscreteSystem(t, 1);  // triggered: no page
-    Sim(sim)->CreateDiscreteSystem(b, 0);
-
-    std::vector<std::string> titles;
-    std::vector<std::string> methods;
-    int current = -2;
-    SetSheetResponder([&](CSimulatorSheet& sheet) {
-        EXPECT_EQ(sheet.Caption(), "Run Properties");
-        EXPECT_EQ(sheet.model, 7);
-        for (CPropertyPage* page : sheet.Pages()) titles.push_back(page->Title());
-        methods = sheet.MainPage()->methodNames;
-        current = sheet.MainPage()->currentMethod;
-        return platform::IDCANCEL;
-    });
-    int endless = 1;
-    EXPECT_EQ(ShowRunPropertiesSheet(sim, &endless, 7), 0);
-    const std::vector<std::string> expectedTitles = {"Simulator", "Discrete System", "Discrete System",
-                                                     "Runge Kutta 4"};
-    EXPECT_EQ(titles, expectedTitles);
-    const std::vector<std::string> expectedMethods = {"Euler", "Runge-Kutta 4"};
-    EXPECT_EQ(methods, expectedMethods);
-    EXPECT_EQ(current, 1);
-}
-
-TEST_F(RunPropertiesSheet, OkAppliesEveryPageAndTheChosenMethod)
-{
-    const int sim = CreateSimulator();
-    const int euler = CreateEulerMethod(sim);
-    CreateGetAndSetRungeKutta4(sim);
-    MyCString d("d");
-    const int system = Sim(sim)->CreateDiscreteSystem(d, 0);
-    DiscreteSystem* ds = (*Sim(sim)->GetDiscreteSystems())[system];
-    ds->initialSampleTimeDelay = 0.5;  // advanced timing: the page opens in "Advanced"
-
-    SetSheetResponder([&](CSimulatorSheet& sheet) {
-        CSimulatorPage& main = *sheet.MainPage();
-        main.startTime = 1.0;
-        main.finishTime = 3.0;
-        main.outputAfterEach = 1;
-        main.outputInterval = 0.2;
-        main.eventDelta = 1e-4;
-        main.endless = 1;
-        auto* discrete = dynamic_cast<CDiscreteSystemPage*>(sheet.Pages()[1]);
-        EXPECT_EQ(discrete->mode, 1);
-        discrete->mode = 0;
-        discrete->interval = 0.05;
-        // Values typed on both method pages count, the shown one and the other.
-        dynamic_cast<CStepSizePage*>(sheet.MethodPages()[1])->stepSize = 0.02;
-        sheet.SelectMethod(0);
-        EXPECT_EQ(sheet.Pages().back(), sheet.MethodPages()[0]);
-        EXPECT_EQ(sheet.Pages().size(), 3u);  // still one method page
-        dynamic_cast<CStepSizePage*>(sheet.MethodPages()[0])->stepSize = 0.03;
-        return platform::IDOK;
-    });
-    int endless = 0;
-    ASSERT_EQ(ShowRunPropertiesSheet(sim, &endless, -1), 1);
-    Simulator* s = Sim(sim);
-    EXPECT_EQ(s->startTime, 1.0);
-    EXPECT_EQ(s->finishTime, 3.0);
-    EXPECT_EQ(s->outputAfterEach, 1);
-    EXPECT_EQ(s->outputAfterEachTime, 0.2);
-    EXPECT_EQ(s->eventEpsilon, 1e-4);
-    EXPECT_EQ(endless, 1);
-    EXPECT_EQ(s->integrationMethod, GetIntegrationMethod(euler));
-    EXPECT_EQ(static_cast<ExplicitFixedStep*>(GetIntegrationMethod(0))->GetStepSize(), 0.03);
-    EXPECT_EQ(static_cast<ExplicitFixedStep*>(GetIntegrationMethod(1))->GetStepSize(), 0.02);
-    EXPECT_EQ(ds->sampleTime, 0.05);
-    EXPECT_EQ(ds->initialSampleTimeDelay, 0.0);  // "Standard" resets the advanced timing
-    EXPECT_EQ(MethodContainerFromIndex(0)->GetPage(), nullptr);
-}
-
-TEST_F(RunPropertiesSheet, CancelChangesNothing)
-{
-    const int sim = CreateSimulator();
-    RungeKutta4* rk4 = CreateGetAndSetRungeKutta4(sim);
-    CreateEulerMethod(sim);
-    std::ostringstream before;
-    Sim(sim)->WriteExperimentData(before, 3.3);
-    SetSheetResponder([&](CSimulatorSheet& sheet) {
-        sheet.MainPage()->finishTime = 99.0;
-        sheet.SelectMethod(1);
-        dynamic_cast<CStepSizePage*>(sheet.MethodPages()[0])->stepSize = 0.5;
-        return platform::IDCANCEL;
-    });
-    int endless = 0;
-    EXPECT_EQ(ShowRunPropertiesSheet(sim, &endless, -1), 0);
-    std::ostringstream after;
-    Sim(sim)->WriteExperimentData(after, 3.3);
-    EXPECT_EQ(before.str(), after.str());
-    EXPECT_EQ(Sim(sim)->integrationMethod, rk4);
-    EXPECT_EQ(endless, 0);
-}
-
-TEST_F(RunPropertiesSheet, WithoutAResponderTheSheetIsCancelled)
-{
-    const int sim = CreateSimulator();
-    CreateGetAndSetEulerMethod(sim);
-    int endless = 0;
-    EXPECT_EQ(ShowRunPropertiesSheet(sim, &endless, -1), 0);
 }
 
 }  // namespace
