@@ -1,0 +1,57 @@
+#pragma once
+// SectionFile: the reader of sectioned text files ("[name]" headers, ";"
+// comments, content lines of at most 2047 characters). Used for the units
+// database and other small configuration files of the system.
+
+#include "mycarray.h"
+#include "mycstring.h"
+
+class SectionFile {
+public:
+    static constexpr int kMaxLineLength = 2047;
+
+    // A section: its name and its content lines, in file order.
+    struct Section {
+        Section() = default;
+        Section(const Section&) = delete;
+        Section& operator=(const Section&) = delete;
+        ~Section() { lines.DeleteAll(); }
+
+        MyCString name;
+        MyCArray<MyCString*> lines;
+    };
+
+    explicit SectionFile(const char* name);
+    SectionFile(const SectionFile&) = delete;
+    SectionFile& operator=(const SectionFile&) = delete;
+    ~SectionFile() { sections.DeleteAll(); }
+
+    // Finds and reads the file: 1 when it was opened and read. A file with a
+    // line longer than kMaxLineLength or a zero byte is no text file of
+    // ours: 0, with no sections kept.
+    int Read();
+    // The first section of exactly that name, or null.
+    const Section* FindSection(const char* name) const;
+    // Copies content line `index` into `out`: 1, or 0 past the end.
+    static int GetLine(const Section* section, int index, MyCString& out);
+
+    // Where a name is looked for: a name with a root or drive is used as it
+    // is. A bare name is looked for in the folder of the library, the
+    // installation folder, the shared data folder (share/korvex beside the
+    // installation) and the user's configuration folder, in that order,
+    // never in the current folder; empty when it is in none of them. A
+    // relative path with a folder part is looked for in the same folders
+    // and then taken as given (relative to the current folder).
+    static MyCString ResolvePath(const char* name);
+    // The folders searched for a bare name, in order (empty ones left out).
+    static void GetSearchFolders(MyCArray<MyCString*>& folders);
+    // The shared data folder for a library in `moduleFolder`: share/korvex
+    // beside lib/korvex (installed), bin or lib (the build, a program).
+    static MyCString DataFolderFor(const MyCString& moduleFolder);
+
+    MyCString fileName;
+    MyCArray<Section*> sections;
+
+private:
+    int ReadStream(void* stream);
+};
