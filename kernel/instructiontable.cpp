@@ -62,6 +62,7 @@ const InstructionTableRow* const families[] = {
     noiseInstructionRows,
     tableInstructionRows,
     dllInstructionRows,
+    matlabInstructionRows,
     userDllOperandRows,
 };
 

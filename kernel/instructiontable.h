@@ -55,6 +55,7 @@ extern const InstructionTableRow delayInstructionRows[];
 extern const InstructionTableRow noiseInstructionRows[];
 extern const InstructionTableRow tableInstructionRows[];
 extern const InstructionTableRow dllInstructionRows[];
+extern const InstructionTableRow matlabInstructionRows[];
 
 // The usual factory: the class takes (index, p, q, r), and the Simulator
 // too when it needs it.

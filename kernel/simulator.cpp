@@ -9,6 +9,7 @@
 #include "kernel/constraints/constraintsolver.h"
 #include "kernel/engineoutput.h"
 #include "kernel/instruction.h"
+#include "kernel/matlab/matlabconnection.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
@@ -41,6 +42,8 @@ Simulator::~Simulator()
     // Unloads the libraries without calling any of their functions.
     delete userDlls;
     userDlls = nullptr;
+    // The engine link is stopped before it is unloaded.
+    DeleteMatlabConnection(this);
 }
 
 void Simulator::SetIntegrationMethod(IntegrationMethod* method)

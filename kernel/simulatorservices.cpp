@@ -1,9 +1,7 @@
 // The Simulator's calls into the user libraries and the table files.
 // Events, delays, time delays and noise live in events/; the constrained
-// step and the steady-state analysis in constraints/ and steadystate/.
-//
-// The MATLAB exchange is not part of the engine yet: a model that needs it
-// is refused before its run starts (UnsupportedModelFeature).
+// step and the steady-state analysis in constraints/ and steadystate/; the
+// MATLAB exchange in matlab/.
 
 #include "kernel/instructions/dllinstructions.h"
 #include "kernel/simulator.h"
@@ -11,12 +9,8 @@
 #include "kernel/tables/tablefile.h"
 #include "kernel/userdll/userdlllist.h"
 
-const char* Simulator::UnsupportedModelFeature()
-{
-    if (matlabInstructions.count > 0)
-        return "Initialization error, the model has instructions this version of the engine cannot simulate";
-    return nullptr;
-}
+// Every family of the instruction table is part of the engine.
+const char* Simulator::UnsupportedModelFeature() { return nullptr; }
 
 void Simulator::BindUserDlls() { BindUserDllInstructions(this); }
 

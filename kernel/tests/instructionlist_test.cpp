@@ -80,8 +80,7 @@ TEST_F(Lists, UnknownMnemonicsAreReportedAndSkipped)
 {
     double x = 0.0;
     InstructionList list(&simulator);
-    // "toMatlab" belongs to a family the engine does not hold yet.
-    for (const char* mnemonic : {"ADD", "Add", "frobnicate", "toMatlab"}) {
+    for (const char* mnemonic : {"ADD", "Add", "frobnicate", "tomatlab"}) {
         Outputs().clear();
         EXPECT_EQ(list.AddInstruction(mnemonic, &x, &x, &x), nullptr);
         EXPECT_EQ(Outputs(), (std::vector<Output>{

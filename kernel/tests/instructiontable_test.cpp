@@ -46,6 +46,8 @@ const std::set<std::string> present = {
     "timeTrigger", "frequencyTrigger", "ev1", "ev2", "ev3", "triggerDown", "triggerUp", "trigger", "ran", "gauss", "ran2",
     // table look-ups and data-file input; user-DLL and S-function calls
     "inp", "in2", "in3", "tab", "ta2", "ta3", "dll", "sfunctiondll", "sfunctiondll2",
+    // the MATLAB exchange
+    "toMatlab", "fromMatlab", "doMatlab",
     // matrices and vectors
     "rows", "columns", "mmov", "madd", "msub", "mmul", "mdiv", "minv", "minverse", "mtrp", "mdet", "mmra", "mmar",
     "mmin", "mmax", "msum", "mpow", "meye", "mcrs", "minr", "mnrm", "mnri", "trace", "msym", "masym", "mskew", "mdiag",

@@ -1,0 +1,45 @@
+#pragma once
+// Shared by the engine link's tests: a private profile per test process and
+// whether GNU Octave is there to test against.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace matlinktest {
+
+inline void UsePrivateProfile()
+{
+    static const bool done = [] {
+        std::string path = ::testing::TempDir() + "matlink_tests_profile_" + std::to_string(::getpid()) + ".ini";
+        ::unlink(path.c_str());
+        ::setenv("KORVEX_PROFILE", path.c_str(), 1);
+        return true;
+    }();
+    (void)done;
+}
+
+inline bool OctaveInstalled()
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string candidate = folders.substr(start, end - start) + "/octave-cli";
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+#define MATLINK_REQUIRE_OCTAVE()                                                                              \
+    do {                                                                                                      \
+        if (!matlinktest::OctaveInstalled())                                                                  \
+            GTEST_SKIP() << "GNU Octave (octave-cli) is not installed: apt-get install octave octave-control"; \
+    } while (0)
+
+}  // namespace matlinktest

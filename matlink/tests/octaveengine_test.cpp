@@ -1,0 +1,199 @@
+// The link against GNU Octave itself (skipped where octave-cli is missing).
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "matlink/enginelink.h"
+#include "matlink/tests/matlinktest.h"
+#include "platform/profile.h"
+
+using matlink::EngineLink;
+
+namespace {
+
+// Child processes of this process that run the engine.
+int EngineChildren()
+{
+    int count = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return -1;
+    while (dirent* entry = ::readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...
+        std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::string comm = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+        if (ppid == ::getpid() && comm.rfind("octave", 0) == 0) ++count;
+    }
+    ::closedir(proc);
+    return count;
+}
+
+std::uint64_t Bits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double FromBits(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+class OctaveLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MATLINK_REQUIRE_OCTAVE();
+        matlinktest::UsePrivateProfile();
+        ASSERT_EQ(link.Start(nullptr), 1) << "octave-cli did not start";
+    }
+    EngineLink link{matlink::OpenOctaveEngine};
+};
+
+TEST_F(OctaveLinkTest, AMatrixTransposedInTheEngineComesBack)
+{
+    const double sent[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(link.SendMatrix("M", sent, 2, 3), 1);
+    const char* column = link.Request("disp (M(:, 1)')");
+    ASSERT_NE(column, nullptr);
+    EXPECT_STREQ(column, "   1   4\n");
+    ASSERT_EQ(link.Execute("T = M';"), 1);
+    double back[6];
+    int rows = 3, cols = 2;
+    ASSERT_EQ(link.GetMatrix("T", back, &rows, &cols), 1);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(cols, 2);
+    EXPECT_EQ(std::vector<double>(back, back + 6), (std::vector<double>{1, 4, 2, 5, 3, 6}));
+}
+
+TEST_F(OctaveLinkTest, EveryDoubleRoundTripsBitForBit)
+{
+    const std::vector<double> values = {0.1,
+                                        -0.0,
+                                        1.0 / 3.0,
+                                        DBL_MAX,
+                                        -DBL_MIN,
+                                        std::numeric_limits<double>::denorm_min(),
+                                        std::numeric_limits<double>::infinity(),
+                                        -std::numeric_limits<double>::infinity(),
+                                        std::numeric_limits<double>::quiet_NaN(),
+                                        FromBits(0xfff8000000000000ull),
+                                        FromBits(0x7ff4000000000123ull),
+                                        std::nextafter(1.0, 2.0)};
+    const int n = static_cast<int>(values.size());
+    ASSERT_EQ(link.SendMatrix("V", values.data(), 3, n / 3), 1);
+    std::vector<double> back(values.size());
+    int rows = 3, cols = n / 3;
+    ASSERT_EQ(link.GetMatrix("V", back.data(), &rows, &cols), 1);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(Bits(back[i]), Bits(values[i])) << "element " << i;
+}
+
+TEST_F(OctaveLinkTest, StateSpaceSystemsComeBackThroughSsdata)
+{
+    if (std::string(link.Request("disp (exist ('ss'))")) == "0\n") GTEST_SKIP() << "octave-control is not installed";
+    const double a[4] = {0, 1, -2, -3}, b[2] = {0, 1}, c[2] = {1, 0}, d[1] = {0.25};
+    ASSERT_EQ(link.SendABCD("G", a, b, c, d, 2, 2), 1);
+    EXPECT_STREQ(link.Request("disp (class (G))"), "ss\n");
+    double ra[4], rb[2], rc[2], rd[1];
+    int rows = 2, cols = 2;
+    ASSERT_EQ(link.GetABCD("G", ra, rb, rc, rd, &rows, &cols), 1);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(cols, 2);
+    EXPECT_EQ(std::vector<double>(ra, ra + 4), std::vector<double>(a, a + 4));
+    EXPECT_EQ(std::vector<double>(rb, rb + 2), std::vector<double>(b, b + 2));
+    EXPECT_EQ(std::vector<double>(rc, rc + 2), std::vector<double>(c, c + 2));
+    EXPECT_EQ(rd[0], 0.25);
+}
+
+TEST_F(OctaveLinkTest, FailuresGiveZeroAndTheEnginesErrorText)
+{
+    EXPECT_EQ(link.Execute("error ('Korvex:test', 'it went %s', 'wrong')"), 0);
+    int ok = 1;
+    std::string text = link.Request("x = [1 2; 3]", &ok);
+    EXPECT_EQ(ok, 0);
+    EXPECT_NE(text.find("error: "), std::string::npos) << text;
+    EXPECT_NE(text.find("vertical dimensions mismatch"), std::string::npos) << text;
+    EXPECT_STREQ(link.Request("disp (1+1)"), "2\n");
+
+    double value = 3;
+    int rows = 1, cols = 1;
+    EXPECT_EQ(link.GetMatrix("undefinedName", &value, &rows, &cols), 0);
+    EXPECT_EQ(link.GetMatrix("pi", &value, &rows, &cols), 0);  // a function, not a variable
+    ASSERT_EQ(link.Execute("s = 'text'; c = {1}; z = [1+2i 3];"), 1);
+    EXPECT_EQ(link.GetMatrix("s", &value, &rows, &cols), 0);
+    EXPECT_EQ(link.GetMatrix("c", &value, &rows, &cols), 0);
+    EXPECT_EQ(value, 3);
+    double real[2];
+    rows = 1, cols = 2;
+    ASSERT_EQ(link.GetMatrix("z", real, &rows, &cols), 1);  // the real part, as the engine API gives
+    EXPECT_EQ(real[0], 1);
+    EXPECT_EQ(real[1], 3);
+}
+
+TEST_F(OctaveLinkTest, CommandsArePassedVerbatim)
+{
+    // Quotes, newlines and the wrapper's own words cannot break out of a command.
+    ASSERT_EQ(link.Execute("q = 'it''s';\nr = \"end\"; % catch, end\nn = numel (q);"), 1);
+    EXPECT_STREQ(link.Request("printf ('%s|%s|%d\\n', q, r, n)"), "it's|end|4\n");
+}
+
+TEST_F(OctaveLinkTest, AnEngineThatEndedIsStartedAgain)
+{
+    EXPECT_EQ(link.Execute("exit"), 0);
+    const double one = 1;
+    EXPECT_EQ(link.SendMatrix("x", &one, 1, 1), 1);
+    EXPECT_EQ(link.StartCount(), 1);
+}
+
+TEST(OctaveLinkStart, AConfiguredPathWithoutAnEngineStartsNothing)
+{
+    matlinktest::UsePrivateProfile();
+    ASSERT_TRUE(platform::WriteProfileString("tools\\simulator", "matlabPath", "/nonexistent/octave"));
+    EngineLink link{matlink::OpenOctaveEngine};
+    EXPECT_EQ(link.Start(nullptr), 0);
+    EXPECT_EQ(link.Execute("1"), 0);
+    ASSERT_TRUE(platform::WriteProfileString("tools\\simulator", "matlabPath", nullptr));
+}
+
+// The released library ends its engine when it unloads.
+TEST(OctaveLinkLibrary, TheEngineEndsWhenTheLibraryUnloads)
+{
+    MATLINK_REQUIRE_OCTAVE();
+    matlinktest::UsePrivateProfile();
+    const int before = EngineChildren();
+    void* library = ::dlopen(KVX_MATLINK, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    EXPECT_EQ(EngineChildren(), before);  // loading starts nothing
+    auto start = reinterpret_cast<int (*)(const char*)>(::dlsym(library, "StartMatlab"));
+    auto request = reinterpret_cast<const char* (*)(const char*)>(::dlsym(library, "Request"));
+    auto stop = reinterpret_cast<int (*)()>(::dlsym(library, "StopMatlab"));
+    ASSERT_TRUE(start && request && stop);
+    ASSERT_EQ(start(nullptr), 1);
+    EXPECT_STREQ(request("disp (1+1)"), "2\n");
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(EngineChildren(), before + 1);  // kept for the next start
+    ASSERT_EQ(::dlclose(library), 0);
+    EXPECT_EQ(EngineChildren(), before);
+}
+
+}  // namespace
