@@ -245,6 +245,15 @@ public:
     void RegisterRandomInstruction(Instruction* instruction);
     void RegisterMatlabInstruction(Instruction* instruction);
     MatlabBridge* GetMatlabBridge() { return matlabBridge; }
+    // The MATLAB connection (matlab/matlabconnection.cpp). Create gives 1
+    // when a connected bridge exists afterwards; a failed one is deleted.
+    // Release drops one reference, the last one disconnects. The others
+    // connect first when there is no connected bridge (0 when that fails).
+    int CreateMatlabConnection();
+    void ReleaseMatlabConnection();
+    int SendValueToMatlab(const char* name, double* values, int rows, int cols);
+    int GetValueFromMatlab(const char* name, double* values, int rows, int cols, int element);
+    int MatlabExecute(const char* command);
 
     // Messages: one text, or a null-terminated array of texts that is joined
     // into one text, each line followed by "\r\n". The outputs are shared by

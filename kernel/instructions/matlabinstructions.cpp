@@ -4,7 +4,6 @@
 
 #include "kernel/instructions/matrixinstructions.h"
 #include "kernel/matlab/matlabbridge.h"
-#include "kernel/matlab/matlabconnection.h"
 #include "kernel/simulator.h"
 
 namespace {
@@ -28,7 +27,7 @@ MatlabInstruction::MatlabInstruction(int index, double* p, double* q, double* r,
 bool MatlabInstruction::Connect()
 {
     if (simulator && (simulator->initializing || !simulator->matlabBridge || !simulator->matlabBridge->library))
-        CreateMatlabConnection(simulator);
+        simulator->CreateMatlabConnection();
     bridge = simulator ? simulator->matlabBridge : nullptr;
     if (bridge && bridge->library) return true;
     Fail("Cannot connect to Matlab");

@@ -5,51 +5,49 @@
 #include "kernel/matlab/matlabbridge.h"
 #include "kernel/simulator.h"
 
-int CreateMatlabConnection(Simulator* simulator)
+int Simulator::CreateMatlabConnection()
 {
-    if (!simulator) return 0;
-    if (!simulator->matlabBridge) simulator->matlabBridge = new (std::nothrow) MatlabBridge;
-    if (!simulator->matlabBridge) return 0;
-    if (!simulator->matlabBridge->ConnectDefault()) DeleteMatlabConnection(simulator);
-    return simulator->matlabBridge ? 1 : 0;
+    if (!matlabBridge) matlabBridge = new (std::nothrow) MatlabBridge;
+    if (!matlabBridge) return 0;
+    if (!matlabBridge->ConnectDefault()) DeleteMatlabConnection(this);
+    return matlabBridge ? 1 : 0;
 }
 
-void ReleaseMatlabConnection(Simulator* simulator)
+void Simulator::ReleaseMatlabConnection()
 {
-    MatlabBridge* bridge = simulator ? simulator->matlabBridge : nullptr;
-    if (!bridge || !bridge->library) return;
-    if (bridge->referenceCount == 1)
-        bridge->Disconnect();
+    if (!matlabBridge || !matlabBridge->library) return;
+    if (matlabBridge->referenceCount == 1)
+        matlabBridge->Disconnect();
     else
-        --bridge->referenceCount;
+        --matlabBridge->referenceCount;
 }
 
 namespace {
 
+// A bridge whose last reference was released connects again too.
 MatlabBridge* ConnectedBridge(Simulator* simulator)
 {
-    // A bridge whose last reference was released connects again too.
-    if (simulator && (!simulator->matlabBridge || !simulator->matlabBridge->library)) CreateMatlabConnection(simulator);
-    return simulator ? simulator->matlabBridge : nullptr;
+    if (!simulator->matlabBridge || !simulator->matlabBridge->library) simulator->CreateMatlabConnection();
+    return simulator->matlabBridge;
 }
 
 }  // namespace
 
-int SendValueToMatlab(Simulator* simulator, const char* name, double* data, int rows, int cols)
+int Simulator::SendValueToMatlab(const char* name, double* values, int rows, int cols)
 {
-    MatlabBridge* bridge = ConnectedBridge(simulator);
-    return bridge ? bridge->SendMatrix(name, data, rows, cols) : 0;
+    MatlabBridge* bridge = ConnectedBridge(this);
+    return bridge ? bridge->SendMatrix(name, values, rows, cols) : 0;
 }
 
-int GetValueFromMatlab(Simulator* simulator, const char* name, double* data, int rows, int cols, int element)
+int Simulator::GetValueFromMatlab(const char* name, double* values, int rows, int cols, int element)
 {
-    MatlabBridge* bridge = ConnectedBridge(simulator);
-    return bridge ? bridge->GetMatrix(name, data, rows, cols, element) : 0;
+    MatlabBridge* bridge = ConnectedBridge(this);
+    return bridge ? bridge->GetMatrix(name, values, rows, cols, element) : 0;
 }
 
-int MatlabExecute(Simulator* simulator, const char* command)
+int Simulator::MatlabExecute(const char* command)
 {
-    MatlabBridge* bridge = ConnectedBridge(simulator);
+    MatlabBridge* bridge = ConnectedBridge(this);
     return bridge ? bridge->Execute(command) : 0;
 }
 

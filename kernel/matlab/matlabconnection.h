@@ -1,18 +1,10 @@
 #pragma once
-// The Simulator's MATLAB services, built on its bridge (created on first use,
-// deleted with the Simulator).
+// The Simulator's MATLAB connection is made of its members
+// CreateMatlabConnection, ReleaseMatlabConnection, SendValueToMatlab,
+// GetValueFromMatlab and MatlabExecute (defined in matlabconnection.cpp);
+// this is the part for its destructor.
 
 class Simulator;
 
-// Creates the bridge when there is none and connects it; a bridge that
-// fails to connect is deleted, so the next request starts afresh. 1 when
-// the Simulator has a bridge afterwards.
-int CreateMatlabConnection(Simulator* simulator);
-// One reference less; the last one disconnects.
-void ReleaseMatlabConnection(Simulator* simulator);
-// These connect first when there is no connected bridge.
-int SendValueToMatlab(Simulator* simulator, const char* name, double* data, int rows, int cols);
-int GetValueFromMatlab(Simulator* simulator, const char* name, double* data, int rows, int cols, int element);
-int MatlabExecute(Simulator* simulator, const char* command);
-// Stops the engine link and unloads it; for the Simulator's destructor.
+// Stops the engine link and unloads it, and deletes the bridge.
 void DeleteMatlabConnection(Simulator* simulator);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "kernel/matlab/matlabbridge.h"
-#include "kernel/matlab/matlabconnection.h"
 #include "kernel/simulator.h"
 #include "matlabtest.h"
 
@@ -101,23 +100,23 @@ TEST_F(MatlabBridgeTest, TheLastReleaseDisconnects)
 {
     matlabtest::DefaultLinkLibrary link(KVX_MATLINK_FAKE);
     Simulator simulator;
-    ASSERT_EQ(CreateMatlabConnection(&simulator), 1);
-    ASSERT_EQ(CreateMatlabConnection(&simulator), 1);
+    ASSERT_EQ(simulator.CreateMatlabConnection(), 1);
+    ASSERT_EQ(simulator.CreateMatlabConnection(), 1);
     ASSERT_NE(simulator.matlabBridge, nullptr);
-    ReleaseMatlabConnection(&simulator);
+    simulator.ReleaseMatlabConnection();
     EXPECT_NE(simulator.matlabBridge->library, nullptr);
     EXPECT_EQ(fake.StartCount(), 2);
-    ReleaseMatlabConnection(&simulator);
+    simulator.ReleaseMatlabConnection();
     EXPECT_EQ(simulator.matlabBridge->library, nullptr);
     EXPECT_EQ(fake.StartCount(), 1);
     // The services connect again on their own.
     double value = 4;
-    EXPECT_EQ(SendValueToMatlab(&simulator, "x", &value, 1, 1), 1);
+    EXPECT_EQ(simulator.SendValueToMatlab("x", &value, 1, 1), 1);
     EXPECT_EQ(simulator.matlabBridge->referenceCount, 1);
     value = 0;
-    EXPECT_EQ(GetValueFromMatlab(&simulator, "x", &value, 1, 1, -1), 1);
+    EXPECT_EQ(simulator.GetValueFromMatlab("x", &value, 1, 1, -1), 1);
     EXPECT_EQ(value, 4);
-    EXPECT_EQ(MatlabExecute(&simulator, "y = x"), 1);
+    EXPECT_EQ(simulator.MatlabExecute("y = x"), 1);
 }
 
 TEST_F(MatlabBridgeTest, AFailedConnectionLeavesNoBridge)
@@ -125,11 +124,11 @@ TEST_F(MatlabBridgeTest, AFailedConnectionLeavesNoBridge)
     matlabtest::DefaultLinkLibrary link(KVX_MATLINK_FAKE);
     fake.Reset(true);
     Simulator simulator;
-    EXPECT_EQ(CreateMatlabConnection(&simulator), 0);
+    EXPECT_EQ(simulator.CreateMatlabConnection(), 0);
     EXPECT_EQ(simulator.matlabBridge, nullptr);
     double value = 4;
-    EXPECT_EQ(SendValueToMatlab(&simulator, "x", &value, 1, 1), 0);
-    EXPECT_EQ(MatlabExecute(&simulator, "y = x"), 0);
+    EXPECT_EQ(simulator.SendValueToMatlab("x", &value, 1, 1), 0);
+    EXPECT_EQ(simulator.MatlabExecute("y = x"), 0);
 }
 
 TEST_F(MatlabBridgeTest, DestroyingTheSimulatorStopsTheLink)
@@ -137,7 +136,7 @@ TEST_F(MatlabBridgeTest, DestroyingTheSimulatorStopsTheLink)
     matlabtest::DefaultLinkLibrary link(KVX_MATLINK_FAKE);
     {
         Simulator simulator;
-        ASSERT_EQ(CreateMatlabConnection(&simulator), 1);
+        ASSERT_EQ(simulator.CreateMatlabConnection(), 1);
         EXPECT_EQ(fake.StartCount(), 1);
     }
     EXPECT_EQ(fake.StartCount(), 0);
