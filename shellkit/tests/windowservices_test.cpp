@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,9 @@ struct NumberCase {
     const char* text;
 };
 
+// The case's name, so that the test names ctest shows stay the same.
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
+
 class DisplayString : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(DisplayString, FormatsLikePercentStarG)
@@ -188,6 +192,9 @@ struct SizeCase {
     int points;
 };
 
+// The case's name, so that the test names ctest shows stay the same.
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
 class FontSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(FontSizes, FollowTheCharacterOrCellHeight)
@@ -210,6 +217,9 @@ struct AttributeCase {
     int charSet;
     int bits;
 };
+
+// The case's name, so that the test names ctest shows stay the same.
+void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.name; }
 
 class FontAttributes : public ::testing::TestWithParam<AttributeCase> {};
 

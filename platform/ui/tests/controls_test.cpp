@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,9 @@ struct SpinCase {
     bool wrap, veto;
     int expected;
 };
+
+// The case's name, so that the test names ctest shows stay the same.
+void PrintTo(const SpinCase& c, std::ostream* out) { *out << c.name; }
 
 class SpinSteps : public Controls, public ::testing::WithParamInterface<SpinCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <ostream>
 #include <string>
 
 #include "platform/tests/commalocale.h"
@@ -52,6 +53,9 @@ struct Case {
     const char* typed;
     const char* message;  // null: accepted
 };
+
+// The case's name, so that the test names ctest shows stay the same.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class TypedValue : public ::testing::TestWithParam<Case> {};
 
