@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,9 @@ struct BadValue {
     // field for the OK button converts it first, which shows it once more.
     std::size_t messages = 2;
 };
+
+// The case's name, so that the test names ctest shows stay the same.
+void PrintTo(const BadValue& c, std::ostream* out) { *out << c.name; }
 
 class RefusedValue : public RunProperties, public ::testing::WithParamInterface<BadValue> {};
 

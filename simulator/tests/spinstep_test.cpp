@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "simulator/dialogs/spinstep.h"
@@ -16,6 +17,9 @@ struct SpinCase {
     double minimum, maximum, minStep, maxStep;
     double expected;
 };
+
+// The case's name, so that the test names ctest shows stay the same.
+void PrintTo(const SpinCase& c, std::ostream* out) { *out << c.name; }
 
 class SpinStep : public ::testing::TestWithParam<SpinCase> {};
 
