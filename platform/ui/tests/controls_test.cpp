@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ using namespace ui;
 
 enum Id {
     kEdit = 10, kCheck, kRadio1, kRadio2, kRadio3, kOther, kCombo, kList, kSpin, kSlider, kScroll, kProgress,
-    kTab, kTree, kListView, kOwnerDraw, kDropList, kMulti, kGroupRadio,
+    kTab, kTree, kListView, kOwnerDraw, kDropList, kMulti, kGroupRadio, kSwatches,
 };
 
 // A modeless dialog that logs every notification it gets.
@@ -52,6 +53,7 @@ public:
         Declare(ControlKind::Tree, kTree, "", {160, 24, 300, 120}, TVS_LINESATROOT);
         Declare(ControlKind::ListView, kListView, "", {160, 124, 300, 200}, LVS_REPORT | LVS_SINGLESEL);
         Declare(ControlKind::OwnerDrawButton, kOwnerDraw, "Swatch", {0, 140, 40, 154});
+        Declare(ControlKind::ComboBox, kSwatches, "", {50, 140, 100, 200}, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED);
         for (int id : {kEdit, kCombo, kDropList, kList, kMulti})
             for (int code : {EN_CHANGE, EN_MAXTEXT, CBN_SELCHANGE, CBN_DROPDOWN, CBN_CLOSEUP, CBN_EDITCHANGE, LBN_DBLCLK})
                 OnCommand(id, code, [this, id, code] { Log("command", id, code); });
@@ -83,6 +85,11 @@ public:
         OnDrawItem(kOwnerDraw, [](DRAWITEMSTRUCT& item) {
             item.dc->FillRect(item.rcItem, RGB(255, 0, 0));
             item.dc->TextOut(item.rcItem.left, item.rcItem.top, "owner", RGB(0, 0, 0));
+        });
+        // Colour swatches: the item data is the colour.
+        OnDrawItem(kSwatches, [](DRAWITEMSTRUCT& item) {
+            item.dc->FillRect(item.rcItem, static_cast<COLORREF>(item.itemData));
+            item.dc->TextOut(item.rcItem.left, item.rcItem.top, "item " + std::to_string(item.itemID), RGB(0, 0, 0));
         });
     }
     void Log(const char* what, int a, int b) { log.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b)); }
@@ -351,6 +358,24 @@ TEST_F(Controls, OwnerDrawnButtonsAreDrawnByTheirParent)
                             " " + std::to_string(r.bottom) + " #ff0000"),
               calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "text 2 2 #000000 Panel"), calls.end());
+}
+
+TEST_F(Controls, OwnerDrawnComboItemsAreDrawnWithTheirData)
+{
+    CComboBox& swatches = Get<CComboBox>(kSwatches);
+    swatches.AddString("red");
+    swatches.AddString("blue");
+    swatches.SetItemData(1, RGB(0, 0, 255));
+    EXPECT_TRUE(d.Choose(kSwatches, 1));
+    RecordingDC dc;
+    PaintWindow(panel, dc);
+    const auto& calls = dc.Calls();
+    const auto drawn = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+        return c.rfind("fill ", 0) == 0 && c.find("#0000ff") != std::string::npos;
+    });
+    ASSERT_NE(drawn, calls.end());
+    EXPECT_NE(std::find_if(drawn, calls.end(), [](const std::string& c) { return c.find(" item 1") != std::string::npos; }),
+              calls.end());
 }
 
 TEST_F(Controls, PopupMenusAreAnsweredByThePerson)
