@@ -132,7 +132,11 @@ bool CPropertySheet::ShowPage(CPropertyPage* page)
     active_ = page;
     if (CTabCtrl* tab = GetTabControl()) tab->SetCurSel(GetPageIndex(page));
     if (!page->HasWindow()) {
-        if (!page->CreatePage(this)) return false;
+        if (!page->CreatePage(this)) {
+            active_ = previous;
+            if (CTabCtrl* tab = GetTabControl()) tab->SetCurSel(GetPageIndex(previous));
+            return false;
+        }
         // Its initialisation may have shown another page already.
         if (active_ != page) return true;
     }
