@@ -135,6 +135,7 @@ void InstructionList::Interpret()
     const unsigned count = static_cast<unsigned>(items.count);
     if (count < 2) return;  // cleared and not yet reset: nothing to run
     unsigned position = 1;
+    unsigned backwardJumps = 0;
     for (;;) {
         Instruction* instruction = list[position];
         if (instruction->index == 0) return;
@@ -147,6 +148,22 @@ void InstructionList::Interpret()
                 next, 0, static_cast<int>(count) - 1);
             RunError(simulator, text.c_str());
             return;
+        }
+        // Only jumps back can make a pass loop. Now and then a long loop
+        // looks at the stop flag, so that a stop from outside ends it, and a
+        // loop beyond any model's need ends as a run error.
+        if (static_cast<unsigned>(next) <= position && (++backwardJumps & backwardJumpCheckMask) == 0) {
+            if (simulator && simulator->stopRequested) {
+                RunError(simulator, "Error during simulation:\nStopped inside a loop of the instruction list");
+                return;
+            }
+            if (backwardJumps >= maxBackwardJumpsPerPass) {
+                RunError(simulator, platform::StringFormatC("Error during simulation:\nThe instruction list loops "
+                                                            "without end (%u jumps back in one pass)",
+                                                            backwardJumps)
+                                        .c_str());
+                return;
+            }
         }
         position = static_cast<unsigned>(next);
     }

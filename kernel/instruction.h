@@ -78,6 +78,11 @@ public:
     void FreeCompiledCode();
     void Compile();
     int HasInstructions() { return items.count > 2 ? 1 : 0; }
+
+    // A pass that jumps back this often ends as a run error; the stop flag
+    // is looked at every backwardJumpCheckMask + 1 jumps back.
+    static constexpr unsigned maxBackwardJumpsPerPass = 1u << 24;
+    static constexpr unsigned backwardJumpCheckMask = (1u << 16) - 1;
     void Renumber();
     void CacheInstructions();
     void RestoreInstructions();

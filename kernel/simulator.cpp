@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "kernel/constraints/constraintsolver.h"
@@ -257,6 +258,40 @@ int Simulator::CreateDiscreteSystem(MyCString& name, int triggered)
     return index;
 }
 
+namespace {
+
+using InstructionSet = std::unordered_set<Instruction*>;
+
+void CollectItems(const MyCArray<Instruction*>& items, InstructionSet& into)
+{
+    for (int i = 0; i < items.count; ++i) into.insert(items[i]);
+}
+
+void RemoveFrom(MyCArray<Instruction*>& registry, const InstructionSet& gone)
+{
+    for (int i = registry.count - 1; i >= 0; --i)
+        if (gone.count(registry[i])) registry.RemoveAt(i);
+}
+
+// Deletes the time events of the list that watch one of the two cells and
+// adds them to `gone`.
+void DeleteWatchers(MyCArray<Instruction*>& items, const double* a, const double* b, InstructionSet& gone)
+{
+    for (int i = items.count - 1; i >= 0; --i) {
+        Instruction* item = items[i];
+        if (item->index != 0 && item->p == nullptr && (item->q == a || item->q == b) && item->r == nullptr) {
+            gone.insert(item);
+            items.RemoveAt(i);
+            delete item;
+        }
+    }
+}
+
+}  // namespace
+
+// The system's instructions go with it, and so must every pointer to them:
+// the registries of the Simulator and the time events it added to the
+// continuous output list to watch its sample and hold times.
 void Simulator::DeleteDiscreteSystem(int index)
 {
     if (index < 0 || index >= discreteSystems.count || !discreteSystems[index]) return;
@@ -266,6 +301,28 @@ void Simulator::DeleteDiscreteSystem(int index)
         if (sampledSystems[i] == system) sampledSystems.SetAt(i, nullptr);
     for (int i = 0; i < discreteSystemCache.count; ++i)
         if (discreteSystemCache[i] == system) return;
+    InstructionSet gone;
+    CollectItems(system->dynamicList->items, gone);
+    CollectItems(system->dynamicList->savedItems, gone);
+    CollectItems(system->holdList, gone);
+    CollectItems(system->cachedHoldList, gone);
+    InstructionList* output = continuousSystem->outputList;
+    const int before = output->items.count;
+    DeleteWatchers(output->items, &system->nextSampleTime, &system->nextHoldTime, gone);
+    if (output->items.count != before) output->Renumber();
+    MyCArray<Instruction*>& saved = output->savedItems;
+    const int savedBefore = saved.count;
+    DeleteWatchers(saved, &system->nextSampleTime, &system->nextHoldTime, gone);
+    if (saved.count != savedBefore) {
+        for (int i = 0; i < saved.count; ++i) saved[i]->index = i;
+        saved[saved.count - 1]->index = 0;
+    }
+    for (MyCArray<Instruction*>* registry :
+         {&stateEvents, &timeEvents, &crossedEvents, &holds, &delays, &timeDelays, &dllInstructions, &matlabInstructions,
+          &pendingResets, &randomInstructions, &runCache.stateEvents, &runCache.timeEvents, &runCache.holds,
+          &runCache.delays, &runCache.timeDelays, &runCache.dllInstructions, &runCache.matlabInstructions,
+          &runCache.randomInstructions})
+        RemoveFrom(*registry, gone);
     delete system;
 }
 

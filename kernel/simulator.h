@@ -279,6 +279,8 @@ private:
     // A text naming what the model needs and the engine cannot do yet, or
     // null when the model can run.
     const char* UnsupportedModelFeature();
+    // 0 (after an error message) when the run settings cannot end a run.
+    int CheckRunReach();
     void ResetRunState();
     void BuildSampledSystems();
     int FireEventsAndReInitialize();

@@ -112,6 +112,11 @@ int Simulator::Initialize()
         ShowErrorMessage(refusal);
         return 0;
     }
+    if (!CheckRunReach()) {
+        // As a refused start always has: the exit list runs, the run ends.
+        EndSimulation();
+        return 0;
+    }
     try {
         if (!preInitialized) {
             if (!PreInitialize()) return 0;

@@ -4,14 +4,11 @@
 // Build with clang (see kernel/tests/userdlls/CMakeLists.txt) and run
 //   tablefile_fuzz -max_len=4096 corpus/
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "kernel/engineoutput.h"
+#include "kernel/fuzz/memoryfile.h"
 #include "kernel/tables/tablefile.h"
 
 namespace {
@@ -24,26 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool quiet = (kernel::SetErrorOutput(Quiet), true);
     (void)quiet;
-    // The reader opens files by name; a memory file has one under /proc.
-    int fd = ::memfd_create("table", 0);
-    if (fd < 0) return 0;
-    std::size_t written = 0;
-    while (written < size) {
-        ssize_t n = ::write(fd, data + written, size - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    std::string name = "/proc/self/fd/" + std::to_string(fd);
+    MemoryFile file(data, size);
+    if (!file.Ok()) return 0;
     // A non-null owner makes the reader format and show its messages.
-    Simulator* owner = reinterpret_cast<Simulator*>(&fd);
+    Simulator* owner = reinterpret_cast<Simulator*>(&file.fd);
     const double xs[] = {0.5, 3.0, 1e9, -2.0, 1.0, 0.0, -1e300, 2.5};
     for (int kind = 1; kind <= 3; ++kind) {
         for (double x : xs) {
             double out = 0.0;
-            for (int column = 0; column < 3; ++column) ReadTableValue(name.c_str(), column, x, &out, kind, owner);
+            for (int column = 0; column < 3; ++column) ReadTableValue(file.Name(), column, x, &out, kind, owner);
         }
     }
     FreeTableFiles();
-    ::close(fd);
     return 0;
 }

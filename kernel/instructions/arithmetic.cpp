@@ -101,11 +101,38 @@ KVX_SIMPLE_INSTRUCTION(tltInstruction, *p = Unordered(*q, *r) || *q < *r ? 1.0 :
 
 // ---- Branches: taken ones return index + trunc(p) ----
 
-#define KVX_BRANCH_INSTRUCTION(name, taken)                                               \
-    class name : public Instruction {                                                     \
-    public:                                                                               \
-        name(int index, double* p, double* q, double* r) : Instruction(index, p, q, r) {} \
-        int Execute() override { return (taken) ? BranchTarget(index, *p) : index + 1; } \
+// A branch of distance 0 jumps to itself and the pass never ends: one whose
+// distance is missing or 0 when it is made is reported then, and a taken
+// branch of distance 0 ends the pass as a run error.
+class BranchInstruction : public Instruction {
+public:
+    BranchInstruction(int index, double* p, double* q, double* r, Simulator* simulator)
+        : Instruction(index, p, q, r), simulator(simulator)
+    {
+        if (!p || TruncateToInt(*p) == 0)
+            Simulator::ShowErrorMessage(
+                platform::StringFormatC("Branch to itself at instruction %d: its distance is 0", index).c_str());
+    }
+
+protected:
+    int Jump()
+    {
+        const int distance = p ? TruncateToInt(*p) : 0;
+        if (distance == 0)
+            return RunError(simulator,
+                            platform::StringFormatC("Error during simulation:\nBranch to itself at instruction %d", index)
+                                .c_str());
+        return BranchTarget(index, *p);
+    }
+
+    Simulator* simulator;
+};
+
+#define KVX_BRANCH_INSTRUCTION(name, taken)                                                  \
+    class name : public BranchInstruction {                                                  \
+    public:                                                                                  \
+        using BranchInstruction::BranchInstruction;                                          \
+        int Execute() override { return (taken) ? Jump() : index + 1; }                      \
     };
 
 KVX_BRANCH_INSTRUCTION(braInstruction, true)

@@ -609,6 +609,8 @@ void Model::ClearModelData(int keepBindings)
 {
     experimentChanged = 0;
     PlotManagerReleaseVariableData(plotManager, "time");
+    // The simulator's lists point into the cells freed below.
+    if (SimulatorFromIndex(simulator)) ::ClearInstructions(simulator);
     if (discreteSystem >= 0) {
         DeleteDiscreteSystem(simulator, discreteSystem);
         discreteSystem = -1;

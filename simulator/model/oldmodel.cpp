@@ -1,16 +1,20 @@
 // Model::LoadOldModel: the model file (.l) of the 2.x generation.
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 
+#include "kernel/instruction.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/model.h"
+#include "simulator/model/oldmodeloperands.h"
 #include "simulator/model/tables.h"
 
 namespace {
@@ -95,8 +99,16 @@ private:
     // the section's error) for a type word that is not allowed.
     bool ReadEntries(const char* error, bool realOnly, bool oneName, std::vector<Entry>& entries,
                      bool named = true);
-    bool ReadInstructions(const std::function<void(const char*, double*, double*, double*)>& add);
-    bool Operand(const std::string& word, double*& cell);
+    // One operand word as read: its cell (null when the word names none),
+    // whether it is a number, and how many cells its storage holds from it on.
+    struct Operand {
+        double* cell = nullptr;
+        bool number = false;
+        long length = 0;
+    };
+    bool ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add);
+    bool ReadOperand(const std::string& word, Operand& operand);
+    bool CheckShape(const std::string& mnemonic, const std::string (&words)[3], const Operand (&operands)[3]);
     bool Section(const char* header);
 
     Model& model;
@@ -109,6 +121,10 @@ private:
         long size = 0;
     };
     Span letters[128];
+    // "hlg" and "flk" seen in this file: a user-library call takes the
+    // arrays of the last pair, which must not be another model's.
+    bool haveHlg = false;
+    bool haveFlk = false;
 };
 
 bool OldModelReader::Section(const char* header)
@@ -155,18 +171,37 @@ bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName,
     return true;
 }
 
-bool OldModelReader::Operand(const std::string& word, double*& cell)
+namespace {
+
+void OperandError(const std::string& detail)
 {
-    cell = nullptr;
+    std::string text = "Error in instruction operand: " + detail;
+    PostLogError(text.c_str());
+}
+
+}  // namespace
+
+bool OldModelReader::ReadOperand(const std::string& word, Operand& operand)
+{
+    operand = Operand();
     if (word.empty()) return true;
     if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-') {
+        // The whole word is the number, and a finite one: "-0.4abc" is not
+        // -0.4 and "1e999" is not 0.
         double value = 0.0;
         const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (r.ec != std::errc()) value = 0.0;
+        if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(value)) {
+            OperandError(word);
+            return false;
+        }
         model.oldFormatConstants.push_back(std::make_unique<double>(value));
-        cell = model.oldFormatConstants.back().get();
+        operand.cell = model.oldFormatConstants.back().get();
+        operand.number = true;
+        operand.length = 1;
         return true;
     }
+    // Any other first letter leaves the operand empty; the shape check
+    // refuses it where the instruction needs a cell.
     if (word.size() < 2) return true;
     const unsigned char letter = static_cast<unsigned char>(word[0]);
     if (letter >= 128 || !std::strchr("PVUsRSraAcC", letter)) return true;
@@ -177,15 +212,88 @@ bool OldModelReader::Operand(const std::string& word, double*& cell)
     // anywhere in memory.
     if (r.ec != std::errc() || r.ptr != word.data() + word.size() || index < 0 || index >= span.size ||
         !span.base) {
-        std::string text = "Error in instruction operand: " + word;
-        PostLogError(text.c_str());
+        OperandError(word);
         return false;
     }
-    cell = span.base + index;
+    operand.cell = span.base + index;
+    operand.length = span.size - index;
     return true;
 }
 
-bool OldModelReader::ReadInstructions(const std::function<void(const char*, double*, double*, double*)>& add)
+bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string (&words)[3],
+                                const Operand (&operands)[3])
+{
+    const OldInstructionShape* shape = FindOldInstructionShape(mnemonic.c_str());
+    if (!shape) {
+        std::string text = "Unknown instruction \"" + mnemonic + "\" in model file";
+        PostLogError(text.c_str());
+        return false;
+    }
+    if (!shape->operands) {
+        OperandError("\"" + mnemonic + "\" needs matrix operands, which a model file cannot declare");
+        return false;
+    }
+    if (shape->userDll && !(haveHlg && haveFlk)) {
+        OperandError("\"" + mnemonic + "\" needs \"hlg\" and \"flk\" in front of it");
+        return false;
+    }
+    // The array operand that an index or a count refers to.
+    const Operand* array = nullptr;
+    for (int k = 0; k < 3; ++k)
+        if (shape->operands[k] == 'a') array = &operands[k];
+    for (int k = 0; k < 3; ++k) {
+        const char kind = shape->operands[k];
+        const Operand& o = operands[k];
+        const std::string& w = words[k];
+        if (kind == '-') continue;
+        if (kind == 'n') {
+            // Read as the instruction reads it when it is made; an absent
+            // count is 0.
+            const int count = o.cell ? TruncateToInt(*o.cell) : 0;
+            if (count > (array->cell ? array->length : 0)) {
+                OperandError((w.empty() ? std::string("0") : w) + " (more cells than the array holds)");
+                return false;
+            }
+            continue;
+        }
+        // An array with a count may be absent: it then holds no cells.
+        if (kind == 'a' && !o.cell && std::strchr(shape->operands, 'n')) continue;
+        if (!o.cell) {
+            OperandError(w.empty() ? "missing operand " + std::to_string(k + 1) + " of \"" + mnemonic + "\"" : w);
+            return false;
+        }
+        if (kind == 'd') {
+            // Distances come from the model compiler as numbers; 0 would be
+            // a branch to itself, a pass that never ends.
+            if (!o.number) {
+                OperandError(w + " (a branch distance must be a number)");
+                return false;
+            }
+            if (TruncateToInt(*o.cell) == 0) {
+                OperandError(w + " (a branch to itself)");
+                return false;
+            }
+        } else if (kind == 'a') {
+            if (o.number) {
+                OperandError(w + " (an array must be a variable)");
+                return false;
+            }
+        } else if (kind == 'i') {
+            // Indexed access is not checked when it runs, so only a fixed
+            // index inside the array is safe.
+            const double position = std::trunc(*o.cell - 0.9);
+            if (!o.number || !(position >= 0.0 && position < static_cast<double>(array->length))) {
+                OperandError(w + " (an array index must be a number inside the array)");
+                return false;
+            }
+        }
+    }
+    if (mnemonic == "hlg") haveHlg = true;
+    if (mnemonic == "flk") haveFlk = true;
+    return true;
+}
+
+bool OldModelReader::ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add)
 {
     int count = 0;
     if (!words.Integer(count) || count < 0) {
@@ -201,10 +309,17 @@ bool OldModelReader::ReadInstructions(const std::function<void(const char*, doub
         std::istringstream rest(words.RestOfLine());
         std::string w[3];
         rest >> w[0] >> w[1] >> w[2];
-        double* cells[3] = {};
+        Operand operands[3];
         for (int k = 0; k < 3; ++k)
-            if (!Operand(w[k], cells[k])) return false;
-        add(mnemonic.c_str(), cells[0], cells[1], cells[2]);
+            if (!ReadOperand(w[k], operands[k])) return false;
+        if (!CheckShape(mnemonic, w, operands)) return false;
+        // A model file that loads must be the model that runs: an
+        // instruction the engine does not take fails the load.
+        if (!add(mnemonic.c_str(), operands[0].cell, operands[1].cell, operands[2].cell)) {
+            std::string text = "Error adding instruction \"" + mnemonic + "\"";
+            PostLogError(text.c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -328,14 +443,16 @@ int OldModelReader::Load()
                  {"#Eoutputs", &AddMatrixOutputInstruction}};
     for (const ESection& s : lists) {
         if (!Section(s.header)) continue;
-        if (!ReadInstructions([&](const char* m, double* p, double* q, double* r) { s.add(sim, m, p, q, r); }))
+        if (!ReadInstructions([&](const char* m, double* p, double* q, double* r) { return s.add(sim, m, p, q, r); }))
             return 0;
     }
     if (Section("#Ediscrete")) {
         model.discreteSystem = CreateDiscreteSystem(sim, "Discrete System", 0);
         const int system = model.discreteSystem;
         if (!ReadInstructions(
-                [&](const char* m, double* p, double* q, double* r) { AddDiscreteInstruction(sim, system, m, p, q, r); }))
+                [&](const char* m, double* p, double* q, double* r) {
+                    return AddDiscreteInstruction(sim, system, m, p, q, r);
+                }))
             return 0;
     }
     return 1;

@@ -390,14 +390,7 @@ TEST_F(ModelTest, BrokenModelFilesFailWithoutCrash)
         {"Model m version 1\n#DUnnamed 1\n#int\n", "Error in Unnamed Variables section"},
         {"Model m version 1\n#Edynamic 3\nmov U0 1\n", "Error in instruction operand: U0"},
     };
-    auto lastLogLine = [] {
-        LogSnapshot log;
-        EXPECT_TRUE(GetLogSnapshot(log));
-        std::string text = log.lastLine;  // the last posted block
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-        const std::size_t start = text.rfind("\r\n");
-        return start == std::string::npos ? text : text.substr(start + 2);
-    };
+    const auto lastLogLine = simtest::LastLogLine;
     const std::string file = ::testing::TempDir() + "broken_" + std::to_string(::getpid()) + ".l";
     for (const auto& c : cases) {
         std::ofstream(file) << c.text;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "simulator/app/messagelog.h"
 #include "simulator/simulatorexports.h"
 
 namespace simtest {
@@ -40,5 +41,16 @@ protected:
         ClearAllSimulators();
     }
 };
+
+// The last line of the message log, without its line end.
+inline std::string LastLogLine()
+{
+    LogSnapshot log;
+    EXPECT_TRUE(GetLogSnapshot(log));
+    std::string text = log.lastLine;  // the last posted block
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    const std::size_t start = text.rfind("\r\n");
+    return start == std::string::npos ? text : text.substr(start + 2);
+}
 
 }  // namespace simtest

@@ -1,0 +1,82 @@
+// libFuzzer target of the model-file reader: the input is a model file (.l);
+// a file that loads is initialised and run for a few steps of Euler's method.
+// The steps that return "go on" must advance the time: a few in a row may
+// stay at one time (an event is located and then fired there), more would be
+// a run loop that never ends, and abort as a finding.
+//
+// Build with clang, every library instrumented (see simulator/CMakeLists.txt):
+//   cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+//     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr" \
+//     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined -shared-libsan" \
+//     -DCMAKE_EXE_LINKER_FLAGS=-shared-libsan
+//   cmake --build build-fuzz --target modelfile_fuzz
+//   modelfile_fuzz -max_len=4096 -timeout=30 corpus/
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include "kernel/fuzz/memoryfile.h"
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/simulator.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulator/simulatorexports.h"
+
+namespace {
+
+constexpr int maxSteps = 30;
+// A step that finds an event goes back to its time, and the next one fires
+// it there; a few steps in a row may stay at one time, no more.
+constexpr int maxStalledSteps = 4;
+
+struct Engine {
+    int sim = -1;
+    int model = -1;
+};
+
+Engine& TheEngine()
+{
+    static Engine engine = [] {
+        Engine e;
+        e.sim = CreateSimulator();
+        const int method = CreateEulerMethod(e.sim);
+        SetIntegrationMethod(e.sim, method);
+        if (auto* fixed = dynamic_cast<ExplicitFixedStep*>(GetIntegrationMethod(method))) fixed->SetStepSize(0.05);
+        e.model = CreateModelWithSimulator("fuzz", e.sim);
+        return e;
+    }();
+    return engine;
+}
+
+void RunAFewSteps(Simulator& s)
+{
+    if (!s.Initialize(0.0, 1.0)) return;
+    int stalled = 0;
+    for (int step = 0; step < maxSteps; ++step) {
+        const double before = s.time;
+        if (!s.OneSimulationStep()) return;
+        stalled = s.time > before ? 0 : stalled + 1;
+        if (stalled > maxStalledSteps) {
+            std::fprintf(stderr, "%d steps at time %g made no progress\n", stalled, before);
+            std::abort();
+        }
+    }
+    s.TerminateSimulation();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Engine& engine = TheEngine();
+    MemoryFile file(data, size);
+    if (!file.Ok() || !LoadModel(engine.model, file.Name())) return 0;
+    // "doMatlab" starts the MATLAB link's engine process: such files are
+    // only loaded.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.find("doMatlab") != std::string_view::npos) return 0;
+    if (Simulator* s = SimulatorFromIndex(engine.sim)) RunAFewSteps(*s);
+    return 0;
+}

@@ -1,0 +1,171 @@
+// Model files (.l) on bad input: every operand word must name the cell the
+// instruction reads, matrix operands and unknown instructions are refused,
+// branches cannot jump to themselves, and a list that loops ends its pass.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "kernel/instruction.h"
+#include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulatortest.h"
+
+namespace {
+
+class ModelFileTest : public simtest::TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        sim = CreateSimulator();
+        SetIntegrationMethod(sim, CreateEulerMethod(sim));
+        model = CreateModelWithSimulator("m", sim);
+        ASSERT_GE(model, 0);
+        file = ::testing::TempDir() + "modelfile_" + std::to_string(::getpid()) + ".l";
+    }
+    void TearDown() override
+    {
+        if (model >= 0) ClearModel(model);
+        std::remove(file.c_str());
+        TablesTest::TearDown();
+    }
+    int Load(const std::string& text)
+    {
+        std::ofstream(file) << text;
+        return LoadModel(model, file.c_str());
+    }
+    Simulator& Engine() { return *SimulatorFromIndex(sim); }
+
+    int sim = -1;
+    int model = -1;
+    std::string file;
+};
+
+// Two parameters, two unnamed cells, and one dynamic instruction.
+std::string WithInstruction(const std::string& line)
+{
+    return "Model m version 1\n#DParam 2\n#real p\n#real k\n#DUnnamed 2\n#real\n#real\n#Edynamic 1\n" + line + "\n";
+}
+
+TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
+{
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        // Words that name no cell where the instruction reads one.
+        {"mov P0", "Error in instruction operand: missing operand 2 of \"mov\""},
+        {"add P0 P1", "Error in instruction operand: missing operand 3 of \"add\""},
+        {"sin", "Error in instruction operand: missing operand 1 of \"sin\""},
+        {"mov P0 nan", "Error in instruction operand: nan"},
+        {"mov P0 .5", "Error in instruction operand: .5"},
+        {"mov P0 +1", "Error in instruction operand: +1"},
+        {"mov P0 Q", "Error in instruction operand: Q"},
+        {"mov X2 P0", "Error in instruction operand: X2"},
+        {"mov P0 c0", "Error in instruction operand: c0"},
+        // Numbers are read whole, finite and in range.
+        {"mov P0 -0.4abc", "Error in instruction operand: -0.4abc"},
+        {"mov P0 1e999", "Error in instruction operand: 1e999"},
+        {"mov P0 -inf", "Error in instruction operand: -inf"},
+        {"mov P0 -nan", "Error in instruction operand: -nan"},
+        {"mov P0 1e-400", "Error in instruction operand: 1e-400"},
+        {"mov P0 0x10", "Error in instruction operand: 0x10"},
+        // Matrix records cannot come from a model file.
+        {"madd P0 P1 U0", "Error in instruction operand: \"madd\" needs matrix operands, which a model file cannot declare"},
+        {"mdet P0 P1", "Error in instruction operand: \"mdet\" needs matrix operands, which a model file cannot declare"},
+        {"toMatlab P0 P1",
+         "Error in instruction operand: \"toMatlab\" needs matrix operands, which a model file cannot declare"},
+        {"linsolve U0 P0 P1",
+         "Error in instruction operand: \"linsolve\" needs matrix operands, which a model file cannot declare"},
+        // Branches to themselves, and distances that are not numbers.
+        {"bra 0", "Error in instruction operand: 0 (a branch to itself)"},
+        {"beq 0.5 P0 P1", "Error in instruction operand: 0.5 (a branch to itself)"},
+        {"bra 4294967296", "Error in instruction operand: 4294967296 (a branch to itself)"},
+        {"bra P0", "Error in instruction operand: P0 (a branch distance must be a number)"},
+        // Arrays: a fixed index inside the array, counts that fit.
+        {"mar P0 U0 3", "Error in instruction operand: 3 (an array index must be a number inside the array)"},
+        {"mar P0 U1 2", "Error in instruction operand: 2 (an array index must be a number inside the array)"},
+        {"mar P0 U0 -0.2", "Error in instruction operand: -0.2 (an array index must be a number inside the array)"},
+        {"mar P0 U0 P1", "Error in instruction operand: P1 (an array index must be a number inside the array)"},
+        {"mra U0 5 P0", "Error in instruction operand: 5 (an array index must be a number inside the array)"},
+        {"mar P0 1 1", "Error in instruction operand: 1 (an array must be a variable)"},
+        {"hlg 0 U0 3", "Error in instruction operand: 3 (more cells than the array holds)"},
+        {"hlg 0 X 1", "Error in instruction operand: 1 (more cells than the array holds)"},
+        {"flk P1 2", "Error in instruction operand: 2 (more cells than the array holds)"},
+        {"dll 0 P0 P1", "Error in instruction operand: \"dll\" needs \"hlg\" and \"flk\" in front of it"},
+        // Instructions the engine does not have fail the load.
+        {"xyz P0 P1", "Unknown instruction \"xyz\" in model file"},
+        {"ADD P0 P1 P1", "Unknown instruction \"ADD\" in model file"},
+        {"constraint P0 P1", "Unknown instruction \"constraint\" in model file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Load(WithInstruction(c.line)), 0) << c.line;
+        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.error) << c.line;
+    }
+}
+
+TEST_F(ModelFileTest, WellFormedInstructionsLoad)
+{
+    const char* lines[] = {
+        "mov P0 -1.5 X2",           // an operand the instruction does not read may name nothing
+        "mar P0 U0 2",              // the last cell of the unnamed storage
+        "mar P0 U0 0.15",           // the first: one-based indices are rounded up from 0.1
+        "mra U0 1 P1",
+        "bra 1",
+        "bne -3 P0 P1",
+        "stop",
+        "timeEvent",
+        "ran P0 P1",                // no seed
+        "hlg 0 U0 2",
+        "hlg 0 X 0",                // no inputs
+        "hlg 0 U0 2\nflk U1 1\ndll 0 P0 P1",
+    };
+    for (const char* line : lines) {
+        std::string text = WithInstruction(line);
+        // The count follows the lines of the case.
+        const std::string lineText = line;
+        const int count = 1 + static_cast<int>(std::count(lineText.begin(), lineText.end(), '\n'));
+        text.replace(text.find("#Edynamic 1"), 11, "#Edynamic " + std::to_string(count));
+        EXPECT_EQ(Load(text), 1) << line;
+        EXPECT_EQ(simtest::LastLogLine(), "Model loaded successfully") << line;
+    }
+}
+
+// Branches that jump to each other load, but their pass ends after the
+// bound of jumps back with a run error instead of looping for ever.
+TEST_F(ModelFileTest, AListThatLoopsEndsItsPass)
+{
+    ASSERT_EQ(Load("Model m version 1\n#Dstate_ind 1\n#real x\n#DRate_ind 1\n#real dx\n#Edynamic 2\nbra 1\nbra -1\n"), 1);
+    InitializeSimulatorTime(sim, 0.0, 1.0);
+    EXPECT_NE(simtest::LastLogLine().find("The instruction list loops without end"), std::string::npos)
+        << simtest::LastLogLine();
+    EXPECT_EQ(Engine().OneSimulationStep(), 0);  // the run ends there
+}
+
+// Clearing a model frees the cells its instructions point at, so the
+// simulator's lists go with it: a run on the same simulator then runs none.
+TEST_F(ModelFileTest, ClearingTheModelClearsTheSimulatorsLists)
+{
+    ASSERT_EQ(Load("Model m version 1\n#DParam 1\n#real p\n#EInitial 1\nmov P0 2.5\n#Edynamic 1\nmov P0 1\n"
+                   "#Ediscrete 1\nmov P0 3\n"),
+              1);
+    ASSERT_EQ(Engine().continuousSystem->dynamicList->HasInstructions(), 1);
+    ClearModel(model);
+    model = -1;
+    EXPECT_EQ(Engine().continuousSystem->dynamicList->HasInstructions(), 0);
+    EXPECT_EQ(Engine().continuousSystem->staticList->HasInstructions(), 0);
+    for (int i = 0; i < Engine().discreteSystems.count; ++i) EXPECT_EQ(Engine().discreteSystems[i], nullptr);
+    EXPECT_EQ(Engine().timeEvents.count, 0);
+    EXPECT_EQ(InitializeSimulatorTime(sim, 0.0, 1.0), 1);
+}
+
+}  // namespace
