@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/tabctrl.h"
 #include "platform/ui/wnd.h"
 
 namespace ui {
@@ -28,6 +30,10 @@ constexpr COLORREF kFace = RGB(240, 240, 240);
 constexpr COLORREF kFrame = RGB(128, 128, 128);
 constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr COLORREF kGrayText = RGB(109, 109, 109);
+constexpr COLORREF kTitle = RGB(0, 0, 128);
+constexpr COLORREF kTitleText = RGB(255, 255, 255);
+constexpr int kTabWidth = 90;
+constexpr int kTabHeight = 18;
 
 Rect Offset(const Rect& r, Point by) { return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
 
@@ -62,9 +68,23 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         item.rcItem = {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
         item.itemData = sel >= 0 ? combo->GetItemData(sel) : 0;
         parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
-    } else {
-        const bool top = parent == nullptr;
-        if (top) dc.FillRect(rect, kFace);
+    } else if (!parent) {
+        // A top-level window: its caption in a title bar above its body.
+        dc.FillRect({rect.left, rect.top - kTitleHeight, rect.right, rect.top}, kTitle);
+        dc.TextOut(rect.left + 4, rect.top - kTitleHeight + 2, window.GetWindowText(), kTitleText);
+        dc.FillRect(rect, kFace);
+        dc.FrameRect(rect, kFrame);
+    } else if (auto* tab = dynamic_cast<CTabCtrl*>(&window)) {
+        // The tabs in one row, the selected one open towards its page.
+        for (int i = 0; i < tab->GetItemCount(); ++i) {
+            const Rect t{rect.left + i * kTabWidth, rect.top, rect.left + (i + 1) * kTabWidth - 2, rect.top + kTabHeight};
+            if (i == tab->GetCurSel()) dc.FillRect(t, RGB(255, 255, 255));
+            dc.FrameRect(t, kFrame);
+            dc.TextOut(t.left + 3, t.top + 2, tab->GetItemText(i), text);
+        }
+        dc.FrameRect({rect.left, rect.top + kTabHeight, rect.right, rect.bottom}, kFrame);
+    } else if (window.GetClassName() != kDialogClass) {
+        // Child dialogs (property pages) show only their controls.
         dc.FrameRect(rect, kFrame);
         std::string label = window.GetWindowText();
         if (button && button->IsCheckable()) label = (button->GetCheck() == BST_CHECKED ? "[x] " : "[ ] ") + label;
@@ -92,6 +112,11 @@ void RecordingDC::TextOut(int x, int y, const std::string& text, COLORREF colour
     calls_.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " + Colour(colour) + " " + text);
 }
 
-void PaintWindow(CWnd& window, DrawContext& dc) { Paint(window, dc, Point{0, 0}); }
+void PaintWindow(CWnd& window, DrawContext& dc)
+{
+    // A top-level window's title bar goes above its rectangle.
+    const Point origin{0, window.GetParent() ? 0 : kTitleHeight};
+    Paint(window, dc, origin);
+}
 
 }  // namespace ui

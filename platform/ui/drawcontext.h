@@ -64,7 +64,10 @@ struct DRAWITEMSTRUCT {
 class CWnd;
 // Draws a window and its children as simple boxes and texts; owner-drawn
 // buttons and combo-box items are drawn by their parent (WM_DRAWITEM).
-// Hidden windows are skipped.
+// Hidden windows are skipped. A top-level window gets a title bar of
+// kTitleHeight pixels with its caption above it: everything is drawn that
+// much lower than the window's rectangles say.
+inline constexpr int kTitleHeight = 18;
 KVX_UI_API void PaintWindow(CWnd& window, DrawContext& dc);
 
 }  // namespace ui

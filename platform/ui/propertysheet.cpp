@@ -47,7 +47,13 @@ bool CPropertyPage::CreatePage(CPropertySheet* sheet)
 {
     sheet_ = sheet;
     firstSetActive_ = true;
-    return CreateDialogWindow(sheet, true, false);
+    if (!CreateDialogWindow(sheet, true, false)) return false;
+    // Inside the tab control, below its tabs.
+    if (CWnd* tab = sheet ? sheet->GetDlgItem(AFX_IDC_TAB_CONTROL) : nullptr) {
+        const Rect t = tab->GetWindowRect();
+        MoveWindow({t.left + 4, t.top + 22, t.right - 4, t.bottom - 4});
+    }
+    return true;
 }
 
 // ---- CPropertySheet ----

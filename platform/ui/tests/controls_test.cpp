@@ -352,12 +352,14 @@ TEST_F(Controls, OwnerDrawnButtonsAreDrawnByTheirParent)
     RecordingDC dc;
     PaintWindow(panel, dc);
     const auto& calls = dc.Calls();
+    // Below the title bar.
     const Rect r = panel.GetDlgItem(kOwnerDraw)->GetWindowRect();
+    const int top = r.top + kTitleHeight, bottom = r.bottom + kTitleHeight;
     EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        "fill " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
-                            " " + std::to_string(r.bottom) + " #ff0000"),
+                        "fill " + std::to_string(r.left) + " " + std::to_string(top) + " " + std::to_string(r.right) +
+                            " " + std::to_string(bottom) + " #ff0000"),
               calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "text 2 2 #000000 Panel"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "text 4 2 #ffffff Panel"), calls.end());
 }
 
 TEST_F(Controls, OwnerDrawnComboItemsAreDrawnWithTheirData)

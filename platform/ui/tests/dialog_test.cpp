@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/scriptedui.h"
 
 namespace {
@@ -177,6 +180,27 @@ TEST(ModelessDialog, TimersTickOnTheLayersClock)
     EXPECT_EQ(dialog.ticks, 3);
     dialog.DestroyWindow();
     platform::SetClock(nullptr);
+}
+
+TEST(ModalDialog, APersonCanLookAtADialogAsAPicture)
+{
+    ScriptedUi person;
+    AskDialog dialog("Ask");
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "ui_dialog_picture.png";
+    bool saved = false;
+    person.OnModal("Ask", [&](DialogDriver& d) {
+        d.SetText(100, "shown");
+        saved = SaveWindowPng(d.Dialog(), file.string());
+    });
+    dialog.DoModal();
+    ASSERT_TRUE(saved);
+    std::ifstream in(file, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    std::filesystem::remove(file);
+    CWnd nothing;
+    EXPECT_FALSE(SaveWindowPng(nothing, file.string()));
 }
 
 TEST(ModalDialog, ControlRectanglesAreInDialogUnits)

@@ -1,0 +1,61 @@
+#include "platform/ui/dialogimage.h"
+
+#include "platform/draw/dc.h"
+#include "platform/draw/rasterimage.h"
+#include "platform/ui/drawcontext.h"
+#include "platform/ui/wnd.h"
+
+namespace ui {
+
+namespace {
+
+// The layer's drawing calls on a device context of the drawing layer.
+class DeviceDrawContext final : public DrawContext {
+public:
+    explicit DeviceDrawContext(draw::DeviceContext& dc) : dc_(dc)
+    {
+        const LOGFONT dialogFont = DefaultDialogFont();
+        draw::LOGFONT font;
+        font.lfHeight = dialogFont.lfHeight;
+        font.lfWeight = dialogFont.lfWeight;
+        draw::SetFaceName(font, dialogFont.FaceName());
+        dc_.SelectObject(draw::CreateFontIndirect(font));
+        dc_.SetBkMode(draw::TRANSPARENT);
+        dc_.SelectStockObject(draw::NULL_BRUSH);
+    }
+    void FillRect(const Rect& r, COLORREF colour) override { dc_.FillSolidRect(r, colour); }
+    void FrameRect(const Rect& r, COLORREF colour) override
+    {
+        dc_.SelectObject(draw::CreatePen(draw::PS_SOLID, 1, colour));
+        dc_.Rectangle(r.left, r.top, r.right, r.bottom);
+    }
+    void Line(Point from, Point to, COLORREF colour) override
+    {
+        dc_.SelectObject(draw::CreatePen(draw::PS_SOLID, 1, colour));
+        dc_.MoveTo(from.x, from.y);
+        dc_.LineTo(to.x, to.y);
+    }
+    void TextOut(int x, int y, const std::string& text, COLORREF colour) override
+    {
+        dc_.SetTextColor(colour);
+        dc_.TextOut(x, y, text);
+    }
+
+private:
+    draw::DeviceContext& dc_;
+};
+
+}  // namespace
+
+bool SaveWindowPng(CWnd& window, const std::string& path)
+{
+    const Rect r = window.GetWindowRect();
+    if (r.Width() <= 0 || r.Height() <= 0 || r.Width() > 8192 || r.Height() > 8192) return false;
+    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
+    if (!dc || !dc->Raster()) return false;
+    DeviceDrawContext context(*dc);
+    PaintWindow(window, context);
+    return dc->Raster()->SavePng(path);
+}
+
+}  // namespace ui
