@@ -186,7 +186,8 @@ TEST(ModalDialog, APersonCanLookAtADialogAsAPicture)
 {
     ScriptedUi person;
     AskDialog dialog("Ask");
-    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "ui_dialog_picture.png";
+    std::filesystem::create_directories(KVX_PICTURE_DIR);
+    const std::filesystem::path file = std::filesystem::path(KVX_PICTURE_DIR) / "ui_dialog.png";
     bool saved = false;
     person.OnModal("Ask", [&](DialogDriver& d) {
         d.SetText(100, "shown");
@@ -198,9 +199,8 @@ TEST(ModalDialog, APersonCanLookAtADialogAsAPicture)
     char signature[8] = {};
     in.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
-    std::filesystem::remove(file);
     CWnd nothing;
-    EXPECT_FALSE(SaveWindowPng(nothing, file.string()));
+    EXPECT_FALSE(SaveWindowPng(nothing, (file.parent_path() / "nothing.png").string()));
 }
 
 TEST(ModalDialog, ControlRectanglesAreInDialogUnits)
