@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "metafile/builder.h"
+#include "metafile/metafile.h"
 #include "metafile/filedialogs.h"
 #include "platform/clipboard.h"
 #include "platform/draw/metafilewriter.h"
@@ -96,26 +97,26 @@ using namespace metafile;
 
 extern "C" {
 
-__attribute__((visibility("default"))) RectangleBlock SetRectangleBlock(RectangleBlock f)
+RectangleBlock SetRectangleBlock(RectangleBlock f)
 {
     return TheCallbacks().rectangle = f;
 }
-__attribute__((visibility("default"))) EllipseBlock SetEllipseBlock(EllipseBlock f) { return TheCallbacks().ellipse = f; }
-__attribute__((visibility("default"))) ArcBlock SetArcBlock(ArcBlock f) { return TheCallbacks().arc = f; }
-__attribute__((visibility("default"))) LineBlock SetLineBlock(LineBlock f) { return TheCallbacks().line = f; }
-__attribute__((visibility("default"))) PolylineBlock SetPolylineBlock(PolylineBlock f)
+EllipseBlock SetEllipseBlock(EllipseBlock f) { return TheCallbacks().ellipse = f; }
+ArcBlock SetArcBlock(ArcBlock f) { return TheCallbacks().arc = f; }
+LineBlock SetLineBlock(LineBlock f) { return TheCallbacks().line = f; }
+PolylineBlock SetPolylineBlock(PolylineBlock f)
 {
     return TheCallbacks().polyline = f;
 }
-__attribute__((visibility("default"))) BezierBlock SetBezierBlock(BezierBlock f) { return TheCallbacks().bezier = f; }
-__attribute__((visibility("default"))) DrawStyleBlock SetDrawStyleBlock(DrawStyleBlock f)
+BezierBlock SetBezierBlock(BezierBlock f) { return TheCallbacks().bezier = f; }
+DrawStyleBlock SetDrawStyleBlock(DrawStyleBlock f)
 {
     return TheCallbacks().style = f;
 }
-__attribute__((visibility("default"))) TextBlock SetTextBlock(TextBlock f) { return TheCallbacks().text = f; }
-__attribute__((visibility("default"))) TextBlock2 SetTextBlock2(TextBlock2 f) { return TheCallbacks().text2 = f; }
+TextBlock SetTextBlock(TextBlock f) { return TheCallbacks().text = f; }
+TextBlock2 SetTextBlock2(TextBlock2 f) { return TheCallbacks().text2 = f; }
 
-__attribute__((visibility("default"))) int MakeMetaFile()
+int MakeMetaFile()
 {
     if (!platform::OpenClipboard(nullptr)) {
         Warn("Could not open the clipboard");
@@ -132,7 +133,7 @@ __attribute__((visibility("default"))) int MakeMetaFile()
     return result;
 }
 
-__attribute__((visibility("default"))) int MakeMetaFileFromFile()
+int MakeMetaFileFromFile()
 {
     FileDialogRequest request;
     request.title = "Open a metafile from disk";
@@ -148,7 +149,7 @@ __attribute__((visibility("default"))) int MakeMetaFileFromFile()
     return ConvertEnhancedMetafile(bytes, path);
 }
 
-__attribute__((visibility("default"))) int HasMetaFileOnClipboard()
+int HasMetaFileOnClipboard()
 {
     return platform::IsClipboardFormatAvailable(platform::CF_ENHMETAFILE) ||
                    platform::IsClipboardFormatAvailable(platform::CF_METAFILEPICT) ?
@@ -156,7 +157,7 @@ __attribute__((visibility("default"))) int HasMetaFileOnClipboard()
                0;
 }
 
-__attribute__((visibility("default"))) int CopyMetaFileFromClipboard()
+int CopyMetaFileFromClipboard()
 {
     if (!platform::OpenClipboard(nullptr)) return 0;
     std::string bytes;
@@ -172,13 +173,13 @@ __attribute__((visibility("default"))) int CopyMetaFileFromClipboard()
     return result;
 }
 
-__attribute__((visibility("default"))) char* FileOpenDialog(const char* title, const char* folder, const char* file,
+char* FileOpenDialog(const char* title, const char* folder, const char* file,
                                                             const char* filter)
 {
     return FileDialog(false, title, folder, file, filter);
 }
 
-__attribute__((visibility("default"))) char* FileSaveDialog(const char* title, const char* folder, const char* file,
+char* FileSaveDialog(const char* title, const char* folder, const char* file,
                                                             const char* filter)
 {
     return FileDialog(true, title, folder, file, filter);

@@ -4,13 +4,10 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/draw/dc.h"
+#include "platform/draw/tests/tools.h"
 
 namespace draw::testing {
 
@@ -91,33 +88,6 @@ inline std::string PictureDir()
     const std::string dir = KVX_PICTURE_DIR;
     ::mkdir(dir.c_str(), 0755);
     return dir;
-}
-
-inline bool HaveTool(const char* name)
-{
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// Runs a command and returns its standard output.
-inline std::string RunTool(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream s;
-    s << file.rdbuf();
-    return s.str();
 }
 
 }  // namespace draw::testing
