@@ -239,6 +239,28 @@ TEST(BuilderTest, WorldTransformScalesBothAxesFromTheOldValues)
     EXPECT_EQ(recorder.calls[1], "rectangle 10 10 20 20");
 }
 
+double g_left = 0;
+double g_top = 0;
+void RawRectangle(double l, double t, double, double)
+{
+    g_left = l;
+    g_top = t;
+}
+
+TEST(BuilderTest, WindowOriginShiftsTheMapping)
+{
+    Recorder recorder;
+    TheCallbacks().rectangle = RawRectangle;
+    const std::string records =
+        Take(U_EMRSETWINDOWORGEX_set(point32_set(100, 50))) + Take(U_EMRRECTANGLE_set(U_RECTL{100, 50, 200, 150}));
+    ASSERT_EQ(ConvertEnhancedMetafile(File(records), "o.emf"), 1);
+    // x * scale - trunc(100 * scale): the origin lands near 0.
+    const Mapping m = LastMapping();
+    EXPECT_DOUBLE_EQ(g_left, 100 * m.scaleX - static_cast<int>(100 * m.scaleX));
+    EXPECT_NEAR(g_left, 0.0, 1.0);
+    EXPECT_NEAR(g_top, 50 * m.scaleY - static_cast<int>(50 * m.scaleY), 1e-12);
+}
+
 TEST(BuilderTest, HeadersOfEachLengthAreAccepted)
 {
     for (int size : {88, 100, 108}) {

@@ -223,6 +223,21 @@ TEST_F(CanvasTest, ClipboardCanvasCarriesTheModelText)
     EXPECT_EQ(header.frameRight, 10593);
 }
 
+TEST_F(CanvasTest, LargeCoordinatesDoNotOverflowTheFrame)
+{
+    // 508 mm x 100000 px x 100 is beyond 32 bits.
+    ASSERT_EQ(DrawInitialize(window_, KvxRect{0, 0, 100000, 60000}, nullptr), 1);
+    DrawRectangle(KvxRect{0, 0, 100000, 60000});
+    ASSERT_EQ(DrawTerminate(), 1);
+    std::string emf;
+    ASSERT_TRUE(platform::GetClipboardData(platform::CF_ENHMETAFILE, emf));
+    metafile::EmfHeader header;
+    std::string error;
+    ASSERT_TRUE(metafile::ReadEmfHeader(emf, header, error)) << error;
+    EXPECT_EQ(header.frameRight, 508LL * 100000 * 100 / 1920 + 10);
+    EXPECT_EQ(header.frameBottom, 286LL * 60000 * 100 / 1080 + 10);
+}
+
 TEST_F(CanvasTest, ClipboardThatCannotBeOpenedGetsNothing)
 {
     int other = 0;
