@@ -151,17 +151,21 @@ void EmfBuilder::SyncFont(const LOGFONT& font)
     fontSet_ = true;
 }
 
+// Only what changed is recorded: a player sets the viewport of a picture
+// itself, so defaults are never written out.
 void EmfBuilder::SyncMapping(const Mapping& map)
 {
-    if (map == current_.map) return;
-    Add(U_EMRSETMAPMODE_set(static_cast<uint32_t>(map.mode)));
-    if (map.mode != MM_TEXT) {
+    Mapping& was = current_.map;
+    if (map.mode != was.mode) Add(U_EMRSETMAPMODE_set(static_cast<uint32_t>(map.mode)));
+    if (!(map.windowExt == was.windowExt))
         Add(U_EMRSETWINDOWEXTEX_set(sizel_set(map.windowExt.cx, map.windowExt.cy)));
+    if (!(map.viewportExt == was.viewportExt))
         Add(U_EMRSETVIEWPORTEXTEX_set(sizel_set(map.viewportExt.cx, map.viewportExt.cy)));
-    }
-    Add(U_EMRSETWINDOWORGEX_set(point32_set(map.windowOrg.x, map.windowOrg.y)));
-    Add(U_EMRSETVIEWPORTORGEX_set(point32_set(map.viewportOrg.x, map.viewportOrg.y)));
-    current_.map = map;
+    if (!(map.windowOrg == was.windowOrg))
+        Add(U_EMRSETWINDOWORGEX_set(point32_set(map.windowOrg.x, map.windowOrg.y)));
+    if (!(map.viewportOrg == was.viewportOrg))
+        Add(U_EMRSETVIEWPORTORGEX_set(point32_set(map.viewportOrg.x, map.viewportOrg.y)));
+    was = map;
 }
 
 void EmfBuilder::SyncState(const DcState& s)

@@ -54,6 +54,7 @@ public:
 private:
     void Add(char* record);
     void Sync(const DcState& s);
+    void SyncMapping(const Mapping& map);
     void Replace(uint32_t& slot, char* createRecord, uint32_t handle);
 
     WMFHANDLES* handles_ = nullptr;
@@ -94,6 +95,21 @@ void WmfBuilder::Replace(uint32_t& slot, char* createRecord, uint32_t handle)
     slot = handle;
 }
 
+// Only what changed is recorded: the player of a metafile picture sets the
+// viewport itself, so defaults are never written out.
+void WmfBuilder::SyncMapping(const Mapping& map)
+{
+    Mapping& was = current_.map;
+    if (map.mode != was.mode) Add(U_WMRSETMAPMODE_set(static_cast<uint16_t>(map.mode)));
+    if (!(map.windowExt == was.windowExt))
+        Add(U_WMRSETWINDOWEXT_set(point16_set(Clamp16(map.windowExt.cx), Clamp16(map.windowExt.cy))));
+    if (!(map.viewportExt == was.viewportExt))
+        Add(U_WMRSETVIEWPORTEXT_set(point16_set(Clamp16(map.viewportExt.cx), Clamp16(map.viewportExt.cy))));
+    if (!(map.windowOrg == was.windowOrg)) Add(U_WMRSETWINDOWORG_set(P16(map.windowOrg)));
+    if (!(map.viewportOrg == was.viewportOrg)) Add(U_WMRSETVIEWPORTORG_set(P16(map.viewportOrg)));
+    was = map;
+}
+
 void WmfBuilder::Sync(const DcState& s)
 {
     if (s.clip != current_.clip) {
@@ -105,28 +121,12 @@ void WmfBuilder::Sync(const DcState& s)
         if (s.clip) {
             const Point a = s.map.ToLogical(Point{s.clip->left, s.clip->top});
             const Point b = s.map.ToLogical(Point{s.clip->right, s.clip->bottom});
-            current_.map = s.map;
-            if (s.map.mode != MM_TEXT) {
-                Add(U_WMRSETMAPMODE_set(static_cast<uint16_t>(s.map.mode)));
-                Add(U_WMRSETWINDOWEXT_set(point16_set(Clamp16(s.map.windowExt.cx), Clamp16(s.map.windowExt.cy))));
-                Add(U_WMRSETVIEWPORTEXT_set(point16_set(Clamp16(s.map.viewportExt.cx), Clamp16(s.map.viewportExt.cy))));
-            }
-            Add(U_WMRSETWINDOWORG_set(P16(s.map.windowOrg)));
-            Add(U_WMRSETVIEWPORTORG_set(P16(s.map.viewportOrg)));
+            SyncMapping(s.map);
             Add(U_WMRINTERSECTCLIPRECT_set(R16(Rect{a.x, a.y, b.x, b.y})));
         }
         current_.clip = s.clip;
     }
-    if (!(s.map == current_.map)) {
-        Add(U_WMRSETMAPMODE_set(static_cast<uint16_t>(s.map.mode)));
-        if (s.map.mode != MM_TEXT) {
-            Add(U_WMRSETWINDOWEXT_set(point16_set(Clamp16(s.map.windowExt.cx), Clamp16(s.map.windowExt.cy))));
-            Add(U_WMRSETVIEWPORTEXT_set(point16_set(Clamp16(s.map.viewportExt.cx), Clamp16(s.map.viewportExt.cy))));
-        }
-        Add(U_WMRSETWINDOWORG_set(P16(s.map.windowOrg)));
-        Add(U_WMRSETVIEWPORTORG_set(P16(s.map.viewportOrg)));
-        current_.map = s.map;
-    }
+    SyncMapping(s.map);
     if (!(s.pen == current_.pen) || !pen_) {
         uint32_t handle = 0;
         char* record = wcreatepenindirect_set(

@@ -6,6 +6,7 @@
 #include <uemf_safe.h>
 #include <uemf_utf.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,47 @@ TEST(BackendsTest, WmfRecordsAreWellFormed)
         RunTool("wmf2svg -o '" + dir + "/picture-wmf.svg' '" + dir + "/picture.wmf' 2>&1");
         RunTool("rsvg-convert -o '" + dir + "/wmf.png' '" + dir + "/picture-wmf.svg' 2>&1");
     }
+}
+
+// The functions of a WMF's records, in order.
+std::vector<std::uint16_t> WmfFunctions(const std::string& wmf)
+{
+    std::vector<std::uint16_t> functions;
+    for (std::size_t offset = 18; offset + 6 <= wmf.size();) {
+        std::uint32_t size = 0;
+        std::uint16_t function = 0;
+        std::memcpy(&size, wmf.data() + offset, 4);
+        std::memcpy(&function, wmf.data() + offset + 4, 2);
+        functions.push_back(function);
+        if (size < 3) break;
+        offset += size * 2;
+    }
+    return functions;
+}
+
+TEST(BackendsTest, MetafilePictureRecordsOnlyTheMappingItSets)
+{
+    // A plot's old-style metafile: the player sets the viewport, so the
+    // picture holds the mode and the window only.
+    auto list = std::make_shared<DisplayList>();
+    auto dc = CreateRecordingDC(list);
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(1000, 800);
+    dc->SetWindowOrg(-10, -20);
+    dc->Rectangle(0, 0, 500, 400);
+    const std::vector<std::uint16_t> functions = WmfFunctions(WriteWmf(*list));
+    const auto has = [&](std::uint16_t f) { return std::count(functions.begin(), functions.end(), f); };
+    EXPECT_EQ(has(0x0103), 1);  // META_SETMAPMODE
+    EXPECT_EQ(has(0x020C), 1);  // META_SETWINDOWEXT
+    EXPECT_EQ(has(0x020B), 1);  // META_SETWINDOWORG
+    EXPECT_EQ(has(0x020E), 0);  // META_SETVIEWPORTEXT
+    EXPECT_EQ(has(0x020D), 0);  // META_SETVIEWPORTORG
+    EXPECT_EQ(has(0x041B), 1);  // META_RECTANGLE
+    const std::string pict = PackMetafilePict(MM_ANISOTROPIC, 2540, 2032, WriteWmf(*list));
+    int mode = 0, x = 0, y = 0;
+    std::string wmf;
+    ASSERT_TRUE(UnpackMetafilePict(pict, mode, x, y, wmf));
+    EXPECT_EQ(WmfFunctions(wmf), functions);
 }
 
 TEST(BackendsTest, PdfHasThePageSizeAndTheTexts)
