@@ -2,10 +2,13 @@
 // standard input, output and error are one socket of a socket pair (writes
 // use MSG_NOSIGNAL, so an engine that died never raises SIGPIPE in the host).
 // Every evaluation is one line wrapped in try/catch and followed by an end
-// marker that carries the outcome. Matrices cross as the hexadecimal bit
-// patterns of the doubles (num2hex/hex2num), so every value, Inf, NaN and
-// its payload included, arrives bit for bit. Commands from callers cross as
-// hexadecimal bytes too, so no text of theirs is ever parsed by the wrapper.
+// marker that carries the outcome. Matrices cross bit for bit (every value,
+// Inf, NaN and its payload included): small ones as the hexadecimal bit
+// patterns of the doubles (num2hex/hex2num), larger ones sent as raw doubles
+// through a file in a private temporary folder (Octave parses long literals
+// in quadratic time), and read back as hexadecimal output. Commands from
+// callers cross as hexadecimal bytes, so no text of theirs is ever parsed by
+// the wrapper.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -35,6 +39,8 @@ namespace matlink {
 namespace {
 
 constexpr const char* kEngineProgram = "octave-cli";
+// Matrices with more elements go through a file.
+constexpr std::size_t kLiteralElements = 4096;
 
 bool IsExecutableFile(const std::string& path)
 {
@@ -159,6 +165,20 @@ public:
     bool Put(const std::string& name, const EngineMatrix& matrix) override
     {
         std::string code;
+        // The file's helper variables cannot carry the matrix themselves.
+        if (matrix.values.size() > kLiteralElements && name != "kvx__f" && name != "kvx__m") {
+            std::string path;
+            if (!WriteTransferFile(matrix, path)) return false;
+            const std::string size = std::to_string(matrix.rows) + ", " + std::to_string(matrix.cols);
+            code = "kvx__f = fopen ('" + Quoted(path) +
+                   "', 'r'); if kvx__f < 0, error ('the transfer file cannot be read'); end, kvx__m = fread (kvx__f, [" +
+                   size + "], 'double=>double'); fclose (kvx__f); clear kvx__f; if ~isequal (size (kvx__m), [" + size +
+                   "]), clear kvx__m; error ('the transfer file is short'); end, " + name + " = kvx__m; clear kvx__m;";
+            std::string output;
+            bool ok = Run(code, output, false);
+            ::unlink(path.c_str());
+            return ok;
+        }
         if (matrix.values.empty()) {
             code = name + " = zeros (" + std::to_string(matrix.rows) + ", " + std::to_string(matrix.cols) + ");";
         } else {
@@ -251,6 +271,44 @@ private:
         }
     }
 
+    static std::string Quoted(const std::string& text)
+    {
+        std::string out;
+        for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out;
+    }
+
+    // The raw doubles in a file of the engine's private folder (made on
+    // first use, readable by this user only).
+    bool WriteTransferFile(const EngineMatrix& matrix, std::string& path)
+    {
+        if (folder.empty()) {
+            std::string base = platform::TemporaryFolder();
+            for (char c : base)
+                if (static_cast<unsigned char>(c) < 32) base = "/tmp";
+            std::string pattern = base + "/korvex-matlink-XXXXXX";
+            if (!::mkdtemp(pattern.data())) return false;
+            folder = pattern;
+        }
+        path = folder + "/matrix.bin";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return false;
+        const char* data = reinterpret_cast<const char*>(matrix.values.data());
+        std::size_t left = matrix.values.size() * sizeof(double);
+        while (left > 0) {
+            ssize_t n = ::write(fd, data, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(fd);
+                ::unlink(path.c_str());
+                return false;
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        return ::close(fd) == 0;
+    }
+
     bool Send(const std::string& text)
     {
         std::size_t sent = 0;
@@ -267,6 +325,11 @@ private:
     // does not within two seconds is killed. Either way it is reaped.
     void End()
     {
+        if (!folder.empty()) {
+            ::unlink((folder + "/matrix.bin").c_str());
+            ::rmdir(folder.c_str());
+            folder.clear();
+        }
         if (channel >= 0) ::close(channel);
         channel = -1;
         if (pid <= 0) return;
@@ -283,6 +346,7 @@ private:
     pid_t pid = -1;
     int channel = -1;
     std::string marker;
+    std::string folder;  // for transfer files; empty until needed
 };
 
 }  // namespace

@@ -108,6 +108,27 @@ TEST_F(OctaveLinkTest, EveryDoubleRoundTripsBitForBit)
     for (int i = 0; i < n; ++i) EXPECT_EQ(Bits(back[i]), Bits(values[i])) << "element " << i;
 }
 
+// Above a few thousand elements the values travel through a file.
+TEST_F(OctaveLinkTest, LargeMatricesRoundTripBitForBit)
+{
+    const int rows = 300, cols = 50;
+    std::vector<double> values(rows * cols);
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (double& value : values) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        value = FromBits(state);  // every bit pattern: NaNs with payloads, Infs, subnormals
+    }
+    values[7] = FromBits(0x7ff4000000000123ull);
+    ASSERT_EQ(link.SendMatrix("L", values.data(), rows, cols), 1);
+    EXPECT_STREQ(link.Request("printf ('%d %d', size (L))"), "300 50");
+    std::vector<double> back(values.size());
+    int r = rows, c = cols;
+    ASSERT_EQ(link.GetMatrix("L", back.data(), &r, &c), 1);
+    EXPECT_EQ(r, rows);
+    EXPECT_EQ(c, cols);
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(Bits(back[i]), Bits(values[i])) << "element " << i;
+}
+
 TEST_F(OctaveLinkTest, StateSpaceSystemsComeBackThroughSsdata)
 {
     if (std::string(link.Request("disp (exist ('ss'))")) == "0\n") GTEST_SKIP() << "octave-control is not installed";
