@@ -112,6 +112,7 @@ void UnitsDatabase::MakeIdentifiersUnique()
         DquDomain* domain = domains[i];
         const MyCString& id = domain->identifier;
         bool clash = id.IsEmpty();
+        for (const char* reserved : {"Domains", "Quantities", "Units"}) clash = clash || id.CompareNoCase(reserved) == 0;
         for (int j = 0; j < i && !clash; ++j) clash = domains[j]->identifier.CompareNoCase(id) == 0;
         for (int j = 0; j < quantities.GetSize() && !clash; ++j) clash = id.CompareNoCase(quantities[j]->GetName()) == 0;
         for (int j = 0; j < units.GetSize() && !clash; ++j) clash = id.CompareNoCase(units[j]->name) == 0;

@@ -46,9 +46,10 @@ public:
     MyCString MakeUniqueName(const char* base) const;
     // 1, with the first offending text, when a name or text cannot be
     // written so that it reads back as it is: a name that is empty, has
-    // blanks around it, starts with "[" or ";" or holds "]"; a line break or
-    // Ctrl-Z anywhere; a line longer than the readers take (255 characters).
-    // Save refuses such a database.
+    // blanks around it, starts with "[" or ";" or holds "]"; two items under
+    // one section name, or an item named "Domains", "Quantities" or "Units";
+    // a line break or Ctrl-Z anywhere; a line longer than the readers take
+    // (255 characters). Save refuses such a database.
     int FindUnwritableText(MyCString& text) const;
 
     MyCString fileName;

@@ -1,6 +1,7 @@
 // Writing the units database: fixed comment blocks, the three declaration
 // sections, then one section per domain, quantity and unit; CR LF line ends.
 
+#include <set>
 #include <string>
 
 #include "platform/cnumbers.h"
@@ -104,12 +105,16 @@ bool IsWritableName(const MyCString& name)
     return name[0] != '[' && name[0] != ';';
 }
 
-// The first name or text that cannot be written, or null.
+// The first name or text that cannot be written, or null. Sections are
+// found by their exact name, the first of that name: every item needs a
+// section name of its own, apart from the three declaration sections.
 const MyCString* FindUnwritable(const UnitsDatabase& db)
 {
+    std::set<std::string> sectionNames = {"Domains", "Quantities", "Units"};
+    auto taken = [&sectionNames](const MyCString& name) { return !sectionNames.insert(Str(name)).second; };
     for (int i = 0; i < db.domains.GetSize(); ++i) {
         const DquDomain& d = *db.domains[i];
-        if (!IsWritableName(d.identifier)) return &d.identifier;
+        if (!IsWritableName(d.identifier) || taken(d.identifier)) return &d.identifier;
         if (BreaksLine(d.name)) return &d.name;
         for (const MyCString& linkName : d.linkNames)
             if (BreaksLine(linkName)) return &linkName;
@@ -117,7 +122,7 @@ const MyCString* FindUnwritable(const UnitsDatabase& db)
     }
     for (int i = 0; i < db.quantities.GetSize(); ++i) {
         const DquQuantity& q = *db.quantities[i];
-        if (!IsWritableName(*q.names[0])) return q.names[0];
+        if (!IsWritableName(*q.names[0]) || taken(*q.names[0])) return q.names[0];
         for (int k = 1; k < q.names.GetSize(); ++k)
             if (BreaksLine(*q.names[k])) return q.names[k];
         for (const MyCString* text : {&q.varName, &q.siSymbol, &q.description})
@@ -125,7 +130,7 @@ const MyCString* FindUnwritable(const UnitsDatabase& db)
     }
     for (int i = 0; i < db.units.GetSize(); ++i) {
         const DquUnit& u = *db.units[i];
-        if (!IsWritableName(u.name)) return &u.name;
+        if (!IsWritableName(u.name) || taken(u.name)) return &u.name;
         for (const MyCString* text : {&u.symbol, &u.description})
             if (BreaksLine(*text)) return text;
     }

@@ -235,6 +235,7 @@ TEST(UnitsDatabaseSave, DomainIdentifiersBecomeUnique)
     auto* clash = new DquDomain("volt");
     clash->colour = 4;
     db.domains.Add(clash);
+    db.domains.Add(new DquDomain("units"));
     db.units.Add(new DquUnit("volt"));
     auto* q = new DquQuantity("Q");
     q->domain = db.domains[1];
@@ -246,6 +247,7 @@ TEST(UnitsDatabaseSave, DomainIdentifiersBecomeUnique)
     EXPECT_STREQ(db.domains[1]->identifier, "NewDomain2");
     EXPECT_STREQ(db.domains[2]->identifier, "NewDomain3");
     EXPECT_STREQ(db.domains[3]->identifier, "volt2");
+    EXPECT_STREQ(db.domains[4]->identifier, "units2");
     EXPECT_STREQ(db.domains[1]->name, "NewDomain");
 
     platform::RecordingMessageHost host;
@@ -254,7 +256,7 @@ TEST(UnitsDatabaseSave, DomainIdentifiersBecomeUnique)
     ASSERT_EQ(again.Load(), 1);
     EXPECT_TRUE(host.Messages().empty());
     EXPECT_EQ(unitstest::Dump(again), unitstest::Dump(db));
-    ASSERT_EQ(again.domains.GetSize(), 4);
+    ASSERT_EQ(again.domains.GetSize(), 5);
     EXPECT_EQ(again.domains[1]->colour, 2u);
     EXPECT_EQ(again.domains[2]->superDomain, again.domains[1]);
     EXPECT_EQ(again.quantities[0]->domain, again.domains[1]);
@@ -280,6 +282,9 @@ TEST(UnitsDatabaseSave, WhatWouldNotReadBackIsRefusedAndTheFileKept)
         {"Ctrl-Z in an alias", [](UnitsDatabase& db) { db.quantities[0]->AddAlias("a\x1A"); }},
         {"CR in a symbol", [](UnitsDatabase& db) { db.units[1]->symbol = "in\r"; }},
         {"CR in a domain name", [](UnitsDatabase& db) { db.domains[0]->name = "x\r"; }},
+        {"unit named as a quantity", [](UnitsDatabase& db) { db.units[0]->name = "Angle"; }},
+        {"two units of one name", [](UnitsDatabase& db) { db.units[2]->name = "inch"; }},
+        {"declaration section name", [](UnitsDatabase& db) { db.quantities[1]->SetName("Units"); }},
         {"line of 256 characters",
          [](UnitsDatabase& db) { db.units[1]->description = std::string(256 - 12, 'd').c_str(); }},
     };
