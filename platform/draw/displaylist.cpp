@@ -84,8 +84,10 @@ void DisplayList::BitBlt(const DcState& s, const Rect& target, const RasterImage
 {
     // Keep only the part that is copied, so later changes of the source do
     // not reach the recording.
-    const int w = std::clamp(std::abs(target.Width()), 1, 32768);
-    const int h = std::clamp(std::abs(target.Height()), 1, 32768);
+    // No more than the source has: a wild size must not allocate a
+    // picture of its own.
+    const int w = std::clamp(std::abs(target.Width()), 1, source.Width());
+    const int h = std::clamp(std::abs(target.Height()), 1, source.Height());
     auto copy = std::make_shared<RasterImage>(w, h, 0);
     source.BeginDirectAccess();
     for (int y = 0; y < h; ++y) {

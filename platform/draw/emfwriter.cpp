@@ -259,23 +259,7 @@ void EmfBuilder::Text(const DrawItem& item)
     // Advances per character, from the layer's own measurement.
     const double height = s.font.lfHeight;
     std::vector<uint32_t> dx;
-    std::string utf8;
-    int previous = 0;
-    const char* p = item.text.c_str();
-    const char* end = p + item.text.size();
-    while (p < end && dx.size() < text.size()) {
-        int n = 1;
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0xF0) n = 4;
-        else if (c >= 0xE0) n = 3;
-        else if (c >= 0xC0) n = 2;
-        utf8.append(p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(n, end - p)));
-        p += n;
-        const int width = MeasureText(s.font, height, utf8).cx;
-        dx.push_back(static_cast<uint32_t>(std::max(width - previous, 0)));
-        if (n == 4 && dx.size() < text.size()) dx.push_back(0);  // the second half of a surrogate pair
-        previous = width;
-    }
+    for (int advance : CharacterAdvances(s.font, height, item.text)) dx.push_back(static_cast<uint32_t>(advance));
     dx.resize(text.size(), 0);
     const Size extent = MeasureText(s.font, height, item.text);
     const Point at = item.points[0];

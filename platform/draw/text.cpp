@@ -5,7 +5,9 @@
 #include <pango/pangocairo.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -148,6 +150,33 @@ Size MeasureText(const LOGFONT& font, double deviceHeight, const std::string& te
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return Size{width, height};
+}
+
+std::vector<int> CharacterAdvances(const LOGFONT& font, double deviceHeight, const std::string& text)
+{
+    std::vector<int> advances;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = MakeLayout(cr, font, deviceHeight, text);
+    // The layout holds the text made valid; positions are taken from it.
+    const char* laid = pango_layout_get_text(layout);
+    const int length = static_cast<int>(std::strlen(laid));
+    int previous = 0;
+    for (int index = 0; index < length;) {
+        const char* next = g_utf8_next_char(laid + index);
+        const int nextIndex = static_cast<int>(next - laid);
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout, nextIndex < length ? nextIndex : index, &pos);
+        const int edge = nextIndex < length ? PANGO_PIXELS(pos.x) : PANGO_PIXELS(pos.x + pos.width);
+        advances.push_back(std::max(edge - previous, 0));
+        if (g_utf8_get_char(laid + index) > 0xFFFF) advances.push_back(0);
+        previous = edge;
+        index = nextIndex;
+    }
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return advances;
 }
 
 }  // namespace draw

@@ -5,6 +5,7 @@
 // Roman" -> Liberation Serif, "Courier New" -> Liberation Mono.
 
 #include <string>
+#include <vector>
 
 #include "platform/draw/export.h"
 #include "platform/draw/gdi.h"
@@ -23,6 +24,10 @@ KVX_DRAW_API std::string ResolveFontFamily(const std::string& face);
 KVX_DRAW_API double FontPixelSize(const LOGFONT& font, double deviceHeight);
 // Width and height of a text (UTF-8) in device pixels.
 KVX_DRAW_API Size MeasureText(const LOGFONT& font, double deviceHeight, const std::string& text);
+
+// The advance of every UTF-16 unit of a text (UTF-8) in device pixels, as
+// the metafile's text records carry them (0 for the second half of a pair).
+KVX_DRAW_API std::vector<int> CharacterAdvances(const LOGFONT& font, double deviceHeight, const std::string& text);
 
 // Library-internal: a layout of the text in the font on a cairo context,
 // with hinting of metrics off so sizes do not depend on the target. The

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/draw/dc.h"
+#include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
 
 namespace draw {
@@ -184,6 +185,19 @@ TEST(RasterTest, OutOfRangeBitmapsAreRefused)
     EXPECT_EQ(CreateBitmap(0, 5), nullptr);
     EXPECT_EQ(CreateBitmap(5, 100000), nullptr);
     EXPECT_EQ(CreateImageDC(-1, 5), nullptr);
+}
+
+TEST(RasterTest, RecordedBlitKeepsNoMoreThanTheSource)
+{
+    auto list = std::make_shared<DisplayList>();
+    auto dc = CreateRecordingDC(list);
+    auto memory = CreateCompatibleDC(dc.get());
+    memory->SelectObject(CreateCompatibleBitmap(dc.get(), 7, 7));
+    ASSERT_TRUE(dc->BitBlt(0, 0, 30000, 30000, *memory, 0, 0, SRCCOPY));
+    ASSERT_EQ(list->Items().size(), 1u);
+    EXPECT_EQ(list->Items()[0].image->Width(), 7);
+    EXPECT_EQ(list->Items()[0].rect, (Rect{0, 0, 30000, 30000}));
+    EXPECT_FALSE(dc->BitBlt(0, 0, 7, 7, *memory, 0, 0, 0x00FF0062));  // an unknown operation
 }
 
 TEST(RasterTest, WildCoordinatesDoNotHang)

@@ -87,6 +87,19 @@ TEST_P(ExtentTest, MatchesPangoForLiberationSans)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExtentTest, ::testing::Values(8, 11, 16, 24, 48));
 
+TEST(TextTest, CharacterAdvancesAddUpToTheExtent)
+{
+    const LOGFONT font = Font("Arial", -16);
+    const std::string text = "Wi\xc3\xa4 \xf0\x9d\x90\x80x";  // with a character outside the 16-bit plane
+    const std::vector<int> advances = CharacterAdvances(font, -16, text);
+    ASSERT_EQ(advances.size(), 7u);  // UTF-16 units
+    EXPECT_EQ(advances[5], 0);       // the pair's second half
+    int sum = 0;
+    for (int a : advances) sum += a;
+    EXPECT_NEAR(sum, MeasureText(font, -16, text).cx, 1);
+    EXPECT_GT(advances[0], advances[1]);  // "W" is wider than "i"
+}
+
 TEST(TextTest, PositiveHeightIsTheCellHeight)
 {
     auto dc = CreateImageDC(10, 10);
