@@ -9,10 +9,15 @@
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/verify.h"
 
+using linear_detail::AllFinite;
 using linear_detail::ColumnMajor;
 using linear_detail::ElementCount;
 using linear_detail::FromColumnMajor;
+using linear_detail::kInaccurate;
+using linear_detail::kMaxOrder;
+using linear_detail::kOrderTooHigh;
 using linear_detail::ShowError;
 using linear_detail::ShowMessage;
 
@@ -21,6 +26,9 @@ namespace {
 const char kNoMatrices[] = "No matrices available";
 const char kNoTransferFunction[] = "No transfer function available";
 const char kIncorrectTransferFunction[] = "Incorrect transfer function";
+const char kNotFinite[] = "The system data contain a value that is not a finite number";
+const char kIncorrectRoots[] = "Incorrect zeros or poles";
+const char kNoConjugate[] = "A complex zero or pole must be followed by its conjugate";
 
 // Multiplies p by the factor of one root: (s - r) for a real root, the
 // quadratic of the pair r, conj(r) for a complex one.
@@ -61,6 +69,11 @@ bool LowestNonZero(const MyCArray<double>& c, double& value)
     return false;
 }
 
+// The tolerance handed to the routines: a value that is not finite, or of
+// 1 and above, decides no rank sensibly (and has made them write out of
+// bounds); they then choose their own.
+double UsableTolerance(double tol) { return std::isfinite(tol) && tol < 1.0 ? tol : 0.0; }
+
 CMatrix* ColumnFrom(const double* values, int count)
 {
     CMatrix* m = new CMatrix(count, 1, 0);
@@ -77,6 +90,20 @@ int LinearSystem::SetABCD(double* a, double* b, double* c, double* d, int n, int
     n = std::max(n, 0);
     m = std::max(m, 0);
     p = std::max(p, 0);
+    // Refused input changes nothing; non-finite values would never leave
+    // the numerical routines' iterations.
+    if (n > kMaxOrder || m > kMaxOrder || p > kMaxOrder) {
+        ShowMessage(kOrderTooHigh);
+        return 0;
+    }
+    if ((n * n > 0 && !a) || (n * m > 0 && !b) || (p * n > 0 && !c) || (p * m > 0 && !d)) {
+        ShowMessage(kNoMatrices);
+        return 0;
+    }
+    if (!AllFinite(a, n * n) || !AllFinite(b, n * m) || !AllFinite(c, p * n) || !AllFinite(d, p * m)) {
+        ShowMessage(kNotFinite);
+        return 0;
+    }
     Clear();
     A = new CMatrix(n, n, 0);
     B = new CMatrix(n, m, 0);
@@ -89,11 +116,20 @@ int LinearSystem::SetABCD(double* a, double* b, double* c, double* d, int n, int
     orders[0] = n;
     if (!StateSpaceToZerosPoles()) return 0;
     if (!ZerosPolesToTransferFunction(gain, 0)) return 0;
+    if (!VerifyConversion(0)) return 0;
     return UpdateContinuousCounterpart();
 }
 
 int LinearSystem::SetABCD(CMatrix& a, CMatrix& b, CMatrix& c, CMatrix& d, int /*flag*/)
 {
+    if (a.rows > kMaxOrder || b.cols > kMaxOrder || c.rows > kMaxOrder) {
+        ShowMessage(kOrderTooHigh);
+        return 0;
+    }
+    if (!AllFinite(&a) || !AllFinite(&b) || !AllFinite(&c) || !AllFinite(&d)) {
+        ShowMessage(kNotFinite);
+        return 0;
+    }
     // The arguments may be this object's own matrices: copy them first.
     CMatrix* na = new CMatrix(a);
     CMatrix* nb = new CMatrix(b);
@@ -107,6 +143,7 @@ int LinearSystem::SetABCD(CMatrix& a, CMatrix& b, CMatrix& c, CMatrix& d, int /*
     orders[0] = A->rows;
     if (!StateSpaceToZerosPoles()) return 0;
     if (!ZerosPolesToTransferFunction(gain, 0)) return 0;
+    if (!VerifyConversion(0)) return 0;
     return UpdateContinuousCounterpart();
 }
 
@@ -123,10 +160,23 @@ int LinearSystem::StoreTransferPolynoms(const double* num, const double* den, in
 
 int LinearSystem::SetTransferPolynoms(double* num, double* den, int order, int flag)
 {
+    if (order > kMaxOrder) {
+        ShowMessage(kOrderTooHigh);
+        return 0;
+    }
+    if (order >= 0 && (!num || !den)) {
+        ShowMessage(kNoTransferFunction);
+        return 0;
+    }
+    if (order >= 0 && (!AllFinite(num, order + 1) || !AllFinite(den, order + 1))) {
+        ShowMessage(kNotFinite);
+        return 0;
+    }
     StoreTransferPolynoms(num, den, order + 1);
     orders[1] = order;
     if (!TransferFunctionToStateSpace(flag)) return 0;
     if (!StateSpaceToZerosPoles()) return 0;
+    if (!VerifyConversion(1)) return 0;
     return UpdateContinuousCounterpart();
 }
 
@@ -145,6 +195,14 @@ int LinearSystem::SetTransferPolynoms(Polynom& num, Polynom& den)
 int LinearSystem::SetZerosPoles(double* zRe, double* zIm, double* pRe, double* pIm, int n, double k,
                                 int gainKind, int flag)
 {
+    if (n > kMaxOrder) {
+        ShowMessage(kOrderTooHigh);
+        return 0;
+    }
+    if (n > 0 && (!zRe || !zIm || !pRe || !pIm)) {
+        ShowMessage(kIncorrectRoots);
+        return 0;
+    }
     MyCArray<Complex*> z;
     MyCArray<Complex*> p;
     for (int i = 0; i < n; ++i) z.Add(new Complex{zRe[i], zIm[i]});
@@ -158,6 +216,19 @@ int LinearSystem::SetZerosPoles(double* zRe, double* zIm, double* pRe, double* p
 int LinearSystem::SetZerosPoles(MyCArray<Complex*>& newZeros, MyCArray<Complex*>& newPoles, double k,
                                 int gainKind, int flag)
 {
+    if (newZeros.GetSize() > kMaxOrder || newPoles.GetSize() > kMaxOrder) {
+        ShowMessage(kOrderTooHigh);
+        return 0;
+    }
+    if (!std::isfinite(k) || !AllFinite(newZeros) || !AllFinite(newPoles)) {
+        ShowMessage(kNotFinite);
+        return 0;
+    }
+    // The polynomial builder reads a complex root and skips the next one.
+    if (!linear_detail::ConjugatesPaired(newZeros) || !linear_detail::ConjugatesPaired(newPoles)) {
+        ShowMessage(kNoConjugate);
+        return 0;
+    }
     // The lists may be this object's own: take the values before emptying.
     std::vector<Complex> z, p;
     for (int i = 0; i < newZeros.GetSize(); ++i) z.push_back(*newZeros.items[i]);
@@ -168,6 +239,7 @@ int LinearSystem::SetZerosPoles(MyCArray<Complex*>& newZeros, MyCArray<Complex*>
     orders[2] = static_cast<int>(std::max(z.size(), p.size()));
     if (!ZerosPolesToTransferFunction(k, gainKind)) return 0;
     if (!TransferFunctionToStateSpace(flag)) return 0;
+    if (!VerifyConversion(2)) return 0;
     return UpdateContinuousCounterpart();
 }
 
@@ -212,6 +284,12 @@ int LinearSystem::StateSpaceToZerosPoles()
         return 0;
     }
     EmptyRootLists();
+    if (!AllFinite(A) || !AllFinite(B) || !AllFinite(C) || !AllFinite(D)) {
+        // Left by an overflowing conversion; the routine would not return.
+        ShowError(kInaccurate);
+        orders[2] = -1;
+        return 0;
+    }
     const int n = A->rows;
     if (n == 0) {
         orders[2] = 0;
@@ -226,7 +304,7 @@ int LinearSystem::StateSpaceToZerosPoles()
         return 0;
     }
 
-    double tol = tolerance;
+    double tol = UsableTolerance(tolerance);
     if (tol == 0.0) {
         const double nA = A->FrobeniusNorm();
         const double nB = B->FrobeniusNorm();
@@ -329,6 +407,12 @@ int LinearSystem::TransferFunctionToStateSpace(int flag)
         ShowMessage(kIncorrectTransferFunction);
         return 0;
     }
+    if (!AllFinite(numerator) || !AllFinite(denominator)) {
+        // Left by an overflowing conversion; the routine would not return.
+        ShowError(kInaccurate);
+        orders[0] = -1;
+        return 0;
+    }
     const double* num = numerator->data;
     const double* den = denominator->data;
     const int n = count - 1;
@@ -343,6 +427,7 @@ int LinearSystem::TransferFunctionToStateSpace(int flag)
         // A pure gain. A zero denominator has no gain at all.
         if (zeroDenominator) {
             ShowMessage(kIncorrectTransferFunction);
+            orders[0] = -1;
             return 0;
         }
         double dValue;
@@ -374,7 +459,7 @@ int LinearSystem::TransferFunctionToStateSpace(int flag)
         td04ad_("R", &one, &one, &n, dcoeff.data(), &one, ucoeff.data(), &one, &one, &nr, a.data(), &n,
                 b.data(), &n, c.data(), &one, &d, &one, &tol, iwork.data(), dwork.data(), &ldwork, &info, 1);
     };
-    call(tolerance);
+    call(UsableTolerance(tolerance));
     if (info == 0 && nr == 0) {
         double smallest = 0.0;
         for (int i = 0; i < count; ++i) {
@@ -409,6 +494,11 @@ int LinearSystem::StateSpaceToTransferFunction(int flag)
 {
     if (!A || !B || !C || !D) {
         ShowMessage(kNoMatrices);
+        return 0;
+    }
+    if (!AllFinite(A) || !AllFinite(B) || !AllFinite(C) || !AllFinite(D)) {
+        FreePolynoms();
+        ShowError(kInaccurate);
         return 0;
     }
     const int n = A->rows;
@@ -447,8 +537,9 @@ int LinearSystem::StateSpaceToTransferFunction(int flag)
     const int ldwork = 2 * std::max(1, n * (n + p) + std::max(n + std::max(n, p), n * (2 * n + 5)));
     std::vector<double> dwork(ldwork);
     int info = 0;
+    const double tol = UsableTolerance(tolerance);
     tb04bd_(&jobd, "D", "S", &n, &m, &p, &md, a.data(), &n, b.data(), &n, c.data(), &ldc, d.data(), &ldd,
-            ign.data(), &ldig, igd.data(), &ldig, gn.data(), gd.data(), &tolerance, iwork.data(), dwork.data(),
+            ign.data(), &ldig, igd.data(), &ldig, gn.data(), gd.data(), &tol, iwork.data(), dwork.data(),
             &ldwork, &info, 1, 1, 1);
     FreePolynoms();
     if (info != 0) {
@@ -480,11 +571,26 @@ int LinearSystem::UpdateContinuousCounterpart()
     if (!continuousCounterpart) continuousCounterpart = new LinearSystem();
     LinearSystem* cc = continuousCounterpart;
     cc->sampleTime = 0.0;
-    bool ok = HasTransferFunction() &&
-              cc->SetTransferPolynoms(numerator->data, denominator->data, ElementCount(denominator) - 1, 1);
-    if (ok) {
+    bool ok;
+    if (A && B && C && D && A->rows > 0) {
+        // The inverse of the discrete state space: the transfer-function
+        // coefficients of a discrete system lose its poles when they crowd
+        // around z = 1, and the counterpart would inherit the loss.
+        cc->Clear();
+        cc->A = new CMatrix(*A);
+        cc->B = new CMatrix(*B);
+        cc->C = new CMatrix(*C);
+        cc->D = new CMatrix(*D);
+        cc->orders[0] = A->rows;
         cc->sampleTime = sampleTime;
         ok = cc->ContinuousBilinear() != 0;
+    } else {
+        ok = HasTransferFunction() &&
+             cc->SetTransferPolynoms(numerator->data, denominator->data, ElementCount(denominator) - 1, 1);
+        if (ok) {
+            cc->sampleTime = sampleTime;
+            ok = cc->ContinuousBilinear() != 0;
+        }
     }
     if (!ok) {
         delete continuousCounterpart;
@@ -492,4 +598,35 @@ int LinearSystem::UpdateContinuousCounterpart()
         return 0;
     }
     return 1;
+}
+
+// ---- Checks of the converted forms --------------------------------------------
+
+int LinearSystem::VerifyConversion(int given)
+{
+    bool ok = AllFinite(A) && AllFinite(B) && AllFinite(C) && AllFinite(D) && AllFinite(numerator) &&
+              AllFinite(denominator) && AllFinite(zeros) && AllFinite(poles) && std::isfinite(gain);
+    if (ok && A && B && C && D && HasTransferFunction())
+        ok = linear_detail::TransferFunctionMatchesStateSpace(*A, *B, *C, *D, *numerator, *denominator, zeros, poles,
+                                                              sampleTime > 0.0);
+    if (ok) return 1;
+    ShowError(kInaccurate);
+    if (given != 0) {
+        FreeMatrices();
+        orders[0] = -1;
+    }
+    if (given != 1) {
+        FreePolynoms();
+        orders[1] = -1;
+    }
+    if (given != 2) {
+        EmptyRootLists();
+        orders[2] = -1;
+    }
+    return 0;
+}
+
+bool LinearSystem::FormsValid() const
+{
+    return A && B && C && D && HasTransferFunction() && orders[0] >= 0 && orders[1] >= 0 && orders[2] >= 0;
 }

@@ -8,12 +8,22 @@
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/verify.h"
 
 using linear_detail::ElementCount;
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
+
+// A cut-off or centre frequency of 0 collapses the transformed poles onto
+// the origin; the band filters' bandwidth has its own silent test below.
+bool FrequencyRefused(double w)
+{
+    if (std::isfinite(w) && w > 0.0) return false;
+    linear_detail::ShowMessage("The frequencies of a filter must be finite and above 0");
+    return true;
+}
 
 struct RootLists {
     MyCArray<Complex*> zeros;
@@ -105,6 +115,7 @@ int LinearSystem::Chebychev2Norm(int order, double attenuation)
 int LinearSystem::LowPass2LowPass(double w)
 {
     if (!A || !B || !C || !D) return 0;
+    if (FrequencyRefused(w)) return 0;
     CMatrix a(A->rows, A->cols, 0), b(B->rows, B->cols, 0);
     a = (*A) * w;
     b = (*B) * w;
@@ -115,6 +126,7 @@ int LinearSystem::LowPass2LowPass(double w)
 int LinearSystem::LowPass2HighPass(double w)
 {
     if (!A || !B || !C || !D) return 0;
+    if (FrequencyRefused(w)) return 0;
     CMatrix ai(*A);
     if (A->rows > 0 && !ai.Invert()) return 0;  // singular A: reported, nothing changes
     CMatrix a(A->rows, A->cols, 0), b(B->rows, B->cols, 0), c(C->rows, C->cols, 0), d(D->rows, D->cols, 0);
@@ -148,6 +160,7 @@ void BandMatrices(const CMatrix& x, const CMatrix& y, const CMatrix& z, double w
 int LinearSystem::LowPass2BandPass(double w0, double bw)
 {
     if (!A || !B || !C || !D) return 0;
+    if (FrequencyRefused(w0) || (!std::isfinite(bw) && FrequencyRefused(bw))) return 0;
     if (!(bw > 0.0)) return 0;
     const int n = A->rows;
     CMatrix x(n, n, 0), y(B->rows, B->cols, 0);
@@ -161,6 +174,7 @@ int LinearSystem::LowPass2BandPass(double w0, double bw)
 int LinearSystem::LowPass2BandStop(double w0, double bw)
 {
     if (!A || !B || !C || !D) return 0;
+    if (FrequencyRefused(w0) || (!std::isfinite(bw) && FrequencyRefused(bw))) return 0;
     if (!(bw > 0.0)) return 0;
     const int n = A->rows;
     CMatrix ai(*A);
@@ -193,33 +207,39 @@ int LinearSystem::ApplyBandTransformation(int type, double w1, double w2)
 
 namespace {
 
-// A band filter needs a bandwidth; it is checked before the prototype
-// replaces the system.
-bool BandwidthMissing(int type, double w2) { return (type == 3 || type == 4) && !(w2 > 0.0); }
+// A band filter needs a bandwidth, every filter a cut-off or centre
+// frequency above 0; both are checked before the prototype replaces the
+// system.
+bool FilterFrequenciesRefused(int type, double w1, double w2)
+{
+    const bool band = type == 3 || type == 4;
+    if (FrequencyRefused(w1) || (band && !std::isfinite(w2) && FrequencyRefused(w2))) return true;
+    return band && !(w2 > 0.0);
+}
 
 }  // namespace
 
 int LinearSystem::ButterworthFilter(int order, double w1, int type, double w2)
 {
-    if (BandwidthMissing(type, w2) || !ButterworthNorm(order)) return 0;
+    if (FilterFrequenciesRefused(type, w1, w2) || !ButterworthNorm(order)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
 int LinearSystem::BesselFilter(int order, double w1, int type, double w2)
 {
-    if (BandwidthMissing(type, w2) || !BesselNorm(order)) return 0;
+    if (FilterFrequenciesRefused(type, w1, w2) || !BesselNorm(order)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
 int LinearSystem::Chebychev1Filter(int order, double w1, int type, double w2, double ripple)
 {
-    if (BandwidthMissing(type, w2) || !Chebychev1Norm(order, ripple)) return 0;
+    if (FilterFrequenciesRefused(type, w1, w2) || !Chebychev1Norm(order, ripple)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
 int LinearSystem::Chebychev2Filter(int order, double w1, int type, double w2, double attenuation)
 {
-    if (BandwidthMissing(type, w2) || !Chebychev2Norm(order, attenuation)) return 0;
+    if (FilterFrequenciesRefused(type, w1, w2) || !Chebychev2Norm(order, attenuation)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
@@ -227,8 +247,12 @@ int LinearSystem::Chebychev2Filter(int order, double w1, int type, double w2, do
 
 int LinearSystem::ApplyFilter(double* num, double* den, int order, bool serial)
 {
-    if (!HasTransferFunction()) {
+    if (!HasTransferFunction() || (order >= 0 && (!num || !den))) {
         linear_detail::ShowMessage("No transfer function available");
+        return 0;
+    }
+    if (order > linear_detail::kMaxOrder) {
+        linear_detail::ShowMessage(linear_detail::kOrderTooHigh);
         return 0;
     }
     Polynom p(-1), q(-1), n(-1), d(-1);

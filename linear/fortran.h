@@ -7,6 +7,7 @@
 // The routines are linked into the library from the static archives and are
 // not visible outside it; see xerbla.cpp for why.
 
+#include <complex>
 #include <cstddef>
 
 extern "C" {
@@ -55,6 +56,15 @@ void ab09ed_(const char* dico, const char* equil, const char* ordsel, const int*
 void td05ad_(const char* unitf, const char* output, const int* np1, const int* mp1,
              const double* w, const double* a, const double* b, double* valr, double* vali,
              int* info, std::size_t unitf_len, std::size_t output_len);
+
+// Frequency response C (freq I - A)^-1 B of a state space at one complex
+// frequency; the first call reduces A to Hessenberg form for the others.
+void tb05ad_(const char* baleig, const char* inita, const int* n, const int* m, const int* p,
+             const std::complex<double>* freq, double* a, const int* lda, double* b, const int* ldb,
+             double* c, const int* ldc, double* rcond, std::complex<double>* g, const int* ldg,
+             double* evre, double* evim, std::complex<double>* hinvb, const int* ldhinv, int* iwork,
+             double* dwork, const int* ldwork, std::complex<double>* zwork, const int* lzwork,
+             int* info, std::size_t baleig_len, std::size_t inita_len);
 
 // Bilinear transformation between continuous and discrete state spaces.
 void ab04md_(const char* type, const int* n, const int* m, const int* p, const double* alpha,

@@ -1,16 +1,18 @@
 // LinearSystem: frequency response on a logarithmic grid, frequency range
-// and time scales. A discrete system answers through its continuous
-// counterpart, evaluated at the warped frequency (2/h) tan(w h / 2), which
-// gives the discrete system's exact response.
+// and time scales. A discrete system's response comes from its state space
+// on the unit circle; its range and time scales from its continuous
+// counterpart (the bilinear inverse).
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "linear/fortran.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/stateresponse.h"
 
 using linear_detail::ElementCount;
 using linear_detail::ShowError;
@@ -24,6 +26,38 @@ double Magnitude(const Complex* c) { return std::sqrt(c->re * c->re + c->im * c-
 
 }  // namespace
 
+namespace {
+
+// Fills the logarithmic grid from 10^lo to 10^hi rad/s, cut just below the
+// Nyquist frequency pi/h when h > 0, with value(w, re, im); w is the
+// stored, unwarped angular frequency. A point exactly on a pole of the
+// axis (value fails) takes the value a hair beside it, which is large and
+// has the right phase; a point where that fails as well is an error.
+template <class Value>
+int FillGrid(double* frequencies, double* re, double* im, double lo, double hi, int n, int radPerSec, double h,
+             Value value)
+{
+    if (h > 0.0) {
+        const double c = std::log10(6.276902121872407 * 0.5 / h);
+        if (c < hi) hi = c;
+    }
+    const double step = n > 1 ? (hi - lo) / (n - 1) : 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double w = std::pow(10.0, lo + i * step);
+        double vr = 0.0, vi = 0.0;
+        if (!value(w, vr, vi) && !value(w * (1.0 + 1e-9), vr, vi)) {
+            ShowError("Error obtaining Amplitude and Phase values");
+            return 0;
+        }
+        frequencies[i] = radPerSec ? w : w / (2.0 * kPi);
+        re[i] = vr;
+        im[i] = vi;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, double lo, double hi, int n,
                                 int radPerSec, double warpSampleTime)
 {
@@ -31,17 +65,31 @@ int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, dou
         ShowMessage("No transfer function available");
         return 0;
     }
+    // The forms left by a failed setting call describe no system; the
+    // failure has been shown then.
+    if (!FormsValid()) return 0;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(warpSampleTime)) {
+        ShowMessage("Invalid frequency range");
+        return 0;
+    }
     if (sampleTime > 0.0) {
         if (!continuousCounterpart) return 0;
-        return continuousCounterpart->GetRealImData(frequencies, re, im, lo, hi, n, radPerSec, sampleTime);
+        // The discrete state space at z = exp(j w h): its transfer-function
+        // coefficients (and the counterpart made from them) lose the
+        // response when the poles crowd around z = 1.
+        if (lo == hi) DetermineFrequencyRange(lo, hi);
+        linear_detail::StateSpaceResponse response(*A, *B, *C, *D, true);
+        const double h = sampleTime;
+        return FillGrid(frequencies, re, im, lo, hi, n, radPerSec, h, [&](double w, double& vr, double& vi) {
+            std::complex<double> g;
+            if (!response.At(std::polar(1.0, w * h), g)) return false;
+            vr = g.real();
+            vi = g.imag();
+            return true;
+        });
     }
     if (lo == hi) DetermineFrequencyRange(lo, hi);
     const double h = warpSampleTime;
-    if (h > 0.0) {
-        // Just below the Nyquist frequency pi/h.
-        const double c = std::log10(6.276902121872407 * 0.5 / h);
-        if (c < hi) hi = c;
-    }
 
     // Ascending powers, the order the evaluation routine expects.
     const int np1 = ElementCount(denominator);
@@ -50,38 +98,13 @@ int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, dou
     std::vector<double> num(numerator->data, numerator->data + mp1);
     std::reverse(den.begin(), den.end());
     std::reverse(num.begin(), num.end());
-
-    const double step = n > 1 ? (hi - lo) / (n - 1) : 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double x = lo + i * step;
-        const double w = std::pow(10.0, x);
-        const double f = w / (2.0 * kPi);
-        const double fe = h > 0.0 ? (2.0 / h) * std::tan(w * h / 2.0) / (2.0 * kPi) : f;
-        double vr = 0.0, vi = 0.0;
+    return FillGrid(frequencies, re, im, lo, hi, n, radPerSec, h, [&](double w, double& vr, double& vi) {
+        // Hz, at the warped frequency when a sample time is given.
+        const double fe = (h > 0.0 ? (2.0 / h) * std::tan(w * h / 2.0) : w) / (2.0 * kPi);
         int info = 0;
         td05ad_("H", "C", &np1, &mp1, &fe, den.data(), num.data(), &vr, &vi, &info, 1, 1);
-        if (info > 0) {
-            // The grid point lies exactly on a pole of the imaginary axis:
-            // take the value a hair beside it, which is large and has the
-            // right phase; a denominator without any non-zero coefficient
-            // has no value at all and gets a huge real marker.
-            const double beside = fe * (1.0 + 1e-9);
-            td05ad_("H", "C", &np1, &mp1, &beside, den.data(), num.data(), &vr, &vi, &info, 1, 1);
-            if (info > 0) {
-                vr = 1e150;
-                vi = 0.0;
-                info = 0;
-            }
-        }
-        if (info < 0) {
-            ShowError("Error obtaining Amplitude and Phase values");
-            return 0;
-        }
-        frequencies[i] = radPerSec ? w : f;
-        re[i] = vr;
-        im[i] = vi;
-    }
-    return 1;
+        return info == 0;
+    });
 }
 
 int LinearSystem::GetAmplPhaseData(double* frequencies, double* amplitudes, double* phases, double lo, double hi,

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "linear/fortran.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/stateresponse.h"
 
 using linear_detail::ColumnMajor;
 using linear_detail::ElementCount;
@@ -117,12 +119,32 @@ int LinearSystem::BalanceABCD()
     return StateSpaceToZerosPoles();
 }
 
+namespace {
+
+// The response at z = 1 of a discrete state space; false when 1 is (or
+// numerically is) a pole. The coefficient sums lose it when the poles crowd
+// around z = 1.
+bool DiscreteSteadyState(const CMatrix& a, const CMatrix& b, const CMatrix& c, const CMatrix& d, double& value)
+{
+    linear_detail::StateSpaceResponse response(a, b, c, d, true);
+    std::complex<double> g;
+    if (!response.At(1.0, g)) return false;
+    value = g.real();
+    return true;
+}
+
+}  // namespace
+
 double LinearSystem::GetSteadyStateGain()
 {
     if (!PolynomsPresent(numerator, denominator)) return 0.0;
     if (sampleTime <= 0.0) {
         const double d0 = Last(denominator);
         return d0 == 0.0 ? 0.0 : Last(numerator) / d0;
+    }
+    if (FormsValid()) {
+        double g;
+        return DiscreteSteadyState(*A, *B, *C, *D, g) ? g : 0.0;
     }
     const double sd = Sum(denominator);
     return sd == 0.0 ? 0.0 : Sum(numerator) / sd;
@@ -132,6 +154,10 @@ int LinearSystem::GetSteadyStateInfinity()
 {
     if (ElementCount(numerator) < 1 || ElementCount(denominator) < 1) return 1;
     if (sampleTime <= 0.0) return Last(denominator) == 0.0 ? 1 : 0;
+    if (FormsValid()) {
+        double g;
+        return DiscreteSteadyState(*A, *B, *C, *D, g) ? 0 : 1;
+    }
     return Sum(denominator) == 0.0 ? 1 : 0;
 }
 

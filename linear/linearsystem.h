@@ -151,6 +151,12 @@ private:
     int TransferFunctionToStateSpace(int flag);            // TD04AD
     int StateSpaceToTransferFunction(int flag);            // TB04BD
     int UpdateContinuousCounterpart();
+    // The forms derived from the given one (0 state space, 1 transfer
+    // function, 2 zeros/poles) are finite and agree with each other;
+    // otherwise they are dropped and the failure is shown.
+    int VerifyConversion(int given);
+    // Every form is held and the last conversion succeeded.
+    bool FormsValid() const;
 
     // Sample time.
     int Discretize(double h, c2dTransformMethod method);
@@ -161,6 +167,7 @@ private:
     int ContinuousForwardDifference();
     int ContinuousBackwardDifference();
     int ContinuousBilinear();
+    int CheckedDifference(bool backward, bool toDiscrete, double h);
     int ApplyFilter(double* num, double* den, int order, bool serial);
     int ApplyBandTransformation(int type, double w1, double w2);
     bool HasTransferFunction() const;

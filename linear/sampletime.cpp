@@ -3,11 +3,14 @@
 // the bilinear transformation works on the state space.
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "linear/fortran.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
+#include "linear/messages.h"
+#include "linear/verify.h"
 
 using linear_detail::ColumnMajor;
 using linear_detail::ElementCount;
@@ -153,10 +156,31 @@ void Substitute(CMatrix* numerator, CMatrix* denominator, Substitution substitut
     Normalise(newNum, newDen);
 }
 
+// The smallest magnitude of a root off the origin, for a discrete system
+// (h > 0) that of the continuous root it stands for, |ln r| / h; 0 for none.
+double SmallestRootScale(const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles, double h)
+{
+    double smallest = 0.0;
+    for (const MyCArray<Complex*>* roots : {&zeros, &poles}) {
+        for (int i = 0; i < roots->GetSize(); ++i) {
+            const std::complex<double> r(roots->items[i]->re, roots->items[i]->im);
+            const double m = h > 0.0 ? (std::abs(r) > 0.0 ? std::abs(std::log(r)) / h : 0.0) : std::abs(r);
+            if (m > 0.0 && std::isfinite(m) && (smallest == 0.0 || m < smallest)) smallest = m;
+        }
+    }
+    return smallest;
+}
+
 }  // namespace
 
 int LinearSystem::SetSampleTime(double h, c2dTransformMethod method)
 {
+    // 0 is continuous time and -1 the marker; any other value must be a
+    // sample time.
+    if (!std::isfinite(h) || (h < 0.0 && h != -1.0)) {
+        linear_detail::ShowMessage("The sample time must be 0 or a positive finite number");
+        return 0;
+    }
     if (h == sampleTime) return 1;
     // A method that cannot be applied is refused before anything changes.
     if (h > 0.0 && (method < c2dForwardDifference || method > c2dBilinear)) return 0;
@@ -175,10 +199,8 @@ int LinearSystem::Discretize(double h, c2dTransformMethod method)
     int result;
     switch (method) {
     case c2dForwardDifference:
-        result = DiscretizeForwardDifference(h);
-        break;
     case c2dBackwardDifference:
-        result = DiscretizeBackwardDifference(h);
+        result = CheckedDifference(method == c2dBackwardDifference, true, h);
         break;
     case c2dBilinear:
         result = DiscretizeBilinear(h);
@@ -196,9 +218,8 @@ int LinearSystem::MakeContinuous()
     if (!A) return 0;
     switch (transformMethod) {
     case c2dForwardDifference:
-        return ContinuousForwardDifference();
     case c2dBackwardDifference:
-        return ContinuousBackwardDifference();
+        return CheckedDifference(transformMethod == c2dBackwardDifference, false, sampleTime);
     case c2dBilinear:
         return ContinuousBilinear();
     default:
@@ -240,6 +261,34 @@ int LinearSystem::ContinuousBackwardDifference()
     Substitute(numerator, denominator, SubstituteBackwardDifferenceInverse, sampleTime, num, den);
     sampleTime = 0.0;
     return SetTransferPolynoms(num, den);
+}
+
+// The substitutions work on the coefficients, which lose the system once its
+// poles crowd together at a small step: the result is compared with the
+// state space it came from, and on a mismatch the system returns to that
+// state space.
+int LinearSystem::CheckedDifference(bool backward, bool toDiscrete, double h)
+{
+    if (!A || !B || !C || !D) return 0;
+    CMatrix a(*A), b(*B), c(*C), d(*D);
+    const double before = sampleTime;
+    const double scale = SmallestRootScale(zeros, poles, before > 0.0 ? before : 0.0);
+    int result;
+    if (toDiscrete)
+        result = backward ? DiscretizeBackwardDifference(h) : DiscretizeForwardDifference(h);
+    else
+        result = backward ? ContinuousBackwardDifference() : ContinuousForwardDifference();
+    if (!result) return 0;
+    bool ok = A && B && C && D;
+    if (ok && toDiscrete)
+        ok = linear_detail::DifferenceMatches(a, b, c, d, *A, *B, *C, *D, h, backward, scale);
+    else if (ok)
+        ok = linear_detail::DifferenceMatches(*A, *B, *C, *D, a, b, c, d, h, backward, scale);
+    if (ok) return 1;
+    linear_detail::ShowError(linear_detail::kInaccurate);
+    sampleTime = before;
+    SetABCD(a, b, c, d, 0);
+    return 0;
 }
 
 int LinearSystem::DiscretizeBilinear(double h)

@@ -1,5 +1,6 @@
-// Bode data of a 50-state system at 1000 frequencies, and the conversion of
-// its state space into the other two forms.
+// Bode data of a 50-state system at 1000 frequencies, continuous and
+// discretised, and the conversion of its state space into the other two
+// forms.
 
 #include <benchmark/benchmark.h>
 
@@ -39,14 +40,18 @@ void MakeSystem(std::vector<double>& a, std::vector<double>& b, std::vector<doub
     }
 }
 
-void BM_BodeOf50States(benchmark::State& state)
+// Bode data of the 50-state system at 1000 frequencies; discretised with h
+// when h > 0, its response then comes from the discrete state space, O(n^2)
+// per frequency after one Hessenberg reduction.
+void Bode(benchmark::State& state, double h)
 {
     const int n = 50, points = 1000;
     std::vector<double> a, b, c;
     MakeSystem(a, b, c, n);
     double d = 0.0;
     LinearSystem sys;
-    if (!sys.SetABCD(a.data(), b.data(), c.data(), &d, n, 1, 1, 0)) state.SkipWithError("SetABCD failed");
+    if (!sys.SetABCD(a.data(), b.data(), c.data(), &d, n, 1, 1, 0) || (h > 0.0 && !sys.SetSampleTime(h, c2dBilinear)))
+        state.SkipWithError("the system could not be set");
     std::vector<double> w(points), gain(points), phase(points);
     for (auto _ : state) {
         sys.GetAmplPhaseData(w.data(), gain.data(), phase.data(), -2.0, 4.0, points, 1, 1, 1);
@@ -54,7 +59,12 @@ void BM_BodeOf50States(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * points);
 }
+
+void BM_BodeOf50States(benchmark::State& state) { Bode(state, 0.0); }
 BENCHMARK(BM_BodeOf50States)->Unit(benchmark::kMicrosecond);
+
+void BM_DiscreteBodeOf50States(benchmark::State& state) { Bode(state, 1e-4); }
+BENCHMARK(BM_DiscreteBodeOf50States)->Unit(benchmark::kMicrosecond);
 
 void BM_StateSpaceToAllForms50(benchmark::State& state)
 {

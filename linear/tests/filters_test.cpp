@@ -237,6 +237,8 @@ struct TypeCase {
     Vec num, den;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << "type " << c.type << " w1 " << c.w1 << " w2 " << c.w2; }
+
 class FirstOrderButterworth : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(FirstOrderButterworth, FilterTypes)

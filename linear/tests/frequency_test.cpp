@@ -185,6 +185,8 @@ struct RangeCase {
     double lo, hi;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.poles.size() << " poles, range " << c.lo << " " << c.hi; }
+
 class FrequencyRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(FrequencyRange, Decades)

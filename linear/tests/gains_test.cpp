@@ -25,6 +25,11 @@ struct GainCase {
     double adjusted;
 };
 
+void PrintTo(const GainCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.num) << " over " << ::testing::PrintToString(c.den) << " h " << c.h;
+}
+
 class GainQueries : public ::testing::TestWithParam<GainCase> {};
 
 TEST_P(GainQueries, ClosedForms)

@@ -63,6 +63,8 @@ struct SetCase {
     V expected;
 };
 
+void PrintTo(const SetCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.input); }
+
 class PolynomSetCoefficients : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(PolynomSetCoefficients, DropsLeadingZerosOnly)
@@ -107,6 +109,11 @@ TEST(PolynomTest, SetCoefficientsFromOwnStorage)
 struct BinaryCase {
     V a, b, sum, diff, product;
 };
+
+void PrintTo(const BinaryCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.a) << " and " << ::testing::PrintToString(c.b);
+}
 
 class PolynomArithmetic : public ::testing::TestWithParam<BinaryCase> {};
 

@@ -26,6 +26,8 @@ struct MethodCase {
     Vec num, den;
 };
 
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << "method " << static_cast<int>(c.method); }
+
 class FirstOrderDiscretisation : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(FirstOrderDiscretisation, OneOverSPlusOne)

@@ -193,6 +193,10 @@ int fft(unsigned n, const double* re, const double* im, double* outRe, double* o
         std::fprintf(stderr, "Error in fft():  NumSamples=%u is not power of two\n", n);
         return 0;
     }
+    if (!re || !outRe || !outIm) {
+        std::fprintf(stderr, "Error in fft():  missing input or output array\n");
+        return 0;
+    }
     int factors[kFftMaxFactors];
     const int count = FftFactors(n, factors);
     if (count == 0) {

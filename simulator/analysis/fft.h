@@ -5,8 +5,8 @@
 
 // Forward transform X[k] = sum_j x[j] exp(-2 pi i j k / n), not scaled.
 // im may be null (all zero). The output arrays must not overlap the input.
-// Returns 1, or 0 (with a line on the error output) for n = 0 or a length
-// with a prime factor above 37.
+// Returns 1, or 0 (with a line on the error output) for n = 0, a length
+// with a prime factor above 37, or a missing real input or output array.
 int fft(unsigned n, const double* re, const double* im, double* outRe, double* outIm);
 
 // The factors of n in the order the passes use them (at most

@@ -108,6 +108,8 @@ struct FactorCase {
     std::vector<int> factors;
 };
 
+void PrintTo(const FactorCase& c, std::ostream* os) { *os << "n = " << c.n; }
+
 class FftFactorTable : public ::testing::TestWithParam<FactorCase> {};
 
 TEST_P(FftFactorTable, Order)
@@ -173,6 +175,17 @@ TEST(FftTest, RefusedLengths)
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error in fft():  NumSamples=0 is not power of two\n"), std::string::npos);
     EXPECT_NE(err.find("\nPrime factor of FFT length too large :     41"), std::string::npos);
+}
+
+TEST(FftTest, MissingArraysAreRefused)
+{
+    double x[4] = {1, 2, 3, 4}, y[4], z[4];
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fft(4, nullptr, x, y, z), 0);
+    EXPECT_EQ(fft(4, x, x, nullptr, z), 0);
+    EXPECT_EQ(fft(4, x, x, y, nullptr), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error in fft():  missing input or output array\n"), std::string::npos);
 }
 
 }  // namespace
