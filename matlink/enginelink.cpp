@@ -26,7 +26,8 @@ void CopyOut(const EngineMatrix& matrix, double* values)
 {
     for (int j = 0; j < matrix.rows; ++j)
         for (int i = 0; i < matrix.cols; ++i)
-            values[static_cast<std::size_t>(j) * matrix.cols + i] = matrix.values[j + static_cast<std::size_t>(i) * matrix.rows];
+            values[static_cast<std::size_t>(j) * matrix.cols + i] =
+                matrix.values[j + static_cast<std::size_t>(i) * matrix.rows];
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ bool IsEngineIdentifier(const char* name)
     if (!name || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
     std::size_t length = 1;
     for (; name[length]; ++length)
-        if (length >= 63 || !(std::isalnum(static_cast<unsigned char>(name[length])) || name[length] == '_')) return false;
+        if (length >= 63 || !(std::isalnum(static_cast<unsigned char>(name[length])) || name[length] == '_'))
+            return false;
     return true;
 }
 
@@ -97,7 +99,8 @@ bool EngineLink::Put(const char* name, const double* values, int rows, int cols)
     if (!IsEngineIdentifier(name) || !ValidSize(rows, cols) || (!values && rows > 0 && cols > 0)) return false;
     EngineMatrix matrix{rows, cols, std::vector<double>(static_cast<std::size_t>(rows) * cols)};
     for (int i = 0; i < rows; ++i)
-        for (int k = 0; k < cols; ++k) matrix.values[i + static_cast<std::size_t>(k) * rows] = values[static_cast<std::size_t>(i) * cols + k];
+        for (int k = 0; k < cols; ++k)
+            matrix.values[i + static_cast<std::size_t>(k) * rows] = values[static_cast<std::size_t>(i) * cols + k];
     return engine->Put(name, matrix);
 }
 

@@ -45,7 +45,8 @@ EngineMatrix Transposed(const EngineMatrix& m)
 {
     EngineMatrix t{m.cols, m.rows, std::vector<double>(m.values.size())};
     for (int i = 0; i < m.rows; ++i)
-        for (int k = 0; k < m.cols; ++k) t.values[k + static_cast<std::size_t>(i) * m.cols] = m.values[i + static_cast<std::size_t>(k) * m.rows];
+        for (int k = 0; k < m.cols; ++k)
+            t.values[k + static_cast<std::size_t>(i) * m.cols] = m.values[i + static_cast<std::size_t>(k) * m.rows];
     return t;
 }
 
@@ -86,9 +87,10 @@ public:
         output.clear();
         static const std::string id = "([A-Za-z][A-Za-z0-9_]*)";
         static const std::regex assign("^" + id + " *= *" + id + "( *')?$");
-        static const std::regex ss("^" + id + " *= *ss *\\( *" + id + " *, *" + id + " *, *" + id + " *, *" + id + " *\\)$");
-        static const std::regex ssdata("^\\[ *" + id + " *, *" + id + " *, *" + id + " *, *" + id + " *\\] *= *ssdata *\\( *" +
-                                       id + " *\\)$");
+        static const std::regex ss("^" + id + " *= *ss *\\( *" + id + " *, *" + id + " *, *" + id + " *, *" + id +
+                                   " *\\)$");
+        static const std::regex ssdata("^\\[ *" + id + " *, *" + id + " *, *" + id + " *, *" + id +
+                                       " *\\] *= *ssdata *\\( *" + id + " *\\)$");
         static const std::regex error("^error *\\( *'([^']*)' *\\)$");
         static const std::regex disp("^disp *\\( *" + id + " *\\)$");
         Workspace& w = TheWorkspace();

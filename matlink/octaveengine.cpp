@@ -170,10 +170,11 @@ public:
             std::string path;
             if (!WriteTransferFile(matrix, path)) return false;
             const std::string size = std::to_string(matrix.rows) + ", " + std::to_string(matrix.cols);
-            code = "kvx__f = fopen ('" + Quoted(path) +
-                   "', 'r'); if kvx__f < 0, error ('the transfer file cannot be read'); end, kvx__m = fread (kvx__f, [" +
-                   size + "], 'double=>double'); fclose (kvx__f); clear kvx__f; if ~isequal (size (kvx__m), [" + size +
-                   "]), clear kvx__m; error ('the transfer file is short'); end, " + name + " = kvx__m; clear kvx__m;";
+            code =
+                "kvx__f = fopen ('" + Quoted(path) +
+                "', 'r'); if kvx__f < 0, error ('the transfer file cannot be read'); end, kvx__m = fread (kvx__f, [" +
+                size + "], 'double=>double'); fclose (kvx__f); clear kvx__f; if ~isequal (size (kvx__m), [" + size +
+                "]), clear kvx__m; error ('the transfer file is short'); end, " + name + " = kvx__m; clear kvx__m;";
             std::string output;
             bool ok = Run(code, output, false);
             ::unlink(path.c_str());
@@ -211,7 +212,7 @@ public:
         if (rows < 0 || cols < 0 || rows > INT32_MAX || cols > INT32_MAX) return false;
         const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
         const std::size_t start = lineEnd + 1;
-        if (output.size() < start + count * 16) return false;
+        if (count > (output.size() - start) / 16) return false;
         matrix.rows = static_cast<int>(rows);
         matrix.cols = static_cast<int>(cols);
         matrix.values.resize(count);
@@ -249,13 +250,15 @@ private:
                     if (status == "ok") return true;
                     std::string message;
                     if (status.rfind("error ", 0) == 0 && Unhex(status.substr(6), message))
-                        output += (output.empty() || output.back() == '\n' ? "" : "\n") + std::string("error: ") + message + "\n";
+                        output += (output.empty() || output.back() == '\n' ? "" : "\n") + std::string("error: ") +
+                                  message + "\n";
                     return false;
                 }
             }
             int timeout = -1;
             if (startUp) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0) return End(), false;
                 timeout = static_cast<int>(left.count());
             }
@@ -338,8 +341,7 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         pid = -1;
     }
 

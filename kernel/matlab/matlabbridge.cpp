@@ -20,10 +20,12 @@ int MatlabBridge::Connect(const char* libraryFileName)
         if (path.empty()) return 0;
         library = platform::LoadLibrary(path.c_str());
         if (!library) return 0;
-        sendMatrix = reinterpret_cast<MatlabSendMatrixFunction>(GetProcAddressOrUnderscore(library, "SendMatrixToMatlab"));
-        getMatrix = reinterpret_cast<MatlabGetMatrixFunction>(GetProcAddressOrUnderscore(library, "GetMatrixFromMatlab"));
-        getRowsColumns =
-            reinterpret_cast<MatlabGetRowsColumnsFunction>(GetProcAddressOrUnderscore(library, "GetRowsColumnsFromMatlab"));
+        sendMatrix =
+            reinterpret_cast<MatlabSendMatrixFunction>(GetProcAddressOrUnderscore(library, "SendMatrixToMatlab"));
+        getMatrix =
+            reinterpret_cast<MatlabGetMatrixFunction>(GetProcAddressOrUnderscore(library, "GetMatrixFromMatlab"));
+        getRowsColumns = reinterpret_cast<MatlabGetRowsColumnsFunction>(
+            GetProcAddressOrUnderscore(library, "GetRowsColumnsFromMatlab"));
         sendABCD = GetProcAddressOrUnderscore(library, "m_SendABCDToMatlab");
         getABCD = GetProcAddressOrUnderscore(library, "m_GetABCDFromMatlab");
         execute = reinterpret_cast<MatlabExecuteFunction>(GetProcAddressOrUnderscore(library, "Execute"));

@@ -77,15 +77,14 @@ TEST_P(MatlabBridgeReadTest, WritesOnlyWhatFits)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, MatlabBridgeReadTest,
-    ::testing::Values(
-        ReadCase{"ScalarIntoElement3", 1, 1, 1, 10, 3, 1, {-1, -1, -1, 10, -1, -1, -1, -1, -1, -1}},
-        ReadCase{"VectorIntoVector", 1, 4, 1, 4, 3, 1, {10, 11, 12, 13}},
-        ReadCase{"ScalarIntoScalar", 1, 1, 1, 1, 0, 1, {10}},
-        ReadCase{"ScalarWithoutElement", 1, 1, 2, 2, -1, 0, {-1, -1, -1, -1}},
-        ReadCase{"ScalarBeyondTheTarget", 1, 1, 2, 2, 4, 0, {-1, -1, -1, -1}},
-        ReadCase{"LargerMatrix", 3, 3, 2, 2, -1, 0, {-1, -1, -1, -1}},
-        ReadCase{"SmallerMatrix", 1, 2, 2, 2, -1, 0, {-1, -1, -1, -1}},
-        ReadCase{"SameCountOtherShape", 2, 1, 1, 2, -1, 1, {10, 11}}),
+    ::testing::Values(ReadCase{"ScalarIntoElement3", 1, 1, 1, 10, 3, 1, {-1, -1, -1, 10, -1, -1, -1, -1, -1, -1}},
+                      ReadCase{"VectorIntoVector", 1, 4, 1, 4, 3, 1, {10, 11, 12, 13}},
+                      ReadCase{"ScalarIntoScalar", 1, 1, 1, 1, 0, 1, {10}},
+                      ReadCase{"ScalarWithoutElement", 1, 1, 2, 2, -1, 0, {-1, -1, -1, -1}},
+                      ReadCase{"ScalarBeyondTheTarget", 1, 1, 2, 2, 4, 0, {-1, -1, -1, -1}},
+                      ReadCase{"LargerMatrix", 3, 3, 2, 2, -1, 0, {-1, -1, -1, -1}},
+                      ReadCase{"SmallerMatrix", 1, 2, 2, 2, -1, 0, {-1, -1, -1, -1}},
+                      ReadCase{"SameCountOtherShape", 2, 1, 1, 2, -1, 1, {10, 11}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MatlabBridgeTest, AMissingVariableIsAFailure)

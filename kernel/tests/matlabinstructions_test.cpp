@@ -137,13 +137,15 @@ TEST_P(MatlabInstructionFailures, ReportAndStop)
     EXPECT_EQ(values[1], -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MatlabInstructionFailures,
-    ::testing::Values(
-        FailureCase{"MissingVariable", "fromMatlab", "nothing", "Error getting value from Matlab for variable \"nothing\""},
-        FailureCase{"LargerVariable", "fromMatlab", "Big", "Error getting value from Matlab for variable \"Big\""},
-        FailureCase{"NoIdentifier", "toMatlab", "x; y", "Error sending value to Matlab for variable \"x; y\""},
-        FailureCase{"FailingCommand", "doMatlab", "error ('no')", "Error excuting Matlab command"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, MatlabInstructionFailures,
+                         ::testing::Values(FailureCase{"MissingVariable", "fromMatlab", "nothing",
+                                                       "Error getting value from Matlab for variable \"nothing\""},
+                                           FailureCase{"LargerVariable", "fromMatlab", "Big",
+                                                       "Error getting value from Matlab for variable \"Big\""},
+                                           FailureCase{"NoIdentifier", "toMatlab", "x; y",
+                                                       "Error sending value to Matlab for variable \"x; y\""},
+                                           FailureCase{"FailingCommand", "doMatlab", "error ('no')",
+                                                       "Error excuting Matlab command"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -35,8 +35,7 @@ public:
     // Empties the workspace and the log, and lets go of earlier starts.
     void Reset(bool failStart)
     {
-        while (stop && stop() > 0) {
-        }
+        while (stop && stop() > 0) {}
         if (reset) reset(failStart ? 1 : 0);
     }
     std::string Log() { return log ? log() : ""; }

@@ -36,9 +36,9 @@ inline bool OctaveInstalled()
     return false;
 }
 
-#define MATLINK_REQUIRE_OCTAVE()                                                                              \
-    do {                                                                                                      \
-        if (!matlinktest::OctaveInstalled())                                                                  \
+#define MATLINK_REQUIRE_OCTAVE()                                                                               \
+    do {                                                                                                       \
+        if (!matlinktest::OctaveInstalled())                                                                   \
             GTEST_SKIP() << "GNU Octave (octave-cli) is not installed: apt-get install octave octave-control"; \
     } while (0)
 

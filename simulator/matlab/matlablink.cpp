@@ -90,8 +90,8 @@ int MatlabLink::GetRowsColumns(const char* name, int* rows, int* cols)
     return getRowsColumns ? getRowsColumns(name, rows, cols) : 0;
 }
 
-int MatlabLink::SendABCD(const char* name, const double* a, const double* b, const double* c, const double* d,
-                         int rows, int cols)
+int MatlabLink::SendABCD(const char* name, const double* a, const double* b, const double* c, const double* d, int rows,
+                         int cols)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     return sendABCD ? sendABCD(name, a, b, c, d, rows, cols) : 0;

@@ -25,7 +25,6 @@ std::string ProgramFolder()
     return path.substr(0, path.find_last_of('/'));
 }
 
-
 // Puts matrices into the fake link's workspace.
 class FakeWorkspace {
 public:
@@ -37,7 +36,10 @@ public:
         if (reset) reset(0);
     }
     ~FakeWorkspace() { ::dlclose(library); }
-    void Put(const char* name, const double* values, int rows, int cols) { EXPECT_EQ(send(name, values, rows, cols), 1); }
+    void Put(const char* name, const double* values, int rows, int cols)
+    {
+        EXPECT_EQ(send(name, values, rows, cols), 1);
+    }
 
 private:
     void* library;
