@@ -21,7 +21,8 @@ inline void UsePrivateProfile()
     (void)done;
 }
 
-inline bool OctaveInstalled()
+// The octave-cli found on PATH, or "".
+inline std::string OctaveProgram()
 {
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "";
@@ -30,11 +31,13 @@ inline bool OctaveInstalled()
         std::size_t end = folders.find(':', start);
         if (end == std::string::npos) end = folders.size();
         std::string candidate = folders.substr(start, end - start) + "/octave-cli";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return true;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
-    return false;
+    return "";
 }
+
+inline bool OctaveInstalled() { return !OctaveProgram().empty(); }
 
 #define MATLINK_REQUIRE_OCTAVE()                                                                               \
     do {                                                                                                       \

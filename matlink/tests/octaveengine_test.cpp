@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -195,6 +196,35 @@ TEST(OctaveLinkStart, AConfiguredPathWithoutAnEngineStartsNothing)
     EXPECT_EQ(link.Execute("1"), 0);
     ASSERT_TRUE(platform::WriteProfileString("tools\\simulator", "matlabPath", nullptr));
 }
+
+// "matlabPath" names the program, its folder, or the folder above its bin.
+class OctaveLinkPath : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OctaveLinkPath, FindsTheProgram)
+{
+    MATLINK_REQUIRE_OCTAVE();
+    matlinktest::UsePrivateProfile();
+    const std::string root = ::testing::TempDir() + "matlink_octave_" + std::to_string(::getpid());
+    std::filesystem::create_directories(root + "/bin");
+    const std::string program = root + "/bin/octave-cli";
+    std::filesystem::remove(program);
+    std::filesystem::create_symlink(matlinktest::OctaveProgram(), program);
+    const std::string setting = root + GetParam();
+    ASSERT_TRUE(platform::WriteProfileString("tools\\simulator", "matlabPath", setting.c_str()));
+    {
+        EngineLink link{matlink::OpenOctaveEngine};
+        EXPECT_EQ(link.Start(nullptr), 1) << setting;
+        EXPECT_EQ(link.Execute("x = 1;"), 1);
+    }
+    ASSERT_TRUE(platform::WriteProfileString("tools\\simulator", "matlabPath", nullptr));
+    std::filesystem::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OctaveLinkPath, ::testing::Values("/bin/octave-cli", "/bin", "/bin/", ""),
+                         [](const auto& info) {
+                             static const char* const labels[] = {"Program", "Folder", "FolderWithSlash", "Root"};
+                             return std::string(labels[info.index]);
+                         });
 
 // The released library ends its engine when it unloads.
 TEST(OctaveLinkLibrary, TheEngineEndsWhenTheLibraryUnloads)
