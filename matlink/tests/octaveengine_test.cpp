@@ -220,11 +220,10 @@ TEST_P(OctaveLinkPath, FindsTheProgram)
     std::filesystem::remove_all(root);
 }
 
+const char* const kPathLabels[] = {"Program", "Folder", "FolderWithSlash", "Root"};
+
 INSTANTIATE_TEST_SUITE_P(Settings, OctaveLinkPath, ::testing::Values("/bin/octave-cli", "/bin", "/bin/", ""),
-                         [](const auto& info) {
-                             static const char* const labels[] = {"Program", "Folder", "FolderWithSlash", "Root"};
-                             return std::string(labels[info.index]);
-                         });
+                         [](const auto& info) { return std::string(kPathLabels[info.index]); });
 
 // The released library ends its engine when it unloads.
 TEST(OctaveLinkLibrary, TheEngineEndsWhenTheLibraryUnloads)
