@@ -116,7 +116,8 @@ int LinearSystem::BalanceABCD()
     D = nd;
     orders[0] = nr;
     if (!StateSpaceToTransferFunction(1)) return 0;
-    return StateSpaceToZerosPoles();
+    if (!StateSpaceToZerosPoles()) return 0;
+    return VerifyConversion(0);
 }
 
 namespace {

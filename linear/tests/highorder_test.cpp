@@ -75,6 +75,24 @@ TEST_P(LongChain, ConversionFailureIsReported)
 INSTANTIATE_TEST_SUITE_P(States, LongChain, ::testing::Values(150, 300),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
+// The balanced realisation of the 150-lag chain keeps 30 states, still too
+// many for its coefficients: the recomputation is checked as well.
+TEST(HighOrderTest, BalancingReportsAnInaccurateConversion)
+{
+    platform::RecordingMessageHost host;
+    LinearSystem s;
+    int result = -1;
+    LagChain(s, 150, result);
+    ASSERT_EQ(result, 0);
+    host.Clear();
+    EXPECT_EQ(s.BalanceABCD(), 0);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].caption, "Korvex Error");
+    EXPECT_EQ(s.GetNrNumeratorCoefs(), 0);
+    ASSERT_NE(s.GetA(), nullptr);
+    EXPECT_GT(s.GetA()->rows, 0);
+}
+
 TEST(HighOrderTest, ChainsThatConvertAccuratelyStillDo)
 {
     platform::RecordingMessageHost host;
