@@ -252,6 +252,11 @@ int LinearSystem::GetABCD(double* a, double* b, double* c, double* d)
         return 0;
     }
     if (orders[0] < 0) return 0;
+    if ((!a && ElementCount(A) > 0) || (!b && ElementCount(B) > 0) || (!c && ElementCount(C) > 0) ||
+        (!d && ElementCount(D) > 0)) {
+        ShowMessage(linear_detail::kMissingArray);
+        return 0;
+    }
     std::copy(A->data, A->data + ElementCount(A), a);
     std::copy(B->data, B->data + ElementCount(B), b);
     std::copy(C->data, C->data + ElementCount(C), c);
@@ -268,6 +273,10 @@ int LinearSystem::GetTransferPolynoms(double* num, double* den)
     if (orders[1] < 0) return 0;
     if (orders[1] + 1 != ElementCount(numerator) || orders[1] + 1 != ElementCount(denominator)) {
         ShowMessage("Error in transfer function polynoms");
+        return 0;
+    }
+    if (!num || !den) {
+        ShowMessage(linear_detail::kMissingArray);
         return 0;
     }
     std::copy(numerator->data, numerator->data + orders[1] + 1, num);

@@ -13,6 +13,7 @@
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
 #include "linear/stateresponse.h"
+#include "linear/verify.h"
 
 using linear_detail::ElementCount;
 using linear_detail::ShowError;
@@ -70,6 +71,10 @@ int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, dou
     if (!FormsValid()) return 0;
     if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(warpSampleTime)) {
         ShowMessage("Invalid frequency range");
+        return 0;
+    }
+    if (n > 0 && (!frequencies || !re || !im)) {
+        ShowMessage(linear_detail::kMissingArray);
         return 0;
     }
     if (sampleTime > 0.0) {

@@ -12,6 +12,7 @@ namespace linear_detail {
 // range of doubles.
 constexpr int kMaxOrder = 1000;
 inline constexpr char kOrderTooHigh[] = "The order of the system is too high";
+inline constexpr char kMissingArray[] = "Missing array for the results";
 inline constexpr char kInaccurate[] =
     "The forms of the system do not agree: the conversion between them is too inaccurate at this order";
 

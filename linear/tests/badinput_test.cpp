@@ -170,6 +170,17 @@ std::vector<BadInput> MeaninglessInputs()
          [](LinearSystem& s) { return s.SetTransferPolynoms(nullptr, nullptr, 100000, 0); }, kOrderTooHigh},
         {"ParallelFilterArraysMissing", [](LinearSystem& s) { return s.ApplyFilterParallel(nullptr, nullptr, 2); },
          "Korvex Message: No transfer function available"},
+        {"StateSpaceIntoMissingArrays",
+         [](LinearSystem& s) { return s.GetABCD(nullptr, nullptr, nullptr, nullptr); },
+         "Korvex Message: Missing array for the results"},
+        {"TransferFunctionIntoMissingArrays", [](LinearSystem& s) { return s.GetTransferPolynoms(nullptr, nullptr); },
+         "Korvex Message: Missing array for the results"},
+        {"FrequencyDataIntoMissingArrays",
+         [](LinearSystem& s) {
+             Vec w(4);
+             return s.GetAmplPhaseData(w.data(), nullptr, nullptr, -1, 1, 4, 1, 1, 1);
+         },
+         "Korvex Message: Missing array for the results"},
         {"SampleTimeNegative", [](LinearSystem& s) { return s.SetSampleTime(-0.5, c2dBilinear); }, kBadSampleTime},
         {"LowPassZeroCutOff", [](LinearSystem& s) { return s.LowPass2LowPass(0.0); }, kBadFilterFrequency},
         {"HighPassNegativeCutOff", [](LinearSystem& s) { return s.LowPass2HighPass(-10.0); }, kBadFilterFrequency},
