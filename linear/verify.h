@@ -24,10 +24,12 @@ bool AllFinite(const MyCArray<Complex*>& roots);
 bool ConjugatesPaired(const MyCArray<Complex*>& roots);
 
 // The transfer function num/den (columns, highest power first) gives the
-// response of the state space at points spread over the band of the roots
-// (the imaginary axis, or the unit circle for a discrete system), within
-// the rounding that evaluating either form allows there. Points where one
-// form cannot be evaluated meaningfully prove nothing either way.
+// response of the state space at points spread over the band of the roots:
+// on the imaginary axis to 1 % wherever the response is within 60 dB of the
+// largest value checked (a continuous system's frequency data come from its
+// coefficients); on the unit circle for a discrete system, whose data come
+// from its state space, within the rounding that evaluating or building the
+// coefficients allows there. Points on a pole prove nothing either way.
 bool TransferFunctionMatchesStateSpace(const CMatrix& a, const CMatrix& b, const CMatrix& c, const CMatrix& d,
                                        const CMatrix& num, const CMatrix& den, const MyCArray<Complex*>& zeros,
                                        const MyCArray<Complex*>& poles, bool discrete);
