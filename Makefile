@@ -1,8 +1,9 @@
 # Thin wrappers around CMake; see README.md.
 BUILD_DIR ?= build
+ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test test-asan demo clean
 
 all: build
 
@@ -17,6 +18,16 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# in a folder of its own. Programs built outside the project (the packaging
+# check's consumer) load the instrumented libraries without the runtime first.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKORVEX_SANITIZE=address,undefined -DKORVEX_BUILD_BENCHMARKS=OFF
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan-suppressions.txt ctest --output-on-failure -j $(JOBS)
 
 demo: build
 	mkdir -p out

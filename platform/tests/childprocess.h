@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -47,7 +48,7 @@ struct Child {
 };
 
 // Starts argv[0] (a path, or a name looked up on PATH) with the environment
-// of this process plus extraEnv ("NAME=value").
+// of this process, where extraEnv ("NAME=value") adds or replaces variables.
 inline Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {})
 {
     Child child;
@@ -57,7 +58,13 @@ inline Child Spawn(const std::vector<std::string>& argv, const std::vector<std::
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& extra : extraEnv) replaced = replaced || extra.starts_with(name);
+        if (!replaced) env.push_back(*e);
+    }
     for (const std::string& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
 

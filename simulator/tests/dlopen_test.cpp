@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <glob.h>
 #include <unistd.h>
 
@@ -54,6 +55,28 @@ bool OnPath(const std::string& program)
     return false;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __asan_init();
+
+// The environment of the children in a sanitizer build. A program built
+// without the address sanitizer (the interpreter) loads our instrumented
+// libraries only with the sanitizer's runtime loaded first. Leaks are not
+// checked here: what a library keeps for the whole process on purpose (its
+// registries) shows as leaked once the library is unloaded, and every other
+// test program checks leaks.
+std::vector<std::string> ChildEnvironment()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env{std::string("ASAN_OPTIONS=") + (options ? options : "") + ":detect_leaks=0"};
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&__asan_init), &info) && info.dli_fname)
+        env.push_back(std::string("LD_PRELOAD=") + info.dli_fname);
+    return env;
+}
+#else
+std::vector<std::string> ChildEnvironment() { return {}; }
+#endif
+
 TEST(RunTimeLoading, EveryLibraryLoadsAndUnloadsInAFreshProcess)
 {
     const std::vector<std::string> libraries = BuiltLibraries();
@@ -63,7 +86,7 @@ TEST(RunTimeLoading, EveryLibraryLoadsAndUnloadsInAFreshProcess)
         for (const char* mode : {"--now", "--lazy"}) {
             std::vector<std::string> argv{Probe(), library};
             if (std::string(mode) == "--lazy") argv.insert(argv.begin() + 1, mode);
-            const testchild::Result r = testchild::Run(argv, kTimeLimitSeconds);
+            const testchild::Result r = testchild::Run(argv, kTimeLimitSeconds, ChildEnvironment());
             EXPECT_TRUE(r.started) << r.output;
             EXPECT_TRUE(r.finished) << library << " " << mode << ": still loading after " << kTimeLimitSeconds
                                     << " s";
@@ -77,7 +100,8 @@ TEST(RunTimeLoading, TheMainLibraryShowsItsLogAndUnloads)
 {
     // The first use of the log starts its thread; unloading ends it.
     const testchild::Result r = testchild::Run(
-        {Probe(), "--call", "ShowLogWindow", testchild::ProgramFolder() + "/libsimulator.so"}, kTimeLimitSeconds);
+        {Probe(), "--call", "ShowLogWindow", testchild::ProgramFolder() + "/libsimulator.so"}, kTimeLimitSeconds,
+        ChildEnvironment());
     ASSERT_TRUE(r.finished) << "still running after " << kTimeLimitSeconds << " s";
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("ShowLogWindow() = 1"), std::string::npos) << r.output;
@@ -86,10 +110,12 @@ TEST(RunTimeLoading, TheMainLibraryShowsItsLogAndUnloads)
 TEST(RunTimeLoading, PythonRunsAModelThroughTheExports)
 {
     if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed; the ctypes check needs it";
+    std::vector<std::string> env = ChildEnvironment();
+    env.push_back("KORVEX_PROFILE=" + ::testing::TempDir() + "ctypes_run_profile.ini");
     const testchild::Result r = testchild::Run(
         {"python3", SourceFile("simulator/tests/ctypes_run.py"), testchild::ProgramFolder() + "/libsimulator.so",
          SourceFile("examples/massspring.l")},
-        kTimeLimitSeconds * 2, {"KORVEX_PROFILE=" + ::testing::TempDir() + "ctypes_run_profile.ini"});
+        kTimeLimitSeconds * 2, env);
     ASSERT_TRUE(r.finished) << "python3 still running after " << 2 * kTimeLimitSeconds << " s:\n" << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
