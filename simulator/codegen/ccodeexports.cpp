@@ -1,0 +1,94 @@
+#include "simulator/codegen/ccodeexports.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/codegen/ccodegenerator.h"
+#include "simulator/dialogs/ccodegenerationdialog.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+
+namespace {
+
+// Model handles are never reused, so a generator kept by handle cannot pass
+// to another model.
+std::mutex generatorsMutex;
+std::map<int, std::unique_ptr<CCodeGenerator>>& Generators()
+{
+    static std::map<int, std::unique_ptr<CCodeGenerator>> generators;
+    return generators;
+}
+
+}  // namespace
+
+CCodeGenerator* GeneratorOfModel(int model)
+{
+    if (!ModelTable.Get(model)) return nullptr;
+    std::lock_guard<std::mutex> guard(generatorsMutex);
+    std::unique_ptr<CCodeGenerator>& slot = Generators()[model];
+    if (!slot) {
+        slot = std::make_unique<CCodeGenerator>();
+        slot->SetExperimentNameSource([model] {
+            std::string name;
+            if (Model* m = ModelTable.Get(model)) m->GetExperimentName(name);
+            return name;
+        });
+    }
+    return slot.get();
+}
+
+void DeleteGeneratorOfModel(int model)
+{
+    std::lock_guard<std::mutex> guard(generatorsMutex);
+    Generators().erase(model);
+}
+
+void AddCCodeKeyword(int model, const char* keyword, const char* value)
+{
+    CCodeGenerator* generator = GeneratorOfModel(model);
+    if (!generator) return;
+    if (!keyword)
+        generator->ClearTokens();
+    else
+        generator->SetToken(keyword, value ? value : "");
+}
+
+int ShowCCodeDialog(int model)
+{
+    Model* m = ModelTable.Get(model);
+    if (!m) return 0;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!m->TryLockIdle(lock)) {
+        PostLogError("Simulation Still running: Stop simulation first.");
+        return 0;
+    }
+    CCodeGenerator* generator = GeneratorOfModel(model);
+    if (!generator->LoadTargets()) {
+        PostLogError("Error Reading target initialization file. Look at (Tools | Options | Code Generation )");
+        return 0;
+    }
+    return RunCCodeGenerationDialog(model, *generator);
+}
+
+const char* GetCCodeSubmodelName(int model)
+{
+    CCodeGenerator* generator = GeneratorOfModel(model);
+    const CCodeTarget* target = generator ? generator->GetSelectedTarget() : nullptr;
+    return target ? CopyToResultBuffer(target->GetSubmodelName().c_str()) : nullptr;
+}
+
+int GetCCodeNewLineCharacter(int model)
+{
+    CCodeGenerator* generator = GeneratorOfModel(model);
+    const CCodeTarget* target = generator ? generator->GetSelectedTarget() : nullptr;
+    return target ? target->GetLineEnd() : -1;
+}
+
+int GenerateCCode(int model)
+{
+    CCodeGenerator* generator = GeneratorOfModel(model);
+    return generator ? generator->Generate() : 0;
+}

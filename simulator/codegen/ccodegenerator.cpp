@@ -1,0 +1,289 @@
+#include "simulator/codegen/ccodegenerator.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "filehelpers.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/codegen/generatedpaths.h"
+
+namespace {
+
+// Templates are small text files; anything larger is not one.
+constexpr std::streamoff kMaxTemplateBytes = std::streamoff{64} << 20;
+
+std::string InstallFolder()
+{
+    MyCString folder;
+    GetInstallDirectory(folder);
+    std::string text = static_cast<const char*>(folder);
+    while (text.size() > 1 && platform::IsPathSeparator(text.back())) text.pop_back();
+    return text;
+}
+
+bool Exists(const std::string& path) { return FileExists(MyCString(path.c_str())) != 0; }
+bool IsFolder(const std::string& path) { return IsDirectory(MyCString(path.c_str())) != 0; }
+
+const char* LineEndText(int kind) { return kind == LineEndCr ? "\r" : kind == LineEndLf ? "\n" : "\r\n"; }
+
+}  // namespace
+
+CCodeGenerator::CCodeGenerator() : postError_([](const std::string& text) { PostLogError(text.c_str()); }) {}
+
+CCodeGenerator::~CCodeGenerator() = default;
+
+void CCodeGenerator::PostError(const std::string& text) const
+{
+    if (postError_) postError_(text);
+}
+
+std::string CCodeGenerator::DefaultTargetsFile()
+{
+    // Shipped under the shared data folder; an installation laid out with
+    // ccode/ beside bin/ is taken too.
+    MyCString module;
+    GetModuleDirectory(module);
+    for (const std::string& folder :
+         {std::string(static_cast<const char*>(SectionFile::DataFolderFor(module))) + "/ccode",
+          InstallFolder() + "/ccode"}) {
+        const std::string path = folder + "/targets.ini";
+        if (Exists(path)) return path;
+    }
+    return std::string();
+}
+
+int CCodeGenerator::LoadTargets()
+{
+    DeleteTargets();
+    const std::string path = platform::GetProfileString("tools\\code generation", "targetDescriptionFile",
+                                                        DefaultTargetsFile().c_str());
+    return LoadTargetsFile(path);
+}
+
+void CCodeGenerator::DeleteTargets() { targets_.clear(); }
+
+int CCodeGenerator::LoadTargetsFile(const std::string& path)
+{
+    targetsFile_.clear();
+    // A bare name would be looked for in the data folders: the targets file
+    // is named by its path.
+    if (path.empty() || !Exists(path)) return 0;
+    SectionFile file(path.c_str());
+    if (!file.Read()) return 0;
+    targetsFile_ = path;
+    const SectionFile::Section* list = file.FindSection("targets");
+    if (!list) return 0;
+    MyCString name;
+    for (int i = 0; SectionFile::GetLine(list, i, name); ++i) {
+        const SectionFile::Section* section = file.FindSection(name);
+        if (!section) continue;
+        auto target = std::make_unique<CCodeTarget>(this, static_cast<const char*>(name));
+        target->ReadSection(*section);
+        targets_.push_back(std::move(target));
+    }
+    return 1;
+}
+
+CCodeTarget* CCodeGenerator::GetTarget(int index) const
+{
+    return index >= 0 && index < GetTargetCount() ? targets_[index].get() : nullptr;
+}
+
+void CCodeGenerator::SelectTarget(int index)
+{
+    if (targets_.empty() || index < 0)
+        selected_ = -1;
+    else
+        selected_ = index >= GetTargetCount() ? 0 : index;
+    if (CCodeTarget* target = GetSelectedTarget()) UpdateSubmodelToken(target);
+}
+
+CCodeTarget* CCodeGenerator::GetSelectedTarget() const { return GetTarget(selected_); }
+
+void CCodeGenerator::UpdateSubmodelToken(const CCodeTarget* target)
+{
+    if (target != GetSelectedTarget()) return;
+    if (target->GetSubmodelName().empty())
+        tokens_.Remove("SUBMODEL_NAME");
+    else
+        tokens_.Set("SUBMODEL_NAME", target->GetSubmodelName());
+}
+
+int CCodeGenerator::Substitute(const std::string& text, std::string& result) const
+{
+    return SubstituteTokens(tokens_, text, result);
+}
+
+int CCodeGenerator::GetWorkingDirectory(std::string& result) const
+{
+    result.clear();
+    MyCString folder;
+    if (!targetsFile_.empty() && GetDirectoryPart(MyCString(targetsFile_.c_str()), folder) && !folder.IsEmpty()) {
+        result = static_cast<const char*>(folder);
+        return 1;
+    }
+    const std::string shipped = DefaultTargetsFile();
+    if (shipped.empty()) return 0;
+    result = shipped.substr(0, shipped.rfind('/'));
+    return 1;
+}
+
+int CCodeGenerator::Generate()
+{
+    CCodeTarget* target = GetSelectedTarget();
+    if (!target) return 0;
+    tokens_.Set("EXPERIMENT_NAME", experimentName_ ? experimentName_() : std::string());
+    tokens_.Set("KORVEX_DIR", InstallFolder());
+    // The target's own tokens come first, so that its folder may use them.
+    for (const CCodeToken& token : target->GetTokens().Tokens()) tokens_.Set(token.name, token.value);
+
+    std::string folder;
+    if (!Substitute(target->GetTargetDirectory(), folder)) {
+        PostError("The tokens of the target directory \"" + target->GetTargetDirectory() +
+                  "\" refer to each other without end");
+        return 0;
+    }
+    std::string why;
+    if (!IsAcceptableGenerationFolder(folder, why)) {
+        PostError("Target Directory \"" + folder + "\" " + why);
+        return 0;
+    }
+    tokens_.Set("GENERATION_DIR", folder);
+
+    if (!IsFolder(folder)) {
+        const std::string question = "Target Directory : \n\"" + folder + "\"\ndoes not exist, do you want to create it?";
+        if (platform::MessageBox(question.c_str(), "Korvex Question", platform::MB_YESNO | platform::MB_ICONQUESTION) !=
+            platform::IDYES)
+            return 0;
+        if (!CreateDirectoryPath(MyCString(folder.c_str())) || !IsFolder(folder)) {
+            PostError("Cannot create the target directory \"" + folder + "\"");
+            return 0;
+        }
+    }
+    if (!RunCommands(target->GetPreCommands(), folder)) return 0;
+    if (!CopyTemplates(*target, folder)) return 0;
+    if (!RunCommands(target->GetPostCommands(), folder)) return 0;
+
+    std::string report = "The following files were generated:\n\n";
+    for (const std::string& name : target->GetTemplateFiles()) {
+        std::string shown;
+        Substitute(name, shown);
+        report += "\t" + shown + "\n";
+    }
+    report += "\nIn directory : " + folder;
+    platform::MessageBox(report.c_str(), "CCode Generation", platform::MB_OK);
+    return 1;
+}
+
+int CCodeGenerator::RunCommands(const std::vector<CCodeCommand>& commands, const std::string& folder)
+{
+    if (!IsFolder(folder)) {
+        PostError("Target Directory \"" + folder + "\" does not exist");
+        return 0;
+    }
+    for (const CCodeCommand& command : commands) {
+        std::string error;
+        if (!RunCCodeCommand(command, tokens_, folder, error)) {
+            PostError("C-Code generation: " + error);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CCodeGenerator::CopyTemplates(CCodeTarget& target, const std::string& folder)
+{
+    if (target.GetTemplateFiles().empty()) return 1;
+    std::string working;
+    if (!GetWorkingDirectory(working)) {
+        PostError("Error determining the working directory");
+        return 0;
+    }
+    std::string templateFolder = target.GetTemplateDirectory();
+    if (!platform::IsAbsoluteStoredPath(templateFolder.c_str())) {
+        templateFolder = working + "/" + templateFolder;
+        if (!IsFolder(templateFolder)) {
+            PostError("Template Directory \"" + templateFolder + "\" does not exist");
+            return 0;
+        }
+        target.SetTemplateDirectory(templateFolder);
+    } else if (!IsFolder(templateFolder)) {
+        PostError("Template Directory \"" + templateFolder + "\" does not exist");
+        return 0;
+    }
+    for (const std::string& name : target.GetTemplateFiles()) {
+        std::string fileName;
+        if (!Substitute(name, fileName)) {
+            PostError("The tokens of the template name \"" + name + "\" refer to each other without end");
+            return 0;
+        }
+        tokens_.Set("FILE_NAME", fileName);
+        std::string written;
+        if (!CopyTemplate(target, templateFolder, name, folder, written)) return 0;
+        tokens_.Remove("FILE_NAME");
+    }
+    return 1;
+}
+
+int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& templateFolder,
+                                 const std::string& name, const std::string& folder, std::string& written)
+{
+    const std::string templatePath = templateFolder + "/" + name;
+    if (!Exists(templatePath)) {
+        PostError("Template file \"" + templatePath + "\" does not exist");
+        return 0;
+    }
+    std::string fileName;
+    Substitute(name, fileName);
+    std::string why;
+    if (!IsAcceptableGeneratedName(fileName, why)) {
+        PostError("Generated file name \"" + fileName + "\" " + why);
+        return 0;
+    }
+    written = folder + "/" + fileName;
+
+    std::ifstream in(platform::ToNativePath(templatePath.c_str()), std::ios::binary);
+    std::string text;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size > kMaxTemplateBytes) {
+            PostError("Template file \"" + templatePath + "\" is too large");
+            return 0;
+        }
+        in.seekg(0);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!in && !in.eof()) {
+        PostError("Error reading template file \"" + templatePath + "\"");
+        return 0;
+    }
+    std::ofstream out(platform::ToNativePath(written.c_str()), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        PostError("Error creating target file \"" + written + "\"");
+        return 0;
+    }
+    const char* lineEnd = LineEndText(target.GetLineEnd());
+    std::size_t at = 0;
+    std::string line;
+    while (at < text.size()) {
+        const std::size_t end = text.find_first_of(std::string("\r\n\0", 3), at);
+        const std::size_t stop = end == std::string::npos ? text.size() : end;
+        if (!Substitute(text.substr(at, stop - at), line)) {
+            PostError("The tokens in \"" + templatePath + "\" refer to each other without end");
+            return 0;
+        }
+        out << line << lineEnd;
+        at = stop;
+        if (at < text.size()) at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    out.flush();
+    if (!out) {
+        PostError("Error writing target file \"" + written + "\"");
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// CCodeGenerator: a model's C-code generator. It reads the targets of a
+// targets file, and for the selected one copies the template files into the
+// generation folder, replacing tokens, with the target's commands run
+// before and after.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulator/codegen/ccodetarget.h"
+#include "simulator/codegen/ccodetoken.h"
+
+class CCodeGenerator {
+public:
+    CCodeGenerator();
+    ~CCodeGenerator();
+    CCodeGenerator(const CCodeGenerator&) = delete;
+    CCodeGenerator& operator=(const CCodeGenerator&) = delete;
+
+    // Where "EXPERIMENT_NAME" comes from (the model's experiment file).
+    void SetExperimentNameSource(std::function<std::string()> source) { experimentName_ = std::move(source); }
+    // Where errors go (the message log by default).
+    void SetErrorSink(std::function<void(const std::string&)> sink) { postError_ = std::move(sink); }
+
+    // Deletes the targets and reads the file the profile names: 1, or 0.
+    int LoadTargets();
+    // Appends the targets of a file: 1, or 0 when the file cannot be read or
+    // has no "targets" section.
+    int LoadTargetsFile(const std::string& path);
+    void DeleteTargets();
+    int GetTargetCount() const { return static_cast<int>(targets_.size()); }
+    CCodeTarget* GetTarget(int index) const;
+    void SelectTarget(int index);
+    int GetSelectedIndex() const { return selected_; }
+    CCodeTarget* GetSelectedTarget() const;
+
+    int SetToken(const std::string& name, const std::string& value) { return tokens_.Set(name, value); }
+    void RemoveToken(const std::string& name) { tokens_.Remove(name); }
+    void ClearTokens() { tokens_.Clear(); }
+    const CCodeTokenList& GetTokens() const { return tokens_; }
+    int Substitute(const std::string& text, std::string& result) const;
+
+    // The folder of the targets file, or the shipped one: 1, or 0.
+    int GetWorkingDirectory(std::string& result) const;
+    // 1 when the files were generated, else 0 (with the reason posted).
+    int Generate();
+
+    // Called by a target whose submodel name changed.
+    void UpdateSubmodelToken(const CCodeTarget* target);
+
+    // The targets file used when the profile names none: the shipped one, or
+    // empty when it is missing.
+    static std::string DefaultTargetsFile();
+
+private:
+    void PostError(const std::string& text) const;
+    int RunCommands(const std::vector<CCodeCommand>& commands, const std::string& folder);
+    int CopyTemplates(CCodeTarget& target, const std::string& folder);
+    int CopyTemplate(const CCodeTarget& target, const std::string& templateFolder, const std::string& name,
+                     const std::string& folder, std::string& written);
+
+    std::vector<std::unique_ptr<CCodeTarget>> targets_;
+    int selected_ = -1;
+    std::string targetsFile_;
+    CCodeTokenList tokens_;
+    std::function<std::string()> experimentName_;
+    std::function<void(const std::string&)> postError_;
+};

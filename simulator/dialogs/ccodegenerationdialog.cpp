@@ -1,0 +1,3 @@
+#include "simulator/dialogs/ccodegenerationdialog.h"
+
+int RunCCodeGenerationDialog(int, CCodeGenerator&) { return 0; }
