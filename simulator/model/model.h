@@ -125,6 +125,22 @@ public:
     void ClearVariableValues();
     void BindRecordedData();
 
+    // ---- Plots (the plot tables' indices) ----
+    // A 2-D plot of the variables whose name ends in "plot" against time.
+    int CreateGraphPlot();
+    void ClearGraphPlot(int plot);
+    void ZoomInArea(int plot, int left, int top, int right, int bottom);
+    void ZoomOut(int plot);
+    void ZoomNormal(int plot);
+    void DistributeCurves(int plot);
+    void DrawPlot(int plot);
+    int GetNthPlotId(int n);
+    const std::vector<int>& GetGraphPlots() const { return graphPlots; }
+    // Plot -1: the model's only plot.
+    void AddVariableToPlot(const std::string& variable, int plot);
+    // 3-D animation plots do not exist yet: -1, with a message.
+    int CreateD3DPlot();
+
     // ---- Recorded runs ----
     void CreateNewRun();
     void ClearLastRun();
@@ -275,6 +291,7 @@ private:
 
     int simulator = -1;
     int plotManager = -1;
+    std::vector<int> graphPlots;  // not owned
     int discreteSystem = -1;
 
     CompletionCallback completionCallback = nullptr;

@@ -1,5 +1,6 @@
 #include "simulator/plots/curvedata.h"
 
+#include "simulator/plots/axis.h"
 #include "simulator/plots/samplearray.h"
 #include "simulator/plots/variabledata.h"
 
@@ -54,10 +55,37 @@ CurveData::CurveData(VariableDataList* list, VariableData* d) : data(d), owner(l
 
 CurveData::~CurveData()
 {
+    ReleaseAxis();
     if (!owner || !data) return;
     // One reference is ours, the other was counted by the list's Acquire.
     --data->referenceCount;
     owner->Release(data->GetName());
+}
+
+void CurveData::SetAxis(Axis* newAxis)
+{
+    if (newAxis) ++newAxis->useCount;
+    axis = newAxis;
+}
+
+void CurveData::ReleaseAxis(Axis* which)
+{
+    if (which && which != axis) return;
+    if (axis) --axis->useCount;
+    axis = nullptr;
+}
+
+void CurveData::AutoScaleAxis(Axis* which)
+{
+    Axis* target = which ? which : axis;
+    if (!target || !data) return;
+    double lo = 0.0, hi = 0.0;
+    if (!data->GetMinimum(lo) || !data->GetMaximum(hi)) return;
+    // Autoscaling fits (and may narrow) an Automatic axis as well.
+    const int mode = target->GetScaling();
+    if (mode == Axis::Automatic) target->SetScaling(Axis::Post);
+    target->SetAutoRange(lo, hi);
+    if (mode == Axis::Automatic) target->SetScaling(mode);
 }
 
 SampleArray* CurveData::GetRun(int run) const { return data ? data->GetRun(run) : nullptr; }

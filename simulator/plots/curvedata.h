@@ -7,11 +7,11 @@
 // numerical-values dialog steps from extremum to extremum with them and the
 // step-response plot finds overshoot and undershoot.
 //
-// Axis binding belongs to the graph plot's axes and comes with them.
+// The bound axis counts the coordinate as one of its users.
 
 #include <string>
 
-
+class Axis;
 class SampleArray;
 class VariableData;
 class VariableDataList;
@@ -31,6 +31,16 @@ public:
     int GetVariableUnit(std::string& out) const;
     VariableData* GetVariableData() const { return data; }
 
+    Axis* GetAxis() const { return axis; }
+    // One more use on the axis, then binds it (an axis bound before is not
+    // given back: callers release first).
+    void SetAxis(Axis* newAxis);
+    // Gives back the bound axis; with an axis given, only when it is the
+    // bound one.
+    void ReleaseAxis(Axis* which = nullptr);
+    // Fits the axis given (else the bound one) to all recorded runs.
+    void AutoScaleAxis(Axis* which = nullptr);
+
     // Index of the largest (smallest) sample of the run, the first of equal
     // ones; -1 for a missing or empty run.
     int IndexOfMaximum(int run) const;
@@ -44,6 +54,7 @@ public:
     int showUnit = 1;
 
 private:
+    Axis* axis = nullptr;
     VariableData* data = nullptr;
     VariableDataList* owner = nullptr;
 };

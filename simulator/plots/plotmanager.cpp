@@ -1,6 +1,14 @@
 #include "simulator/plots/plotmanager.h"
 
 #include <algorithm>
+#include <exception>
+#include <istream>
+#include <ostream>
+
+#include "simulator/app/messagelog.h"
+#include "simulator/plots/graphplot.h"
+#include "simulator/plots/plottables.h"
+#include "simulator/plots/plottext.h"
 
 HandleTable<PlotManager> PlotManagerTable;
 
@@ -27,21 +35,171 @@ int PlotManager::DistributeCurves()
     return all;
 }
 
-void PlotManager::Redraw()
+namespace {
+
+// Runs one drawing step of a plot; a failure is logged and leaves the
+// recorded data alone.
+template <class Step>
+bool DrawSafely(Step step)
 {
     try {
-        for (Plot* p : plots) p->Redraw();
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        PostLogError((std::string("A plot could not be drawn: ") + e.what()).c_str());
     } catch (...) {
-        ClearAllRuns();
+        PostLogError("A plot could not be drawn.");
+    }
+    return false;
+}
+
+}  // namespace
+
+int PlotManager::Redraw()
+{
+    int ok = 1;
+    for (Plot* p : plots)
+        if (!DrawSafely([p] { p->Redraw(); })) ok = 0;
+    return ok;
+}
+
+int PlotManager::DrawLastPoints(int n)
+{
+    int ok = 1;
+    for (Plot* p : plots)
+        if (!DrawSafely([p, n] { p->DrawLastPointsOnWindow(n); })) ok = 0;
+    return ok;
+}
+
+int PlotManager::ReplayPoint(int run, int sample)
+{
+    int any = 0;
+    for (Plot* p : plots)
+        DrawSafely([&] { any |= p->ReplayPoint(run, sample) == 1; });
+    return any;
+}
+
+Plot* PlotManager::AddPlot(Plot* plot)
+{
+    plots.push_back(plot);
+    return plot;
+}
+
+Plot* PlotManager::CreateGraphPlot() { return AddPlot(new GraphPlot(this)); }
+
+Plot* PlotManager::CreateVisualPlot() { return AddPlot(new VisualPlot(this)); }
+
+namespace {
+
+Plot* NthOfKind(const std::vector<Plot*>& plots, int kind, int n)
+{
+    if (n < 0) return nullptr;
+    for (Plot* p : plots)
+        if (p->GetKind() == kind && n-- == 0) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+Plot* PlotManager::GetNthGraphPlot(int n) const { return NthOfKind(plots, Plot::kGraph, n); }
+
+Plot* PlotManager::GetNthD3DPlot(int n) const { return NthOfKind(plots, Plot::k3D, n); }
+
+bool PlotManager::Owns(const Plot* plot) const { return std::find(plots.begin(), plots.end(), plot) != plots.end(); }
+
+void PlotManager::CollectPlotWindows(std::vector<platform::HWND>& windows) const
+{
+    for (Plot* p : plots) windows.push_back(p->GetWindowHandle());
+}
+
+void PlotManager::UpdateTitles(const std::string& newName, const std::string& oldName)
+{
+    for (Plot* p : plots) p->UpdateDefaultTitle(newName, oldName);
+}
+
+void WriteRecordedVariableNames(std::ostream& out, const VariableDataList& list)
+{
+    out << list.GetSize() << '\n';
+    for (int i = 0; i < list.GetSize(); ++i) out << '"' << list.GetAt(i)->GetName() << "\"\n";
+}
+
+int PlotManager::WritePlots(std::ostream& out, double version, const std::string& trailing)
+{
+    int stored = 0;
+    for (Plot* p : plots) stored += p->IsStored() != 0;
+    out << stored + (trailing.empty() ? 0 : 1) << '\n';
+    PlotTextWriter writer(out);
+    for (Plot* p : plots)
+        if (p->IsStored() && !p->Write(writer, version)) return 0;
+    if (!trailing.empty()) out << trailing << '\n';
+    return out ? 1 : 0;
+}
+
+namespace {
+
+bool IsPlotKeyword(const std::string& word)
+{
+    static const char* const kKnown[] = {"GraphPlot", "D3DPlot", "StepResponsePlot", "BodePlot",
+                                         "NyquistPlot", "VisualPlot", "Histogram"};
+    return std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return word == k; }) !=
+           std::end(kKnown);
+}
+
+// The next word without consuming it (empty at the end).
+std::string PeekWord(std::istream& in)
+{
+    const auto at = in.tellg();
+    std::string word;
+    in >> word;
+    in.clear();
+    in.seekg(at);
+    return word;
+}
+
+// Skips lines up to the next plot keyword or section heading.
+void SkipToNextPlot(PlotTextReader& reader)
+{
+    for (;;) {
+        const std::string word = PeekWord(reader.Stream());
+        if (word.empty() || word[0] == '[' || IsPlotKeyword(word)) return;
+        reader.Word();
+        reader.RestOfLine();
     }
 }
 
-void PlotManager::DrawLastPoints(int n)
+}  // namespace
+
+int PlotManager::ReadPlots(std::istream& in, double version)
 {
-    try {
-        for (Plot* p : plots) p->DrawLastPoints(n);
-    } catch (...) {
-        ClearAllRuns();
+    PlotTextReader reader(in);
+    int m = 0;
+    if (!reader.Int(m) || m < 0) return 0;
+    for (int i = 0; i < m; ++i) {
+        const std::string word = reader.Word();
+        if (word.empty()) break;
+        Plot* plot = nullptr;
+        // The analysis kinds are read as plain graphs until they exist here.
+        if (word == "GraphPlot" || word == "StepResponsePlot" || word == "BodePlot" || word == "NyquistPlot")
+            plot = CreateGraphPlot();
+        else if (word == "VisualPlot")
+            plot = CreateVisualPlot();
+        if (plot && !plot->Read(reader, version)) RemovePlot(plot);
+        // A block that cannot be read (an unknown or not yet supported kind)
+        // is skipped whole, so the following plots stay in step.
+        if (!plot) {
+            reader.RestOfLine();
+            if (i + 1 < m) SkipToNextPlot(reader);
+        }
+    }
+    return 1;
+}
+
+void PlotManager::DescribePlots(std::vector<std::string>& lines)
+{
+    for (Plot* p : plots) {
+        if (!p->IsStored()) continue;
+        lines.push_back("");
+        p->Describe(lines);
     }
 }
 
@@ -121,7 +279,12 @@ KVX_SIMULATOR_API int CreatePlotManager()
     return handle;
 }
 
-KVX_SIMULATOR_API void ClearPlotManager(int plotManager) { delete PlotManagerTable.Release(plotManager); }
+KVX_SIMULATOR_API void ClearPlotManager(int plotManager)
+{
+    PlotManager* m = PlotManagerTable.Release(plotManager);
+    ForgetPlotsOf(m);
+    delete m;
+}
 
 KVX_SIMULATOR_API PlotManager* GetPlotManager(int plotManager) { return PlotManagerFromIndex(plotManager); }
 
@@ -151,16 +314,22 @@ KVX_SIMULATOR_API void PlotManagerReleaseVariableData(int plotManager, const cha
 KVX_PM_ACTION(PlotManagerRecordValues, RecordValues())
 KVX_PM_ACTION(PlotManagerCreateNewRun, CreateNewRun())
 KVX_PM_ACTION(PlotManagerAutoScale, AutoScale())
-KVX_PM_ACTION(PlotManagerRedraw, Redraw())
 KVX_PM_ACTION(PlotManagerHalveCurrentRun, HalveCurrentRun())
 KVX_PM_ACTION(PlotManagerClearLastRun, ClearLastRun())
 KVX_PM_ACTION(PlotManagerClearPreviousRuns, ClearPreviousRuns())
 KVX_PM_ACTION(PlotManagerClearAllRuns, ClearAllRuns())
 #undef KVX_PM_ACTION
 
-KVX_SIMULATOR_API void PlotManagerDrawLastPoints(int plotManager, int n)
+KVX_SIMULATOR_API int PlotManagerDrawLastPoints(int plotManager, int n)
 {
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->DrawLastPoints(n);
+    PlotManager* m = PlotManagerFromIndex(plotManager);
+    return m ? m->DrawLastPoints(n) : 0;
+}
+
+KVX_SIMULATOR_API int PlotManagerRedraw(int plotManager)
+{
+    PlotManager* m = PlotManagerFromIndex(plotManager);
+    return m ? m->Redraw() : 0;
 }
 
 KVX_SIMULATOR_API int PlotManagerDistributeCurves(int plotManager)

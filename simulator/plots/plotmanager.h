@@ -1,11 +1,10 @@
 #pragma once
 // PlotManager: the plots of one model and the recorded variables they show.
-// It passes run events (new run, clear runs, record one output point) to the
-// recorded variables and to the plots.
-//
-// The plot kinds are not part of this library yet: a manager holds no plots,
-// so its drawing operations have nothing to draw.
+// It creates the plots, passes run events (new run, clear runs, record one
+// output point) to the recorded variables and to the plots, and writes and
+// reads the plots as the experiment's plot specifications.
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,29 @@ public:
     // 1 only when every plot could (1 for no plots).
     virtual int DistributeCurves();
 
-    void Redraw();
-    void DrawLastPoints(int n);
+    // Factories: the new plot, appended to the manager's list.
+    Plot* CreateGraphPlot();
+    Plot* CreateVisualPlot();
+    Plot* AddPlot(Plot* plot);
+    // The n-th plot of kind 0 (2-D graph) or 1 (3-D), or null.
+    Plot* GetNthGraphPlot(int n) const;
+    Plot* GetNthD3DPlot(int n) const;
+    Plot* GetPlot(int i) const { return i >= 0 && i < GetPlotCount() ? plots[i] : nullptr; }
+    bool Owns(const Plot* plot) const;
+    void CollectPlotWindows(std::vector<platform::HWND>& windows) const;
+    void UpdateTitles(const std::string& newName, const std::string& oldName);
+
+    // A plot that fails to draw is logged and skipped; the recorded runs stay.
+    // 0 when a plot failed.
+    int Redraw();
+    int DrawLastPoints(int n);
+    int ReplayPoint(int run, int sample);
+
+    // The plot count line and every stored plot's block; a trailing text
+    // (a kept 3-D plot) counts as one more plot.
+    virtual int WritePlots(std::ostream& out, double version, const std::string& trailing);
+    virtual int ReadPlots(std::istream& in, double version);
+    void DescribePlots(std::vector<std::string>& lines);
     // 0 when the plot is not in the list.
     int RemovePlot(Plot* plot);
     void DeleteAllPlots();
@@ -65,11 +85,15 @@ KVX_SIMULATOR_API VariableData* PlotManagerAcquireVariableData(int plotManager, 
 KVX_SIMULATOR_API void PlotManagerReleaseVariableData(int plotManager, const char* name);
 KVX_SIMULATOR_API void PlotManagerRecordValues(int plotManager);
 KVX_SIMULATOR_API void PlotManagerCreateNewRun(int plotManager);
-KVX_SIMULATOR_API void PlotManagerDrawLastPoints(int plotManager, int n);
+KVX_SIMULATOR_API int PlotManagerDrawLastPoints(int plotManager, int n);
 KVX_SIMULATOR_API void PlotManagerAutoScale(int plotManager);
 KVX_SIMULATOR_API int PlotManagerDistributeCurves(int plotManager);
-KVX_SIMULATOR_API void PlotManagerRedraw(int plotManager);
+KVX_SIMULATOR_API int PlotManagerRedraw(int plotManager);
 KVX_SIMULATOR_API void PlotManagerHalveCurrentRun(int plotManager);
 KVX_SIMULATOR_API void PlotManagerClearLastRun(int plotManager);
 KVX_SIMULATOR_API void PlotManagerClearPreviousRuns(int plotManager);
 KVX_SIMULATOR_API void PlotManagerClearAllRuns(int plotManager);
+
+// The recorded-variable names of the section (count, then one quoted name a
+// line), as the model writes them before the plots.
+void WriteRecordedVariableNames(std::ostream& out, const VariableDataList& list);

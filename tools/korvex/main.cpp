@@ -2,6 +2,7 @@
 // library and writes the recorded runs as CSV.
 //
 //   korvex run MODEL.l [--method NAME] [--start T] [--finish T] [--step H] [--csv FILE]
+//              [--plot FILE [--plot-size WxH]]
 //   korvex --help
 //
 // --step is the step size of the fixed-step methods (default 0.01) and the
@@ -30,6 +31,7 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
+#include "tools/korvex/plotoutput.h"
 #include "tools/korvex/runoutcome.h"
 
 namespace {
@@ -47,6 +49,7 @@ void OnRunDone()
 
 const char* const kUsage =
     "usage: korvex run MODEL.l [--method NAME] [--start T] [--finish T] [--step H] [--csv FILE]\n"
+    "                          [--plot FILE [--plot-size WxH]]\n"
     "       korvex --help\n";
 
 int Usage()
@@ -110,6 +113,9 @@ int Help()
         std::printf("                  %-20s --step: %s\n", r.name,
                     r.fixedStep ? "step size (default 0.01)" : "initial step size (default: the method's own)");
     std::fputs("--step H        a positive step size, as listed for each method\n"
+               "--plot FILE     also draws the recorded variables against time into FILE\n"
+               "                (.png, .pdf or .svg)\n"
+               "--plot-size WxH the picture's size in pixels (default 640x480)\n"
                "\n"
                "Exit code: 0 when the run ended at the finish time, 1 when the model did\n"
                "not load, the run failed or ended elsewhere, or the CSV could not be\n"
@@ -236,6 +242,8 @@ int main(int argc, char** argv)
     const char* modelFile = argv[2];
     std::string method = "RungeKutta4";
     std::string csvFile;
+    std::string plotFile;
+    int plotWidth = 640, plotHeight = 480;
     double start = 0.0, finish = 10.0, step = 0.01;
     bool haveStep = false;
     for (int i = 3; i < argc; ++i) {
@@ -246,6 +254,10 @@ int main(int argc, char** argv)
             method = value;
         else if (opt == "--csv")
             csvFile = value;
+        else if (opt == "--plot" && IsPlotFileName(value))
+            plotFile = value;
+        else if (opt == "--plot-size" && ParsePlotSize(value, plotWidth, plotHeight)) {
+        }
         else if (opt == "--start" && ParseDouble(value, start)) {
         } else if (opt == "--finish" && ParseDouble(value, finish)) {
         } else if (opt == "--step" && ParseDouble(value, step) && step > 0.0)
@@ -304,5 +316,6 @@ int main(int argc, char** argv)
     for (const std::string& n : names)
         if (VariableData* d = data->Find(n.c_str())) columns.push_back(d);
     if (!SaveCsv(csvFile, columns)) return 1;
+    if (!plotFile.empty() && !SaveRunPlot(objects.plots, names, modelFile, plotFile, plotWidth, plotHeight)) return 1;
     return ok ? 0 : 1;
 }

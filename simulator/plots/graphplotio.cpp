@@ -1,0 +1,323 @@
+// GraphPlot settings: the profile defaults of section "GraphPlot" and the
+// plot's block in the experiment's plot specifications.
+#include <cctype>
+#include <sstream>
+
+#include "platform/profile.h"
+#include "simulator/plots/axis.h"
+#include "simulator/plots/curve.h"
+#include "simulator/plots/graphplot.h"
+#include "simulator/plots/grid.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plottext.h"
+
+namespace {
+
+const char kSection[] = "GraphPlot";
+// Profile key prefixes and experiment key prefixes of the three fonts.
+const char* const kProfileFont[3] = {"title", "values", "label"};
+const char* const kBlockFont[3] = {"Title", "Values", "Label"};
+// Counts above this are taken as damage, not as data.
+constexpr int kMaxBlocks = 100000;
+
+int ProfileInt(const char* key, int fallback) { return platform::GetProfileInt(kSection, key, fallback); }
+
+std::string Key(const char* prefix, const char* name) { return std::string(prefix) + name; }
+
+void DefaultFont(draw::LOGFONT& f)
+{
+    f = draw::LOGFONT{};
+    f.lfHeight = 16;
+    f.lfPitchAndFamily = 34;
+    f.lfWeight = 400;
+    draw::SetFaceName(f, "Arial");
+}
+
+}  // namespace
+
+void GraphPlot::ReadDefaults()
+{
+    Plot::ReadDefaults();
+    grid->SetShowGrid(ProfileInt("DrawGrid", 1) == 1);
+    grid->SetGridColor(static_cast<draw::COLORREF>(ProfileInt("GridColor", 15780518)));
+    grid->SetXTicks(ProfileInt("XTicks", 10));
+    grid->SetYTicks(ProfileInt("YTicks", 10));
+    grid->SetZTicks(ProfileInt("ZTicks", 10));
+    SetPlotBackgroundColor(
+        static_cast<draw::COLORREF>(ProfileInt("PlotBGColor", static_cast<int>(draw::GetSysColor(draw::COLOR_WINDOW)))));
+    SetXLinear(ProfileInt("XLinear", 1));
+    SetYLinear(ProfileInt("YLinear", 1));
+    SetZLinear(ProfileInt("ZLinear", 1));
+    showTitle = ProfileInt("ShowPlotTitle", 1);
+    titleColor = static_cast<draw::COLORREF>(ProfileInt("TitleColor", 0));
+    labelColor = static_cast<draw::COLORREF>(ProfileInt("LabelColor", 0));
+    valuesColor = static_cast<draw::COLORREF>(ProfileInt("ValuesColor", 0));
+    showXValues = ProfileInt("ShowXValues", 1);
+    titlePosition = ProfileInt("TitlePosition", 1);
+    grid->SetUse3DLook(ProfileInt("Use3DLook", 1));
+    sharedY = ProfileInt("DefaultSharedYAxis", sharedY);
+    ReadFonts();
+}
+
+void GraphPlot::WriteDefaults()
+{
+    Plot::WriteDefaults();
+    auto put = [](const char* key, long long v) { platform::WriteProfileInt(kSection, key, static_cast<int>(v)); };
+    put("DrawGrid", grid->GetShowGrid());
+    put("GridColor", grid->GetGridColor());
+    put("XTicks", grid->GetXTicks());
+    put("YTicks", grid->GetYTicks());
+    put("ZTicks", grid->GetZTicks());
+    put("PlotBGColor", plotAreaColor);
+    put("XLinear", GetXLinear());
+    put("YLinear", GetYLinear());
+    put("ZLinear", GetZLinear());
+    put("ShowPlotTitle", showTitle);
+    put("TitleColor", titleColor);
+    put("LabelColor", labelColor);
+    put("ValuesColor", valuesColor);
+    put("ShowXValues", showXValues);
+    put("TitlePosition", titlePosition);
+    put("Use3DLook", grid->GetUse3DLook());
+    WriteFonts();
+}
+
+void GraphPlot::ReadFonts()
+{
+    DeleteFonts();
+    for (int i = 0; i < 3; ++i) {
+        draw::LOGFONT f;
+        DefaultFont(f);
+        const char* p = kProfileFont[i];
+        f.lfHeight = ProfileInt(Key(p, "Height").c_str(), f.lfHeight);
+        f.lfPitchAndFamily = static_cast<std::uint8_t>(ProfileInt(Key(p, "PitchFamily").c_str(), f.lfPitchAndFamily));
+        f.lfWeight = ProfileInt(Key(p, "Weight").c_str(), f.lfWeight);
+        f.lfItalic = static_cast<std::uint8_t>(ProfileInt(Key(p, "Italic").c_str(), 0));
+        f.lfUnderline = static_cast<std::uint8_t>(ProfileInt(Key(p, "Underline").c_str(), 0));
+        f.lfStrikeOut = static_cast<std::uint8_t>(ProfileInt(Key(p, "StrikeOut").c_str(), 0));
+        const std::string face = platform::GetProfileString(kSection, Key(p, "FontName").c_str(), "");
+        if (!face.empty()) draw::SetFaceName(f, face);
+        CreateFont(i, f);
+    }
+    draw::LOGFONT vertical = fontDescriptions[kLabelFont];
+    vertical.lfEscapement = vertical.lfOrientation = 900;
+    CreateFont(kVerticalLabelFont, vertical);
+}
+
+void GraphPlot::WriteFonts()
+{
+    for (int i = 0; i < 3; ++i) {
+        const draw::LOGFONT& f = fontDescriptions[i];
+        const char* p = kProfileFont[i];
+        platform::WriteProfileInt(kSection, Key(p, "Height").c_str(), f.lfHeight);
+        platform::WriteProfileInt(kSection, Key(p, "PitchFamily").c_str(), f.lfPitchAndFamily);
+        platform::WriteProfileString(kSection, Key(p, "FontName").c_str(), f.lfFaceName);
+        platform::WriteProfileInt(kSection, Key(p, "Weight").c_str(), f.lfWeight);
+        platform::WriteProfileInt(kSection, Key(p, "Italic").c_str(), f.lfItalic);
+        platform::WriteProfileInt(kSection, Key(p, "Underline").c_str(), f.lfUnderline);
+        platform::WriteProfileInt(kSection, Key(p, "StrikeOut").c_str(), f.lfStrikeOut);
+    }
+}
+
+int GraphPlot::Write(PlotTextWriter& out, double version)
+{
+    out.Line("GraphPlot");
+    if (!Plot::Write(out, version)) return 0;
+    out.Int("DrawGrid", grid->GetShowGrid());
+    out.Color("GridColor", grid->GetGridColor());
+    out.Int("XTicks", grid->GetXTicks());
+    out.Int("YTicks", grid->GetYTicks());
+    out.Int("ZTicks", grid->GetZTicks());
+    out.Color("PlotBGColor", plotAreaColor);
+    Curve* first = GetFirstCurve();
+    out.Int("XLinear", GetXLinear());
+    out.Int("YLinear", first && first->GetYAxis() ? first->GetYAxis()->linear : 1);
+    out.Int("ZLinear", GetZLinear());
+    out.Int("ShowPlotTitle", showTitle);
+    out.Int("TitlePosition", titlePosition);
+    out.Int("ShowTitle", showTitle);
+    out.Quoted("Title", title);
+    out.Color("TitleColor", titleColor);
+    out.Color("LabelColor", labelColor);
+    out.Color("ValuesColor", valuesColor);
+    out.Int("ShowXValues", showXValues);
+    out.Int("Use3DLook", grid->GetUse3DLook());
+    for (int i = 0; i < 3; ++i) {
+        const draw::LOGFONT& f = fontDescriptions[i];
+        const char* p = kBlockFont[i];
+        out.Int(Key(p, "Height").c_str(), f.lfHeight);
+        out.Int(Key(p, "PitchFamily").c_str(), f.lfPitchAndFamily);
+        out.Quoted(Key(p, "FontName").c_str(), f.lfFaceName);
+        out.Int(Key(p, "Weight").c_str(), f.lfWeight);
+        out.Int(Key(p, "Italic").c_str(), f.lfItalic);
+        out.Int(Key(p, "Underline").c_str(), f.lfUnderline);
+        out.Int(Key(p, "StrikeOut").c_str(), f.lfStrikeOut);
+    }
+    out.Int("SharedXAxis", sharedX);
+    out.Int("SharedYAxis", sharedY);
+    out.Int("SharedZAxis", sharedZ);
+
+    out.Line(std::to_string(xAxes.size()));
+    for (Axis* a : xAxes) a->Write(out);
+    // One Y block per curve, so that every curve finds its axis again; a
+    // curve without any Y axis gets a default block.
+    out.Line(std::to_string(curves.size()));
+    for (Curve* c : curves) {
+        Axis* y = c->GetYAxis() ? c->GetYAxis() : (yAxes.empty() ? nullptr : yAxes[0]);
+        if (y)
+            y->Write(out);
+        else
+            Axis("Y").Write(out);
+    }
+    out.Line(std::to_string(zAxes.size()));
+    for (Axis* a : zAxes) a->Write(out);
+    out.Line(std::to_string(curves.size()));
+    for (Curve* c : curves) c->Write(out, version);
+    return out.Good() ? 1 : 0;
+}
+
+namespace {
+
+// One key line of the plot block; false for a key it does not know.
+struct BlockKeys {
+    std::string word;
+    std::string rest;
+    bool Int(const char* key, int& value) const
+    {
+        long long v = 0;
+        std::istringstream in(rest);
+        std::string text;
+        in >> text;
+        if (word != key || !ParseInt(text, v)) return false;
+        value = static_cast<int>(v);
+        return true;
+    }
+    bool Color(const char* key, draw::COLORREF& value) const
+    {
+        int v = 0;
+        if (!Int(key, v)) return false;
+        value = static_cast<draw::COLORREF>(v);
+        return true;
+    }
+    bool Quoted(const char* key, std::string& value) const { return word == key && BetweenQuotes(rest, value); }
+};
+
+int ReadCount(PlotTextReader& in)
+{
+    int n = 0;
+    if (!in.Int(n) || n < 0) return 0;
+    return n > kMaxBlocks ? kMaxBlocks : n;
+}
+
+}  // namespace
+
+int GraphPlot::Read(PlotTextReader& in, double version)
+{
+    if (!Plot::Read(in, version)) return 0;
+    while (!curves.empty()) {
+        delete curves.back();
+        curves.pop_back();
+    }
+    for (auto* list : {&xAxes, &yAxes, &zAxes}) {
+        for (Axis* a : *list) delete a;
+        list->clear();
+    }
+    DeleteFonts();
+
+    // Key lines are matched by name up to the first count line, so a missing
+    // or damaged line costs only its own setting.
+    draw::LOGFONT font[3];
+    for (int i = 0; i < 3; ++i) font[i] = fontDescriptions[i];
+    in.RestOfLine();  // the end of the "BGColor" line
+    for (;;) {
+        std::istream& s = in.Stream();
+        s >> std::ws;
+        const int next = s.peek();
+        if (next == std::char_traits<char>::eof()) break;
+        if (std::isdigit(next) || next == '-' || next == '+') break;  // the X-axis count
+        BlockKeys k;
+        k.word = in.Word();
+        k.rest = in.RestOfLine();
+        int v = 0;
+        draw::COLORREF color = 0;
+        std::string text;
+        if (k.Int("DrawGrid", v)) grid->SetShowGrid(v == 1);
+        else if (k.Color("GridColor", color)) grid->SetGridColor(color);
+        else if (k.Int("XTicks", v)) grid->SetXTicks(v);
+        else if (k.Int("YTicks", v)) grid->SetYTicks(v);
+        else if (k.Int("ZTicks", v)) grid->SetZTicks(v);
+        else if (k.Color("PlotBGColor", color)) SetPlotBackgroundColor(color);
+        else if (k.Int("ShowPlotTitle", v) || k.Int("ShowTitle", v)) showTitle = v;
+        else if (k.Int("TitlePosition", v)) titlePosition = v;
+        else if (k.Quoted("Title", text)) title = text;
+        else if (k.Color("TitleColor", color)) titleColor = color;
+        else if (k.Color("LabelColor", color)) labelColor = color;
+        else if (k.Color("ValuesColor", color)) valuesColor = color;
+        else if (k.Int("ShowXValues", v)) showXValues = v;
+        else if (k.Int("Use3DLook", v)) grid->SetUse3DLook(v);
+        else if (k.Int("SharedXAxis", v)) sharedX = v;
+        else if (k.Int("SharedYAxis", v)) sharedY = v;
+        else if (k.Int("SharedZAxis", v)) sharedZ = v;
+        else {
+            for (int i = 0; i < 3; ++i) {
+                const char* p = kBlockFont[i];
+                draw::LOGFONT& f = font[i];
+                if (k.Int(Key(p, "Height").c_str(), v)) f.lfHeight = v;
+                else if (k.Int(Key(p, "PitchFamily").c_str(), v)) f.lfPitchAndFamily = static_cast<std::uint8_t>(v);
+                else if (k.Int(Key(p, "Weight").c_str(), v)) f.lfWeight = v;
+                else if (k.Int(Key(p, "Italic").c_str(), v)) f.lfItalic = static_cast<std::uint8_t>(v);
+                else if (k.Int(Key(p, "Underline").c_str(), v)) f.lfUnderline = static_cast<std::uint8_t>(v);
+                else if (k.Int(Key(p, "StrikeOut").c_str(), v)) f.lfStrikeOut = static_cast<std::uint8_t>(v);
+                else if (k.Quoted(Key(p, "FontName").c_str(), text)) draw::SetFaceName(f, text);
+            }
+        }
+    }
+    for (int i = 0; i < 3; ++i) CreateFont(i, font[i]);
+    draw::LOGFONT vertical = fontDescriptions[kLabelFont];
+    vertical.lfEscapement = vertical.lfOrientation = 900;
+    CreateFont(kVerticalLabelFont, vertical);
+
+    for (int n = ReadCount(in); n > 0 && in.Stream(); --n) {
+        if (xAxes.empty()) xAxes.push_back(NewAxis("", "XLinear"));
+        xAxes[0]->Read(in);
+    }
+    for (int n = ReadCount(in); n > 0 && in.Stream(); --n) {
+        yAxes.push_back(NewAxis("", "YLinear"));
+        yAxes.back()->Read(in);
+    }
+    for (int n = ReadCount(in); n > 0 && in.Stream(); --n) {
+        zAxes.push_back(NewAxis("", "ZLinear"));
+        zAxes.back()->Read(in);
+    }
+    const int curveCount = ReadCount(in);
+    for (int n = 0; n < curveCount && in.Stream(); ++n) {
+        auto* curve = new Curve(nextCurveId);
+        curve->SetLineColor(kCurveColors[nextCurveId % 18]);
+        curve->SetTickColor(kCurveColors[nextCurveId % 18]);
+        ++nextCurveId;
+        if (owner) curve->Read(owner->GetVariableDataList(), in);
+        curves.push_back(curve);
+    }
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        if (!xAxes.empty()) curves[i]->SetXAxis(xAxes[0]);
+        if (i < yAxes.size()) curves[i]->SetYAxis(yAxes[i]);
+    }
+    return 1;
+}
+
+void GraphPlot::Describe(std::vector<std::string>& lines)
+{
+    lines.push_back("GraphPlot Specifications");
+    if (showTitle) lines.push_back("Plot Title:\t\"" + title + "\"");
+    Plot::Describe(lines);
+    auto scaling = [](const Axis* a) { return std::string(!a || a->linear ? "Linear" : "Logarithmic"); };
+    Curve* first = GetFirstCurve();
+    lines.push_back("X Scaling:\t" + scaling(xAxes.empty() ? nullptr : xAxes[0]));
+    lines.push_back("Y Scaling:\t" + scaling(first ? first->GetYAxis() : nullptr));
+    lines.push_back(sharedY ? "Shared Y-Axis:\tTRUE" : "Shared Y-Axis:\tFALSE");
+    lines.push_back("");
+    for (Curve* c : curves) {
+        lines.push_back("");
+        c->AppendValuesText(lines);
+    }
+}

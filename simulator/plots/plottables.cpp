@@ -1,0 +1,21 @@
+#include "simulator/plots/plottables.h"
+
+#include "simulator/plots/graphplot.h"
+#include "simulator/plots/plotmanager.h"
+
+HandleTable<Plot> GraphPlotTable;
+HandleTable<Plot> D3DPlotTable;
+
+GraphPlot* GraphPlotFromIndex(int plot) { return dynamic_cast<GraphPlot*>(GraphPlotTable.Get(plot)); }
+
+void ForgetPlotsOf(const PlotManager* manager)
+{
+    if (!manager) return;
+    for (HandleTable<Plot>* table : {&GraphPlotTable, &D3DPlotTable})
+        for (int i = 0; i < table->Count(); ++i)
+            if (Plot* p = table->Get(i); p && p->GetOwner() == manager) table->Release(i);
+}
+
+KVX_SIMULATOR_API Plot* GetGraphPlot(int plot) { return GraphPlotTable.Get(plot); }
+
+KVX_SIMULATOR_API Plot* GetD3DPlot(int plot) { return D3DPlotTable.Get(plot); }

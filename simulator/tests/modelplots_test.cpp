@@ -1,0 +1,89 @@
+// The Model's 2-D plots: the automatic choice of curves by names ending in
+// "plot", element curves of matrices, and the lock-bound plot operations.
+#include <gtest/gtest.h>
+
+#include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulator/model/variable.h"
+#include "simulator/plots/axis.h"
+#include "simulator/plots/curve.h"
+#include "simulator/plots/curvedata.h"
+#include "simulator/plots/graphplot.h"
+#include "simulator/plots/plottables.h"
+#include "simulatortest.h"
+
+namespace {
+
+class ModelPlotsTest : public simtest::TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        sim = CreateSimulator();
+        SetIntegrationMethod(sim, CreateEulerMethod(sim));
+        model = CreateModelWithSimulator("m", sim);
+        ASSERT_GE(model, 0);
+    }
+    void TearDown() override
+    {
+        ClearModel(model);
+        TablesTest::TearDown();
+    }
+    std::vector<std::string> YNames(GraphPlot& g)
+    {
+        std::vector<std::string> names;
+        for (Curve* c : g.GetCurves()) {
+            std::string n;
+            if (c->GetYData() && c->GetYData()->GetVariableName(n)) names.push_back(n + ":" + c->GetYAxis()->GetLabel());
+        }
+        return names;
+    }
+    Model& M() { return *ModelFromIndex(model); }
+    int sim = -1, model = -1;
+};
+
+TEST_F(ModelPlotsTest, WithoutPlotNamesOneEmptyCurveAgainstTime)
+{
+    AddVariable(model, "speed", 'V', 0, nullptr, 0, nullptr, nullptr);
+    const int plot = M().CreateGraphPlot();
+    ASSERT_GE(plot, 0);
+    GraphPlot* g = GraphPlotFromIndex(plot);
+    ASSERT_EQ(g->GetCurves().size(), 1u);
+    EXPECT_EQ(g->GetCurves()[0]->GetYData(), nullptr);
+    std::string x;
+    ASSERT_NE(g->GetCurves()[0]->GetXData(), nullptr);
+    g->GetCurves()[0]->GetXData()->GetVariableName(x);
+    EXPECT_EQ(x, "time");
+    EXPECT_EQ(g->GetCurveXAxis(0)->GetScaling(), Axis::ClipToBounds);
+    EXPECT_EQ(g->Title(), "m");
+    EXPECT_EQ(M().GetGraphPlots(), std::vector<int>{plot});
+    EXPECT_EQ(M().GetNthPlotId(0), plot);
+    M().ClearGraphPlot(plot);
+    EXPECT_TRUE(M().GetGraphPlots().empty());
+    EXPECT_EQ(GetGraphPlot(plot), nullptr);
+}
+
+TEST_F(ModelPlotsTest, PlotNamesGiveCurvesWithShortenedLabels)
+{
+    double scalars[3] = {};
+    AddVariable(model, "xplot", 'V', 0, &scalars[0], 0, nullptr, nullptr);
+    AddVariable(model, "speed_PLOT", 'V', 0, &scalars[1], 0, nullptr, nullptr);
+    AddVariable(model, "other", 'V', 0, &scalars[2], 0, nullptr, nullptr);
+    double cells[4] = {1, 2, 3, 4};
+    AddVariable(model, "mplot", 'V', 0, cells, 0, nullptr, nullptr);
+    for (Variable* v : M().GetList(Model::PlainVariables))
+        if (v->HasName("mplot")) v->rows = v->cols = 2;
+    const int plot = M().CreateGraphPlot();
+    GraphPlot* g = GraphPlotFromIndex(plot);
+    ASSERT_NE(g, nullptr);
+    const std::vector<std::string> expected = {"xplot:x",          "speed_PLOT:speed",          "mplot[1,1]:mplot[1,1]",
+                                               "mplot[1,2]:mplot[1,2]", "mplot[2,1]:mplot[2,1]", "mplot[2,2]:mplot[2,2]"};
+    EXPECT_EQ(YNames(*g), expected);
+    M().AddVariableToPlot("other", -1);
+    EXPECT_EQ(g->GetCurves().size(), 7u);
+}
+
+TEST_F(ModelPlotsTest, ThreeDimensionalPlotsAreNotAvailable) { EXPECT_EQ(M().CreateD3DPlot(), -1); }
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "tools/korvex/plotoutput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <cstdio>
+#include <memory>
+
+#include "platform/draw/cairosurface.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/rasterimage.h"
+#include "platform/draw/screen.h"
+#include "simulator/plots/axis.h"
+#include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
+
+namespace {
+
+constexpr int kMinSide = 16;
+constexpr int kMaxSide = 8192;
+
+std::string Extension(const std::string& file)
+{
+    const auto dot = file.find_last_of('.');
+    const auto slash = file.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    std::string ext = file.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool ParseSide(const char* first, const char* last, int& value)
+{
+    const auto r = std::from_chars(first, last, value);
+    return r.ec == std::errc() && r.ptr == last && value >= kMinSide && value <= kMaxSide;
+}
+
+}  // namespace
+
+bool ParsePlotSize(const char* text, int& width, int& height)
+{
+    const std::string s = text ? text : "";
+    const auto x = s.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return ParseSide(s.data(), s.data() + x, width) && ParseSide(s.data() + x + 1, s.data() + s.size(), height);
+}
+
+bool IsPlotFileName(const std::string& file)
+{
+    const std::string ext = Extension(file);
+    return ext == "png" || ext == "pdf" || ext == "svg";
+}
+
+bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, const std::string& modelFile,
+                 const std::string& file, int width, int height)
+{
+    const int plot = PlotManagerCreateGraphPlot(plotManager);
+    if (plot < 0) {
+        std::fprintf(stderr, "korvex: cannot create the plot\n");
+        return false;
+    }
+    SetPlotTitle(plot, std::filesystem::path(modelFile).stem().string().c_str());
+    int first = -1;
+    for (const std::string& name : names) {
+        const int curve = PlotAddCurve(plot);
+        if (curve < 0) continue;
+        if (first < 0) first = curve;
+        PlotSetCurveYVariable(plot, curve, name.c_str(), nullptr);
+    }
+    if (first < 0) first = PlotAddCurve(plot);
+    PlotSetCurveXVariable(plot, first, "time", nullptr);
+    PlotSetCurveXAxisScaling(plot, first, Axis::ClipToBounds);
+    // One Y axis for all curves, fitted to all of them.
+    PlotSetSharedYAxis(plot, 1);
+    PlotManagerAutoScale(plotManager);
+    PlotSetBounds(plot, 0, 0, width, height);
+
+    const std::string ext = Extension(file);
+    bool ok = false;
+    if (ext == "png") {
+        auto dc = draw::CreateImageDC(width, height);
+        DrawFromDC(plot, dc.get());
+        ok = dc->Raster()->SavePng(file);
+    } else if (ext == "pdf" || ext == "svg") {
+        std::shared_ptr<draw::CairoSurface> surface = ext == "pdf" ? draw::CreatePdfSurface(file, width, height, 96)
+                                                                   : draw::CreateSvgSurface(file, width, height, 96);
+        if (surface) {
+            auto dc = draw::CreateVectorDC(surface, draw::MetricsFor(width, height, 96), draw::DeviceKind::Printer);
+            if (dc) {
+                DrawFromDC(plot, dc.get());
+                ok = surface->Finish();
+            }
+        }
+    }
+    PlotManagerClearGraphPlot(plotManager, plot);
+    if (!ok) std::fprintf(stderr, "korvex: cannot write the plot \"%s\"\n", file.c_str());
+    return ok;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The run's picture: the recorded variables against time in one graph
+// plot, drawn through the exported plot functions and saved as PNG, PDF or
+// SVG by the file's extension.
+
+#include <string>
+#include <vector>
+
+// "WxH" in pixels, each 16 .. 8192; false for anything else.
+bool ParsePlotSize(const char* text, int& width, int& height);
+// The extension (.png, .pdf, .svg, any case) is one the driver can write.
+bool IsPlotFileName(const std::string& file);
+// Draws and saves, titled with the model file's base name; false after
+// saying why on stderr.
+bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, const std::string& modelFile,
+                 const std::string& file, int width, int height);

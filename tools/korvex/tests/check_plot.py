@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""The driver's --plot output: a picture of the run in each format, its size,
+and the refusal of unknown formats and sizes.
+
+usage: check_plot.py KORVEX MODEL_FILE WORKDIR"""
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+korvex, model, workdir = sys.argv[1:4]
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def run(*args):
+    return subprocess.run([korvex, *args], capture_output=True, text=True, timeout=120)
+
+
+def png_pixels(path):
+    """Width, height and rows of RGB(A) pixels of an 8-bit PNG (filters undone)."""
+    data = open(path, "rb").read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    pos, idat, width, height, channels = 8, b"", 0, 0, 4
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, color = struct.unpack(">IIBB", body[:10])
+            channels = {2: 3, 6: 4}[color]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+png = os.path.join(workdir, "plot.png")
+r = run("run", model, "--finish", "10", "--csv", os.path.join(workdir, "plot.csv"), "--plot", png,
+        "--plot-size", "320x200")
+check(r.returncode == 0, f"--plot png exits {r.returncode}: {r.stderr}")
+w, h, rows = png_pixels(png)
+check((w, h) == (320, 200), f"png size {w}x{h}")
+# The curves are drawn in the first two curve colours (blue, magenta).
+colours = {p for row in rows for p in row}
+check((0, 0, 255) in colours, "no blue curve pixel")
+check((255, 0, 255) in colours, "no magenta curve pixel")
+
+for ext, magic in (("pdf", b"%PDF"), ("svg", b"<?xml")):
+    path = os.path.join(workdir, "plot." + ext)
+    r = run("run", model, "--finish", "1", "--csv", os.path.join(workdir, "plot.csv"), "--plot", path)
+    check(r.returncode == 0, f"--plot {ext} exits {r.returncode}: {r.stderr}")
+    check(open(path, "rb").read(5).startswith(magic), f"{path} does not start with {magic!r}")
+
+for args in (("--plot", os.path.join(workdir, "plot.bmp")), ("--plot-size", "0x10"), ("--plot-size", "640")):
+    r = run("run", model, "--finish", "1", *args)
+    check(r.returncode == 2, f"{args} exits {r.returncode}")
+
+r = run("run", model, "--finish", "1", "--csv", os.path.join(workdir, "plot.csv"), "--plot",
+        os.path.join(workdir, "no such folder", "plot.png"))
+check(r.returncode == 1 and "cannot write the plot" in r.stderr, f"unwritable plot exits {r.returncode}")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
