@@ -7,6 +7,7 @@
 #include "filehelpers.h"
 #include "platform/messagebox.h"
 #include "simulator/codegen/ccodegenerator.h"
+#include "simulator/codegen/keyvaluetext.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ const char* const kDefaultTokens[][2] = {
     {"XX_MATRIX_ARRAY_NAME", "M"},
     {"XX_UNNAMED_ARRAY_NAME", "U"},
 };
-
-std::string Trimmed(const std::string& text)
-{
-    const char* const blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::string Unquoted(const std::string& text)
-{
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
-    return text;
-}
 
 bool KeyIs(const std::string& key, const char* name) { return strcasecmp(key.c_str(), name) == 0; }
 
@@ -59,10 +46,10 @@ void CCodeTarget::ReadLine(const std::string& line)
 {
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos) return;
-    const std::string key = Trimmed(line.substr(0, equals));
-    const std::string raw = Trimmed(line.substr(equals + 1));
+    const std::string key = TrimmedText(line.substr(0, equals));
+    const std::string raw = TrimmedText(line.substr(equals + 1));
     if (key.empty() || raw.empty()) return;
-    const std::string value = Unquoted(raw);
+    const std::string value = UnquotedText(raw);
 
     if (key[0] == '%') {
         const std::size_t last = key.rfind('%');
@@ -108,7 +95,7 @@ void CCodeTarget::ReadLine(const std::string& line)
         std::size_t from = 0;
         for (;;) {
             const std::size_t semicolon = value.find(';', from);
-            const std::string name = Trimmed(Unquoted(Trimmed(value.substr(from, semicolon - from))));
+            const std::string name = TrimmedText(UnquotedText(TrimmedText(value.substr(from, semicolon - from))));
             if (!name.empty()) templateFiles_.push_back(name);
             if (semicolon == std::string::npos) break;
             from = semicolon + 1;

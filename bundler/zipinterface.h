@@ -1,0 +1,84 @@
+#pragma once
+// ZipInterface: one zip archive, written or read through libzip. Derived
+// classes override the virtual operations (the overwrite question, the list
+// of contents).
+//
+// Names in the archive always use "/"; names given with "\" are stored
+// with "/", and a leading drive or root is dropped. Names with a ".."
+// component or a zero byte are refused, when adding as when extracting.
+// Extraction to a folder never writes outside that folder, refuses entries
+// that are symbolic links and never writes through a link on the way; a
+// file is written to a temporary file beside its target and renamed into
+// place only when it is complete.
+
+#include <string>
+
+#include "bundler/export.h"
+#include "mycarray.h"
+#include "mycstring.h"
+
+struct zip;
+
+class KVX_BUNDLER_CLASS ZipInterface {
+public:
+    using NameList = MyCArray<MyCString*>;
+
+    ZipInterface();
+    ZipInterface(const ZipInterface&) = delete;
+    ZipInterface& operator=(const ZipInterface&) = delete;
+
+    // Asked before an existing file is replaced: 1 replace, 0 keep it and go
+    // on, 2 cancel. The base keeps existing files.
+    virtual int ConfirmOverwrite(const MyCString& fileName);
+    // Adds a file (the archive must be open for writing); replaces an entry
+    // of the same name. 1, or 0 (see GetLastError).
+    virtual int AddToFile(const MyCString& fullPath, const MyCString& nameInArchive, const MyCString& comment);
+    virtual int AddAllFiles(const NameList& paths, const NameList& names);
+    // As AddToFile on an existing archive, which is opened (and closed again)
+    // when it is not open for writing.
+    virtual int AppendOrReplace(const MyCString& fullPath, const MyCString& nameInArchive, const MyCString& comment);
+    virtual int AppendOrReplaceAllFiles(const NameList& paths, const NameList& names);
+    // Appends the names of the archive's entries to `names`.
+    virtual int GetContentsOfFile(NameList& names);
+    // Extracts one entry to a path the caller chose.
+    virtual int ExtractFile(const MyCString& nameInArchive, const MyCString& targetPath);
+    // Extracts one entry into `folder`: with its relative path kept, or by
+    // its file name alone.
+    virtual int ExtractFileToPath(const MyCString& nameInArchive, const MyCString& folder, int keepRelativePaths);
+    // ExtractFileToPath for each name; stops at the first failure.
+    virtual int ExtractAllFilesToPath(const NameList& names, const MyCString& folder, int keepRelativePaths);
+    virtual ~ZipInterface();
+
+    void SetZipFileName(const char* name);
+    const MyCString& GetZipFileName() const { return zipFileName_; }
+    // 0: create (an existing archive is replaced when closed), 1: read.
+    int OpenZipFile(int forReading);
+    // Closes the archive; for writing, this is when the archive is written:
+    // 0 when that fails.
+    int CloseZipFile();
+    int IsOpenForReading() const { return archive_ && forReading_; }
+    int IsOpenForWriting() const { return archive_ && !forReading_; }
+    // Makes the entry current (opening the archive for reading if needed).
+    int LocateFile(const MyCString& nameInArchive);
+    int ExtractCurrentFile(const MyCString& targetPath);
+    // The reason of the last failure (empty after a success).
+    const std::string& GetLastError() const { return lastError_; }
+
+    static void CleanStringArray(NameList& list);
+    static void AllocateCStringToList(NameList& list, const char* text);
+    // The name as stored: "/" separators, no drive or root, no "." parts.
+    // False for a name that is empty or has ".." or a zero byte.
+    static bool NormalizeEntryName(const std::string& name, std::string& stored);
+
+private:
+    int Fail(const std::string& text);
+    int EnsureReading();
+    int AddSource(const std::string& fullPath, const std::string& stored, const std::string& comment);
+    int WriteEntry(long long index, const std::string& targetPath);
+
+    MyCString zipFileName_;
+    zip* archive_ = nullptr;
+    bool forReading_ = false;
+    long long current_ = -1;
+    std::string lastError_;
+};
