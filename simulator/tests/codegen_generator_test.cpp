@@ -314,3 +314,20 @@ TEST(GenerateTest, ProgramModeGetsItsTextAsOnlyArgument)
 }
 
 }  // namespace
+
+#include "simulator/codegen/ccodeexports.h"
+
+namespace {
+
+TEST(CCodeExportsTest, BadHandlesGiveTheFailureValues)
+{
+    AddCCodeKeyword(-1, "A", "b");
+    AddCCodeKeyword(123456, nullptr, nullptr);
+    EXPECT_EQ(GenerateCCode(-1), 0);
+    EXPECT_EQ(GetCCodeNewLineCharacter(123456), -1);
+    EXPECT_EQ(GetCCodeSubmodelName(-1), nullptr);
+    EXPECT_EQ(ShowCCodeDialog(-1), 0);
+    EXPECT_EQ(GeneratorOfModel(-1), nullptr);
+}
+
+}  // namespace
