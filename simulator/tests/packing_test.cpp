@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "platform/ui/listctrl.h"
 #include "platform/ui/scriptedui.h"
 #include "simulator/dialogs/yesnotoalldialog.h"
 #include "simulator/model/model.h"
@@ -79,6 +80,9 @@ TEST(ManifestTest, BytesAndReadingBack)
     WriteFile(dir / "ReadMe.txt", "[Other]\r\n");
     EXPECT_EQ(ReadManifest(dir / "ReadMe.txt", model, read), 0);
 }
+
+// An absolute path as the archive stores it.
+void NormalizeForTest(const std::string& path, std::string& stored) { stored = path.substr(path.find_first_not_of('/')); }
 
 int Shell(const std::string& line)
 {
@@ -213,6 +217,52 @@ TEST_F(PackingTest, YesToAllLastsOneUnpackOnly)
     WriteFile(out + "/plant.kv", "mine");
     ASSERT_EQ(zip.Extract(archive, out, 1, 1), 1);
     EXPECT_EQ(ReadFile(out + "/plant.kv"), "mine");
+}
+
+TEST_F(PackingTest, PackDialogRowsChecksAndAddedFiles)
+{
+    ASSERT_EQ(zip.CollectModelFileInformation(), 1);  // the experiment
+    zip.AddFileNameCombination("gone.n", (dir / "src/gone.n").c_str());
+    WriteFile(dir / "extra.txt", std::string(2048, 'e'));
+    ui::ScriptedUi person;
+    person.OnModal("Korvex Pack", [&](ui::DialogDriver& d) {
+        auto* list = dynamic_cast<ui::CListCtrl*>(d.Control(CPackDialog::kListId));
+        ASSERT_EQ(list->GetItemCount(), 2);
+        const int gone = list->FindItem("gone.n");
+        const int experiment = list->FindItem("plant.exp");
+        ASSERT_GE(gone, 0);
+        ASSERT_GE(experiment, 0);
+        EXPECT_EQ(list->GetItemText(gone, 1), "Unknown Type");
+        EXPECT_EQ(list->GetItemText(gone, 3), "No Size");
+        EXPECT_EQ(list->GetItemText(gone, 4), "No Date");
+        EXPECT_FALSE(list->GetCheck(gone));
+        EXPECT_EQ(list->GetItemText(experiment, 1), "EXP File");
+        EXPECT_EQ(list->GetItemText(experiment, 2), dir / "src");
+        EXPECT_EQ(list->GetItemText(experiment, 3), "1KB");
+        EXPECT_TRUE(list->GetCheck(experiment));
+        person.AnswerNextFile({dir / "extra.txt"});
+        ASSERT_TRUE(d.Click(CPackDialog::kAddFilesId));
+        const int extra = list->FindItem("extra.txt");
+        ASSERT_GE(extra, 0);
+        EXPECT_EQ(list->GetItemText(extra, 3), "2KB");
+        EXPECT_EQ(list->GetItemText(extra, 5), "User Added File");
+        // Rows are sorted by name: look the experiment up again.
+        ASSERT_TRUE(list->ClickCheckBox(list->FindItem("plant.exp")));  // leave it out
+        ASSERT_TRUE(d.Click(ui::IDOK));
+    });
+    ASSERT_EQ(zip.Pack(archive.c_str()), 1);
+    int code = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(z, nullptr);
+    std::string extraName;
+    NormalizeForTest(dir / "extra.txt", extraName);
+    const zip_int64_t at = zip_name_locate(z, extraName.c_str(), 0);
+    ASSERT_GE(at, 0);
+    zip_uint32_t length = 0;
+    const char* comment = zip_file_get_comment(z, static_cast<zip_uint64_t>(at), &length, 0);
+    EXPECT_EQ(std::string(comment ? comment : "", length), "User Added File");
+    EXPECT_EQ(zip_get_num_entries(z, 0), 2);  // the added file and the manifest
+    zip_discard(z);
 }
 
 TEST_F(PackingTest, ManifestListsOnlyWhatWasStored)
