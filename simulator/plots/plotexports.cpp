@@ -6,6 +6,8 @@
 #include "platform/draw/windowsurface.h"
 #include "platform/simulationlock.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/curve.h"
 #include "simulator/plots/curvedata.h"
@@ -118,6 +120,20 @@ KVX_SIMULATOR_API void PlotManagerDescribePlots(int plotManager, std::vector<std
 {
     PlotManager* m = PlotManagerFromIndex(plotManager);
     if (m && lines) m->DescribePlots(*lines);
+}
+
+KVX_SIMULATOR_API int PlotManagerReadVariableData(int plotManager, const char* name, SampleArray* column)
+{
+    PlotManager* m = PlotManagerFromIndex(plotManager);
+    if (!m || !name || !column) return 0;
+    return m->GetVariableDataList().ReadData(name, *column);
+}
+
+KVX_SIMULATOR_API void AddVariableToPlot(const char* name, int model, int plot)
+{
+    Model* m = ModelFromIndex(model);
+    if (!m || !name || plot >= GraphPlotTable.Count()) return;
+    m->AddVariableToPlot(name, plot < 0 ? -1 : plot);
 }
 
 KVX_SIMULATOR_API void SetPlotTitle(int plot, const char* title)

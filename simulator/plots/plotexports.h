@@ -16,6 +16,8 @@
 #include "platform/draw/dc.h"
 #include "simulator/export.h"
 
+class SampleArray;
+
 // Plots of a manager.
 KVX_SIMULATOR_API int PlotManagerCreateGraphPlot(int plotManager);
 KVX_SIMULATOR_API void PlotManagerClearGraphPlot(int plotManager, int plot);
@@ -30,9 +32,13 @@ KVX_SIMULATOR_API int PlotManagerWritePlots(int plotManager, std::ostream* out, 
 KVX_SIMULATOR_API int PlotManagerReadPlots(int plotManager, std::vector<int>* newIndices, std::istream* in,
                                            double version);
 KVX_SIMULATOR_API void PlotManagerDescribePlots(int plotManager, std::vector<std::string>* lines);
+// Offers a column read from a data file to the recorded variable of that name.
+KVX_SIMULATOR_API int PlotManagerReadVariableData(int plotManager, const char* name, SampleArray* column);
 
 // One plot.
 KVX_SIMULATOR_API void SetPlotTitle(int plot, const char* title);
+// Adds curves of a model's variable; plot -1 is the model's only plot.
+KVX_SIMULATOR_API void AddVariableToPlot(const char* name, int model, int plot);
 KVX_SIMULATOR_API void PlotRegisterWindowHandle(int plot, platform::HWND window);
 KVX_SIMULATOR_API void PlotSetBounds(int plot, int left, int top, int right, int bottom);
 KVX_SIMULATOR_API int PlotAddCurve(int plot);

@@ -10,6 +10,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/curvedata.h"
 #include "simulator/plots/graphplot.h"
+#include "simulator/plots/plotexports.h"
 #include "simulator/plots/plottables.h"
 #include "simulatortest.h"
 
@@ -82,6 +83,10 @@ TEST_F(ModelPlotsTest, PlotNamesGiveCurvesWithShortenedLabels)
     EXPECT_EQ(YNames(*g), expected);
     M().AddVariableToPlot("other", -1);
     EXPECT_EQ(g->GetCurves().size(), 7u);
+    AddVariableToPlot("mplot", model, plot);  // the export: one curve per element
+    EXPECT_EQ(g->GetCurves().size(), 11u);
+    AddVariableToPlot("mplot", model, 1000);
+    EXPECT_EQ(g->GetCurves().size(), 11u);
 }
 
 TEST_F(ModelPlotsTest, ThreeDimensionalPlotsAreNotAvailable) { EXPECT_EQ(M().CreateD3DPlot(), -1); }
