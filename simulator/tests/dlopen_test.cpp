@@ -107,6 +107,17 @@ TEST(RunTimeLoading, TheMainLibraryShowsItsLogAndUnloads)
     EXPECT_NE(r.output.find("ShowLogWindow() = 1"), std::string::npos) << r.output;
 }
 
+TEST(RunTimeLoading, APlatformThreadRunsWhileALibraryLoads)
+{
+    // The library's start-up waits (at most 10 s) for a thread it starts.
+    const testchild::Result r = testchild::Run({Probe(), "--call", "ThreadAnsweredDuringLoad",
+                                                testchild::ProgramFolder() + "/libkvxstartthread.so"},
+                                               kTimeLimitSeconds, ChildEnvironment());
+    ASSERT_TRUE(r.finished) << "still running after " << kTimeLimitSeconds << " s";
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("ThreadAnsweredDuringLoad() = 1"), std::string::npos) << r.output;
+}
+
 TEST(RunTimeLoading, PythonRunsAModelThroughTheExports)
 {
     if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed; the ctypes check needs it";
