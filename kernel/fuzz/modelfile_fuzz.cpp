@@ -4,13 +4,16 @@
 // stay at one time (an event is located and then fired there), more would be
 // a run loop that never ends, and abort as a finding.
 //
-// Build with clang, every library instrumented (see simulator/CMakeLists.txt):
+// Build with clang, every library instrumented (the target is in
+// kernel/tests/userdlls/CMakeLists.txt); the shared libraries take the
+// sanitizers' shared runtime, which must be loaded first:
 //   cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 //     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr" \
 //     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined -shared-libsan" \
 //     -DCMAKE_EXE_LINKER_FLAGS=-shared-libsan
 //   cmake --build build-fuzz --target modelfile_fuzz
-//   modelfile_fuzz -max_len=4096 -timeout=30 corpus/
+//   LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so) \
+//     build-fuzz/bin/modelfile_fuzz -max_len=4096 -timeout=30 corpus/
 
 #include <cstddef>
 #include <cstdint>
