@@ -85,6 +85,7 @@ public:
     int GetSimulator() const { return simulator; }
     int GetPlotManager() const { return plotManager; }
     RunState GetRunState() const { return static_cast<RunState>(runState.load()); }
+    CMultipleRun* GetMultipleRun() const { return multipleRun.get(); }
     void SetValuesChangedWindow(platform::HWND window) { valuesChangedWindow = window; }
 
     // ---- Locking helpers ----
@@ -164,6 +165,9 @@ public:
     void StartMatlab();
     int StopSimulation();
     void CalculateModelOnce();
+    // One whole run of a multiple run (model thread, lock held on entry and
+    // return); 1 when the run reached its normal end.
+    int RunOnceForMultipleRun(int record, int accumulate);
     void CalculateDiscreteModelOnce(int system);
     void ExplicitEndSimulation();
     void InitializeModel();
@@ -208,6 +212,7 @@ private:
     int BeginRun();
     int InitializeRun();
     int SimulationStep();
+    int SimulationStepForMultipleRun(int record, int accumulate);
     void RecordOutputPoint();
     int CheckBreakPoints();
     int CheckForNan(const std::vector<Variable*>& list);
