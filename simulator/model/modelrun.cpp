@@ -444,6 +444,47 @@ int Model::SimulationStep()
     return 0;
 }
 
+int Model::SimulationStepForMultipleRun(int record, int accumulate)
+{
+    if (SimulatorOneStep(simulator)) {
+        if (record) RecordOutputPoint();
+        if (accumulate) multipleRun->AccumulateCriterion();
+        return 1;
+    }
+    if (runState != RunFinished) AddElapsedTime();
+    runState = RunFinished;
+    EndRun();
+    return 0;
+}
+
+int Model::RunOnceForMultipleRun(int record, int accumulate)
+{
+    lock_.Unlock();
+    int ok = 0;
+    if (lock_.Lock(kCommandLockWaitMs)) {
+        if (!BeginRun()) {
+            AbandonRunStart();
+        } else {
+            for (;;) {
+                if (!SimulationStepForMultipleRun(record, accumulate)) {
+                    ok = 1;
+                    break;
+                }
+                lock_.Unlock();
+                if (!lock_.Lock(kCommandLockWaitMs)) break;
+                if (runState == RunStopRequested) {
+                    EndRun();
+                    break;
+                }
+            }
+        }
+        if (ok) multipleRunTimeMs += static_cast<int>(runTimeMs);
+    }
+    // The series goes on holding the lock, however long that takes.
+    if (!lock_.IsLocked()) lock_.Lock(platform::kInfinite);
+    return ok && runState == RunFinished ? 1 : 0;
+}
+
 void Model::RecordOutputPoint()
 {
     PlotManagerRecordValues(plotManager);

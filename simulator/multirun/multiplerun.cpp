@@ -1,7 +1,330 @@
 #include "simulator/multirun/multiplerun.h"
 
-void CMultipleRun::Run()
+#include <cmath>
+#include <ctime>
+
+#include "platform/crand.h"
+#include "simulator/model/variable.h"
+#include "simulator/multirun/multirunoptimizer.h"
+
+std::unique_ptr<MultipleRunHost> MakeModelMultipleRunHost(Model* model, CMultipleRun* run);
+
+CMultipleRun::CMultipleRun(Model* model) : CMultipleRun(static_cast<MultipleRunHost*>(nullptr))
 {
-    (void)model_;
-    throw "Multiple runs are not supported yet";
+    ownedHost = MakeModelMultipleRunHost(model, this);
+    host = ownedHost.get();
+    settings->host = host;
+}
+
+CMultipleRun::CMultipleRun(MultipleRunHost* h) : settings(new CMultipleRunSettings(h)), host(h)
+{
+    // The parameters' generators take their seeds from this sequence.
+    platform::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+CMultipleRun::~CMultipleRun()
+{
+    UnloadDll();
+    delete method.exchange(nullptr);
+    delete settings;
+}
+
+void CMultipleRun::StopOptimization()
+{
+    if (MultipleRunOptimizer* m = method.load()) m->stop = 1;
+}
+
+void CMultipleRun::ClearResults()
+{
+    for (auto& p : settings->parameters) std::vector<double>().swap(p->history);
+    results.clear();
+    selectedRuns.clear();
+}
+
+double CMultipleRun::AppendResult()
+{
+    results.push_back(criterion);
+    return criterion;
+}
+
+void CMultipleRun::SaveValues()
+{
+    for (auto& p : settings->parameters) p->SaveValue();
+    haveSavedStates = false;
+    if (settings->CopyFromStates) {
+        savedInitialStates = host->GetInitialStates();
+        haveSavedStates = true;
+    }
+}
+
+void CMultipleRun::RestoreValues()
+{
+    for (auto& p : settings->parameters) p->RestoreValue();
+    if (settings->CopyFromStates && haveSavedStates) {
+        host->SetInitialStates(savedInitialStates);
+        savedInitialStates.clear();
+        haveSavedStates = false;
+    }
+}
+
+int CMultipleRun::Run()
+{
+    ClearResults();
+    for (auto& p : settings->parameters) p->BindVariable(*host);
+    if (finished) {
+        SaveValues();
+        runCounter = 0;
+    }
+    settings->ApplyNominalValues();
+    int result;
+    switch (settings->runType) {
+    case SweepRun: result = ParameterSweep(); break;
+    case OptimizationRun:
+    case CurveFitRun: result = RunOptimization(); break;
+    case MonteCarloRunType: result = MonteCarloRun(); break;
+    case LibraryRun: result = RunDll(); break;
+    case SensitivityRun:
+    case SingleToleranceRun:
+    case MultipleToleranceRun:
+    case AllocationRun:
+    case ToleranceMonteCarloRun:
+    case ToleranceVarianceRun: result = ToleranceAnalysis(); break;
+    default: return 0;
+    }
+    if (result == 1) RestoreValues();
+    return result;
+}
+
+void CMultipleRun::ClearRunOfSeries(bool redraw) { host->ClearLastRun(redraw ? 1 : 0); }
+
+int CMultipleRun::RunOnce(int keepRecordedRun)
+{
+    lastTime = 0;
+    criterion = 0;
+    CMultipleRunSettings& s = *settings;
+    const int accumulate = s.ResultVarUsage >= 1 && s.ResultVarUsage <= 4;
+    const int ok = host->RunOnce(s.DrawDuringSimulation ? 1 : 0, accumulate);
+    // The run just recorded is removed here and only here, so that runs
+    // recorded before the series are never touched.
+    if (!s.DrawDuringSimulation) {
+        ClearRunOfSeries(false);
+    } else if (s.ClearAfterRun == 1 && !keepRecordedRun) {
+        const int type = s.runType;
+        bool clear = true;
+        if (type == SweepRun || type == MonteCarloRunType || type >= SensitivityRun) {
+            const std::int64_t last = type == SweepRun ? ExpectedRuns() - 1 : s.Steps - 1;
+            clear = runCounter < last;
+        }
+        if (clear) ClearRunOfSeries(s.RedrawAfterRun != 0);
+    }
+    if (accumulate) return ok;
+    criterion = 0;
+    if (const double* cell = s.ResultCell()) {
+        criterion = s.resultVariable->factor * *cell;
+        if (s.UseCompareValue) {
+            criterion -= s.CompareValue;
+        } else if (!s.compareVariableName.empty()) {
+            if (const double* c = s.CompareCell()) criterion -= s.compareVariable->factor * *c;
+        }
+    }
+    return ok;
+}
+
+std::int64_t CMultipleRun::ExpectedRuns() const
+{
+    const CMultipleRunSettings& s = *settings;
+    const int n = static_cast<int>(s.parameters.size());
+    if (s.Steps <= 0) return 0;
+    if (s.JoinParameterVariation == 1 || n == 0) return s.Steps;
+    // Counted in 64 bits and capped: the product of large step counts would
+    // overflow long before the series could be made.
+    std::int64_t total = 1;
+    for (int i = 0; i < n; ++i) {
+        total *= s.Steps;
+        if (total > kMaxSeriesRuns) return kMaxSeriesRuns + 1;
+    }
+    return total;
+}
+
+int CMultipleRun::ParameterSweep()
+{
+    finished = 0;
+    CMultipleRunSettings& s = *settings;
+    const int n = static_cast<int>(s.parameters.size());
+    const std::int64_t total = ExpectedRuns();
+    if (total > kMaxSeriesRuns) {
+        host->LogError("The multiple run would need more than 100000000 runs; reduce the steps or the parameters");
+        finished = 1;
+        return 0;
+    }
+    const bool factorial = s.JoinParameterVariation != 1 && n > 0;
+    while (runCounter < total) {
+        const std::int64_t k = runCounter;
+        std::int64_t power = 1;
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t index = factorial ? (k / power) % s.Steps : k;
+            s.parameters[static_cast<std::size_t>(i)]->SetSweepValue(static_cast<int>(index), s.Steps);
+            power *= s.Steps;
+        }
+        host->RefreshEditors();
+        const int ok = RunOnce(0);
+        if (!factorial) AppendResult();
+        if (!ok) {
+            finished = 1;
+            return 0;
+        }
+        if (factorial) AppendResult();
+        if (s.CopyFromStates == 1) host->CopyStatesToInitials();
+        ++runCounter;
+    }
+    finished = 1;
+    return 1;
+}
+
+int CMultipleRun::GetProgressPercentage() const
+{
+    const CMultipleRunSettings& s = *settings;
+    std::int64_t expected;
+    switch (s.runType) {
+    case SweepRun: expected = ExpectedRuns(); break;
+    case MonteCarloRunType:
+    case MultipleToleranceRun:
+    case ToleranceMonteCarloRun:
+    case ToleranceVarianceRun: expected = s.Steps; break;
+    case SensitivityRun: expected = 2 * static_cast<std::int64_t>(s.parameters.size()); break;
+    default: return -1;
+    }
+    if (expected <= 0) return -1;
+    return static_cast<int>(static_cast<double>(runCounter.load()) / static_cast<double>(expected) * 100.0);
+}
+
+// ---- Criterion and statistics ----
+
+void CMultipleRun::AccumulateCriterion()
+{
+    const CMultipleRunSettings& s = *settings;
+    const double* cell = s.ResultCell();
+    if (!cell || s.ResultVarUsage < 1 || s.ResultVarUsage > 4) return;
+    double e = s.resultVariable->factor * *cell;
+    if (s.UseCompareValue) {
+        e -= s.CompareValue;
+    } else if (!s.compareVariableName.empty()) {
+        const double* c = s.CompareCell();
+        if (!c) return;
+        e -= s.compareVariable->factor * *c;
+    }
+    double dt = 0;
+    if (s.ResultVarUsage >= 3) {
+        int row = 0, column = 0;
+        Variable* time = host->FindVariable("time", row, column);
+        if (!time || !time->storage) return;
+        const double t = time->factor * time->storage[0];
+        dt = t - lastTime;
+        lastTime = t;
+    }
+    switch (s.ResultVarUsage) {
+    case 1: criterion += std::fabs(e); break;
+    case 2: criterion += e * e; break;
+    case 3: criterion += std::fabs(e) * dt; break;
+    default: criterion += e * e * dt; break;
+    }
+}
+
+int CMultipleRun::IndexOfMinimumResult() const
+{
+    if (!settings->resultVariable || results.empty()) return -1;
+    int index = 0;
+    for (int k = 1; k < static_cast<int>(results.size()); ++k)
+        if (results[k] < results[index]) index = k;
+    return index;
+}
+
+int CMultipleRun::IndexOfMaximumResult() const
+{
+    if (!settings->resultVariable || results.empty()) return -1;
+    int index = 0;
+    for (int k = 1; k < static_cast<int>(results.size()); ++k)
+        if (!(results[index] >= results[k])) index = k;
+    return index;
+}
+
+int CMultipleRun::IndexOfOptimumResult() const
+{
+    return settings->Minimize == 1 ? IndexOfMinimumResult() : IndexOfMaximumResult();
+}
+
+static double Mean(const std::vector<double>& v)
+{
+    if (v.empty()) return 0.0;
+    double sum = 0;
+    for (double e : v) sum += e;
+    return sum / static_cast<double>(v.size());
+}
+
+static double SumOfSquares(const std::vector<double>& v, double m)
+{
+    double s = 0;
+    for (double e : v) s += (m - e) * (m - e);
+    return s;
+}
+
+double CMultipleRun::GetMeanResult() const { return Mean(results); }
+
+double CMultipleRun::GetResultDeviation() const
+{
+    if (results.empty()) return 0.0;
+    const double s = SumOfSquares(results, Mean(results));
+    return results.size() == 1 ? std::sqrt(s) : std::sqrt(s / static_cast<double>(results.size() - 1));
+}
+
+double CMultipleRun::GetParameterMean(int n) const
+{
+    if (n < 0 || n >= static_cast<int>(settings->parameters.size())) return 0.0;
+    return Mean(settings->parameters[static_cast<std::size_t>(n)]->history);
+}
+
+double CMultipleRun::GetParameterDeviation(int n) const
+{
+    if (n < 0 || n >= static_cast<int>(settings->parameters.size())) return 0.0;
+    const auto& h = settings->parameters[static_cast<std::size_t>(n)]->history;
+    if (h.empty()) return 0.0;
+    return std::sqrt(SumOfSquares(h, Mean(h)) / static_cast<double>(h.size()));
+}
+
+void CMultipleRun::SelectRestrictedRuns()
+{
+    selectedRuns.clear();
+    const std::size_t count = results.size();
+    std::vector<char> selected(count, 1);
+    for (const auto& p : settings->parameters) {
+        const double lo = p->GetRestrictedMinimumScaled(), hi = p->GetRestrictedMaximumScaled();
+        for (std::size_t k = 0; k < count && k < p->history.size(); ++k)
+            if (p->history[k] < lo || p->history[k] > hi) selected[k] = 0;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        if (selected[k]) selectedRuns.push_back(static_cast<int>(k));
+}
+
+int CMultipleRun::GetFoldedType() const
+{
+    switch (settings->runType) {
+    case SweepRun: return 0;
+    case MonteCarloRunType:
+    case ToleranceMonteCarloRun: return 2;
+    case SensitivityRun:
+    case ToleranceVarianceRun: return 3;
+    default: return settings->runType >= 0 && settings->runType < RunTypeCount ? 1 : -1;
+    }
+}
+
+std::string CMultipleRun::GetResultName() const
+{
+    const CMultipleRunSettings& s = *settings;
+    if (s.UseCompareValue && s.CompareValue != 0) return "Result";
+    if (s.UseCompareValue || s.compareVariableName.empty()) {
+        std::string name = s.resultVariableName, unit;
+        if (s.resultVariable && s.resultVariable->GetUnitText(unit)) name += " " + unit;
+        return name;
+    }
+    return "Result";
 }

@@ -1,22 +1,126 @@
 #pragma once
-// CMultipleRun: the multiple runs and optimisations of a model. The model
-// tells it to re-bind its variables, to stop, and asks it to run; running
-// is refused (thrown text) until the multiple-run settings exist.
+// CMultipleRun: a series of simulations of one model (parameter sweep,
+// optimisation, Monte Carlo, tolerance analyses, a run driven by an
+// external library). It runs on the model thread; each single run goes
+// through the host (the Model, or a test double).
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulator/multirun/multirunhost.h"
+#include "simulator/multirun/multirunsettings.h"
 
 class Model;
+class MultipleRunOptimizer;
 
 class CMultipleRun {
 public:
-    explicit CMultipleRun(Model* model) : model_(model) {}
+    // A series with more runs than this is refused.
+    static constexpr std::int64_t kMaxSeriesRuns = 100000000;
 
-    // Throws a text while multiple runs are not supported.
-    void Run();
-    void RebindVariables() {}
-    void StopOptimization() {}
-    // Progress in percent, -1 when unknown.
-    int GetProgress() const { return -1; }
-    void AccumulateCriterion() {}
+    // Over the model (the model thread is the host).
+    explicit CMultipleRun(Model* model);
+    // Over any host; the caller keeps it alive.
+    explicit CMultipleRun(MultipleRunHost* host);
+    virtual ~CMultipleRun();
+    CMultipleRun(const CMultipleRun&) = delete;
+    CMultipleRun& operator=(const CMultipleRun&) = delete;
+
+    // The experiment section "Multiple Run Specifications" (body only).
+    virtual int ReadExperimentData(std::istream& in);
+    virtual int WriteExperimentData(std::ostream& out, double version);
+    void GetDescription(std::vector<std::string>& lines) const;
+
+    // ---- The series ----
+    int Run();
+    int RunOnce(int keepRecordedRun);
+    int ParameterSweep();
+    int MonteCarloRun();
+    int ToleranceAnalysis();
+    int SensitivityRuns();
+    int SingleParameterToleranceRows();
+    int ToleranceSampling(int uniformOnly);
+    int RunOptimization();
+    // Sets the parameters from x (clamped, written back into x), makes one
+    // run and gives the criterion to minimise; false when the run failed.
+    bool EvaluateCriterion(double& value, std::vector<double>& x, int keepRecordedRun);
+
+    double AppendResult();
+    void ClearResults();
+    void SaveValues();
+    void RestoreValues();
+    int GetRunCounter() const { return runCounter.load(); }
+    int GetProgressPercentage() const;
+    int GetProgress() const { return GetProgressPercentage(); }
+    void StopOptimization();
+    void BindVariables() { settings->BindVariables(); }
+    void BindVariablesNoLock() { settings->BindVariables(); }
+    void RebindVariables() { BindVariables(); }
+
+    // ---- Criterion and statistics ----
+    // After an output step of a single run: adds one term to the criterion.
+    void AccumulateCriterion();
+    // Called by the host when a single run starts at that time.
+    void BeginSingleRun(double startTime) { lastTime = startTime; }
+    int IndexOfMinimumResult() const;
+    int IndexOfMaximumResult() const;
+    int IndexOfOptimumResult() const;
+    double GetMeanResult() const;
+    double GetResultDeviation() const;
+    double GetParameterMean(int n) const;
+    double GetParameterDeviation(int n) const;
+    void SelectRestrictedRuns();
+    // The folded run type of the result views: -1, 0 sweep, 1 optimisation
+    // and the rest, 2 Monte Carlo, 3 sensitivity or variance.
+    int GetFoldedType() const;
+    // The result's name for tables: "Result" or the name with its unit.
+    std::string GetResultName() const;
+
+    // ---- MATLAB export ----
+    void CreateMatlabPlot();
+
+    // ---- External library (run type 4) ----
+    void* LoadDll();
+    void UnloadDll();
+    void SetDllName(const std::string& path);
+    int InitializeDll();
+    int RunDll();
+    void DllReadExperimentData(const std::string& text);
+    void DllWriteExperimentData(std::string& text);
+    void ShowDllSetupDialog(const std::string& path, std::string& text);
+    // The run callback of the library currently inside StartMultipleRun.
+    int LibraryRunCallback();
+    // The folder a relative library name is resolved against (the
+    // experiment's folder when empty).
+    std::string libraryFolder;
+
+    MultipleRunHost& Host() { return *host; }
+    CMultipleRunSettings* settings;
+    std::vector<double> results;
+    std::vector<int> selectedRuns;
+    double criterion = 0.0;
+    double nominalResult = 0.0;
+    double lastTime = 0.0;
+    std::atomic<int> runCounter{0};
+    std::atomic<int> finished{1};
 
 private:
-    Model* model_;
+    bool ParseExperimentLine(const std::string& line, std::istream& in);
+    bool ParseVariables(int count, std::istream& in);
+    void ClearRunOfSeries(bool redraw);
+    int64_t ExpectedRuns() const;
+    std::string ResolveLibraryPath() const;
+
+    std::unique_ptr<MultipleRunHost> ownedHost;
+    MultipleRunHost* host;
+    std::vector<double> savedInitialStates;
+    bool haveSavedStates = false;
+    std::atomic<MultipleRunOptimizer*> method{nullptr};
+    void* externalLibrary = nullptr;
+    std::string pendingLine;
+    bool havePendingLine = false;
 };

@@ -1,0 +1,41 @@
+#pragma once
+// MultipleRunHost: what a multiple run needs of its model. The model thread
+// implements it over the Model; tests implement it over closed forms, so
+// the series logic is checked without a simulator.
+
+#include <string>
+#include <vector>
+
+class Variable;
+
+class MultipleRunHost {
+public:
+    virtual ~MultipleRunHost() = default;
+
+    // One whole simulation; 1 when it reached its normal end. `record`:
+    // output points are recorded; `accumulate`: the criterion is summed
+    // after every output step (the host calls AccumulateCriterion).
+    virtual int RunOnce(int record, int accumulate) = 0;
+    // Removes the newest recorded run (optionally redrawing the plots).
+    virtual void ClearLastRun(int redraw) = 0;
+    virtual void RefreshEditors() {}
+    // The final states become the initial values of the next run.
+    virtual void CopyStatesToInitials() {}
+    // The simulator's initial-state vector, read and written whole.
+    virtual std::vector<double> GetInitialStates() { return {}; }
+    virtual void SetInitialStates(const std::vector<double>&) {}
+
+    // Name lookups with the element from an index in the name ("m[1,2]");
+    // null when not found. Parameters: parameters, initial values, constants.
+    virtual Variable* FindParameter(const std::string& name, int& row, int& column) = 0;
+    virtual Variable* FindVariable(const std::string& name, int& row, int& column) = 0;
+
+    // The message log.
+    virtual void LogError(const std::string& text) = 0;  // "Error: " prefixed, shown
+    virtual void LogText(const std::string& text) = 0;   // shown
+    virtual void LogInfo(const std::string& text) = 0;   // appended only
+
+    // Experiment file of the model; empty when none is set.
+    virtual std::string ExperimentFileName() { return {}; }
+    virtual void MatlabExecute(const std::string&) {}
+};

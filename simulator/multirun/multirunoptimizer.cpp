@@ -1,0 +1,84 @@
+#include "simulator/multirun/multirunoptimizer.h"
+
+#include <limits>
+
+#include "simulator/multirun/multiplerun.h"
+
+void MultipleRunOptimizer::Evaluate(double& f, OptVector& x)
+{
+    if (!owner.EvaluateCriterion(f, x, 0)) {
+        f = std::numeric_limits<double>::infinity();
+        stop = 1;
+    }
+}
+
+bool CMultipleRun::EvaluateCriterion(double& value, std::vector<double>& x, int keepRecordedRun)
+{
+    CMultipleRunSettings& s = *settings;
+    if (!s.resultVariable || x.size() != s.parameters.size()) return true;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        s.parameters[i]->SetValue(x[i]);
+        x[i] = s.parameters[i]->GetValue();
+    }
+    ++runCounter;
+    if (!RunOnce(keepRecordedRun)) {
+        value = 0.0;
+        results.push_back(0.0);
+        return false;
+    }
+    value = AppendResult();
+    if (s.Minimize == 0) value = -value;
+    return true;
+}
+
+int CMultipleRun::RunOptimization()
+{
+    CMultipleRunSettings& s = *settings;
+    if (!s.resultVariable) return 0;
+    delete method.exchange(nullptr);
+    const int clearAfterRun = s.ClearAfterRun;
+    s.ClearAfterRun = 1;
+    if (s.ActionBeforeOptimization > 0) {
+        int ok = 1;
+        const int type = s.runType;
+        // The pre-run counts and clears as the series it is.
+        if (s.ActionBeforeOptimization == 1) {
+            s.runType = SweepRun;
+            ok = ParameterSweep();
+        } else if (s.ActionBeforeOptimization == 2) {
+            s.runType = MonteCarloRunType;
+            ok = MonteCarloRun();
+        }
+        s.runType = type;
+        const int best = IndexOfOptimumResult();
+        if (best != -1)
+            for (auto& p : s.parameters) p->SetValueFromHistory(best);
+        if (!ok) {
+            s.ClearAfterRun = clearAfterRun;
+            return 0;
+        }
+    }
+    if (s.optimizationMethod < 0 || s.optimizationMethod >= kMethodCount) {
+        s.ClearAfterRun = clearAfterRun;
+        return 0;
+    }
+    auto* m = new MultipleRunOptimizer(*this, s.optimizationMethod);
+    method = m;
+    const std::size_t n = s.parameters.size();
+    std::vector<double> x(n), scale(n), xOut;
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = s.parameters[i]->GetValue();
+        scale[i] = RangeScale(s.parameters[i]->GetMinimum(), s.parameters[i]->GetMaximum());
+    }
+    s.ClearAfterRun = 0;
+    double start = 0;
+    EvaluateCriterion(start, x, 1);
+    s.ClearAfterRun = 1;
+    double best = start;
+    m->Optimize(xOut, best, x, scale, s.Tolerance, 0.1);
+    s.ClearAfterRun = clearAfterRun;
+    double last = 0;
+    EvaluateCriterion(last, xOut, 1);
+    delete method.exchange(nullptr);
+    return 1;
+}

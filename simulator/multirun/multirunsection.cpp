@@ -1,0 +1,337 @@
+// The multiple-run section of an experiment file and its description.
+//
+// Numbers are written and read in the "C" locale whatever the process
+// locale is. The library settings text keeps its line breaks: a line that
+// is empty, is the end marker or starts with a backslash is written with a
+// backslash before it, which the reader removes.
+#include <charconv>
+#include <istream>
+#include <locale>
+#include <ostream>
+#include <sstream>
+
+#include "simulator/multirun/multiplerun.h"
+
+namespace {
+
+constexpr std::size_t kMaxLine = 8191;
+constexpr std::size_t kMaxKey = 1023;
+constexpr std::size_t kMaxWord = 255;
+const char* const kEndSettings = "EndDLLSettings";
+
+std::string Number(double v, std::streamsize precision)
+{
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s.precision(precision);
+    s << v;
+    return s.str();
+}
+
+// Whitespace-separated tokens of a line.
+std::vector<std::string> Tokens(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+bool ParseDouble(const std::string& text, double& v)
+{
+    const char* b = text.data();
+    if (!text.empty() && text[0] == '+') ++b;
+    const auto r = std::from_chars(b, text.data() + text.size(), v);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool ParseInt(const std::string& text, int& v)
+{
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// The text between the first and the last double quote; false with fewer
+// than two quotes. `rest` receives what follows the last quote.
+bool Quoted(const std::string& line, std::string& text, std::string* rest = nullptr)
+{
+    const auto a = line.find('"'), b = line.rfind('"');
+    if (a == std::string::npos || a == b) return false;
+    text = line.substr(a + 1, b - a - 1);
+    if (rest) *rest = line.substr(b + 1);
+    return true;
+}
+
+bool ReadLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+int ResultUsageCode(int usage)
+{
+    static const int codes[] = {0, 2, 3, 5, 6};
+    return usage >= 1 && usage <= 4 ? codes[usage] : 0;
+}
+
+int ResultUsageFromCode(int code)
+{
+    switch (code) {
+    case 2: return 1;
+    case 3: return 2;
+    case 5: return 3;
+    case 6: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int CMultipleRun::WriteExperimentData(std::ostream& out, double)
+{
+    if (!settings) return 0;
+    const CMultipleRunSettings& s = *settings;
+    const std::streamsize p = out.precision();
+    out << "Steps\t" << s.Steps << "\n";
+    out << "CopyFromStates\t" << s.CopyFromStates << "\n";
+    out << "JoinParameterVariation\t" << s.JoinParameterVariation << "\n";
+    out << "ClearAfterRun\t" << s.ClearAfterRun << "\n";
+    out << "DrawDuringSimulation\t" << s.DrawDuringSimulation << "\n";
+    out << "RedrawAfterRun\t" << s.RedrawAfterRun << "\n";
+    out << "ActionBeforeOptimization\t" << s.ActionBeforeOptimization << "\n";
+    out << "CompareValue\t" << Number(s.CompareValue, p) << "\n";
+    out << "UseCompareValue\t" << s.UseCompareValue << "\n";
+    if (s.runType >= 0 && s.runType < RunTypeCount) out << "MultipleRunType\t" << kRunTypeKeywords[s.runType] << "\n";
+    out << "Minimize\t" << s.Minimize << "\n";
+    out << "OptimizationVariable\t\"" << s.resultVariableName << "\"\n";
+    if (!s.compareVariableName.empty()) out << "CompareVariable\t\"" << s.compareVariableName << "\"\n";
+    out << "ResultVarUsage\t" << ResultUsageCode(s.ResultVarUsage) << "\n";
+    out << "Tolerance\t" << Number(s.Tolerance, p) << "\n";
+    if (s.optimizationMethod >= 0 && s.optimizationMethod < kMethodCount)
+        out << "OptimizationMethod\t" << kMethodKeywords[s.optimizationMethod] << "\n";
+    out << "NumberOfVariables\t" << s.parameters.size() << "\n";
+    for (const auto& q : s.parameters) {
+        out << '"' << q->GetName() << "\"\t" << Number(q->GetMinimum(), p) << '\t' << Number(q->GetMaximum(), p)
+            << '\t' << (q->IsLinear() ? "linear" : "logarithmic") << '\t' << (q->IsUniform() ? "uniform" : "gaussian")
+            << '\t' << Number(q->GetMean(), p) << '\t' << Number(q->GetDeviation(), p) << '\t'
+            << Number(q->GetPercentage(), p) << "\n";
+        out << "NominalValue\t" << Number(q->GetNominal(), p) << "\n";
+    }
+    if (!s.DllName.empty()) {
+        out << "DllName\t\"" << s.DllName << "\"\nDLLSettings\n";
+        std::istringstream text(s.dllSettings);
+        std::string line;
+        while (std::getline(text, line)) {
+            if (line.empty() || line == kEndSettings || line[0] == '\\') out << '\\';
+            out << line << "\n";
+        }
+        out << kEndSettings << "\n";
+    }
+    return 1;
+}
+
+int CMultipleRun::ReadExperimentData(std::istream& in)
+{
+    if (!settings) return 0;
+    settings->parameters.clear();
+    settings->Minimize = 1;
+    settings->compareVariableName.clear();
+    settings->compareVariable = nullptr;
+    settings->ResultVarUsage = 0;
+    havePendingLine = false;
+    std::string line;
+    for (;;) {
+        if (havePendingLine) {
+            line = pendingLine;
+            havePendingLine = false;
+        } else if (!ReadLine(in, line)) {
+            break;
+        }
+        if (line.size() > kMaxLine || !ParseExperimentLine(line, in)) break;
+    }
+    return 1;
+}
+
+bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in)
+{
+    CMultipleRunSettings& s = *settings;
+    const std::vector<std::string> t = Tokens(line);
+    if (t.empty() || t[0].size() > kMaxKey) return false;
+    const std::string& key = t[0];
+    const std::string value = t.size() > 1 ? t[1] : "";
+    struct IntKey {
+        const char* name;
+        int* field;
+    };
+    const IntKey ints[] = {{"Steps", &s.Steps},
+                           {"CopyFromStates", &s.CopyFromStates},
+                           {"JoinParameterVariation", &s.JoinParameterVariation},
+                           {"ClearAfterRun", &s.ClearAfterRun},
+                           {"RedrawAfterRun", &s.RedrawAfterRun},
+                           {"DrawDuringSimulation", &s.DrawDuringSimulation},
+                           {"ActionBeforeOptimization", &s.ActionBeforeOptimization},
+                           {"UseCompareValue", &s.UseCompareValue},
+                           {"Minimize", &s.Minimize}};
+    for (const IntKey& k : ints) {
+        if (key != k.name) continue;
+        int v;
+        if (ParseInt(value, v)) *k.field = v;
+        return true;
+    }
+    if (key == "CompareValue" || key == "Tolerance") {
+        double v;
+        if (ParseDouble(value, v)) (key == "Tolerance" ? s.Tolerance : s.CompareValue) = v;
+        return true;
+    }
+    if (key == "MultipleRunType" || key == "OptimizationMethod") {
+        if (value.size() > kMaxWord) return false;
+        const bool type = key == "MultipleRunType";
+        const int index = type ? KeywordIndex(kRunTypeKeywords, RunTypeCount, value)
+                               : KeywordIndex(kMethodKeywords, kMethodCount, value);
+        if (index < 0) return false;
+        (type ? s.runType : s.optimizationMethod) = index;
+        return true;
+    }
+    if (key == "OptimizationVariable" || key == "CompareVariable") {
+        std::string name;
+        if (!Quoted(line, name)) return false;
+        if (key == "OptimizationVariable")
+            s.SetResultVariable(name);
+        else
+            s.SetCompareVariable(name);
+        return true;
+    }
+    if (key == "ResultVarUsage") {
+        int code = 0;
+        s.ResultVarUsage = ParseInt(value, code) ? ResultUsageFromCode(code) : 0;
+        return true;
+    }
+    if (key == "NumberOfVariables") {
+        int n;
+        if (!ParseInt(value, n) || n < 0) return false;
+        return ParseVariables(n, in);
+    }
+    if (key == "DllName") {
+        std::string name;
+        s.DllName = Quoted(line, name) ? name : "";
+        return true;
+    }
+    if (key == "DLLSettings") {
+        std::string text, l;
+        bool first = true;
+        while (ReadLine(in, l) && !l.empty() && l != kEndSettings) {
+            if (l[0] == '\\') l.erase(0, 1);
+            if (!first) text += '\n';
+            text += l;
+            first = false;
+        }
+        s.dllSettings = text;
+        return false;
+    }
+    return false;
+}
+
+bool CMultipleRun::ParseVariables(int count, std::istream& in)
+{
+    CMultipleRunSettings& s = *settings;
+    std::string line;
+    for (int i = 0; i < count; ++i) {
+        if (havePendingLine) {
+            line = pendingLine;
+            havePendingLine = false;
+        } else if (!ReadLine(in, line)) {
+            return false;
+        }
+        std::string name, rest;
+        if (line.size() > kMaxLine || !Quoted(line, name, &rest)) return false;
+        const std::vector<std::string> f = Tokens(rest);
+        double min, max, mean = 0, deviation = 0, percentage = 1;
+        if (f.size() < 3 || !ParseDouble(f[0], min) || !ParseDouble(f[1], max) || f[2].size() > kMaxWord) return false;
+        int fields = 3;
+        if (f.size() >= 6 && f[3].size() <= kMaxWord && ParseDouble(f[4], mean) && ParseDouble(f[5], deviation)) {
+            fields = 6;
+            if (f.size() >= 7 && ParseDouble(f[6], percentage)) fields = 7;
+        }
+        int row = 0, column = 0;
+        Variable* v = host ? host->FindParameter(name, row, column) : nullptr;
+        std::unique_ptr<CMultipleRunParameter> p;
+        if (v) {
+            p = std::make_unique<CMultipleRunParameter>(v, name, row, column);
+            p->SetRange(min, max);
+            p->SetLinear(f[2] == "linear");
+            if (fields >= 6) {
+                p->SetUniform(f[3] == "uniform");
+                p->SetMean(mean);
+                p->SetDeviation(deviation);
+            }
+            if (fields == 7) p->SetPercentage(percentage);
+        }
+        if (fields == 7 && ReadLine(in, line)) {
+            const std::vector<std::string> n = Tokens(line);
+            if (!n.empty() && n[0] == "NominalValue") {
+                double nominal;
+                if (n.size() < 2 || !ParseDouble(n[1], nominal)) return false;
+                if (p) p->SetNominal(nominal);
+            } else {
+                pendingLine = line;
+                havePendingLine = true;
+            }
+        }
+        if (p) s.parameters.push_back(std::move(p));
+    }
+    return true;
+}
+
+void CMultipleRun::GetDescription(std::vector<std::string>& lines) const
+{
+    const CMultipleRunSettings& s = *settings;
+    auto flag = [](int v) { return v == 1 ? "TRUE" : "FALSE"; };
+    auto num = [](double v) { return Number(v, 6); };
+    lines.push_back("Number of Steps:\t" + std::to_string(s.Steps));
+    lines.push_back(std::string("Copy From States:\t") + flag(s.CopyFromStates));
+    lines.push_back(std::string("Join Parameter Variation:\t") + flag(s.JoinParameterVariation));
+    lines.push_back(std::string("Draw During Simulation:\t") + flag(s.DrawDuringSimulation));
+    if (s.DrawDuringSimulation != 0) {
+        lines.push_back(std::string("Clear After Every Run:\t") + flag(s.ClearAfterRun));
+        lines.push_back(std::string("Redraw After Every Run:\t") + flag(s.RedrawAfterRun));
+    }
+    static const char* const kinds[RunTypeCount] = {"Plain Multiple Run",
+                                                    "Optimization",
+                                                    "Curve Fit",
+                                                    "Monte Carlo",
+                                                    "DLL implementation",
+                                                    "Sensitivity Analysis",
+                                                    "Single Parameter Tolerance",
+                                                    "Multiple Parameter Tolerance",
+                                                    "Allocation",
+                                                    "Monte Carlo Tolerance Analysis",
+                                                    "Tolerance Variance Analysis"};
+    if (s.runType == OptimizationRun)
+        lines.push_back(std::string("Multiple Run Type:\tOptimization\tKind:\t") +
+                        (s.Minimize == 1 ? "Search Minimum" : "Search Maximum"));
+    else
+        lines.push_back(std::string("Multiple Run Type:\t") +
+                        (s.runType >= 0 && s.runType < RunTypeCount ? kinds[s.runType] : "Unknown"));
+    lines.push_back("Optimization Variable:\t" + (s.resultVariableName.empty() ? "No Variable" : s.resultVariableName));
+    lines.push_back("Tolerance:\t" + num(s.Tolerance));
+    lines.push_back(std::string("OptimizationMethod:\t") +
+                    (s.optimizationMethod >= 0 && s.optimizationMethod < kMethodCount
+                         ? kMethodKeywords[s.optimizationMethod]
+                         : "Unknown"));
+    lines.push_back("Parameters/Initial Values:");
+    for (const auto& p : s.parameters) {
+        lines.push_back("\t" + p->GetName());
+        lines.push_back("\t\tMinimum: " + num(p->GetMinimum()) + "\tMaximum: " + num(p->GetMaximum()));
+        if (s.runType == SweepRun)
+            lines.push_back(std::string("Variation:\t") + (p->IsLinear() ? "Linear" : "Logarithmic"));
+        if (s.runType == MonteCarloRunType)
+            lines.push_back("\t\tMean:\t" + num(p->GetMean()) + "\tDeviation:\t" + num(p->GetDeviation()));
+    }
+    if (s.parameters.empty()) lines.push_back("\tNo Parameters/Initial Values");
+}

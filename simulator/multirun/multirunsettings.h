@@ -1,0 +1,78 @@
+#pragma once
+// CMultipleRunSettings: everything that defines a multiple run of one
+// model: run type, optimisation method, criterion, drawing and clearing
+// options, steps and the varied parameters (owned).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulator/multirun/multirunparameter.h"
+
+class MultipleRunHost;
+class Variable;
+
+enum MultipleRunType : int {
+    SweepRun = 0,
+    OptimizationRun = 1,
+    CurveFitRun = 2,
+    MonteCarloRunType = 3,
+    LibraryRun = 4,
+    SensitivityRun = 5,
+    SingleToleranceRun = 6,
+    MultipleToleranceRun = 7,
+    AllocationRun = 8,
+    ToleranceMonteCarloRun = 9,
+    ToleranceVarianceRun = 10,
+    RunTypeCount = 11
+};
+
+inline constexpr int kMethodCount = 8;
+// Experiment keywords of the run types and the optimisation methods.
+extern const char* const kRunTypeKeywords[RunTypeCount];
+extern const char* const kMethodKeywords[kMethodCount];
+// Index of a keyword in a table, or -1.
+int KeywordIndex(const char* const* table, int count, const std::string& word);
+
+class CMultipleRunSettings {
+public:
+    explicit CMultipleRunSettings(MultipleRunHost* host) : host(host) {}
+    CMultipleRunSettings(const CMultipleRunSettings& other) : host(other.host) { *this = other; }
+    CMultipleRunSettings& operator=(const CMultipleRunSettings& other);
+
+    void SetResultVariable(const std::string& name);
+    void SetCompareVariable(const std::string& name);
+    void BindVariables();
+    void ApplyNominalValues();
+
+    // The result element, or null when none is bound.
+    double* ResultCell() const;
+    double* CompareCell() const;
+
+    MultipleRunHost* host;
+    Variable* resultVariable = nullptr;
+    Variable* compareVariable = nullptr;
+    int runType = 0;
+    int optimizationMethod = 0;
+    std::string resultVariableName;
+    std::string compareVariableName;
+    int resultRow = 0, resultColumn = 0;
+    int compareRow = 0, compareColumn = 0;
+    double CompareValue = 0.0;
+    int UseCompareValue = 1;
+    int ActionBeforeOptimization = 0;
+    int ResultVarUsage = 0;
+    double bandwidthBelow = 5.0;
+    double bandwidthAbove = 5.0;
+    std::vector<std::unique_ptr<CMultipleRunParameter>> parameters;
+    int Minimize = 1;
+    int DrawDuringSimulation = 1;
+    int ClearAfterRun = 1;
+    int RedrawAfterRun = 0;
+    double Tolerance = 0.01;
+    int CopyFromStates = 0;
+    int Steps = 10;
+    int JoinParameterVariation = 1;
+    std::string DllName;
+    std::string dllSettings;
+};

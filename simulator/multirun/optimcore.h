@@ -1,0 +1,78 @@
+#pragma once
+// The numerical core of the optimisation methods, shared by the multiple
+// run of the simulator and by the runseries plug-in (which compiles this
+// file into itself). Every criterion value is one simulation, so the
+// routines follow fixed trial points and run counts; the caller supplies
+// the evaluation (which may clamp the point it is given).
+//
+// Vectors are plain std::vector<double>; coordinates are scaled by s_i
+// (a parameter's range, or 1) when steps and convergence are measured.
+
+#include <atomic>
+#include <vector>
+
+using OptVector = std::vector<double>;
+
+enum OptimizationMethodIndex : int {
+    BfgsMethod = 0,
+    DfpMethod = 1,
+    PolakRibiereMethod = 2,
+    NewtonRaphsonMethod = 3,
+    ContinuousDescentMethod = 4,
+    SteepestDescentMethod = 5,
+    LineClimberMethod = 6,
+    PerpendicularSearchMethod = 7,
+};
+
+class COptimizationMethod {
+public:
+    // No method may iterate for ever: after this many iterations (of its
+    // outer loop, or doublings of one line search) it ends as converged.
+    static constexpr int kMaxIterations = 1000;
+
+    explicit COptimizationMethod(int methodIndex) : method(methodIndex) {}
+    virtual ~COptimizationMethod() = default;
+
+    // Minimises from x (changed) into xOut, fOut. 1 when a test of the
+    // method ended it, 0 when the stop flag did; -1 for an unknown method.
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step);
+
+    // f at x; the evaluation may move x (clamping into ranges). A failed
+    // evaluation should give +infinity and may set the stop flag.
+    virtual void Evaluate(double& f, OptVector& x) = 0;
+
+    void Gradient(OptVector& g, const OptVector& x, const OptVector& scale, double h);
+    // Brackets a minimum along direction from x (value fx): a0 < a1 < a2
+    // with f1 lowest, unless the search failed (all points at x).
+    void LineSearch(double& a0, double& a1, double& a2, OptVector& x0, OptVector& x1, OptVector& x2, double& f0,
+                    double& f1, double& f2, const OptVector& x, const OptVector& direction, double fx,
+                    double minStep, double step, double maxStep);
+    // Minimum of the parabola through (a,fa), (b,fb), (c,fc) along
+    // direction from xa (position a), evaluated into xOut, fOut; the middle
+    // point without a run when the parabola is degenerate.
+    void ParabolicMinimum(OptVector& xOut, double& fOut, double a, double b, double c, const OptVector& xa,
+                          const OptVector& xb, double fa, double fb, double fc, const OptVector& direction);
+    // Finite-difference Hessian (row-major n x n) from the scaled gradient g.
+    void Hessian(OptVector& h, const OptVector& x, const OptVector& g, const OptVector& scale, double step);
+
+    std::atomic<int> stop{0};
+    const int method;
+
+private:
+    int Descent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                double step);
+    int ContinuousDescent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                          double step);
+    int LineClimber(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                    double step);
+    int PerpendicularSearch(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                            double step);
+};
+
+// Solves a x = b for the row-major n x n matrix a (copied); false when a
+// pivot is zero or not finite.
+bool SolveLinear(OptVector a, OptVector& b, int n);
+double Norm(const OptVector& v);
+// The scale of a range: max - min, or 1 when that is not positive.
+double RangeScale(double minimum, double maximum);

@@ -1,0 +1,217 @@
+// The optimisation core: the shared routines' trial points and run counts,
+// and every method on standard test problems behind a clamping evaluator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "simulator/multirun/optimcore.h"
+
+namespace {
+
+using Function = std::function<double(const OptVector&)>;
+
+// Counts evaluations and clamps every point into its box, as a multiple
+// run clamps parameters into their ranges.
+class Counting : public COptimizationMethod {
+public:
+    Counting(int method, Function f, OptVector lo, OptVector hi)
+        : COptimizationMethod(method), f(std::move(f)), lo(std::move(lo)), hi(std::move(hi))
+    {
+    }
+    void Evaluate(double& v, OptVector& x) override
+    {
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::clamp(x[i], lo[i], hi[i]);
+        points.push_back(x);
+        v = f(x);
+    }
+    Function f;
+    OptVector lo, hi;
+    std::vector<OptVector> points;
+};
+
+double Rosenbrock(const OptVector& v) { return 100 * std::pow(v[1] - v[0] * v[0], 2) + std::pow(1 - v[0], 2); }
+double Beale(const OptVector& v)
+{
+    const double x = v[0], y = v[1];
+    return std::pow(1.5 - x + x * y, 2) + std::pow(2.25 - x + x * y * y, 2) + std::pow(2.625 - x + x * y * y * y, 2);
+}
+double Corner(const OptVector& v) { return std::pow(v[0] - 1, 2) + std::pow(v[1] - 1, 2); }
+double Face(const OptVector& v) { return std::pow(v[0] - 5, 2); }
+double Bowl(const OptVector& v) { return std::pow(v[0] - 1, 2) + 10 * std::pow(v[1] + 2, 2); }
+
+struct Problem {
+    const char* name;
+    Function f;
+    OptVector start, lo, hi, optimum;
+};
+
+const Problem kProblems[] = {
+    {"Rosenbrock", Rosenbrock, {-1.2, 1}, {-2, -2}, {2, 2}, {1, 1}},
+    {"Beale", Beale, {1, 1}, {-4.5, -4.5}, {4.5, 4.5}, {3, 0.5}},
+    {"Corner", Corner, {3, -0.5}, {2, -1}, {4, 0}, {2, 0}},
+    {"Face", Face, {1}, {0}, {3}, {3}},
+    {"Bowl", Bowl, {0, 0}, {-5, -5}, {5, 5}, {1, -2}},
+};
+
+struct MethodCase {
+    const char* name;
+    int method;
+    // Largest distance to the optimum (parameter units) per problem, in the
+    // order of kProblems; -1: the method's coarse end test stops it early
+    // there, so only a decrease is required; -2: plain Newton steps from an
+    // indefinite Hessian find no descent, so the value must only not rise.
+    double reach[5];
+};
+
+const MethodCase kMethods[] = {
+    {"BFGS", BfgsMethod, {1e-3, 1e-3, 1e-9, 1e-9, 1e-6}},
+    {"DFP", DfpMethod, {1e-3, 1e-3, 1e-9, 1e-9, 1e-6}},
+    {"PolakRibiere", PolakRibiereMethod, {-1, 0.1, 1e-9, 1e-9, 1e-6}},
+    {"NewtonRaphson", NewtonRaphsonMethod, {1e-3, -2, 1e-9, 1e-9, 1e-6}},
+    {"ContinuousDescent", ContinuousDescentMethod, {-1, 0.1, 1e-9, 1e-9, 0.01}},
+    {"SteepestDescent", SteepestDescentMethod, {-1, 0.05, 1e-9, 1e-9, 1e-3}},
+    {"LineClimber", LineClimberMethod, {-1, 0.05, 1e-9, 1e-9, 1e-6}},
+    {"PerpendicularSearch", PerpendicularSearchMethod, {-1, 0.05, 1e-9, 1e-9, 1e-3}},
+};
+
+class MethodOnProblem : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(MethodOnProblem, ReachesTheOptimumOrImproves)
+{
+    const MethodCase& m = kMethods[std::get<0>(GetParam())];
+    const Problem& p = kProblems[std::get<1>(GetParam())];
+    Counting c(m.method, p.f, p.lo, p.hi);
+    OptVector x = p.start, xOut, scale;
+    for (std::size_t i = 0; i < x.size(); ++i) scale.push_back(RangeScale(p.lo[i], p.hi[i]));
+    double f = 0;
+    EXPECT_EQ(c.Optimize(xOut, f, x, scale, 0.001, 0.1), 1);
+    EXPECT_DOUBLE_EQ(f, p.f(xOut));
+    EXPECT_LT(c.points.size(), 1u + COptimizationMethod::kMaxIterations * 20u);
+    const double reach = m.reach[std::get<1>(GetParam())];
+    if (reach < -1.5) {
+        EXPECT_LE(f, p.f(p.start));
+        return;
+    }
+    if (reach < 0) {
+        EXPECT_LT(f, p.f(p.start));
+        return;
+    }
+    for (std::size_t i = 0; i < xOut.size(); ++i) EXPECT_NEAR(xOut[i], p.optimum[i], reach) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MethodOnProblem,
+                         ::testing::Combine(::testing::Range(0, 8), ::testing::Range(0, 5)),
+                         [](const auto& info) {
+                             return std::string(kMethods[std::get<0>(info.param)].name) + "_" +
+                                    kProblems[std::get<1>(info.param)].name;
+                         });
+
+TEST(OptimizationRoutines, GradientCostsTwoRunsPerParameterAndIsCentral)
+{
+    Counting c(SteepestDescentMethod, [](const OptVector& v) { return 3 * v[0] + v[1] * v[1]; }, {-10, -10, -10},
+               {10, 10, 10});
+    OptVector g;
+    c.Gradient(g, {1, 2, 0}, {2, 1, 1}, 0.01);
+    EXPECT_EQ(c.points.size(), 6u);
+    EXPECT_DOUBLE_EQ(c.points[0][0], 1 - 0.02);
+    EXPECT_NEAR(g[0], 3, 1e-9);
+    EXPECT_NEAR(g[1], 4, 1e-9);
+    EXPECT_NEAR(g[2], 0, 1e-12);
+}
+
+TEST(OptimizationRoutines, HessianCostsTwoNSquaredRuns)
+{
+    Counting c(NewtonRaphsonMethod, Bowl, {-5, -5}, {5, 5});
+    OptVector g, h;
+    const OptVector x{0, 0}, scale{1, 1};
+    c.Gradient(g, x, scale, 0.001);
+    c.points.clear();
+    c.Hessian(h, x, g, scale, 0.001);
+    EXPECT_EQ(c.points.size(), 8u);
+    EXPECT_NEAR(h[0], 2, 1e-3);
+    EXPECT_NEAR(h[3], 20, 1e-3);
+    EXPECT_NEAR(h[1], 0, 1e-3);
+}
+
+TEST(OptimizationRoutines, LineSearchDoublesUpToTheMaximumStepOnALinearSlope)
+{
+    Counting c(SteepestDescentMethod, [](const OptVector& v) { return -v[0]; }, {-100}, {0.05});
+    double a0, a1, a2, f0, f1, f2;
+    OptVector x0, x1, x2;
+    c.LineSearch(a0, a1, a2, x0, x1, x2, f0, f1, f2, {0}, {1}, 0, 0.001, 0.001, 0.01);
+    std::vector<double> trials;
+    for (const auto& p : c.points) trials.push_back(p[0]);
+    // 0.001, then steps 0.002, 0.004, 0.008, 0.01 (the maximum) until the
+    // bound at 0.05 stops the decrease.
+    const std::vector<double> expected{0.001, 0.003, 0.007, 0.015, 0.025, 0.035, 0.045, 0.05, 0.05};
+    ASSERT_EQ(trials.size(), expected.size());
+    for (std::size_t i = 0; i < trials.size(); ++i) EXPECT_NEAR(trials[i], expected[i], 1e-12) << i;
+    EXPECT_DOUBLE_EQ(f1, -0.05);
+}
+
+TEST(OptimizationRoutines, ParabolicStepLandsOnTheMinimumOfAQuadratic)
+{
+    Counting c(SteepestDescentMethod, [](const OptVector& v) { return std::pow(v[0] - 0.37, 2); }, {-9}, {9});
+    OptVector xOut;
+    double f;
+    auto q = [](double a) { return std::pow(a - 0.37, 2); };
+    c.ParabolicMinimum(xOut, f, 0, 0.2, 0.6, {0}, {0.2}, q(0), q(0.2), q(0.6), {1});
+    EXPECT_NEAR(xOut[0], 0.37, 1e-12);
+    EXPECT_EQ(c.points.size(), 1u);
+    // Degenerate: the middle point, without a run.
+    c.ParabolicMinimum(xOut, f, 0, 0, 0, {0}, {0.5}, 1, 2, 3, {1});
+    EXPECT_DOUBLE_EQ(xOut[0], 0.5);
+    EXPECT_DOUBLE_EQ(f, 2);
+    EXPECT_EQ(c.points.size(), 1u);
+}
+
+TEST(OptimizationRoutines, ConstantCriterionEndsAfterTheFirstGradientAtTheStart)
+{
+    Counting c(BfgsMethod, [](const OptVector&) { return 7.0; }, {0}, {10});
+    OptVector x{4}, xOut;
+    double f;
+    EXPECT_EQ(c.Optimize(xOut, f, x, {10}, 0.001, 0.1), 1);
+    EXPECT_EQ(c.points.size(), 3u);
+    EXPECT_DOUBLE_EQ(xOut[0], 4);
+}
+
+TEST(OptimizationRoutines, NoParametersEndAtOnce)
+{
+    for (int m = 0; m < 8; ++m) {
+        Counting c(m, [](const OptVector&) { return 1.0; }, {}, {});
+        OptVector x, xOut;
+        double f;
+        EXPECT_EQ(c.Optimize(xOut, f, x, {}, 0.01, 0.1), 1) << m;
+        EXPECT_EQ(c.points.size(), 1u) << m;
+    }
+}
+
+TEST(OptimizationRoutines, StopFlagEndsTheMethodWithZero)
+{
+    struct Stopping : Counting {
+        using Counting::Counting;
+        void Evaluate(double& v, OptVector& x) override
+        {
+            Counting::Evaluate(v, x);
+            if (points.size() == 3) stop = 1;
+        }
+    } c(BfgsMethod, Bowl, {-5, -5}, {5, 5});
+    OptVector x{0, 0}, xOut;
+    double f;
+    EXPECT_EQ(c.Optimize(xOut, f, x, {10, 10}, 0.01, 0.1), 0);
+    EXPECT_EQ(c.points.size(), 3u);
+}
+
+TEST(OptimizationRoutines, SolveLinearRefusesSingularMatrices)
+{
+    OptVector b{1, 2};
+    EXPECT_FALSE(SolveLinear({1, 2, 2, 4}, b, 2));
+    b = {3, 5};
+    ASSERT_TRUE(SolveLinear({2, 1, 1, 3}, b, 2));
+    EXPECT_NEAR(b[0], 0.8, 1e-12);
+    EXPECT_NEAR(b[1], 1.4, 1e-12);
+}
+
+}  // namespace
