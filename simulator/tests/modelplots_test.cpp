@@ -2,6 +2,12 @@
 // "plot", element curves of matrices, and the lock-bound plot operations.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/simulationlock.h"
+#include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
@@ -87,6 +93,26 @@ TEST_F(ModelPlotsTest, PlotNamesGiveCurvesWithShortenedLabels)
     EXPECT_EQ(g->GetCurves().size(), 11u);
     AddVariableToPlot("mplot", model, 1000);
     EXPECT_EQ(g->GetCurves().size(), 11u);
+}
+
+TEST_F(ModelPlotsTest, ZoomIsSkippedWhileARunStepHoldsTheLock)
+{
+    const int plot = M().CreateGraphPlot();
+    Axis* x = GraphPlotFromIndex(plot)->XAxes()[0];
+    const double before = x->GetMaximum();
+    std::atomic<bool> held{false}, release{false};
+    std::thread step([&] {
+        platform::SingleLock lock(GlobalSimulationMutex(), true);
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    M().ZoomOut(plot);
+    EXPECT_EQ(x->GetMaximum(), before);
+    release = true;
+    step.join();
+    M().ZoomOut(plot);
+    EXPECT_GT(x->GetMaximum(), before);
 }
 
 TEST_F(ModelPlotsTest, ThreeDimensionalPlotsAreNotAvailable) { EXPECT_EQ(M().CreateD3DPlot(), -1); }
