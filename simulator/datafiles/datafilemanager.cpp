@@ -1,10 +1,356 @@
 #include "simulator/datafiles/datafilemanager.h"
 
-#include "simulator/app/messagelog.h"
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
-int DataFileManager::ReadInputDataFile()
+#include "simulator/app/messagelog.h"
+#include "simulator/datafiles/datafilepath.h"
+#include "simulator/model/model.h"
+#include "simulator/plots/plotmanager.h"
+
+// Binary data files hold little-endian doubles and counts; they are written
+// and read as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(double) == 8);
+
+namespace {
+
+constexpr const char* kTimeName = "time";
+
+std::string Quoted(const char* format, const std::string& name)
 {
-    (void)model_;
-    PostLogError("Reading input data files is not supported yet");
-    return 0;
+    char text[2200];
+    std::snprintf(text, sizeof text, format, name.c_str());
+    return text;
+}
+
+}  // namespace
+
+DataFileManager::DataFileManager(Model* m) : model(m)
+{
+    // The independent variable: bound when the first file is opened, as
+    // the model's variables do not exist yet.
+    writeColumns.push_back(std::make_unique<DataFileColumn>(kTimeName, model));
+}
+
+DataFileManager::~DataFileManager()
+{
+    if (writeFile) std::fclose(writeFile);
+    for (auto* list : {&writeColumns, &readColumns})
+        for (auto& c : *list) c->KeepModelVariable();
+}
+
+// ---- Settings ----
+
+void DataFileManager::Reset()
+{
+    CloseWriteFile();
+    ClearColumns();
+    readFileName.clear();
+    writeFileName.clear();
+    doWrite = 0;
+    writeAsText = readAsText = writeHeader = readHeader = 1;
+}
+
+void DataFileManager::BindColumns()
+{
+    for (auto* list : {&writeColumns, &readColumns})
+        for (auto& c : *list) c->Bind();
+}
+
+void DataFileManager::AddColumn(ColumnList& list, const std::string& name, Model* model)
+{
+    for (const auto& c : list)
+        if (c->GetName() == name) return;
+    list.push_back(std::make_unique<DataFileColumn>(name, model));
+    list.back()->Bind();
+}
+
+void DataFileManager::AddWriteColumn(const std::string& name) { AddColumn(writeColumns, name, model); }
+void DataFileManager::AddReadColumn(const std::string& name) { AddColumn(readColumns, name, model); }
+
+void DataFileManager::ClearColumns()
+{
+    writeColumns.clear();
+    readColumns.clear();
+}
+
+std::vector<std::string> DataFileManager::WriteColumnNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& c : writeColumns) names.push_back(c->GetName());
+    return names;
+}
+
+std::vector<std::string> DataFileManager::ReadColumnNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& c : readColumns) names.push_back(c->GetName());
+    return names;
+}
+
+std::string DataFileManager::Reference() const
+{
+    if (!referencePath.empty() || !model) return referencePath;
+    std::string file;
+    model->GetExperimentFileName(file);
+    return file;
+}
+
+std::string DataFileManager::ResolvePath(const std::string& name) const
+{
+    return datafiles::ResolvePath(name, Reference());
+}
+
+std::string DataFileManager::MakeRelativePath(const std::string& name) const
+{
+    return datafiles::MakeRelativePath(name, Reference());
+}
+
+// ---- Writing ----
+
+int DataFileManager::OpenWriteFile(int append)
+{
+    if (writeFile && !CloseWriteFile()) return 0;
+    if (!doWrite || writeColumns.empty()) return 1;
+    const std::string path = ResolvePath(writeFileName);
+    if (path.empty() || !datafiles::CreateParentFolder(path)) return 0;
+    writeFile = std::fopen(path.c_str(), append ? "ab" : "wb");
+    if (!writeFile) return 0;
+    // The target comes from an experiment file: say which file is written.
+    PostLogInfo(Quoted("Writing data file \"%s\"", path).c_str());
+    for (auto& c : writeColumns) {
+        if (!c->Bind()) {
+            CloseWriteFile();
+            return 0;
+        }
+    }
+    if (!append && writeHeader) WriteHeader();
+    return 1;
+}
+
+void DataFileManager::WriteHeader()
+{
+    const auto n = static_cast<std::int32_t>(writeColumns.size());
+    if (writeAsText) {
+        std::fprintf(writeFile, "t\r\n%d\r\n", static_cast<int>(n));
+        for (const auto& c : writeColumns) std::fprintf(writeFile, "\"%s\"\r\n", c->GetName().c_str());
+    } else {
+        std::fputc('b', writeFile);
+        std::fwrite(&n, sizeof n, 1, writeFile);
+        for (const auto& c : writeColumns) std::fprintf(writeFile, "\"%s\"", c->GetName().c_str());
+    }
+    std::fflush(writeFile);
+}
+
+void DataFileManager::WriteValues(const std::vector<double>& values)
+{
+    if (writeAsText) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            std::fprintf(writeFile, i ? "\t%.13g" : "%.13g", values[i]);
+        std::fputs("\r\n", writeFile);
+        std::fflush(writeFile);
+    } else {
+        std::fwrite(values.data(), sizeof(double), values.size(), writeFile);
+    }
+}
+
+void DataFileManager::WriteRow()
+{
+    if (!doWrite || !writeFile) return;
+    std::vector<double> values;
+    values.reserve(writeColumns.size());
+    for (const auto& c : writeColumns) values.push_back(c->CurrentValue());
+    WriteValues(values);
+}
+
+int DataFileManager::CloseWriteFile()
+{
+    if (!writeFile) return 0;
+    const int closed = std::fclose(writeFile) == 0;
+    writeFile = nullptr;
+    for (auto& c : writeColumns) c->Unbind();
+    return closed;
+}
+
+int DataFileManager::ExportRecordedData()
+{
+    const int savedDoWrite = doWrite;
+    doWrite = 1;
+    if (!OpenWriteFile(0) || !writeFile) {
+        PostLogError("Error Initialiazing Writedata or Cannot Open File");
+        doWrite = savedDoWrite;
+        return 0;
+    }
+    for (auto& c : writeColumns) {
+        if (!c->BindRecordedRun()) {
+            PostLogError(Quoted("Cannot get data array for \"%s\"", c->GetName()).c_str());
+            CloseWriteFile();
+            doWrite = savedDoWrite;
+            return 0;
+        }
+    }
+    bool firstMissing = false;
+    std::vector<double> values(writeColumns.size());
+    for (int row = 0;; ++row) {
+        std::size_t i = 0;
+        for (; i < writeColumns.size(); ++i)
+            if (!writeColumns[i]->RecordedValue(row, values[i])) break;
+        if (i < writeColumns.size()) {
+            if (row == 0 && i == 0) {
+                firstMissing = true;
+                PostLogError(Quoted("Error writing variable \"%s\"", writeColumns[0]->GetName()).c_str());
+            }
+            break;
+        }
+        WriteValues(values);
+    }
+    if (writeAsText) std::fputs("\r\n", writeFile);
+    PostLogText(Quoted(firstMissing ? "There was an error writing the File \"%s\"" : "File \"%s\" sucessfully written",
+                       writeFileName)
+                    .c_str());
+    doWrite = savedDoWrite;
+    const int closed = CloseWriteFile();
+    return firstMissing ? 0 : closed;
+}
+
+// ---- Reading ----
+
+std::FILE* DataFileManager::OpenReadFile(int /*asText*/)
+{
+    // Text and binary files are opened alike: text lines end with CR LF
+    // whatever system wrote them, and the reader skips the CR.
+    const std::string path = ResolvePath(readFileName);
+    return path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+}
+
+namespace {
+
+// One line without its line end; false at the end of the file or when the
+// line is longer than the limit.
+bool ReadLine(std::FILE* file, std::string& line, std::size_t limit)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() >= limit) return false;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+bool AcceptableName(const std::string& name)
+{
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
+int DataFileManager::ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader)
+{
+    const int first = std::fgetc(file);
+    haveHeader = first == 't' || first == 'b';
+    if (!haveHeader) {
+        std::rewind(file);
+        return 1;
+    }
+    readAsText = first == 't';
+    long count = 0;
+    if (readAsText) {
+        std::string line;
+        if (!ReadLine(file, line, kMaxNameLength) || !line.empty()) return 0;  // the rest of the "t" line
+        if (std::fscanf(file, "%ld", &count) != 1 || count < 0 || count > kMaxColumns) return 0;
+        for (long i = 0; i < count; ++i) {
+            // An empty line (the first: the rest of the count line) is
+            // replaced by the next one.
+            if (!ReadLine(file, line, kMaxNameLength)) return 0;
+            if (line.empty() && !ReadLine(file, line, kMaxNameLength)) return 0;
+            names.push_back(NameOfLine(line));
+        }
+    } else {
+        std::int32_t n = 0;
+        if (std::fread(&n, sizeof n, 1, file) != 1 || n < 0 || n > kMaxColumns) return 0;
+        count = n;
+        for (long i = 0; i < count; ++i) {
+            if (std::fgetc(file) != '"') return 0;
+            std::string name;
+            int c;
+            while ((c = std::fgetc(file)) != '"') {
+                if (c == EOF || name.size() >= kMaxNameLength) return 0;
+                name.push_back(static_cast<char>(c));
+            }
+            names.push_back(name);
+        }
+    }
+    for (const std::string& name : names)
+        if (!AcceptableName(name)) return 0;
+    return 1;
+}
+
+int DataFileManager::ReadRows(std::FILE* file)
+{
+    const std::size_t n = readColumns.size();
+    if (n == 0) return 1;
+    std::vector<double> row(n);
+    for (;;) {
+        std::size_t got = 0;
+        if (readAsText) {
+            while (got < n && std::fscanf(file, "%lg", &row[got]) == 1) ++got;
+        } else {
+            got = std::fread(row.data(), sizeof(double), n, file);
+        }
+        // A row cut short by the end of the file or by text that is no
+        // number is dropped, and reading stops there.
+        if (got < n) break;
+        for (std::size_t i = 0; i < n; ++i) readColumns[i]->ReadValues().Add(row[i]);
+    }
+    if (readAsText && !std::feof(file)) {
+        PostLogError(Quoted("Data file \"%s\" holds text that is no number; reading stopped there", readFileName).c_str());
+    }
+    return 1;
+}
+
+void DataFileManager::HandOverReadValues()
+{
+    const int pm = model ? model->GetPlotManager() : -1;
+    PlotManagerCreateNewRun(pm);
+    if (VariableDataList* list = GetPlotManagerVariableDataList(pm))
+        for (auto& c : readColumns) list->ReadData(c->GetName().c_str(), c->ReadValues());
+    PlotManagerAutoScale(pm);
+    PlotManagerRedraw(pm);
+}
+
+int DataFileManager::ReadDataFile()
+{
+    std::FILE* file = OpenReadFile(readAsText);
+    if (!file) {
+        PostLogError(Quoted("Cannot open data file \"%s\"", ResolvePath(readFileName)).c_str());
+        return 0;
+    }
+    std::vector<std::string> names;
+    bool haveHeader = false;
+    if (!ReadHeaderNames(file, names, haveHeader)) {
+        std::fclose(file);
+        PostLogError(Quoted("The header of data file \"%s\" cannot be read", readFileName).c_str());
+        return 0;
+    }
+    if (haveHeader && readHeader) {
+        readColumns.clear();
+        for (const std::string& name : names) {
+            readColumns.push_back(std::make_unique<DataFileColumn>(name, model));
+            readColumns.back()->Bind();
+        }
+    }
+    ReadRows(file);
+    std::fclose(file);
+    HandOverReadValues();
+    return 1;
 }

@@ -1,29 +1,94 @@
 #pragma once
-// DataFileManager: the data files of a model: the output file written during
-// a run (one row per output point) and the input file read into the
-// recorded results. No output file is configured until the data-file
-// settings exist, so a run writes none; reading an input file is refused.
+// DataFileManager: the data files of a model (extension .n). During a run
+// it writes chosen variables, one row per output point; on request it
+// writes the recorded results of the last run; and it reads a data file
+// back into the recorded results as a new run. Its settings form the
+// experiment file's [Export Data] section.
+//
+// File format: an optional header ('t', the column count, one quoted name
+// a line; or 'b', an int32 little-endian count, the quoted names back to
+// back), then the rows: text values "%.13g" separated by tabs with CR LF
+// line ends, or raw little-endian doubles. An unbound column writes NaN so
+// that later columns keep their place.
+
+#include <cstdio>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulator/datafiles/datafilecolumn.h"
 
 class Model;
 
 class DataFileManager {
 public:
-    explicit DataFileManager(Model* model) : model_(model) {}
+    // Bounds on what a file header may ask for.
+    static constexpr int kMaxColumns = 100000;
+    static constexpr std::size_t kMaxNameLength = 2047;
 
-    // 1 when the output stream is ready (or there is none to write).
-    int OpenWriteStream() { return 1; }
-    int ReopenWriteStream() { return 1; }
-    void WriteRow() {}
-    void CloseWriteStream() {}
-    int GetWriteFlag() const { return writeFlag_; }
-    void SetWriteFlag(int on) { writeFlag_ = on; }
-    void RebindColumns() {}
-    void Reset() {}
-    // Reads the input data file into the recorded results; 0 (and a log
-    // line) while input data files are not supported.
-    int ReadInputDataFile();
+    explicit DataFileManager(Model* model);
+    ~DataFileManager();
+    DataFileManager(const DataFileManager&) = delete;
+    DataFileManager& operator=(const DataFileManager&) = delete;
+
+    // ---- Settings ----
+    void Reset();
+    void BindColumns();
+    void AddWriteColumn(const std::string& name);
+    void AddReadColumn(const std::string& name);
+    void ClearColumns();
+    std::vector<std::string> WriteColumnNames() const;
+    std::vector<std::string> ReadColumnNames() const;
+    void SetReferencePath(const std::string& path) { referencePath = path; }
+    std::string ResolvePath(const std::string& name) const;
+    std::string MakeRelativePath(const std::string& name) const;
+
+    std::string readFileName, writeFileName;
+    int doWrite = 0, writeAsText = 1, readAsText = 1, writeHeader = 1, readHeader = 1;
+
+    // ---- Writing during a run (model thread) ----
+    int OpenWriteFile(int append);
+    void WriteRow();
+    int CloseWriteFile();
+    int IsWriteFileOpen() const { return writeFile != nullptr; }
+
+    // ---- On request ----
+    int ExportRecordedData();
+    int ReadDataFile();
+
+    // ---- Experiment file ----
+    int WriteExperimentData(std::ostream& out);
+    int ReadExperimentData(std::istream& in);
+    void WriteDescription(std::vector<std::string>& lines) const;
+    void AppendFileNames(std::vector<std::string>& names) const;
+
+    // ---- The run loop's names ----
+    int OpenWriteStream() { return OpenWriteFile(0); }
+    int ReopenWriteStream() { return OpenWriteFile(1); }
+    void CloseWriteStream() { CloseWriteFile(); }
+    int GetWriteFlag() const { return doWrite; }
+    void SetWriteFlag(int on) { doWrite = on; }
+    void RebindColumns() { BindColumns(); }
+    int ReadInputDataFile() { return ReadDataFile(); }
 
 private:
-    Model* model_;
-    int writeFlag_ = 0;
+    using ColumnList = std::vector<std::unique_ptr<DataFileColumn>>;
+
+    void WriteHeader();
+    void WriteValues(const std::vector<double>& values);
+    std::FILE* OpenReadFile(int asText);
+    int ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader);
+    int ReadRows(std::FILE* file);
+    void HandOverReadValues();
+    std::string Reference() const;
+    static void AddColumn(ColumnList& list, const std::string& name, Model* model);
+    // A name line: the text after a leading double quote up to the last
+    // one (or to the end), else the whole line.
+    static std::string NameOfLine(const std::string& line);
+
+    Model* model;
+    ColumnList writeColumns, readColumns;
+    std::FILE* writeFile = nullptr;
+    std::string referencePath;
 };

@@ -84,6 +84,7 @@ public:
     int GetModelFileName(std::string& out) const;
     int GetSimulator() const { return simulator; }
     int GetPlotManager() const { return plotManager; }
+    DataFileManager* GetDataFiles() { return dataFiles.get(); }
     RunState GetRunState() const { return static_cast<RunState>(runState.load()); }
     CMultipleRun* GetMultipleRun() const { return multipleRun.get(); }
     void SetValuesChangedWindow(platform::HWND window) { valuesChangedWindow = window; }

@@ -1,0 +1,131 @@
+// The [Export Data] section of the experiment file and the description
+// lines of the data-file settings.
+
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "simulator/datafiles/datafilemanager.h"
+
+namespace {
+
+constexpr std::size_t kMaxLine = 2048;
+
+const char* const kFlagKeys[] = {"WriteAsText", "ReadAsText", "WriteHeader", "ReadHeader", "DoWrite"};
+
+bool GetLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    return true;
+}
+
+std::string FirstWord(const std::string& line)
+{
+    const std::size_t end = line.find_first_of(" \t");
+    return line.substr(0, end);
+}
+
+bool ParseCount(const std::string& line, long& count)
+{
+    char* end = nullptr;
+    count = std::strtol(line.c_str(), &end, 10);
+    return end != line.c_str() && count >= 0 && count <= DataFileManager::kMaxColumns;
+}
+
+}  // namespace
+
+std::string DataFileManager::NameOfLine(const std::string& line)
+{
+    if (line.empty() || line[0] != '"') return line;
+    const std::size_t last = line.rfind('"');
+    return last == 0 ? line.substr(1) : line.substr(1, last - 1);
+}
+
+int DataFileManager::WriteExperimentData(std::ostream& out)
+{
+    readFileName = MakeRelativePath(readFileName);
+    writeFileName = MakeRelativePath(writeFileName);
+    out << "WriteAsText\t" << writeAsText << "\n"
+        << "ReadAsText\t" << readAsText << "\n"
+        << "WriteHeader\t" << writeHeader << "\n"
+        << "ReadHeader\t" << readHeader << "\n"
+        << "ReadFilename\t\"" << readFileName << "\"\n"
+        << "WriteFilename\t\"" << writeFileName << "\"\n"
+        << "DoWrite\t" << doWrite << "\n";
+    out << writeColumns.size() << "\n";
+    for (const auto& c : writeColumns) out << '"' << c->GetName() << "\"\n";
+    out << readColumns.size() << "\n";
+    for (const auto& c : readColumns) out << '"' << c->GetName() << "\"\n";
+    return out.good() ? 1 : 0;
+}
+
+int DataFileManager::ReadExperimentData(std::istream& in)
+{
+    Reset();
+    int* const flags[] = {&writeAsText, &readAsText, &writeHeader, &readHeader, &doWrite};
+    std::string line;
+    bool haveLine = false;
+    while ((haveLine = GetLine(in, line))) {
+        const std::string word = FirstWord(line);
+        bool keyword = false;
+        for (int i = 0; i < 5; ++i) {
+            if (word != kFlagKeys[i]) continue;
+            char* end = nullptr;
+            const char* rest = line.c_str() + word.size();
+            const long value = std::strtol(rest, &end, 10);
+            if (end != rest) {
+                *flags[i] = static_cast<int>(value);
+                keyword = true;
+            }
+        }
+        if (word == "ReadFilename" || word == "WriteFilename") {
+            keyword = true;
+            const std::size_t first = line.find('"'), last = line.rfind('"');
+            if (first != std::string::npos && last > first)
+                (word == "ReadFilename" ? readFileName : writeFileName) = line.substr(first + 1, last - first - 1);
+        }
+        if (!keyword) break;
+    }
+    long count = 0;
+    if (!haveLine || !ParseCount(line, count)) return 0;
+    for (long i = 0; i < count; ++i) {
+        if (!GetLine(in, line)) return 0;
+        const std::string name = NameOfLine(line);
+        if (!name.empty()) AddWriteColumn(name);
+    }
+    if (!GetLine(in, line)) return 1;
+    if (!ParseCount(line, count)) return 0;
+    for (long i = 0; i < count; ++i) {
+        if (!GetLine(in, line)) return 0;
+        const std::string name = NameOfLine(line);
+        if (!name.empty()) AddReadColumn(name);
+    }
+    return 1;
+}
+
+void DataFileManager::WriteDescription(std::vector<std::string>& lines) const
+{
+    auto flag = [](const char* label, int value) { return std::string(label) + (value ? "TRUE" : "FALSE"); };
+    lines.push_back(flag("Write As Text:\t", writeAsText));
+    lines.push_back(flag("Read As Text:\t", readAsText));
+    lines.push_back(flag("Write Header:\t", writeHeader));
+    lines.push_back(flag("Read Header:\t", readHeader));
+    lines.push_back("Read FileName:\t\"" + readFileName + "\"");
+    lines.push_back("Write FileName:\t\"" + writeFileName + "\"");
+    lines.push_back(flag("Do Write:\t", doWrite));
+    lines.push_back("Output Variables:");
+    for (const auto& c : writeColumns) lines.push_back("\t" + c->GetName());
+    if (writeColumns.empty()) lines.push_back("\tNo Output Variables");
+    lines.push_back("Import Variables:");
+    for (const auto& c : readColumns) lines.push_back("\t" + c->GetName());
+    if (readColumns.empty()) lines.push_back("\tNo Import Variables");
+}
+
+void DataFileManager::AppendFileNames(std::vector<std::string>& names) const
+{
+    for (const std::string* n : {&readFileName, &writeFileName})
+        if (!n->empty()) names.push_back(*n);
+}

@@ -1,0 +1,350 @@
+#include "simulator/linearisation/linearisation.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "kernel/simulator.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/linearisation/densematrix.h"
+#include "simulator/model/enginefacade.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+
+namespace linearisation {
+namespace {
+
+// The simulator's state before a linearisation, per model.
+struct SavedState {
+    double start = 0, time = 0, finish = 0;
+    std::vector<double> states, rates, initial;
+};
+std::mutex savedMutex;
+std::map<const Model*, SavedState> savedStates;
+
+bool ValidArguments(const AbcdArguments& io)
+{
+    if (!io.point || !io.initial || !io.rates || !io.a || !io.b || !io.c || !io.d || !io.inputCell ||
+        !io.outputCell || !io.inputValue || !io.outputValue) {
+        PostLogError("Linearisation: an array or cell is missing");
+        return false;
+    }
+    if (!std::isfinite(io.absoluteStep) || !std::isfinite(io.relativeStep) || io.absoluteStep < 0 ||
+        io.relativeStep < 0 || (io.absoluteStep == 0 && io.relativeStep == 0)) {
+        PostLogError("Linearisation: the perturbation steps must be finite, not negative and not both 0");
+        return false;
+    }
+    return true;
+}
+
+// The effects of one perturbation: rates, dependent states, loop outputs
+// and the output.
+struct Effect {
+    std::vector<double> xdot, z, g;
+    double y = 0;
+};
+
+class Linearizer {
+public:
+    Linearizer(Simulator& s, int simIndex, const AbcdArguments& io)
+        : sim(s), index(simIndex), io(io), n(s.GetRealNrIndStates()), m(s.GetRealNrDepStates()),
+          k(s.GetRealNrAlgLoop())
+    {
+    }
+
+    void Evaluate() { SimulatorCalculateOnce(index); }
+
+    Effect Observe()
+    {
+        Effect e;
+        e.xdot.assign(sim.GetRealIndepRates(), sim.GetRealIndepRates() + n);
+        e.z.assign(sim.GetRealDepStates(), sim.GetRealDepStates() + m);
+        e.g.assign(sim.GetRealAlgLoopOut(), sim.GetRealAlgLoopOut() + k);
+        e.y = *io.outputCell;
+        return e;
+    }
+
+    // Central difference of every observed quantity for the cell; a zero
+    // step (the cell is the input itself, or 0 with no absolute step)
+    // leaves the column zero.
+    bool Perturb(double* cell, Effect& slope)
+    {
+        const double v = *cell;
+        const double h = io.absoluteStep + io.relativeStep * std::fabs(v);
+        slope = Effect{std::vector<double>(n), std::vector<double>(m), std::vector<double>(k), 0.0};
+        if (perturbingState && cell == io.inputCell) return true;
+        if (!(h > 0)) return true;
+        *cell = v + h;
+        Evaluate();
+        const Effect up = Observe();
+        *cell = v - h;
+        Evaluate();
+        const Effect down = Observe();
+        *cell = v;
+        auto diff = [h](const std::vector<double>& a, const std::vector<double>& b, std::vector<double>& out) {
+            for (std::size_t i = 0; i < out.size(); ++i) out[i] = (a[i] - b[i]) / (2 * h);
+        };
+        diff(up.xdot, down.xdot, slope.xdot);
+        diff(up.z, down.z, slope.z);
+        diff(up.g, down.g, slope.g);
+        slope.y = (up.y - down.y) / (2 * h);
+        return true;
+    }
+
+    Simulator& sim;
+    int index;
+    const AbcdArguments& io;
+    int n, m, k;
+    bool perturbingState = false;
+};
+
+void PutColumn(Dense& block, int column, const std::vector<double>& values)
+{
+    for (int r = 0; r < block.rows; ++r) block(r, column) = values[r];
+}
+
+}  // namespace
+
+int DetermineABCD(Model& model, const AbcdArguments& io)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!model.TryLockIdle(lock)) return 0;
+    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    if (!s || !ValidArguments(io)) return 0;
+    Linearizer lin(*s, model.GetSimulator(), io);
+    const int n = lin.n, m = lin.m, k = lin.k, total = n + m + k;
+    double* x = s->GetRealIndepStates();
+    double* z = s->GetRealDepStates();
+    double* zdot = s->GetRealDepRates();
+    double* a = s->GetRealAlgLoopIn();
+    double* g = s->GetRealAlgLoopOut();
+    double* init = s->GetRealInitialStates();
+    *io.inputValue = *io.inputCell;
+    for (int i = 0; i < total; ++i) io.initial[i] = init[i];
+
+    SavedState saved;
+    saved.start = s->startTime;
+    saved.time = s->time;
+    saved.finish = s->finishTime;
+    saved.states.assign(s->GetRealStates(), s->GetRealStates() + total);
+    saved.rates.assign(s->GetRealRates(), s->GetRealRates() + total);
+    saved.initial.assign(init, init + total);
+    {
+        std::lock_guard<std::mutex> guard(savedMutex);
+        savedStates[&model] = std::move(saved);
+    }
+
+    if (io.useCurrent == 1) {
+        for (int i = 0; i < n; ++i) io.point[i] = init[i] = x[i];
+        for (int i = 0; i < m; ++i) {
+            io.point[n + i] = z[i];
+            init[n + i] = zdot[i];
+        }
+        for (int i = 0; i < k; ++i) io.point[n + m + i] = init[n + m + i] = a[i];
+    } else {
+        for (int i = 0; i < n; ++i) io.point[i] = init[i];
+        for (int i = 0; i < m; ++i) io.point[n + i] = z[i];
+        for (int i = 0; i < k; ++i) io.point[n + m + i] = init[n + m + i];
+        for (int i = 0; i < m; ++i) io.rates[n + i] = init[n + i];
+        s->Initialize();
+    }
+    for (int i = 0; i < k; ++i) a[i] = g[i];
+    // The baseline at the operating point.
+    lin.Evaluate();
+    const Effect base = lin.Observe();
+    *io.outputValue = base.y;
+    for (int i = 0; i < n; ++i) io.rates[i] = base.xdot[i];
+    if (io.useCurrent == 1)
+        for (int i = 0; i < m; ++i) io.rates[n + i] = zdot[i];
+    for (int i = 0; i < m; ++i) io.point[n + i] = base.z[i];
+    for (int i = 0; i < k; ++i) io.rates[n + m + i] = base.g[i];
+
+    Dense X(n, n), R(m, n), Nx(k, n), V(1, n);
+    Dense S(n, m), Y(k, m), Q(1, m);
+    Dense O(n, k), J(m, k), M(k, k), K(1, k);
+    Dense W(n, 1), P(m, 1), L(k, 1), U(1, 1);
+    Effect e;
+    lin.perturbingState = true;
+    for (int i = 0; i < n; ++i) {
+        lin.Perturb(&x[i], e);
+        PutColumn(X, i, e.xdot);
+        PutColumn(R, i, e.z);
+        PutColumn(Nx, i, e.g);
+        V(0, i) = e.y;
+    }
+    lin.Evaluate();
+    for (int i = 0; i < m; ++i) {
+        lin.Perturb(&zdot[i], e);
+        PutColumn(S, i, e.xdot);
+        PutColumn(Y, i, e.g);
+        Q(0, i) = e.y;
+    }
+    lin.Evaluate();
+    for (int i = 0; i < k; ++i) {
+        lin.Perturb(&a[i], e);
+        PutColumn(O, i, e.xdot);
+        PutColumn(J, i, e.z);
+        PutColumn(M, i, e.g);
+        K(0, i) = e.y;
+    }
+    lin.Evaluate();
+    lin.perturbingState = false;
+    lin.Perturb(io.inputCell, e);
+    PutColumn(W, 0, e.xdot);
+    PutColumn(P, 0, e.z);
+    PutColumn(L, 0, e.g);
+    U(0, 0) = e.y;
+    lin.Evaluate();
+
+    Dense Mi = Dense::Identity(k) - M;
+    bool singular = !Invert(Mi);
+    const Dense F = Mi * Nx, E = Mi * L;
+    const Dense H = R + J * F;
+    const Dense Ao = Mi * (Y * H);
+    Dense Dn = Dense::Identity(n) - S * H - O * Ao;
+    singular = !Invert(Dn) || singular;
+    if (singular) PostLogError("zero determinant in determining inverse matrix");
+    const Dense A = Dn * (X + O * F), B = Dn * (W + O * E);
+    const Dense Ka = Q * H + K * Ao;
+    const Dense C = V + K * F + Ka * A, D = K * E + U + Ka * B;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) io.a[i * n + j] = A(i, j);
+        io.b[i] = B(i, 0);
+        io.c[i] = C(0, i);
+    }
+    *io.d = D(0, 0);
+    return singular ? 0 : 1;
+}
+
+int AfterCalculationOfABCD(Model& model)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!lock.Lock(kCommandLockWaitMs)) return 0;
+    SavedState saved;
+    {
+        std::lock_guard<std::mutex> guard(savedMutex);
+        auto it = savedStates.find(&model);
+        if (it == savedStates.end()) {
+            PostLogError("no arrays to set back");
+            return 0;
+        }
+        saved = std::move(it->second);
+        savedStates.erase(it);
+    }
+    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    if (!s) return 0;
+    const std::size_t total =
+        static_cast<std::size_t>(s->GetRealNrIndStates() + s->GetRealNrDepStates() + s->GetRealNrAlgLoop());
+    // The model may have been rebuilt in between: a set of another size is
+    // not copied.
+    if (saved.states.size() != total) {
+        PostLogError("no arrays to set back");
+        return 0;
+    }
+    s->startTime = saved.start;
+    s->time = saved.time;
+    s->finishTime = saved.finish;
+    std::copy(saved.states.begin(), saved.states.end(), s->GetRealStates());
+    std::copy(saved.rates.begin(), saved.rates.end(), s->GetRealRates());
+    std::copy(saved.initial.begin(), saved.initial.end(), s->GetRealInitialStates());
+    SimulatorCalculateOnce(model.GetSimulator());
+    return 1;
+}
+
+int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!model.TryLockIdle(lock)) return 0;
+    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    if (!s || !ValidArguments(io)) return 0;
+    const int h = s->GetRealNrDiscreteStates(system);
+    double* states = s->GetDiscreteStates(system);
+    double* next = s->GetDiscreteRates(system);
+    double* init = s->GetInitialDiscreteStates(system);
+    if (h <= 0 || !states || !next || !init) {
+        PostLogError("Linearisation: the discrete system has no states");
+        return 0;
+    }
+    auto evaluate = [&] { SimulatorCalculateDiscreteOnce(model.GetSimulator(), system); };
+    for (int i = 0; i < h; ++i) {
+        io.point[i] = io.useCurrent == 1 ? states[i] : init[i];
+        io.initial[i] = states[i] = io.point[i];
+    }
+    *io.inputCell = *io.inputValue;
+    evaluate();
+    *io.outputValue = *io.outputCell;
+    for (int i = 0; i < h; ++i) io.rates[i] = next[i];
+    auto difference = [&](double* cell, double* column, int stride, double* outputSlope) {
+        const double v = *cell;
+        const double step = io.absoluteStep + io.relativeStep * std::fabs(v);
+        std::vector<double> up(h), down(h);
+        double yUp = 0, yDown = 0;
+        if (!(step > 0)) {
+            for (int r = 0; r < h; ++r) column[r * stride] = 0;
+            *outputSlope = 0;
+            return;
+        }
+        *cell = v + step;
+        evaluate();
+        up.assign(next, next + h);
+        yUp = *io.outputCell;
+        *cell = v - step;
+        evaluate();
+        down.assign(next, next + h);
+        yDown = *io.outputCell;
+        *cell = v;
+        for (int r = 0; r < h; ++r) column[r * stride] = (up[r] - down[r]) / (2 * step);
+        *outputSlope = (yUp - yDown) / (2 * step);
+    };
+    for (int i = 0; i < h; ++i) {
+        if (&states[i] == io.inputCell) {
+            for (int r = 0; r < h; ++r) io.a[r * h + i] = 0;
+            io.c[i] = 0;
+            continue;
+        }
+        difference(&states[i], io.a + i, h, io.c + i);
+    }
+    evaluate();
+    difference(io.inputCell, io.b, 1, io.d);
+    *io.inputCell = *io.inputValue;
+    return 1;
+}
+
+int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outputCell)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!model.TryLockIdle(lock)) return 0;
+    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    if (!s || !outputCell || (!sensitivities && !model.GetList(Model::Parameters).empty())) return 0;
+    const int n = s->GetRealNrIndStates();
+    double* x = s->GetRealIndepStates();
+    const std::vector<double> kept(x, x + n);
+    if (useCurrent != 1)
+        for (int i = 0; i < n; ++i) x[i] = s->GetRealInitialStates()[i];
+    SimulatorCalculateOnce(model.GetSimulator());
+    int i = 0;
+    for (Variable* p : model.GetList(Model::Parameters)) {
+        double* cell = p->GetStorage();
+        if (!cell) {
+            sensitivities[i++] = 0;
+            continue;
+        }
+        const double v = *cell;
+        const double step = 1e-8 * std::fabs(v) + 1e-5;
+        *cell = v + step;
+        SimulatorCalculateOnce(model.GetSimulator());
+        const double up = *outputCell;
+        *cell = v - step;
+        SimulatorCalculateOnce(model.GetSimulator());
+        const double down = *outputCell;
+        *cell = v;
+        sensitivities[i++] = (up - down) / (2 * step);
+    }
+    std::copy(kept.begin(), kept.end(), x);
+    SimulatorCalculateOnce(model.GetSimulator());
+    return 1;
+}
+
+}  // namespace linearisation

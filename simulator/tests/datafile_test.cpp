@@ -1,0 +1,316 @@
+// Data files: the path rules, writing during a run, the export of recorded
+// results, reading back into a new run, malformed files, and the
+// [Export Data] section. The fixtures in testdata/datafiles were built byte
+// by byte with Python's struct module (make_fixtures.py).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "simulator/app/simulatorapp.h"
+#include "simulator/datafiles/datafilemanager.h"
+#include "simulator/datafiles/datafilepath.h"
+#include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulatortest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const char* name)
+{
+    const char* env = std::getenv("KORVEX_TEST_DATA");
+    return std::string(env ? env : "testdata") + "/datafiles/" + name;
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(DataFilePathTest, Rules)
+{
+    const struct {
+        const char* name;
+        const char* reference;
+        const char* resolved;
+        const char* relative;
+    } cases[] = {
+        {"", "/w/model.exp", "", ""},
+        {"out\\data.n", "C:\\work\\model.exp", "/work/out/data.n", "out\\data.n"},
+        {"C:\\work\\data.n", "C:\\work\\model.exp", "/work/data.n", "data.n"},
+        {"/w/sub/data.n", "/w/model.exp", "/w/sub/data.n", "/w/sub/data.n"},
+        {"/w/data.n", "/w/model.exp", "/w/data.n", "data.n"},
+        {"data.n", "/w/model.exp", "/w/data.n", "data.n"},
+        {"\\abs\\data.n", "/w/model.exp", "/abs/data.n", "\\abs\\data.n"},
+        {"data.n", "", "data.n", "data.n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(datafiles::ResolvePath(c.name, c.reference), c.resolved) << c.name;
+        EXPECT_EQ(datafiles::MakeRelativePath(c.name, c.reference), c.relative) << c.name;
+    }
+}
+
+std::atomic<int> done{0};
+void Done() { ++done; }
+
+class DataFileTest : public simtest::TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        dir = fs::path(::testing::TempDir()) / ("datafiles_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        sim = CreateSimulator();
+        SetIntegrationMethod(sim, CreateEulerMethod(sim));
+        InitializeSimulatorTime(sim, 0.0, 0.02);
+        model = CreateModelWithSimulator("m", sim);
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+        *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
+        AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+        AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
+        AddDynamicInstruction(sim, "inv", GetIndepRates(sim), GetIndepStates(sim), nullptr);
+        Recorded("time", true);
+        Recorded("x", true);
+        files = M()->GetDataFiles();
+        files->SetReferencePath((dir / "model.exp").string());
+    }
+    void TearDown() override
+    {
+        ClearModel(model);
+        TablesTest::TearDown();
+        fs::remove_all(dir);
+    }
+    Model* M() { return ModelFromIndex(model); }
+    VariableData* Recorded(const char* name, bool acquire = false)
+    {
+        const int pm = M()->GetPlotManager();
+        if (acquire) return PlotManagerAcquireVariableData(pm, name, M()->FindStorage(name));
+        return GetPlotManagerVariableDataList(pm)->Find(name);
+    }
+    void Run()
+    {
+        done = 0;
+        StartSimulation(model, &Done);
+        for (int i = 0; i < 2000 && (done.load() == 0 || M()->GetRunState() == RunRunning); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(done.load(), 1);
+    }
+    // Recorded runs of time and x holding the fixtures' rows.
+    void RecordFixtureRows()
+    {
+        PlotManagerCreateNewRun(M()->GetPlotManager());
+        for (auto [t, x] : {std::pair{0.0, 1.0}, {0.01, 0.99}, {0.02, 0.9801}}) {
+            Recorded("time")->Record(t);
+            Recorded("x")->Record(x);
+        }
+    }
+    int ReadLocked()
+    {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        EXPECT_TRUE(lock.Lock(kCommandLockWaitMs));
+        return files->ReadDataFile();
+    }
+    fs::path dir;
+    int sim = -1, model = -1;
+    DataFileManager* files = nullptr;
+};
+
+TEST_F(DataFileTest, RunWritesTextRowsWithHeaderIntoCreatedFolder)
+{
+    files->AddWriteColumn("x");
+    files->doWrite = 1;
+    files->writeFileName = "out\\decay.n";  // an older experiment's separator
+    Run();
+    const std::string text = Bytes((dir / "out" / "decay.n").string());
+    ASSERT_EQ(text.rfind("t\r\n2\r\n\"time\"\r\n\"x\"\r\n", 0), 0u) << text;
+    std::istringstream rows(text.substr(text.find("\"x\"\r\n") + 5));
+    double t, x;
+    int n = 0;
+    while (rows >> t >> x) {
+        EXPECT_NEAR(t, 0.01 * n, 1e-12);
+        EXPECT_NEAR(x, std::pow(0.99, n), 1e-12);
+        ++n;
+    }
+    EXPECT_EQ(n, 3);
+    EXPECT_FALSE(files->IsWriteFileOpen());
+}
+
+TEST_F(DataFileTest, RunWritesBinaryRowsAndNothingWhenOff)
+{
+    files->AddWriteColumn("x");
+    files->writeFileName = "decay.n";
+    Run();
+    EXPECT_FALSE(fs::exists(dir / "decay.n"));
+    files->doWrite = 1;
+    files->writeAsText = 0;
+    files->writeHeader = 0;
+    Run();
+    const std::string bytes = Bytes((dir / "decay.n").string());
+    ASSERT_EQ(bytes.size(), 3 * 2 * sizeof(double));
+    double v[6];
+    std::memcpy(v, bytes.data(), sizeof v);
+    EXPECT_NEAR(v[2], 0.01, 1e-12);
+    EXPECT_NEAR(v[5], 0.9801, 1e-12);
+}
+
+TEST_F(DataFileTest, ExportMatchesByteFixtures)
+{
+    files->AddWriteColumn("x");
+    RecordFixtureRows();
+    files->writeFileName = "export.n";
+    ASSERT_EQ(files->ExportRecordedData(), 1);
+    EXPECT_EQ(Bytes((dir / "export.n").string()), Bytes(Fixture("decay_text.n")) + "\r\n");
+    files->writeAsText = 0;
+    ASSERT_EQ(files->ExportRecordedData(), 1);
+    EXPECT_EQ(Bytes((dir / "export.n").string()), Bytes(Fixture("decay_binary.n")));
+    EXPECT_EQ(files->doWrite, 0);  // restored
+}
+
+TEST_F(DataFileTest, ExportFailsWithoutRecordedData)
+{
+    files->AddWriteColumn("dx");  // not recorded
+    RecordFixtureRows();
+    files->writeFileName = "export.n";
+    EXPECT_EQ(files->ExportRecordedData(), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Cannot get data array for \"dx\"");
+    // A recorded variable without a sample fails too, not reported as written.
+    files->ClearColumns();
+    PlotManagerCreateNewRun(M()->GetPlotManager());
+    files->AddWriteColumn("x");
+    EXPECT_EQ(files->ExportRecordedData(), 0);
+}
+
+TEST_F(DataFileTest, ReadsFixturesIntoNewRunSwitchingTheForm)
+{
+    for (const char* fixture : {"decay_text.n", "decay_binary.n"}) {
+        files->readFileName = Fixture(fixture);
+        files->readAsText = std::string(fixture) == "decay_text.n" ? 0 : 1;  // the header corrects it
+        const int runsBefore = Recorded("x")->GetRunCount();
+        ASSERT_EQ(ReadLocked(), 1) << fixture;
+        EXPECT_EQ(files->readAsText, std::string(fixture) == "decay_text.n" ? 1 : 0);
+        EXPECT_EQ(files->ReadColumnNames(), (std::vector<std::string>{"time", "x"}));
+        ASSERT_EQ(Recorded("x")->GetRunCount(), runsBefore + 1);
+        const SampleArray& x = *Recorded("x")->GetRun(0);
+        ASSERT_EQ(x.GetSize(), 3) << fixture;
+        EXPECT_EQ(x[1], 0.99);
+        EXPECT_EQ(x[2], 0.9801);
+        EXPECT_EQ((*Recorded("time")->GetRun(0))[2], 0.02);
+    }
+}
+
+TEST_F(DataFileTest, CutRowDroppedAndUnknownNameAddsVariable)
+{
+    files->readFileName = Fixture("cut_binary.n");
+    ASSERT_EQ(ReadLocked(), 1);
+    int row = 0, column = 0;
+    Variable* extra = M()->FindVariable("extra", row, column, 1);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->kind, 'V');
+    EXPECT_EQ((*Recorded("time")->GetRun(0)).GetSize(), 1);
+    EXPECT_EQ((*Recorded("time")->GetRun(0))[0], 1.5);
+    files->ClearColumns();
+    EXPECT_EQ(M()->FindVariable("extra", row, column, 1), nullptr);
+}
+
+TEST_F(DataFileTest, HeaderlessFileUsesConfiguredColumnsAndStopsAtText)
+{
+    files->AddReadColumn("x");
+    files->readFileName = "plain.n";
+    WriteBytes((dir / "plain.n").string(), "-1 2\n3 oops 4 5\n");
+    ASSERT_EQ(ReadLocked(), 1);
+    EXPECT_EQ(files->ReadColumnNames(), std::vector<std::string>{"x"});
+    const SampleArray& x = *Recorded("x")->GetRun(0);
+    ASSERT_EQ(x.GetSize(), 3);  // nothing after the text that is no number
+    EXPECT_EQ(x[2], 3.0);
+    // No read columns: still a new, empty run.
+    files->ClearColumns();
+    ASSERT_EQ(ReadLocked(), 1);
+    EXPECT_EQ(Recorded("x")->GetRun(0)->GetSize(), 0);
+}
+
+TEST_F(DataFileTest, MalformedHeadersRefused)
+{
+    const std::string huge = std::string("b") + std::string("\xff\xff\xff\x7f", 4);
+    const std::string negative = std::string("b") + std::string("\xff\xff\xff\xff", 4);
+    const std::string cases[] = {
+        huge,
+        negative,
+        std::string("b\x01\x00\x00\x00\"unterminated", 18),
+        std::string("b\x01\x00\x00\x00noquote\"", 13),
+        "t\r\n3\r\n\"a\"\r\n",                       // fewer names than counted
+        "t\r\nmany\r\n",                             // no count
+        "t\r\n1\r\n\"" + std::string(5000, 'n') + "\"\r\n",  // name past the line limit
+        std::string("t\r\n1\r\n\"a\x01\"\r\n"),      // control character in a name
+    };
+    files->AddReadColumn("x");
+    files->readFileName = "bad.n";
+    for (const std::string& bytes : cases) {
+        WriteBytes((dir / "bad.n").string(), bytes);
+        EXPECT_EQ(ReadLocked(), 0) << bytes.substr(0, 20);
+    }
+    files->readFileName = "missing.n";
+    EXPECT_EQ(ReadLocked(), 0);
+}
+
+TEST_F(DataFileTest, SectionRoundTripAndDescription)
+{
+    files->AddWriteColumn("x");
+    files->AddWriteColumn("x");  // once only
+    files->AddReadColumn("time");
+    files->writeFileName = (dir / "w.n").string();
+    files->readFileName = "sub/r.n";
+    files->writeAsText = 0;
+    files->doWrite = 1;
+    std::ostringstream out;
+    ASSERT_EQ(files->WriteExperimentData(out), 1);
+    EXPECT_EQ(out.str(),
+              "WriteAsText\t0\nReadAsText\t1\nWriteHeader\t1\nReadHeader\t1\nReadFilename\t\"sub/r.n\"\n"
+              "WriteFilename\t\"w.n\"\nDoWrite\t1\n2\n\"time\"\n\"x\"\n1\n\"time\"\n");
+    std::istringstream in(out.str());
+    files->Reset();
+    ASSERT_EQ(files->ReadExperimentData(in), 1);
+    std::vector<std::string> lines;
+    files->WriteDescription(lines);
+    const std::vector<std::string> expected = {
+        "Write As Text:\tFALSE", "Read As Text:\tTRUE", "Write Header:\tTRUE", "Read Header:\tTRUE",
+        "Read FileName:\t\"sub/r.n\"", "Write FileName:\t\"w.n\"", "Do Write:\tTRUE", "Output Variables:",
+        "\ttime", "\tx", "Import Variables:", "\ttime"};
+    EXPECT_EQ(lines, expected);
+    // CR LF lines, a missing read part, and a section without a count.
+    std::istringstream crlf("DoWrite 1\r\nReadFilename \"a.n\r\n1\r\n\"x\"\r\n");
+    ASSERT_EQ(files->ReadExperimentData(crlf), 1);
+    EXPECT_EQ(files->readFileName, "");
+    EXPECT_EQ(files->WriteColumnNames(), std::vector<std::string>{"x"});
+    std::istringstream broken("DoWrite\t1\nnot a count\n");
+    EXPECT_EQ(files->ReadExperimentData(broken), 0);
+    files->Reset();
+    lines.clear();
+    files->WriteDescription(lines);
+    EXPECT_EQ(lines[8], "\tNo Output Variables");
+    EXPECT_EQ(lines[10], "\tNo Import Variables");
+}
+
+}  // namespace
