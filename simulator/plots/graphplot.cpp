@@ -9,6 +9,12 @@
 #include "simulator/plots/grid.h"
 #include "simulator/plots/plotmanager.h"
 
+namespace {
+
+constexpr std::int32_t kMaxFontHeight = 500;
+
+}  // namespace
+
 void NormalRect::Assign(int l, int t, int r, int b)
 {
     left = l, top = t, right = r, bottom = b;
@@ -111,8 +117,11 @@ void GraphPlot::SetPlotBackgroundColor(draw::COLORREF c)
     grid->SetLineColor(sum < 384 ? 0xFFFFFF : 0);
 }
 
-void GraphPlot::CreateFont(int which, const draw::LOGFONT& description)
+void GraphPlot::CreateFont(int which, const draw::LOGFONT& asked)
 {
+    // Heights from files and the profile are bounded to sizes a plot can use.
+    draw::LOGFONT description = asked;
+    description.lfHeight = std::clamp(description.lfHeight, -kMaxFontHeight, kMaxFontHeight);
     draw::HGDIOBJ font = draw::CreateFontIndirect(description);
     if (!font) {
         draw::LOGFONT retry = description;

@@ -158,6 +158,20 @@ TEST_F(PlotSpecTest, OldBlockWithoutUse3DLookAndWithAMissingLine)
     EXPECT_EQ(g->GetCurveXAxis(0)->GetLabel(), "time");
 }
 
+TEST_F(PlotSpecTest, AbsurdValuesAreBounded)
+{
+    std::string text = kGolden;
+    text.replace(text.find("TitleHeight\t16"), 14, "TitleHeight\t99999999");
+    text.replace(text.find("0\n1\nLineColor"), 3, "0\n2000000000\n");
+    std::istringstream in(text);
+    std::vector<int> indices;
+    ASSERT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 1);
+    ASSERT_EQ(indices.size(), 1u);
+    auto* g = GraphPlotFromIndex(indices[0]);
+    EXPECT_LE(g->FontDescription(GraphPlot::kTitleFont).lfHeight, 500);
+    EXPECT_LE(g->GetCurves().size(), 100000u);
+}
+
 TEST_F(PlotSpecTest, UnknownBlockIsSkippedWhole)
 {
     std::string body = std::string(kGolden).substr(2);  // without the count line
