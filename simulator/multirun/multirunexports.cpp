@@ -1,0 +1,126 @@
+#include "simulator/multirun/multirunexports.h"
+
+#include "simulator/app/simulatorapp.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+#include "simulator/multirun/multiplerun.h"
+
+namespace {
+
+CMultipleRun* RunOf(int model)
+{
+    Model* m = ModelFromIndex(model);
+    return m ? m->GetMultipleRun() : nullptr;
+}
+
+double ResultAt(const CMultipleRun* r, int index)
+{
+    return r && index >= 0 && index < static_cast<int>(r->results.size()) ? r->results[index] : 0.0;
+}
+
+const CMultipleRunParameter* ParameterOf(const CMultipleRun* r, int n)
+{
+    if (!r || n < 0 || n >= static_cast<int>(r->settings->parameters.size())) return nullptr;
+    return r->settings->parameters[static_cast<std::size_t>(n)].get();
+}
+
+double HistoryAt(const CMultipleRunParameter& p, int index)
+{
+    return index >= 0 && index < static_cast<int>(p.history.size()) ? p.history[index] : 0.0;
+}
+
+}  // namespace
+
+int GetMulrunType(int model)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? r->GetFoldedType() : -1;
+}
+
+const char* GetMulrunResultVariable(int model)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? CopyToResultBuffer(r->GetResultName().c_str()) : nullptr;
+}
+
+const char* GetNthMulrunParameter(int model, int n)
+{
+    const CMultipleRunParameter* p = ParameterOf(RunOf(model), n);
+    return p ? CopyToResultBuffer(p->GetName().c_str()) : nullptr;
+}
+
+double GetMulrunMinResultVariableValue(int model)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? ResultAt(r, r->IndexOfMinimumResult()) : 0.0;
+}
+
+double GetMulrunMaxResultVariableValue(int model)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? ResultAt(r, r->IndexOfMaximumResult()) : 0.0;
+}
+
+double GetMulrunOptimumResultVariableValue(int model)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? ResultAt(r, r->IndexOfOptimumResult()) : 0.0;
+}
+
+double GetMulrunMeanResultVariableValue(int model)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? r->GetMeanResult() : 0.0;
+}
+
+double GetMulrunDeviationResultVariableValue(int model)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? r->GetResultDeviation() : 0.0;
+}
+
+double GetNthMulrunMinResultParameterValue(int model, int n)
+{
+    const CMultipleRun* r = RunOf(model);
+    const CMultipleRunParameter* p = ParameterOf(r, n);
+    if (!p) return 0.0;
+    const int index = r->IndexOfMinimumResult();
+    return index == -1 ? p->GetMinimumScaled() : HistoryAt(*p, index);
+}
+
+double GetNthMulrunMaxResultParameterValue(int model, int n)
+{
+    const CMultipleRun* r = RunOf(model);
+    const CMultipleRunParameter* p = ParameterOf(r, n);
+    if (!p) return 0.0;
+    const int index = r->IndexOfMaximumResult();
+    return index == -1 ? p->GetMaximumScaled() : HistoryAt(*p, index);
+}
+
+double GetNthMulrunOptimumResultParameterValue(int model, int n)
+{
+    const CMultipleRun* r = RunOf(model);
+    const CMultipleRunParameter* p = ParameterOf(r, n);
+    return p ? HistoryAt(*p, r->IndexOfOptimumResult()) : 0.0;
+}
+
+double GetNthMulrunMeanResultParameterValue(int model, int n)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? r->GetParameterMean(n) : 0.0;
+}
+
+double GetNthMulrunDeviationResultParameterValue(int model, int n)
+{
+    const CMultipleRun* r = RunOf(model);
+    return r ? r->GetParameterDeviation(n) : 0.0;
+}
+
+void CreateMultipleRunMatlabPlot(int model)
+{
+    Model* m = ModelFromIndex(model);
+    if (!m || !m->GetMultipleRun()) return;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!m->TryLockIdle(lock)) return;
+    m->GetMultipleRun()->CreateMatlabPlot();
+}
