@@ -1,0 +1,318 @@
+#include "simulator/linearisation/linearizationinfo.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <ostream>
+
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+#include "simulator/plots/plotexports.h"
+
+static_assert(offsetof(LinearizationInfoData, inputNames) == 24);
+static_assert(offsetof(LinearizationInfoData, outputNames) == 32);
+static_assert(offsetof(LinearizationInfoData, numeric) == 40);
+static_assert(offsetof(LinearizationInfoData, absoluteTolerance) == 48);
+static_assert(offsetof(LinearizationInfoData, atStart) == 72);
+static_assert(offsetof(LinearizationInfoData, plotMade) == 92);
+static_assert(offsetof(LinearizationInfoData, freqRangeMin) == 96);
+static_assert(sizeof(LinearizationInfoData) == 112);
+
+namespace {
+
+std::mutex tableMutex;
+std::vector<LinearizationInfo*> table;  // owned; null for an emptied slot
+
+}  // namespace
+
+LinearizationInfo::LinearizationInfo(int model) : data{}
+{
+    data.handle = -1;
+    data.model = model;
+    Model* m = ModelFromIndex(model);
+    data.plotManager = m ? m->GetPlotManager() : -1;
+    data.plot = -1;
+    data.absoluteTolerance = 1e-6;
+    data.relativeTolerance = 0.001;
+    data.linearSystemTolerance = 0.0;
+    data.atStart = 1;
+    data.useAbsTolIfNecessary = 1;
+    data.outputAsLinearSystem = 1;
+    data.autoFrequencyRange = 1;
+    data.frequencyInHz = 1;
+    data.freqRangeMin = 0.1;
+    data.freqRangeMax = 100000;
+    SyncNames();
+}
+
+LinearizationInfo::~LinearizationInfo()
+{
+    if (data.plotMade == 1) PlotManagerClearGraphPlot(data.plotManager, data.plot);
+}
+
+void LinearizationInfo::Add(std::vector<std::string>& list, std::vector<char*>&, const std::string& name)
+{
+    for (const std::string& n : list)
+        if (n == name) return;
+    list.push_back(name);
+    SyncNames();
+}
+
+void LinearizationInfo::AddInput(const std::string& name) { Add(inputs, inputPointers, name); }
+void LinearizationInfo::AddOutput(const std::string& name) { Add(outputs, outputPointers, name); }
+
+void LinearizationInfo::SyncNames()
+{
+    inputPointers.clear();
+    outputPointers.clear();
+    for (std::string& n : inputs) inputPointers.push_back(n.data());
+    for (std::string& n : outputs) outputPointers.push_back(n.data());
+    inputPointers.push_back(nullptr);
+    outputPointers.push_back(nullptr);
+    data.inputCount = static_cast<std::int32_t>(inputs.size());
+    data.outputCount = static_cast<std::int32_t>(outputs.size());
+    data.inputNames = inputPointers.data();
+    data.outputNames = outputPointers.data();
+}
+
+void LinearizationInfo::CopySettings(const LinearizationInfo& o)
+{
+    data.numeric = o.data.numeric;
+    data.absoluteTolerance = o.data.absoluteTolerance;
+    data.relativeTolerance = o.data.relativeTolerance;
+    data.linearSystemTolerance = o.data.linearSystemTolerance;
+    data.atStart = o.data.atStart;
+    data.useAbsTolIfNecessary = o.data.useAbsTolIfNecessary;
+    data.outputAsLinearSystem = o.data.outputAsLinearSystem;
+    data.autoFrequencyRange = o.data.autoFrequencyRange;
+    data.frequencyInHz = o.data.frequencyInHz;
+    data.freqRangeMin = o.data.freqRangeMin;
+    data.freqRangeMax = o.data.freqRangeMax;
+    inputs = o.inputs;
+    outputs = o.outputs;
+    SyncNames();
+}
+
+void LinearizationInfo::WriteExperimentData(std::ostream& out, double formatVersion) const
+{
+    for (const std::string& n : inputs) out << "Input\t\"" << n << "\"\n";
+    for (const std::string& n : outputs) out << "Output\t\"" << n << "\"\n";
+    out << "Numeric\t" << data.numeric << "\n"
+        << "AbsoluteTolerance\t" << data.absoluteTolerance << "\n"
+        << "RelativeTolerance\t" << data.relativeTolerance << "\n"
+        << "LinearSystemTolerance\t" << data.linearSystemTolerance << "\n"
+        << "SimulateToTime\t" << (data.atStart ? 0 : 1) << "\n"
+        << "UseAbsTolIfNecessary\t" << data.useAbsTolIfNecessary << "\n"
+        << "OutputAsLinearSystem\t" << data.outputAsLinearSystem << "\n";
+    // The range belongs to the current format too; the reader has always
+    // taken it.
+    if (formatVersion >= 3.3) {
+        out << "AutoFrequencyRange\t" << data.autoFrequencyRange << "\n"
+            << "FrequencyInHz\t" << data.frequencyInHz << "\n"
+            << "FreqRangeMin\t" << data.freqRangeMin << "\n"
+            << "FreqRangeMax\t" << data.freqRangeMax << "\n";
+    }
+    out << "EndFrequencyResponseInfo\n";
+}
+
+namespace {
+
+constexpr std::size_t kMaxLine = 8192;
+
+bool GetLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    return true;
+}
+
+bool Blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
+std::string Quoted(const std::string& line)
+{
+    const std::size_t a = line.find('"'), b = line.rfind('"');
+    return a != std::string::npos && b > a ? line.substr(a + 1, b - a - 1) : std::string();
+}
+
+}  // namespace
+
+int LinearizationInfo::ReadExperimentData(std::istream& in)
+{
+    std::string line;
+    bool first = true;
+    while (GetLine(in, line)) {
+        if (Blank(line)) {
+            if (first) {
+                first = false;
+                continue;  // the rest of the count line
+            }
+            return 0;
+        }
+        first = false;
+        const std::size_t start = line.find_first_not_of(" \t");
+        const std::size_t end = line.find_first_of(" \t", start);
+        const std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const char* rest = end == std::string::npos ? "" : line.c_str() + end;
+        char* stop = nullptr;
+        const double value = std::strtod(rest, &stop);
+        const bool hasValue = stop != rest;
+        const int intValue = static_cast<int>(std::strtol(rest, nullptr, 10));
+        if (key == "EndFrequencyResponseInfo") return 1;
+        if (key == "Input") {
+            const std::string n = Quoted(line);
+            if (!n.empty()) AddInput(n);
+        } else if (key == "Output") {
+            const std::string n = Quoted(line);
+            if (!n.empty()) AddOutput(n);
+        } else if (!hasValue) {
+            continue;
+        } else if (key == "Numeric") {
+            data.numeric = intValue;
+        } else if (key == "AbsoluteTolerance") {
+            data.absoluteTolerance = value;
+        } else if (key == "RelativeTolerance") {
+            data.relativeTolerance = value;
+        } else if (key == "LinearSystemTolerance") {
+            data.linearSystemTolerance = value;
+        } else if (key == "SimulateToTime") {
+            data.atStart = intValue == 0 ? 1 : 0;
+        } else if (key == "OutputAsLinearSystem") {
+            data.outputAsLinearSystem = intValue;
+        } else if (key == "UseAbsTolIfNecessary") {
+            data.useAbsTolIfNecessary = intValue;
+        } else if (key == "AutoFrequencyRange") {
+            data.autoFrequencyRange = intValue;
+        } else if (key == "FrequencyInHz") {
+            data.frequencyInHz = intValue;
+        } else if (key == "FreqRangeMin") {
+            data.freqRangeMin = value;
+        } else if (key == "FreqRangeMax") {
+            data.freqRangeMax = value;
+        }
+    }
+    return 0;
+}
+
+void LinearizationInfo::WriteDescription(std::vector<std::string>& lines) const
+{
+    char text[9000];
+    auto add = [&](const char* format, const char* s) {
+        std::snprintf(text, sizeof text, format, s);
+        lines.push_back(text);
+    };
+    auto addNumber = [&](const char* format, double v) {
+        std::snprintf(text, sizeof text, format, v);
+        lines.push_back(text);
+    };
+    lines.push_back("Frequency Response:");
+    if (inputs.size() == 1 && outputs.size() == 1) {
+        add("\tInput: %s", inputs[0].c_str());
+        add("\tOutput: %s", outputs[0].c_str());
+    } else {
+        // A record read without inputs or outputs says so.
+        add("\tInputs: %s", inputs.empty() ? "None" : inputs[0].c_str());
+        for (std::size_t i = 1; i < inputs.size(); ++i) add("\t        %s", inputs[i].c_str());
+        add("\tOutputs: %s", outputs.empty() ? "None" : outputs[0].c_str());
+        for (std::size_t i = 1; i < outputs.size(); ++i) add("\t         %s", outputs[i].c_str());
+    }
+    add("\tCalculation Type: %s", data.numeric ? "Numeric" : "Symbolic");
+    addNumber("\tAbsolute Tolerance: %lg", data.absoluteTolerance);
+    addNumber("\tRelative Tolerance: %lg", data.relativeTolerance);
+    if (data.linearSystemTolerance != 0)
+        addNumber("\tLinearSystem Tolerance: %lg", data.linearSystemTolerance);
+    else
+        lines.push_back("\tLinearSystem Tolerance: Automatic");
+    add("\tAuto Frequency Range: %s", data.autoFrequencyRange ? "True" : "False");
+    if (!data.autoFrequencyRange) {
+        const char* unit = data.frequencyInHz ? "Hz" : "rad/s";
+        std::snprintf(text, sizeof text, "\tFrequency Range min: %lg {%s}", data.freqRangeMin, unit);
+        lines.push_back(text);
+        std::snprintf(text, sizeof text, "\tFrequency Range max: %lg {%s}", data.freqRangeMax, unit);
+        lines.push_back(text);
+    }
+    add("\tOutput Type: %s", data.outputAsLinearSystem ? "In Linear System Editor" : "Bode Plot");
+}
+
+// ---- The table ----
+
+LinearizationInfo* CreateLinearizationInfo(int model)
+{
+    auto record = std::make_unique<LinearizationInfo>(model);
+    std::lock_guard<std::mutex> guard(tableMutex);
+    std::size_t slot = 0;
+    while (slot < table.size() && table[slot]) ++slot;
+    if (slot == table.size()) table.push_back(nullptr);
+    record->data.handle = static_cast<std::int32_t>(slot);
+    table[slot] = record.release();
+    return table[slot];
+}
+
+void DeleteLinearizationInfo(int handle)
+{
+    LinearizationInfo* record = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(tableMutex);
+        if (handle < 0 || handle >= static_cast<int>(table.size())) return;
+        record = table[handle];
+        table[handle] = nullptr;
+    }
+    delete record;
+}
+
+LinearizationInfo* LinearizationInfoFromHandle(int handle)
+{
+    std::lock_guard<std::mutex> guard(tableMutex);
+    return handle >= 0 && handle < static_cast<int>(table.size()) ? table[handle] : nullptr;
+}
+
+std::vector<LinearizationInfo*> LinearizationInfosOfModel(int model)
+{
+    std::lock_guard<std::mutex> guard(tableMutex);
+    std::vector<LinearizationInfo*> records;
+    for (LinearizationInfo* r : table)
+        if (r && r->data.model == model) records.push_back(r);
+    return records;
+}
+
+void DeleteLinearizationInfosOfModel(int model)
+{
+    for (LinearizationInfo* r : LinearizationInfosOfModel(model)) DeleteLinearizationInfo(r->data.handle);
+}
+
+void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion)
+{
+    const std::vector<LinearizationInfo*> records = LinearizationInfosOfModel(model);
+    out << records.size() << "\n";
+    for (const LinearizationInfo* r : records) r->WriteExperimentData(out, formatVersion);
+}
+
+int ReadFrequencyResponses(int model, std::istream& in)
+{
+    DeleteLinearizationInfosOfModel(model);
+    long count = 0;
+    if (!(in >> count) || count < 0) return 0;
+    for (long i = 0; i < count; ++i) {
+        LinearizationInfo* r = CreateLinearizationInfo(model);
+        if (!r->ReadExperimentData(in)) {
+            DeleteLinearizationInfo(r->data.handle);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+KVX_SIMULATOR_API LinearizationInfoData* GetLinearizationInfo(int handle)
+{
+    LinearizationInfo* r = LinearizationInfoFromHandle(handle);
+    return r ? &r->data : nullptr;
+}
+
+KVX_SIMULATOR_API LinearizationInfoData* GetNthLinearizationInfoWithModel(int n, int model)
+{
+    const std::vector<LinearizationInfo*> records = LinearizationInfosOfModel(model);
+    return n >= 0 && n < static_cast<int>(records.size()) ? &records[n]->data : nullptr;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// LinearizationInfo: the settings of one frequency-response analysis of a
+// model (input and output probes, numeric or symbolic linearisation,
+// tolerances, the time and frequency range, where the result goes), held in
+// a process-wide table whose index is the record's handle. The front end
+// reads the leading fields in place through the exported pointer, so their
+// 64-bit layout below is an interface (pinned by static_asserts).
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "simulator/export.h"
+
+extern "C" {
+struct LinearizationInfoData {
+    std::int32_t handle;         // 0
+    std::int32_t model;          // 4
+    std::int32_t plotManager;    // 8
+    std::int32_t plot;           // 12, set by the front end
+    std::int32_t inputCount;     // 16
+    std::int32_t outputCount;    // 20
+    char** inputNames;           // 24
+    char** outputNames;          // 32
+    std::int32_t numeric;        // 40
+    std::int32_t padding1;       // 44
+    double absoluteTolerance;    // 48
+    double relativeTolerance;    // 56
+    double linearSystemTolerance;  // 64, 0: automatic
+    std::int32_t atStart;        // 72
+    std::int32_t useAbsTolIfNecessary;  // 76
+    std::int32_t outputAsLinearSystem;  // 80
+    std::int32_t autoFrequencyRange;    // 84
+    std::int32_t frequencyInHz;  // 88
+    std::int32_t plotMade;       // 92, set by the front end
+    double freqRangeMin;         // 96
+    double freqRangeMax;         // 104
+};
+}
+
+class LinearizationInfo {
+public:
+    explicit LinearizationInfo(int model);
+    ~LinearizationInfo();
+    LinearizationInfo(const LinearizationInfo&) = delete;
+    LinearizationInfo& operator=(const LinearizationInfo&) = delete;
+
+    LinearizationInfoData data;
+
+    void AddInput(const std::string& name);
+    void AddOutput(const std::string& name);
+    const std::vector<std::string>& Inputs() const { return inputs; }
+    const std::vector<std::string>& Outputs() const { return outputs; }
+    // Settings and both name lists of the other record.
+    void CopySettings(const LinearizationInfo& other);
+
+    void WriteExperimentData(std::ostream& out, double formatVersion) const;
+    // 1 when the record ended at "EndFrequencyResponseInfo".
+    int ReadExperimentData(std::istream& in);
+    void WriteDescription(std::vector<std::string>& lines) const;
+
+private:
+    void Add(std::vector<std::string>& list, std::vector<char*>& pointers, const std::string& name);
+    void SyncNames();
+
+    std::vector<std::string> inputs, outputs;
+    std::vector<char*> inputPointers, outputPointers;
+};
+
+// The table.
+LinearizationInfo* CreateLinearizationInfo(int model);
+void DeleteLinearizationInfo(int handle);
+LinearizationInfo* LinearizationInfoFromHandle(int handle);
+// The records of a model, in table order.
+std::vector<LinearizationInfo*> LinearizationInfosOfModel(int model);
+void DeleteLinearizationInfosOfModel(int model);
+
+// The [Frequency Responses] section body of a model: the count, then the
+// records. Reading replaces the model's records; 0 when a record does not
+// read to its end (that record is dropped).
+void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion);
+int ReadFrequencyResponses(int model, std::istream& in);
+
+KVX_SIMULATOR_API LinearizationInfoData* GetLinearizationInfo(int handle);
+KVX_SIMULATOR_API LinearizationInfoData* GetNthLinearizationInfoWithModel(int n, int model);
