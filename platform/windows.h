@@ -13,6 +13,7 @@
 // The setters change state only and send no notifications; dialogs and
 // controls, built on this, add the ones they need.
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,9 +36,16 @@ struct Rect {
     int top = 0;
     int right = 0;
     int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
+    // Extents of wild rectangles saturate instead of overflowing.
+    int Width() const { return Saturate(static_cast<long long>(right) - left); }
+    int Height() const { return Saturate(static_cast<long long>(bottom) - top); }
     bool operator==(const Rect&) const = default;
+
+private:
+    static int Saturate(long long v)
+    {
+        return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    }
 };
 
 // The handler of a window; it may move the payload out of the message.
