@@ -88,7 +88,8 @@ TEST_F(LibraryDrivenRun, MissingFunctionsAreWarnedAbout)
     Plugin plugin(MRTEST_MISSING);
     s().DllName = MRTEST_MISSING;
     EXPECT_EQ(run.Run(), 1);
-    EXPECT_EQ(host.texts, (std::vector<std::string>{"Warning : Cannot find the \"ClearSettings\" function in the DLL",
+    EXPECT_EQ(host.texts, (std::vector<std::string>{"Loading multiple run library \"" + std::string(MRTEST_MISSING) + "\"",
+                                                    "Warning : Cannot find the \"ClearSettings\" function in the DLL",
                                                     "Warning : Cannot find the \"AddParameter\" function in the DLL",
                                                     "Warning : Cannot find the \"SetCriteriumVariable\" function in "
                                                     "the DLL"}));
@@ -146,8 +147,11 @@ TEST_F(LibraryDrivenRun, RelativeNamesResolveAgainstTheExperimentFolder)
     plugin.Script({1.5});
     EXPECT_EQ(run.Run(), 1);
     EXPECT_EQ(run.results, (std::vector<double>{15}));
-    ASSERT_FALSE(host.infos.empty());
-    EXPECT_EQ(host.infos[0], "Loading multiple run library \"" + path + "\"");
+    ASSERT_FALSE(host.texts.empty());
+    EXPECT_EQ(host.texts[0], "Loading multiple run library \"" + path + "\"");
+    // Shown once per library, not at every load.
+    run.Run();
+    EXPECT_EQ(host.texts.size(), 1u);
 }
 
 TEST_F(LibraryDrivenRun, RunseriesMinimisesThroughTheInterface)

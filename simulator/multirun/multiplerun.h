@@ -121,6 +121,7 @@ private:
     bool haveSavedStates = false;
     std::atomic<MultipleRunOptimizer*> method{nullptr};
     void* externalLibrary = nullptr;
+    std::string shownLibrary;
     std::string pendingLine;
     bool havePendingLine = false;
 };

@@ -93,7 +93,11 @@ void* CMultipleRun::LoadDll()
     UnloadDll();
     if (settings->DllName.empty()) return nullptr;
     const std::string path = ResolveLibraryPath();
-    host->LogInfo("Loading multiple run library \"" + path + "\"");
+    // Native code named by a file: the user sees which one before it first runs.
+    if (path != shownLibrary) {
+        host->LogText("Loading multiple run library \"" + path + "\"");
+        shownLibrary = path;
+    }
     std::string error;
     externalLibrary = platform::LoadLibrary(path.c_str(), &error);
     if (!externalLibrary) host->LogError("Cannot load multiple run library \"" + path + "\": " + error);
