@@ -31,6 +31,7 @@ CMultipleRun::~CMultipleRun()
 
 void CMultipleRun::StopOptimization()
 {
+    stopRequested = 1;
     if (MultipleRunOptimizer* m = method.load()) m->stop = 1;
 }
 
@@ -69,6 +70,7 @@ void CMultipleRun::RestoreValues()
 
 int CMultipleRun::Run()
 {
+    stopRequested = 0;
     ClearResults();
     for (auto& p : settings->parameters) p->BindVariable(*host);
     if (finished) {
@@ -101,6 +103,7 @@ int CMultipleRun::RunOnce(int keepRecordedRun)
 {
     lastTime = 0;
     criterion = 0;
+    if (stopRequested) return 0;
     CMultipleRunSettings& s = *settings;
     const int accumulate = s.ResultVarUsage >= 1 && s.ResultVarUsage <= 4;
     const int ok = host->RunOnce(s.DrawDuringSimulation ? 1 : 0, accumulate);

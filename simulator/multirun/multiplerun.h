@@ -107,6 +107,9 @@ public:
     double lastTime = 0.0;
     std::atomic<int> runCounter{0};
     std::atomic<int> finished{1};
+    // Set by a stop request; a series makes no further run once it is set,
+    // also when the request came between two runs.
+    std::atomic<int> stopRequested{0};
 
 private:
     bool ParseExperimentLine(const std::string& line, std::istream& in);

@@ -110,7 +110,7 @@ TEST_F(OptimizationDriver, FailedRunEndsTheMethodAndTheFinalRunIsStillMade)
     EXPECT_EQ(run.results[3], 0.0);
 }
 
-TEST_F(OptimizationDriver, StopRequestBeforeARunEndsTheMethod)
+TEST_F(OptimizationDriver, StopRequestEndsTheMethodAndTheSeries)
 {
     s().optimizationMethod = DfpMethod;
     host.model = [this](FakeMultipleRunHost& h, double) {
@@ -120,7 +120,8 @@ TEST_F(OptimizationDriver, StopRequestBeforeARunEndsTheMethod)
     s().ResultVarUsage = 0;
     s().UseCompareValue = 1;
     EXPECT_EQ(run.Run(), 1);
-    EXPECT_EQ(host.runs, 4);
+    // No run after the stop, not even the final one.
+    EXPECT_EQ(host.runs, 3);
 }
 
 TEST_F(OptimizationDriver, WithoutResultVariableNothingRuns)

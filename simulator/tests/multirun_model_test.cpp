@@ -102,4 +102,28 @@ TEST_F(MultipleRunOfModel, OptimisationEndsOnTheBoundOfTheLargestEndValue)
     EXPECT_DOUBLE_EQ(*k, 1.0);
 }
 
+TEST_F(MultipleRunOfModel, StopEndsTheSeriesAndKeepsTheValuesOfTheStoppedRun)
+{
+    CMultipleRun& run = *ModelFromIndex(model)->GetMultipleRun();
+    CMultipleRunSettings& s = *run.settings;
+    int r, c;
+    s.parameters.push_back(
+        std::make_unique<CMultipleRunParameter>(ModelFromIndex(model)->FindParameter("k", r, c, 1), "k", r, c));
+    s.parameters[0]->SetRange(2, 3);
+    s.Steps = 1000000;
+    s.DrawDuringSimulation = 0;
+    s.SetResultVariable("x");
+    finished = 0;
+    StartMultipleRunSimulation(model, &Finished);
+    for (int i = 0; i < 4000 && run.GetRunCounter() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopSimulation(model);
+    for (int i = 0; i < 4000 && finished.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(finished.load(), 1);
+    EXPECT_GE(run.results.size(), 3u);
+    EXPECT_LT(run.results.size(), 1000000u);
+    // Not restored: the model keeps the value of the run that was stopped.
+    EXPECT_GE(*k, 2.0);
+    EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunIdle);
+}
+
 }  // namespace
