@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "korvex/version.h"
+
 namespace platform {
 
 namespace {
@@ -412,7 +414,7 @@ std::string ProfilePath()
 {
     std::string path = EnvValue("KORVEX_PROFILE");
     if (!path.empty()) return path;
-    const char* name = "/Korvex/version 3.3.ini";
+    const char* name = "/Korvex/" KORVEX_PROFILE_NAME ".ini";
     std::string config = EnvValue("XDG_CONFIG_HOME");
     if (!config.empty()) return config + name;
     std::string home = HomeFolder();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "korvex/version.h"
 #include "platform/draw/printer.h"
 #include "shellkit/canvas.h"
 #include "shellkit/canvasstate.h"
@@ -13,7 +14,7 @@ namespace shellkit {
 
 namespace {
 
-const char* const kDocumentName = "Korvex 3.3 model";
+const char* const kDocumentName = "Korvex " KORVEX_VERSION " model";
 
 int StartPrintCanvas(KvxWindow window, const KvxRect& all, const KvxRect* selection, bool offerSelection,
                      bool preselect)

@@ -36,7 +36,7 @@ bool CSimulatorApp::InitInstance()
     // The network layer needs no start on this platform, so the refusal
     // "Windows sockets initialization failed." never arises here.
     registryKey_ = kRegistryKey;
-    profileName_ = std::string("version ") + "3.3";
+    profileName_ = KORVEX_PROFILE_NAME;
     initialised_ = CreateLogWindows();
     return initialised_;
 }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "korvex/version.h"
 #include "mycstring.h"
 #include "platform/simulationlock.h"
 
@@ -19,7 +20,7 @@ public:
     // Registry key and profile name of the application profile. The profile
     // file (platform/profile.h) lives under the same names.
     static constexpr const char* kRegistryKey = "Korvex";
-    static constexpr const char* kProfileName = "version 3.3";
+    static constexpr const char* kProfileName = KORVEX_PROFILE_NAME;
 
     // Sets up the profile names and opens the message log; true. Shows
     // "Windows sockets initialization failed." only where the network layer
