@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "simulator/app/messagelog.h"
+#include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilepath.h"
 #include "simulator/model/model.h"
 #include "simulator/plots/plotmanager.h"
@@ -225,74 +226,13 @@ std::FILE* DataFileManager::OpenReadFile(int /*asText*/)
     return path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
 }
 
-namespace {
-
-// One line without its line end; false at the end of the file or when the
-// line is longer than the limit.
-bool ReadLine(std::FILE* file, std::string& line, std::size_t limit)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() >= limit) return false;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
-
-bool AcceptableName(const std::string& name)
-{
-    if (name.empty()) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f) return false;
-    return true;
-}
-
-}  // namespace
-
 int DataFileManager::ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader)
 {
-    const int first = std::fgetc(file);
-    haveHeader = first == 't' || first == 'b';
-    if (!haveHeader) {
-        std::rewind(file);
-        return 1;
-    }
-    readAsText = first == 't';
-    long count = 0;
-    if (readAsText) {
-        std::string line;
-        if (!ReadLine(file, line, kMaxNameLength) || !line.empty()) return 0;  // the rest of the "t" line
-        if (std::fscanf(file, "%ld", &count) != 1 || count < 0 || count > kMaxColumns) return 0;
-        for (long i = 0; i < count; ++i) {
-            // An empty line (the first: the rest of the count line) is
-            // replaced by the next one.
-            if (!ReadLine(file, line, kMaxNameLength)) return 0;
-            if (line.empty() && !ReadLine(file, line, kMaxNameLength)) return 0;
-            names.push_back(NameOfLine(line));
-        }
-    } else {
-        std::int32_t n = 0;
-        if (std::fread(&n, sizeof n, 1, file) != 1 || n < 0 || n > kMaxColumns) return 0;
-        count = n;
-        for (long i = 0; i < count; ++i) {
-            if (std::fgetc(file) != '"') return 0;
-            std::string name;
-            int c;
-            while ((c = std::fgetc(file)) != '"') {
-                if (c == EOF || name.size() >= kMaxNameLength) return 0;
-                name.push_back(static_cast<char>(c));
-            }
-            names.push_back(name);
-        }
-    }
-    for (const std::string& name : names)
-        if (!AcceptableName(name)) return 0;
-    return 1;
+    datafiles::HeaderKind kind = datafiles::HeaderKind::None;
+    const int ok = datafiles::ReadDataFileHeader(file, kind, names);
+    haveHeader = kind != datafiles::HeaderKind::None;
+    if (haveHeader) readAsText = kind == datafiles::HeaderKind::Text;
+    return ok;
 }
 
 int DataFileManager::ReadRows(std::FILE* file)

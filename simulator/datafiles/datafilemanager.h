@@ -23,10 +23,6 @@ class Model;
 
 class DataFileManager {
 public:
-    // Bounds on what a file header may ask for.
-    static constexpr int kMaxColumns = 100000;
-    static constexpr std::size_t kMaxNameLength = 2047;
-
     explicit DataFileManager(Model* model);
     ~DataFileManager();
     DataFileManager(const DataFileManager&) = delete;
@@ -83,9 +79,6 @@ private:
     void HandOverReadValues();
     std::string Reference() const;
     static void AddColumn(ColumnList& list, const std::string& name, Model* model);
-    // A name line: the text after a leading double quote up to the last
-    // one (or to the end), else the whole line.
-    static std::string NameOfLine(const std::string& line);
 
     Model* model;
     ColumnList writeColumns, readColumns;

@@ -65,4 +65,13 @@ int CreateParentFolder(const std::string& resolved)
     return 0;
 }
 
+std::string DefaultWriteFileName(const std::string& experiment)
+{
+    // Only the last component has an extension: "my.dir/model" is no "my.n".
+    const std::size_t sep = LastSeparator(experiment);
+    const std::size_t dot = experiment.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return experiment + ".n";
+    return experiment.substr(0, dot) + ".n";
+}
+
 }  // namespace datafiles

@@ -18,4 +18,8 @@ std::string MakeRelativePath(const std::string& name, const std::string& referen
 // afterwards or the name has no folder part.
 int CreateParentFolder(const std::string& resolved);
 
+// The experiment file's name with ".n" for its extension (appended when
+// the last path component has none).
+std::string DefaultWriteFileName(const std::string& experiment);
+
 }  // namespace datafiles

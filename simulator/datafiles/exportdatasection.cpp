@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilemanager.h"
 
 namespace {
@@ -32,17 +33,10 @@ bool ParseCount(const std::string& line, long& count)
 {
     char* end = nullptr;
     count = std::strtol(line.c_str(), &end, 10);
-    return end != line.c_str() && count >= 0 && count <= DataFileManager::kMaxColumns;
+    return end != line.c_str() && count >= 0 && count <= datafiles::kMaxColumns;
 }
 
 }  // namespace
-
-std::string DataFileManager::NameOfLine(const std::string& line)
-{
-    if (line.empty() || line[0] != '"') return line;
-    const std::size_t last = line.rfind('"');
-    return last == 0 ? line.substr(1) : line.substr(1, last - 1);
-}
 
 int DataFileManager::WriteExperimentData(std::ostream& out)
 {
@@ -93,14 +87,14 @@ int DataFileManager::ReadExperimentData(std::istream& in)
     if (!haveLine || !ParseCount(line, count)) return 0;
     for (long i = 0; i < count; ++i) {
         if (!GetLine(in, line)) return 0;
-        const std::string name = NameOfLine(line);
+        const std::string name = datafiles::NameOfLine(line);
         if (!name.empty()) AddWriteColumn(name);
     }
     if (!GetLine(in, line)) return 1;
     if (!ParseCount(line, count)) return 0;
     for (long i = 0; i < count; ++i) {
         if (!GetLine(in, line)) return 0;
-        const std::string name = NameOfLine(line);
+        const std::string name = datafiles::NameOfLine(line);
         if (!name.empty()) AddReadColumn(name);
     }
     return 1;

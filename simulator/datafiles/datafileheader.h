@@ -1,0 +1,33 @@
+#pragma once
+// The header of a data file: 't', a count and one name a line (text), or
+// 'b', an int32 little-endian count and the quoted names back to back
+// (binary). Bounded: a count above kMaxColumns, a name longer than
+// kMaxNameLength or holding control characters is refused.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace datafiles {
+
+constexpr long kMaxColumns = 100000;
+constexpr std::size_t kMaxNameLength = 2047;
+
+enum class HeaderKind { None, Text, Binary };
+
+// Reads the header at the start of the file. Without one (the first byte
+// is neither 't' nor 'b') the file is rewound and kind is None. 0 when the
+// header is malformed.
+int ReadDataFileHeader(std::FILE* file, HeaderKind& kind, std::vector<std::string>& names);
+
+// A name line: the text after a leading double quote up to the last one
+// (or to the end), else the whole line.
+std::string NameOfLine(const std::string& line);
+
+// What the data-file dialog shows for a file: its header names, or for a
+// file without a header "DataVar[i]" for each word of its first non-empty
+// line. 0 when the file cannot be opened or its header is malformed (the
+// names read so far are kept).
+int PreviewDataFileHeader(const std::string& path, HeaderKind& kind, std::vector<std::string>& names);
+
+}  // namespace datafiles
