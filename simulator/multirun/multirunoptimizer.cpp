@@ -1,5 +1,6 @@
 #include "simulator/multirun/multirunoptimizer.h"
 
+#include <cmath>
 #include <limits>
 
 #include "simulator/multirun/multiplerun.h"
@@ -57,6 +58,11 @@ int CMultipleRun::RunOptimization()
             s.ClearAfterRun = clearAfterRun;
             return 0;
         }
+    }
+    if (!(s.Tolerance > 0) || !std::isfinite(s.Tolerance)) {
+        host->LogError("The optimization tolerance must be a positive number");
+        s.ClearAfterRun = clearAfterRun;
+        return 0;
     }
     if (s.optimizationMethod < 0 || s.optimizationMethod >= kMethodCount) {
         s.ClearAfterRun = clearAfterRun;

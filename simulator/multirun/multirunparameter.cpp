@@ -75,6 +75,8 @@ void CMultipleRunParameter::Write(double v)
 void CMultipleRunParameter::SetValue(double x)
 {
     if (!variable) return;
+    // A value that is no number has no place in the range: the nominal one.
+    if (std::isnan(x)) x = nominal;
     Write(std::clamp(x, minimum, std::max(minimum, maximum)));
     RecordValue();
 }

@@ -5,6 +5,7 @@
 // is empty, is the end marker or starts with a backslash is written with a
 // backslash before it, which the reader removes.
 #include <charconv>
+#include <cmath>
 #include <istream>
 #include <locale>
 #include <ostream>
@@ -47,7 +48,7 @@ bool ParseDouble(const std::string& text, double& v)
     const char* b = text.data();
     if (!text.empty() && text[0] == '+') ++b;
     const auto r = std::from_chars(b, text.data() + text.size(), v);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(v);
 }
 
 bool ParseInt(const std::string& text, int& v)

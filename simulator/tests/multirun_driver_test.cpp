@@ -135,8 +135,22 @@ TEST_F(OptimizationDriver, WithoutResultVariableNothingRuns)
     EXPECT_EQ(host.runs, 0);
 }
 
+TEST_F(OptimizationDriver, ToleranceMustBePositive)
+{
+    for (double bad : {0.0, -1.0, std::nan("")}) {
+        s().Tolerance = bad;
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_EQ(host.runs, 0);
+    }
+    EXPECT_EQ(host.errors.size(), 3u);
+}
+
 TEST_F(OptimizationDriver, TrialPointsOutsideTheRangeAreClamped)
 {
+    std::vector<double> nan{std::nan(""), 1};
+    double v = 0;
+    EXPECT_TRUE(run.EvaluateCriterion(v, nan, 0));
+    EXPECT_DOUBLE_EQ(nan[0], 1.0);  // the nominal value
     std::vector<double> x{7, -1};
     double value = 0;
     EXPECT_TRUE(run.EvaluateCriterion(value, x, 0));

@@ -161,10 +161,12 @@ TEST_F(Section, BadLinesEndTheSectionQuietly)
         EXPECT_EQ(r.settings->Steps, 10) << text;
     }
     CMultipleRun r(&host);
-    std::istringstream in("Steps\tlots\nTolerance\t1e-4x\nOptimizationVariable\t\"\"\n");
+    std::istringstream in("Steps\tlots\nTolerance\t1e-4x\nTolerance\tnan\nCompareValue\tinf\n"
+                          "OptimizationVariable\t\"\"\n");
     r.ReadExperimentData(in);
     EXPECT_EQ(r.settings->Steps, 10);
     EXPECT_DOUBLE_EQ(r.settings->Tolerance, 0.01);
+    EXPECT_DOUBLE_EQ(r.settings->CompareValue, 0.0);
     EXPECT_EQ(r.settings->resultVariable, nullptr);
 }
 
