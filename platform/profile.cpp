@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "korvex/version.h"
+#include "platform/atomicfile.h"
 
 namespace platform {
 
@@ -173,39 +174,18 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The name pattern of the temporary files a save makes: "." + the file's
-// name + "." + the six characters mkstemp fills in.
-std::string TemporaryPrefix(const std::string& path)
-{
-    return "." + BaseOf(path) + ".";
-}
-
-bool IsTemporaryOf(const std::string& name, const std::string& prefix)
-{
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
-}
-
 // Removes the temporary files of saves that never finished (a process
 // killed while saving). Only called under the folder lock, when no other
 // save can be under way.
 void RemoveStaleTemporaries(const std::string& path)
 {
-    const std::string folder = FolderOf(path);
-    const std::string prefix = TemporaryPrefix(path);
+    const std::string file = ReplacedFileOf(path);
+    const std::string folder = FolderOf(file);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> stale;
     while (const dirent* e = ::readdir(dir))
-        if (IsTemporaryOf(e->d_name, prefix)) stale.push_back(e->d_name);
+        if (IsAtomicTemporaryOf(e->d_name, file)) stale.push_back(e->d_name);
     ::closedir(dir);
     for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
 }
@@ -240,53 +220,6 @@ private:
     int fd_ = -1;
     bool locked_ = false;
 };
-
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes the whole file next to its final place and renames it over the
-// old one, so that a reader or a crash never sees half a file. The data
-// reach the disk before the rename, and the rename before we report
-// success, so a power cut leaves the old file or the new one.
-bool SaveAtomically(const std::string& path, const std::string& text)
-{
-    if (path.empty()) return false;
-    const std::string folder = FolderOf(path);
-    std::string temp = (path.find('/') == std::string::npos ? std::string() : folder + "/") + TemporaryPrefix(path) +
-                       "XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    // The new file keeps the permissions of the one it replaces.
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Some file systems cannot sync a folder; the file itself is safe then.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
 
 class ProfileStore {
 public:
@@ -386,7 +319,7 @@ public:
             }
             if (!found) target->entries.push_back({key, value});
         }
-        if (!SaveAtomically(path_, Serialise(changed))) return false;
+        if (!WriteFileAtomically(path_, Serialise(changed))) return false;
         sections_ = std::move(changed);
         stamp_ = StampOf(path_);
         return true;

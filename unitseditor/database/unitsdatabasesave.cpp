@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
+#include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
 #include "platform/paths.h"
-#include "unitseditor/database/atomicfile.h"
 #include "unitseditor/database/unitsdatabase.h"
 
 namespace {
@@ -151,7 +151,7 @@ int UnitsDatabase::Save()
     std::string text;
     MyCString problem;
     if (!BuildFileText(text, problem)) return 0;
-    return unitsdb::WriteFileAtomically(platform::ToNativePath(fileName), text) ? 1 : 0;
+    return platform::WriteFileAtomically(platform::ToNativePath(fileName), text) ? 1 : 0;
 }
 
 int UnitsDatabase::BuildFileText(std::string& text, MyCString& problem) const

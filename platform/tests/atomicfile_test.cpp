@@ -1,0 +1,79 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/atomicfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("kvx_atomic_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    static std::string Read(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Only the written files: no temporary is left behind.
+    int Entries() const { return static_cast<int>(std::distance(fs::directory_iterator(folder), {})); }
+    fs::path folder;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheFileKeepingItsPermissions)
+{
+    const fs::path file = folder / "a.ini";
+    ASSERT_TRUE(platform::WriteFileAtomically(file.string(), "first\n"));
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(platform::WriteFileAtomically(file.string(), "second\n"));
+    EXPECT_EQ(Read(file), "second\n");
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(AtomicFileTest, AStoredLinkStaysAndItsTargetIsReplaced)
+{
+    const fs::path target = folder / "real.ini";
+    const fs::path link = folder / "link.ini";
+    ASSERT_TRUE(platform::WriteFileAtomically(target.string(), "old"));
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(platform::WriteFileAtomically(link.string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(platform::ReplacedFileOf(link.string()), fs::canonical(target).string());
+}
+
+TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    EXPECT_FALSE(platform::WriteFileAtomically((folder / "missing" / "x.ini").string(), "text"));
+    EXPECT_FALSE(platform::WriteFileAtomically("", "text"));
+    EXPECT_FALSE(platform::WriteFileAtomically((folder.string() + "/"), "text"));
+    EXPECT_EQ(Entries(), 0);
+}
+
+TEST(AtomicTemporaryNames, MatchOnlyTheSixCharacterPattern)
+{
+    EXPECT_TRUE(platform::IsAtomicTemporaryOf(".a.ini.Xy12Z9", "/some/a.ini"));
+    EXPECT_FALSE(platform::IsAtomicTemporaryOf(".a.ini.Xy12Z", "/some/a.ini"));
+    EXPECT_FALSE(platform::IsAtomicTemporaryOf(".a.ini.Xy1-Z9", "/some/a.ini"));
+    EXPECT_FALSE(platform::IsAtomicTemporaryOf(".b.ini.Xy12Z9", "/some/a.ini"));
+}
+
+}  // namespace
