@@ -143,6 +143,40 @@ int LinearSystemModel::SetSampleTime(double h)
     return 1;
 }
 
+int LinearSystemModel::SetZerosPoles(double* zRe, double* zIm, double* pRe, double* pIm, int n, double gain,
+                                     int gainKind)
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    if (!s) return 0;
+    // The member's result: a failed conversion is no success.
+    const int result = s->SetZerosPoles(zRe, zIm, pRe, pIm, n, gain, gainKind, 0);
+    Recalculate(1);
+    return result;
+}
+
+int LinearSystemModel::ApplyEditedSystem(double h, const std::function<int(LinearSystem&)>& setForm)
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    if (!s) return 0;
+    if (!(h == -1 || (std::isfinite(h) && h >= 0))) return 0;
+    const int nn = s->GetNrNumeratorCoefs(), nd = s->GetNrDenominatorCoefs();
+    std::vector<double> num(nn > 0 ? nn : 1), den(nd > 0 ? nd : 1);
+    const bool saved = nn > 0 && nd > 0 && s->GetTransferPolynoms(num.data(), den.data());
+    const double oldH = s->GetSampleTime();
+    double one[] = {1.0}, alsoOne[] = {1.0};
+    s->SetTransferPolynoms(one, alsoOne, 0, 0);
+    if (!SetSampleTime(h)) {
+        // The user's system is not lost on a failed Apply (h was checked
+        // above, so this is a numerical failure; a continuous system comes
+        // back exactly from its coefficients).
+        if (saved && !(oldH > 0)) s->SetTransferPolynoms(num.data(), den.data(), static_cast<int>(den.size()) - 1, 0);
+        return 0;
+    }
+    const int result = setForm(*s);
+    Recalculate(1);
+    return result;
+}
+
 double LinearSystemModel::GetProposedSampleTime()
 {
     LinearSubSystem* plant = GetSubSystem(Plant);

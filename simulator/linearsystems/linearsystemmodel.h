@@ -7,6 +7,7 @@
 // the selected slot.
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "simulator/linearsystems/frequencyresponse.h"
@@ -37,6 +38,12 @@ public:
     int GetABCD(double* a, double* b, double* c, double* d);
     int GetOrder(int form);
     int SetSampleTime(double h);
+    int SetZerosPoles(double* zRe, double* zIm, double* pRe, double* pIm, int n, double gain, int gainKind);
+
+    // The editors' Apply: the selected system becomes 1/1 with the sample
+    // time h (0 continuous, -1 the stored marker), then takes the edited
+    // form. A sample time that cannot be set leaves the system as it was.
+    int ApplyEditedSystem(double h, const std::function<int(LinearSystem&)>& setForm);
     double GetProposedSampleTime();
 
     // The loop functions from the four blocks (only with all eight slots);

@@ -89,4 +89,29 @@ TEST_F(LinearSystemModelTest, LoopFunctionsOfUnitBlocksAndAnIntegratorLoop)
     ClearModel(model);
 }
 
+TEST_F(LinearSystemModelTest, EditorApplyKeepsTheSystemOnABadSampleTime)
+{
+    const int model = CreateLinearSystemModel();
+    LinearSystemModel* m = LinearSystemModelFromIndex(model);
+    double num[] = {0, 3}, den[] = {1, 2};
+    ASSERT_EQ(m->SetTransferPolynoms(num, den, 1, 0), 1);
+    int calls = 0;
+    auto setForm = [&](LinearSystem& s) {
+        ++calls;
+        double n2[] = {0, 0, 1}, d2[] = {1, 1, 1};
+        return s.SetTransferPolynoms(n2, d2, 2, 0);
+    };
+    for (double bad : {-5.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_EQ(m->ApplyEditedSystem(bad, setForm), 0) << bad;
+        EXPECT_EQ(m->GetOrder(1), 1) << bad;  // still 3/(s+2)
+    }
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(m->ApplyEditedSystem(0, setForm), 1);
+    EXPECT_EQ(m->GetOrder(1), 2);
+    ASSERT_EQ(m->ApplyEditedSystem(0.1, setForm), 1);
+    EXPECT_EQ(m->GetSelectedLinearSystem()->IsDiscrete(), 1);
+    EXPECT_EQ(m->GetProposedSampleTime(), 0.1);
+    ClearModel(model);
+}
+
 }  // namespace
