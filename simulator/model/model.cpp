@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "korvex/version.h"
 #include "kernel/simulator.h"
 #include "platform/profile.h"
 #include "platform/texttable.h"
@@ -149,7 +150,7 @@ int Model::SetSimulatorAndPlotManager(int sim, int pm)
     simulator = sim;
     plotManager = pm;
     if (sim == -1) return 0;
-    if (PlotManager* m = PlotManagerFromIndex(pm)) m->SetVersionNumber(3.3);
+    if (PlotManager* m = PlotManagerFromIndex(pm)) m->SetVersionNumber(KORVEX_VERSION_NUMBER);
     runState = RunIdle;
     MakeTimeVariable();
     multipleRun = std::make_unique<CMultipleRun>(this);

@@ -7,6 +7,7 @@
 
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/codegen/ccodeexports.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
@@ -94,6 +95,8 @@ KVX_SIMULATOR_API void ClearModel(int model)
 {
     Model* m = ModelTable.Release(model);
     if (m) DisposeModel(m);
+    // The model's C-code generator (targets and keywords) goes with it.
+    DeleteGeneratorOfModel(model);
 }
 
 KVX_SIMULATOR_API void ClearModelVariables(int model)

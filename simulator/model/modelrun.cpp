@@ -792,12 +792,17 @@ void Model::OnCalculateOnce(platform::Message& message)
 void Model::OnStartMatlab()
 {
     if (!lock_.Lock(kCommandLockWaitMs)) return;
-    const bool bound = SimulatorFromIndex(simulator) != nullptr;
-    lock_.Unlock();
-    if (bound)
-        PostLogError("Starting Matlab Connection");
-    else
+    Simulator* sim = SimulatorFromIndex(simulator);
+    if (!sim) {
+        lock_.Unlock();
         PostLogError("Getting handle to the Simulator");
+        return;
+    }
+    if (sim->CreateMatlabConnection())
+        PostLogInfo("Started Matlab Connection");
+    else
+        PostLogError("Starting Matlab Connection");
+    lock_.Unlock();
 }
 
 // ---- Remaining-time text ----
