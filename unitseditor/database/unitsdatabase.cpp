@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/profile.h"
+
 UnitsDatabase::UnitsDatabase() : fileName("QuantitiesAndUnits.ini") {}
 
 UnitsDatabase::~UnitsDatabase()
@@ -27,6 +29,27 @@ DquItem* UnitsDatabase::FindByName(const char* name) const
     for (int i = 0; i < units.GetSize(); ++i)
         if (units[i]->MatchesName(name)) return units[i];
     return nullptr;
+}
+
+DquDomain* UnitsDatabase::GetDomain(int n) const
+{
+    return n >= 0 && n < domains.GetSize() ? domains[n] : nullptr;
+}
+
+DquQuantity* UnitsDatabase::GetQuantity(int n) const
+{
+    return n >= 0 && n < quantities.GetSize() ? quantities[n] : nullptr;
+}
+
+DquUnit* UnitsDatabase::GetUnit(int n) const
+{
+    return n >= 0 && n < units.GetSize() ? units[n] : nullptr;
+}
+
+void UnitsDatabase::ReadUnitOptions()
+{
+    computeOnlyInSI = platform::GetProfileInt("processing", "computeOnlyInSI", computeOnlyInSI);
+    useNumericPrefixes = platform::GetProfileInt("processing", "useNumericPrefixes", useNumericPrefixes);
 }
 
 int UnitsDatabase::RenameItem(DquItem* item, const char* oldName, const char* newName)

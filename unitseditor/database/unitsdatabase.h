@@ -52,11 +52,20 @@ public:
     // (255 characters). Save refuses such a database.
     int FindUnwritableText(MyCString& text) const;
 
+    // The n-th item of each list; null when n is not below the list's count.
+    DquDomain* GetDomain(int n) const;
+    DquQuantity* GetQuantity(int n) const;
+    DquUnit* GetUnit(int n) const;
+    // Reads the two unit options from the profile section "processing"
+    // ("computeOnlyInSI", "useNumericPrefixes"), each with its current value
+    // as the default.
+    void ReadUnitOptions();
+
     MyCString fileName;
     MyCArray<DquDomain*> domains;
     MyCArray<DquQuantity*> quantities;
     MyCArray<DquUnit*> units;
-    // Not used by the database itself; the simulator fills them from its
+    // Not used by the database itself; ReadUnitOptions fills them from the
     // profile.
     int computeOnlyInSI = 1;
     int useNumericPrefixes = 1;

@@ -1,5 +1,13 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "platform/profile.h"
 #include "unitseditor/database/unitsdatabase.h"
 
 namespace {
@@ -178,6 +186,44 @@ TEST_F(UnitsDatabaseEdit, TagIsFreeForTheUser)
     EXPECT_EQ(volt->GetTag(), 0);
     volt->SetTag(42);
     EXPECT_EQ(volt->GetTag(), 42);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitsDatabaseEdit, NthItemsOfEachListAndNullPastTheEnd)
+{
+    EXPECT_EQ(db.GetDomain(0), electric);
+    EXPECT_EQ(db.GetQuantity(3), torque);
+    EXPECT_EQ(db.GetUnit(1), millivolt);
+    EXPECT_EQ(db.GetDomain(db.domains.GetSize()), nullptr);
+    EXPECT_EQ(db.GetQuantity(-1), nullptr);
+    EXPECT_EQ(db.GetUnit(db.units.GetSize()), nullptr);
+}
+
+TEST(UnitOptions, AreReadFromTheProfileWithTheCurrentValuesAsDefaults)
+{
+    const std::string profile = (std::filesystem::temp_directory_path() /
+                                 ("kvx_unitoptions_" + std::to_string(::getpid()) + ".ini"))
+                                    .string();
+    const char* saved = std::getenv("KORVEX_PROFILE");
+    const std::string previous = saved ? saved : "";
+    ::setenv("KORVEX_PROFILE", profile.c_str(), 1);
+    {
+        std::ofstream out(profile);
+        out << "[processing]\ncomputeOnlyInSI=0\n";
+    }
+    UnitsDatabase db;
+    db.useNumericPrefixes = 0;
+    db.ReadUnitOptions();
+    EXPECT_EQ(db.computeOnlyInSI, 0);     // from the profile
+    EXPECT_EQ(db.useNumericPrefixes, 0);  // not there: kept
+    std::filesystem::remove(profile);
+    if (saved)
+        ::setenv("KORVEX_PROFILE", previous.c_str(), 1);
+    else
+        ::unsetenv("KORVEX_PROFILE");
 }
 
 }  // namespace
