@@ -1,0 +1,129 @@
+// Ray-cast picking: rays through pixels against the closed form of the
+// projection, and the nearest visual with its frame path.
+
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/scene3d/mesh.h"
+#include "platform/scene3d/viewport.h"
+
+namespace scene3d {
+namespace {
+
+// A unit cube centred on the frame's origin, built from 6 quads.
+std::shared_ptr<MeshBuilder> UnitCube()
+{
+    std::vector<Vec3> v;
+    for (int i = 0; i < 8; ++i) v.push_back({(i & 1) ? 0.5 : -0.5, (i & 2) ? 0.5 : -0.5, (i & 4) ? 0.5 : -0.5});
+    const unsigned quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<unsigned> data;
+    for (const auto& q : quads) {
+        data.push_back(4);
+        for (unsigned c : q) {
+            data.push_back(c);
+            data.push_back(0);
+        }
+    }
+    data.push_back(0);
+    auto cube = std::make_shared<MeshBuilder>();
+    EXPECT_TRUE(cube->AddFaces(v, {{0, 0, 1}}, data));
+    return cube;
+}
+
+TEST(Viewport, RayThroughPixelMatchesFieldAndFront)
+{
+    Frame root;
+    Frame* camera = root.CreateChild();
+    Viewport vp(camera, 200, 100);
+    vp.SetField(0.5);
+    vp.SetPlanes(1.0, 50.0);
+    Vec3 o, d;
+    // The right edge of a 200 × 100 window is twice the field off the axis.
+    ASSERT_TRUE(vp.RayThrough(200, 50, o, d));
+    EXPECT_NEAR(o.x, 1.0, 1e-12);
+    EXPECT_NEAR(o.z, 1.0, 1e-12);
+    EXPECT_NEAR(d.x, 1 / std::sqrt(2.0), 1e-12);
+    vp.SetRightHanded(true);
+    ASSERT_TRUE(vp.RayThrough(100, 0, o, d));
+    EXPECT_NEAR(o.y, 0.5, 1e-12);
+    EXPECT_NEAR(o.z, -1.0, 1e-12);
+    EXPECT_FALSE(vp.SetField(0.0));
+    EXPECT_FALSE(vp.SetPlanes(2.0, 1.0));
+    EXPECT_FALSE(vp.SetField(std::nan("")));
+}
+
+TEST(Viewport, PickReturnsNearestWithFramePath)
+{
+    Frame root;
+    Frame* camera = root.CreateChild("camera");
+    camera->SetPosition(nullptr, {0, 0, -10});  // looking along +z at the origin
+    Frame* group = root.CreateChild("group");
+    Frame* nearBody = group->CreateChild("near");
+    nearBody->SetPosition(nullptr, {0, 0, -2});
+    Frame* farBody = root.CreateChild("far");
+    auto cube = UnitCube();
+    farBody->AddVisual(cube);  // shared geometry in both frames
+    nearBody->AddVisual(cube);
+    Viewport vp(camera, 101, 101);
+    vp.SetPlanes(1.0, 100.0);
+    const auto hits = vp.Pick(&root, 50, 50);
+    ASSERT_EQ(hits.size(), 2u);
+    // Front face of the near cube at z = -2.5: 7.5 along the axis.
+    EXPECT_NEAR(hits[0].distance, 7.5, 1e-9);
+    ASSERT_EQ(hits[0].framePath.size(), 3u);
+    EXPECT_EQ(hits[0].framePath[1], group);
+    EXPECT_EQ(hits[0].framePath[2], nearBody);
+    EXPECT_EQ(hits[1].framePath.back(), farBody);
+    EXPECT_NEAR(hits[1].distance, 9.5, 1e-9);
+    // Off to the side of both cubes: nothing; outside the window: nothing.
+    EXPECT_TRUE(vp.Pick(&root, 0, 0).empty());
+    EXPECT_TRUE(vp.Pick(&root, 101, 50).empty());
+    // A back plane in front of the cubes hides them.
+    vp.SetPlanes(1.0, 7.0);
+    EXPECT_TRUE(vp.Pick(&root, 50, 50).empty());
+}
+
+TEST(Viewport, OrthographicPickAtKnownOffset)
+{
+    Frame root;
+    Frame* camera = root.CreateChild();
+    camera->SetPosition(nullptr, {0, 0, 10});
+    camera->SetOrientation(nullptr, {0, 0, -1}, {0, 1, 0});  // left-handed: looks along its +z
+    Frame* body = root.CreateChild();
+    body->SetPosition(nullptr, {2, 0, 0});
+    body->AddVisual(UnitCube());
+    Viewport vp(camera, 100, 100);
+    vp.SetProjection(Projection::Orthographic);
+    vp.SetField(5.0);  // 10 units across 100 pixels
+    // The camera's x points to world -x when looking along -z with y up.
+    EXPECT_EQ(vp.Pick(&root, 70, 50).size(), 0u);
+    const auto hits = vp.Pick(&root, 30, 50);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].point.z, 0.5, 1e-9);
+    EXPECT_NEAR(hits[0].point.x, 1.95, 1e-9);
+}
+
+TEST(MeshBuilder, MalformedFaceDataAddsNothing)
+{
+    MeshBuilder b;
+    const std::vector<Vec3> v{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<Vec3> n{{0, 0, 1}};
+    EXPECT_FALSE(b.AddFaces(v, n, {3, 0, 0, 1, 0, 2, 0}));     // no terminating 0
+    EXPECT_FALSE(b.AddFaces(v, n, {3, 0, 0, 1, 0, 3, 0, 0}));  // vertex index out of range
+    EXPECT_FALSE(b.AddFaces(v, n, {2, 0, 0, 1, 0, 0}));        // fewer than 3 corners
+    EXPECT_FALSE(b.AddFaces(v, n, {4000000000u, 0, 0, 0}));    // count beyond the data
+    EXPECT_EQ(b.GetVertexCount(), 0u);
+    EXPECT_TRUE(b.AddFaces(v, n, {3, 0, 0, 1, 0, 2, 0, 0}));
+    EXPECT_EQ(b.GetFaceCount(), 1u);
+    b.Scale({2, 2, 2});
+    b.Translate({1, 0, 0});
+    const Box box = b.GetBox();
+    EXPECT_EQ(box.min.x, 1.0);
+    EXPECT_EQ(box.max.x, 3.0);
+    EXPECT_EQ(box.max.y, 2.0);
+}
+
+}  // namespace
+}  // namespace scene3d

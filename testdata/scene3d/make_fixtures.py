@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes the STL and DXF fixtures of the scene library's reader tests.
+
+Run once from this folder; the outputs are stored beside it. Binary STL is
+packed with struct (little-endian), DXF is written group by group. The
+coordinates follow simple rules the tests state again as closed forms.
+"""
+import struct
+
+
+def facet_text(n, vs):
+    lines = ["  facet normal %g %g %g" % n, "    outer loop"]
+    lines += ["      vertex %g %g %g" % v for v in vs]
+    lines += ["    endloop", "  endfacet"]
+    return "\n".join(lines) + "\n"
+
+
+# Triangle j: normal (0, 0, j), corners (j, 0, 0), (j + 1, 0, 0), (j, 1, 0.5 j).
+def triangle(j):
+    return (0.0, 0.0, float(j)), [(j, 0.0, 0.0), (j + 1.0, 0.0, 0.0), (float(j), 1.0, 0.5 * j)]
+
+
+def write(name, data):
+    mode = "wb" if isinstance(data, bytes) else "w"
+    with open(name, mode, newline="" if mode == "w" else None) as f:
+        f.write(data)
+
+
+def stl_binary(count, records, header=b"binary fixture"):
+    out = header.ljust(80, b" ") + struct.pack("<I", count)
+    for j in range(records):
+        n, vs = triangle(j)
+        out += struct.pack("<12fH", *n, *[c for v in vs for c in v], 0)
+    return out
+
+
+def stl_fixtures():
+    two = "SOLID two\n" + facet_text(*triangle(0)) + facet_text(*triangle(1)) + "endsolid two\n"
+    write("two_facets.stl", two)
+    write("two_facets_crlf.stl", two.replace("\n", "\r\n"))
+    write("empty_solid.stl", "solid nothing\nendsolid nothing\n")
+    # Second facet broken off after its first vertex.
+    broken = "solid broken\n" + facet_text(*triangle(0))
+    broken += "facet normal 0 0 1\nouter loop\nvertex 1 2 3\nvertex oops\n"
+    write("broken_facet.stl", broken)
+    write("binary_none.stl", stl_binary(0, 0))
+    write("binary_two.stl", stl_binary(2, 2))
+    write("binary_extra_record.stl", stl_binary(2, 3))
+    # Three announced, two and a half present.
+    write("binary_truncated.stl", stl_binary(3, 3)[:84 + 125])
+    write("binary_solid_header.stl", stl_binary(2, 2, b"solid made by an exporter"))
+    write("header_only.stl", b"x" * 50)
+
+
+def dxf(groups):
+    return "".join("%s\n%s\n" % (c, v) for c, v in groups)
+
+
+def face(layer, corners, color=None):
+    g = [(0, "3DFACE"), (8, layer)]
+    if color is not None:
+        g.append((62, color))
+    for k, (x, y, z) in enumerate(corners):
+        g += [(10 + k, x), (20 + k, y), (30 + k, z)]
+    return g
+
+
+def section(name, body):
+    return [(0, "SECTION"), (2, name)] + body + [(0, "ENDSEC")]
+
+
+QUAD_A = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+QUAD_B = [(0, 0, 1), (2, 0, 1), (2, 3, 1), (0, 3, 2)]
+TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 1, 0)]
+
+
+def mesh_polyline(layer, m, n, flags, extra=0):
+    # Point (r, c) of the grid lies at (c, r, r * c).
+    g = [(0, "POLYLINE"), (8, layer), (66, 1), (70, flags), (71, m), (72, n)]
+    for k in range(m * n + extra):
+        r, c = divmod(k, n)
+        g += [(0, "VERTEX"), (8, layer), (10, c), (20, r), (30, r * c), (70, 64)]
+    return g + [(0, "SEQEND"), (8, layer)]
+
+
+def dxf_fixtures():
+    header = section("HEADER", [(9, "$ACADVER"), (1, "AC1009")])
+    tail = [(0, "EOF")]
+    write("two_faces.dxf", dxf(header + section("ENTITIES", face("0", QUAD_A) + face("0", QUAD_B)) + tail))
+    write("triangle.dxf", dxf(section("ENTITIES", face("0", TRIANGLE, 3)) + tail))
+    write("two_layers.dxf",
+          dxf(section("ENTITIES", face("first", QUAD_A) + face("second", TRIANGLE) + face("first", QUAD_B)) + tail))
+    write("mesh_3x4_closed.dxf", dxf(section("ENTITIES", mesh_polyline("M", 3, 4, 16 | 1 | 32, extra=2)) + tail))
+    write("mesh_3x4_open.dxf", dxf(section("ENTITIES", mesh_polyline("M", 3, 4, 16)) + tail))
+    # A 2D polyline (no mesh bit) before a face: adds nothing, reading goes on.
+    write("polyline_2d.dxf",
+          dxf(section("ENTITIES", mesh_polyline("P", 2, 2, 0) + face("F", TRIANGLE)) + tail))
+    block = [(0, "BLOCK"), (8, "0"), (2, "PART"), (70, 0), (10, 0), (20, 0), (30, 0)]
+    block += face("B", QUAD_B) + [(0, "ENDBLK")]
+    insert = [(0, "INSERT"), (8, "0"), (66, 1), (2, "PART"), (10, 5), (20, 5), (30, 5),
+              (0, "ATTRIB"), (8, "0"), (1, "value"), (2, "TAG"), (0, "SEQEND"), (8, "0")]
+    write("inserts_only.dxf", dxf(section("BLOCKS", block) + section("ENTITIES", insert) + tail))
+    # Windows line ends, blanks before the codes, no EOF group.
+    text = dxf(section("ENTITIES", face("0", QUAD_A)))
+    text = "".join(("  " + l if i % 2 == 0 else l) for i, l in enumerate(text.splitlines(True)))
+    write("crlf_blanks.dxf", text.replace("\n", "\r\n"))
+    # A keyword with a blank after it is no keyword.
+    write("blank_keyword.dxf", dxf(section("ENTITIES", [(0, "3DFACE ")] + face("0", QUAD_A)[1:]) + tail))
+    # Cut off inside the second face: the first stays.
+    full = dxf(section("ENTITIES", face("0", QUAD_A) + face("0", QUAD_B)))
+    write("truncated.dxf", full[:full.rindex("3DFACE") + 20])
+    write("bad_number.dxf", dxf(section("ENTITIES", face("0", QUAD_A) + [(0, "3DFACE"), (8, "0"), (10, "1.5x")])))
+    # A mesh asking for 32767 x 32767 points with three vertices.
+    write("huge_mesh.dxf", dxf(section("ENTITIES", [(0, "POLYLINE"), (8, "H"), (70, 16), (71, 32767), (72, 32767),
+                                                    (0, "VERTEX"), (10, 1), (0, "SEQEND")]
+                                       + face("F", TRIANGLE)) + tail))
+
+
+stl_fixtures()
+dxf_fixtures()
