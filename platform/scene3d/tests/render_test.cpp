@@ -1,0 +1,137 @@
+// Rendering through Mesa: where the body lands on the picture is checked by
+// the centroid of its pixels against the projection's closed form, and the
+// picker finds the body under that centroid.
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/scene3d/renderer.h"
+#include "platform/scene3d/shapes.h"
+
+namespace scene3d {
+namespace {
+
+struct Centroid {
+    double x = 0, y = 0;
+    int count = 0;
+};
+
+Centroid CentroidOf(const RenderImage& image, Argb color)
+{
+    Centroid c;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if (image.Pixel(x, y) == color) {
+                c.x += x + 0.5;
+                c.y += y + 0.5;
+                ++c.count;
+            }
+    if (c.count) {
+        c.x /= c.count;
+        c.y /= c.count;
+    }
+    return c;
+}
+
+struct HandCase {
+    const char* name;
+    bool rightHanded;
+    double z;  // the cube's centre: in front of the camera in each convention
+};
+
+class RenderHandedness : public ::testing::TestWithParam<HandCase> {};
+
+// A unit cube with x from 0 to 1 at depth 5, seen by a camera at the origin:
+// the face towards the camera (depth 4.5) is its whole silhouette, spanning
+// x/4.5 = 0 .. 0.222 and y = ±0.111 of the view, whose field 0.5 covers 32 pixels.
+TEST_P(RenderHandedness, CubeCentroidMatchesProjection)
+{
+    const auto& c = GetParam();
+    Frame root;
+    Frame* camera = root.CreateChild("camera");
+    Frame* body = root.CreateChild("body");
+    body->SetPosition(nullptr, {0.5, 0, c.z});
+    auto cube = std::make_shared<MeshBuilder>();
+    ASSERT_TRUE(AddCubeFaces(*cube, 2, 1.0f, false));
+    cube->SetColor(0xFFFF0000);
+    body->AddVisual(cube);
+    Frame* lamp = root.CreateChild("lamp");
+    auto ambient = std::make_shared<Light>();
+    lamp->AddLight(ambient);
+
+    Viewport vp(camera, 64, 64);
+    vp.SetRightHanded(c.rightHanded);
+    vp.SetField(0.5);
+    vp.SetPlanes(1.0, 100.0);
+    RenderImage image;
+    auto renderer = CreateOsMesaRenderer();
+    ASSERT_TRUE(renderer->Render(root, vp, RenderSettings{0xFF000020}, image));
+    std::filesystem::create_directories(KVX_PICTURE_DIR);
+    EXPECT_TRUE(image.SavePng(std::string(KVX_PICTURE_DIR) + "/scene3d_cube_" + c.name + ".png"));
+
+    const Centroid red = CentroidOf(image, 0xFFFF0000);
+    const double scale = 32 / 0.5;  // pixels per unit of the view at the front plane
+    ASSERT_GT(red.count, 50);
+    EXPECT_NEAR(red.x, 32 + 0.5 * (1.0 / 4.5) * scale, 0.6);
+    EXPECT_NEAR(red.y, 32, 0.6);
+    EXPECT_NEAR(red.count, (1.0 / 4.5) * (1.0 / 4.5) * scale * scale, 40);
+    EXPECT_EQ(image.Pixel(2, 2), 0xFF000020u);
+
+    const auto hits = vp.Pick(&root, int(red.x), int(red.y));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].framePath.back(), body);
+    EXPECT_NEAR(hits[0].distance, 4.5, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conventions, RenderHandedness,
+                         ::testing::Values(HandCase{"LeftHanded", false, 5.0}, HandCase{"RightHanded", true, -5.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Render, DirectionalLightFollowsLambert)
+{
+    // A square facing the camera, lit head-on and then at 60 degrees.
+    Frame root;
+    Frame* camera = root.CreateChild();
+    Frame* body = root.CreateChild();
+    body->SetPosition(nullptr, {0, 0, 3});
+    auto square = std::make_shared<MeshBuilder>();
+    ASSERT_TRUE(square->AddFaces({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 0, -1}},
+                                 {4, 0, 0, 1, 0, 2, 0, 3, 0, 0}));
+    square->SetColor(0xFFFFFFFF);
+    body->AddVisual(square);
+    Frame* lamp = root.CreateChild();
+    auto light = std::make_shared<Light>();
+    light->type = LightType::Directional;
+    lamp->AddLight(light);
+    Viewport vp(camera, 16, 16);
+    auto renderer = CreateOsMesaRenderer();
+    RenderImage image;
+    for (double angle : {0.0, 60.0}) {
+        const double a = angle * 3.14159265358979323846 / 180;
+        // The light shines along its frame's z axis.
+        ASSERT_TRUE(lamp->SetOrientation(nullptr, {std::sin(a), 0, std::cos(a)}, {0, 1, 0}));
+        ASSERT_TRUE(renderer->Render(root, vp, RenderSettings{}, image));
+        const Argb p = image.Pixel(8, 8);
+        EXPECT_NEAR(double(p & 255), 255 * std::cos(a), 2.0) << angle;
+    }
+}
+
+TEST(Render, NullRendererClearsOnly)
+{
+    Frame root;
+    Viewport vp(&root, 8, 4);
+    NullRenderer r;
+    RenderImage image;
+    EXPECT_TRUE(r.Render(root, vp, RenderSettings{0xFF123456}, image));
+    EXPECT_EQ(image.Width(), 8);
+    EXPECT_EQ(image.Pixel(7, 3), 0xFF123456u);
+    EXPECT_EQ(r.RenderCount(), 1);
+    Viewport none(nullptr, 8, 4);
+    EXPECT_FALSE(CreateOsMesaRenderer()->Render(root, none, RenderSettings{}, image));
+}
+
+}  // namespace
+}  // namespace scene3d
