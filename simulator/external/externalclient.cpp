@@ -1,0 +1,283 @@
+#include "simulator/external/externalclient.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/messagebox.h"
+
+namespace {
+
+constexpr int kConnectWaitMs = 5000;
+constexpr int kSendWaitMs = 5000;
+
+bool SetNonBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+int TryAddress(const addrinfo* ai, int timeoutMs)
+{
+    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) return -1;
+    if (!SetNonBlocking(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
+        if (errno != EINPROGRESS) {
+            ::close(fd);
+            return -1;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::poll(&p, 1, timeoutMs) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+            error != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts) out += t;
+    return out;
+}
+
+}  // namespace
+
+int ConnectExternalSocket(const std::string& server, int port, int timeoutMs)
+{
+    if (port < 1 || port > 65535 || server.empty()) return -1;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(server.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+    int fd = -1;
+    for (const addrinfo* ai = found; ai && fd < 0; ai = ai->ai_next) fd = TryAddress(ai, timeoutMs);
+    freeaddrinfo(found);
+    return fd;
+}
+
+CModelExternalClient::~CModelExternalClient() { Close(); }
+
+int CModelExternalClient::Connect(const std::string& clientName, const std::string& server, int port)
+{
+    if (IsConnected()) Close();
+    name = clientName;
+    reader = ExternalFrameReader();
+    for (;;) {
+        socket = ConnectExternalSocket(server, port, kConnectWaitMs);
+        if (socket >= 0) break;
+        // No is the default: an unattended front end does not retry for ever.
+        if (platform::MessageBox("Failed to connect to server\nTry again?", "Client Setup",
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+            platform::IDYES) {
+            name.clear();
+            return 0;
+        }
+    }
+    ExternalMessage hello;
+    hello.kind = ExternalTextKind;
+    hello.texts = {name + ": has connected to the server"};
+    Send(hello);
+    return IsConnected() ? 1 : 0;
+}
+
+void CModelExternalClient::Close()
+{
+    if (!IsConnected()) return;
+    ExternalMessage bye;
+    bye.kind = ExternalCommandKind;
+    bye.code = ExternalClose;
+    bye.texts = {name + ": has disconnected"};
+    Send(bye);
+    if (IsConnected()) ::shutdown(socket, SHUT_WR);
+    Release();
+}
+
+void CModelExternalClient::Release()
+{
+    if (socket >= 0) ::close(socket);
+    socket = -1;
+}
+
+void CModelExternalClient::ResetAndRelease(const std::string& why)
+{
+    model.Log(why);
+    model.Log("Closing connection");
+    Release();
+}
+
+bool CModelExternalClient::Pump(int timeoutMs)
+{
+    if (!IsConnected()) return false;
+    pollfd p{socket, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) > 0) ReceiveAll();
+    return IsConnected();
+}
+
+void CModelExternalClient::ReceiveAll()
+{
+    char chunk[65536];
+    while (IsConnected()) {
+        const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (got <= 0) {
+            ResetAndRelease("Server has reset the connection");
+            return;
+        }
+        reader.Feed(chunk, std::size_t(got));
+        ExternalMessage message;
+        std::string error;
+        for (;;) {
+            const auto result = reader.Next(message, error);
+            if (result == ExternalFrameReader::NeedMore) break;
+            if (result == ExternalFrameReader::Malformed) {
+                ResetAndRelease("Malformed message from the master (" + error + ")");
+                return;
+            }
+            Dispatch(message);
+            if (!IsConnected()) return;
+        }
+    }
+}
+
+void CModelExternalClient::Send(const ExternalMessage& message)
+{
+    if (!IsConnected()) return;
+    std::vector<std::uint8_t> bytes;
+    if (!EncodeExternalMessage(message, bytes)) {
+        model.Log("A message too large for the link was not sent");
+        return;
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{socket, POLLOUT, 0};
+            if (::poll(&p, 1, kSendWaitMs) == 1) continue;
+        }
+        model.Log("Server has reset the connection");
+        Release();
+        return;
+    }
+}
+
+void CModelExternalClient::SendCode(std::int32_t code)
+{
+    ExternalMessage m;
+    m.kind = ExternalCommandKind;
+    m.code = code;
+    Send(m);
+}
+
+bool CModelExternalClient::InputsUsable(const ExternalMessage& message)
+{
+    if (!std::isfinite(message.value)) {
+        model.Log("Refused a command from the master: its time is not a finite number");
+        return false;
+    }
+    for (double v : message.values)
+        if (!std::isfinite(v)) {
+            model.Log("Refused a command from the master: an input is not a finite number");
+            return false;
+        }
+    if (message.values.size() < model.InputNames().size()) {
+        model.Log("Refused a command from the master: fewer values than external inputs");
+        return false;
+    }
+    return true;
+}
+
+void CModelExternalClient::ReplyStep(std::int32_t state)
+{
+    ExternalMessage reply;
+    reply.kind = ExternalCommandKind;
+    reply.code = ExternalStepReply;
+    reply.values = model.OutputValues();
+    reply.value = linkTime;
+    reply.status = state;
+    Send(reply);
+}
+
+void CModelExternalClient::Dispatch(const ExternalMessage& message)
+{
+    if (message.kind == ExternalTextKind) {
+        model.Log(Joined(message.texts));
+        return;
+    }
+    if (message.kind != ExternalCommandKind) return;
+    ExternalMessage reply;
+    reply.kind = ExternalCommandKind;
+    switch (message.code) {
+    case ExternalClose: {
+        const std::string text = Joined(message.texts);
+        model.Log(text.empty() ? "Server has Died" : text);
+        Release();
+        return;
+    }
+    case ExternalInputNames:
+        reply.code = ExternalInputNamesReply;
+        reply.texts = model.InputNames();
+        break;
+    case ExternalOutputNames:
+        reply.code = ExternalOutputNamesReply;
+        reply.texts = model.OutputNames();
+        break;
+    case ExternalClientName:
+        reply.code = ExternalClientNameReply;
+        reply.texts = {name};
+        break;
+    case ExternalOutputValues:
+        reply.code = ExternalOutputValuesReply;
+        reply.values = model.OutputValues();
+        break;
+    case ExternalSetInputs:
+        if (!InputsUsable(message)) return ReplyStep(ExternalStateRefused);
+        if (!model.SetInputs(message.values)) return ReplyStep(ExternalStateBusy);
+        linkTime = message.value;
+        return ReplyStep(model.WaitForSimulationIdle() ? ExternalStateRunning : ExternalStateBusy);
+    case ExternalRunUntil: {
+        if (!InputsUsable(message)) return ReplyStep(ExternalStateRefused);
+        if (!model.SetInputs(message.values)) return ReplyStep(ExternalStateBusy);
+        double time = message.value;
+        if (model.RunUntilTime(time) == ExternalRunBusy) return ReplyStep(ExternalStateBusy);
+        linkTime = time;
+        switch (model.RunState()) {
+        case 1: return ReplyStep(ExternalStateRunning);
+        case 2: return ReplyStep(ExternalStateStopRequested);
+        case 3: return ReplyStep(ExternalStateFinished);
+        default: return ReplyStep(ExternalStateOther);
+        }
+    }
+    case ExternalStop:
+        model.StopRun();
+        return;
+    default:
+        return;
+    }
+    Send(reply);
+}

@@ -1,0 +1,38 @@
+#include "simulator/external/rununtil.h"
+
+ExternalRunResult RunExternalUntilTime(ExternalRunSteps& model, double& time, int lockWaitMs)
+{
+    if (!model.Lock(lockWaitMs)) return ExternalRunBusy;
+    switch (model.RunState()) {
+    case 0:
+    case 3:
+        if (!model.BeginRun()) {
+            model.SetRunState(3);
+            model.EndRun();
+            model.Unlock();
+            return ExternalRunNotRun;
+        }
+        break;
+    case 2:
+        model.Unlock();
+        return ExternalRunNotRun;
+    default:
+        break;
+    }
+    int goesOn = model.Step();
+    model.Unlock();
+    while (goesOn && model.Time() < time) {
+        if (!model.Lock(lockWaitMs)) return ExternalRunBusy;
+        if (model.CheckBreakPoints()) model.SetRunState(2);
+        if (model.RunState() == 2) {
+            model.EndRun();
+            time = model.Time();
+            model.Unlock();
+            return ExternalRunDone;
+        }
+        goesOn = model.Step();
+        model.Unlock();
+    }
+    time = model.Time();
+    return ExternalRunDone;
+}

@@ -1,0 +1,501 @@
+// The external link against a test master on loopback. The master's
+// encoding below is written separately from the link's codec, from the
+// documented layout: kind, code, then for kinds 1 and 3 value, status, n
+// values and m length-prefixed texts; kinds 4 to 10 in their fixed layout.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/testhosts.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/scriptedui.h"
+#include "platform/ui/uidefs.h"
+#include "simulator/external/clientsetupdialog.h"
+#include "simulator/external/externalclient.h"
+#include "simulator/external/externalmessage.h"
+#include "simulator/external/rununtil.h"
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the test master writes host order");
+
+// ---- The test master ----
+
+struct Frame {
+    int kind = 0, code = 0;
+    double value = 0;
+    int status = 0;
+    std::vector<double> values;
+    std::vector<std::string> texts;
+};
+
+std::string Raw(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+std::string I32(int v) { return Raw(&v, 4); }
+std::string F64(double v) { return Raw(&v, 8); }
+
+std::string Command(int code, double value = 0, std::vector<double> values = {}, std::vector<std::string> texts = {},
+                    int kind = 1)
+{
+    std::string s = I32(kind) + I32(code) + F64(value) + I32(0) + I32(int(values.size()));
+    for (double v : values) s += F64(v);
+    s += I32(int(texts.size()));
+    for (const auto& t : texts) s += I32(int(t.size())) + t;
+    return s;
+}
+
+class Master {
+public:
+    Master()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(listener, 1);
+    }
+    ~Master()
+    {
+        if (peer >= 0) close(peer);
+        close(listener);
+    }
+    void Accept()
+    {
+        peer = accept(listener, nullptr, nullptr);
+        timeval tv{5, 0};
+        setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    void Write(const std::string& bytes) { ASSERT_EQ(send(peer, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+    bool Read(void* out, size_t n)
+    {
+        char* p = static_cast<char*>(out);
+        while (n > 0) {
+            const ssize_t got = recv(peer, p, n, 0);
+            if (got <= 0) return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    bool ReadFrame(Frame& f)
+    {
+        if (!Read(&f.kind, 4) || !Read(&f.code, 4)) return false;
+        int n = 0, m = 0;
+        if (!Read(&f.value, 8) || !Read(&f.status, 4) || !Read(&n, 4)) return false;
+        f.values.resize(size_t(n));
+        for (double& v : f.values)
+            if (!Read(&v, 8)) return false;
+        if (!Read(&m, 4)) return false;
+        for (int i = 0; i < m; ++i) {
+            int len = 0;
+            if (!Read(&len, 4)) return false;
+            std::string t(size_t(len), '\0');
+            if (len > 0 && !Read(t.data(), t.size())) return false;
+            f.texts.push_back(t);
+        }
+        return true;
+    }
+    bool AtEnd()
+    {
+        char c;
+        return recv(peer, &c, 1, 0) == 0;
+    }
+    int listener = -1, peer = -1;
+    int port = 0;
+};
+
+// ---- A small model: y = (u1 + u2) * time, steps of 0.25 up to 10 ----
+
+class FakeModel : public ExternalModelPort, public ExternalRunSteps {
+public:
+    std::vector<std::string> InputNames() override { return {"u1", "no name"}; }
+    std::vector<std::string> OutputNames() override { return {"y", "t"}; }
+    std::vector<double> OutputValues() override { return {(u[0] + u[1]) * time, time}; }
+    bool SetInputs(const std::vector<double>& v) override
+    {
+        if (busy) return false;
+        u[0] = v[0];
+        u[1] = v[1];
+        return true;
+    }
+    int WaitForSimulationIdle() override { return busy ? 0 : 1; }
+    ExternalRunResult RunUntilTime(double& t) override { return RunExternalUntilTime(*this, t, 5000); }
+    int RunState() override { return state; }
+    void StopRun() override
+    {
+        state = 3;
+        EndRun();
+    }
+    void Log(const std::string& text) override { log.push_back(text); }
+
+    bool Lock(int) override { return !busy && lockGrants-- != 0; }
+    void Unlock() override {}
+    void SetRunState(int s) override { state = s; }
+    int BeginRun() override
+    {
+        if (!canBegin) return 0;
+        time = 0;
+        state = 1;
+        ++runs;
+        return 1;
+    }
+    int Step() override
+    {
+        ++steps;
+        time += 0.25;
+        return time < 10 ? 1 : 0;
+    }
+    int CheckBreakPoints() override { return breakAt > 0 && time >= breakAt; }
+    void EndRun() override { ++ends; }
+    double Time() override { return time; }
+
+    double u[2] = {0, 0};
+    double time = 0;
+    int state = 0, runs = 0, steps = 0, ends = 0;
+    bool busy = false, canBegin = true;
+    int lockGrants = -1;  // negative: unlimited
+    double breakAt = 0;
+    std::vector<std::string> log;
+};
+
+struct Session {
+    Session()
+    {
+        EXPECT_EQ(client.Connect("plant", "127.0.0.1", master.port), 1);
+        master.Accept();
+        Frame hello;
+        EXPECT_TRUE(master.ReadFrame(hello));
+        EXPECT_EQ(hello.kind, 3);
+        EXPECT_EQ(hello.texts, std::vector<std::string>{"plant: has connected to the server"});
+    }
+    Frame Ask(const std::string& bytes)
+    {
+        master.Write(bytes);
+        client.Pump(2000);
+        Frame f;
+        EXPECT_TRUE(master.ReadFrame(f));
+        return f;
+    }
+    Master master;
+    FakeModel model;
+    CModelExternalClient client{model};
+};
+
+TEST(ExternalLink, MasterDrivesARun)
+{
+    Session s;
+    Frame f = s.Ask(Command(5));
+    EXPECT_EQ(f.code, 6);
+    EXPECT_EQ(f.texts, std::vector<std::string>{"plant"});
+    f = s.Ask(Command(1));
+    EXPECT_EQ(f.code, 7);
+    EXPECT_EQ(f.texts, (std::vector<std::string>{"u1", "no name"}));
+    f = s.Ask(Command(2));
+    EXPECT_EQ(f.code, 8);
+    EXPECT_EQ(f.texts, (std::vector<std::string>{"y", "t"}));
+
+    f = s.Ask(Command(11, 1.5, {1.0, 2.0}));
+    EXPECT_EQ(f.code, 13);
+    EXPECT_EQ(f.value, 1.5);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(s.model.u[1], 2.0);
+
+    f = s.Ask(Command(12, 2.0, {1.0, 3.0}));
+    EXPECT_EQ(f.code, 13);
+    EXPECT_EQ(f.value, 2.0);
+    EXPECT_EQ(f.status, 0);  // running
+    EXPECT_EQ(f.values, (std::vector<double>{8.0, 2.0}));
+    EXPECT_EQ(s.model.steps, 8);
+
+    f = s.Ask(Command(9));
+    EXPECT_EQ(f.code, 10);
+    EXPECT_EQ(f.values, (std::vector<double>{8.0, 2.0}));
+
+    // Stop, then a run-until begins a new run.
+    s.master.Write(Command(14) + Command(3, 0, {}, {"hello log"}, 3));
+    s.client.Pump(2000);
+    EXPECT_EQ(s.model.state, 3);
+    EXPECT_EQ(s.model.log.back(), "hello log");
+    f = s.Ask(Command(12, 0.5, {0.0, 1.0}));
+    EXPECT_EQ(s.model.runs, 2);
+    EXPECT_EQ(f.value, 0.5);
+
+    s.client.Close();
+    EXPECT_FALSE(s.client.IsConnected());
+    ASSERT_TRUE(s.master.ReadFrame(f));
+    EXPECT_EQ(f.kind, 1);
+    EXPECT_EQ(f.code, 0);
+    EXPECT_EQ(f.texts, std::vector<std::string>{"plant: has disconnected"});
+    EXPECT_TRUE(s.master.AtEnd());
+}
+
+TEST(ExternalLink, CommandsArrivingInPiecesAndTogether)
+{
+    Session s;
+    const std::string both = Command(5) + Command(2);
+    for (char c : both.substr(0, 13)) {
+        s.master.Write(std::string(1, c));
+        s.client.Pump(50);
+    }
+    s.master.Write(both.substr(13));
+    s.client.Pump(2000);
+    Frame a, b;
+    ASSERT_TRUE(s.master.ReadFrame(a));
+    ASSERT_TRUE(s.master.ReadFrame(b));
+    EXPECT_EQ(a.code, 6);
+    EXPECT_EQ(b.code, 8);
+}
+
+TEST(ExternalLink, MasterClosing)
+{
+    for (const std::string text : {"", "bye now"}) {
+        Session s;
+        s.master.Write(Command(0, 0, {}, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text}));
+        s.client.Pump(2000);
+        EXPECT_FALSE(s.client.IsConnected());
+        EXPECT_EQ(s.model.log.back(), text.empty() ? "Server has Died" : text);
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    double time;
+    std::vector<double> values;
+};
+
+class ExternalRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ExternalRefused, LeavesTheModelAlone)
+{
+    for (int code : {11, 12}) {
+        Session s;
+        const Frame f = s.Ask(Command(code, GetParam().time, GetParam().values));
+        EXPECT_EQ(f.code, 13);
+        EXPECT_EQ(f.status, 5);
+        EXPECT_EQ(s.model.u[0], 0.0);
+        EXPECT_EQ(s.model.steps, 0);
+        EXPECT_TRUE(s.client.IsConnected());
+        EXPECT_NE(s.model.log.back().find("Refused"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ExternalRefused,
+    testing::Values(RefusedCase{"NanTime", std::nan(""), {1, 2}},
+                    RefusedCase{"InfiniteTime", std::numeric_limits<double>::infinity(), {1, 2}},
+                    RefusedCase{"NanInput", 1.0, {std::nan(""), 2}},
+                    RefusedCase{"InfiniteInput", 1.0, {1, -std::numeric_limits<double>::infinity()}},
+                    RefusedCase{"TooFewInputs", 1.0, {1}}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(ExternalLink, BusyModelGivesItsOwnState)
+{
+    Session s;
+    s.model.busy = true;
+    Frame f = s.Ask(Command(12, 1.0, {1, 2}));
+    EXPECT_EQ(f.status, 6);
+    EXPECT_EQ(s.model.steps, 0);
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string bytes;
+    const char* logged;
+};
+
+class ExternalMalformed : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(ExternalMalformed, EndsTheConnectionWithALogLine)
+{
+    Session s;
+    s.master.Write(GetParam().bytes);
+    for (int i = 0; i < 20 && s.client.IsConnected(); ++i) s.client.Pump(100);
+    EXPECT_FALSE(s.client.IsConnected());
+    ASSERT_GE(s.model.log.size(), 2u);
+    EXPECT_NE(s.model.log[s.model.log.size() - 2].find(GetParam().logged), std::string::npos)
+        << s.model.log[s.model.log.size() - 2];
+    EXPECT_EQ(s.model.log.back(), "Closing connection");
+}
+
+std::string Huge() { return I32(1) + I32(5) + F64(0) + I32(0) + I32(0) + I32(1) + I32(1 << 30); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ExternalMalformed,
+    testing::Values(MalformedCase{"NegativeCount", I32(1) + I32(11) + F64(1) + I32(0) + I32(-1), "count of values"},
+                    MalformedCase{"HugeCount", I32(4) + I32(0) + I32(0x7fffffff), "count of values"},
+                    MalformedCase{"HugeTextCount", I32(3) + I32(0) + F64(0) + I32(0) + I32(0) + I32(1 << 24), "texts"},
+                    MalformedCase{"HugeText", Huge(), "text bytes"},
+                    MalformedCase{"NulInText", Command(0, 0, {}, {std::string("a\0b", 3)}, 3), "NUL"}),
+    [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
+TEST(ExternalLink, PeerClosingMidFrame)
+{
+    Session s;
+    s.master.Write(I32(1) + I32(5) + F64(0));
+    shutdown(s.master.peer, SHUT_WR);
+    for (int i = 0; i < 20 && s.client.IsConnected(); ++i) s.client.Pump(100);
+    EXPECT_FALSE(s.client.IsConnected());
+    EXPECT_EQ(s.model.log.front(), "Server has reset the connection");
+}
+
+TEST(ExternalLink, ServerNotListening)
+{
+    Master closed;
+    const int port = closed.port;
+    close(closed.listener);
+    closed.listener = socket(AF_INET, SOCK_STREAM, 0);
+    platform::RecordingMessageHost boxes;
+    boxes.ScriptAnswer(platform::IDYES);
+    FakeModel model;
+    CModelExternalClient client(model);
+    EXPECT_EQ(client.Connect("plant", "127.0.0.1", port), 0);
+    EXPECT_EQ(client.ClientName(), "");
+    const auto shown = boxes.Messages();
+    ASSERT_EQ(shown.size(), 2u);  // Yes, then the default No
+    EXPECT_EQ(shown[0].text, "Failed to connect to server\nTry again?");
+    EXPECT_EQ(client.Connect("plant", "127.0.0.1", 70000), 0);
+}
+
+TEST(ExternalLink, ClientSetupChecksItsFields)
+{
+    struct Case {
+        const char *name, *server, *channel;
+        bool accepted;
+    };
+    const std::string longName(51, 'n');
+    const Case cases[] = {{"plant", "localhost", "5000", true},    {"plant", "localhost", "65535", true},
+                          {"plant", "localhost", "0", false},      {"plant", "localhost", "65536", false},
+                          {"plant", "localhost", "100000", false}, {longName.c_str(), "h", "1", true}};
+    for (const Case& c : cases) {
+        ui::ScriptedUi person;
+        bool refused = false;
+        person.OnModal("Client Setup", [&](ui::DialogDriver& d) {
+            EXPECT_EQ(d.Dialog().GetDlgItemText(CClientSetupDlg::kServerId), "localhost");
+            d.SetText(CClientSetupDlg::kNameId, c.name);
+            d.SetText(CClientSetupDlg::kServerId, c.server);
+            d.SetText(CClientSetupDlg::kChannelId, c.channel);
+            d.PressEnter();
+            refused = !d.Dialog().HasEnded();
+            if (refused) d.PressEscape();
+        });
+        CClientSetupDlg dialog;
+        const int result = dialog.DoModal();
+        EXPECT_EQ(result == ui::IDOK, c.accepted) << c.channel;
+        EXPECT_EQ(refused, !c.accepted) << c.channel;
+        if (c.accepted) {
+            EXPECT_EQ(dialog.channel, std::stoi(c.channel));
+            EXPECT_EQ(dialog.name, std::string(c.name).substr(0, 50));  // the field takes 50 characters
+        }
+    }
+}
+
+// ---- Wire layout of the fixed kinds, byte for byte ----
+
+TEST(ExternalMessage, FixedKindsKeepTheirLayout)
+{
+    ExternalMessage m;
+    m.kind = 9;
+    m.code = 2;
+    m.value = 0.5;
+    m.values = {1.0, -2.0};
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(EncodeExternalMessage(m, out));
+    const std::string expect = I32(9) + I32(2) + F64(0.5) + I32(2) + F64(1.0) + F64(-2.0);
+    EXPECT_EQ(std::string(out.begin(), out.end()), expect);
+
+    for (int kind : {0, 2, 11}) {
+        out.clear();
+        m.kind = kind;
+        EncodeExternalMessage(m, out);
+        EXPECT_EQ(out.size(), 8u) << kind;
+    }
+    out.clear();
+    m.kind = 7;
+    EncodeExternalMessage(m, out);
+    EXPECT_EQ(std::string(out.begin(), out.end()), I32(7) + I32(2) + F64(0.5));
+    out.clear();
+    m.kind = 4;
+    EncodeExternalMessage(m, out);
+    EXPECT_EQ(std::string(out.begin(), out.end()), I32(4) + I32(2) + I32(2) + F64(1.0) + F64(-2.0));
+
+    // The reader takes the same bytes back one at a time.
+    ExternalFrameReader reader;
+    ExternalMessage back;
+    std::string error;
+    for (size_t i = 0; i < expect.size(); ++i) {
+        EXPECT_EQ(reader.Next(back, error), ExternalFrameReader::NeedMore);
+        reader.Feed(&expect[i], 1);
+    }
+    ASSERT_EQ(reader.Next(back, error), ExternalFrameReader::Complete);
+    EXPECT_EQ(back.kind, 9);
+    EXPECT_EQ(back.value, 0.5);
+    EXPECT_EQ(back.values, (std::vector<double>{1.0, -2.0}));
+    EXPECT_EQ(reader.Buffered(), 0u);
+}
+
+// ---- Running until a time ----
+
+TEST(ExternalRunUntil, EdgeCases)
+{
+    {
+        FakeModel m;  // a target already passed takes exactly one step
+        m.state = 1;
+        m.time = 3;
+        double t = 1;
+        EXPECT_EQ(RunExternalUntilTime(m, t, 10), ExternalRunDone);
+        EXPECT_EQ(m.steps, 1);
+        EXPECT_EQ(t, 3.25);
+    }
+    {
+        FakeModel m;  // a pending stop runs nothing
+        m.state = 2;
+        double t = 5;
+        EXPECT_EQ(RunExternalUntilTime(m, t, 10), ExternalRunNotRun);
+        EXPECT_EQ(m.steps, 0);
+    }
+    {
+        FakeModel m;  // a run that cannot begin ends as finished
+        m.canBegin = false;
+        double t = 5;
+        EXPECT_EQ(RunExternalUntilTime(m, t, 10), ExternalRunNotRun);
+        EXPECT_EQ(m.state, 3);
+        EXPECT_EQ(m.ends, 1);
+    }
+    {
+        FakeModel m;  // a breakpoint ends the run where it fired
+        m.breakAt = 1.0;
+        double t = 5;
+        EXPECT_EQ(RunExternalUntilTime(m, t, 10), ExternalRunDone);
+        EXPECT_EQ(t, 1.0);
+        EXPECT_EQ(m.state, 2);
+        EXPECT_EQ(m.ends, 1);
+    }
+    {
+        FakeModel m;  // the lock lost part way is not a normal reply
+        m.lockGrants = 3;
+        double t = 5;
+        EXPECT_EQ(RunExternalUntilTime(m, t, 10), ExternalRunBusy);
+        EXPECT_EQ(t, 5.0);
+    }
+    {
+        FakeModel m;  // the run's end comes before the target
+        double t = 50;
+        EXPECT_EQ(RunExternalUntilTime(m, t, 10), ExternalRunDone);
+        EXPECT_EQ(t, 10.0);
+        EXPECT_EQ(m.steps, 40);
+    }
+}
+
+}  // namespace
