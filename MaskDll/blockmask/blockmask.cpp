@@ -1,0 +1,84 @@
+// The general mask editor: the smallest complete mask-editor plug-in. All
+// state lives in this module, once per loaded library.
+
+#include <memory>
+#include <string>
+
+#include "MaskDll/blockmask/generaldialog.h"
+#include "MaskDll/maskeditor.h"
+
+namespace {
+
+struct ModuleState {
+    std::string iconText, typeText, headingText, implementationText;
+    MaskReadyMessage ready;
+    std::unique_ptr<GeneralDialog> editor;
+    MaskReturnBuffer returned;
+
+    void CloseEditor()
+    {
+        if (!editor) return;
+        editor->DestroyWindow();
+        editor.reset();
+    }
+    // Module exit: no editor outlives the code that runs it.
+    ~ModuleState()
+    {
+        CloseEditor();
+        returned.Free();
+    }
+};
+
+ModuleState& State()
+{
+    static ModuleState state;
+    return state;
+}
+
+void Copy(const char* text, std::string& into) { into = text ? text : ""; }
+
+}  // namespace
+
+KVX_MASK_EXPORT void RegisterReadyMessage(MaskWindow window, unsigned message, MaskWParam wParam, MaskLParam lParam)
+{
+    State().ready.Register(window, message, wParam, lParam);
+}
+
+KVX_MASK_EXPORT void SetQuilletIconText(const char* text) { Copy(text, State().iconText); }
+KVX_MASK_EXPORT void SetQuilletTypeText(const char* text) { Copy(text, State().typeText); }
+KVX_MASK_EXPORT void SetQuilletHeadingText(const char* text) { Copy(text, State().headingText); }
+KVX_MASK_EXPORT void SetQuilletImplementationText(const char* text) { Copy(text, State().implementationText); }
+
+KVX_MASK_EXPORT const char* GetQuilletIconText() { return State().returned.Return(State().iconText); }
+KVX_MASK_EXPORT const char* GetQuilletTypeText() { return State().returned.Return(State().typeText); }
+KVX_MASK_EXPORT const char* GetQuilletHeadingText() { return State().returned.Return(State().headingText); }
+
+// The text of what the dialog shows, also after OK or Cancel has hidden it.
+KVX_MASK_EXPORT const char* GetQuilletImplementationText()
+{
+    ModuleState& s = State();
+    if (!s.editor) {
+        s.returned.Free();
+        return nullptr;
+    }
+    s.editor->UpdateData(true);
+    return s.returned.Return(GeneralImplementationText(s.editor->option, s.editor->justAString));
+}
+
+KVX_MASK_EXPORT int GetPasteInParent() { return 0; }
+
+KVX_MASK_EXPORT int ShowEditor()
+{
+    ModuleState& s = State();
+    s.CloseEditor();
+    s.editor = std::make_unique<GeneralDialog>(s.ready);
+    ReadGeneralSettings(s.implementationText, s.editor->option, s.editor->justAString);
+    if (!s.editor->Create(nullptr)) {
+        s.editor.reset();
+        return 0;
+    }
+    s.editor->ShowWindow(true);
+    return 1;
+}
+
+KVX_MASK_EXPORT void CloseEditor() { State().CloseEditor(); }

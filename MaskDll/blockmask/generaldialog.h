@@ -1,0 +1,31 @@
+#pragma once
+// The general mask editor's dialog: one of two equations and a free text,
+// kept in the SettingsBlock at the head of the block's implementation text.
+
+#include <string>
+
+#include "MaskDll/maskeditor.h"
+#include "platform/ui/dialog.h"
+
+class GeneralDialog : public ui::CDialog {
+public:
+    enum { kTemplateId = 1000, kStringId = 1000, kOption1Id = 1001, kOption2Id = 1002 };
+
+    explicit GeneralDialog(MaskReadyMessage& ready);
+
+    void DoDataExchange(ui::CDataExchange* dx) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    int option = 0;  // 0 first radio button, 1 second, -1 none
+    std::string justAString;
+
+private:
+    MaskReadyMessage& ready;
+};
+
+// Reads Option and JustAString out of an implementation text's
+// SettingsBlock; settings the text does not hold keep their values.
+void ReadGeneralSettings(const std::string& implementationText, int& option, std::string& justAString);
+// The implementation text: the SettingsBlock, then the chosen equation.
+std::string GeneralImplementationText(int option, const std::string& justAString);
