@@ -116,9 +116,9 @@ public:
     int GetCurvePoint(int run, int position, int sample, draw::Point& pixel) const;
 
     // Scaling and zoom.
-    void ZoomInArea(const draw::Rect& selection);
-    void ZoomOut();
-    void UndoZoomOut(draw::Point p);
+    virtual void ZoomInArea(const draw::Rect& selection);
+    virtual void ZoomOut();
+    virtual void UndoZoomOut(draw::Point p);
     virtual void ZoomNormal();
     void Pan(int dx, int dy);
     NormalRect* CreateDragRect();

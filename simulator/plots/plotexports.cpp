@@ -42,14 +42,64 @@ draw::Rect lastDragRect;
 
 }  // namespace
 
-KVX_SIMULATOR_API int PlotManagerCreateGraphPlot(int plotManager)
+namespace {
+
+// Creates a 2-D plot of one kind through the manager and registers it.
+int CreateRegistered(int plotManager, Plot* (PlotManager::*create)())
 {
     PlotManager* m = PlotManagerFromIndex(plotManager);
     if (!m) return -1;
-    Plot* plot = m->CreateGraphPlot();
+    Plot* plot = (m->*create)();
     const int index = GraphPlotTable.Add(plot);
     if (index < 0) m->RemovePlot(plot);
     return index;
+}
+
+}  // namespace
+
+KVX_SIMULATOR_API int PlotManagerCreateGraphPlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateGraphPlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreateStepResponsePlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateStepResponsePlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreateBodePlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateBodePlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreateBodeGainPlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateBodeGainPlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreateBodePhasePlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateBodePhasePlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreatePoleZeroPlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreatePoleZeroPlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreateNyquistPlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateNyquistPlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreateNicholsPlot(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateNicholsPlot);
+}
+
+KVX_SIMULATOR_API int PlotManagerCreateHistogram(int plotManager)
+{
+    return CreateRegistered(plotManager, &PlotManager::CreateHistogram);
 }
 
 KVX_SIMULATOR_API void PlotManagerClearGraphPlot(int plotManager, int plot)

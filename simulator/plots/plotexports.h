@@ -20,6 +20,15 @@ class SampleArray;
 
 // Plots of a manager.
 KVX_SIMULATOR_API int PlotManagerCreateGraphPlot(int plotManager);
+// The analysis kinds, each registered in the 2-D table like a graph.
+KVX_SIMULATOR_API int PlotManagerCreateStepResponsePlot(int plotManager);
+KVX_SIMULATOR_API int PlotManagerCreateBodePlot(int plotManager);
+KVX_SIMULATOR_API int PlotManagerCreateBodeGainPlot(int plotManager);
+KVX_SIMULATOR_API int PlotManagerCreateBodePhasePlot(int plotManager);
+KVX_SIMULATOR_API int PlotManagerCreatePoleZeroPlot(int plotManager);
+KVX_SIMULATOR_API int PlotManagerCreateNyquistPlot(int plotManager);
+KVX_SIMULATOR_API int PlotManagerCreateNicholsPlot(int plotManager);
+KVX_SIMULATOR_API int PlotManagerCreateHistogram(int plotManager);
 KVX_SIMULATOR_API void PlotManagerClearGraphPlot(int plotManager, int plot);
 KVX_SIMULATOR_API int PlotManagerGraphPlotIndex(int plotManager, int n);
 KVX_SIMULATOR_API int PlotManagerD3DPlotIndex(int plotManager, int n);

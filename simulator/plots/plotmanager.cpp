@@ -6,7 +6,13 @@
 #include <ostream>
 
 #include "simulator/app/messagelog.h"
+#include "simulator/plots/bodeplots.h"
 #include "simulator/plots/graphplot.h"
+#include "simulator/plots/histogram.h"
+#include "simulator/plots/nicholsplot.h"
+#include "simulator/plots/nyquistplot.h"
+#include "simulator/plots/polezeroplot.h"
+#include "simulator/plots/stepresponseplot.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/plottext.h"
 
@@ -88,6 +94,22 @@ Plot* PlotManager::AddPlot(Plot* plot)
 Plot* PlotManager::CreateGraphPlot() { return AddPlot(new GraphPlot(this)); }
 
 Plot* PlotManager::CreateVisualPlot() { return AddPlot(new VisualPlot(this)); }
+
+Plot* PlotManager::CreateStepResponsePlot() { return AddPlot(new StepResponsePlot(this)); }
+
+Plot* PlotManager::CreateBodePlot() { return AddPlot(new BodePlot(this)); }
+
+Plot* PlotManager::CreateBodeGainPlot() { return AddPlot(new BodeGainPlot(this)); }
+
+Plot* PlotManager::CreateBodePhasePlot() { return AddPlot(new BodePhasePlot(this)); }
+
+Plot* PlotManager::CreatePoleZeroPlot() { return AddPlot(new PoleZeroPlot(this)); }
+
+Plot* PlotManager::CreateNyquistPlot() { return AddPlot(new NyquistPlot(this)); }
+
+Plot* PlotManager::CreateNicholsPlot() { return AddPlot(new NicholsPlot(this)); }
+
+Plot* PlotManager::CreateHistogram() { return AddPlot(new Histogram(this)); }
 
 namespace {
 
@@ -178,11 +200,18 @@ int PlotManager::ReadPlots(std::istream& in, double version)
         const std::string word = reader.Word();
         if (word.empty()) break;
         Plot* plot = nullptr;
-        // The analysis kinds are read as plain graphs until they exist here.
-        if (word == "GraphPlot" || word == "StepResponsePlot" || word == "BodePlot" || word == "NyquistPlot")
+        if (word == "GraphPlot")
             plot = CreateGraphPlot();
+        else if (word == "StepResponsePlot")
+            plot = CreateStepResponsePlot();
+        else if (word == "BodePlot")
+            plot = CreateBodePlot();
+        else if (word == "NyquistPlot")
+            plot = CreateNyquistPlot();
         else if (word == "VisualPlot")
             plot = CreateVisualPlot();
+        else if (word == "Histogram")
+            plot = CreateHistogram();
         if (plot && !plot->Read(reader, version)) RemovePlot(plot);
         // A block that cannot be read (an unknown or not yet supported kind)
         // is skipped whole, so the following plots stay in step.

@@ -27,6 +27,14 @@ public:
     // Factories: the new plot, appended to the manager's list.
     Plot* CreateGraphPlot();
     Plot* CreateVisualPlot();
+    Plot* CreateStepResponsePlot();
+    Plot* CreateBodePlot();
+    Plot* CreateBodeGainPlot();
+    Plot* CreateBodePhasePlot();
+    Plot* CreatePoleZeroPlot();
+    Plot* CreateNyquistPlot();
+    Plot* CreateNicholsPlot();
+    Plot* CreateHistogram();
     Plot* AddPlot(Plot* plot);
     // The n-th plot of kind 0 (2-D graph) or 1 (3-D), or null.
     Plot* GetNthGraphPlot(int n) const;

@@ -1,0 +1,75 @@
+// The Nyquist diagram: unit circle, modulus-margin circles and markers.
+#include "simulator/plots/nyquistplot.h"
+
+#include <cmath>
+
+#include "simulator/plots/axis.h"
+#include "simulator/plots/curve.h"
+#include "simulator/plots/grid.h"
+
+NyquistPlot::NyquistPlot(PlotManager* owner) : GraphPlot(owner), markerFont(CreateMarkerFont()) { stored = 1; }
+
+void NyquistPlot::AddGainMarginMarker(double margin, double frequency) { markers.gain.push_back({margin, 0, 0, frequency}); }
+
+void NyquistPlot::AddPhaseMarginMarker(double margin, double real, double imaginary, double frequency)
+{
+    markers.phase.push_back({margin, 0, 0, real, imaginary, frequency});
+}
+
+void NyquistPlot::AddModulusMarginMarker(double margin, double real, double imaginary, double frequency)
+{
+    markers.modulus.push_back({margin, 0, 0, real, imaginary, frequency});
+}
+
+bool NyquistPlot::Axes(Axis*& x, Axis*& y) const
+{
+    Curve* first = GetFirstCurve();
+    x = xAxes.empty() ? nullptr : xAxes[0];
+    y = first ? first->GetYAxis() : nullptr;
+    return x && y && x->GetMinimum() != x->GetMaximum() && y->GetMinimum() != y->GetMaximum();
+}
+
+void NyquistPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* reference)
+{
+    GraphPlot::DrawGrid(dc, reference);
+    Axis *x, *y;
+    if (!Axes(x, y)) return;
+    AreaClip clip(dc, reference, plotArea);
+    dc.SetBkMode(draw::TRANSPARENT);
+    draw::HGDIOBJ oldPen = dc.SelectObject(draw::CreatePen(draw::PS_DOT, 1, grid->GetGridColor()));
+    draw::HGDIOBJ oldBrush = dc.SelectStockObject(draw::NULL_BRUSH);
+    auto circle = [&](double cx, double r) {
+        dc.Ellipse(MapX(plotArea, *x, cx - r, false), MapY(plotArea, *y, r, false), MapX(plotArea, *x, cx + r, false),
+                   MapY(plotArea, *y, -r, false));
+    };
+    circle(0, 1);
+    for (const auto& m : markers.modulus) {
+        if (m.real < x->GetMinimum() || m.real > x->GetMaximum() || m.imaginary < y->GetMinimum() ||
+            m.imaginary > y->GetMaximum())
+            continue;
+        circle(-1, std::hypot(m.real + 1, m.imaginary));
+    }
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+    dc.SetBkMode(draw::OPAQUE);
+}
+
+void NyquistPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* reference, int layout)
+{
+    GraphPlot::Draw(target, reference, layout);
+    Axis *x, *y;
+    if (!Axes(x, y)) return;
+    AreaClip clip(target, reference, plotArea);
+    MarkerPainter painter(target, reference, markerFont, plotArea);
+    auto mark = [&](double re, double im, const char* format, double margin, double frequency) {
+        if (!StrictlyBetween(re, x->GetMinimum(), x->GetMaximum()) ||
+            !StrictlyBetween(im, y->GetMinimum(), y->GetMaximum()))
+            return;
+        painter.Marker(MapX(plotArea, *x, re, false), MapY(plotArea, *y, im, false),
+                       FormatLabel(format, margin, frequency));
+    };
+    for (const auto& m : markers.gain)
+        mark(m.margin == 0 ? -1e308 : -1 / m.margin, 0, "GM = %lg; freq = %lg", m.margin, m.frequency);
+    for (const auto& m : markers.phase) mark(m.real, m.imaginary, "PM = %lg; freq = %lg", m.margin, m.frequency);
+    for (const auto& m : markers.modulus) mark(m.real, m.imaginary, "MM = %lg; freq = %lg", m.margin, m.frequency);
+}

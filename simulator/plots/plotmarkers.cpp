@@ -1,0 +1,117 @@
+// Marker records, mapping and labelled dots of the analysis plots.
+#include "simulator/plots/plotmarkers.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/messagebox.h"
+#include "simulator/plots/grid.h"
+#include "simulator/plots/plot.h"
+
+int MapToPixel(const draw::Rect& area, double minimum, double maximum, double v, bool logarithmic, bool vertical)
+{
+    if (logarithmic) {
+        v = std::log10(v);
+        minimum = std::log10(minimum);
+        maximum = std::log10(maximum);
+    }
+    const double span = vertical ? area.bottom - area.top : area.right - area.left;
+    const double offset = span * (v - minimum) / (maximum - minimum);
+    // Far-off values saturate rather than overflow the pixel type.
+    const double clamped = std::isfinite(offset) ? std::fmax(-1e9, std::fmin(1e9, offset)) : (offset > 0 ? 1e9 : -1e9);
+    const int pixel = RoundPixel(clamped);
+    return vertical ? area.bottom - pixel : area.left + pixel;
+}
+
+draw::LOGFONT MarkerFontDescription()
+{
+    draw::LOGFONT f;
+    f.lfHeight = 12;
+    f.lfWeight = 400;
+    f.lfCharSet = 0;
+    f.lfPitchAndFamily = 0x22;  // variable pitch, swiss family
+    draw::SetFaceName(f, "Arial");
+    return f;
+}
+
+draw::HGDIOBJ CreateMarkerFont()
+{
+    draw::HGDIOBJ font = draw::CreateFontIndirect(MarkerFontDescription());
+    if (!font) platform::MessageBox("Failed to create a good font", "", platform::MB_OK);
+    return font;
+}
+
+MarkerPainter::MarkerPainter(draw::DeviceContext& target, const draw::DeviceContext* reference,
+                             const draw::HGDIOBJ& font, const draw::Rect& plotArea)
+    : dc(target), ref(reference ? *reference : target), area(plotArea)
+{
+    oldMode = dc.SetBkMode(draw::TRANSPARENT);
+    if (font) {
+        oldFont = dc.SelectObject(font);
+        if (&ref != &dc) oldRefFont = const_cast<draw::DeviceContext&>(ref).SelectObject(font);
+    }
+}
+
+MarkerPainter::~MarkerPainter()
+{
+    if (oldFont) dc.SelectObject(oldFont);
+    if (oldRefFont) const_cast<draw::DeviceContext&>(ref).SelectObject(oldRefFont);
+    dc.SetBkMode(draw::OPAQUE);
+    (void)oldMode;
+}
+
+void MarkerPainter::Dot(int x, int y, bool wholeDot)
+{
+    draw::HGDIOBJ old = dc.SelectObject(draw::CreateSolidBrush(0));
+    dc.Ellipse(x - 2, y - 2, x + 3, y + 3);
+    dc.SelectObject(old);
+    occupied.push_back(wholeDot ? draw::Rect{x - 2, y - 2, x + 3, y + 3} : draw::Rect{x, y, x + 3, y + 3});
+}
+
+draw::Size MarkerPainter::Extent(const std::string& text) const { return ref.GetTextExtent(text); }
+
+bool MarkerPainter::Label(const std::string& text, draw::Rect start)
+{
+    if (!PlaceLabelRect(occupied, start, area, 3)) return false;
+    dc.TextOut(start.left, start.top, text);
+    occupied.push_back(start);
+    return true;
+}
+
+void MarkerPainter::Marker(int x, int y, const std::string& text)
+{
+    Dot(x, y);
+    const draw::Size s = Extent(text);
+    Label(text, draw::Rect{x, y, x + s.cx, y + s.cy});
+}
+
+std::string FormatLabel(const char* format, double a, double b)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+std::string FormatLabel(const char* format, double a)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
+AreaClip::AreaClip(draw::DeviceContext& target, const draw::DeviceContext* reference, const draw::Rect& a)
+    : dc(target), ref(reference && reference != &target ? const_cast<draw::DeviceContext*>(reference) : nullptr)
+{
+    savedDc = dc.SaveDC();
+    dc.IntersectClipRect(a.left, a.top, a.right, a.bottom);
+    if (ref) {
+        savedRef = ref->SaveDC();
+        ref->IntersectClipRect(a.left, a.top, a.right, a.bottom);
+    }
+}
+
+AreaClip::~AreaClip()
+{
+    dc.RestoreDC(savedDc);
+    if (ref) ref->RestoreDC(savedRef);
+}

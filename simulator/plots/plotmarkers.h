@@ -1,0 +1,127 @@
+#pragma once
+// The stability markers of the analysis plots (Bode halves, Nichols,
+// Nyquist, step response): the marker records, the axis-to-pixel mapping
+// they share and the drawing of a dot with a label placed where it covers
+// nothing drawn before.
+
+#include <string>
+#include <vector>
+
+#include "platform/draw/dc.h"
+#include "simulator/export.h"
+
+class Axis;
+
+struct GainMarginMarker {
+    double margin = 0, magnitude = 0, phase = 0, frequency = 0;
+};
+// Also the modulus-margin record, which leaves the real and imaginary part
+// unset on the Bode and Nichols plots.
+struct PhaseMarginMarker {
+    double margin = 0, phase = 0, magnitude = 0, real = 0, imaginary = 0, frequency = 0;
+};
+struct PeakMarker {
+    double amplitude = 0, phase = 0, frequency = 0;
+};
+
+// The three margin lists that the Bode halves, Nichols and Nyquist plots
+// keep (the Bode halves add the peaks).
+struct MarginMarkerLists {
+    std::vector<GainMarginMarker> gain;
+    std::vector<PhaseMarginMarker> phase;
+    std::vector<PhaseMarginMarker> modulus;
+    // The Bode and Nichols argument orders (the modulus call takes the
+    // magnitude before the phase).
+    void AddGain(double margin, double magnitude, double phase, double frequency)
+    {
+        gain.push_back({margin, magnitude, phase, frequency});
+    }
+    void AddPhase(double margin, double phase, double magnitude, double re, double im, double frequency)
+    {
+        this->phase.push_back({margin, phase, magnitude, re, im, frequency});
+    }
+    void AddModulus(double margin, double magnitude, double phase, double frequency)
+    {
+        modulus.push_back({margin, phase, magnitude, 0, 0, frequency});
+    }
+    void Clear()
+    {
+        gain.clear();
+        phase.clear();
+        modulus.clear();
+    }
+};
+
+// Column (vertical = false) or row of a value on an axis spanning the
+// area, logarithmic when asked, rounded halves away from zero.
+KVX_SIMULATOR_CLASS int MapToPixel(const draw::Rect& area, double minimum, double maximum, double v, bool logarithmic,
+                                   bool vertical);
+inline int MapX(const draw::Rect& area, const Axis& a, double v, bool logarithmic);
+inline int MapY(const draw::Rect& area, const Axis& a, double v, bool logarithmic);
+
+// Strictly inside (low, high).
+inline bool StrictlyBetween(double v, double low, double high) { return v > low && v < high; }
+
+// 12-unit Arial of the marker labels; a font that cannot be made is
+// reported once and leaves the handle empty (labels use the DC's font).
+KVX_SIMULATOR_CLASS draw::LOGFONT MarkerFontDescription();
+KVX_SIMULATOR_CLASS draw::HGDIOBJ CreateMarkerFont();
+
+// One draw call's worth of markers: selects the font and a transparent
+// background, keeps the occupied rectangles, restores everything at the end.
+class KVX_SIMULATOR_CLASS MarkerPainter {
+public:
+    MarkerPainter(draw::DeviceContext& dc, const draw::DeviceContext* reference, const draw::HGDIOBJ& font,
+                  const draw::Rect& area);
+    ~MarkerPainter();
+    MarkerPainter(const MarkerPainter&) = delete;
+    MarkerPainter& operator=(const MarkerPainter&) = delete;
+
+    // A black dot at (x, y); occupies (x, y, x+3, y+3), or the whole dot
+    // when wholeDot is set (the step-response rule).
+    void Dot(int x, int y, bool wholeDot = false);
+    draw::Size Extent(const std::string& text) const;
+    // Places the label from its start rectangle; false when left out.
+    bool Label(const std::string& text, draw::Rect start);
+    // A dot and a label starting at the dot (the margin markers).
+    void Marker(int x, int y, const std::string& text);
+    const std::vector<draw::Rect>& Occupied() const { return occupied; }
+
+private:
+    draw::DeviceContext& dc;
+    const draw::DeviceContext& ref;
+    draw::Rect area;
+    draw::HGDIOBJ oldFont, oldRefFont;
+    int oldMode;
+    std::vector<draw::Rect> occupied;
+};
+
+// Clips the context and the reference context to the area while it lives;
+// the previous clipping (and every other setting) comes back afterwards.
+class KVX_SIMULATOR_CLASS AreaClip {
+public:
+    AreaClip(draw::DeviceContext& dc, const draw::DeviceContext* reference, const draw::Rect& area);
+    ~AreaClip();
+    AreaClip(const AreaClip&) = delete;
+    AreaClip& operator=(const AreaClip&) = delete;
+
+private:
+    draw::DeviceContext& dc;
+    draw::DeviceContext* ref;
+    int savedDc = 0, savedRef = 0;
+};
+
+// printf-style formatting of one label.
+KVX_SIMULATOR_CLASS std::string FormatLabel(const char* format, double a, double b);
+KVX_SIMULATOR_CLASS std::string FormatLabel(const char* format, double a);
+
+#include "simulator/plots/axis.h"
+
+inline int MapX(const draw::Rect& area, const Axis& a, double v, bool logarithmic)
+{
+    return MapToPixel(area, a.GetMinimum(), a.GetMaximum(), v, logarithmic, false);
+}
+inline int MapY(const draw::Rect& area, const Axis& a, double v, bool logarithmic)
+{
+    return MapToPixel(area, a.GetMinimum(), a.GetMaximum(), v, logarithmic, true);
+}

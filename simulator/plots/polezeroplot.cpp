@@ -1,0 +1,217 @@
+// The pole-zero plot: its zoom range, grid and markers.
+#include "simulator/plots/polezeroplot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/profile.h"
+#include "simulator/plots/axis.h"
+#include "simulator/plots/curve.h"
+#include "simulator/plots/grid.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plotmarkers.h"
+
+PoleZeroPlot::PoleZeroPlot(PlotManager* owner) : GraphPlot(owner), labelFont(CreateMarkerFont())
+{
+    kind = kPoleZero;
+    SetXLinear(1);
+    SetYLinear(1);
+    title = "Pole-Zero Plot";
+    PoleZeroPlot::ReadDefaults();
+}
+
+void PoleZeroPlot::ReadDefaults()
+{
+    GraphPlot::ReadDefaults();
+    thickness = platform::GetProfileInt("PoleZeroPlot", "PoleZeroThickness", thickness);
+}
+
+void PoleZeroPlot::WriteDefaults()
+{
+    GraphPlot::WriteDefaults();
+    platform::WriteProfileInt("PoleZeroPlot", "PoleZeroThickness", thickness);
+}
+
+void PoleZeroPlot::SetPolesAndZeros(const std::vector<Complex>& p, const std::vector<Complex>& z)
+{
+    poles = p;
+    zeros = z;
+}
+
+void PoleZeroPlot::SetXVariable(int id, const std::string& name, double* live)
+{
+    if (!GetCurve(id) || !owner) return;
+    VariableDataList& list = owner->GetVariableDataList();
+    for (Curve* c : curves)
+        if (c->GetId() == id) c->SetXVariable(list, name, live);
+    if (xAxes.empty()) xAxes.push_back(NewAxis(name, "XLinear"));
+    for (Curve* c : curves)
+        if (c->GetId() == id) c->SetXAxis(xAxes[0]);
+}
+
+void PoleZeroPlot::ZoomNormal()
+{
+    GraphPlot::ZoomNormal();
+    AutoScale();
+}
+
+void PoleZeroPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* reference, int layout)
+{
+    for (Curve* c : curves) c->arrow = 1;
+    GraphPlot::Draw(target, reference, layout);
+}
+
+void PoleZeroPlot::AutoScale()
+{
+    GraphPlot::AutoScale();
+    if (xAxes.empty() || yAxes.empty()) return;
+    Axis& X = *xAxes[0];
+    Axis& Y = *yAxes[0];
+    for (Axis* a : {&X, &Y}) {
+        a->ClearZoomStacks();
+        a->PushCurrentRange();
+    }
+    auto fixed = [](const Axis& a) { return a.GetScaling() == Axis::Manual || a.GetScaling() == Axis::ClipToBounds; };
+    if (fixed(X) && fixed(Y)) return;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    if (!poles.empty()) {
+        xmin = xmax = poles[0].re;
+        ymin = ymax = poles[0].im;
+        for (const auto* list : {&poles, &zeros})
+            for (const Complex& c : *list) {
+                xmin = std::min(xmin, c.re), xmax = std::max(xmax, c.re);
+                ymin = std::min(ymin, c.im), ymax = std::max(ymax, c.im);
+            }
+    }
+    for (double c : crossings) xmin = std::min(xmin, c), xmax = std::max(xmax, c);
+    if (xmin >= 0) xmin = xmax > 0 ? -0.25 * xmax : (ymax > 0 ? -ymax : -1);
+    if (xmax <= 0) xmax = -0.25 * xmin;
+    double x0, x1, y0, y1;
+    if (xmin < -xmax) {
+        const double T = std::min(xmin, ymin);
+        x0 = 1.2 * T;
+        x1 = -0.25 * T > xmax ? -0.25 * T : 1.2 * xmax;
+        y0 = 1.2 * T;
+        y1 = -1.2 * T;
+    } else {
+        const double S = std::max(xmax, ymax);
+        x0 = -0.25 * S < xmin ? -0.25 * S : 1.2 * xmin;
+        x1 = 1.2 * S;
+        y0 = -1.2 * S;
+        y1 = 1.2 * S;
+    }
+    // Zooming out steps through 2, 4 and 8 times the fitted range.
+    auto apply = [](Axis& a, double lo, double hi) {
+        if (a.GetScaling() != Axis::Post && a.GetScaling() != Axis::Automatic) return;
+        for (double f : {8.0, 4.0, 2.0}) {
+            a.SetMaximum(f * hi);
+            a.SetMinimum(f * lo);
+            a.PushCurrentRange();
+        }
+        a.SetMaximum(hi);
+        a.SetMinimum(lo);
+    };
+    apply(X, x0, x1);
+    apply(Y, y0, y1);
+}
+
+namespace {
+
+int GridX(const draw::Rect& a, const Axis& x, double v)
+{
+    return a.left + static_cast<int>(std::trunc((v - x.GetMinimum()) / (x.GetMaximum() - x.GetMinimum()) *
+                                                    (a.right - a.left) +
+                                                0.5));
+}
+
+int GridY(const draw::Rect& a, const Axis& y, double v)
+{
+    return a.bottom - static_cast<int>(std::trunc((v - y.GetMinimum()) / (y.GetMaximum() - y.GetMinimum()) *
+                                                      (a.bottom - a.top) +
+                                                  0.5));
+}
+
+}  // namespace
+
+void PoleZeroPlot::DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis& y)
+{
+    const draw::Rect& a = plotArea;
+    const double xmin = x.GetMinimum(), ymin = y.GetMinimum(), ymax = y.GetMaximum();
+    draw::HGDIOBJ oldFont;
+    if (labelFont) oldFont = dc.SelectObject(labelFont);
+    const draw::COLORREF oldText = dc.SetTextColor(grid->GetGridColor());
+    const int ox = GridX(a, x, 0), oy = GridY(a, y, 0);
+    if (xmin < 0) {
+        for (int k = 1; k <= 9; ++k) {
+            const double zeta = 0.1 * k, t = std::tan(std::acos(zeta));
+            double sx = xmin, sy = -t * xmin;
+            if (sy > ymax) sx = -ymax / t, sy = ymax;
+            const int px = GridX(a, x, sx), py = GridY(a, y, sy);
+            dc.MoveTo(px, py);
+            dc.LineTo(ox, oy);
+            dc.SetBkMode(draw::OPAQUE);
+            dc.TextOut(px + 2, py + 2, FormatLabel("%lg", zeta));
+            dc.SetBkMode(draw::TRANSPARENT);
+            double lx = xmin, ly = t * xmin;
+            if (ly < ymin) lx = ymin / t, ly = ymin;
+            dc.MoveTo(GridX(a, x, lx), GridY(a, y, ly));
+            dc.LineTo(ox, oy);
+        }
+    }
+    std::vector<double> ticks;
+    y.GetTicks(ticks);
+    for (double f : ticks) {
+        const double m = ymin + f * (ymax - ymin);
+        if (m == 0) continue;
+        const double r = std::fabs(m);
+        dc.Arc(GridX(a, x, m), GridY(a, y, m), GridX(a, x, -m), GridY(a, y, -m), ox, GridY(a, y, r), ox,
+               GridY(a, y, -r));
+    }
+    dc.SetTextColor(oldText);
+    if (oldFont) dc.SelectObject(oldFont);
+}
+
+void PoleZeroPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* reference)
+{
+    GraphPlot::DrawGrid(dc, reference);
+    if (xAxes.empty() || yAxes.empty()) return;
+    Axis& x = *xAxes[0];
+    Axis& y = *yAxes[0];
+    if (x.GetMinimum() == x.GetMaximum() || y.GetMinimum() == y.GetMaximum()) return;
+    {
+        AreaClip clip(dc, reference, plotArea);
+        dc.SetBkMode(draw::TRANSPARENT);
+        dc.SetBkColor(plotAreaColor);
+        dc.SelectObject(draw::CreatePen(draw::PS_DOT, 1, grid->GetGridColor()));
+        dc.SelectStockObject(draw::NULL_BRUSH);
+        if (discrete)
+            dc.Ellipse(GridX(plotArea, x, 1), GridY(plotArea, y, 1), GridX(plotArea, x, -1), GridY(plotArea, y, -1));
+        else
+            DrawDampingGrid(dc, x, y);
+    }
+    dc.SetBkMode(draw::OPAQUE);
+    const int T = thickness;
+    auto visible = [&](const Complex& c) {
+        return c.re >= x.GetMinimum() && c.re <= x.GetMaximum() && c.im >= y.GetMinimum() && c.im <= y.GetMaximum();
+    };
+    draw::HGDIOBJ oldBrush = dc.SelectStockObject(draw::NULL_BRUSH);
+    draw::HGDIOBJ oldPen = dc.SelectObject(draw::CreatePen(draw::PS_SOLID, T, kZeroColor));
+    for (const Complex& z : zeros) {
+        if (!visible(z)) continue;
+        const int px = MapX(plotArea, x, z.re, false), py = MapY(plotArea, y, z.im, false);
+        dc.Ellipse(px - T - 4, py - T - 4, px + T + 5, py + T + 5);
+    }
+    dc.SelectObject(draw::CreatePen(draw::PS_SOLID, T, kPoleColor));
+    const int s = T + 4;
+    for (const Complex& p : poles) {
+        if (!visible(p)) continue;
+        const int px = MapX(plotArea, x, p.re, false), py = MapY(plotArea, y, p.im, false);
+        for (int dx : {-s, s})
+            for (int dy : {-s, s}) {
+                dc.MoveTo(px, py);
+                dc.LineTo(px + dx, py + dy);
+            }
+    }
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldBrush);
+}
