@@ -25,7 +25,7 @@ void Histogram::ReadDefaults()
     GraphPlot::ReadDefaults();
     barColor = static_cast<draw::COLORREF>(platform::GetProfileInt("Histogram", "BarColor", 255));
     lineColor = static_cast<draw::COLORREF>(platform::GetProfileInt("Histogram", "LineColor", 0));
-    numberOfBars = platform::GetProfileInt("Histogram", "NumberOfBars", 20);
+    numberOfBars = std::min(platform::GetProfileInt("Histogram", "NumberOfBars", 20), kMaxBars);
 }
 
 void Histogram::WriteDefaults()
@@ -52,7 +52,7 @@ void Histogram::SetVariable(const std::string& name, double* live)
 
 void Histogram::SetNumberOfBars(int n)
 {
-    numberOfBars = n;
+    numberOfBars = std::min(n, kMaxBars);
     ComputeBars();
 }
 

@@ -15,6 +15,10 @@ public:
     explicit Histogram(PlotManager* owner);
     ~Histogram() override;
 
+    // The most bars a histogram counts into (the property page's limit); a
+    // larger number, from a profile or a caller, is taken as this one.
+    static constexpr int kMaxBars = 100000;
+
     void SetVariable(const std::string& name, double* live);
     void ComputeBars();
     void SetNumberOfBars(int n);

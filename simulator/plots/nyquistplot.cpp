@@ -44,8 +44,9 @@ void NyquistPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
     };
     circle(0, 1);
     for (const auto& m : markers.modulus) {
-        if (m.real < x->GetMinimum() || m.real > x->GetMaximum() || m.imaginary < y->GetMinimum() ||
-            m.imaginary > y->GetMaximum())
+        // Limits included; a point that is not a number has no circle.
+        if (!(m.real >= x->GetMinimum() && m.real <= x->GetMaximum() && m.imaginary >= y->GetMinimum() &&
+              m.imaginary <= y->GetMaximum()))
             continue;
         circle(-1, std::hypot(m.real + 1, m.imaginary));
     }

@@ -47,6 +47,8 @@ TEST_F(HistogramTest, EdgeCases)
     EXPECT_EQ(histogram->Counts(), (std::vector<int>{2, 3}));
     histogram->SetNumberOfBars(0);
     EXPECT_TRUE(histogram->Counts().empty());
+    histogram->SetNumberOfBars(2000000000);  // absurd: capped, not allocated
+    EXPECT_EQ(histogram->Counts().size(), std::size_t(Histogram::kMaxBars));
     Record({5, 5, 5}, "w");  // zero width: all into the first bar
     histogram->SetNumberOfBars(3);
     EXPECT_EQ(histogram->Counts(), (std::vector<int>{3, 0, 0}));
