@@ -116,5 +116,60 @@ def dxf_fixtures():
                                        + face("F", TRIANGLE)) + tail))
 
 
+# Texture pixel (x, y), row 0 at the top: red 40 x + 10, green 50 y + 5, blue 7.
+def texel(x, y):
+    return (40 * x + 10, 50 * y + 5, 7)
+
+
+def bmp(width, height, bits, rows, palette=b"", compression=0, top_down=False, extra=b""):
+    """rows: the pixel bytes of each stored row (unpadded), in file order."""
+    stride = ((width * bits + 31) // 32) * 4
+    pixels = b"".join(r.ljust(stride, b"\0") for r in rows) if compression != 1 else rows
+    info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, bits, compression,
+                       len(pixels), 2835, 2835, len(palette) // 4, 0)
+    off = 14 + len(info) + len(extra) + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", off + len(pixels), 0, 0, off)
+    return head + info + extra + palette + pixels
+
+
+def texture_fixtures():
+    w, h = 3, 2
+    rows24 = [b"".join(bytes(reversed(texel(x, y))) for x in range(w)) for y in reversed(range(h))]
+    write("rgb24_3x2.bmp", bmp(w, h, 24, rows24))
+    rows32 = [b"".join(bytes(reversed(texel(x, y))) + b"\xff" for x in range(w)) for y in range(h)]
+    write("rgb32_topdown_3x2.bmp", bmp(w, h, 32, rows32, top_down=True))
+    # Palette entry i holds texel(i % 3, i // 3); pixel (x, y) uses entry x + 3 y.
+    palette = b"".join(bytes(reversed(texel(i % 3, i // 3))) + b"\0" for i in range(6))
+    rows8 = [bytes(x + 3 * y for x in range(w)) for y in reversed(range(h))]
+    write("indexed8_3x2.bmp", bmp(w, h, 8, rows8, palette))
+    # 1 bit, 10 wide: pixel (x, y) is white when x + y is odd.
+    mono = bytes([0, 0, 0, 0]) + bytes([255, 255, 255, 0])
+    rows1 = []
+    for y in reversed(range(2)):
+        bits = [(x + y) % 2 for x in range(10)]
+        val = 0
+        for b in bits:
+            val = val << 1 | b
+        val <<= 6
+        rows1.append(val.to_bytes(2, "big"))
+    write("mono1_10x2.bmp", bmp(10, 2, 1, rows1, mono))
+    # RLE8: bottom row three of entry 1, top row entries 0, 2, 4 absolute... as runs.
+    rle = bytes([3, 1, 0, 0, 1, 0, 1, 2, 1, 4, 0, 1])
+    write("rle8_3x2.bmp", bmp(w, h, 8, rle, palette, compression=1))
+    write("truncated.bmp", bmp(w, h, 24, rows24)[:-5])
+    write("huge.bmp", bmp(100000, 100000, 24, [])[:60])
+    ppm = "P3\n# a comment\n3 2\n255\n" + "\n".join(" ".join("%d %d %d" % texel(x, y) for x in range(w))
+                                                       for y in range(h)) + "\n"
+    write("plain_3x2.ppm", ppm)
+    raw = b"P6 3 2 255\n" + b"".join(bytes(texel(x, y)) for y in range(h) for x in range(w))
+    write("raw_3x2.ppm", raw)
+    wide = b"P6\n3 2\n1000\n" + b"".join(struct.pack(">3H", *[v * 1000 // 255 for v in texel(x, y)])
+                                          for y in range(h) for x in range(w))
+    write("raw16_3x2.ppm", wide)
+    write("truncated.ppm", raw[:-1])
+    write("zero_max.ppm", b"P6 3 2 0\n" + bytes(18))
+
+
 stl_fixtures()
 dxf_fixtures()
+texture_fixtures()
