@@ -42,6 +42,12 @@ private:
     std::vector<MeshGroup> groups_;
 };
 
+struct TexCoord {
+    float u = 0.0f, v = 0.0f;
+};
+
+struct Texture;
+
 struct BuilderFace {
     std::vector<unsigned> vertices, normals;
     Argb color = 0xFFFFFFFF;
@@ -66,6 +72,11 @@ public:
     void SetFaceColor(std::size_t i, Argb color) { faces_[i].color = color; }
     const std::vector<Vec3>& Vertices() const { return vertices_; }
     const std::vector<Vec3>& Normals() const { return normals_; }
+    // One pair per vertex; vertices without one use (0, 0).
+    void SetTextureCoordinates(std::vector<TexCoord> uv) { uv_ = std::move(uv); }
+    TexCoord GetTextureCoordinate(std::size_t vertex) const { return vertex < uv_.size() ? uv_[vertex] : TexCoord{}; }
+    void SetTexture(std::shared_ptr<const Texture> t) { texture_ = std::move(t); }
+    const std::shared_ptr<const Texture>& GetTexture() const { return texture_; }
     void SetMaterial(std::shared_ptr<Material> m) { material_ = std::move(m); }
     const std::shared_ptr<Material>& GetMaterial() const { return material_; }
     void ForEachTriangle(const TriangleVisitor& visit) const override;
@@ -73,6 +84,8 @@ public:
 private:
     std::vector<Vec3> vertices_, normals_;
     std::vector<BuilderFace> faces_;
+    std::vector<TexCoord> uv_;
+    std::shared_ptr<const Texture> texture_;
     std::shared_ptr<Material> material_;
 };
 

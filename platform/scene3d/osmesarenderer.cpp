@@ -12,6 +12,7 @@
 
 #include "platform/scene3d/mesh.h"
 #include "platform/scene3d/renderer.h"
+#include "platform/scene3d/texture.h"
 
 namespace scene3d {
 
@@ -138,6 +139,22 @@ void DrawBuilder(const MeshBuilder& b)
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emis);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, power);
+    GLuint name = 0;
+    const Texture* texture = b.GetTexture().get();
+    if (texture && !texture->pixels.empty()) {
+        // ARGB words are B, G, R, A bytes in memory.
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->width, texture->height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     texture->pixels.data());
+        glEnable(GL_TEXTURE_2D);
+    }
     for (std::size_t i = 0; i < b.GetFaceCount(); ++i) {
         const BuilderFace& f = b.GetFace(i);
         SetColor(f.color);
@@ -145,10 +162,16 @@ void DrawBuilder(const MeshBuilder& b)
         for (std::size_t c = 0; c < f.vertices.size(); ++c) {
             const Vec3& n = b.Normals()[f.normals[c]];
             const Vec3& p = b.Vertices()[f.vertices[c]];
+            const TexCoord t = b.GetTextureCoordinate(f.vertices[c]);
             glNormal3d(n.x, n.y, n.z);
+            glTexCoord2f(t.u, t.v);
             glVertex3d(p.x, p.y, p.z);
         }
         glEnd();
+    }
+    if (name) {
+        glDisable(GL_TEXTURE_2D);
+        glDeleteTextures(1, &name);
     }
 }
 
