@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/crand.h"
+#include "simulator/plots/plotmanager.h"
 #include "simulator/model/variable.h"
 #include "simulator/multirun/multirunoptimizer.h"
 
@@ -25,6 +26,7 @@ CMultipleRun::CMultipleRun(MultipleRunHost* h) : settings(new CMultipleRunSettin
 CMultipleRun::~CMultipleRun()
 {
     UnloadDll();
+    if (plotManager >= 0) ClearPlotManager(plotManager);
     delete method.exchange(nullptr);
     delete settings;
 }

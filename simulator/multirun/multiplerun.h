@@ -80,6 +80,13 @@ public:
     // The result's name for tables: "Result" or the name with its unit.
     std::string GetResultName() const;
 
+    // ---- Histograms (plot indices of the graph-plot table) ----
+    int CreateHistogram();
+    // number 0: the results; k > 0: parameter k - 1.
+    void SetHistogram(int number, int plotIndex);
+    void ClearHistogram(int number, int plotIndex);
+    void UpdateHistograms();
+
     // ---- MATLAB export ----
     void CreateMatlabPlot();
 
@@ -123,6 +130,13 @@ private:
     std::vector<double> savedInitialStates;
     bool haveSavedStates = false;
     std::atomic<MultipleRunOptimizer*> method{nullptr};
+    struct HistogramRecord {
+        class Plot* plot;
+        int parameter;
+    };
+    int plotManager = -1;
+    class Plot* resultHistogram = nullptr;
+    std::vector<HistogramRecord> parameterHistograms;
     void* externalLibrary = nullptr;
     std::string shownLibrary;
     std::string pendingLine;

@@ -31,6 +31,18 @@ double HistoryAt(const CMultipleRunParameter& p, int index)
 
 }  // namespace
 
+namespace {
+
+// The model's multiple run, with the model lock held by `lock`.
+CMultipleRun* IdleRunOf(int model, platform::SingleLock& lock)
+{
+    Model* m = ModelFromIndex(model);
+    if (!m || !m->GetMultipleRun() || !m->TryLockIdle(lock)) return nullptr;
+    return m->GetMultipleRun();
+}
+
+}  // namespace
+
 int GetMulrunType(int model)
 {
     const CMultipleRun* r = RunOf(model);
@@ -118,9 +130,25 @@ double GetNthMulrunDeviationResultParameterValue(int model, int n)
 
 void CreateMultipleRunMatlabPlot(int model)
 {
-    Model* m = ModelFromIndex(model);
-    if (!m || !m->GetMultipleRun()) return;
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!m->TryLockIdle(lock)) return;
-    m->GetMultipleRun()->CreateMatlabPlot();
+    if (CMultipleRun* r = IdleRunOf(model, lock)) r->CreateMatlabPlot();
+}
+
+int CreateHistogram(int model)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    CMultipleRun* r = IdleRunOf(model, lock);
+    return r ? r->CreateHistogram() : -1;
+}
+
+void SetHistogram(int model, int plot, int number)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (CMultipleRun* r = IdleRunOf(model, lock)) r->SetHistogram(number, plot);
+}
+
+void ClearHistogram(int model, int plot, int number)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (CMultipleRun* r = IdleRunOf(model, lock)) r->ClearHistogram(number, plot);
 }

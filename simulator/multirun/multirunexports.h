@@ -20,3 +20,8 @@ KVX_SIMULATOR_API double GetNthMulrunOptimumResultParameterValue(int model, int 
 KVX_SIMULATOR_API double GetNthMulrunMeanResultParameterValue(int model, int n);
 KVX_SIMULATOR_API double GetNthMulrunDeviationResultParameterValue(int model, int n);
 KVX_SIMULATOR_API void CreateMultipleRunMatlabPlot(int model);
+// Histograms of the results (number 0) and of parameter number - 1; -1 when
+// the model is running or has no multiple run.
+KVX_SIMULATOR_API int CreateHistogram(int model);
+KVX_SIMULATOR_API void SetHistogram(int model, int plot, int number);
+KVX_SIMULATOR_API void ClearHistogram(int model, int plot, int number);

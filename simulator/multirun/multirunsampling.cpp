@@ -40,6 +40,7 @@ int CMultipleRun::ToleranceSampling(int uniformOnly)
             finished = 1;
             return 0;
         }
+        if (resultHistogram) UpdateHistograms();
         ++runCounter;
     }
     finished = 1;

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/crand.h"
+#include "simulator/plots/histogram.h"
+#include "simulator/plots/plottables.h"
 #include "simulator/tests/multiruntest.h"
 
 namespace {
@@ -477,6 +479,30 @@ TEST_F(MultipleRunTest, UnknownRunTypeRunsNothing)
     s().runType = 42;
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(host.runs, 0);
+}
+
+TEST_F(MultipleRunTest, MonteCarloHistogramsCountEveryRun)
+{
+    AddParameter("k", 0, 2);
+    s().SetResultVariable("x");
+    s().runType = MonteCarloRunType;
+    s().Steps = 50;
+    const int results = run.CreateHistogram(), values = run.CreateHistogram();
+    ASSERT_GE(results, 0);
+    run.SetHistogram(0, results);
+    run.SetHistogram(1, values);
+    ASSERT_EQ(run.Run(), 1);
+    for (int plot : {results, values}) {
+        auto* h = dynamic_cast<Histogram*>(GetGraphPlot(plot));
+        ASSERT_NE(h, nullptr);
+        h->ComputeBars();
+        int sum = 0;
+        for (int c : h->Counts()) sum += c;
+        EXPECT_EQ(sum, 50) << plot;
+    }
+    run.ClearHistogram(1, values);
+    EXPECT_EQ(GetGraphPlot(values), nullptr);
+    EXPECT_EQ(run.Run(), 1);
 }
 
 }  // namespace

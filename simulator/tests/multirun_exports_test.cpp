@@ -18,5 +18,8 @@ TEST(MultipleRunExports, BadHandlesGiveNeutralValues)
                                       GetNthMulrunDeviationResultParameterValue})
             EXPECT_EQ(f(model, 0), 0.0);
         CreateMultipleRunMatlabPlot(model);
+        EXPECT_EQ(CreateHistogram(model), -1);
+        SetHistogram(model, 0, 0);
+        ClearHistogram(model, 0, 0);
     }
 }
