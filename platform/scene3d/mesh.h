@@ -42,6 +42,10 @@ private:
     std::vector<MeshGroup> groups_;
 };
 
+constexpr unsigned kQualityShadeMask = 0x7, kQualityLit = 0x8, kQualityFillMask = 0xC0;
+constexpr unsigned kQualityPoints = 0x00, kQualityWireframe = 0x40, kQualitySolid = 0x80;
+constexpr unsigned kQualityFlat = 136, kQualityGouraud = 137;
+
 struct TexCoord {
     float u = 0.0f, v = 0.0f;
 };
@@ -78,12 +82,17 @@ public:
     void SetTexture(std::shared_ptr<const Texture> t) { texture_ = std::move(t); }
     const std::shared_ptr<const Texture>& GetTexture() const { return texture_; }
     void SetMaterial(std::shared_ptr<Material> m) { material_ = std::move(m); }
+    // Render quality bits: shade 0 flat, 1 Gouraud (2 Phong is drawn as
+    // Gouraud); 8 lit; fill 0 points, 64 wireframe, 128 solid.
+    void SetQuality(unsigned q) { quality_ = q; }
+    unsigned GetQuality() const { return quality_; }
     const std::shared_ptr<Material>& GetMaterial() const { return material_; }
     void ForEachTriangle(const TriangleVisitor& visit) const override;
 
 private:
     std::vector<Vec3> vertices_, normals_;
     std::vector<BuilderFace> faces_;
+    unsigned quality_ = kQualityGouraud;
     std::vector<TexCoord> uv_;
     std::shared_ptr<const Texture> texture_;
     std::shared_ptr<Material> material_;

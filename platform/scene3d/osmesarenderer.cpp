@@ -139,6 +139,14 @@ void DrawBuilder(const MeshBuilder& b)
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, spec);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emis);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, power);
+    const unsigned q = b.GetQuality();
+    const unsigned fill = q & kQualityFillMask;
+    glPolygonMode(GL_FRONT_AND_BACK, fill == kQualityPoints ? GL_POINT : fill == kQualityWireframe ? GL_LINE : GL_FILL);
+    glShadeModel((q & kQualityShadeMask) == 0 ? GL_FLAT : GL_SMOOTH);
+    if (q & kQualityLit)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
     GLuint name = 0;
     const Texture* texture = b.GetTexture().get();
     if (texture && !texture->pixels.empty()) {
@@ -222,6 +230,20 @@ public:
         glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
         glShadeModel(GL_SMOOTH);
+        if (settings.fog) {
+            const Argb fc = settings.fogColor;
+            const GLfloat color[4] = {GLfloat((fc >> 16) & 255) / 255.0f, GLfloat((fc >> 8) & 255) / 255.0f,
+                                      GLfloat(fc & 255) / 255.0f, 1.0f};
+            glEnable(GL_FOG);
+            glFogfv(GL_FOG_COLOR, color);
+            glFogi(GL_FOG_MODE, settings.fogMode == FogMode::Linear        ? GL_LINEAR
+                                : settings.fogMode == FogMode::Exponential ? GL_EXP
+                                                                           : GL_EXP2);
+            glFogf(GL_FOG_START, GLfloat(settings.fogStart));
+            glFogf(GL_FOG_END, GLfloat(settings.fogEnd));
+            glFogf(GL_FOG_DENSITY, GLfloat(settings.fogDensity));
+            glHint(GL_FOG_HINT, GL_NICEST);
+        }
 
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

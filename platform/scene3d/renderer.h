@@ -30,8 +30,16 @@ private:
     std::vector<Argb> pixels_;
 };
 
+enum class FogMode { Linear, Exponential, ExponentialSquared };
+
 struct RenderSettings {
     Argb background = 0xFF000000;
+    // Fog by depth along the view axis: linear from start to end, or
+    // exponential with the density.
+    bool fog = false;
+    Argb fogColor = 0xFF000000;
+    FogMode fogMode = FogMode::Linear;
+    double fogStart = 1.0, fogEnd = 100.0, fogDensity = 1.0;
 };
 
 class KVX_SCENE3D_API Renderer {
