@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
 
@@ -99,12 +100,12 @@ void ReadStepLimits(std::istream& in, int& useInitial, double& initial, int& use
 // One step of exactly h for a fixed-step method; its own step size is put back after.
 void TakeFixedStep(IntegrationMethod& method, double& stepSize, double h)
 {
-    double saved = stepSize;
-    stepSize = h;
-    method.ReInitialize(0, 1);
-    method.simulator->majorStep = 1;
-    method.Step();
-    stepSize = saved;
+    {
+        kernel::ScopedValue<double> step(stepSize, h);
+        method.ReInitialize(0, 1);
+        method.simulator->majorStep = 1;
+        method.Step();
+    }
     method.simulator->CalcOutput();
 }
 
@@ -112,15 +113,12 @@ void TakeFixedStep(IntegrationMethod& method, double& stepSize, double h)
 void RunStepsForDesiredTime(IntegrationMethod& method, double h)
 {
     Simulator* simulator = method.simulator;
-    double savedFinish = simulator->finishTime;
-    simulator->finishTime = simulator->time + h;
-    method.insideDesiredStep = 1;
+    kernel::ScopedValue<double> finish(simulator->finishTime, simulator->time + h);
+    kernel::ScopedValue<int> inside(method.insideDesiredStep, 1);
     method.ReInitialize(0, 1);
     simulator->majorStep = 1;
     while (simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep()) {
     }
-    method.insideDesiredStep = 0;
-    simulator->finishTime = savedFinish;
 }
 
 }  // namespace

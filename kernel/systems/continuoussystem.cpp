@@ -4,6 +4,7 @@
 #include "kernel/engineoutput.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
+#include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/vectors.h"
 
@@ -416,19 +417,15 @@ int ContinuousSystem::SolveAlgebraicLoop()
     if (!loopWork || !loopResiduals || !loopUnknowns) return 0;
     kernel::ZeroVector(loopResiduals, nAlgLoop);
     kernel::ZeroVector(loopWork, loopWorkSize);
-    int savedMajorStep = simulator->majorStep;
-    simulator->majorStep = 0;
     kernel::CopyVector(loopUnknowns, algLoopIn, nAlgLoop);
-
-    // A model error is thrown again here, after the major-step flag is back.
-    try {
+    const int wasMajorStep = simulator->majorStep;
+    {
+        // The solver's trial evaluations are minor steps; a model error
+        // leaves with the major-step flag back as it was.
+        kernel::ScopedValue<int> minor(simulator->majorStep, 0);
         loopInfo = kernel::SolveHybrid(LoopResidual, this, nAlgLoop, loopUnknowns, loopResiduals, algebraicTolerance,
                                        loopWork, loopWorkSize);
-    } catch (...) {
-        simulator->majorStep = savedMajorStep;
-        throw;
     }
-    simulator->majorStep = savedMajorStep;
 
     if (loopInfo == 1) {
         // The solver's last evaluation need not be at its solution (a
@@ -437,7 +434,7 @@ int ContinuousSystem::SolveAlgebraicLoop()
         StatesToSegments();
         return 1;
     }
-    if (savedMajorStep == 0) return 1;  // intermediate evaluations go on regardless
+    if (wasMajorStep == 0) return 1;  // intermediate evaluations go on regardless
     const char* text;
     switch (loopInfo) {
     case 0: text = "Error determining algebraic loop variables: improper input parameters for hybrid function."; break;

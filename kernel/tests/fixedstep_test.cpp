@@ -179,6 +179,27 @@ TEST_F(FixedStep, ADesiredStepLandsExactlyAndKeepsTheStepSize)
     }
 }
 
+TEST_F(FixedStep, AModelErrorInsideADesiredStepLeavesTheStepSizeAsItWas)
+{
+    // log(0.02 - t) has no value at the end of a step of 0.03.
+    double limit = 0.02;
+    for (Method m : {Method::Euler, Method::AdamsBashforth2, Method::RungeKutta2, Method::RungeKutta4}) {
+        Simulator s;
+        BuildExponential(s, cells, &cells.minusOne, 1.0);
+        s.AddDynamicInstruction("tim", &cells.t, nullptr, nullptr);
+        s.AddDynamicInstruction("sub", &cells.a, &limit, &cells.t);
+        s.AddDynamicInstruction("log", &cells.b, &cells.a, nullptr);
+        auto method = MakeMethod(m, &s, 0.01);
+        s.SetIntegrationMethod(method.get());
+        ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+        EXPECT_ANY_THROW(method->TakeDesiredStep(0.03)) << MethodName(m);
+        EXPECT_EQ(method->GetStepSize(), 0.01) << MethodName(m);
+        std::ostringstream out;
+        method->WriteExperimentData(out);
+        EXPECT_EQ(out.str(), std::string(method->GetNameInExperiment()) + "\n\t0.01\n") << MethodName(m);
+    }
+}
+
 TEST_F(FixedStep, AModelWithoutStatesIsSteppedInTimeOnly)
 {
     simulator.AllocateStatesAndRates(0, 0, 0, 0);
