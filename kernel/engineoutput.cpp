@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "exportguard.h"
 #include "platform/messagebox.h"
 
 namespace kernel {
@@ -39,17 +40,6 @@ void SetMessageOutput(OutputFunction function) { messageOutput = function ? func
 void SetWarningOutput(OutputFunction function) { warningOutput = function ? function : DefaultWarning; }
 void SetErrorOutput(OutputFunction function) { errorOutput = function ? function : DefaultError; }
 
-void ReportCaughtException()
-{
-    try {
-        throw;
-    } catch (const char* text) {
-        ErrorOutput(text ? text : "Exception Raised: Unknown exception");
-    } catch (const std::string& text) {
-        ErrorOutput(text.c_str());
-    } catch (...) {
-        ErrorOutput("Exception Raised: Unknown exception");
-    }
-}
+void ReportCaughtException() { ErrorOutput(kvx::CaughtExceptionText().c_str()); }
 
 }  // namespace kernel

@@ -17,7 +17,8 @@ void SetWarningOutput(OutputFunction function);
 void SetErrorOutput(OutputFunction function);
 
 // Inside a catch block: passes the caught error to the error output, a
-// thrown text as it stands and anything else as "Exception Raised: Unknown
+// thrown text or a standard exception's text as it stands, running out of
+// memory as "Out of memory" and anything else as "Exception Raised: Unknown
 // exception".
 void ReportCaughtException();
 

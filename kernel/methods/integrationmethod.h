@@ -69,7 +69,7 @@ public:
     MyCString& GetName() { return name; }
     Simulator* GetSimulator() { return simulator; }
     // Deletes the strings of the array, last to first, and empties it.
-    void ClearExperimentStrings(MyCArray<MyCString*>& strings);
+    static void ClearExperimentStrings(MyCArray<MyCString*>& strings);
 
 protected:
     // Appends a new string formatted with one number.

@@ -2,7 +2,12 @@
 // output grid, the end of a run, stopping, continuing, and thrown model
 // errors.
 
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "enginemodel.h"
+#include "kernel/engineoutput.h"
 
 namespace {
 
@@ -146,6 +151,25 @@ TEST_F(RunProtocol, AThrownModelErrorReachesTheErrorOutputAndFailsTheRun)
     EXPECT_EQ(simulator.IsEverythingOk(), 0);
     EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', "bad argument for log instruction"},
                                               {'e', "Error Initializing Simulator"}}));
+}
+
+TEST_F(RunProtocol, ACaughtErrorReachesTheErrorOutputWithItsText)
+{
+    const auto report = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            kernel::ReportCaughtException();
+        }
+    };
+    report(std::runtime_error("no room for the states"));
+    report(std::bad_alloc());
+    report(std::string("a text"));
+    report(7);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', "no room for the states"},
+                                              {'e', "Out of memory"},
+                                              {'e', "a text"},
+                                              {'e', "Exception Raised: Unknown exception"}}));
 }
 
 TEST_F(RunProtocol, WithoutAMethodTheRunDoesNotStart)

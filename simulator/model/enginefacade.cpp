@@ -3,6 +3,7 @@
 
 #include "simulator/model/enginefacade.h"
 
+#include "simulator/model/guardedexport.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/systems/continuoussystem.h"
@@ -92,59 +93,76 @@ void ClearMethodContainer(int method)
 
 KVX_SIMULATOR_API int CreateSimulator()
 {
-    auto* s = new Simulator();
-    const int handle = SimulatorTable.Add(s);
-    if (handle < 0) delete s;
-    return handle;
+    return GuardedExport(-1, [&]() -> int {
+        auto* s = new Simulator();
+        const int handle = SimulatorTable.Add(s);
+        if (handle < 0) delete s;
+        return handle;
+    });
 }
 
-KVX_SIMULATOR_API void ClearSimulator(int sim) { DeleteSimulator(sim); }
+KVX_SIMULATOR_API void ClearSimulator(int sim)
+{
+    GuardedExport([&] { DeleteSimulator(sim); });
+}
 
 KVX_SIMULATOR_API void ClearAllSimulators()
 {
-    for (int i = SimulatorTable.Count() - 1; i >= 0; --i) DeleteSimulator(i);
-    SimulatorTable.Reset();
+    GuardedExport([&] {
+        for (int i = SimulatorTable.Count() - 1; i >= 0; --i) DeleteSimulator(i);
+        SimulatorTable.Reset();
+    });
 }
 
 KVX_SIMULATOR_API double GetStartTime(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->startTime : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->startTime : 0.0;
+    });
 }
 
 KVX_SIMULATOR_API double GetFinishTime(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->finishTime : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->finishTime : 0.0;
+    });
 }
 
 KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double finish)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    if (!s) return 0;
-    // Before a model is handed over there is nothing to initialise (the
-    // method would find no states and say so); its runs start with these times.
-    const ContinuousSystem* c = s->continuousSystem;
-    bool empty = s->GetRealNrIndStates() + s->GetRealNrDepStates() + s->GetRealNrAlgLoop() +
-                     s->GetRealNrConstraints() + s->discreteSystems.GetSize() == 0;
-    for (InstructionList* list : {c->dynamicList, c->initList, c->staticList, c->inputList, c->outputList,
-                                  c->exitList, c->algebraicList})
-        empty = empty && !(list && list->HasInstructions());
-    if (empty) {
-        s->SetStartTime(start);
-        s->SetFinishTime(finish);
-        return 1;
-    }
-    return s->Initialize(start, finish);
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        if (!s) return 0;
+        // Before a model is handed over there is nothing to initialise (the
+        // method would find no states and say so); its runs start with these times.
+        const ContinuousSystem* c = s->continuousSystem;
+        bool empty = s->GetRealNrIndStates() + s->GetRealNrDepStates() + s->GetRealNrAlgLoop() +
+                         s->GetRealNrConstraints() + s->discreteSystems.GetSize() == 0;
+        for (InstructionList* list : {c->dynamicList, c->initList, c->staticList, c->inputList, c->outputList,
+                                      c->exitList, c->algebraicList})
+            empty = empty && !(list && list->HasInstructions());
+        if (empty) {
+            s->SetStartTime(start);
+            s->SetFinishTime(finish);
+            return 1;
+        }
+        return s->Initialize(start, finish);
+    });
 }
 
 // ---- Integration methods ----
 
-#define KVX_METHOD_EXPORTS(createName, createGetAndSetName, Container)                    \
-    KVX_SIMULATOR_API int createName(int sim) { return CreateMethod<Container>(sim); } \
-    KVX_SIMULATOR_API Container::MethodType* createGetAndSetName(int sim)                 \
-    {                                                                                     \
-        return CreateAndSetMethod<Container>(sim);                                        \
+#define KVX_METHOD_EXPORTS(createName, createGetAndSetName, Container)                             \
+    KVX_SIMULATOR_API int createName(int sim)                                                      \
+    {                                                                                              \
+        return GuardedExport(-1, [&] { return CreateMethod<Container>(sim); });                    \
+    }                                                                                              \
+    KVX_SIMULATOR_API Container::MethodType* createGetAndSetName(int sim)                          \
+    {                                                                                              \
+        return GuardedExport(static_cast<Container::MethodType*>(nullptr),                         \
+                             [&] { return CreateAndSetMethod<Container>(sim); });                  \
     }
 
 KVX_METHOD_EXPORTS(CreateEulerMethod, CreateGetAndSetEulerMethod, EulerMethodContainer)
@@ -162,54 +180,69 @@ KVX_METHOD_EXPORTS(CreateGeneralizedAdamsMoulton, CreateGetAndSetGeneralizedAdam
 
 KVX_SIMULATOR_API void SetIntegrationMethod(int sim, int method)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    IntMethodContainer* c = MethodContainerFromIndex(method);
-    if (!s || !c) return;
-    s->SetIntegrationMethod(c->GetMethod());
+    GuardedExport([&] {
+        Simulator* s = SimulatorFromIndex(sim);
+        IntMethodContainer* c = MethodContainerFromIndex(method);
+        if (!s || !c) return;
+        s->SetIntegrationMethod(c->GetMethod());
+    });
 }
 
 KVX_SIMULATOR_API IntegrationMethod* GetIntegrationMethod(int method)
 {
-    IntMethodContainer* c = MethodContainerFromIndex(method);
-    return c ? c->GetMethod() : nullptr;
+    return GuardedExport(static_cast<IntegrationMethod*>(nullptr), [&]() -> IntegrationMethod* {
+        IntMethodContainer* c = MethodContainerFromIndex(method);
+        return c ? c->GetMethod() : nullptr;
+    });
 }
 
 KVX_SIMULATOR_API const char* GetIntegrationMethodName(int sim)
 {
-    static char buffer[1024];
-    Simulator* s = SimulatorFromIndex(sim);
-    if (!s) return nullptr;
-    MyCString name;
-    s->GetIntegrationMethodName(name);
-    CopyToCallerBuffer(buffer, sizeof buffer, name);
-    return buffer;
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        static char buffer[1024];
+        Simulator* s = SimulatorFromIndex(sim);
+        if (!s) return nullptr;
+        MyCString name;
+        s->GetIntegrationMethodName(name);
+        CopyToCallerBuffer(buffer, sizeof buffer, name);
+        return buffer;
+    });
 }
 
 KVX_SIMULATOR_API double GetLastStepSize(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s && s->integrationMethod ? s->integrationMethod->GetLastStepSize() : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s && s->integrationMethod ? s->integrationMethod->GetLastStepSize() : 0.0;
+    });
 }
 
-KVX_SIMULATOR_API void ClearIntegrationMethod(int method) { ClearMethodContainer(method); }
+KVX_SIMULATOR_API void ClearIntegrationMethod(int method)
+{
+    GuardedExport([&] { ClearMethodContainer(method); });
+}
 
 KVX_SIMULATOR_API void ClearIntegrationMethodsWithSimulator(int sim)
 {
-    if (Simulator* s = SimulatorFromIndex(sim)) ClearContainersOf(s);
+    GuardedExport([&] {
+        if (Simulator* s = SimulatorFromIndex(sim)) ClearContainersOf(s);
+    });
 }
 
 KVX_SIMULATOR_API void ClearAllIntegrationMethods()
 {
-    const int n = IntegrationMethodTable.Count();
-    for (int i = 0; i < n; ++i) {
-        IntMethodContainer* c = IntegrationMethodTable.Get(i);
-        if (!c) continue;
-        // Only a simulator that still exists is touched.
-        Simulator* s = c->GetSimulator();
-        if (IsLiveSimulator(s)) s->SetIntegrationMethod(nullptr);
-        ClearMethodContainer(i);
-    }
-    IntegrationMethodTable.Reset();
+    GuardedExport([&] {
+        const int n = IntegrationMethodTable.Count();
+        for (int i = 0; i < n; ++i) {
+            IntMethodContainer* c = IntegrationMethodTable.Get(i);
+            if (!c) continue;
+            // Only a simulator that still exists is touched.
+            Simulator* s = c->GetSimulator();
+            if (IsLiveSimulator(s)) s->SetIntegrationMethod(nullptr);
+            ClearMethodContainer(i);
+        }
+        IntegrationMethodTable.Reset();
+    });
 }
 
 void SelectMethodForAlgebraicRelations(int sim)
@@ -232,8 +265,10 @@ void SelectMethodForAlgebraicRelations(int sim)
 #define KVX_ADD_INSTRUCTION(exportName, secondName, member)                                                     \
     KVX_SIMULATOR_API Instruction* exportName(int sim, const char* mnemonic, double* p, double* q, double* r) \
     {                                                                                                         \
-        Simulator* s = SimulatorFromIndex(sim);                                                               \
-        return s ? s->member(mnemonic, p, q, r) : nullptr;                                                    \
+        return GuardedExport(static_cast<Instruction*>(nullptr), [&]() -> Instruction* {                      \
+            Simulator* s = SimulatorFromIndex(sim);                                                           \
+            return s ? s->member(mnemonic, p, q, r) : nullptr;                                                \
+        });                                                                                                   \
     }                                                                                                         \
     KVX_SIMULATOR_API Instruction* secondName(int sim, const char* mnemonic, double* p, double* q, double* r) \
         __attribute__((alias(#exportName)));
@@ -249,8 +284,10 @@ KVX_ADD_INSTRUCTION(AddAlgebraicInstruction, AddMatrixAlgebraicInstruction, AddA
 KVX_SIMULATOR_API Instruction* AddDiscreteInstruction(int sim, int system, const char* mnemonic, double* p, double* q,
                                                       double* r)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->AddDiscreteInstruction(system, mnemonic, p, q, r) : nullptr;
+    return GuardedExport(static_cast<Instruction*>(nullptr), [&]() -> Instruction* {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->AddDiscreteInstruction(system, mnemonic, p, q, r) : nullptr;
+    });
 }
 
 // ---- Forwarders ----
@@ -258,21 +295,27 @@ KVX_SIMULATOR_API Instruction* AddDiscreteInstruction(int sim, int system, const
 #define KVX_SIM_ACTION(exportName, call)                    \
     KVX_SIMULATOR_API void exportName(int sim)              \
     {                                                       \
-        if (Simulator* s = SimulatorFromIndex(sim)) s->call; \
+        GuardedExport([&] {                                  \
+            if (Simulator* s = SimulatorFromIndex(sim)) s->call; \
+        });                                                  \
     }
 
 #define KVX_SIM_VECTOR(exportName, member)                   \
     KVX_SIMULATOR_API double* exportName(int sim)            \
     {                                                        \
-        Simulator* s = SimulatorFromIndex(sim);              \
-        return s ? s->member() : nullptr;                    \
+        return GuardedExport(static_cast<double*>(nullptr), [&]() -> double* { \
+            Simulator* s = SimulatorFromIndex(sim);          \
+            return s ? s->member() : nullptr;                \
+        });                                                  \
     }
 
 #define KVX_DISCRETE_VECTOR(exportName, member)              \
     KVX_SIMULATOR_API double* exportName(int sim, int system) \
     {                                                        \
-        Simulator* s = SimulatorFromIndex(sim);              \
-        return s ? s->member(system) : nullptr;              \
+        return GuardedExport(static_cast<double*>(nullptr), [&]() -> double* { \
+            Simulator* s = SimulatorFromIndex(sim);          \
+            return s ? s->member(system) : nullptr;          \
+        });                                                  \
     }
 
 KVX_SIM_ACTION(ClearInstructions, ClearInstructions())
@@ -301,54 +344,70 @@ KVX_DISCRETE_VECTOR(GetDiscreteTimeInterval, GetDiscreteTimeInterval)
 KVX_SIMULATOR_API int AllocateStatesAndRates(int sim, int nIndependent, int nDependent, int nAlgebraicLoop,
                                              int nConstraints)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    if (!s) return 0;
-    const int result = s->AllocateStatesAndRates(nIndependent, nDependent, nAlgebraicLoop, nConstraints);
-    if (nDependent > 0 || nConstraints > 0) SelectMethodForAlgebraicRelations(sim);
-    return result;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        if (!s) return 0;
+        const int result = s->AllocateStatesAndRates(nIndependent, nDependent, nAlgebraicLoop, nConstraints);
+        if (nDependent > 0 || nConstraints > 0) SelectMethodForAlgebraicRelations(sim);
+        return result;
+    });
 }
 
 KVX_SIMULATOR_API int AllocateDiscreteStatesAndRates(int sim, int system, int nStates)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->AllocateDiscreteStatesAndRates(system, nStates) : 0;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->AllocateDiscreteStatesAndRates(system, nStates) : 0;
+    });
 }
 
 KVX_SIMULATOR_API void SetDiscreteTimeInterval(int sim, int system, double interval)
 {
-    if (Simulator* s = SimulatorFromIndex(sim)) s->SetDiscreteTimeInterval(system, interval);
+    GuardedExport([&] {
+        if (Simulator* s = SimulatorFromIndex(sim)) s->SetDiscreteTimeInterval(system, interval);
+    });
 }
 
 KVX_SIMULATOR_API int CreateDiscreteSystem(int sim, const char* name, int triggered)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    if (!s) return -1;
-    MyCString text(name);  // null stands for the empty name
-    return s->CreateDiscreteSystem(text, triggered);
+    return GuardedExport(-1, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        if (!s) return -1;
+        MyCString text(name);  // null stands for the empty name
+        return s->CreateDiscreteSystem(text, triggered);
+    });
 }
 
 KVX_SIMULATOR_API void DeleteDiscreteSystem(int sim, int system)
 {
-    if (Simulator* s = SimulatorFromIndex(sim)) s->DeleteDiscreteSystem(system);
+    GuardedExport([&] {
+        if (Simulator* s = SimulatorFromIndex(sim)) s->DeleteDiscreteSystem(system);
+    });
 }
 
 KVX_SIMULATOR_API int PreInitializeSimulator(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->PreInitialize() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->PreInitialize() : 0;
+    });
 }
 
 KVX_SIMULATOR_API int EngineInitializeSimulator(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->Initialize() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->Initialize() : 0;
+    });
 }
 
 KVX_SIMULATOR_API int EngineIsSimulatorInitialized(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    if (!s) return 0;
-    return s->initializing == 1 && s->initialCalculation == 1 ? 0 : 1;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        if (!s) return 0;
+        return s->initializing == 1 && s->initialCalculation == 1 ? 0 : 1;
+    });
 }
 
 // Machine code is not generated yet: every list is interpreted, so there is
@@ -357,36 +416,48 @@ KVX_SIMULATOR_API void InitializeWarp(int) {}
 
 KVX_SIMULATOR_API void SetWarpCode(int sim, int on)
 {
-    if (Simulator* s = SimulatorFromIndex(sim)) s->warp = on;
+    GuardedExport([&] {
+        if (Simulator* s = SimulatorFromIndex(sim)) s->warp = on;
+    });
 }
 
 KVX_SIMULATOR_API int GetWarpCode(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->warp : 0;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->warp : 0;
+    });
 }
 
 KVX_SIMULATOR_API int GetFinishRequest(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->stopRequested.load() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->stopRequested.load() : 0;
+    });
 }
 
 KVX_SIMULATOR_API int GetNumberOfStepsTaken(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->GetNumberOfStepsTaken() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? s->GetNumberOfStepsTaken() : 0;
+    });
 }
 
 KVX_SIMULATOR_API double* GetSimulationTime(int sim)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? &s->time : nullptr;
+    return GuardedExport(static_cast<double*>(nullptr), [&]() -> double* {
+        Simulator* s = SimulatorFromIndex(sim);
+        return s ? &s->time : nullptr;
+    });
 }
 
 KVX_SIMULATOR_API void GetAdditionalInfo(int sim, MyCString& text)
 {
-    if (Simulator* s = SimulatorFromIndex(sim)) s->GetResultsDescription(text);
+    GuardedExport([&] {
+        if (Simulator* s = SimulatorFromIndex(sim)) s->GetResultsDescription(text);
+    });
 }
 
 // ---- Operations by handle for the model thread ----

@@ -8,6 +8,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/codegen/ccodeexports.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
@@ -60,53 +61,69 @@ void DisposeModel(Model* m)
 
 KVX_SIMULATOR_API int CreateModel(const char* name)
 {
-    Model* m = StartModel(platform::ThreadPriority::Normal);
-    if (!m) return -1;
-    m->SetName(name);
-    return AppendModel(m);
+    return GuardedExport(-1, [&]() -> int {
+        Model* m = StartModel(platform::ThreadPriority::Normal);
+        if (!m) return -1;
+        m->SetName(name);
+        return AppendModel(m);
+    });
 }
 
 KVX_SIMULATOR_API int CreateModelWithSimulator(const char* name, int sim)
 {
-    Model* m = StartModel(platform::ThreadPriority::BelowNormal);
-    if (!m) return -1;
-    m->SetName(name);
-    m->SetSimulatorAndPlotManager(sim, CreatePlotManager());
-    return AppendModel(m);
+    return GuardedExport(-1, [&]() -> int {
+        Model* m = StartModel(platform::ThreadPriority::BelowNormal);
+        if (!m) return -1;
+        m->SetName(name);
+        m->SetSimulatorAndPlotManager(sim, CreatePlotManager());
+        return AppendModel(m);
+    });
 }
 
 KVX_SIMULATOR_API int SetSimulatorAndPlotManager(int model, int sim, int plotManager)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->SetSimulatorAndPlotManager(sim, plotManager) : -1;
+    return GuardedExport(-1, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->SetSimulatorAndPlotManager(sim, plotManager) : -1;
+    });
 }
 
 KVX_SIMULATOR_API void SetModelName(int model, const char* name)
 {
-    if (Model* m = ModelFromIndex(model)) m->SetName(name);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->SetName(name);
+    });
 }
 
 KVX_SIMULATOR_API void GetModelName(int model, char* buffer, int size)
 {
-    if (Model* m = ModelFromIndex(model)) CopyToCallerBuffer(buffer, size, m->GetName().c_str());
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) CopyToCallerBuffer(buffer, size, m->GetName().c_str());
+    });
 }
 
 KVX_SIMULATOR_API void ClearModel(int model)
 {
-    Model* m = ModelTable.Release(model);
-    if (m) DisposeModel(m);
-    // The model's C-code generator (targets and keywords) goes with it.
-    DeleteGeneratorOfModel(model);
+    GuardedExport([&] {
+        Model* m = ModelTable.Release(model);
+        if (m) DisposeModel(m);
+        // The model's C-code generator (targets and keywords) goes with it.
+        DeleteGeneratorOfModel(model);
+    });
 }
 
 KVX_SIMULATOR_API void ClearModelVariables(int model)
 {
-    if (Model* m = ModelFromIndex(model)) m->ClearModelVariables();
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->ClearModelVariables();
+    });
 }
 
 KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND window)
 {
-    if (Model* m = ModelFromIndex(model)) m->SetValuesChangedWindow(window);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->SetValuesChangedWindow(window);
+    });
 }
 
 // ---- Runs ----
@@ -114,11 +131,15 @@ KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND wind
 #define KVX_RUN_EXPORTS(name, member)                                                              \
     KVX_SIMULATOR_API void name(int model, void (*done)(void))                                     \
     {                                                                                              \
-        if (Model* m = ModelFromIndex(model)) m->member(done, 0, 0);                               \
+        GuardedExport([&] {                                                                        \
+            if (Model* m = ModelFromIndex(model)) m->member(done, 0, 0);                           \
+        });                                                                                        \
     }                                                                                              \
     KVX_SIMULATOR_API void name##WithHwnd(int model, platform::HWND window, unsigned message)      \
     {                                                                                              \
-        if (Model* m = ModelFromIndex(model)) m->member(nullptr, window, message);                 \
+        GuardedExport([&] {                                                                        \
+            if (Model* m = ModelFromIndex(model)) m->member(nullptr, window, message);             \
+        });                                                                                        \
     }
 
 KVX_RUN_EXPORTS(StartSimulation, StartSimulation)
@@ -133,19 +154,25 @@ KVX_RUN_EXPORTS(ReplayRealTimeSimulation, ReplaySimulation)
 
 KVX_SIMULATOR_API void OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message)
 {
-    if (Model* m = ModelFromIndex(model)) m->OneSimulationStep(window, message);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->OneSimulationStep(window, message);
+    });
 }
 
 KVX_SIMULATOR_API int StopSimulation(int model)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->StopSimulation() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->StopSimulation() : 0;
+    });
 }
 
 #define KVX_MODEL_ACTION(name, call)                             \
     KVX_SIMULATOR_API void name(int model)                       \
     {                                                            \
-        if (Model* m = ModelFromIndex(model)) m->call;           \
+        GuardedExport([&] {                                      \
+            if (Model* m = ModelFromIndex(model)) m->call;       \
+        });                                                      \
     }
 KVX_MODEL_ACTION(ExplicitEndSimulation, ExplicitEndSimulation())
 KVX_MODEL_ACTION(CalculateModelOnce, CalculateModelOnce())
@@ -163,76 +190,100 @@ KVX_MODEL_ACTION(ClearAllRuns, ClearAllRuns())
 
 KVX_SIMULATOR_API void CalculateDiscreteModelOnce(int model, int system)
 {
-    if (Model* m = ModelFromIndex(model)) m->CalculateDiscreteModelOnce(system);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->CalculateDiscreteModelOnce(system);
+    });
 }
 
 KVX_SIMULATOR_API int ModelInitializeSimulator(int model)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->InitializeSimulator() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->InitializeSimulator() : 0;
+    });
 }
 
 KVX_SIMULATOR_API int ModelIsSimulatorInitialized(int model)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->IsSimulatorInitialized() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->IsSimulatorInitialized() : 0;
+    });
 }
 
 KVX_SIMULATOR_API int GetInWarpMode(int model)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->GetInWarpMode() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->GetInWarpMode() : 0;
+    });
 }
 
 KVX_SIMULATOR_API void SetWarpMode(int model, int on)
 {
-    if (Model* m = ModelFromIndex(model)) m->SetWarpMode(on);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->SetWarpMode(on);
+    });
 }
 
 KVX_SIMULATOR_API int GetFastMode(int model)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->GetFastMode() : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->GetFastMode() : 0;
+    });
 }
 
 KVX_SIMULATOR_API void SetFastMode(int model, int on)
 {
-    if (Model* m = ModelFromIndex(model)) m->SetFastMode(on);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->SetFastMode(on);
+    });
 }
 
 KVX_SIMULATOR_API void SetUpdateAfterNPoints(int model, int n)
 {
-    if (Model* m = ModelFromIndex(model)) m->SetUpdateAfterNPoints(n);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->SetUpdateAfterNPoints(n);
+    });
 }
 
 // ---- Experiments (the model file and the names) ----
 
 KVX_SIMULATOR_API int LoadModel(int model, const char* file)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->LoadOldModel(file) : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->LoadOldModel(file) : 0;
+    });
 }
 
 KVX_SIMULATOR_API const char* GetExperimentFileName(int model)
 {
-    Model* m = ModelFromIndex(model);
-    std::string file;
-    if (!m || !m->GetExperimentFileName(file)) return nullptr;
-    return CopyToResultBuffer(file.c_str());
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        Model* m = ModelFromIndex(model);
+        std::string file;
+        if (!m || !m->GetExperimentFileName(file)) return nullptr;
+        return CopyToResultBuffer(file.c_str());
+    });
 }
 
 KVX_SIMULATOR_API void SetExperimentName(int model, const char* file)
 {
-    if (Model* m = ModelFromIndex(model)) m->SetExperimentName(file);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->SetExperimentName(file);
+    });
 }
 
 KVX_SIMULATOR_API void GetExperimentName(int model, char* buffer, int size)
 {
-    Model* m = ModelFromIndex(model);
-    if (!m) return;
-    std::string base;
-    m->GetExperimentName(base);
-    CopyToCallerBuffer(buffer, size, base.c_str());
+    GuardedExport([&] {
+        Model* m = ModelFromIndex(model);
+        if (!m) return;
+        std::string base;
+        m->GetExperimentName(base);
+        CopyToCallerBuffer(buffer, size, base.c_str());
+    });
 }
 
 // ---- Variables ----
@@ -240,54 +291,72 @@ KVX_SIMULATOR_API void GetExperimentName(int model, char* buffer, int size)
 KVX_SIMULATOR_API int ModelAllocateStatesAndRates(int model, int nIndependent, int nDependent, int nAlgebraicLoop,
                                                   int nConstraints)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->AllocateStatesAndRates(nIndependent, nDependent, nAlgebraicLoop, nConstraints) : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->AllocateStatesAndRates(nIndependent, nDependent, nAlgebraicLoop, nConstraints) : 0;
+    });
 }
 
 KVX_SIMULATOR_API int ModelAllocateDiscreteStatesAndRates(int model, int system, int nStates)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? m->AllocateDiscreteStatesAndRates(system, nStates) : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->AllocateDiscreteStatesAndRates(system, nStates) : 0;
+    });
 }
 
 KVX_SIMULATOR_API double* AddVariable(int model, const char* name, int kind, int arithmeticType, double* storage,
                                       int flag, const char* unit, const char* description)
 {
-    Model* m = ModelFromIndex(model);
-    if (!m) return nullptr;
-    const int type = (arithmeticType >= 1 && arithmeticType <= 3) ? arithmeticType : 0;
-    return m->AddVariable(name, static_cast<char>(kind), type, flag ? 1 : 0, storage, unit ? unit : "",
-                          description ? description : "");
+    return GuardedExport(static_cast<double*>(nullptr), [&]() -> double* {
+        Model* m = ModelFromIndex(model);
+        if (!m) return nullptr;
+        const int type = (arithmeticType >= 1 && arithmeticType <= 3) ? arithmeticType : 0;
+        return m->AddVariable(name, static_cast<char>(kind), type, flag ? 1 : 0, storage, unit ? unit : "",
+                              description ? description : "");
+    });
 }
 
 KVX_SIMULATOR_API void AddVariableStructure(int model, VariableStructure* record)
 {
-    if (Model* m = ModelFromIndex(model)) m->AddVariableStructure(record);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->AddVariableStructure(record);
+    });
 }
 
 KVX_SIMULATOR_API void AddAliasVariableName(int model, const char* name, const char* alias, int option)
 {
-    Model* m = ModelFromIndex(model);
-    if (m && name && alias) m->AddAliasName(name, alias, option);
+    GuardedExport([&] {
+        Model* m = ModelFromIndex(model);
+        if (m && name && alias) m->AddAliasName(name, alias, option);
+    });
 }
 
 KVX_SIMULATOR_API void AddVariableToFavorites(const char* name, int model)
 {
-    if (Model* m = ModelFromIndex(model)) m->AddFavoriteByName(name);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->AddFavoriteByName(name);
+    });
 }
 
 KVX_SIMULATOR_API void AddVariableToInputProbes(const char* name, int model)
 {
-    if (Model* m = ModelFromIndex(model)) m->AddInputProbeByName(name);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->AddInputProbeByName(name);
+    });
 }
 
 KVX_SIMULATOR_API void AddVariableToOutputProbes(const char* name, int model)
 {
-    if (Model* m = ModelFromIndex(model)) m->AddOutputProbeByName(name);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->AddOutputProbeByName(name);
+    });
 }
 
 KVX_SIMULATOR_API double* GetMemorySpace(int model, const char* name)
 {
-    Model* m = ModelFromIndex(model);
-    return m && name ? m->FindStorageLocked(name) : nullptr;
+    return GuardedExport(static_cast<double*>(nullptr), [&]() -> double* {
+        Model* m = ModelFromIndex(model);
+        return m && name ? m->FindStorageLocked(name) : nullptr;
+    });
 }
