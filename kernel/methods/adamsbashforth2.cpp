@@ -27,9 +27,10 @@ int AdamsBashforth2::ReInitialize(int major, int evaluate)
 
 void AdamsBashforth2::Step()
 {
-    const int n = simulator->GetRealNrIndStates();
-    double* x = simulator->GetRealIndepStates();
-    const double* f = simulator->GetRealIndepRates();
+    IntegrationProblem& problem = Problem();
+    const int n = problem.StateCount();
+    double* x = problem.States();
+    const double* f = problem.Rates();
     const double h = stepSize;
     if (previousRates.size() < static_cast<std::size_t>(n) + 1) previousRates.assign(static_cast<std::size_t>(n) + 1, 0.0);
     double* p = previousRates.data();
@@ -40,9 +41,8 @@ void AdamsBashforth2::Step()
         for (int i = 0; i < n; ++i) x[i] = x[i] + (3.0 * f[i] - p[i]) * h * 0.5;
     }
     for (int i = 0; i < n; ++i) p[i] = f[i];
-    simulator->time = clock.Advance(simulator->time, h);
-    simulator->majorStep = 1;
-    simulator->CalcDynamic();
+    problem.SetTime(clock.Advance(problem.Time(), h));
+    problem.Evaluate(1);
 }
 
 // Whether the next step starts afresh is part of the state: steps taken

@@ -20,12 +20,12 @@ int EulerMethod::ReInitialize(int major, int evaluate) { return ExplicitMethod::
 
 void EulerMethod::Step()
 {
-    const int n = simulator->GetRealNrIndStates();
-    double* x = simulator->GetRealIndepStates();
-    const double* f = simulator->GetRealIndepRates();
+    IntegrationProblem& problem = Problem();
+    const int n = problem.StateCount();
+    double* x = problem.States();
+    const double* f = problem.Rates();
     const double h = stepSize;
     for (int i = 0; i < n; ++i) x[i] = x[i] + h * f[i];
-    simulator->time = clock.Advance(simulator->time, h);
-    simulator->majorStep = 1;
-    simulator->CalcDynamic();
+    problem.SetTime(clock.Advance(problem.Time(), h));
+    problem.Evaluate(1);
 }

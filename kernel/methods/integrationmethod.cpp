@@ -139,7 +139,7 @@ double FixedStepClock::Advance(double now, double h)
 
 // ---- IntegrationMethod ----
 
-IntegrationMethod::IntegrationMethod(Simulator* simulator) : simulator(simulator) {}
+IntegrationMethod::IntegrationMethod(Simulator* simulator) : simulator(simulator), ownProblem(simulator) {}
 
 IntegrationMethod::~IntegrationMethod() = default;
 

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "kernel/export.h"
+#include "kernel/systems/continuousproblem.h"
 #include "mycarray.h"
 #include "mycstring.h"
 
@@ -68,6 +69,10 @@ public:
 
     MyCString& GetName() { return name; }
     Simulator* GetSimulator() { return simulator; }
+    // The problem the steps advance: the Simulator's continuous system
+    // unless another one is set (null goes back to it).
+    IntegrationProblem& Problem() { return *problem; }
+    void SetProblem(IntegrationProblem* other) { problem = other ? other : &ownProblem; }
     // Deletes the strings of the array, last to first, and empties it.
     static void ClearExperimentStrings(MyCArray<MyCString*>& strings);
 
@@ -75,6 +80,10 @@ protected:
     // Appends a new string formatted with one number.
     static void AppendString(MyCArray<MyCString*>& strings, const char* format, double value);
     static void AppendString(MyCArray<MyCString*>& strings, const char* text);
+
+private:
+    ContinuousProblem ownProblem;
+    IntegrationProblem* problem = &ownProblem;
 };
 
 class KVX_KERNEL_API ExplicitMethod : public IntegrationMethod {

@@ -21,22 +21,21 @@ int RungeKutta2::ReInitialize(int major, int evaluate) { return ExplicitMethod::
 
 void RungeKutta2::Step()
 {
-    const int n = simulator->GetRealNrIndStates();
-    double* x = simulator->GetRealIndepStates();
-    const double* f = simulator->GetRealIndepRates();
+    IntegrationProblem& problem = Problem();
+    const int n = problem.StateCount();
+    double* x = problem.States();
+    const double* f = problem.Rates();
     const double h = stepSize;
-    const double t0 = simulator->time;
+    const double t0 = problem.Time();
     if (startStates.size() < static_cast<std::size_t>(n) + 1) startStates.assign(static_cast<std::size_t>(n) + 1, 0.0);
     double* x0 = startStates.data();
     for (int i = 0; i < n; ++i) x0[i] = x[i];
 
     for (int i = 0; i < n; ++i) x[i] = x0[i] + h * f[i] * 0.5;
-    simulator->majorStep = 0;
-    simulator->time = t0 + h * 0.5;
-    simulator->CalcDynamic();
+    problem.SetTime(t0 + h * 0.5);
+    problem.Evaluate(0);
 
     for (int i = 0; i < n; ++i) x[i] = x0[i] + h * f[i];
-    simulator->time = clock.Advance(t0, h);
-    simulator->majorStep = 1;
-    simulator->CalcDynamic();
+    problem.SetTime(clock.Advance(t0, h));
+    problem.Evaluate(1);
 }

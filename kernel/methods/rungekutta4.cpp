@@ -22,11 +22,12 @@ int RungeKutta4::ReInitialize(int major, int evaluate) { return ExplicitMethod::
 
 void RungeKutta4::Step()
 {
-    const int n = simulator->GetRealNrIndStates();
-    double* x = simulator->GetRealIndepStates();
-    const double* f = simulator->GetRealIndepRates();
+    IntegrationProblem& problem = Problem();
+    const int n = problem.StateCount();
+    double* x = problem.States();
+    const double* f = problem.Rates();
     const double h = stepSize;
-    const double t0 = simulator->time;
+    const double t0 = problem.Time();
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     if (startStates.size() < size)
         for (std::vector<double>* v : {&k1, &k2, &k3, &k4, &startStates}) v->assign(size, 0.0);
@@ -41,28 +42,26 @@ void RungeKutta4::Step()
         a[i] = h * f[i];
         x[i] = x0[i] + a[i] * 0.5;
     }
-    simulator->majorStep = 0;
-    simulator->time = t0 + h * 0.5;
-    simulator->CalcDynamic();
+    problem.SetTime(t0 + h * 0.5);
+    problem.Evaluate(0);
 
     for (int i = 0; i < n; ++i) {
         b[i] = h * f[i];
         x[i] = x0[i] + b[i] * 0.5;
     }
-    simulator->CalcDynamic();
+    problem.Evaluate(0);
 
     for (int i = 0; i < n; ++i) {
         c[i] = h * f[i];
         x[i] = x0[i] + c[i];
     }
-    simulator->time = clock.Advance(t0, h);
-    simulator->CalcDynamic();
+    problem.SetTime(clock.Advance(t0, h));
+    problem.Evaluate(0);
 
     // The summation order is fixed so that results repeat exactly.
     for (int i = 0; i < n; ++i) {
         d[i] = h * f[i];
         x[i] = d[i] * (1.0 / 6.0) + b[i] * (1.0 / 3.0) + c[i] * (1.0 / 3.0) + a[i] * (1.0 / 6.0) + x0[i];
     }
-    simulator->majorStep = 1;
-    simulator->CalcDynamic();
+    problem.Evaluate(1);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The continuous system of a Simulator as the problem its method advances.
+
+#include "kernel/methods/integrationproblem.h"
+
+class Simulator;
+
+class ContinuousProblem : public IntegrationProblem {
+public:
+    explicit ContinuousProblem(Simulator* simulator) : simulator(simulator) {}
+
+    int StateCount() override;
+    double* States() override;
+    const double* Rates() override;
+    double Time() override;
+    void SetTime(double t) override;
+    void Evaluate(int major) override;
+
+private:
+    Simulator* simulator;  // not owned
+};

@@ -1,0 +1,98 @@
+// The fixed-step methods on a plain problem, without a Simulator: x' = -x
+// integrated to t = 1 against the closed form of each method's recursion.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/methods/adamsbashforth2.h"
+#include "kernel/methods/euler.h"
+#include "kernel/methods/integrationproblem.h"
+#include "kernel/methods/rungekutta2.h"
+#include "kernel/methods/rungekutta4.h"
+
+namespace {
+
+// x' = rate(t, x) for one state, with the evaluations counted.
+class PlainProblem : public IntegrationProblem {
+public:
+    explicit PlainProblem(std::function<double(double, double)> rate, double x0) : rate(std::move(rate)), x(x0) {}
+
+    int StateCount() override { return 1; }
+    double* States() override { return &x; }
+    const double* Rates() override { return &f; }
+    double Time() override { return t; }
+    void SetTime(double value) override { t = value; }
+    void Evaluate(int major) override
+    {
+        f = rate(t, x);
+        ++evaluations;
+        majors += major;
+    }
+
+    std::function<double(double, double)> rate;
+    double x;
+    double f = 0.0;
+    double t = 0.0;
+    int evaluations = 0;
+    int majors = 0;
+};
+
+struct Case {
+    const char* name;
+    std::function<ExplicitFixedStep*()> make;
+    double growth;  // x(t + h) / x(t) of the method on x' = -x with h = 0.01
+    int evaluationsPerStep;
+};
+
+const double h = 0.01;
+
+std::vector<Case> Cases()
+{
+    return {
+        {"Euler", [] { return new EulerMethod(nullptr); }, 1 - h, 1},
+        {"RungeKutta2", [] { return new RungeKutta2(nullptr); }, 1 - h + h * h / 2, 2},
+        {"RungeKutta4", [] { return new RungeKutta4(nullptr); }, 1 - h + h * h / 2 - h * h * h / 6 + h * h * h * h / 24, 4},
+    };
+}
+
+class PlainProblemMethod : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PlainProblemMethod, DecayFollowsTheMethodsRecursion)
+{
+    const Case& c = GetParam();
+    std::unique_ptr<ExplicitFixedStep> method(c.make());
+    PlainProblem problem([](double, double x) { return -x; }, 1.0);
+    method->SetProblem(&problem);
+    ASSERT_EQ(method->SetStepSize(h), 1);
+    problem.Evaluate(1);
+    for (int k = 0; k < 100; ++k) method->Step();
+    EXPECT_DOUBLE_EQ(problem.t, 1.0);
+    EXPECT_NEAR(problem.x, std::pow(c.growth, 100), 1e-14);
+    EXPECT_NEAR(problem.x, std::exp(-1.0), c.evaluationsPerStep == 1 ? 2e-3 : 1e-5);
+    EXPECT_EQ(problem.evaluations, 1 + 100 * c.evaluationsPerStep);
+    EXPECT_EQ(problem.majors, 1 + 100);  // one major evaluation per step
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PlainProblemMethod, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(PlainProblem, AdamsBashforthStartsWithAnEulerStep)
+{
+    AdamsBashforth2 method(nullptr);
+    PlainProblem problem([](double t, double) { return 2 * t; }, 0.0);  // x = t^2
+    method.SetProblem(&problem);
+    method.SetStepSize(0.5);
+    problem.Evaluate(1);
+    method.Step();
+    EXPECT_EQ(problem.x, 0.0);  // Euler from f(0) = 0
+    method.Step();
+    EXPECT_EQ(problem.x, 0.75);  // (3 f(0.5) - f(0)) h / 2
+    EXPECT_EQ(problem.t, 1.0);
+}
+
+}  // namespace
