@@ -120,6 +120,11 @@ public:
     void RemoveFromFavorites(const char* name) { RemoveFromSelection(favorites, name); }
     const std::vector<Variable*>& GetList(ListId id) const { return lists[id]; }
     const std::vector<Variable*>& GetFavorites() const { return favorites; }
+    // The selection lists of the experiment: 1 favorites, 2 input probes,
+    // 3 output probes; null for any other type.
+    std::vector<Variable*>* SelectionList(int type);
+    void SetExperimentChanged(int changed) { experimentChanged = changed; }
+    int GetExperimentChanged() const { return experimentChanged; }
 
     // ---- Clearing ----
     void ClearModel(int keepBindings);
@@ -207,6 +212,7 @@ public:
 
 private:
     friend class OldModelReader;
+    friend class ModelExternalLink;  // runs the model to a time for an outside master
 
     // Run-loop members (model thread, lock held).
     int CheckPreInitialize();

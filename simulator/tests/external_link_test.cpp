@@ -22,7 +22,13 @@
 #include "simulator/external/clientsetupdialog.h"
 #include "simulator/external/externalclient.h"
 #include "simulator/external/externalmessage.h"
+#include "simulator/external/modelexternallink.h"
 #include "simulator/external/rununtil.h"
+#include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulator/simulatorexports.h"
+#include "simulator/tests/simulatortest.h"
 
 namespace {
 
@@ -399,6 +405,70 @@ TEST(ExternalLink, ClientSetupChecksItsFields)
             EXPECT_EQ(dialog.name, std::string(c.name).substr(0, 50));  // the field takes 50 characters
         }
     }
+}
+
+// ---- A real model driven by the master ----
+
+class ExternalModel : public simtest::TablesTest {};
+
+TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
+{
+    // x' = -u * x, x(0) = 1, Euler steps of 0.01: with u = 1, x_n = 0.99^n.
+    const int sim = CreateSimulator();
+    SetIntegrationMethod(sim, CreateEulerMethod(sim));
+    InitializeSimulatorTime(sim, 0.0, 1.0);
+    const int model = CreateModelWithSimulator("decay", sim);
+    ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+    *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
+    AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+    AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
+    double cells[2] = {0.0, 0.0};
+    double* u = AddVariable(model, "u", 'e', 0, &cells[0], 0, nullptr, nullptr);
+    ASSERT_NE(u, nullptr);
+    AddVariable(model, "y", 'E', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+    double* minusU = AddVariable(model, "mu", 'V', 0, &cells[1], 0, nullptr, nullptr);
+    AddDynamicInstruction(sim, "inv", minusU, u, nullptr);
+    AddDynamicInstruction(sim, "mul", GetIndepRates(sim), minusU, GetIndepStates(sim));
+
+    Master master;
+    {
+        ModelExternalLink link(model, ModelFromIndex(model));
+        ASSERT_EQ(link.Client().Connect("decay", "127.0.0.1", master.port), 1);
+        master.Accept();
+        Frame f;
+        ASSERT_TRUE(master.ReadFrame(f));
+        auto ask = [&](const std::string& bytes) {
+            master.Write(bytes);
+            link.Client().Pump(5000);
+            Frame reply;
+            EXPECT_TRUE(master.ReadFrame(reply));
+            return reply;
+        };
+        EXPECT_EQ(ask(Command(1)).texts, std::vector<std::string>{"u"});
+        EXPECT_EQ(ask(Command(2)).texts, std::vector<std::string>{"y"});
+        f = ask(Command(12, 0.5, {1.0}));
+        EXPECT_EQ(f.status, 0);
+        EXPECT_NEAR(f.value, 0.5, 1e-9);
+        ASSERT_EQ(f.values.size(), 1u);
+        EXPECT_NEAR(f.values[0], std::pow(0.99, 50), 1e-9);
+        // A target already passed takes exactly one step.
+        f = ask(Command(12, 0.1, {1.0}));
+        EXPECT_NEAR(f.value, 0.51, 1e-9);
+        EXPECT_NEAR(f.values[0], std::pow(0.99, 51), 1e-9);
+        // Stop, then the next run-until begins a new run from x(0) = 1.
+        master.Write(Command(14));
+        link.Client().Pump(2000);
+        EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunFinished);
+        f = ask(Command(12, 0.02, {1.0}));
+        EXPECT_NEAR(f.values[0], 0.99 * 0.99, 1e-9);
+        f = ask(Command(11, 0.02, {std::nan("")}));
+        EXPECT_EQ(f.status, 5);
+        EXPECT_EQ(*u, 1.0);
+    }
+    Frame bye;
+    ASSERT_TRUE(master.ReadFrame(bye));
+    EXPECT_EQ(bye.texts, std::vector<std::string>{"decay: has disconnected"});
+    ClearModel(model);
 }
 
 // ---- Wire layout of the fixed kinds, byte for byte ----
