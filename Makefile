@@ -31,7 +31,7 @@ test-asan: deps
 
 demo: build
 	mkdir -p out
-	$(BUILD_DIR)/bin/korvex run examples/massspring.l --method RungeKutta4 --step 0.01 --finish 10 --csv out/massspring.csv \
+	$(BUILD_DIR)/bin/korvex run examples/massspring.l --experiment examples/massspring.exp --csv out/massspring.csv \
 	  --plot out/massspring.png
 
 clean:

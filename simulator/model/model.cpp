@@ -14,6 +14,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
@@ -92,6 +93,7 @@ Model::~Model()
 {
     // The thread has ended (Shutdown joined it), so nothing runs here.
     ClearModelData(0);
+    ForgetKeptSections(*this);
     simulator = -1;
 }
 
@@ -570,6 +572,16 @@ void Model::AddSelectionByName(std::vector<Variable*>& list, const char* n)
     Variable* v = FindVariable(n, r, c, 0);
     if (!v) return;
     AddToSelection(list, v, n, r, c);
+}
+
+std::vector<Variable*>* Model::SelectionList(int type)
+{
+    switch (type) {
+    case 1: return &favorites;
+    case 2: return &inputProbes;
+    case 3: return &outputProbes;
+    default: return nullptr;
+    }
 }
 
 void Model::RemoveFromSelection(std::vector<Variable*>& list, const char* n)

@@ -1,15 +1,21 @@
 // korvex: runs a model file (.l) through the exported interface of the main
-// library and writes the recorded runs as CSV.
+// library and writes the recorded runs as CSV, or writes the experiment of
+// the loaded model.
 //
-//   korvex run MODEL.l [--method NAME] [--start T] [--finish T] [--step H] [--csv FILE]
-//              [--plot FILE [--plot-size WxH]]
+//   korvex run MODEL.l [--experiment FILE.exp] [--method NAME] [--start T] [--finish T]
+//              [--step H] [--csv FILE] [--plot FILE [--plot-size WxH]]
+//   korvex experiment MODEL.l --write FILE.exp [--experiment FILE.exp] [--method NAME]
+//              [--start T] [--finish T] [--step H]
 //   korvex --help
 //
-// --step is the step size of the fixed-step methods (default 0.01) and the
-// initial step size of the variable-step ones (default: the method's own).
-// Exit code 0 for a run that ended at the finish time, 1 for a load failure,
-// a run that ended in error or anywhere but at the finish time, or output
-// that could not be written; 2 for a usage error.
+// An experiment gives parameters, initial values, the method with its
+// settings and the run times; options on the command line override it.
+// Without one, --step is the step size of the fixed-step methods (default
+// 0.01) and the initial step size of the variable-step ones (default: the
+// method's own). Exit code 0 for a run that ended at the finish time (or an
+// experiment written), 1 for a load failure, a run that ended in error or
+// anywhere but at the finish time, or output that could not be written; 2
+// for a usage error.
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +34,7 @@
 #include "kernel/simulator.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
+#include "simulator/experiment/experimentexports.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
@@ -48,8 +55,10 @@ void OnRunDone()
 }
 
 const char* const kUsage =
-    "usage: korvex run MODEL.l [--method NAME] [--start T] [--finish T] [--step H] [--csv FILE]\n"
-    "                          [--plot FILE [--plot-size WxH]]\n"
+    "usage: korvex run MODEL.l [--experiment FILE.exp] [--method NAME] [--start T] [--finish T]\n"
+    "                          [--step H] [--csv FILE] [--plot FILE [--plot-size WxH]]\n"
+    "       korvex experiment MODEL.l --write FILE.exp [--experiment FILE.exp] [--method NAME]\n"
+    "                          [--start T] [--finish T] [--step H]\n"
     "       korvex --help\n";
 
 int Usage()
@@ -87,26 +96,51 @@ const MethodRow kMethods[] = {{"Euler", CreateEulerMethod, true},
                               {"BDFMethod", CreateBDFMethod, false},
                               {"MeBDFiMethod", CreateMeBDFiMethod, false}};
 
-int CreateMethodByName(int sim, const std::string& name)
+// Every method for the simulator, so that an experiment can choose its own;
+// the handles in the order of kMethods.
+std::vector<int> CreateAllMethods(int sim)
 {
-    for (const MethodRow& r : kMethods) {
-        const int handle = r.create(sim);
-        if (handle < 0) continue;
-        IntegrationMethod* m = GetIntegrationMethod(handle);
-        if (m && (name == r.name || name == static_cast<const char*>(m->GetNameInExperiment()))) return handle;
-        ClearIntegrationMethod(handle);
+    std::vector<int> handles;
+    for (const MethodRow& r : kMethods) handles.push_back(r.create(sim));
+    return handles;
+}
+
+// The handle of the method of that name (as listed, or its name in the
+// experiment file), or -1.
+int FindMethod(const std::vector<int>& handles, const std::string& name)
+{
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        IntegrationMethod* m = GetIntegrationMethod(handles[i]);
+        if (m && (name == kMethods[i].name || name == static_cast<const char*>(m->GetNameInExperiment())))
+            return handles[i];
     }
     return -1;
+}
+
+// The simulator's current method among the handles, or null.
+IntegrationMethod* CurrentMethod(int sim, const std::vector<int>& handles)
+{
+    const char* current = GetIntegrationMethodName(sim);
+    if (!current) return nullptr;
+    for (int h : handles)
+        if (IntegrationMethod* m = GetIntegrationMethod(h))
+            if (std::strcmp(static_cast<const char*>(m->GetName()), current) == 0) return m;
+    return nullptr;
 }
 
 int Help()
 {
     std::fputs(kUsage, stdout);
     std::fputs("\n"
-               "Runs MODEL.l from the start time (default 0) to the finish time (default\n"
-               "10) and writes the recorded variables as CSV to FILE (default: standard\n"
-               "output); the message log goes to standard error.\n"
+               "run: runs MODEL.l from the start time (default 0) to the finish time\n"
+               "(default 10) and writes the recorded variables as CSV to FILE (default:\n"
+               "standard output); the message log goes to standard error.\n"
+               "experiment: writes the experiment of MODEL.l, with the settings of the\n"
+               "options, to the file of --write.\n"
                "\n"
+               "--experiment FILE  loads FILE.exp after the model: parameters, initial\n"
+               "                values, method and settings, run times; the options\n"
+               "                below override it\n"
                "--method NAME   the integration method (default RungeKutta4):\n",
                stdout);
     for (const MethodRow& r : kMethods)
@@ -238,59 +272,90 @@ bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& colum
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Help();
-    if (argc < 3 || std::strcmp(argv[1], "run") != 0) return Usage();
+    if (argc < 3) return Usage();
+    const std::string command = argv[1];
+    const bool writing = command == "experiment";
+    if (command != "run" && !writing) return Usage();
     const char* modelFile = argv[2];
-    std::string method = "RungeKutta4";
+    std::string method;
     std::string csvFile;
     std::string plotFile;
+    std::string experimentFile;
+    std::string writeFile;
     int plotWidth = 640, plotHeight = 480;
     double start = 0.0, finish = 10.0, step = 0.01;
-    bool haveStep = false;
+    bool haveStep = false, haveStart = false, haveFinish = false;
     for (int i = 3; i < argc; ++i) {
         const std::string opt = argv[i];
         if (i + 1 >= argc) return Usage();
         const char* value = argv[++i];
         if (opt == "--method")
             method = value;
-        else if (opt == "--csv")
+        else if (opt == "--experiment" && *value)
+            experimentFile = value;
+        else if (opt == "--write" && writing && *value)
+            writeFile = value;
+        else if (opt == "--csv" && !writing)
             csvFile = value;
-        else if (opt == "--plot" && IsPlotFileName(value))
+        else if (opt == "--plot" && !writing && IsPlotFileName(value))
             plotFile = value;
-        else if (opt == "--plot-size" && ParsePlotSize(value, plotWidth, plotHeight)) {
+        else if (opt == "--plot-size" && !writing && ParsePlotSize(value, plotWidth, plotHeight)) {
         }
-        else if (opt == "--start" && ParseDouble(value, start)) {
-        } else if (opt == "--finish" && ParseDouble(value, finish)) {
-        } else if (opt == "--step" && ParseDouble(value, step) && step > 0.0)
+        else if (opt == "--start" && ParseDouble(value, start))
+            haveStart = true;
+        else if (opt == "--finish" && ParseDouble(value, finish))
+            haveFinish = true;
+        else if (opt == "--step" && ParseDouble(value, step) && step > 0.0)
             haveStep = true;
         else
             return Usage();
     }
+    if (writing && writeFile.empty()) return Usage();
     // The message log's lines go to stderr.
     setenv("KORVEX_LOG_STDERR", "1", 1);
 
     LibraryObjects objects;
     objects.sim = CreateSimulator();
-    const int methodHandle = CreateMethodByName(objects.sim, method);
+    const std::vector<int> methods = CreateAllMethods(objects.sim);
+    const bool haveMethod = !method.empty();
+    if (!haveMethod) method = "RungeKutta4";
+    const int methodHandle = FindMethod(methods, method);
     if (methodHandle < 0) {
         std::fprintf(stderr, "korvex: unknown method \"%s\" (korvex --help lists them)\n", method.c_str());
         return 2;
     }
     SetIntegrationMethod(objects.sim, methodHandle);
-    IntegrationMethod* integrationMethod = GetIntegrationMethod(methodHandle);
-    // The fixed-step methods always get a step size; the variable-step ones
-    // keep their own initial step unless one is asked for.
-    const bool fixedStep = dynamic_cast<ExplicitFixedStep*>(integrationMethod) ||
-                           dynamic_cast<ImplicitFixedStep*>(integrationMethod);
-    if ((fixedStep || haveStep) && !SetStep(integrationMethod, step)) {
-        std::fprintf(stderr, "korvex: the method \"%s\" takes no step size\n", method.c_str());
-        return 2;
-    }
-    InitializeSimulatorTime(objects.sim, start, finish);
 
     objects.model = CreateModel("korvex");
     objects.plots = CreatePlotManager();
     SetSimulatorAndPlotManager(objects.model, objects.sim, objects.plots);
     if (!LoadModel(objects.model, modelFile)) return 1;
+    if (!experimentFile.empty() && LoadExperiment(objects.model, experimentFile.c_str()) != 1) {
+        std::fprintf(stderr, "korvex: cannot load the experiment \"%s\"\n", experimentFile.c_str());
+        return 1;
+    }
+    // Options override the experiment.
+    if (haveMethod) SetIntegrationMethod(objects.sim, methodHandle);
+    IntegrationMethod* integrationMethod = CurrentMethod(objects.sim, methods);
+    // Without an experiment the fixed-step methods always get a step size;
+    // the variable-step ones keep their own initial step unless one is asked
+    // for.
+    const bool fixedStep = dynamic_cast<ExplicitFixedStep*>(integrationMethod) ||
+                           dynamic_cast<ImplicitFixedStep*>(integrationMethod);
+    if (((fixedStep && experimentFile.empty()) || haveStep) && !SetStep(integrationMethod, step)) {
+        std::fprintf(stderr, "korvex: the method \"%s\" takes no step size\n", method.c_str());
+        return 2;
+    }
+    if (!experimentFile.empty()) {
+        if (!haveStart) start = GetStartTime(objects.sim);
+        if (!haveFinish) finish = GetFinishTime(objects.sim);
+    }
+    InitializeSimulatorTime(objects.sim, start, finish);
+    if (writing) {
+        if (WriteExperiment(objects.model, writeFile.c_str()) == 1) return 0;
+        std::fprintf(stderr, "korvex: cannot write the experiment \"%s\"\n", writeFile.c_str());
+        return 1;
+    }
     std::vector<std::string> names = DeclaredNames(modelFile);
     for (const std::string& n : names)
         PlotManagerAcquireVariableData(objects.plots, n.c_str(), GetMemorySpace(objects.model, n.c_str()));

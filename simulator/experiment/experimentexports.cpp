@@ -1,0 +1,59 @@
+// The exported experiment commands.
+
+#include "simulator/experiment/experimentexports.h"
+
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentsession.h"
+#include "simulator/model/guardedexport.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+
+KVX_SIMULATOR_API int WriteExperiment(int model, const char* file)
+{
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? ModelWriteExperiment(*m, file ? file : "", kExperimentVersion) : 0;
+    });
+}
+
+KVX_SIMULATOR_API int ExperimentSave(int model)
+{
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? ModelSaveExperiment(*m) : 0;
+    });
+}
+
+KVX_SIMULATOR_API int ExperimentSaveAs(int model)
+{
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? ModelSaveExperimentAs(*m) : 0;
+    });
+}
+
+KVX_SIMULATOR_API int LoadExperiment(int model, const char* file)
+{
+    return GuardedExport(-1, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? ModelLoadExperiment(*m, file ? file : "") : -1;
+    });
+}
+
+KVX_SIMULATOR_API int CheckForExperimentSave(int model)
+{
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? ModelCheckForExperimentSave(*m) : 0;
+    });
+}
+
+KVX_SIMULATOR_API void ClearExperiment(int model)
+{
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) {
+            m->SetExperimentName("");
+            ForgetKeptSections(*m);
+        }
+    });
+}

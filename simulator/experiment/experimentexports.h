@@ -1,0 +1,13 @@
+#pragma once
+// The exported experiment commands of a model (by its handle).
+
+#include "simulator/export.h"
+
+// Format version 3.3; an empty or null name asks for one. 0 on failure.
+KVX_SIMULATOR_API int WriteExperiment(int model, const char* file);
+KVX_SIMULATOR_API int ExperimentSave(int model);
+KVX_SIMULATOR_API int ExperimentSaveAs(int model);
+// The load's result; -1 for a bad handle, refusal, cancel or failure.
+KVX_SIMULATOR_API int LoadExperiment(int model, const char* file);
+KVX_SIMULATOR_API int CheckForExperimentSave(int model);
+KVX_SIMULATOR_API void ClearExperiment(int model);

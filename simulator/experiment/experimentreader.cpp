@@ -1,0 +1,253 @@
+// Reading the experiment file: each section is sought (from where the
+// previous reader stopped, then once from the start), so sections may come
+// in any order and missing ones are skipped.
+
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+#include "kernel/simulator.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/keptsections.h"
+#include "simulator/experiment/runspecsection.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+#include "simulator/multirun/multiplerun.h"
+#include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
+
+namespace {
+
+bool GetLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool EndsSection(const std::string& line) { return line.empty() || line.front() == '['; }
+
+// The name of an entry line (between the first two double quotes, else the
+// first word) and the rest of the line after it.
+void SplitEntry(const std::string& line, std::string& name, std::string& rest)
+{
+    const std::size_t open = line.find('"');
+    if (open != std::string::npos) {
+        const std::size_t close = line.find('"', open + 1);
+        name = line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        rest = close == std::string::npos ? std::string() : line.substr(close + 1);
+        return;
+    }
+    std::istringstream words(line);
+    words >> name;
+    const std::size_t at = line.find(name);
+    rest = line.substr(at + name.size());
+}
+
+// "x[1,2]" -> "x".
+std::string BaseName(const std::string& name)
+{
+    if (name.empty() || name.back() != ']') return name;
+    const std::size_t open = name.rfind('[');
+    return open == std::string::npos ? name : name.substr(0, open);
+}
+
+Variable* FindIn(const std::vector<Variable*>& list, const std::string& name)
+{
+    const std::string base = BaseName(name);
+    for (Variable* v : list)
+        if (v->HasName(name.c_str()) || v->HasName(base.c_str())) return v;
+    return nullptr;
+}
+
+// The common loop of the name-value sections; handle returns false for a
+// name the model lacks, which adds the formatted message.
+template <typename Handle>
+void ReadEntries(std::istream& in, const char* notFound, Handle handle)
+{
+    std::string line;
+    if (!GetLine(in, line)) return;
+    if (line.empty() && !GetLine(in, line)) return;
+    std::string messages;
+    while (!EndsSection(line)) {
+        std::string name, rest;
+        SplitEntry(line, name, rest);
+        if (!handle(name, line, rest)) {
+            char text[1200];
+            std::snprintf(text, sizeof text, notFound, name.substr(0, 1000).c_str());
+            messages += text;
+        }
+        if (!GetLine(in, line)) break;
+    }
+    if (!messages.empty()) PostLogText(messages.c_str());
+}
+
+void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* notFound)
+{
+    ReadEntries(in, notFound, [&](const std::string& name, const std::string& line, const std::string&) {
+        Variable* v = FindIn(model.GetList(list), name);
+        if (v) v->ReadListEntry(name.c_str(), line.c_str());
+        return v != nullptr;
+    });
+}
+
+void ReadSelection(Model& model, std::istream& in, int type)
+{
+    std::vector<Variable*>& list = *model.SelectionList(type);
+    for (Variable* v : list) delete v;
+    list.clear();
+    ReadEntries(in, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, const std::string&) {
+        int row = 0, col = 0;
+        if (!model.FindVariable(name, row, col, 1)) return false;
+        if (type == 1) model.AddFavoriteByName(name.c_str());
+        if (type == 2) model.AddInputProbeByName(name.c_str());
+        if (type == 3) model.AddOutputProbeByName(name.c_str());
+        return true;
+    });
+}
+
+void ReadUnits(Model& model, std::istream& in)
+{
+    ReadEntries(in, "Variable '%s' not found\nwhen reading unit information",
+                [&](const std::string& name, const std::string&, const std::string& rest) {
+                    Variable* v = FindIn(model.GetList(Model::Parameters), name);
+                    if (!v) v = FindIn(model.GetList(Model::InitialValues), name);
+                    if (!v) v = FindIn(model.GetList(Model::Constants), name);
+                    int row = 0, col = 0;
+                    if (!v) v = model.FindVariable(name, row, col, 1);
+                    if (!v) return false;
+                    const std::size_t open = rest.find('"');
+                    const std::size_t close = open == std::string::npos ? open : rest.find('"', open + 1);
+                    if (close != std::string::npos) v->SetDisplayUnitName(rest.substr(open + 1, close - open - 1).c_str());
+                    return true;
+                });
+}
+
+void ReadPlotSpecifications(Model& model, std::istream& in)
+{
+    const int plots = model.GetPlotManager();
+    std::string line;
+    if (!GetLine(in, line)) return;
+    long n = 0;
+    std::istringstream count(line);
+    if (!(count >> n) || n < 0) return;
+    std::vector<std::string> acquired;
+    for (long i = 0; i < n; ++i) {
+        if (!GetLine(in, line)) break;
+        if (line.empty() && !GetLine(in, line)) break;
+        std::string name = line;
+        if (!line.empty() && line.front() == '"') {
+            const std::size_t close = line.rfind('"');
+            name = close > 0 ? line.substr(1, close - 1) : line.substr(1);
+        }
+        double* storage = model.FindStorage(name);
+        if (storage && plots >= 0 && PlotManagerAcquireVariableData(plots, name.c_str(), storage))
+            acquired.push_back(name);
+    }
+    if (plots >= 0) {
+        std::vector<int> newPlots;
+        PlotManagerReadPlots(plots, &newPlots, &in, kExperimentVersion);
+    }
+    // Only the plots keep the recorded variables acquired here.
+    for (const std::string& name : acquired) PlotManagerReleaseVariableData(plots, name.c_str());
+}
+
+void ReadRunSettings(Model& model, std::istream& in)
+{
+    const int sim = model.GetSimulator();
+    ReadRunSpecifications(sim, in);
+    if (Simulator* s = SimulatorFromIndex(sim)) model.SetFastMode(s->GetWarp());
+    if (!in) in.clear();
+    std::string line;
+    if (!GetLine(in, line)) return;
+    if (line.empty() && !GetLine(in, line)) return;
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first != "EndlessSimulation") return;
+    int endless = 0;
+    if (!(words >> endless))
+        PostLogError("Error reading runspecifications");
+    else
+        model.endless = endless != 0;
+}
+
+bool Wanted(int part, std::initializer_list<int> parts)
+{
+    for (int p : parts)
+        if (p == part) return true;
+    return false;
+}
+
+}  // namespace
+
+int SeekSection(std::istream& in, const std::string& name)
+{
+    const std::string header = "[" + name + "]";
+    std::string line;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 || !in) {
+            in.clear();
+            in.seekg(0);
+        }
+        while (GetLine(in, line))
+            if (line == header) return 1;
+    }
+    in.clear();
+    return 0;
+}
+
+int ReadExperimentText(Model& model, std::istream& in, int part)
+{
+    in.imbue(std::locale::classic());
+    if (Wanted(part, {0, 1}) && SeekSection(in, "Parameters"))
+        ReadValues(model, in, Model::Parameters, "Parameter '%s' not found\n");
+    if (part == 0) {
+        if (SeekSection(in, "Favorites")) ReadSelection(model, in, 1);
+        if (SeekSection(in, "Input Probes")) ReadSelection(model, in, 2);
+        if (SeekSection(in, "Output Probes")) ReadSelection(model, in, 3);
+        ForgetSection(model, "Frequency Responses");
+        if (SeekSection(in, "Frequency Responses"))
+            KeepSection(model, "Frequency Responses", ReadSectionBody(in));
+    }
+    if (Wanted(part, {0, 3}) && SeekSection(in, "Units")) ReadUnits(model, in);
+    if (Wanted(part, {0, 2}) && SeekSection(in, "Initial Values"))
+        ReadValues(model, in, Model::InitialValues, "Initial Value '%s' not found\n");
+    if (Wanted(part, {0, 4}) && SeekSection(in, "Plot Specifications")) ReadPlotSpecifications(model, in);
+    if (Wanted(part, {0, 5}) && SeekSection(in, "Run Specifications")) ReadRunSettings(model, in);
+    if (Wanted(part, {0, 6}) && SeekSection(in, "Multiple Run Specifications"))
+        if (CMultipleRun* run = model.GetMultipleRun()) run->ReadExperimentData(in);
+    if (Wanted(part, {0, 7})) {
+        DataFileManager* files = model.GetDataFiles();
+        if (files) files->Reset();
+        if (SeekSection(in, "Export Data") && files) files->ReadExperimentData(in);
+    }
+    if (Wanted(part, {0, 8})) {
+        ForgetSection(model, "BreakPoints");
+        if (SeekSection(in, "BreakPoints")) KeepSection(model, "BreakPoints", ReadSectionBody(in));
+    }
+    return 1;
+}
+
+int LoadExperimentFile(Model& model, const std::string& file, int part)
+{
+    if (part < 0 || part > 8) return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in) {
+        PostLogError("Error opening file");
+        return 0;
+    }
+    std::string oldFile;
+    model.GetExperimentFileName(oldFile);
+    model.SetExperimentName(file.c_str());
+    ReadExperimentText(model, in, part);
+    if (part != 0)
+        model.SetExperimentName(oldFile.c_str());
+    else
+        model.SetExperimentChanged(0);
+    return 1;
+}
+
+void ForgetKeptSections(const Model& model) { ForgetAllSections(model); }

@@ -1,0 +1,118 @@
+// The front end's experiment commands of a model.
+
+#include "simulator/experiment/experimentsession.h"
+
+#include "platform/messagebox.h"
+#include "platform/ui/commondialogs.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/model/model.h"
+
+namespace {
+
+const char* const kSaveFilter =
+    "Version 3.3 Experiment Files (*.exp)|*.exp|Version 3.2 Experiment Files (*.exp)|*.exp|"
+    "Version 3.1 Experiment Files (*.exp)|*.exp|Version 3.0 Experiment Files (*.exp)|*.exp|All Files (*.*)|*.*||";
+const char* const kOpenFilter =
+    "Version 3.x Experiment Files (*.exp)|*.exp|Version 2.x Experiment Files (*.p)|*.p|All Files (*.*)|*.*||";
+
+// The chosen file and version; false on cancel.
+bool AskSaveFile(const std::string& initial, std::string& file, double& version)
+{
+    ui::CFileDialog dialog(false, "*.exp", initial, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kSaveFilter);
+    if (dialog.DoModal() != ui::IDOK || dialog.GetPathName().empty()) return false;
+    file = dialog.GetPathName();
+    version = VersionOfSaveFilter(dialog.FilterIndex());
+    return true;
+}
+
+bool HasExpExtension(const std::string& file)
+{
+    const std::size_t dot = file.rfind('.');
+    return dot != std::string::npos && file.compare(dot, std::string::npos, ".exp") == 0;
+}
+
+// Writes with the lock already held.
+int WriteLocked(Model& model, std::string file, double version)
+{
+    if (file.empty()) {
+        std::string current;
+        model.GetExperimentFileName(current);
+        if (!AskSaveFile(current, file, version)) return 0;
+    }
+    return WriteExperimentFile(model, file, version);
+}
+
+}  // namespace
+
+double VersionOfSaveFilter(int filterIndex)
+{
+    switch (filterIndex) {
+    case 2: return 3.2;
+    case 3: return 3.1;
+    case 4: return 3.0;
+    default: return kExperimentVersion;
+    }
+}
+
+int ModelWriteExperiment(Model& model, const std::string& file, double version)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!model.TryLockIdle(lock)) return 0;
+    return WriteLocked(model, file, version);
+}
+
+int ModelSaveExperiment(Model& model)
+{
+    std::string file;
+    model.GetExperimentFileName(file);
+    return ModelWriteExperiment(model, file, kExperimentVersion);
+}
+
+int ModelSaveExperimentAs(Model& model)
+{
+    std::string current;
+    model.GetExperimentFileName(current);
+    if (current.size() >= 5 && current.compare(current.size() - 4, 4, ".exp") == 0) current.resize(current.size() - 4);
+    std::string file;
+    double version = kExperimentVersion;
+    if (!AskSaveFile(current, file, version)) return 0;
+    return ModelWriteExperiment(model, file, version);
+}
+
+int ModelCheckForExperimentSave(Model& model)
+{
+    if (!model.GetExperimentChanged()) return 1;
+    const int answer = platform::MessageBox("The current experiment has changed.\r\nDo you wish to save the experiment?",
+                                            "Warning", platform::MB_YESNOCANCEL | platform::MB_ICONWARNING);
+    if (answer == platform::IDCANCEL) return 0;
+    model.SetExperimentChanged(0);
+    if (answer == platform::IDYES) return ModelWriteExperiment(model, std::string(), kExperimentVersion);
+    return 1;
+}
+
+int ModelLoadExperiment(Model& model, const std::string& requested)
+{
+    if (!ModelCheckForExperimentSave(model)) return -1;
+    std::string file = requested;
+    if (file.empty()) {
+        ui::CFileDialog dialog(true, "*.exp", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kOpenFilter);
+        if (dialog.DoModal() != ui::IDOK || dialog.GetPathName().empty()) return -1;
+        file = dialog.GetPathName();
+    }
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!model.TryLockIdle(lock)) return -1;
+    model.SetExperimentChanged(0);
+    const std::string loading = "Loading Experiment File: \"" + file + "\"";
+    PostLogInfo(loading.c_str());
+    if (!HasExpExtension(file)) {
+        PostLogError("Experiment files of the 2.x generation cannot be read");
+        return -1;
+    }
+    const int result = LoadExperimentFile(model, file, ExperimentAll);
+    if (!result) return -1;
+    PostLogInfo("Experiment loaded successfully");
+    model.BindRecordedData();
+    return result;
+}

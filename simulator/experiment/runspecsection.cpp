@@ -1,0 +1,163 @@
+// The run-specifications section of an experiment.
+
+#include "simulator/experiment/runspecsection.h"
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "kernel/simulator.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/model/methodkinds.h"
+#include "simulator/model/tables.h"
+
+namespace {
+
+bool BelongsTo(IntMethodContainer* container, Simulator* simulator)
+{
+    return container && container->GetMethod() && container->GetMethod()->GetSimulator() == simulator;
+}
+
+template <typename Method>
+std::unique_ptr<IntegrationMethod> Make()
+{
+    return std::make_unique<Method>(nullptr);
+}
+
+struct NamedKind {
+    const char* name;
+    std::unique_ptr<IntegrationMethod> (*make)();
+};
+
+// The generalized Adams-Moulton method has an entry too: files written by a
+// simulator holding one must stay readable by one without it.
+const NamedKind kKinds[] = {
+    {"Euler", Make<EulerMethod>},
+    {"BackwardEuler", Make<BackwardEuler>},
+    {"RungeKuttaFehlberg", Make<RungeKuttaFehlberg>},
+    {"RungeKutta2", Make<RungeKutta2>},
+    {"RungeKutta4", Make<RungeKutta4>},
+    {"RungeKutta8", Make<RungeKutta8>},
+    {"AdamsBashforth", Make<AdamsBashforth2>},
+    {"VodeAdams", Make<VodeAdams>},
+    {"BDFMethod", Make<BDFMethod>},
+    {"MeBDFiMethod", Make<MeBDFiMethod>},
+    {"GeneralizedAdamsMoulton", Make<GeneralizedAdamsMoulton>},
+};
+
+void AppendStrings(MyCArray<MyCString*>& strings, std::vector<std::string>& lines)
+{
+    for (int i = 0; i < strings.GetSize(); ++i) lines.emplace_back(static_cast<const char*>(*strings[i]));
+    IntegrationMethod::ClearExperimentStrings(strings);
+}
+
+}  // namespace
+
+void CollectMethodsForVersion(int sim, std::vector<IntegrationMethod*>& list, double version)
+{
+    Simulator* simulator = SimulatorFromIndex(sim);
+    if (!simulator) return;
+    const int n = IntegrationMethodTable.Count();
+    for (int i = 0; i < n; ++i) {
+        IntMethodContainer* c = IntegrationMethodTable.Get(i);
+        if (BelongsTo(c, simulator) && c->GetMethod()->GetMinimumVersion() <= version) list.push_back(c->GetMethod());
+    }
+}
+
+int WriteRunSpecifications(int sim, std::ostream& out, double version)
+{
+    Simulator* simulator = SimulatorFromIndex(sim);
+    if (!simulator) return 0;
+    simulator->WriteExperimentData(out, version);
+    std::vector<IntegrationMethod*> list;
+    CollectMethodsForVersion(sim, list, version);
+    out << list.size() << '\n' << std::flush;
+    int position = list.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i]->WriteExperimentData(out);
+        if (list[i] == simulator->GetIntegrationMethod()) position = static_cast<int>(i);
+    }
+    out << position << '\n' << std::flush;
+    return out ? 1 : 0;
+}
+
+int FindMethodByExperimentName(int sim, const char* name)
+{
+    Simulator* simulator = SimulatorFromIndex(sim);
+    if (!simulator || !name) return -1;
+    const int n = IntegrationMethodTable.Count();
+    for (int i = 0; i < n; ++i) {
+        IntMethodContainer* c = IntegrationMethodTable.Get(i);
+        if (BelongsTo(c, simulator) && c->GetMethod()->GetNameInExperiment() == name) return i;
+    }
+    return -1;
+}
+
+std::unique_ptr<IntegrationMethod> CreateMethodFromExperimentName(const char* name)
+{
+    if (!name) return nullptr;
+    for (const NamedKind& k : kKinds)
+        if (std::string(k.name) == name) return k.make();
+    return nullptr;
+}
+
+int ReadRunSpecifications(int sim, std::istream& in)
+{
+    Simulator* simulator = SimulatorFromIndex(sim);
+    if (!simulator) return 0;
+    std::string line;
+    std::getline(in, line);
+    simulator->PreReadExperimentActions();
+    while (simulator->InterpretExperimentString(in, line.c_str()) == 1) {
+        if (!std::getline(in, line)) {
+            PostLogError("Unexpected End Of File while reading Run Specifications");
+            return 0;
+        }
+    }
+    std::istringstream first(line);
+    first.imbue(std::locale::classic());
+    long n = 0;
+    if (!(first >> n) || n < 0) {
+        PostLogError("Error reading runspecifications");
+        return 0;
+    }
+    std::vector<IntegrationMethod*> read;  // null: a skipped block
+    for (long i = 0; i < n; ++i) {
+        std::string name;
+        if (!(in >> name)) return 0;
+        const int handle = FindMethodByExperimentName(sim, name.c_str());
+        if (handle >= 0) {
+            IntegrationMethod* method = IntegrationMethodTable.Get(handle)->GetMethod();
+            read.push_back(method);
+            method->ReadExperimentData(in);
+            continue;
+        }
+        std::unique_ptr<IntegrationMethod> skip = CreateMethodFromExperimentName(name.c_str());
+        if (!skip) return 0;
+        read.push_back(nullptr);
+        skip->ReadExperimentData(in);
+    }
+    long position = -1;
+    in >> position;
+    if (!in) in.clear();
+    if (!read.empty()) {
+        IntegrationMethod* chosen = position >= 0 && position < static_cast<long>(read.size()) ? read[position] : nullptr;
+        if (!chosen) chosen = read.front();
+        if (chosen) simulator->SetIntegrationMethod(chosen);
+    }
+    return 1;
+}
+
+void DescribeRunSpecifications(int sim, std::vector<std::string>& lines)
+{
+    Simulator* simulator = SimulatorFromIndex(sim);
+    if (!simulator) return;
+    MyCArray<MyCString*> strings;
+    simulator->WriteExperimentStrings(strings);
+    AppendStrings(strings, lines);
+    lines.emplace_back("Integration Method:");
+    if (IntegrationMethod* method = simulator->GetIntegrationMethod()) {
+        method->WriteExperimentStrings(strings);
+        AppendStrings(strings, lines);
+    }
+}

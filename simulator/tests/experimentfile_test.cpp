@@ -1,0 +1,422 @@
+// The experiment file: the text written for a small model, round trips,
+// files from Windows, shuffled sections, partial loads, kept sections of
+// other owners, and the run-specification section per integration method.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/rungekutta8.h"
+#include "kernel/methods/vodeadams.h"
+#include "kernel/methods/backwardeuler.h"
+#include "kernel/simulator.h"
+#include "simulator/experiment/experimentexports.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/runspecsection.h"
+#include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulatortest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Spit(const fs::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+// The body of one section (from after its header to the next header).
+std::string SectionOf(const std::string& text, const std::string& name)
+{
+    const std::string header = "[" + name + "]\n";
+    const std::size_t at = text.find(header);
+    if (at == std::string::npos) return "<none>";
+    const std::size_t from = at + header.size();
+    const std::size_t next = text.find("\n[", from);
+    return text.substr(from, next == std::string::npos ? std::string::npos : next + 1 - from);
+}
+
+class ExperimentFileTest : public simtest::TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        dir = fs::path(::testing::TempDir()) / ("experiment_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        sim = CreateSimulator();
+        euler = CreateEulerMethod(sim);
+        rk8 = CreateRungeKutta8(sim);
+        bdf = CreateBDFMethod(sim);
+        SetIntegrationMethod(sim, rk8);
+        InitializeSimulatorTime(sim, 0.0, 2.5);
+        model = CreateModelWithSimulator("m", sim);
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+        // Parameters live in the caller's cells.
+        k = AddVariable(model, "k", 'P', 0, &parameterCells[0], 0, "N/m", nullptr);
+        c = AddVariable(model, "c", 'P', 0, &parameterCells[1], 0, nullptr, nullptr);
+        ASSERT_TRUE(k && c);
+        x0 = AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr);
+        AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+        AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
+        *k = 2.5;
+        *c = 0.125;
+        *x0 = 1.0 / 3.0;
+        AddVariableToFavorites("x", model);
+        int row = 0, col = 0;
+        M()->FindVariable("k", row, col, 1)->SetDisplayUnitName("kN/m");
+    }
+    void TearDown() override
+    {
+        ClearModel(model);
+        TablesTest::TearDown();
+        fs::remove_all(dir);
+    }
+    Model* M() { return ModelFromIndex(model); }
+    std::string Text(double version = kExperimentVersion)
+    {
+        std::ostringstream out;
+        EXPECT_EQ(WriteExperimentText(*M(), out, version), 1);
+        return out.str();
+    }
+
+    fs::path dir;
+    int sim = -1, model = -1, euler = -1, rk8 = -1, bdf = -1;
+    double parameterCells[2] = {};
+    double *k = nullptr, *c = nullptr, *x0 = nullptr;
+};
+
+TEST_F(ExperimentFileTest, WritesTheSectionsOfASmallModel)
+{
+    const std::string text = Text();
+    // The version line, the model's own sections, and the frame of the run
+    // settings, as the format fixes them.
+    EXPECT_EQ(text.rfind("[Version]\nVersionNumber\t3.3\n\n[Parameters]\n\"k\"\t2.5\n\"c\"\t0.125\n\n"
+                         "[Favorites]\n\"x\"\t0\n\n[Input Probes]\n\n[Output Probes]\n\n"
+                         "[Frequency Responses]\n0\n\n[Units]\n\"k\"\t\"kN/m\"\n\n"
+                         "[Initial Values]\n\"x0\"\t0.3333333333333\n\n[Plot Specifications]\n",
+                         0),
+              0u)
+        << text;
+    const std::string run = SectionOf(text, "Run Specifications");
+    EXPECT_EQ(run.rfind("StartTime\t0\nFinishTime\t2.5\n", 0), 0u) << run;
+    EXPECT_NE(run.find("\n3\nEuler\n"), std::string::npos) << run;
+    EXPECT_NE(run.find("\n1\nEndlessSimulation\t0\n\n"), std::string::npos) << run;
+    EXPECT_EQ(text.substr(text.size() - 16), "[BreakPoints]\n0\n");
+}
+
+TEST_F(ExperimentFileTest, OlderVersionsLeaveOutSelectionsAndNewerMethods)
+{
+    const std::string text = Text(3.0);
+    EXPECT_EQ(text.rfind("[Version]\nVersionNumber\t3\n\n[Parameters]\n\"k\"\t2.5\n\"c\"\t0.125\n\n\n\n\n"
+                         "[Frequency Responses]\n",
+                         0),
+              0u)
+        << text;
+    const std::string run = SectionOf(text, "Run Specifications");
+    // Runge-Kutta 8 (current) is newer than 3.0: Euler and BDF, position 0.
+    EXPECT_NE(run.find("\n2\nEuler\n"), std::string::npos) << run;
+    EXPECT_EQ(run.find("RungeKutta8"), std::string::npos) << run;
+    EXPECT_NE(run.find("\n0\nEndlessSimulation\t0\n"), std::string::npos) << run;
+}
+
+TEST_F(ExperimentFileTest, RoundTripRestoresValuesAndWritesTheSameText)
+{
+    const fs::path file = dir / "a.exp";
+    ASSERT_EQ(WriteExperimentFile(*M(), file.string(), kExperimentVersion), 1);
+    const std::string first = Slurp(file);
+    *k = 9;
+    *c = -1;
+    *x0 = 7;
+    M()->endless = 1;
+    SetIntegrationMethod(sim, euler);
+    M()->RemoveFromFavorites("x");
+    ASSERT_EQ(LoadExperimentFile(*M(), file.string(), ExperimentAll), 1);
+    EXPECT_EQ(*k, 2.5);
+    EXPECT_EQ(*c, 0.125);
+    EXPECT_NEAR(*x0, 1.0 / 3.0, 1e-13);
+    EXPECT_EQ(M()->endless, 0);
+    EXPECT_EQ(SimulatorFromIndex(sim)->GetIntegrationMethod(), GetIntegrationMethod(rk8));
+    ASSERT_EQ(M()->GetFavorites().size(), 1u);
+    EXPECT_EQ(Text(), first);
+    std::string name;
+    M()->GetExperimentFileName(name);
+    EXPECT_EQ(name, file.string());
+}
+
+TEST_F(ExperimentFileTest, ReadsWindowsLineEndsAndShuffledSections)
+{
+    std::string text = Text();
+    // Initial values first, parameters last, CR LF line ends.
+    const std::string params = "[Parameters]\n" + SectionOf(text, "Parameters");
+    const std::string initials = "[Initial Values]\n" + SectionOf(text, "Initial Values");
+    text.erase(text.find(params), params.size());
+    text.erase(text.find(initials), initials.size());
+    text = initials + text + "\n" + params;
+    std::string crlf;
+    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    const fs::path file = dir / "windows.exp";
+    Spit(file, crlf);
+    *k = 0;
+    *c = 0;
+    *x0 = 0;
+    M()->endless = 1;
+    ASSERT_EQ(LoadExperimentFile(*M(), file.string(), ExperimentAll), 1);
+    EXPECT_EQ(*k, 2.5);
+    EXPECT_EQ(*c, 0.125);
+    EXPECT_NEAR(*x0, 1.0 / 3.0, 1e-13);
+    EXPECT_EQ(M()->endless, 0);
+}
+
+TEST_F(ExperimentFileTest, PartialLoadReadsOneGroupAndKeepsTheName)
+{
+    const fs::path file = dir / "part.exp";
+    ASSERT_EQ(WriteExperimentFile(*M(), file.string(), kExperimentVersion), 1);
+    M()->SetExperimentName("other.exp");
+    *k = 0;
+    *x0 = 0;
+    ASSERT_EQ(LoadExperimentFile(*M(), file.string(), ExperimentInitialValues), 1);
+    EXPECT_EQ(*k, 0.0);
+    EXPECT_NEAR(*x0, 1.0 / 3.0, 1e-13);
+    std::string name;
+    M()->GetExperimentFileName(name);
+    EXPECT_EQ(name, "other.exp");
+}
+
+TEST_F(ExperimentFileTest, NamesTheModelLacksGiveOneCollectedMessage)
+{
+    std::istringstream in("[Parameters]\n\"nope\"\t1\n\"k\"\t4\n\"gone\"\t2\n\n");
+    ASSERT_EQ(ReadExperimentText(*M(), in, ExperimentParameters), 1);
+    EXPECT_EQ(*k, 4.0);
+    LogSnapshot log;
+    ASSERT_TRUE(GetLogSnapshot(log));
+    EXPECT_NE(log.lastLine.find("Parameter 'nope' not found"), std::string::npos) << log.lastLine;
+    EXPECT_NE(log.lastLine.find("Parameter 'gone' not found"), std::string::npos) << log.lastLine;
+}
+
+TEST_F(ExperimentFileTest, EndlessLine)
+{
+    std::string text = Text();
+    const std::size_t at = text.find("EndlessSimulation\t0");
+    std::string on = text;
+    on.replace(at, 19, "EndlessSimulation\t1");
+    std::istringstream in(on);
+    ReadExperimentText(*M(), in, ExperimentRunSettings);
+    EXPECT_EQ(M()->endless, 1);
+    std::string bad = text;
+    bad.replace(at, 19, "EndlessSimulation");
+    std::istringstream badIn(bad);
+    ReadExperimentText(*M(), badIn, ExperimentRunSettings);
+    EXPECT_EQ(M()->endless, 1);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Error reading runspecifications");
+}
+
+TEST_F(ExperimentFileTest, SectionsOfOtherOwnersPassThroughUnchanged)
+{
+    std::string text = Text();
+    const std::string freq = "2\nLinearisation one\n\tvalues 1 2\n\nLinearisation two\n";
+    text.replace(text.find("[Frequency Responses]\n0\n"), 24, "[Frequency Responses]\n" + freq);
+    text.replace(text.find("[BreakPoints]\n0\n"), 16, "[BreakPoints]\n1\n\"x\" > 2\nCheckForNan\t1\n");
+    const fs::path file = dir / "kept.exp";
+    Spit(file, text);
+    ASSERT_EQ(LoadExperimentFile(*M(), file.string(), ExperimentAll), 1);
+    EXPECT_EQ(Text(), text);
+    ClearExperiment(model);
+    EXPECT_EQ(SectionOf(Text(), "Frequency Responses"), "0\n\n");
+}
+
+TEST_F(ExperimentFileTest, FailedWriteKeepsThePreviousFile)
+{
+    const fs::path file = dir / "keep.exp";
+    Spit(file, "previous");
+    // Without a simulator the run settings cannot be written.
+    const int lone = CreateModel("lone");
+    ASSERT_GE(lone, 0);
+    EXPECT_EQ(WriteExperimentFile(*ModelFromIndex(lone), file.string(), kExperimentVersion), 0);
+    EXPECT_EQ(Slurp(file), "previous");
+    std::string name;
+    EXPECT_EQ(ModelFromIndex(lone)->GetExperimentFileName(name), 0);
+    ClearModel(lone);
+    // A folder that does not exist.
+    EXPECT_EQ(WriteExperiment(model, (dir / "no" / "such.exp").string().c_str()), 0);
+}
+
+TEST_F(ExperimentFileTest, ExportsRefuseBadHandlesAndMissingFiles)
+{
+    EXPECT_EQ(LoadExperiment(-1, "x.exp"), -1);
+    EXPECT_EQ(WriteExperiment(-1, "x.exp"), 0);
+    EXPECT_EQ(ExperimentSave(99), 0);
+    EXPECT_EQ(CheckForExperimentSave(-1), 0);
+    ClearExperiment(-1);
+    EXPECT_EQ(LoadExperiment(model, (dir / "missing.exp").string().c_str()), -1);
+    const fs::path file = dir / "b.exp";
+    ASSERT_EQ(WriteExperiment(model, file.string().c_str()), 1);
+    *k = 0;
+    EXPECT_EQ(LoadExperiment(model, file.string().c_str()), 1);
+    EXPECT_EQ(*k, 2.5);
+}
+
+// ---- The run-specification section ----
+
+struct MethodCase {
+    const char* name;
+    int (*create)(int sim);
+    std::function<void(IntegrationMethod*)> change;  // moves every setting off its default
+};
+
+void ChangeCommon(IntegrationMethod* m)
+{
+    if (auto* f = dynamic_cast<ExplicitFixedStep*>(m)) f->SetStepSize(0.0123);
+    if (auto* f = dynamic_cast<ImplicitFixedStep*>(m)) f->SetStepSize(0.0234);
+    if (auto* v = dynamic_cast<ExplicitVariableStep*>(m)) {
+        v->SetInitialStepSize(0.0011);
+        v->SetMaximumStepSize(0.25);
+        v->SetUseInitialStep(1);
+        v->SetUseMaximumStep(1);
+        v->SetAbsoluteTolerance(3e-7);
+        v->SetRelativeTolerance(4e-5);
+    }
+    if (auto* v = dynamic_cast<ImplicitVariableStep*>(m)) {
+        v->SetInitialStepSize(0.0021);
+        v->SetMaximumStepSize(0.5);
+        v->SetAbsoluteTolerance(5e-7);
+        v->SetRelativeTolerance(6e-5);
+    }
+}
+
+const MethodCase kMethodCases[] = {
+    {"Euler", CreateEulerMethod, ChangeCommon},
+    {"AdamsBashforth", CreateAdamsBashforth2, ChangeCommon},
+    {"RungeKutta2", CreateRungeKutta2, ChangeCommon},
+    {"RungeKutta4", CreateRungeKutta4, ChangeCommon},
+    {"RungeKuttaFehlberg", CreateRungeKuttaFehlberg, ChangeCommon},
+    {"RungeKutta8", CreateRungeKutta8,
+     [](IntegrationMethod* m) {
+         ChangeCommon(m);
+         auto* r = dynamic_cast<RungeKutta8*>(m);
+         r->SetSafetyFactor(0.8);
+         r->SetFactorOne(0.3);
+         r->SetFactorTwo(7);
+         r->SetBeta(0.05);
+         r->SetMaxNrSteps(12345);
+         r->SetStiffnessDetectionValue(77);
+         r->SetUseMaxNrSteps(1);
+         r->SetStiffnessDetection(1);
+     }},
+    {"BackwardEuler", CreateBackwardEuler,
+     [](IntegrationMethod* m) {
+         ChangeCommon(m);
+         dynamic_cast<BackwardEuler*>(m)->SetAlpha(0.75);
+     }},
+    {"VodeAdams", CreateVodeAdams,
+     [](IntegrationMethod* m) {
+         ChangeCommon(m);
+         dynamic_cast<VodeAdams*>(m)->SetUseBDF(1);
+         dynamic_cast<VodeAdams*>(m)->SetUseNewton(1);
+     }},
+    {"BDFMethod", CreateBDFMethod, ChangeCommon},
+    {"MeBDFiMethod", CreateMeBDFiMethod, ChangeCommon},
+};
+
+class RunSpecMethodTest : public simtest::TablesTest, public ::testing::WithParamInterface<MethodCase> {
+protected:
+    static std::string Section(int sim)
+    {
+        std::ostringstream out;
+        out.precision(13);
+        EXPECT_EQ(WriteRunSpecifications(sim, out, kExperimentVersion), 1);
+        return out.str();
+    }
+};
+
+TEST_P(RunSpecMethodTest, SettingsSurviveTheRoundTrip)
+{
+    const MethodCase& m = GetParam();
+    const int a = CreateSimulator();
+    const int ma = m.create(a);
+    const std::string defaults = Section(a);
+    m.change(GetIntegrationMethod(ma));
+    SetIntegrationMethod(a, ma);
+    InitializeSimulatorTime(a, 1.0, 4.0);
+    const std::string written = Section(a);
+    ASSERT_NE(written, defaults);
+
+    const int b = CreateSimulator();
+    // Another method first in the table, so that the position matters.
+    (std::string(m.name) == "Euler" ? CreateBDFMethod : CreateEulerMethod)(b);
+    const int mb = m.create(b);
+    std::istringstream in(written);
+    ASSERT_EQ(ReadRunSpecifications(b, in), 1);
+    EXPECT_EQ(SimulatorFromIndex(b)->GetIntegrationMethod(), GetIntegrationMethod(mb));
+    // b also writes the other method's block; a's own must come back unchanged.
+    const std::string again = Section(b);
+    const std::size_t block = written.find(std::string("\n") + m.name + "\n");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_NE(again.find(written.substr(block, written.size() - block - 2)), std::string::npos) << again << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(ExperimentMethods, RunSpecMethodTest, ::testing::ValuesIn(kMethodCases),
+                         [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+
+using RunSpecTest = simtest::TablesTest;
+
+TEST_F(RunSpecTest, SkipsBlocksOfMissingMethods)
+{
+    const int a = CreateSimulator();
+    CreateEulerMethod(a);
+    const int gam = CreateGeneralizedAdamsMoulton(a);
+    const int rk8 = CreateRungeKutta8(a);
+    CreateBDFMethod(a);
+    SetIntegrationMethod(a, rk8);
+    std::ostringstream out;
+    ASSERT_EQ(WriteRunSpecifications(a, out, kExperimentVersion), 1);
+    (void)gam;
+
+    const int b = CreateSimulator();
+    const int eb = CreateEulerMethod(b);
+    const int bb = CreateBDFMethod(b);
+    SetIntegrationMethod(b, bb);
+    std::istringstream in(out.str() + "EndlessSimulation\t0\n");
+    // The generalized Adams-Moulton and Runge-Kutta 8 blocks are passed over;
+    // the stored position names the skipped Runge-Kutta 8 block.
+    ASSERT_EQ(ReadRunSpecifications(b, in), 1);
+    EXPECT_EQ(SimulatorFromIndex(b)->GetIntegrationMethod(), GetIntegrationMethod(eb));
+    std::string rest;
+    std::getline(in, rest);
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "EndlessSimulation\t0");
+}
+
+TEST_F(RunSpecTest, EmptyAndTruncated)
+{
+    const int a = CreateSimulator();
+    std::ostringstream out;
+    ASSERT_EQ(WriteRunSpecifications(a, out, kExperimentVersion), 1);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\n0\n-1\n"), std::string::npos) << text;
+    EXPECT_EQ(WriteRunSpecifications(-1, out, kExperimentVersion), 0);
+    std::istringstream cut("StartTime\t0\nFinishTime\t1\n");
+    EXPECT_EQ(ReadRunSpecifications(a, cut), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Unexpected End Of File while reading Run Specifications");
+    std::istringstream unknown("StartTime\t0\n1\nNoSuchMethod\n0\n");
+    EXPECT_EQ(ReadRunSpecifications(a, unknown), 0);
+}
+
+}  // namespace

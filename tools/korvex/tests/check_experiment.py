@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Experiments on the command line: writing one from options, running with
+one (the same results as the same options given directly), options that
+override it, the example experiment, and the errors.
+
+usage: check_experiment.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR"""
+import csv
+import os
+import subprocess
+import sys
+
+driver, model, example, workdir = sys.argv[1:5]
+failures = []
+
+
+def run(*args):
+    return subprocess.run([driver, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def rows_of(path):
+    with open(path) as f:
+        return list(csv.DictReader(f))
+
+
+# An experiment written from options runs exactly as those options do.
+exp = os.path.join(workdir, "options.exp")
+r = run("experiment", model, "--write", exp, "--method", "Euler", "--step", "0.02", "--finish", "3")
+check(r.returncode == 0, f"experiment --write exits {r.returncode}: {r.stderr}")
+text = open(exp).read() if os.path.exists(exp) else ""
+check("[Run Specifications]\nStartTime\t0\nFinishTime\t3\n" in text, "the written run settings")
+check("Euler\n\t0.02\n" in text, "the written Euler step")
+direct = os.path.join(workdir, "direct.csv")
+via = os.path.join(workdir, "via.csv")
+r1 = run("run", model, "--method", "Euler", "--step", "0.02", "--finish", "3", "--csv", direct)
+r2 = run("run", model, "--experiment", exp, "--csv", via)
+check(r1.returncode == 0 and r2.returncode == 0, f"runs exit {r1.returncode}, {r2.returncode}: {r2.stderr}")
+if r1.returncode == 0 and r2.returncode == 0:
+    check(open(direct).read() == open(via).read(), "the run with the experiment differs from the direct run")
+
+# Options override the experiment.
+over = os.path.join(workdir, "over.csv")
+r = run("run", model, "--experiment", exp, "--finish", "1", "--csv", over)
+check(r.returncode == 0, f"override exits {r.returncode}: {r.stderr}")
+if r.returncode == 0:
+    times = [float(row["time"]) for row in rows_of(over)]
+    check(len(times) == 51 and abs(times[-1] - 1.0) < 1e-12, f"override times end at {times[-1]}, {len(times)} rows")
+
+# The example experiment: its initial state and run times.
+ex = os.path.join(workdir, "example.csv")
+r = run("run", model, "--experiment", example, "--csv", ex)
+check(r.returncode == 0, f"example exits {r.returncode}: {r.stderr}")
+if r.returncode == 0:
+    rows = rows_of(ex)
+    check(abs(float(rows[0]["position"]) - 0.5) < 1e-12, f"example starts at position {rows[0]['position']}")
+    check(abs(float(rows[0]["velocity"]) - 1.0) < 1e-12, f"example starts at velocity {rows[0]['velocity']}")
+
+# Errors.
+r = run("run", model, "--experiment", os.path.join(workdir, "missing.exp"))
+check(r.returncode == 1, f"a missing experiment exits {r.returncode}")
+r = run("experiment", model)
+check(r.returncode == 2, f"experiment without --write exits {r.returncode}")
+r = run("experiment", model, "--write", exp, "--csv", "x.csv")
+check(r.returncode == 2 and "usage:" in r.stderr, f"experiment with --csv exits {r.returncode}")
+r = run("run", model, "--write", exp)
+check(r.returncode == 2, f"run with --write exits {r.returncode}")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
