@@ -1,7 +1,5 @@
 #include "kernel/methods/adamsbashforth2.h"
 
-#include "kernel/simulator.h"
-
 AdamsBashforth2::AdamsBashforth2(Simulator* simulator) : ExplicitFixedStep(simulator)
 {
     name = "Adams-Bashforth 2";
@@ -13,7 +11,7 @@ AdamsBashforth2::~AdamsBashforth2() = default;
 int AdamsBashforth2::Initialize()
 {
     if (!ExplicitMethod::Initialize()) return 0;
-    const int n = simulator->GetRealNrIndStates();
+    const int n = Problem().StateCount();
     previousRates.assign(static_cast<std::size_t>(n) + 1, 0.0);
     savedPreviousRates.clear();
     return ReInitialize(1, 1);

@@ -1,7 +1,5 @@
 #include "kernel/methods/euler.h"
 
-#include "kernel/simulator.h"
-
 EulerMethod::EulerMethod(Simulator* simulator) : ExplicitFixedStep(simulator)
 {
     name = "Euler";

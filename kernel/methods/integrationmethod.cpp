@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "kernel/engineoutput.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
@@ -100,13 +101,14 @@ void ReadStepLimits(std::istream& in, int& useInitial, double& initial, int& use
 // One step of exactly h for a fixed-step method; its own step size is put back after.
 void TakeFixedStep(IntegrationMethod& method, double& stepSize, double h)
 {
+    IntegrationProblem& problem = method.Problem();
     {
         kernel::ScopedValue<double> step(stepSize, h);
         method.ReInitialize(0, 1);
-        method.simulator->majorStep = 1;
+        problem.SetMajorStep(1);
         method.Step();
     }
-    method.simulator->CalcOutput();
+    problem.EvaluateOutput();
 }
 
 // Runs the Simulator's own steps with the finish time moved to t + h.
@@ -188,12 +190,13 @@ ExplicitMethod::ExplicitMethod(Simulator* simulator) : IntegrationMethod(simulat
 
 int ExplicitMethod::Initialize()
 {
-    if (simulator->GetRealNrDepStates() > 0 || simulator->GetRealNrConstraints() > 0) {
-        Simulator::ShowErrorMessage("The model is implicit, simulation with an explicit integration method is not possible");
+    IntegrationProblem& problem = Problem();
+    if (problem.AlgebraicCount() > 0) {
+        kernel::ErrorOutput("The model is implicit, simulation with an explicit integration method is not possible");
         return 0;
     }
-    if (!(simulator->finishTime > simulator->startTime)) {
-        Simulator::ShowErrorMessage("Integration method error: finish time must be after start time.");
+    if (!(problem.FinishTime() > problem.StartTime())) {
+        kernel::ErrorOutput("Integration method error: finish time must be after start time.");
         return 0;
     }
     return 1;
@@ -201,12 +204,7 @@ int ExplicitMethod::Initialize()
 
 int ExplicitMethod::ReInitialize(int major, int evaluate)
 {
-    if (!evaluate) return 1;
-    simulator->majorStep = major;
-    simulator->CalcStatic();
-    simulator->CalcInput();
-    simulator->CalcDynamic();
-    simulator->CalcOutput();
+    if (evaluate) Problem().EvaluateAll(major);
     return 1;
 }
 

@@ -16,4 +16,16 @@ public:
     // The rates at the current states and time; major is 0 for the
     // intermediate evaluations inside a step.
     virtual void Evaluate(int major) = 0;
+
+    // Dependent states and constraints, which an explicit method cannot solve.
+    virtual int AlgebraicCount() = 0;
+    virtual double StartTime() = 0;
+    virtual double FinishTime() = 0;
+    // Whether the evaluations that follow belong to a major step.
+    virtual void SetMajorStep(int major) = 0;
+    // Every pass of one time point (static, input, rates, outputs), as after
+    // a change of the states from outside the method.
+    virtual void EvaluateAll(int major) = 0;
+    // The outputs at the current states and time.
+    virtual void EvaluateOutput() = 0;
 };

@@ -1,7 +1,5 @@
 #include "kernel/methods/rungekutta2.h"
 
-#include "kernel/simulator.h"
-
 RungeKutta2::RungeKutta2(Simulator* simulator) : ExplicitFixedStep(simulator)
 {
     name = "Runge-Kutta 2";
@@ -13,7 +11,7 @@ RungeKutta2::~RungeKutta2() = default;
 int RungeKutta2::Initialize()
 {
     if (!ExplicitMethod::Initialize()) return 0;
-    startStates.assign(static_cast<std::size_t>(simulator->GetRealNrIndStates()) + 1, 0.0);
+    startStates.assign(static_cast<std::size_t>(Problem().StateCount()) + 1, 0.0);
     return ReInitialize(1, 1);
 }
 

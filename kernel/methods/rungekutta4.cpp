@@ -1,7 +1,5 @@
 #include "kernel/methods/rungekutta4.h"
 
-#include "kernel/simulator.h"
-
 RungeKutta4::RungeKutta4(Simulator* simulator) : ExplicitFixedStep(simulator)
 {
     name = "Runge-Kutta 4";
@@ -13,7 +11,7 @@ RungeKutta4::~RungeKutta4() = default;
 int RungeKutta4::Initialize()
 {
     if (!ExplicitMethod::Initialize()) return 0;
-    const std::size_t size = static_cast<std::size_t>(simulator->GetRealNrIndStates()) + 1;
+    const std::size_t size = static_cast<std::size_t>(Problem().StateCount()) + 1;
     for (std::vector<double>* v : {&k1, &k2, &k3, &k4, &startStates}) v->assign(size, 0.0);
     return ReInitialize(1, 1);
 }

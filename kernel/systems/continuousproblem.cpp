@@ -17,3 +17,22 @@ void ContinuousProblem::Evaluate(int major)
     simulator->majorStep = major;
     simulator->CalcDynamic();
 }
+
+int ContinuousProblem::AlgebraicCount() { return simulator->GetRealNrDepStates() + simulator->GetRealNrConstraints(); }
+
+double ContinuousProblem::StartTime() { return simulator->startTime; }
+
+double ContinuousProblem::FinishTime() { return simulator->finishTime; }
+
+void ContinuousProblem::SetMajorStep(int major) { simulator->majorStep = major; }
+
+void ContinuousProblem::EvaluateAll(int major)
+{
+    simulator->majorStep = major;
+    simulator->CalcStatic();
+    simulator->CalcInput();
+    simulator->CalcDynamic();
+    simulator->CalcOutput();
+}
+
+void ContinuousProblem::EvaluateOutput() { simulator->CalcOutput(); }

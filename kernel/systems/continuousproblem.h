@@ -15,6 +15,12 @@ public:
     double Time() override;
     void SetTime(double t) override;
     void Evaluate(int major) override;
+    int AlgebraicCount() override;
+    double StartTime() override;
+    double FinishTime() override;
+    void SetMajorStep(int major) override;
+    void EvaluateAll(int major) override;
+    void EvaluateOutput() override;
 
 private:
     Simulator* simulator;  // not owned

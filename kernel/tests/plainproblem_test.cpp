@@ -33,6 +33,12 @@ public:
         ++evaluations;
         majors += major;
     }
+    int AlgebraicCount() override { return 0; }
+    double StartTime() override { return 0.0; }
+    double FinishTime() override { return 1.0; }
+    void SetMajorStep(int) override {}
+    void EvaluateAll(int major) override { Evaluate(major); }
+    void EvaluateOutput() override { ++outputs; }
 
     std::function<double(double, double)> rate;
     double x;
@@ -40,6 +46,7 @@ public:
     double t = 0.0;
     int evaluations = 0;
     int majors = 0;
+    int outputs = 0;
 };
 
 struct Case {
@@ -69,13 +76,28 @@ TEST_P(PlainProblemMethod, DecayFollowsTheMethodsRecursion)
     PlainProblem problem([](double, double x) { return -x; }, 1.0);
     method->SetProblem(&problem);
     ASSERT_EQ(method->SetStepSize(h), 1);
-    problem.Evaluate(1);
+    ASSERT_EQ(method->Initialize(), 1);  // evaluates the rates at the start
     for (int k = 0; k < 100; ++k) method->Step();
     EXPECT_DOUBLE_EQ(problem.t, 1.0);
     EXPECT_NEAR(problem.x, std::pow(c.growth, 100), 1e-14);
     EXPECT_NEAR(problem.x, std::exp(-1.0), c.evaluationsPerStep == 1 ? 2e-3 : 1e-5);
     EXPECT_EQ(problem.evaluations, 1 + 100 * c.evaluationsPerStep);
     EXPECT_EQ(problem.majors, 1 + 100);  // one major evaluation per step
+}
+
+TEST_P(PlainProblemMethod, ADesiredStepLandsExactlyAndKeepsTheStepSize)
+{
+    const Case& c = GetParam();
+    std::unique_ptr<ExplicitFixedStep> method(c.make());
+    PlainProblem problem([](double, double x) { return -x; }, 1.0);
+    method->SetProblem(&problem);
+    method->SetStepSize(h);
+    ASSERT_EQ(method->Initialize(), 1);
+    method->TakeDesiredStep(0.03);
+    EXPECT_EQ(problem.t, 0.03);
+    EXPECT_EQ(method->GetStepSize(), h);
+    EXPECT_EQ(problem.outputs, 1);
+    EXPECT_LT(std::abs(problem.x - std::exp(-0.03)), 0.03 * 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, PlainProblemMethod, ::testing::ValuesIn(Cases()),
