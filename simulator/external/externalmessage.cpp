@@ -100,8 +100,10 @@ bool EncodeExternalMessage(const ExternalMessage& m, std::vector<std::uint8_t>& 
 void ExternalFrameReader::Feed(const void* data, std::size_t size)
 {
     if (failed || size == 0) return;
-    if (start > 0 && start == buffer.size()) {
-        buffer.clear();
+    // Taken bytes go, so a peer that always leaves part of a message
+    // waiting cannot make the buffer grow.
+    if (start > 0) {
+        buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(start));
         start = 0;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);

@@ -515,6 +515,23 @@ TEST(ExternalMessage, FixedKindsKeepTheirLayout)
     EXPECT_EQ(reader.Buffered(), 0u);
 }
 
+TEST(ExternalMessage, ReaderKeepsOnlyWhatIsNotTaken)
+{
+    // One and a half messages at a time, many times: only the waiting half stays.
+    const std::string one = I32(1) + I32(9) + F64(0) + I32(0) + I32(0) + I32(0);
+    ExternalFrameReader reader;
+    ExternalMessage m;
+    std::string error;
+    reader.Feed(one.data(), one.size() / 2);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string next = one.substr(one.size() / 2) + one.substr(0, one.size() / 2);
+        reader.Feed(next.data(), next.size());
+        ASSERT_EQ(reader.Next(m, error), ExternalFrameReader::Complete);
+        ASSERT_EQ(reader.Next(m, error), ExternalFrameReader::NeedMore);
+        ASSERT_EQ(reader.Buffered(), one.size() / 2);
+    }
+}
+
 // ---- Running until a time ----
 
 TEST(ExternalRunUntil, EdgeCases)
