@@ -2,8 +2,11 @@
 
 #include "simulator/experiment/experimentexports.h"
 
+#include "kernel/simulator.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentsession.h"
+#include "simulator/experiment/oldrunspecs.h"
+#include "simulator/experiment/runspecsection.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -55,5 +58,19 @@ KVX_SIMULATOR_API void ClearExperiment(int model)
             m->SetExperimentName("");
             ForgetKeptSections(*m);
         }
+    });
+}
+
+KVX_SIMULATOR_API int LoadRunSpecs(int sim, const char* file)
+{
+    return GuardedExport(0, [&]() -> int {
+        Simulator* simulator = SimulatorFromIndex(sim);
+        if (!simulator || !file) return 0;
+        std::vector<IntegrationMethod*> methods;
+        CollectMethodsForVersion(sim, methods, 1e9);
+        const int chosen = ReadOldRunSpecsFile(file, simulator, methods);
+        if (chosen < 0) return 0;
+        simulator->SetIntegrationMethod(methods[chosen]);
+        return 1;
     });
 }

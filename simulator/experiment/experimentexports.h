@@ -11,3 +11,8 @@ KVX_SIMULATOR_API int ExperimentSaveAs(int model);
 KVX_SIMULATOR_API int LoadExperiment(int model, const char* file);
 KVX_SIMULATOR_API int CheckForExperimentSave(int model);
 KVX_SIMULATOR_API void ClearExperiment(int model);
+
+// Reads a run-specification file of the 2.x generation into the simulator,
+// choosing among its methods; 1 on success, 0 for a bad handle, a file that
+// cannot be read or a method the simulator lacks.
+KVX_SIMULATOR_API int LoadRunSpecs(int sim, const char* file);

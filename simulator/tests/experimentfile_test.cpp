@@ -420,3 +420,38 @@ TEST_F(RunSpecTest, EmptyAndTruncated)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The older run-specification file ----
+
+TEST_F(RunSpecTest, OlderFileChoosesTheMethodByNumber)
+{
+    const int sim = CreateSimulator();
+    CreateEulerMethod(sim);
+    const int bdf = CreateBDFMethod(sim);
+    const fs::path file = fs::path(::testing::TempDir()) / ("old_" + std::to_string(::getpid()) + ".r");
+    // Windows line ends, as the older files have them.
+    Spit(file, "Korvex run specs 2 0\r\n3\r\nstart time 0.5\r\nfinish time 12 seconds\r\n#Tcomint 1 0.05\r\n\r\n"
+               "#Tcomint 0 9\r\n");
+    ASSERT_EQ(LoadRunSpecs(sim, file.string().c_str()), 1);
+    Simulator* s = SimulatorFromIndex(sim);
+    EXPECT_EQ(s->GetIntegrationMethod(), GetIntegrationMethod(bdf));
+    EXPECT_EQ(s->startTime, 0.5);
+    EXPECT_EQ(s->finishTime, 12.0);
+    EXPECT_EQ(s->outputAfterEach, 1);
+    EXPECT_EQ(s->outputAfterEachTime, 0.05);  // the line after the empty one is not read
+
+    // A number outside 0 to 5, a method the simulator lacks, no file, a bad
+    // handle: failures, and the current method stays.
+    Spit(file, "a b c d e\n7\n");
+    EXPECT_EQ(LoadRunSpecs(sim, file.string().c_str()), 0);
+    Spit(file, "a b c d e\n5\nstart time 0\nfinish time 1\n");
+    EXPECT_EQ(LoadRunSpecs(sim, file.string().c_str()), 0);
+    EXPECT_EQ(s->GetIntegrationMethod(), GetIntegrationMethod(bdf));
+    fs::remove(file);
+    EXPECT_EQ(LoadRunSpecs(sim, file.string().c_str()), 0);
+    EXPECT_EQ(LoadRunSpecs(-1, file.string().c_str()), 0);
+}
+
+}  // namespace

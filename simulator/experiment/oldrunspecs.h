@@ -1,0 +1,16 @@
+#pragma once
+// The run-specification file of the 2.x generation (.r): the method by its
+// number, start and finish time, then the method's own lines and the output
+// interval ("#Tcomint").
+
+#include <string>
+#include <vector>
+
+class IntegrationMethod;
+class Simulator;
+
+// Reads the file into the simulator, choosing the method among the list by
+// its display name; the chosen method's position in the list, or -1 when
+// the file cannot be read, names an unknown method number or the list
+// lacks that method.
+int ReadOldRunSpecsFile(const std::string& file, Simulator* simulator, const std::vector<IntegrationMethod*>& list);
