@@ -77,6 +77,12 @@ bool ReadBmp(Reader& r, Texture& t)
         }
         palette.resize(std::size_t(1) << bits, 0xFF000000u);  // indices past the table show black
     }
+    // Checked before anything is allocated: a few bytes must not claim a
+    // picture of many megabytes. Run lengths cover at most 256 pixels a byte.
+    const std::size_t stride = ((std::size_t(width) * bits + 31) / 32) * 4;
+    if (rle8 ? std::size_t(width) * std::size_t(height) / 256 > r.data.size()
+             : !r.Has(offBits, stride * std::size_t(height)))
+        return r.Fail("The bitmap file is cut short in its pixels");
     t.width = width;
     t.height = int(height);
     t.pixels.assign(std::size_t(width) * std::size_t(height), 0xFF000000u);
@@ -107,8 +113,6 @@ bool ReadBmp(Reader& r, Texture& t)
         }
         return true;
     }
-    const std::size_t stride = ((std::size_t(width) * bits + 31) / 32) * 4;
-    if (!r.Has(offBits, stride * std::size_t(height))) return r.Fail("The bitmap file is cut short in its pixels");
     for (std::int64_t fy = 0; fy < height; ++fy) {
         const std::size_t base = offBits + std::size_t(fy) * stride;
         Argb* out = &t.pixels[std::size_t(row(fy) * width)];
@@ -169,10 +173,14 @@ bool ReadPpm(Reader& r, Texture& t)
         return r.Fail("The pixmap's header is malformed");
     if (!SizeOk(w, h)) return r.Fail("The pixmap's size is out of range");
     if (maxval < 1 || maxval > 65535) return r.Fail("The pixmap's largest value is out of range");
+    const std::size_t samples = std::size_t(w * h) * 3;
+    // Checked before anything is allocated: binary samples take 1 or 2 bytes,
+    // plain ones at least a digit and a separator.
+    const std::size_t least = binary ? samples * (maxval < 256 ? 1 : 2) : samples * 2 - 1;
+    if (!r.Has(p + (binary ? 1 : 0), least)) return r.Fail("The pixmap file is cut short in its pixels");
     t.width = int(w);
     t.height = int(h);
     t.pixels.assign(std::size_t(w * h), 0xFF000000u);
-    const std::size_t samples = std::size_t(w * h) * 3;
     auto scale = [&](std::int64_t v) { return std::uint32_t((v * 255 + maxval / 2) / maxval); };
     std::vector<std::uint32_t> rgb(3);
     if (binary) {
