@@ -13,6 +13,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/external/modelexternallink.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -101,9 +102,13 @@ void Model::StartSimulation(CompletionCallback callback, platform::HWND window, 
     if (!StartPrologue(lock)) return;
     multipleRunTimeMs = 0;
     if (HasExternalVariables()) {
-        // No external-connection client exists to take the run over.
-        PostLogError("External connections are not supported yet");
-        CompleteAtOnce(callback, window, message);
+        // The master drives the run over the external link; its end reports
+        // the completion. A link only just made does not start the run.
+        lock.Unlock();
+        if (NotifyModelExternalRunStarted(ModelTableIndexOf(this)))
+            StoreCompletionTarget(callback, window, message);
+        else
+            CompleteAtOnce(callback, window, message);
         return;
     }
     if (multipleRunBusy || runState == RunRunning) return;
@@ -243,6 +248,11 @@ int Model::StopSimulation()
         return 1;
     }
     multipleRun->StopOptimization();
+    if (runState == RunStopRequested && HasExternalVariables()) {
+        lock.Unlock();
+        NotifyModelExternalRunStopped(ModelTableIndexOf(this));
+        return 1;
+    }
     if (!multipleRunBusy && runState != RunRunning) return 0;
     if (runState != RunStopRequested) AddElapsedTime();
     runState = RunStopRequested;

@@ -430,6 +430,17 @@ TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
     AddDynamicInstruction(sim, "inv", minusU, u, nullptr);
     AddDynamicInstruction(sim, "mul", GetIndepRates(sim), minusU, GetIndepStates(sim));
 
+    {
+        // Starting a run with no link asks for one; cancelled, the run is
+        // complete at once.
+        ui::ScriptedUi person;
+        person.OnModal("Client Setup", [](ui::DialogDriver& d) { d.PressEscape(); });
+        static int completions = 0;
+        StartSimulation(model, [] { ++completions; });
+        EXPECT_EQ(person.ModalCaptions(), std::vector<std::string>{"Client Setup"});
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunIdle);
+    }
     Master master;
     {
         ModelExternalLink link(model, ModelFromIndex(model));
