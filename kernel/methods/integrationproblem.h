@@ -28,4 +28,6 @@ public:
     virtual void EvaluateAll(int major) = 0;
     // The outputs at the current states and time.
     virtual void EvaluateOutput() = 0;
+    // Ends the run after the current step (a method that cannot go on).
+    virtual void RequestStop() = 0;
 };

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "kernel/simulator.h"
+#include "kernel/engineoutput.h"
 #include "platform/cnumbers.h"
 
 namespace {
@@ -98,7 +98,7 @@ constexpr double a1211 = 6.43392746015763530355970484046e-1;
 
 constexpr int order = 8;
 
-void Report(const std::string& text) { Simulator::ShowErrorMessage(text.c_str()); }
+void Report(const std::string& text) { kernel::ErrorOutput(text.c_str()); }
 
 // A key line of the experiment block: the first word and the text after it.
 bool SplitKeyLine(const std::string& line, std::string& key, const char*& rest)
@@ -159,36 +159,37 @@ void RungeKutta8::FreeWork()
 
 void RungeKutta8::Evaluate(double s, const double* v, double* d)
 {
-    double* states = simulator->GetRealIndepStates();
+    IntegrationProblem& problem = Problem();
+    double* states = problem.States();
     if (states != v) std::copy(v, v + n, states);
-    simulator->time = s;
-    simulator->majorStep = d ? 0 : 1;
-    simulator->CalcDynamic();
-    simulator->majorStep = 1;
+    problem.SetTime(s);
+    problem.Evaluate(d ? 0 : 1);
+    problem.SetMajorStep(1);
     if (d) {
-        const double* rates = simulator->GetRealIndepRates();
+        const double* rates = problem.Rates();
         std::copy(rates, rates + n, d);
     }
 }
 
 int RungeKutta8::Restart()
 {
-    n = simulator->GetRealNrIndStates();
-    x = simulator->time;
+    IntegrationProblem& problem = Problem();
+    n = problem.StateCount();
+    x = problem.Time();
     if (static_cast<int>(y.size()) != n) y.assign(static_cast<std::size_t>(n), 0.0);
-    if (n > 0) std::copy(simulator->GetRealIndepStates(), simulator->GetRealIndepStates() + n, y.begin());
+    if (n > 0) std::copy(problem.States(), problem.States() + n, y.begin());
     h = useInitialStep ? initialStepSize : 0.0;
     hmax = useMaximumStep ? maximumStepSize : 0.0;
     nfcn = nstep = naccpt = nrejct = 0;
     idid = 0;
 
     if (n == 0) {
-        Simulator::ShowWarningMessage("Dopri8(5,3) reports : There are no states to integrate with this method.");
+        kernel::WarningOutput("Dopri8(5,3) reports : There are no states to integrate with this method.");
         return 1;
     }
 
     // The defaults replace the stored settings, so the getters show them.
-    const double finish = simulator->finishTime;
+    const double finish = problem.FinishTime();
     uround = 2.3e-16;
     if (safetyFactor == 0.0) safetyFactor = 0.9;
     if (factorOne == 0.0) factorOne = 0.333;
@@ -318,7 +319,7 @@ int RungeKutta8::AcceptedStep()
             return -3;
         }
         // The finish time may have moved since the last step.
-        const double xend = simulator->finishTime;
+        const double xend = Problem().FinishTime();
         if ((x + 1.01 * h - xend) * posneg > 0.0) {
             h = xend - x;
             last = 1;
@@ -441,19 +442,19 @@ int RungeKutta8::AcceptedStep()
 
 void RungeKutta8::Step()
 {
-    const double t0 = simulator->time;
+    IntegrationProblem& problem = Problem();
+    const double t0 = problem.Time();
     if (n == 0) {
         // Nothing to integrate: time goes to the finish time, or by the
         // maximum step. A maximum step that is not positive is not used,
         // as for a model with states, so that the run still ends.
-        double t = simulator->finishTime;
+        double t = problem.FinishTime();
         if (useMaximumStep && maximumStepSize > 0.0 && t0 + maximumStepSize < t) t = t0 + maximumStepSize;
-        simulator->time = t;
-        simulator->majorStep = 1;
-        simulator->CalcDynamic();
+        problem.SetTime(t);
+        problem.Evaluate(1);
     } else if (k1.empty()) {
-        Simulator::ShowErrorMessage("Dopri8(5,3) reports : Error in integration step.");
-        simulator->stopRequested = 1;
+        kernel::ErrorOutput("Dopri8(5,3) reports : Error in integration step.");
+        problem.RequestStop();
     } else {
         idid = AcceptedStep();
         const char* failure = nullptr;
@@ -461,11 +462,11 @@ void RungeKutta8::Step()
         else if (idid == -3) failure = "Dopri8(5,3) reports : Step size becomes too small.";
         else if (idid == -2) failure = "Dopri8(5,3) reports : larger number of evaluations is needed.";
         if (failure) {
-            Simulator::ShowErrorMessage(failure);
-            simulator->stopRequested = 1;
+            kernel::ErrorOutput(failure);
+            problem.RequestStop();
         }
     }
-    lastStepSize = simulator->time - t0;
+    lastStepSize = problem.Time() - t0;
 }
 
 void RungeKutta8::RememberState()

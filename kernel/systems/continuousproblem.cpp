@@ -36,3 +36,5 @@ void ContinuousProblem::EvaluateAll(int major)
 }
 
 void ContinuousProblem::EvaluateOutput() { simulator->CalcOutput(); }
+
+void ContinuousProblem::RequestStop() { simulator->stopRequested = 1; }

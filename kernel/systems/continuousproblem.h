@@ -21,6 +21,7 @@ public:
     void SetMajorStep(int major) override;
     void EvaluateAll(int major) override;
     void EvaluateOutput() override;
+    void RequestStop() override;
 
 private:
     Simulator* simulator;  // not owned

@@ -14,6 +14,7 @@
 #include "kernel/methods/integrationproblem.h"
 #include "kernel/methods/rungekutta2.h"
 #include "kernel/methods/rungekutta4.h"
+#include "kernel/methods/rungekutta8.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ public:
     void SetMajorStep(int) override {}
     void EvaluateAll(int major) override { Evaluate(major); }
     void EvaluateOutput() override { ++outputs; }
+    void RequestStop() override { ++stops; }
 
     std::function<double(double, double)> rate;
     double x;
@@ -47,6 +49,7 @@ public:
     int evaluations = 0;
     int majors = 0;
     int outputs = 0;
+    int stops = 0;
 };
 
 struct Case {
@@ -115,6 +118,27 @@ TEST(PlainProblem, AdamsBashforthStartsWithAnEulerStep)
     method.Step();
     EXPECT_EQ(problem.x, 0.75);  // (3 f(0.5) - f(0)) h / 2
     EXPECT_EQ(problem.t, 1.0);
+}
+
+TEST(PlainProblem, RungeKutta8StepsToTheFinishTimeWithinItsTolerance)
+{
+    RungeKutta8 method(nullptr);
+    PlainProblem problem([](double, double x) { return -x; }, 1.0);
+    method.SetProblem(&problem);
+    method.SetAbsoluteTolerance(1e-10);
+    method.SetRelativeTolerance(1e-10);
+    ASSERT_EQ(method.Initialize(), 1);
+    int steps = 0;
+    while (problem.t < 1.0 && steps < 1000) {
+        method.Step();
+        ++steps;
+    }
+    EXPECT_EQ(problem.t, 1.0);
+    EXPECT_GT(steps, 1);
+    EXPECT_LT(steps, 100);
+    EXPECT_NEAR(problem.x, std::exp(-1.0), 1e-9);
+    EXPECT_EQ(problem.stops, 0);
+    EXPECT_GT(method.GetLastStepSize(), 0.0);
 }
 
 }  // namespace
