@@ -7,6 +7,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/oldexperimentset.h"
 #include "simulator/model/model.h"
 
 namespace {
@@ -106,10 +107,7 @@ int ModelLoadExperiment(Model& model, const std::string& requested)
     model.SetExperimentChanged(0);
     const std::string loading = "Loading Experiment File: \"" + file + "\"";
     PostLogInfo(loading.c_str());
-    if (!HasExpExtension(file)) {
-        PostLogError("Experiment files of the 2.x generation cannot be read");
-        return -1;
-    }
+    if (!HasExpExtension(file)) return LoadOldExperimentSet(model, file);
     const int result = LoadExperimentFile(model, file, ExperimentAll);
     if (!result) return -1;
     PostLogInfo("Experiment loaded successfully");

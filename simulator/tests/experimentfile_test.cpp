@@ -18,6 +18,7 @@
 #include "kernel/simulator.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/oldexperimentset.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
@@ -452,6 +453,32 @@ TEST_F(RunSpecTest, OlderFileChoosesTheMethodByNumber)
     fs::remove(file);
     EXPECT_EQ(LoadRunSpecs(sim, file.string().c_str()), 0);
     EXPECT_EQ(LoadRunSpecs(-1, file.string().c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The older parameter file ----
+
+TEST_F(ExperimentFileTest, OlderParameterFileFindsNamesByTheirOlderForms)
+{
+    double cells[2] = {};
+    double* ak = AddVariable(model, "a\\b\\_k", 'P', 0, &cells[0], 0, nullptr, nullptr);
+    ASSERT_TRUE(ak);
+    double* y = AddVariable(model, "y_initial", 'I', 0, &cells[1], 0, nullptr, nullptr);
+    ASSERT_TRUE(y);
+    const fs::path file = dir / "old.p";
+    // Two parameter entries for three parameters: the section ends at the
+    // next '#' word instead of reading the initial values as parameters.
+    Spit(file, "Korvex parameters version 2\r\n#DParam\r\na`b`k 7\r\nc 3\r\n#DIncond\r\ny 0.25\r\nx0 2\r\n");
+    ASSERT_EQ(ReadOldParameterFile(*M(), file.string()), 1);
+    EXPECT_EQ(*ak, 7.0);
+    EXPECT_EQ(*c, 3.0);
+    EXPECT_EQ(*k, 2.5);
+    EXPECT_EQ(*y, 0.25);
+    EXPECT_EQ(*x0, 2.0);
+    EXPECT_EQ(ReadOldParameterFile(*M(), (dir / "none.p").string()), 0);
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ if r.returncode == 0:
     check(abs(float(rows[0]["position"]) - 0.5) < 1e-12, f"example starts at position {rows[0]['position']}")
     check(abs(float(rows[0]["velocity"]) - 1.0) < 1e-12, f"example starts at velocity {rows[0]['velocity']}")
 
+# The older set (.p and .r) of the example runs like the example experiment.
+old_set = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testdata", "experiments",
+                       "massspring_old.p")
+old_csv = os.path.join(workdir, "old.csv")
+r = run("run", model, "--experiment", old_set, "--csv", old_csv)
+check(r.returncode == 0, f"older set exits {r.returncode}: {r.stderr}")
+if r.returncode == 0 and os.path.exists(ex):
+    check(open(old_csv).read() == open(ex).read(), "the older set runs differently from its .exp twin")
+
 # Errors.
 r = run("run", model, "--experiment", os.path.join(workdir, "missing.exp"))
 check(r.returncode == 1, f"a missing experiment exits {r.returncode}")

@@ -1,0 +1,16 @@
+#pragma once
+// The experiment set of the 2.x generation: files of one base name, .p
+// (parameter and initial values), .u (a plot), .r (run settings) and .mr
+// (multiple-run settings).
+
+#include <string>
+
+class Model;
+
+// Reads the .p file; 0 when it cannot be opened. Names the model lacks are
+// reported one by one; a section with fewer entries than the model has
+// variables of that kind ends at the next '#' word.
+int ReadOldParameterFile(Model& model, const std::string& file);
+// Reads the set named by any of its files (the caller holds the model's
+// lock): 1, or -1 when the parameters or the run settings cannot be read.
+int LoadOldExperimentSet(Model& model, const std::string& file);
