@@ -30,4 +30,10 @@ public:
     virtual void EvaluateOutput() = 0;
     // Ends the run after the current step (a method that cannot go on).
     virtual void RequestStop() = 0;
+    // Whether the evaluations so far belong to a major step.
+    virtual int MajorStep() = 0;
+    // Whether the model asks for its inner evaluations as minor steps.
+    virtual int MajorStepsRequired() = 0;
+    // Whether the run is starting (initialising or its first calculation).
+    virtual int IsStarting() = 0;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kernel/simulator.h"
+#include "kernel/engineoutput.h"
 #include "kernel/solvers/linpack.h"
 
 // ---- RKF45 ----
@@ -297,26 +297,26 @@ void RKF45(Derivatives f, int neqn, double* y, double& t, double tout, double& r
 
 namespace {
 
-// The simulator whose model RKF45 integrates, for the duration of one call.
-thread_local Simulator* registeredSimulator = nullptr;
+// The problem RKF45 integrates, for the duration of one call.
+thread_local IntegrationProblem* registeredProblem = nullptr;
 
 void RightHandSide(double* t, double* v, double* d)
 {
-    Simulator* simulator = registeredSimulator;
-    if (!simulator) return;
-    const int n = simulator->GetRealNrIndStates();
-    std::copy(v, v + n, simulator->GetRealIndepStates());
-    simulator->time = *t;
-    simulator->CalcDynamic();
-    const double* rates = simulator->GetRealIndepRates();
+    IntegrationProblem* problem = registeredProblem;
+    if (!problem) return;
+    const int n = problem->StateCount();
+    std::copy(v, v + n, problem->States());
+    problem->SetTime(*t);
+    problem->Evaluate(problem->MajorStep());
+    const double* rates = problem->Rates();
     std::copy(rates, rates + n, d);
 }
 
-// Registers a simulator for one call; a model error thrown inside still
+// Registers a problem for one call; a model error thrown inside still
 // unregisters it.
 struct Registration {
-    explicit Registration(Simulator* simulator) { registeredSimulator = simulator; }
-    ~Registration() { registeredSimulator = nullptr; }
+    explicit Registration(IntegrationProblem* problem) { registeredProblem = problem; }
+    ~Registration() { registeredProblem = nullptr; }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 };
@@ -354,7 +354,7 @@ int RungeKuttaFehlberg::Initialize()
     Release(y);
     Release(savedWork);
     Release(savedIwork);
-    const std::size_t n = static_cast<std::size_t>(simulator->GetRealNrIndStates());
+    const std::size_t n = static_cast<std::size_t>(Problem().StateCount());
     // New storage is zero-filled, which is what an initialising run needs.
     work.assign(6 * n + 3, 0.0);
     iwork.assign(5, 0);
@@ -364,15 +364,16 @@ int RungeKuttaFehlberg::Initialize()
 
 int RungeKuttaFehlberg::ReInitialize(int major, int evaluate)
 {
-    restart = (simulator->initializing || simulator->initialCalculation) ? 1 : 0;
+    restart = Problem().IsStarting();
     flag = -1;
     return ExplicitMethod::ReInitialize(major, evaluate);
 }
 
 void RungeKuttaFehlberg::Step()
 {
-    const double t0 = simulator->time;
-    const double finish = simulator->finishTime;
+    IntegrationProblem& problem = Problem();
+    const double t0 = problem.Time();
+    const double finish = problem.FinishTime();
     double tout = finish;
     if (useMaximumStep && maximumStepSize > 0.0 && t0 + maximumStepSize < finish) tout = t0 + maximumStepSize;
     // After initialisation or an event the first step is bounded by the
@@ -380,16 +381,16 @@ void RungeKuttaFehlberg::Step()
     // above (the finish time, the maximum step).
     if (restart) {
         if (useInitialStep && initialStepSize > 0.0) tout = std::min(tout, t0 + initialStepSize);
-        else if (t0 > simulator->startTime) tout = std::min(tout, t0 + 0.1 * lastStepSize);
+        else if (t0 > problem.StartTime()) tout = std::min(tout, t0 + 0.1 * lastStepSize);
     }
     restart = 0;
     flag = -1;
 
-    const int n = simulator->GetRealNrIndStates();
+    const int n = problem.StateCount();
     if (n == 0) {
-        simulator->time = tout;
-        simulator->CalcDynamic();
-        if (simulator->time > t0) lastStepSize = simulator->time - t0;
+        problem.SetTime(tout);
+        problem.Evaluate(problem.MajorStep());
+        if (problem.Time() > t0) lastStepSize = problem.Time() - t0;
         return;
     }
 
@@ -397,17 +398,19 @@ void RungeKuttaFehlberg::Step()
     if (work.size() < 6 * size + 3) work.assign(6 * size + 3, 0.0);
     if (iwork.size() < 5) iwork.assign(5, 0);
     if (y.size() < size + 1) y.assign(size + 1, 0.0);
-    std::copy(simulator->GetRealIndepStates(), simulator->GetRealIndepStates() + n, y.begin());
+    std::copy(problem.States(), problem.States() + n, y.begin());
 
     {
-        Registration registration(simulator);
-        simulator->majorStep = simulator->majorStepsRequired ? 0 : 1;
+        Registration registration(&problem);
+        problem.SetMajorStep(problem.MajorStepsRequired() ? 0 : 1);
         double t = t0;
         rkf45::RKF45(RightHandSide, n, y.data(), t, tout, relativeTolerance, absoluteTolerance, flag, work.data(),
                      iwork.data());
-        if (simulator->time > t0) lastStepSize = simulator->time - t0;
-        simulator->majorStep = 1;
-        if (simulator->majorStepsRequired) simulator->CalcDynamic();
+        if (problem.Time() > t0) lastStepSize = problem.Time() - t0;
+        if (problem.MajorStepsRequired())
+            problem.Evaluate(1);
+        else
+            problem.SetMajorStep(1);
     }
 
     const char* failure = nullptr;
@@ -426,8 +429,8 @@ void RungeKuttaFehlberg::Step()
     default: failure = "Something's rotten in the Runge-Kutta Fehlberg method."; break;
     }
     if (failure) {
-        Simulator::ShowErrorMessage(failure);
-        simulator->stopRequested = 1;
+        kernel::ErrorOutput(failure);
+        problem.RequestStop();
     }
 }
 

@@ -38,3 +38,9 @@ void ContinuousProblem::EvaluateAll(int major)
 void ContinuousProblem::EvaluateOutput() { simulator->CalcOutput(); }
 
 void ContinuousProblem::RequestStop() { simulator->stopRequested = 1; }
+
+int ContinuousProblem::MajorStep() { return simulator->majorStep; }
+
+int ContinuousProblem::MajorStepsRequired() { return simulator->majorStepsRequired; }
+
+int ContinuousProblem::IsStarting() { return simulator->initializing || simulator->initialCalculation ? 1 : 0; }

@@ -22,6 +22,9 @@ public:
     void EvaluateAll(int major) override;
     void EvaluateOutput() override;
     void RequestStop() override;
+    int MajorStep() override;
+    int MajorStepsRequired() override;
+    int IsStarting() override;
 
 private:
     Simulator* simulator;  // not owned

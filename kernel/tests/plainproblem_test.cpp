@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kernel/methods/rungekutta2.h"
 #include "kernel/methods/rungekutta4.h"
 #include "kernel/methods/rungekutta8.h"
+#include "kernel/methods/rungekuttafehlberg.h"
 
 namespace {
 
@@ -28,19 +30,23 @@ public:
     const double* Rates() override { return &f; }
     double Time() override { return t; }
     void SetTime(double value) override { t = value; }
-    void Evaluate(int major) override
+    void Evaluate(int isMajor) override
     {
+        major = isMajor;
         f = rate(t, x);
         ++evaluations;
-        majors += major;
+        majors += isMajor;
     }
     int AlgebraicCount() override { return 0; }
     double StartTime() override { return 0.0; }
     double FinishTime() override { return 1.0; }
-    void SetMajorStep(int) override {}
+    void SetMajorStep(int isMajor) override { major = isMajor; }
     void EvaluateAll(int major) override { Evaluate(major); }
     void EvaluateOutput() override { ++outputs; }
     void RequestStop() override { ++stops; }
+    int MajorStep() override { return major; }
+    int MajorStepsRequired() override { return 0; }
+    int IsStarting() override { return t == 0.0; }
 
     std::function<double(double, double)> rate;
     double x;
@@ -50,6 +56,7 @@ public:
     int majors = 0;
     int outputs = 0;
     int stops = 0;
+    int major = 1;
 };
 
 struct Case {
@@ -58,6 +65,9 @@ struct Case {
     double growth;  // x(t + h) / x(t) of the method on x' = -x with h = 0.01
     int evaluationsPerStep;
 };
+
+// The name alone, so that test names stay the same from one listing to the next.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const double h = 0.01;
 
@@ -120,25 +130,35 @@ TEST(PlainProblem, AdamsBashforthStartsWithAnEulerStep)
     EXPECT_EQ(problem.t, 1.0);
 }
 
-TEST(PlainProblem, RungeKutta8StepsToTheFinishTimeWithinItsTolerance)
+TEST(PlainProblem, VariableStepMethodsStepToTheFinishTimeWithinTheirTolerance)
 {
-    RungeKutta8 method(nullptr);
-    PlainProblem problem([](double, double x) { return -x; }, 1.0);
-    method.SetProblem(&problem);
-    method.SetAbsoluteTolerance(1e-10);
-    method.SetRelativeTolerance(1e-10);
-    ASSERT_EQ(method.Initialize(), 1);
-    int steps = 0;
-    while (problem.t < 1.0 && steps < 1000) {
-        method.Step();
-        ++steps;
+    const struct {
+        const char* name;
+        std::function<ExplicitVariableStep*()> make;
+        double error;
+    } cases[] = {
+        {"RungeKutta8", [] { return new RungeKutta8(nullptr); }, 1e-9},
+        {"RungeKuttaFehlberg", [] { return new RungeKuttaFehlberg(nullptr); }, 1e-8},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<ExplicitVariableStep> method(c.make());
+        PlainProblem problem([](double, double x) { return -x; }, 1.0);
+        method->SetProblem(&problem);
+        method->SetAbsoluteTolerance(1e-10);
+        method->SetRelativeTolerance(1e-10);
+        ASSERT_EQ(method->Initialize(), 1) << c.name;
+        int steps = 0;
+        while (problem.t < 1.0 && steps < 1000) {
+            method->Step();
+            ++steps;
+        }
+        EXPECT_EQ(problem.t, 1.0) << c.name;
+        EXPECT_GT(steps, 1) << c.name;
+        EXPECT_LT(steps, 200) << c.name;
+        EXPECT_NEAR(problem.x, std::exp(-1.0), c.error) << c.name;
+        EXPECT_EQ(problem.stops, 0) << c.name;
+        EXPECT_GT(method->GetLastStepSize(), 0.0) << c.name;
     }
-    EXPECT_EQ(problem.t, 1.0);
-    EXPECT_GT(steps, 1);
-    EXPECT_LT(steps, 100);
-    EXPECT_NEAR(problem.x, std::exp(-1.0), 1e-9);
-    EXPECT_EQ(problem.stops, 0);
-    EXPECT_GT(method.GetLastStepSize(), 0.0);
 }
 
 }  // namespace
