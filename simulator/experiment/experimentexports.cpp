@@ -2,7 +2,11 @@
 
 #include "simulator/experiment/experimentexports.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "kernel/simulator.h"
+#include "simulator/experiment/experimentdescription.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentsession.h"
 #include "simulator/experiment/oldrunspecs.h"
@@ -72,5 +76,12 @@ KVX_SIMULATOR_API int LoadRunSpecs(int sim, const char* file)
         if (chosen < 0) return 0;
         simulator->SetIntegrationMethod(methods[chosen]);
         return 1;
+    });
+}
+
+KVX_SIMULATOR_API void ExperimentToClipboardFromWindowHandle(int model, platform::HWND window)
+{
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) CopyExperimentDescription(*m, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(window)));
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The exported experiment commands of a model (by its handle).
 
+#include "platform/windows.h"
 #include "simulator/export.h"
 
 // Format version 3.3; an empty or null name asks for one. 0 on failure.
@@ -16,3 +17,7 @@ KVX_SIMULATOR_API void ClearExperiment(int model);
 // choosing among its methods; 1 on success, 0 for a bad handle, a file that
 // cannot be read or a method the simulator lacks.
 KVX_SIMULATOR_API int LoadRunSpecs(int sim, const char* file);
+
+// Puts the readable description of the experiment on the clipboard for the
+// window.
+KVX_SIMULATOR_API void ExperimentToClipboardFromWindowHandle(int model, platform::HWND window);

@@ -17,6 +17,8 @@
 #include "kernel/methods/backwardeuler.h"
 #include "kernel/simulator.h"
 #include "simulator/experiment/experimentexports.h"
+#include "platform/clipboard.h"
+#include "simulator/experiment/experimentdescription.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/oldexperimentset.h"
 #include "simulator/experiment/runspecsection.h"
@@ -479,6 +481,75 @@ TEST_F(ExperimentFileTest, OlderParameterFileFindsNamesByTheirOlderForms)
     EXPECT_EQ(*y, 0.25);
     EXPECT_EQ(*x0, 2.0);
     EXPECT_EQ(ReadOldParameterFile(*M(), (dir / "none.p").string()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The readable description ----
+
+std::tm FixedNow()
+{
+    std::tm t{};
+    t.tm_year = 126;  // 2026
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    return t;
+}
+
+bool OnlyValuesAndBreakPoints(DescriptionOptions& o)
+{
+    o = DescriptionOptions{};
+    o.plots = o.runSettings = o.frequencyAnalysis = o.multipleRun = o.exportData = false;
+    return true;
+}
+
+bool Cancel(DescriptionOptions&) { return false; }
+
+TEST_F(ExperimentFileTest, DescriptionGoesToTheClipboardWithCrLf)
+{
+    SetDescriptionClock(FixedNow);
+    SetDescriptionChooser(OnlyValuesAndBreakPoints);
+    M()->SetExperimentName("runs/first.exp");
+    ExperimentToClipboardFromWindowHandle(model, 0);
+    std::string text;
+    ASSERT_TRUE(platform::GetClipboardData(platform::CF_OEMTEXT, text));
+    EXPECT_EQ(text,
+              "Korvex Experiment Description\r\n=============================\r\n\r\n"
+              "Model:      m\r\nExperiment: first\r\n\r\n"
+              "Date:\t\t03/07/26\r\nTime:\t\t09:05:03\r\n\r\nVersion:\tPC Version 3.3\r\n\r\n\r\n"
+              "Parameters:\r\n===========\r\n\r\nk\t\t2.5 {kN/m}\r\nc\t\t0.125\r\n\r\n\r\n"
+              "Initial Values:\r\n===============\r\n\r\nx0\t\t0.333333\r\n\r\n\r\n"
+              "BreakPoints:\r\n============\r\n\r\n");
+
+    // No experiment file; the clipboard cannot be opened; the person cancels.
+    M()->SetExperimentName("");
+    const auto lines = DescribeExperiment(*M(), DescriptionOptions{}, FixedNow());
+    EXPECT_EQ(lines[4], "Experiment: No Experiment Name");
+    platform::InjectClipboardFailure(platform::ClipboardFailure::Open);
+    EXPECT_EQ(CopyExperimentDescription(*M(), nullptr), 0);
+    platform::InjectClipboardFailure(platform::ClipboardFailure::None);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Cannot open the Clipboard");
+    SetDescriptionChooser(Cancel);
+    EXPECT_EQ(CopyExperimentDescription(*M(), nullptr), 0);
+    SetDescriptionChooser(nullptr);
+    SetDescriptionClock(nullptr);
+}
+
+TEST_F(ExperimentFileTest, DescriptionOfAModelWithoutParameters)
+{
+    const int bare = CreateModel("bare");
+    DescriptionOptions only;
+    only.initialValues = only.plots = only.runSettings = only.frequencyAnalysis = only.multipleRun = only.exportData =
+        only.breakPoints = false;
+    const auto lines = DescribeExperiment(*ModelFromIndex(bare), only, FixedNow());
+    const std::vector<std::string> tail(lines.end() - 6, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Parameters:", "===========", "", "No Parameters", "", ""}));
+    ClearModel(bare);
 }
 
 }  // namespace
