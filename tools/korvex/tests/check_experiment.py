@@ -42,6 +42,22 @@ check(r1.returncode == 0 and r2.returncode == 0, f"runs exit {r1.returncode}, {r
 if r1.returncode == 0 and r2.returncode == 0:
     check(open(direct).read() == open(via).read(), "the run with the experiment differs from the direct run")
 
+# Every method's settings survive the file and take effect in the run: a
+# run with the experiment gives the very numbers of the run with the options.
+for name in ["Euler", "AdamsBashforth2", "RungeKutta2", "RungeKutta4", "BackwardEuler", "RungeKutta8",
+             "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"]:
+    m_exp = os.path.join(workdir, f"method_{name}.exp")
+    options = ["--method", name, "--step", "0.025", "--finish", "2"]
+    r = run("experiment", model, "--write", m_exp, *options)
+    check(r.returncode == 0, f"{name}: experiment --write exits {r.returncode}: {r.stderr}")
+    a = os.path.join(workdir, f"method_{name}_direct.csv")
+    b = os.path.join(workdir, f"method_{name}_via.csv")
+    r1 = run("run", model, *options, "--csv", a)
+    r2 = run("run", model, "--experiment", m_exp, "--csv", b)
+    check(r1.returncode == 0 and r2.returncode == 0, f"{name}: runs exit {r1.returncode}, {r2.returncode}")
+    if r1.returncode == 0 and r2.returncode == 0:
+        check(open(a).read() == open(b).read(), f"{name}: the run with the experiment differs")
+
 # Options override the experiment.
 over = os.path.join(workdir, "over.csv")
 r = run("run", model, "--experiment", exp, "--finish", "1", "--csv", over)
