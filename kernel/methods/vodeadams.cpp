@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kernel/simulator.h"
+#include "kernel/engineoutput.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ int VodeAdams::CreateSolver()
     if (!context && SUNContext_Create(nullptr, &context) != 0) return 0;
     y = N_VNew_Serial(n, context);
     if (!y) return 0;
-    std::copy(simulator->GetRealIndepStates(), simulator->GetRealIndepStates() + n, N_VGetArrayPointer(y));
+    IntegrationProblem& problem = Problem();
+    std::copy(problem.States(), problem.States() + n, N_VGetArrayPointer(y));
     // A zero error weight (absolute tolerance 0 and a state at 0) is refused
     // here, as the solver would refuse it only at its first step.
     if (absoluteTolerance == 0.0) {
@@ -78,14 +79,14 @@ int VodeAdams::CreateSolver()
     }
     solverMemory = CVodeCreate(useBDF ? CV_BDF : CV_ADAMS, context);
     if (!solverMemory) return 0;
-    if (CVodeInit(solverMemory, VodeRightHandSide, simulator->time, y) != CV_SUCCESS) return 0;
+    if (CVodeInit(solverMemory, VodeRightHandSide, problem.Time(), y) != CV_SUCCESS) return 0;
     if (CVodeSStolerances(solverMemory, relativeTolerance, absoluteTolerance) != CV_SUCCESS) return 0;
     if (CVodeSetUserData(solverMemory, this) != CV_SUCCESS) return 0;
     if (CVodeSetErrFile(solverMemory, stderr) != CV_SUCCESS) return 0;
     // The finish time is never stepped past, so a run ends on it exactly.
-    if (CVodeSetStopTime(solverMemory, simulator->finishTime) != CV_SUCCESS) return 0;
+    if (CVodeSetStopTime(solverMemory, problem.FinishTime()) != CV_SUCCESS) return 0;
     if (useInitialStep || useMaximumStep) {
-        const double maximum = useMaximumStep ? maximumStepSize : (simulator->finishTime - simulator->startTime) * 0.001;
+        const double maximum = useMaximumStep ? maximumStepSize : (problem.FinishTime() - problem.StartTime()) * 0.001;
         if (CVodeSetInitStep(solverMemory, initialStepSize) != CV_SUCCESS) return 0;
         if (CVodeSetMaxStep(solverMemory, maximum) != CV_SUCCESS) return 0;
         if (CVodeSetMinStep(solverMemory, 0.0) != CV_SUCCESS) return 0;
@@ -105,21 +106,22 @@ int VodeAdams::ReInitialize(int major, int evaluate)
 {
     ExplicitMethod::ReInitialize(major, evaluate);
     FreeSolver();
-    n = simulator->GetRealNrIndStates();
+    IntegrationProblem& problem = Problem();
+    n = problem.StateCount();
     registered = 1;
-    simulator->majorStep = major;
+    problem.SetMajorStep(major);
     const int created = CreateSolver();
     registered = 0;
     if (!created) {
         FreeSolver();
         if (n > 0) {
-            Simulator::ShowWarningMessage(absoluteTolerance != 0.0
-                                              ? "Error allocating memory for Vode method."
-                                              : "Error initialize Vode method, because absolute tolerance is 0.0.");
-            simulator->stopRequested = 1;
+            kernel::WarningOutput(absoluteTolerance != 0.0
+                                  ? "Error allocating memory for Vode method."
+                                  : "Error initialize Vode method, because absolute tolerance is 0.0.");
+            problem.RequestStop();
             return 0;
         }
-        Simulator::ShowWarningMessage("Error allocating memory for Vode method, because there are no states in model.");
+        kernel::WarningOutput("Error allocating memory for Vode method, because there are no states in model.");
     }
     return 1;
 }
@@ -128,11 +130,12 @@ int VodeAdams::RightHandSide(double t, const double* v, double* d)
 {
     if (!registered) return 0;
     try {
-        double* x = simulator->GetRealIndepStates();
+        IntegrationProblem& problem = Problem();
+        double* x = problem.States();
         std::copy(v, v + n, x);
-        simulator->time = t;
-        simulator->CalcDynamic();
-        const double* f = simulator->GetRealIndepRates();
+        problem.SetTime(t);
+        problem.Evaluate(problem.MajorStep());
+        const double* f = problem.Rates();
         std::copy(f, f + n, d);
         return 0;
     } catch (...) {
@@ -145,13 +148,13 @@ int VodeAdams::RightHandSide(double t, const double* v, double* d)
 
 void VodeAdams::Step()
 {
-    const double t0 = simulator->time;
+    IntegrationProblem& problem = Problem();
+    const double t0 = problem.Time();
     if (n == 0) {
-        const double step = useMaximumStep == 1 ? maximumStepSize : (simulator->finishTime - simulator->startTime) * 0.001;
-        simulator->time = std::min(simulator->finishTime, t0 + step);
-        simulator->majorStep = 1;
-        simulator->CalcDynamic();
-        lastStepSize = simulator->time - t0;
+        const double step = useMaximumStep == 1 ? maximumStepSize : (problem.FinishTime() - problem.StartTime()) * 0.001;
+        problem.SetTime(std::min(problem.FinishTime(), t0 + step));
+        problem.Evaluate(1);
+        lastStepSize = problem.Time() - t0;
         return;
     }
     if (!solverMemory) {
@@ -159,10 +162,10 @@ void VodeAdams::Step()
         ReportReturnValue();
         return;
     }
-    double* x = simulator->GetRealIndepStates();
+    double* x = problem.States();
     std::copy(x, x + n, N_VGetArrayPointer(y));
     registered = 1;
-    simulator->majorStep = 0;
+    problem.SetMajorStep(0);
     if (useNewton && !linearSolverAttached) {
         matrix = SUNDenseMatrix(n, n, context);
         linearSolver = matrix ? SUNLinSol_Dense(y, matrix, context) : nullptr;
@@ -174,20 +177,19 @@ void VodeAdams::Step()
     if (useNewton && !linearSolverAttached)
         returnValue = CV_LINIT_FAIL;
     else
-        returnValue = CVode(solverMemory, simulator->finishTime, y, &t, insideDesiredStep ? CV_NORMAL : CV_ONE_STEP);
+        returnValue = CVode(solverMemory, problem.FinishTime(), y, &t, insideDesiredStep ? CV_NORMAL : CV_ONE_STEP);
     if (modelError) {
         registered = 0;
-        simulator->majorStep = 1;
+        problem.SetMajorStep(1);
         std::exception_ptr error = modelError;
         modelError = nullptr;
         std::rethrow_exception(error);
     }
     std::copy(N_VGetArrayPointer(y), N_VGetArrayPointer(y) + n, x);
-    simulator->time = t;
-    simulator->majorStep = 1;
-    simulator->CalcDynamic();
+    problem.SetTime(t);
+    problem.Evaluate(1);
     registered = 0;
-    lastStepSize = simulator->time - t0;
+    lastStepSize = problem.Time() - t0;
     ReportReturnValue();
 }
 
@@ -201,27 +203,27 @@ void VodeAdams::ReportReturnValue()
     case CV_MEM_NULL:
     case CV_NO_MALLOC:
     case CV_MEM_FAIL:
-        Simulator::ShowWarningMessage("No memory given in VODE Call.");
-        Simulator::ShowErrorMessage("Bailing Out");
+        kernel::WarningOutput("No memory given in VODE Call.");
+        kernel::ErrorOutput("Bailing Out");
         break;
     case CV_ILL_INPUT:
     case CV_BAD_T:
     case CV_TOO_CLOSE:
-        Simulator::ShowErrorMessage("Method arguments inaccurate in the Vode Adams method.");
+        kernel::ErrorOutput("Method arguments inaccurate in the Vode Adams method.");
         break;
-    case CV_TOO_MUCH_WORK: Simulator::ShowErrorMessage("Too many steps taken in the Vode Adams method."); break;
+    case CV_TOO_MUCH_WORK: kernel::ErrorOutput("Too many steps taken in the Vode Adams method."); break;
     case CV_TOO_MUCH_ACC:
-    case CV_ERR_FAILURE: Simulator::ShowErrorMessage("Tolerance test failed in the Vode Adams method."); break;
+    case CV_ERR_FAILURE: kernel::ErrorOutput("Tolerance test failed in the Vode Adams method."); break;
     case CV_CONV_FAILURE:
-    case CV_NLS_FAIL: Simulator::ShowErrorMessage("Failed to converge in the Vode Adams method."); break;
+    case CV_NLS_FAIL: kernel::ErrorOutput("Failed to converge in the Vode Adams method."); break;
     case CV_LINIT_FAIL:
     case CV_LSETUP_FAIL:
     case CV_LSOLVE_FAIL:
     case CV_NLS_INIT_FAIL:
     case CV_NLS_SETUP_FAIL:
-        Simulator::ShowErrorMessage("The linear solver's setup routine failed in the Vode Adams method.");
+        kernel::ErrorOutput("The linear solver's setup routine failed in the Vode Adams method.");
         break;
-    default: Simulator::ShowErrorMessage("Something's rotten in the Vode Adams method."); break;
+    default: kernel::ErrorOutput("Something's rotten in the Vode Adams method."); break;
     }
-    simulator->stopRequested = 1;
+    Problem().RequestStop();
 }

@@ -17,6 +17,7 @@
 #include "kernel/methods/rungekutta4.h"
 #include "kernel/methods/rungekutta8.h"
 #include "kernel/methods/rungekuttafehlberg.h"
+#include "kernel/methods/vodeadams.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST(PlainProblem, VariableStepMethodsStepToTheFinishTimeWithinTheirTolerance)
     } cases[] = {
         {"RungeKutta8", [] { return new RungeKutta8(nullptr); }, 1e-9},
         {"RungeKuttaFehlberg", [] { return new RungeKuttaFehlberg(nullptr); }, 1e-8},
+        {"VodeAdams", [] { return new VodeAdams(nullptr); }, 1e-8},
     };
     for (const auto& c : cases) {
         std::unique_ptr<ExplicitVariableStep> method(c.make());
