@@ -10,6 +10,7 @@
 #include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/oldmultirunfile.h"
 #include "simulator/experiment/oldrunspecs.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/model.h"
@@ -134,12 +135,11 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
         return -1;
     }
     const std::string base = file.substr(0, dot + 1);
-    // Plots and multiple-run settings of this generation are not read here.
-    for (const char* ext : {"u", "mr"})
-        if (std::filesystem::exists(base + ext)) {
-            const std::string text = "The older file " + base + ext + " is not read";
-            PostLogWarning(text.c_str());
-        }
+    // Plots of this generation are not read here.
+    if (std::filesystem::exists(base + "u")) {
+        const std::string text = "The older plot file " + base + "u is not read";
+        PostLogWarning(text.c_str());
+    }
     const int sim = model.GetSimulator();
     Simulator* simulator = SimulatorFromIndex(sim);
     std::vector<IntegrationMethod*> methods;
@@ -151,6 +151,9 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
     }
     simulator->SetIntegrationMethod(methods[chosen]);
     model.BindRecordedData();
-    PostLogInfo("Experiment loaded successfully");
+    if (ReadOldMultipleRunFile(model, base + "mr"))
+        PostLogInfo("Experiment loaded successfully");
+    else
+        PostLogError("Error loading multiple run specifications");
     return 1;
 }

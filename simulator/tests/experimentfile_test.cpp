@@ -21,6 +21,9 @@
 #include "simulator/experiment/experimentdescription.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/oldexperimentset.h"
+#include "simulator/experiment/oldmultirunfile.h"
+#include "simulator/multirun/multiplerun.h"
+#include "simulator/multirun/multirunparameter.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
@@ -550,6 +553,35 @@ TEST_F(ExperimentFileTest, DescriptionOfAModelWithoutParameters)
     const std::vector<std::string> tail(lines.end() - 6, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"Parameters:", "===========", "", "No Parameters", "", ""}));
     ClearModel(bare);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The older multiple-run file ----
+
+TEST_F(ExperimentFileTest, OlderMultipleRunFileSetsStepsRangesAndResult)
+{
+    const fs::path file = dir / "old.mr";
+    Spit(file, "Korvex multiple run 2\r\n7 1 parameters 2\r\nk\r\n0 0 1.5 4 linear\r\nmissing\r\n0 0 1 2 log\r\n"
+               "0 0 0 x\r\n0.02 2 3\r\n");
+    ASSERT_EQ(ReadOldMultipleRunFile(*M(), file.string()), 1);
+    CMultipleRunSettings& s = *M()->GetMultipleRun()->settings;
+    EXPECT_EQ(s.Steps, 7);
+    EXPECT_EQ(s.CopyFromStates, 1);
+    ASSERT_EQ(s.parameters.size(), 1u);  // "missing" is not a parameter of the model
+    EXPECT_EQ(s.parameters[0]->GetMinimum(), 1.5);
+    EXPECT_EQ(s.parameters[0]->GetMaximum(), 4.0);
+    EXPECT_EQ(s.parameters[0]->IsLinear(), 1);
+    EXPECT_EQ(s.resultVariableName, "x");
+    EXPECT_EQ(s.Tolerance, 0.02);
+    EXPECT_EQ(s.runType, 3);
+    EXPECT_EQ(s.optimizationMethod, 3);
+
+    Spit(file, "Korvex multiple run 2\r\n7 1 parameters 1\r\nk\r\n0 0 1.5\r\n");
+    EXPECT_EQ(ReadOldMultipleRunFile(*M(), file.string()), 0);
+    EXPECT_EQ(ReadOldMultipleRunFile(*M(), (dir / "none.mr").string()), 1);
 }
 
 }  // namespace
