@@ -2,11 +2,13 @@
 // previous reader stopped, then once from the start), so sections may come
 // in any order and missing ones are skipped.
 
+#include <cmath>
 #include <fstream>
 #include <locale>
 #include <sstream>
 
 #include "kernel/simulator.h"
+#include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
@@ -84,12 +86,30 @@ void ReadEntries(std::istream& in, const char* notFound, Handle handle)
     if (!messages.empty()) PostLogText(messages.c_str());
 }
 
+// A value that reads as a number but is not finite (nan, inf, 1e999).
+bool IsNonFiniteNumber(const std::string& line)
+{
+    const std::size_t quote = line.rfind('"');
+    const std::string rest = quote == std::string::npos ? line : line.substr(quote + 1);
+    const char* begin = rest.c_str();
+    char* end = nullptr;
+    const double value = platform::ParseDoubleC(begin, &end);
+    return end != begin && !std::isfinite(value);
+}
+
 void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* notFound)
 {
-    ReadEntries(in, notFound, [&](const std::string& name, const std::string& line, const std::string&) {
+    ReadEntries(in, notFound, [&](const std::string& name, const std::string& line, const std::string& rest) {
         Variable* v = FindIn(model.GetList(list), name);
-        if (v) v->ReadListEntry(name.c_str(), line.c_str());
-        return v != nullptr;
+        if (!v) return false;
+        // A run cannot start from such a value: the old one stays.
+        if (v->arithType == Variable::Real && IsNonFiniteNumber(rest)) {
+            const std::string text = "The value of '" + name + "' in the experiment is not a finite number";
+            PostLogError(text.c_str());
+            return true;
+        }
+        v->ReadListEntry(name.c_str(), line.c_str());
+        return true;
     });
 }
 

@@ -208,6 +208,11 @@ TEST_F(ExperimentFileTest, PartialLoadReadsOneGroupAndKeepsTheName)
 
 TEST_F(ExperimentFileTest, NamesTheModelLacksGiveOneCollectedMessage)
 {
+    std::istringstream bad("[Parameters]\n\"k\"\tnan\n\"c\"\t1e999\n\n");
+    ASSERT_EQ(ReadExperimentText(*M(), bad, ExperimentParameters), 1);
+    EXPECT_EQ(*k, 2.5);
+    EXPECT_EQ(*c, 0.125);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: The value of 'c' in the experiment is not a finite number");
     std::istringstream in("[Parameters]\n\"nope\"\t1\n\"k\"\t4\n\"gone\"\t2\n\n");
     ASSERT_EQ(ReadExperimentText(*M(), in, ExperimentParameters), 1);
     EXPECT_EQ(*k, 4.0);
