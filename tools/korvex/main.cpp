@@ -138,7 +138,8 @@ int Help()
                "experiment: writes the experiment of MODEL.l, with the settings of the\n"
                "options, to the file of --write.\n"
                "\n"
-               "--experiment FILE  loads FILE.exp after the model: parameters, initial\n"
+               "--experiment FILE  loads FILE (.exp, or the .p file of an older set of\n"
+               "                .p, .r and .mr files) after the model: parameters, initial\n"
                "                values, method and settings, run times; the options\n"
                "                below override it\n"
                "--method NAME   the integration method (default RungeKutta4):\n",
