@@ -8,6 +8,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/codegen/ccodeexports.h"
+#include "simulator/external/modelexternallink.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
@@ -105,6 +106,8 @@ KVX_SIMULATOR_API void GetModelName(int model, char* buffer, int size)
 KVX_SIMULATOR_API void ClearModel(int model)
 {
     GuardedExport([&] {
+        // The external link holds the model: it closes before the model goes.
+        DisconnectModelExternalConnection(model);
         Model* m = ModelTable.Release(model);
         if (m) DisposeModel(m);
         // The model's C-code generator (targets and keywords) goes with it.

@@ -482,6 +482,30 @@ TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
     ClearModel(model);
 }
 
+TEST_F(ExternalModel, ClearingTheModelClosesItsLink)
+{
+    const int sim = CreateSimulator();
+    SetIntegrationMethod(sim, CreateEulerMethod(sim));
+    const int model = CreateModelWithSimulator("plant", sim);
+    Master master;
+    ui::ScriptedUi person;
+    person.OnModal("Client Setup", [&](ui::DialogDriver& d) {
+        d.SetText(CClientSetupDlg::kServerId, "127.0.0.1");
+        d.SetText(CClientSetupDlg::kChannelId, std::to_string(master.port));
+        d.PressEnter();
+    });
+    ASSERT_EQ(MakeModelExternalConnection(model), 1);
+    master.Accept();
+    Frame hello;
+    ASSERT_TRUE(master.ReadFrame(hello));
+    ClearModel(model);
+    // The link said goodbye while its model was still there.
+    Frame bye;
+    ASSERT_TRUE(master.ReadFrame(bye));
+    EXPECT_EQ(bye.texts, std::vector<std::string>{"plant: has disconnected"});
+    EXPECT_EQ(ExternalLinkOfModel(model), nullptr);
+}
+
 // ---- Wire layout of the fixed kinds, byte for byte ----
 
 TEST(ExternalMessage, FixedKindsKeepTheirLayout)
