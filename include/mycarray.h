@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "diagnostics.h"
 
@@ -143,6 +144,17 @@ public:
         if (newSize > firstNew && items)
             std::memset(static_cast<void*>(items + firstNew), 0, sizeof(T) * (newSize - firstNew));
         count = newSize;
+    }
+
+    // Exchanges the whole state (storage, sizes, grow step, ownership) with
+    // another array; nothing is copied or freed.
+    void Swap(MyCArray& other) noexcept
+    {
+        std::swap(items, other.items);
+        std::swap(capacity, other.capacity);
+        std::swap(count, other.count);
+        std::swap(growBy, other.growBy);
+        std::swap(ownsData, other.ownsData);
     }
 
     void RemoveAll()

@@ -50,15 +50,6 @@ namespace {
 
 constexpr int listGrowStep = 50;
 
-void SwapArrays(MyCArray<Instruction*>& a, MyCArray<Instruction*>& b)
-{
-    std::swap(a.items, b.items);
-    std::swap(a.capacity, b.capacity);
-    std::swap(a.count, b.count);
-    std::swap(a.growBy, b.growBy);
-    std::swap(a.ownsData, b.ownsData);
-}
-
 }  // namespace
 
 InstructionList::InstructionList(Simulator* simulator) : simulator(simulator)
@@ -198,7 +189,7 @@ void InstructionList::CacheInstructions()
     // it any more, so it is deleted rather than leaked.
     savedItems.DeleteAll();
     savedItems.growBy = listGrowStep;
-    SwapArrays(items, savedItems);
+    items.Swap(savedItems);
     items.growBy = listGrowStep;
     Reset();
 }
@@ -210,7 +201,7 @@ void InstructionList::RestoreInstructions()
         // Nothing was cached: leave a valid empty list instead of none.
         AppendSentinels();
     } else {
-        SwapArrays(items, savedItems);
+        items.Swap(savedItems);
         savedItems.growBy = listGrowStep;
     }
     FreeCompiledCode();

@@ -158,10 +158,7 @@ namespace {
 void MoveRegistry(MyCArray<Instruction*>& from, MyCArray<Instruction*>& to)
 {
     to.RemoveAll();
-    std::swap(from.items, to.items);
-    std::swap(from.count, to.count);
-    std::swap(from.capacity, to.capacity);
-    std::swap(from.ownsData, to.ownsData);
+    from.Swap(to);
     from.growBy = to.growBy = 1;
 }
 

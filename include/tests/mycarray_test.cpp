@@ -95,6 +95,28 @@ TEST(MyCArrayTest, CapacityAndCountTable)
     }
 }
 
+TEST(MyCArrayTest, SwapExchangesStorageSizesAndOwnership)
+{
+    IntArray a, b;
+    a.SetSize(3, 4);
+    a[2] = 7;
+    int outside[2] = {1, 2};
+    b.Attach(outside, 2, 0);  // not owned
+    const int* aItems = a.items;
+    const int aCapacity = a.capacity;
+    const int bOwns = b.ownsData;
+    a.Swap(b);
+    EXPECT_EQ(a.items, outside);
+    EXPECT_EQ(a.count, 2);
+    EXPECT_EQ(a.ownsData, bOwns);
+    EXPECT_EQ(b.items, aItems);
+    EXPECT_EQ(b.count, 3);
+    EXPECT_EQ(b.capacity, aCapacity);
+    EXPECT_EQ(b.growBy, 4);
+    EXPECT_EQ(b[2], 7);
+    EXPECT_EQ(b.ownsData, 1);
+}
+
 TEST(MyCArrayTest, InsertAtShiftsTheTail)
 {
     IntArray a;

@@ -211,10 +211,7 @@ namespace {
 
 void SwapHoldLists(MyCArray<Instruction*>& a, MyCArray<Instruction*>& b)
 {
-    std::swap(a.items, b.items);
-    std::swap(a.count, b.count);
-    std::swap(a.capacity, b.capacity);
-    std::swap(a.ownsData, b.ownsData);
+    a.Swap(b);
     a.growBy = b.growBy = 1;
 }
 
