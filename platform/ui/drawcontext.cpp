@@ -1,5 +1,6 @@
 #include "platform/ui/drawcontext.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ui/controls.h"
@@ -34,6 +35,19 @@ constexpr COLORREF kTitle = RGB(0, 0, 128);
 constexpr COLORREF kTitleText = RGB(255, 255, 255);
 constexpr int kTabWidth = 90;
 constexpr int kTabHeight = 18;
+
+constexpr int kClosedComboHeight = 21;
+
+// "&Open" shows as "Open" and "&&" as "&", as buttons and labels show them.
+std::string WithoutMnemonics(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
 
 Rect Offset(const Rect& r, Point by) { return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
 
@@ -83,12 +97,30 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
             dc.TextOut(t.left + 3, t.top + 2, tab->GetItemText(i), text);
         }
         dc.FrameRect({rect.left, rect.top + kTabHeight, rect.right, rect.bottom}, kFrame);
+    } else if (combo) {
+        // A closed combo box: its height in a template includes the list.
+        const Rect closed{rect.left, rect.top, rect.right, std::min(rect.bottom, rect.top + kClosedComboHeight)};
+        dc.FillRect(closed, RGB(255, 255, 255));
+        dc.FrameRect(closed, kFrame);
+        dc.FrameRect({closed.right - kClosedComboHeight + 4, closed.top, closed.right, closed.bottom}, kFrame);
+        const int sel = combo->GetCurSel();
+        const std::string shown = sel >= 0 ? combo->GetLBText(sel) : window.GetWindowText();
+        if (!shown.empty()) dc.TextOut(closed.left + 2, closed.top + 2, shown, text);
     } else if (window.GetClassName() != kDialogClass) {
-        // Child dialogs (property pages) show only their controls.
-        dc.FrameRect(rect, kFrame);
-        std::string label = window.GetWindowText();
+        // Child dialogs (property pages) show only their controls. Static
+        // texts have no frame; a group box frames its contents below its title.
+        const bool group = button && button->Kind() == BS_GROUPBOX;
+        const bool plainText = dynamic_cast<CStatic*>(&window) != nullptr;
+        if (group)
+            dc.FrameRect({rect.left, rect.top + 7, rect.right, rect.bottom}, kFrame);
+        else if (!plainText)
+            dc.FrameRect(rect, kFrame);
+        std::string label = WithoutMnemonics(window.GetWindowText());
         if (button && button->IsCheckable()) label = (button->GetCheck() == BST_CHECKED ? "[x] " : "[ ] ") + label;
-        if (!label.empty()) dc.TextOut(rect.left + 2, rect.top + 2, label, text);
+        if (!label.empty()) {
+            if (group) dc.FillRect({rect.left + 6, rect.top, rect.left + 10 + 7 * static_cast<int>(label.size()), rect.top + 14}, kFace);
+            dc.TextOut(rect.left + (group ? 8 : 2), rect.top + (group ? 0 : 2), label, text);
+        }
     }
     // Children are placed relative to their parent.
     const Point inner{rect.left, rect.top};

@@ -14,6 +14,7 @@
 #include "kernel/systems/discretesystem.h"
 #include "mycstring.h"
 #include "platform/help.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/scriptedui.h"
@@ -22,6 +23,7 @@
 #include "simulator/model/methodkinds.h"
 #include "simulator/model/runproperties.h"
 #include "simulator/model/tables.h"
+#include "plottest.h"
 #include "simulatortest.h"
 
 namespace {
@@ -101,10 +103,14 @@ TEST_F(RunProperties, TabsFollowTheSystemsSolversAndTheCurrentMethod)
         EXPECT_FALSE(d.Visible(1012));  // steady state: always hidden
         EXPECT_FALSE(d.Enabled(1010));  // no events: no event delta
         EXPECT_FALSE(d.Enabled(1011));
+        // Pictures of the sheet for a person to look at.
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/run_properties_simulator.png"));
         d.SelectPage(1);
         EXPECT_EQ(d.Text(1145), "a");
         d.SelectPage(2);
         EXPECT_EQ(d.Text(1145), "b");
+        d.SelectPage(5);
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/run_properties_method.png"));
         d.PressEscape();
     });
     EXPECT_EQ(ShowRunPropertiesSheet(sim, &endless, 7), 0);
