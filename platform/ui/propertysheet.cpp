@@ -179,19 +179,38 @@ void CPropertySheet::AddExtraButton(int id, const std::string& text) { extraButt
 
 void CPropertySheet::CreateControls()
 {
+    // The sheet grows to hold its largest page, as sheets size themselves to
+    // their pages; a combo box counts with its closed height.
+    int pageRight = 0, pageBottom = 0;
+    for (CPropertyPage* page : pages_)
+        for (const ControlDecl& d : page->Declarations()) {
+            pageRight = std::max(pageRight, d.rect.right);
+            pageBottom = std::max(pageBottom, d.kind == ControlKind::ComboBox ? d.rect.top + 12 : d.rect.bottom);
+        }
+    const int tabRight = std::max(256, pageRight + 12);
+    const int tabBottom = std::max(170, pageBottom + 22);
+    const int width = tabRight + 4;
+    const int height = tabBottom + (extraButtons_.empty() ? 30 : 40);
+    if (width != 260 || height != 200) {
+        SetSize(width, height);
+        const Rect now = GetWindowRect();
+        const Rect size = MapDialogRect({0, 0, width, height});
+        MoveWindow({now.left, now.top, now.left + size.right, now.top + size.bottom});
+    }
+
     ControlDecl tab;
     tab.kind = ControlKind::Tab;
     tab.id = AFX_IDC_TAB_CONTROL;
-    tab.rect = {4, 4, 256, 170};
+    tab.rect = {4, 4, tabRight, tabBottom};
     tab.style = stackedTabs_ ? static_cast<std::uint32_t>(TCS_MULTILINE) : 0u;
     tab.visible = !wizard_;
     AddControl(tab);
-    auto button = [this](int id, const char* text, int x, ControlKind kind) {
+    auto button = [this, tabBottom](int id, const char* text, int x, ControlKind kind) {
         ControlDecl d;
         d.kind = kind;
         d.id = id;
         d.text = text;
-        d.rect = {x, 178, x + 50, 192};
+        d.rect = {x, tabBottom + 8, x + 50, tabBottom + 22};
         d.style = WS_TABSTOP;
         AddControl(d);
     };
@@ -212,7 +231,7 @@ void CPropertySheet::CreateControls()
         d.kind = ControlKind::PushButton;
         d.id = id;
         d.text = text;
-        d.rect = {x, 194, x + 50, 206};
+        d.rect = {x, tabBottom + 24, x + 50, tabBottom + 36};
         AddControl(d);
         x += 54;
     }
