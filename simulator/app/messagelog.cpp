@@ -17,6 +17,7 @@
 #include "platform/profile.h"
 #include "platform/threads.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/model/guardedexport.h"
 
 // ---- LogText ----
 
@@ -452,9 +453,11 @@ bool LogWindowsExist()
 
 KVX_SIMULATOR_API int ShowLogWindow()
 {
-    int result = 0;
-    RunOnLogThread([&result] { result = ShowLogWindowHere(); });
-    return result;
+    return GuardedExport(0, [&]() -> int {
+        int result = 0;
+        RunOnLogThread([&result] { result = ShowLogWindowHere(); });
+        return result;
+    });
 }
 
 bool GetLogSnapshot(LogSnapshot& snapshot, int timeoutMs)

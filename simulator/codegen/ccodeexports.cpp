@@ -8,6 +8,7 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/codegen/ccodegenerator.h"
 #include "simulator/dialogs/ccodegenerationdialog.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 
@@ -48,47 +49,57 @@ void DeleteGeneratorOfModel(int model)
 
 void AddCCodeKeyword(int model, const char* keyword, const char* value)
 {
-    CCodeGenerator* generator = GeneratorOfModel(model);
-    if (!generator) return;
-    if (!keyword)
-        generator->ClearTokens();
-    else
-        generator->SetToken(keyword, value ? value : "");
+    GuardedExport([&] {
+        CCodeGenerator* generator = GeneratorOfModel(model);
+        if (!generator) return;
+        if (!keyword)
+            generator->ClearTokens();
+        else
+            generator->SetToken(keyword, value ? value : "");
+    });
 }
 
 int ShowCCodeDialog(int model)
 {
-    Model* m = ModelTable.Get(model);
-    if (!m) return 0;
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (!m->TryLockIdle(lock)) {
-        PostLogError("Simulation Still running: Stop simulation first.");
-        return 0;
-    }
-    CCodeGenerator* generator = GeneratorOfModel(model);
-    if (!generator->LoadTargets()) {
-        PostLogError("Error Reading target initialization file. Look at (Tools | Options | Code Generation )");
-        return 0;
-    }
-    return RunCCodeGenerationDialog(model, *generator);
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelTable.Get(model);
+        if (!m) return 0;
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!m->TryLockIdle(lock)) {
+            PostLogError("Simulation Still running: Stop simulation first.");
+            return 0;
+        }
+        CCodeGenerator* generator = GeneratorOfModel(model);
+        if (!generator->LoadTargets()) {
+            PostLogError("Error Reading target initialization file. Look at (Tools | Options | Code Generation )");
+            return 0;
+        }
+        return RunCCodeGenerationDialog(model, *generator);
+    });
 }
 
 const char* GetCCodeSubmodelName(int model)
 {
-    CCodeGenerator* generator = GeneratorOfModel(model);
-    const CCodeTarget* target = generator ? generator->GetSelectedTarget() : nullptr;
-    return target ? CopyToResultBuffer(target->GetSubmodelName().c_str()) : nullptr;
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        CCodeGenerator* generator = GeneratorOfModel(model);
+        const CCodeTarget* target = generator ? generator->GetSelectedTarget() : nullptr;
+        return target ? CopyToResultBuffer(target->GetSubmodelName().c_str()) : nullptr;
+    });
 }
 
 int GetCCodeNewLineCharacter(int model)
 {
-    CCodeGenerator* generator = GeneratorOfModel(model);
-    const CCodeTarget* target = generator ? generator->GetSelectedTarget() : nullptr;
-    return target ? target->GetLineEnd() : -1;
+    return GuardedExport(-1, [&]() -> int {
+        CCodeGenerator* generator = GeneratorOfModel(model);
+        const CCodeTarget* target = generator ? generator->GetSelectedTarget() : nullptr;
+        return target ? target->GetLineEnd() : -1;
+    });
 }
 
 int GenerateCCode(int model)
 {
-    CCodeGenerator* generator = GeneratorOfModel(model);
-    return generator ? generator->Generate() : 0;
+    return GuardedExport(0, [&]() -> int {
+        CCodeGenerator* generator = GeneratorOfModel(model);
+        return generator ? generator->Generate() : 0;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "simulator/export.h"
 #include "simulator/linearisation/linearisation.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 
@@ -23,11 +24,13 @@ KVX_SIMULATOR_API int DetermineABCD(int model, int useCurrent, double* point, do
                                     double* outputCell, double* inputValue, double* outputValue,
                                     double absoluteStep, double relativeStep)
 {
-    Model* m = ModelFromIndex(model);
-    if (!m) return 0;
-    return linearisation::DetermineABCD(*m, Arguments(useCurrent, point, initial, rates, a, b, c, d, inputCell,
-                                                      outputCell, inputValue, outputValue, absoluteStep,
-                                                      relativeStep));
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        if (!m) return 0;
+        return linearisation::DetermineABCD(*m, Arguments(useCurrent, point, initial, rates, a, b, c, d, inputCell,
+                                                          outputCell, inputValue, outputValue, absoluteStep,
+                                                          relativeStep));
+    });
 }
 
 KVX_SIMULATOR_API int DetermineDiscreteABCD(int model, int useCurrent, double* point, double* initial,
@@ -36,22 +39,28 @@ KVX_SIMULATOR_API int DetermineDiscreteABCD(int model, int useCurrent, double* p
                                             double* outputValue, double absoluteStep, double relativeStep,
                                             int system)
 {
-    Model* m = ModelFromIndex(model);
-    if (!m) return 0;
-    return linearisation::DetermineDiscreteABCD(*m,
-                                                Arguments(useCurrent, point, initial, rates, a, b, c, d, inputCell,
-                                                          outputCell, inputValue, outputValue, absoluteStep,
-                                                          relativeStep),
-                                                system);
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        if (!m) return 0;
+        return linearisation::DetermineDiscreteABCD(*m,
+                                                    Arguments(useCurrent, point, initial, rates, a, b, c, d, inputCell,
+                                                              outputCell, inputValue, outputValue, absoluteStep,
+                                                              relativeStep),
+                                                    system);
+    });
 }
 
 KVX_SIMULATOR_API int DetermineS(int model, int useCurrent, double* sensitivities, int, int, double* output)
 {
-    Model* m = ModelFromIndex(model);
-    return m ? linearisation::DetermineS(*m, useCurrent, sensitivities, output) : 0;
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? linearisation::DetermineS(*m, useCurrent, sensitivities, output) : 0;
+    });
 }
 
 KVX_SIMULATOR_API void AfterCalculationOfABCD(int model, int, int, int, int, int)
 {
-    if (Model* m = ModelFromIndex(model)) linearisation::AfterCalculationOfABCD(*m);
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) linearisation::AfterCalculationOfABCD(*m);
+    });
 }

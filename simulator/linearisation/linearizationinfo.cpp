@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotexports.h"
@@ -307,12 +308,16 @@ int ReadFrequencyResponses(int model, std::istream& in)
 
 KVX_SIMULATOR_API LinearizationInfoData* GetLinearizationInfo(int handle)
 {
-    LinearizationInfo* r = LinearizationInfoFromHandle(handle);
-    return r ? &r->data : nullptr;
+    return GuardedExport(static_cast<LinearizationInfoData*>(nullptr), [&]() -> LinearizationInfoData* {
+        LinearizationInfo* r = LinearizationInfoFromHandle(handle);
+        return r ? &r->data : nullptr;
+    });
 }
 
 KVX_SIMULATOR_API LinearizationInfoData* GetNthLinearizationInfoWithModel(int n, int model)
 {
-    const std::vector<LinearizationInfo*> records = LinearizationInfosOfModel(model);
-    return n >= 0 && n < static_cast<int>(records.size()) ? &records[n]->data : nullptr;
+    return GuardedExport(static_cast<LinearizationInfoData*>(nullptr), [&]() -> LinearizationInfoData* {
+        const std::vector<LinearizationInfo*> records = LinearizationInfosOfModel(model);
+        return n >= 0 && n < static_cast<int>(records.size()) ? &records[n]->data : nullptr;
+    });
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "simulator/maskhost/maskdlltable.h"
+#include "simulator/model/guardedexport.h"
 
 namespace {
 
@@ -40,64 +41,125 @@ const char* GetText(int handle, std::string MaskDllEntry::*cache, const char* fu
 
 }  // namespace
 
-int DllMaskCreateEntry(const char* name, const char* libraryPath) { return MaskDlls().Create(name, libraryPath); }
+int DllMaskCreateEntry(const char* name, const char* libraryPath)
+{
+    return GuardedExport(-1, [&]() -> int {
+        return MaskDlls().Create(name, libraryPath);
+    });
+}
 
-int DllMaskGetIndexFromName(const char* name) { return MaskDlls().IndexOf(name); }
+int DllMaskGetIndexFromName(const char* name)
+{
+    return GuardedExport(-1, [&]() -> int {
+        return MaskDlls().IndexOf(name);
+    });
+}
 
-void DllMaskClearEntry(int handle) { MaskDlls().Clear(handle); }
+void DllMaskClearEntry(int handle)
+{
+    GuardedExport([&] {
+        MaskDlls().Clear(handle);
+    });
+}
 
 int DllMaskRegisterReadyMessage(int handle, platform::HWND window, unsigned message, platform::WPARAM wParam,
                                 platform::LPARAM lParam)
 {
-    MaskDllEntry* entry = MaskDlls().Get(handle);
-    if (!entry) return 0;
-    if (auto f = reinterpret_cast<RegisterFn>(entry->Function("RegisterReadyMessage"))) f(window, message, wParam, lParam);
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        MaskDllEntry* entry = MaskDlls().Get(handle);
+        if (!entry) return 0;
+        if (auto f = reinterpret_cast<RegisterFn>(entry->Function("RegisterReadyMessage"))) f(window, message, wParam, lParam);
+        return 1;
+    });
 }
 
-int DllMaskSetQuilletIconText(int h, const char* t) { return SetText(h, t, &MaskDllEntry::iconText, "SetQuilletIconText"); }
-int DllMaskSetQuilletTypeText(int h, const char* t) { return SetText(h, t, &MaskDllEntry::typeText, "SetQuilletTypeText"); }
+int DllMaskSetQuilletIconText(int h, const char* t)
+{
+    return GuardedExport(0, [&]() -> int {
+        return SetText(h, t, &MaskDllEntry::iconText, "SetQuilletIconText");
+    });
+}
+int DllMaskSetQuilletTypeText(int h, const char* t)
+{
+    return GuardedExport(0, [&]() -> int {
+        return SetText(h, t, &MaskDllEntry::typeText, "SetQuilletTypeText");
+    });
+}
 int DllMaskSetQuilletHeadingText(int h, const char* t)
 {
-    return SetText(h, t, &MaskDllEntry::headingText, "SetQuilletHeadingText");
+    return GuardedExport(0, [&]() -> int {
+        return SetText(h, t, &MaskDllEntry::headingText, "SetQuilletHeadingText");
+    });
 }
 int DllMaskSetQuilletImplementationText(int h, const char* t)
 {
-    return SetText(h, t, &MaskDllEntry::implementationText, "SetQuilletImplementationText");
+    return GuardedExport(0, [&]() -> int {
+        return SetText(h, t, &MaskDllEntry::implementationText, "SetQuilletImplementationText");
+    });
 }
 
-const char* DllMaskGetQuilletIconText(int h) { return GetText(h, &MaskDllEntry::iconText, "GetQuilletIconText", false); }
-const char* DllMaskGetQuilletTypeText(int h) { return GetText(h, &MaskDllEntry::typeText, "GetQuilletTypeText", false); }
+const char* DllMaskGetQuilletIconText(int h)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return GetText(h, &MaskDllEntry::iconText, "GetQuilletIconText", false);
+    });
+}
+const char* DllMaskGetQuilletTypeText(int h)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return GetText(h, &MaskDllEntry::typeText, "GetQuilletTypeText", false);
+    });
+}
 const char* DllMaskGetQuilletHeadingText(int h)
 {
-    return GetText(h, &MaskDllEntry::headingText, "GetQuilletHeadingText", true);
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return GetText(h, &MaskDllEntry::headingText, "GetQuilletHeadingText", true);
+    });
 }
 const char* DllMaskGetQuilletImplementationText(int h)
 {
-    return GetText(h, &MaskDllEntry::implementationText, "GetQuilletImplementationText", false);
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return GetText(h, &MaskDllEntry::implementationText, "GetQuilletImplementationText", false);
+    });
 }
-const char* DllMaskGetFullQuilletText(int h) { return GetText(h, &MaskDllEntry::fullText, "GetFullQuilletText", true); }
+const char* DllMaskGetFullQuilletText(int h)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return GetText(h, &MaskDllEntry::fullText, "GetFullQuilletText", true);
+    });
+}
 
 int DllMaskGetPasteInParent(int h)
 {
-    MaskDllEntry* entry = MaskDlls().Get(h);
-    if (!entry) return 0;
-    auto f = reinterpret_cast<IntFn>(entry->Function("GetPasteInParent"));
-    return f ? f() : 0;
+    return GuardedExport(0, [&]() -> int {
+        MaskDllEntry* entry = MaskDlls().Get(h);
+        if (!entry) return 0;
+        auto f = reinterpret_cast<IntFn>(entry->Function("GetPasteInParent"));
+        return f ? f() : 0;
+    });
 }
 
 void DllMaskShowEditor(int h)
 {
-    MaskDllEntry* entry = MaskDlls().Get(h);
-    if (!entry) return;
-    if (auto f = reinterpret_cast<IntFn>(entry->Function("ShowEditor"))) f();
+    GuardedExport([&] {
+        MaskDllEntry* entry = MaskDlls().Get(h);
+        if (!entry) return;
+        if (auto f = reinterpret_cast<IntFn>(entry->Function("ShowEditor"))) f();
+    });
 }
 
 void DllMaskCloseEditor(int h)
 {
-    MaskDllEntry* entry = MaskDlls().Get(h);
-    if (!entry) return;
-    if (auto f = reinterpret_cast<VoidFn>(entry->Function("CloseEditor"))) f();
+    GuardedExport([&] {
+        MaskDllEntry* entry = MaskDlls().Get(h);
+        if (!entry) return;
+        if (auto f = reinterpret_cast<VoidFn>(entry->Function("CloseEditor"))) f();
+    });
 }
 
-void ClearMaskDllTable() { MaskDlls().ClearAll(); }
+void ClearMaskDllTable()
+{
+    GuardedExport([&] {
+        MaskDlls().ClearAll();
+    });
+}

@@ -1,6 +1,7 @@
 #include "simulator/multirun/multirunexports.h"
 
 #include "simulator/app/simulatorapp.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
@@ -45,110 +46,144 @@ CMultipleRun* IdleRunOf(int model, platform::SingleLock& lock)
 
 int GetMulrunType(int model)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? r->GetFoldedType() : -1;
+    return GuardedExport(-1, [&]() -> int {
+        const CMultipleRun* r = RunOf(model);
+        return r ? r->GetFoldedType() : -1;
+    });
 }
 
 const char* GetMulrunResultVariable(int model)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? CopyToResultBuffer(r->GetResultName().c_str()) : nullptr;
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        const CMultipleRun* r = RunOf(model);
+        return r ? CopyToResultBuffer(r->GetResultName().c_str()) : nullptr;
+    });
 }
 
 const char* GetNthMulrunParameter(int model, int n)
 {
-    const CMultipleRunParameter* p = ParameterOf(RunOf(model), n);
-    return p ? CopyToResultBuffer(p->GetName().c_str()) : nullptr;
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        const CMultipleRunParameter* p = ParameterOf(RunOf(model), n);
+        return p ? CopyToResultBuffer(p->GetName().c_str()) : nullptr;
+    });
 }
 
 double GetMulrunMinResultVariableValue(int model)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? ResultAt(r, r->IndexOfMinimumResult()) : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        return r ? ResultAt(r, r->IndexOfMinimumResult()) : 0.0;
+    });
 }
 
 double GetMulrunMaxResultVariableValue(int model)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? ResultAt(r, r->IndexOfMaximumResult()) : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        return r ? ResultAt(r, r->IndexOfMaximumResult()) : 0.0;
+    });
 }
 
 double GetMulrunOptimumResultVariableValue(int model)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? ResultAt(r, r->IndexOfOptimumResult()) : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        return r ? ResultAt(r, r->IndexOfOptimumResult()) : 0.0;
+    });
 }
 
 double GetMulrunMeanResultVariableValue(int model)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? r->GetMeanResult() : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        return r ? r->GetMeanResult() : 0.0;
+    });
 }
 
 double GetMulrunDeviationResultVariableValue(int model)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? r->GetResultDeviation() : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        return r ? r->GetResultDeviation() : 0.0;
+    });
 }
 
 double GetNthMulrunMinResultParameterValue(int model, int n)
 {
-    const CMultipleRun* r = RunOf(model);
-    const CMultipleRunParameter* p = ParameterOf(r, n);
-    if (!p) return 0.0;
-    const int index = r->IndexOfMinimumResult();
-    return index == -1 ? p->GetMinimumScaled() : HistoryAt(*p, index);
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        const CMultipleRunParameter* p = ParameterOf(r, n);
+        if (!p) return 0.0;
+        const int index = r->IndexOfMinimumResult();
+        return index == -1 ? p->GetMinimumScaled() : HistoryAt(*p, index);
+    });
 }
 
 double GetNthMulrunMaxResultParameterValue(int model, int n)
 {
-    const CMultipleRun* r = RunOf(model);
-    const CMultipleRunParameter* p = ParameterOf(r, n);
-    if (!p) return 0.0;
-    const int index = r->IndexOfMaximumResult();
-    return index == -1 ? p->GetMaximumScaled() : HistoryAt(*p, index);
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        const CMultipleRunParameter* p = ParameterOf(r, n);
+        if (!p) return 0.0;
+        const int index = r->IndexOfMaximumResult();
+        return index == -1 ? p->GetMaximumScaled() : HistoryAt(*p, index);
+    });
 }
 
 double GetNthMulrunOptimumResultParameterValue(int model, int n)
 {
-    const CMultipleRun* r = RunOf(model);
-    const CMultipleRunParameter* p = ParameterOf(r, n);
-    return p ? HistoryAt(*p, r->IndexOfOptimumResult()) : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        const CMultipleRunParameter* p = ParameterOf(r, n);
+        return p ? HistoryAt(*p, r->IndexOfOptimumResult()) : 0.0;
+    });
 }
 
 double GetNthMulrunMeanResultParameterValue(int model, int n)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? r->GetParameterMean(n) : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        return r ? r->GetParameterMean(n) : 0.0;
+    });
 }
 
 double GetNthMulrunDeviationResultParameterValue(int model, int n)
 {
-    const CMultipleRun* r = RunOf(model);
-    return r ? r->GetParameterDeviation(n) : 0.0;
+    return GuardedExport(0.0, [&]() -> double {
+        const CMultipleRun* r = RunOf(model);
+        return r ? r->GetParameterDeviation(n) : 0.0;
+    });
 }
 
 void CreateMultipleRunMatlabPlot(int model)
 {
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (CMultipleRun* r = IdleRunOf(model, lock)) r->CreateMatlabPlot();
+    GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (CMultipleRun* r = IdleRunOf(model, lock)) r->CreateMatlabPlot();
+    });
 }
 
 int CreateHistogram(int model)
 {
-    platform::SingleLock lock(GlobalSimulationMutex());
-    CMultipleRun* r = IdleRunOf(model, lock);
-    return r ? r->CreateHistogram() : -1;
+    return GuardedExport(-1, [&]() -> int {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        CMultipleRun* r = IdleRunOf(model, lock);
+        return r ? r->CreateHistogram() : -1;
+    });
 }
 
 void SetHistogram(int model, int plot, int number)
 {
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (CMultipleRun* r = IdleRunOf(model, lock)) r->SetHistogram(number, plot);
+    GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (CMultipleRun* r = IdleRunOf(model, lock)) r->SetHistogram(number, plot);
+    });
 }
 
 void ClearHistogram(int model, int plot, int number)
 {
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (CMultipleRun* r = IdleRunOf(model, lock)) r->ClearHistogram(number, plot);
+    GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (CMultipleRun* r = IdleRunOf(model, lock)) r->ClearHistogram(number, plot);
+    });
 }

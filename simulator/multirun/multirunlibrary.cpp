@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/dynlib.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/variable.h"
 #include "simulator/multirun/multiplerun.h"
 
@@ -49,12 +50,8 @@ extern "C" int DoSimulationRunCallback()
 {
     CMultipleRun* run = currentLibraryRun.load();
     if (!run) return 0;
-    try {
-        return run->LibraryRunCallback();
-    } catch (...) {
-        // Nothing may unwind through the library's frames.
-        return 0;
-    }
+    // Nothing may unwind through the library's frames.
+    return GuardedExport(0, [run] { return run->LibraryRunCallback(); });
 }
 
 std::string Warning(const char* function)

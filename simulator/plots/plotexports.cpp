@@ -6,6 +6,7 @@
 #include "platform/draw/windowsurface.h"
 #include "platform/simulationlock.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/axis.h"
@@ -59,336 +60,428 @@ int CreateRegistered(int plotManager, Plot* (PlotManager::*create)())
 
 KVX_SIMULATOR_API int PlotManagerCreateGraphPlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateGraphPlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateGraphPlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateStepResponsePlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateStepResponsePlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateStepResponsePlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateBodePlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateBodePlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateBodePlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateBodeGainPlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateBodeGainPlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateBodeGainPlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateBodePhasePlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateBodePhasePlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateBodePhasePlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreatePoleZeroPlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreatePoleZeroPlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreatePoleZeroPlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateNyquistPlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateNyquistPlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateNyquistPlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateNicholsPlot(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateNicholsPlot);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateNicholsPlot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateHistogram(int plotManager)
 {
-    return CreateRegistered(plotManager, &PlotManager::CreateHistogram);
+    return GuardedExport(-1, [&]() -> int {
+        return CreateRegistered(plotManager, &PlotManager::CreateHistogram);
+    });
 }
 
 KVX_SIMULATOR_API void PlotManagerClearGraphPlot(int plotManager, int plot)
 {
-    Plot* p = GraphPlotTable.Get(plot);
-    if (!p) return;
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->RemovePlot(p);
-    GraphPlotTable.Release(plot);
+    GuardedExport([&] {
+        Plot* p = GraphPlotTable.Get(plot);
+        if (!p) return;
+        if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->RemovePlot(p);
+        GraphPlotTable.Release(plot);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerGraphPlotIndex(int plotManager, int n)
 {
-    return IndexOfNth(GraphPlotTable, PlotManagerFromIndex(plotManager), n);
+    return GuardedExport(-1, [&]() -> int {
+        return IndexOfNth(GraphPlotTable, PlotManagerFromIndex(plotManager), n);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerD3DPlotIndex(int plotManager, int n)
 {
-    return IndexOfNth(D3DPlotTable, PlotManagerFromIndex(plotManager), n);
+    return GuardedExport(-1, [&]() -> int {
+        return IndexOfNth(D3DPlotTable, PlotManagerFromIndex(plotManager), n);
+    });
 }
 
 KVX_SIMULATOR_API void PlotManagerUpdateTitles(int plotManager, const char* newName, const char* oldName)
 {
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->UpdateTitles(newName ? newName : "", oldName ? oldName : "");
+    GuardedExport([&] {
+        if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->UpdateTitles(newName ? newName : "", oldName ? oldName : "");
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerReplayPoint(int plotManager, int run, int sample)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    return m ? m->ReplayPoint(run, sample) : 0;
+    return GuardedExport(0, [&]() -> int {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        return m ? m->ReplayPoint(run, sample) : 0;
+    });
 }
 
 KVX_SIMULATOR_API void ReadAllPlotDefaults()
 {
-    for (HandleTable<Plot>* table : {&GraphPlotTable, &D3DPlotTable})
-        for (int i = 0; i < table->Count(); ++i)
-            if (Plot* p = table->Get(i)) p->ReadDefaults();
+    GuardedExport([&] {
+        for (HandleTable<Plot>* table : {&GraphPlotTable, &D3DPlotTable})
+            for (int i = 0; i < table->Count(); ++i)
+                if (Plot* p = table->Get(i)) p->ReadDefaults();
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerWritePlots(int plotManager, std::ostream* out, double version, const char* trailing)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    if (!m || !out) return -1;
-    return m->WritePlots(*out, version, trailing ? trailing : "");
+    return GuardedExport(-1, [&]() -> int {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        if (!m || !out) return -1;
+        return m->WritePlots(*out, version, trailing ? trailing : "");
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerReadPlots(int plotManager, std::vector<int>* newIndices, std::istream* in,
                                            double version)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    if (!m || !in) return 0;
-    std::vector<Plot*> before;
-    for (int i = 0; i < m->GetPlotCount(); ++i) before.push_back(m->GetPlot(i));
-    if (!m->ReadPlots(*in, version)) return 0;
-    for (int i = 0; i < m->GetPlotCount(); ++i) {
-        Plot* p = m->GetPlot(i);
-        if (std::find(before.begin(), before.end(), p) != before.end()) continue;
-        if (p->GetKind() == Plot::kGraph) {
-            const int index = GraphPlotTable.Add(p);
-            if (newIndices && index >= 0) newIndices->push_back(index);
-        } else if (p->GetKind() == Plot::k3D) {
-            D3DPlotTable.Add(p);
+    return GuardedExport(0, [&]() -> int {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        if (!m || !in) return 0;
+        std::vector<Plot*> before;
+        for (int i = 0; i < m->GetPlotCount(); ++i) before.push_back(m->GetPlot(i));
+        if (!m->ReadPlots(*in, version)) return 0;
+        for (int i = 0; i < m->GetPlotCount(); ++i) {
+            Plot* p = m->GetPlot(i);
+            if (std::find(before.begin(), before.end(), p) != before.end()) continue;
+            if (p->GetKind() == Plot::kGraph) {
+                const int index = GraphPlotTable.Add(p);
+                if (newIndices && index >= 0) newIndices->push_back(index);
+            } else if (p->GetKind() == Plot::k3D) {
+                D3DPlotTable.Add(p);
+            }
         }
-    }
-    return 1;
+        return 1;
+    });
 }
 
 KVX_SIMULATOR_API void PlotManagerDescribePlots(int plotManager, std::vector<std::string>* lines)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    if (m && lines) m->DescribePlots(*lines);
+    GuardedExport([&] {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        if (m && lines) m->DescribePlots(*lines);
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerReadVariableData(int plotManager, const char* name, SampleArray* column)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    if (!m || !name || !column) return 0;
-    return m->GetVariableDataList().ReadData(name, *column);
+    return GuardedExport(0, [&]() -> int {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        if (!m || !name || !column) return 0;
+        return m->GetVariableDataList().ReadData(name, *column);
+    });
 }
 
 KVX_SIMULATOR_API void AddVariableToPlot(const char* name, int model, int plot)
 {
-    Model* m = ModelFromIndex(model);
-    if (!m || !name || plot >= GraphPlotTable.Count()) return;
-    m->AddVariableToPlot(name, plot < 0 ? -1 : plot);
+    GuardedExport([&] {
+        Model* m = ModelFromIndex(model);
+        if (!m || !name || plot >= GraphPlotTable.Count()) return;
+        m->AddVariableToPlot(name, plot < 0 ? -1 : plot);
+    });
 }
 
 KVX_SIMULATOR_API void SetPlotTitle(int plot, const char* title)
 {
-    if (Plot* p = GraphPlotTable.Get(plot)) p->SetTitle(title ? title : "");
+    GuardedExport([&] {
+        if (Plot* p = GraphPlotTable.Get(plot)) p->SetTitle(title ? title : "");
+    });
 }
 
 KVX_SIMULATOR_API void PlotRegisterWindowHandle(int plot, platform::HWND window)
 {
-    if (Plot* p = GraphPlotTable.Get(plot)) p->SetWindowHandle(window);
+    GuardedExport([&] {
+        if (Plot* p = GraphPlotTable.Get(plot)) p->SetWindowHandle(window);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetBounds(int plot, int left, int top, int right, int bottom)
 {
-    if (Plot* p = GraphPlotTable.Get(plot)) p->SetBounds(left, top, right, bottom);
+    GuardedExport([&] {
+        if (Plot* p = GraphPlotTable.Get(plot)) p->SetBounds(left, top, right, bottom);
+    });
 }
 
 KVX_SIMULATOR_API int PlotAddCurve(int plot)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    return g ? g->AddCurve() : -1;
+    return GuardedExport(-1, [&]() -> int {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        return g ? g->AddCurve() : -1;
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveXVariable(int plot, int curve, const char* name, double* live)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    if (g && name) g->SetXVariable(curve, name, live);
+    GuardedExport([&] {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        if (g && name) g->SetXVariable(curve, name, live);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveYVariable(int plot, int curve, const char* name, double* live)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    if (g && name) g->SetYVariable(curve, name, live);
+    GuardedExport([&] {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        if (g && name) g->SetYVariable(curve, name, live);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveXAxisScaling(int plot, int curve, int mode)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    Axis* a = g ? g->GetCurveXAxis(curve) : nullptr;
-    if (a && mode >= 0 && mode <= 3) a->SetScaling(mode);
+    GuardedExport([&] {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        Axis* a = g ? g->GetCurveXAxis(curve) : nullptr;
+        if (a && mode >= 0 && mode <= 3) a->SetScaling(mode);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveYAxisScaling(int plot, int curve, int mode)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    Axis* a = g ? g->GetCurveYAxis(curve) : nullptr;
-    if (a && mode >= 0 && mode <= 3) a->SetScaling(mode);
+    GuardedExport([&] {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        Axis* a = g ? g->GetCurveYAxis(curve) : nullptr;
+        if (a && mode >= 0 && mode <= 3) a->SetScaling(mode);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveXAxisBounds(int plot, int curve, double minimum, double maximum)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    if (Axis* a = g ? g->GetCurveXAxis(curve) : nullptr) {
-        a->SetMinimum(minimum);
-        a->SetMaximum(maximum);
-    }
+    GuardedExport([&] {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        if (Axis* a = g ? g->GetCurveXAxis(curve) : nullptr) {
+            a->SetMinimum(minimum);
+            a->SetMaximum(maximum);
+        }
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveYAxisBounds(int plot, int curve, double minimum, double maximum)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    if (Axis* a = g ? g->GetCurveYAxis(curve) : nullptr) {
-        a->SetMinimum(minimum);
-        a->SetMaximum(maximum);
-    }
+    GuardedExport([&] {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        if (Axis* a = g ? g->GetCurveYAxis(curve) : nullptr) {
+            a->SetMinimum(minimum);
+            a->SetMaximum(maximum);
+        }
+    });
 }
 
 KVX_SIMULATOR_API int PlotSetCurveYAxisLabel(int plot, int curve, const char* text)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    Axis* a = g ? g->GetCurveYAxis(curve) : nullptr;
-    if (!a) return 0;
-    a->SetLabel(text ? text : "");
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        Axis* a = g ? g->GetCurveYAxis(curve) : nullptr;
+        if (!a) return 0;
+        a->SetLabel(text ? text : "");
+        return 1;
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetSharedYAxis(int plot, int flag)
 {
-    if (GraphPlot* g = GraphPlotFromIndex(plot)) g->SetSharedYAxis(flag);
+    GuardedExport([&] {
+        if (GraphPlot* g = GraphPlotFromIndex(plot)) g->SetSharedYAxis(flag);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveColor(int plot, int curve, draw::COLORREF color)
 {
-    if (Curve* c = CurveOf(plot, curve)) c->SetLineColor(color);
+    GuardedExport([&] {
+        if (Curve* c = CurveOf(plot, curve)) c->SetLineColor(color);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveTickColor(int plot, int curve, draw::COLORREF color)
 {
-    if (Curve* c = CurveOf(plot, curve)) c->SetTickColor(color);
+    GuardedExport([&] {
+        if (Curve* c = CurveOf(plot, curve)) c->SetTickColor(color);
+    });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveLineStyle(int plot, int curve, int style)
 {
-    static constexpr int kStored[6] = {0, 1, 2, 4, 3, 5};
-    if (style < 0 || style > 5) return;
-    if (Curve* c = CurveOf(plot, curve)) c->SetLineStyle(kStored[style]);
+    GuardedExport([&] {
+        static constexpr int kStored[6] = {0, 1, 2, 4, 3, 5};
+        if (style < 0 || style > 5) return;
+        if (Curve* c = CurveOf(plot, curve)) c->SetLineStyle(kStored[style]);
+    });
 }
 
 KVX_SIMULATOR_API void PlotZoomInArea(int plot, int left, int top, int right, int bottom)
 {
-    if (GraphPlot* g = GraphPlotFromIndex(plot)) {
-        g->ZoomInArea(draw::Rect{left, top, right, bottom});
-        g->Redraw();
-    }
+    GuardedExport([&] {
+        if (GraphPlot* g = GraphPlotFromIndex(plot)) {
+            g->ZoomInArea(draw::Rect{left, top, right, bottom});
+            g->Redraw();
+        }
+    });
 }
 
 KVX_SIMULATOR_API void PlotZoomOut(int plot)
 {
-    if (GraphPlot* g = GraphPlotFromIndex(plot)) {
-        g->ZoomOut();
-        g->Redraw();
-    }
+    GuardedExport([&] {
+        if (GraphPlot* g = GraphPlotFromIndex(plot)) {
+            g->ZoomOut();
+            g->Redraw();
+        }
+    });
 }
 
 KVX_SIMULATOR_API void PlotZoomNormal(int plot)
 {
-    if (GraphPlot* g = GraphPlotFromIndex(plot)) {
-        g->ZoomNormal();
-        g->Redraw();
-    }
+    GuardedExport([&] {
+        if (GraphPlot* g = GraphPlotFromIndex(plot)) {
+            g->ZoomNormal();
+            g->Redraw();
+        }
+    });
 }
 
 KVX_SIMULATOR_API int PlotDistributeCurves(int plot)
 {
-    Plot* p = GraphPlotTable.Get(plot);
-    if (!p) return 0;
-    const int result = p->DistributeCurves();
-    p->Redraw();
-    return result;
+    return GuardedExport(0, [&]() -> int {
+        Plot* p = GraphPlotTable.Get(plot);
+        if (!p) return 0;
+        const int result = p->DistributeCurves();
+        p->Redraw();
+        return result;
+    });
 }
 
 KVX_SIMULATOR_API int PlotMove(int plot, int dx, int dy)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    if (!g) return 0;
-    g->Pan(dx, dy);
-    g->Redraw();
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        if (!g) return 0;
+        g->Pan(dx, dy);
+        g->Redraw();
+        return 1;
+    });
 }
 
 KVX_SIMULATOR_API void PlotRedraw(int plot)
 {
-    if (Plot* p = GraphPlotTable.Get(plot)) p->Redraw();
+    GuardedExport([&] {
+        if (Plot* p = GraphPlotTable.Get(plot)) p->Redraw();
+    });
 }
 
 KVX_SIMULATOR_API void DrawFromDC(int plot, draw::DeviceContext* dc)
 {
-    Plot* p = GraphPlotTable.Get(plot);
-    if (!p || !dc) return;
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (!lock.Lock(kDrawLockMs)) return;
-    p->Draw(*dc, nullptr, 1);
+    GuardedExport([&] {
+        Plot* p = GraphPlotTable.Get(plot);
+        if (!p || !dc) return;
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!lock.Lock(kDrawLockMs)) return;
+        p->Draw(*dc, nullptr, 1);
+    });
 }
 
 KVX_SIMULATOR_API void ActivateFromClickedPoint(platform::HWND, int x, int y, int plot)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    if (!g || !g->IsInPlotArea(draw::Point{x, y})) return;
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (!lock.Lock(kDrawLockMs)) return;
-    g->UndoZoomOut(draw::Point{x, y});
-    g->Redraw();
+    GuardedExport([&] {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        if (!g || !g->IsInPlotArea(draw::Point{x, y})) return;
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!lock.Lock(kDrawLockMs)) return;
+        g->UndoZoomOut(draw::Point{x, y});
+        g->Redraw();
+    });
 }
 
 KVX_SIMULATOR_API int GetClosestData(int plot, int x, int y, double* xValue, double* yValue, int* pixelX,
                                      int* pixelY)
 {
-    GraphPlot* g = GraphPlotFromIndex(plot);
-    if (!g) return 0;
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (!lock.Lock(kDrawLockMs)) return 0;
-    draw::Point pixel;
-    int curveId = -1, run = 0;
-    const int sample = g->FindClosestPoint(draw::Point{x, y}, pixel, curveId, run);
-    if (sample < 0) return 0;
-    if (pixelX) *pixelX = pixel.x;
-    if (pixelY) *pixelY = pixel.y;
-    Curve* c = g->GetCurve(curveId);
-    if (!c || !c->GetXData() || !c->GetYData()) return 0;
-    const SampleArray* xs = c->GetXData()->GetRun(run);
-    const SampleArray* ys = c->GetYData()->GetRun(run);
-    if (!xs || !ys || sample >= xs->GetSize() || sample >= ys->GetSize()) return 0;
-    if (xValue) *xValue = (*xs)[sample];
-    if (yValue) *yValue = (*ys)[sample];
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        GraphPlot* g = GraphPlotFromIndex(plot);
+        if (!g) return 0;
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!lock.Lock(kDrawLockMs)) return 0;
+        draw::Point pixel;
+        int curveId = -1, run = 0;
+        const int sample = g->FindClosestPoint(draw::Point{x, y}, pixel, curveId, run);
+        if (sample < 0) return 0;
+        if (pixelX) *pixelX = pixel.x;
+        if (pixelY) *pixelY = pixel.y;
+        Curve* c = g->GetCurve(curveId);
+        if (!c || !c->GetXData() || !c->GetYData()) return 0;
+        const SampleArray* xs = c->GetXData()->GetRun(run);
+        const SampleArray* ys = c->GetYData()->GetRun(run);
+        if (!xs || !ys || sample >= xs->GetSize() || sample >= ys->GetSize()) return 0;
+        if (xValue) *xValue = (*xs)[sample];
+        if (yValue) *yValue = (*ys)[sample];
+        return 1;
+    });
 }
 
 KVX_SIMULATOR_API void StartDragRectangle(platform::HWND window, int left, int top, int right, int bottom)
 {
-    auto dc = draw::GetDC(window);
-    if (!dc) return;
-    std::lock_guard<std::mutex> guard(dragMutex);
-    lastDragRect = draw::Rect{left, top, right, bottom};
-    dc->DrawDragRect(lastDragRect, 1);
-    draw::ReleaseDC(window, dc);
+    GuardedExport([&] {
+        auto dc = draw::GetDC(window);
+        if (!dc) return;
+        std::lock_guard<std::mutex> guard(dragMutex);
+        lastDragRect = draw::Rect{left, top, right, bottom};
+        dc->DrawDragRect(lastDragRect, 1);
+        draw::ReleaseDC(window, dc);
+    });
 }
 
 KVX_SIMULATOR_API void DragRectangle(platform::HWND window, int left, int top, int right, int bottom)
 {
-    auto dc = draw::GetDC(window);
-    if (!dc) return;
-    std::lock_guard<std::mutex> guard(dragMutex);
-    // Drawing the old frame again erases it.
-    dc->DrawDragRect(lastDragRect, 1);
-    lastDragRect = draw::Rect{left, top, right, bottom};
-    dc->DrawDragRect(lastDragRect, 1);
-    draw::ReleaseDC(window, dc);
+    GuardedExport([&] {
+        auto dc = draw::GetDC(window);
+        if (!dc) return;
+        std::lock_guard<std::mutex> guard(dragMutex);
+        // Drawing the old frame again erases it.
+        dc->DrawDragRect(lastDragRect, 1);
+        lastDragRect = draw::Rect{left, top, right, bottom};
+        dc->DrawDragRect(lastDragRect, 1);
+        draw::ReleaseDC(window, dc);
+    });
 }

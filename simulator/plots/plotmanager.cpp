@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "simulator/app/messagelog.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/histogram.h"
@@ -302,42 +303,59 @@ void PlotManager::SwapRuns(int i, int j)
 
 KVX_SIMULATOR_API int CreatePlotManager()
 {
-    auto* manager = new PlotManager;
-    const int handle = PlotManagerTable.Add(manager);
-    if (handle < 0) delete manager;
-    return handle;
+    return GuardedExport(-1, [&]() -> int {
+        auto* manager = new PlotManager;
+        const int handle = PlotManagerTable.Add(manager);
+        if (handle < 0) delete manager;
+        return handle;
+    });
 }
 
 KVX_SIMULATOR_API void ClearPlotManager(int plotManager)
 {
-    PlotManager* m = PlotManagerTable.Release(plotManager);
-    ForgetPlotsOf(m);
-    delete m;
+    GuardedExport([&] {
+        PlotManager* m = PlotManagerTable.Release(plotManager);
+        ForgetPlotsOf(m);
+        delete m;
+    });
 }
 
-KVX_SIMULATOR_API PlotManager* GetPlotManager(int plotManager) { return PlotManagerFromIndex(plotManager); }
+KVX_SIMULATOR_API PlotManager* GetPlotManager(int plotManager)
+{
+    return GuardedExport(static_cast<PlotManager*>(nullptr), [&]() -> PlotManager* {
+        return PlotManagerFromIndex(plotManager);
+    });
+}
 
 KVX_SIMULATOR_API VariableDataList* GetPlotManagerVariableDataList(int plotManager)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    return m ? &m->GetVariableDataList() : nullptr;
+    return GuardedExport(static_cast<VariableDataList*>(nullptr), [&]() -> VariableDataList* {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        return m ? &m->GetVariableDataList() : nullptr;
+    });
 }
 
 KVX_SIMULATOR_API VariableData* PlotManagerAcquireVariableData(int plotManager, const char* name, double* live)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    return m && name ? m->GetVariableDataList().Acquire(name, live) : nullptr;
+    return GuardedExport(static_cast<VariableData*>(nullptr), [&]() -> VariableData* {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        return m && name ? m->GetVariableDataList().Acquire(name, live) : nullptr;
+    });
 }
 
 KVX_SIMULATOR_API void PlotManagerReleaseVariableData(int plotManager, const char* name)
 {
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->GetVariableDataList().Release(name);
+    GuardedExport([&] {
+        if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->GetVariableDataList().Release(name);
+    });
 }
 
 #define KVX_PM_ACTION(exportName, call)                                     \
     KVX_SIMULATOR_API void exportName(int plotManager)                      \
     {                                                                       \
-        if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->call;    \
+        GuardedExport([&] {                                                 \
+            if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->call; \
+        });                                                                 \
     }
 
 KVX_PM_ACTION(PlotManagerRecordValues, RecordValues())
@@ -351,18 +369,24 @@ KVX_PM_ACTION(PlotManagerClearAllRuns, ClearAllRuns())
 
 KVX_SIMULATOR_API int PlotManagerDrawLastPoints(int plotManager, int n)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    return m ? m->DrawLastPoints(n) : 0;
+    return GuardedExport(0, [&]() -> int {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        return m ? m->DrawLastPoints(n) : 0;
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerRedraw(int plotManager)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    return m ? m->Redraw() : 0;
+    return GuardedExport(0, [&]() -> int {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        return m ? m->Redraw() : 0;
+    });
 }
 
 KVX_SIMULATOR_API int PlotManagerDistributeCurves(int plotManager)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    return m ? m->DistributeCurves() : 0;
+    return GuardedExport(0, [&]() -> int {
+        PlotManager* m = PlotManagerFromIndex(plotManager);
+        return m ? m->DistributeCurves() : 0;
+    });
 }

@@ -13,6 +13,7 @@
 #include "platform/draw/windowsurface.h"
 #include "platform/messagebox.h"
 #include "platform/ui/commondialogs.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/plots/plot.h"
 #include "simulator/plots/plottables.h"
 
@@ -172,78 +173,94 @@ std::string PlotOldStyleMetafile(Plot& plot, const draw::Rect& client, const dra
 
 KVX_SIMULATOR_API void PlotPrintFromWindowHandle(int index, platform::HWND window)
 {
-    Plot* plot = GraphPlotTable.Get(index);
-    if (!plot) return;
-    draw::PrintDialogRequest request;
-    draw::PrintDialogAnswer answer;
-    if (!draw::CurrentPrintDialogHost().ShowPrintDialog(request, answer)) return;
-    WindowDevice screen(window);
-    std::unique_ptr<draw::DeviceContext> fallback;
-    const draw::DeviceContext* reference = screen.dc.get();
-    draw::Rect client = screen.client;
-    if (!reference) {
-        // No window: the plot at its own size on a screen-like device.
-        const draw::DeviceMetrics screen = draw::ScreenMetrics();
-        fallback = draw::CreateRecordingDC(std::make_shared<draw::DisplayList>(), draw::DeviceKind::Screen, &screen);
-        reference = fallback.get();
-        const draw::Rect& r = plot->GetRect();
-        client = draw::Rect{0, 0, r.right - r.left, r.bottom - r.top};
-    }
-    const auto list = RecordAtClientSize(*plot, client, *reference, true);
-    const draw::Rect frame = FrameOn(client, *reference);
-    draw::PrinterDC printer(answer.printer);
-    const draw::Rect target =
-        PrintTargetRect(frame.right - frame.left, frame.bottom - frame.top, printer.GetDeviceCaps(draw::HORZSIZE),
-                        printer.GetDeviceCaps(draw::VERTSIZE), printer.GetDeviceCaps(draw::HORZRES),
-                        printer.GetDeviceCaps(draw::VERTRES));
-    if (printer.StartDoc(kDescription) <= 0 || printer.StartPage() <= 0) {
-        printer.AbortDoc();
-        Report("Cannot start printing");
-        return;
-    }
-    draw::Replay(*list, printer.GetSurface(), client, target);
-    printer.EndPage();
-    if (printer.EndDoc() <= 0) Report("Cannot finish printing");
+    GuardedExport([&] {
+        Plot* plot = GraphPlotTable.Get(index);
+        if (!plot) return;
+        draw::PrintDialogRequest request;
+        draw::PrintDialogAnswer answer;
+        if (!draw::CurrentPrintDialogHost().ShowPrintDialog(request, answer)) return;
+        WindowDevice screen(window);
+        std::unique_ptr<draw::DeviceContext> fallback;
+        const draw::DeviceContext* reference = screen.dc.get();
+        draw::Rect client = screen.client;
+        if (!reference) {
+            // No window: the plot at its own size on a screen-like device.
+            const draw::DeviceMetrics screen = draw::ScreenMetrics();
+            fallback = draw::CreateRecordingDC(std::make_shared<draw::DisplayList>(), draw::DeviceKind::Screen, &screen);
+            reference = fallback.get();
+            const draw::Rect& r = plot->GetRect();
+            client = draw::Rect{0, 0, r.right - r.left, r.bottom - r.top};
+        }
+        const auto list = RecordAtClientSize(*plot, client, *reference, true);
+        const draw::Rect frame = FrameOn(client, *reference);
+        draw::PrinterDC printer(answer.printer);
+        const draw::Rect target =
+            PrintTargetRect(frame.right - frame.left, frame.bottom - frame.top, printer.GetDeviceCaps(draw::HORZSIZE),
+                            printer.GetDeviceCaps(draw::VERTSIZE), printer.GetDeviceCaps(draw::HORZRES),
+                            printer.GetDeviceCaps(draw::VERTRES));
+        if (printer.StartDoc(kDescription) <= 0 || printer.StartPage() <= 0) {
+            printer.AbortDoc();
+            Report("Cannot start printing");
+            return;
+        }
+        draw::Replay(*list, printer.GetSurface(), client, target);
+        printer.EndPage();
+        if (printer.EndDoc() <= 0) Report("Cannot finish printing");
+    });
 }
 
 KVX_SIMULATOR_API void PlotDrawMetaFileWithName(int plot, draw::DeviceContext* dc, const char* fileName)
 {
-    if (dc) SaveEnhanced(plot, *dc, ClientOf(*dc), fileName);
+    GuardedExport([&] {
+        if (dc) SaveEnhanced(plot, *dc, ClientOf(*dc), fileName);
+    });
 }
 
 KVX_SIMULATOR_API void PlotDrawMetaFileWithNameFromWindowHandle(int plot, platform::HWND window, const char* fileName)
 {
-    WindowDevice w(window);
-    if (w.dc) SaveEnhanced(plot, *w.dc, w.client, fileName);
+    GuardedExport([&] {
+        WindowDevice w(window);
+        if (w.dc) SaveEnhanced(plot, *w.dc, w.client, fileName);
+    });
 }
 
 KVX_SIMULATOR_API void PlotDrawOldStyleMetaFileWithName(int plot, draw::DeviceContext* dc, const char* fileName)
 {
-    if (dc) SaveOldStyle(plot, *dc, ClientOf(*dc), fileName);
+    GuardedExport([&] {
+        if (dc) SaveOldStyle(plot, *dc, ClientOf(*dc), fileName);
+    });
 }
 
 KVX_SIMULATOR_API void PlotDrawOldStyleMetaFileWithNameFromWindowHandle(int plot, platform::HWND window,
                                                                         const char* fileName)
 {
-    WindowDevice w(window);
-    if (w.dc) SaveOldStyle(plot, *w.dc, w.client, fileName);
+    GuardedExport([&] {
+        WindowDevice w(window);
+        if (w.dc) SaveOldStyle(plot, *w.dc, w.client, fileName);
+    });
 }
 
 KVX_SIMULATOR_API void PlotCopyToClipboard(int plot, draw::DeviceContext* dc)
 {
-    if (dc) CopyPlot(plot, *dc, ClientOf(*dc), dc->WindowFromDC());
+    GuardedExport([&] {
+        if (dc) CopyPlot(plot, *dc, ClientOf(*dc), dc->WindowFromDC());
+    });
 }
 
 KVX_SIMULATOR_API void PlotCopyToClipboardFromWindowHandle(int plot, platform::HWND window)
 {
-    WindowDevice w(window);
-    if (w.dc) CopyPlot(plot, *w.dc, w.client, window);
+    GuardedExport([&] {
+        WindowDevice w(window);
+        if (w.dc) CopyPlot(plot, *w.dc, w.client, window);
+    });
 }
 
 KVX_SIMULATOR_API void CopyContentsOfWindowToClipBoard(platform::HWND window)
 {
-    WindowDevice w(window);
-    if (!w.dc) return;
-    std::shared_ptr<draw::RasterImage> surface = draw::GetWindowSurface(window);
-    PutOnClipboard(window, platform::CF_BITMAP, surface ? draw::ImageToDib(*surface) : std::string());
+    GuardedExport([&] {
+        WindowDevice w(window);
+        if (!w.dc) return;
+        std::shared_ptr<draw::RasterImage> surface = draw::GetWindowSurface(window);
+        PutOnClipboard(window, platform::CF_BITMAP, surface ? draw::ImageToDib(*surface) : std::string());
+    });
 }

@@ -1,5 +1,6 @@
 #include "simulator/plots/plottables.h"
 
+#include "simulator/model/guardedexport.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmanager.h"
 
@@ -16,6 +17,16 @@ void ForgetPlotsOf(const PlotManager* manager)
             if (Plot* p = table->Get(i); p && p->GetOwner() == manager) table->Release(i);
 }
 
-KVX_SIMULATOR_API Plot* GetGraphPlot(int plot) { return GraphPlotTable.Get(plot); }
+KVX_SIMULATOR_API Plot* GetGraphPlot(int plot)
+{
+    return GuardedExport(static_cast<Plot*>(nullptr), [&]() -> Plot* {
+        return GraphPlotTable.Get(plot);
+    });
+}
 
-KVX_SIMULATOR_API Plot* GetD3DPlot(int plot) { return D3DPlotTable.Get(plot); }
+KVX_SIMULATOR_API Plot* GetD3DPlot(int plot)
+{
+    return GuardedExport(static_cast<Plot*>(nullptr), [&]() -> Plot* {
+        return D3DPlotTable.Get(plot);
+    });
+}
