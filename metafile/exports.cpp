@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include "exportguard.h"
 #include "metafile/builder.h"
 #include "metafile/metafile.h"
 #include "metafile/filedialogs.h"
@@ -27,6 +29,14 @@ char g_path[kPathBuffer];
 std::atomic<FileDialogHost*> g_host{nullptr};
 
 void Warn(const std::string& text) { platform::MessageBox(text.c_str(), "error", platform::MB_ICONWARNING); }
+
+// Nothing thrown inside an export crosses the C boundary: it is shown like
+// the library's other errors and the export gives its neutral result.
+template <class Result, class Body>
+Result GuardedExport(Result neutral, Body&& body) noexcept
+{
+    return kvx::GuardExport(neutral, [](const char* text) { Warn(text); }, std::forward<Body>(body));
+}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
@@ -118,71 +128,83 @@ TextBlock2 SetTextBlock2(TextBlock2 f) { return TheCallbacks().text2 = f; }
 
 int MakeMetaFile()
 {
-    if (!platform::OpenClipboard(nullptr)) {
-        Warn("Could not open the clipboard");
-        return 0;
-    }
-    std::string bytes;
-    if (!platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
+    return GuardedExport(0, [&]() -> int {
+        if (!platform::OpenClipboard(nullptr)) {
+            Warn("Could not open the clipboard");
+            return 0;
+        }
+        std::string bytes;
+        if (!platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
+            platform::CloseClipboard();
+            Warn("Could not find metafile on the clipboard");
+            return 0;
+        }
+        const int result = ConvertEnhancedMetafile(bytes, nullptr);
         platform::CloseClipboard();
-        Warn("Could not find metafile on the clipboard");
-        return 0;
-    }
-    const int result = ConvertEnhancedMetafile(bytes, nullptr);
-    platform::CloseClipboard();
-    return result;
+        return result;
+    });
 }
 
 int MakeMetaFileFromFile()
 {
-    FileDialogRequest request;
-    request.title = "Open a metafile from disk";
-    request.filters = {{"Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
-    request.mustExist = true;
-    const char* path = RunDialog(request);
-    if (!path) return 0;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        Warn(std::string("Could not open the metafile ") + path);
-        return 0;
-    }
-    return ConvertEnhancedMetafile(bytes, path);
+    return GuardedExport(0, [&]() -> int {
+        FileDialogRequest request;
+        request.title = "Open a metafile from disk";
+        request.filters = {{"Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
+        request.mustExist = true;
+        const char* path = RunDialog(request);
+        if (!path) return 0;
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes)) {
+            Warn(std::string("Could not open the metafile ") + path);
+            return 0;
+        }
+        return ConvertEnhancedMetafile(bytes, path);
+    });
 }
 
 int HasMetaFileOnClipboard()
 {
-    return platform::IsClipboardFormatAvailable(platform::CF_ENHMETAFILE) ||
-                   platform::IsClipboardFormatAvailable(platform::CF_METAFILEPICT) ?
-               1 :
-               0;
+    return GuardedExport(0, [&]() -> int {
+        return platform::IsClipboardFormatAvailable(platform::CF_ENHMETAFILE) ||
+                       platform::IsClipboardFormatAvailable(platform::CF_METAFILEPICT) ?
+                   1 :
+                   0;
+    });
 }
 
 int CopyMetaFileFromClipboard()
 {
-    if (!platform::OpenClipboard(nullptr)) return 0;
-    std::string bytes;
-    int result = 0;
-    if (platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
-        FileDialogRequest request;
-        request.save = true;
-        request.title = "Save clipboard contents to metafile";
-        request.filters = {{"Enhanced Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
-        if (const char* path = RunDialog(request)) result = draw::WriteFileBytes(path, bytes) ? 1 : 0;
-    }
-    platform::CloseClipboard();
-    return result;
+    return GuardedExport(0, [&]() -> int {
+        if (!platform::OpenClipboard(nullptr)) return 0;
+        std::string bytes;
+        int result = 0;
+        if (platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
+            FileDialogRequest request;
+            request.save = true;
+            request.title = "Save clipboard contents to metafile";
+            request.filters = {{"Enhanced Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
+            if (const char* path = RunDialog(request)) result = draw::WriteFileBytes(path, bytes) ? 1 : 0;
+        }
+        platform::CloseClipboard();
+        return result;
+    });
 }
 
 char* FileOpenDialog(const char* title, const char* folder, const char* file,
                                                             const char* filter)
 {
-    return FileDialog(false, title, folder, file, filter);
+    return GuardedExport(static_cast<char*>(nullptr), [&]() -> char* {
+        return FileDialog(false, title, folder, file, filter);
+    });
 }
 
 char* FileSaveDialog(const char* title, const char* folder, const char* file,
                                                             const char* filter)
 {
-    return FileDialog(true, title, folder, file, filter);
+    return GuardedExport(static_cast<char*>(nullptr), [&]() -> char* {
+        return FileDialog(true, title, folder, file, filter);
+    });
 }
 
 }  // extern "C"

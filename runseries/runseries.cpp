@@ -3,31 +3,39 @@
 #include <memory>
 #include <new>
 
+#include "exportguard.h"
 #include "runseries/quasinewtonoptimizer.h"
 
 #define RUNSERIES_API extern "C" __attribute__((visibility("default")))
 
 namespace {
 std::unique_ptr<MulRunObject> object;
+
+// The library has no log of its own: a caught error gives the neutral result.
+void Ignore(const char*) {}
 }
 
 RUNSERIES_API int Initialize()
 {
-    object.reset();
-    // A failure is reported as one, so the host does not run without object.
-    object.reset(new (std::nothrow) QuasiNewtonOptimizer);
-    return object ? 1 : 0;
+    return kvx::GuardExport(0, Ignore, [] {
+        object.reset();
+        // A failure is reported as one, so the host does not run without object.
+        object.reset(new (std::nothrow) QuasiNewtonOptimizer);
+        return object ? 1 : 0;
+    });
 }
 
 RUNSERIES_API int Terminate()
 {
-    object.reset();
+    kvx::GuardExport(Ignore, [] { object.reset(); });
     return 1;
 }
 
 RUNSERIES_API void ClearSettings()
 {
-    if (object) object->ClearSettings();
+    kvx::GuardExport(Ignore, [] {
+        if (object) object->ClearSettings();
+    });
 }
 
 RUNSERIES_API void SetDoSimulationRunCallback(RunCallback callback)
@@ -37,33 +45,39 @@ RUNSERIES_API void SetDoSimulationRunCallback(RunCallback callback)
 
 RUNSERIES_API void AddParameter(const char* name, double* value, double minimum, double maximum)
 {
-    try {
+    kvx::GuardExport(Ignore, [&] {
         if (object) object->AddParameter(name, value, minimum, maximum);
-    } catch (...) {
-    }
+    });
 }
 
 RUNSERIES_API void SetCriteriumVariable(const char* name, double* value)
 {
-    try {
+    kvx::GuardExport(Ignore, [&] {
         if (object) object->SetCriteriumVariable(name, value);
-    } catch (...) {
-    }
+    });
 }
 
 RUNSERIES_API void StartMultipleRun()
 {
-    try {
+    kvx::GuardExport(Ignore, [&] {
         if (object) object->StartMultipleRun();
-    } catch (...) {
-    }
+    });
 }
 
 RUNSERIES_API void ShowSetupDialog()
 {
-    if (object) object->ShowSetupDialog();
+    kvx::GuardExport(Ignore, [] {
+        if (object) object->ShowSetupDialog();
+    });
 }
 
-RUNSERIES_API const char* WriteExperimentData() { return object ? object->WriteExperimentData() : nullptr; }
+RUNSERIES_API const char* WriteExperimentData()
+{
+    return kvx::GuardExport(static_cast<const char*>(nullptr), Ignore,
+                            []() -> const char* { return object ? object->WriteExperimentData() : nullptr; });
+}
 
-RUNSERIES_API int ReadExperimentData(const char* text) { return object ? object->ReadExperimentData(text) : 0; }
+RUNSERIES_API int ReadExperimentData(const char* text)
+{
+    return kvx::GuardExport(0, Ignore, [&] { return object ? object->ReadExperimentData(text) : 0; });
+}

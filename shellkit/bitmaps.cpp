@@ -6,6 +6,7 @@
 
 #include "platform/draw/rasterimage.h"
 #include "shellkit/canvas.h"
+#include "shellkit/guardedexport.h"
 #include "shellkit/shellkit.h"
 
 namespace shellkit {
@@ -104,29 +105,37 @@ extern "C" {
 
 int DrawBitmap(int x, int y, int width, int height, int, int bitsPerPixel, const void* pixels)
 {
-    // True colour only: the caller's pixels have red first.
-    if (bitsPerPixel != 24 && bitsPerPixel != 32) return TheCanvas().open ? 1 : 0;
-    return Draw(x, y, width, height, bitsPerPixel, pixels, nullptr);
+    return GuardedExport(0, [&]() -> int {
+        // True colour only: the caller's pixels have red first.
+        if (bitsPerPixel != 24 && bitsPerPixel != 32) return TheCanvas().open ? 1 : 0;
+        return Draw(x, y, width, height, bitsPerPixel, pixels, nullptr);
+    });
 }
 
 int DrawPallettedBitmap(int x, int y, int width, int height, int bitsPerPixel, const void* pixels,
                         const void* palette)
 {
-    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) return TheCanvas().open ? 1 : 0;
-    if (!palette) return 0;
-    return Draw(x, y, width, height, bitsPerPixel, pixels, palette);
+    return GuardedExport(0, [&]() -> int {
+        if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) return TheCanvas().open ? 1 : 0;
+        if (!palette) return 0;
+        return Draw(x, y, width, height, bitsPerPixel, pixels, palette);
+    });
 }
 
 void* StretchBitmap(const KvxRect* picture, KvxRect* source, const KvxRect* target, int bitsPerPixel,
                     const void* pixels)
 {
-    return Stretch(picture, source, target, bitsPerPixel, pixels);
+    return GuardedExport(static_cast<void*>(nullptr), [&]() -> void* {
+        return Stretch(picture, source, target, bitsPerPixel, pixels);
+    });
 }
 
 void* StretchPallettedBitmap(const KvxRect* picture, KvxRect* source, const KvxRect* target, int bitsPerPixel,
                              const void* pixels)
 {
-    return Stretch(picture, source, target, bitsPerPixel, pixels);
+    return GuardedExport(static_cast<void*>(nullptr), [&]() -> void* {
+        return Stretch(picture, source, target, bitsPerPixel, pixels);
+    });
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "platform/draw/metafilewriter.h"
 #include "platform/draw/windowsurface.h"
 #include "shellkit/canvasstate.h"
+#include "shellkit/guardedexport.h"
 #include "shellkit/shellkit.h"
 
 namespace shellkit {
@@ -165,124 +166,187 @@ extern "C" {
 
 int DrawInitialize(KvxWindow window, KvxRect rect, const char* fileName)
 {
-    return OpenCanvas(window, ToRect(rect), fileName) ? 1 : 0;
+    return GuardedExport(0, [&]() -> int {
+        return OpenCanvas(window, ToRect(rect), fileName) ? 1 : 0;
+    });
 }
 
 int DrawLine(KvxPoint from, KvxPoint to)
 {
-    Canvas& c = TheCanvas();
-    if (!c.open) return 0;
-    Selection selection(c, Use::Outline);
-    c.metafile->MoveTo(from.x, from.y);
-    c.metafile->LineTo(to.x, to.y);
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        Canvas& c = TheCanvas();
+        if (!c.open) return 0;
+        Selection selection(c, Use::Outline);
+        c.metafile->MoveTo(from.x, from.y);
+        c.metafile->LineTo(to.x, to.y);
+        return 1;
+    });
 }
 
-int DrawPolyline(const KvxPoint* points, int count) { return Points(points, count, Use::Outline, false); }
-int FillPolyline(const KvxPoint* points, int count) { return Points(points, count, Use::Fill, true); }
-int DrawAndFillPolyline(const KvxPoint* points, int count) { return Points(points, count, Use::Both, true); }
-int DrawRectangle(KvxRect rect) { return Shape(rect, Use::Outline, false); }
-int FillRectangle(KvxRect rect) { return Shape(rect, Use::Fill, false); }
-int DrawAndFillRectangle(KvxRect rect) { return Shape(rect, Use::Both, false); }
-int DrawEllipse(KvxRect rect) { return Shape(rect, Use::Outline, true); }
-int FillEllipse(KvxRect rect) { return Shape(rect, Use::Fill, true); }
-int DrawAndFillEllipse(KvxRect rect) { return Shape(rect, Use::Both, true); }
+int DrawPolyline(const KvxPoint* points, int count)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Points(points, count, Use::Outline, false);
+    });
+}
+int FillPolyline(const KvxPoint* points, int count)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Points(points, count, Use::Fill, true);
+    });
+}
+int DrawAndFillPolyline(const KvxPoint* points, int count)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Points(points, count, Use::Both, true);
+    });
+}
+int DrawRectangle(KvxRect rect)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Shape(rect, Use::Outline, false);
+    });
+}
+int FillRectangle(KvxRect rect)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Shape(rect, Use::Fill, false);
+    });
+}
+int DrawAndFillRectangle(KvxRect rect)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Shape(rect, Use::Both, false);
+    });
+}
+int DrawEllipse(KvxRect rect)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Shape(rect, Use::Outline, true);
+    });
+}
+int FillEllipse(KvxRect rect)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Shape(rect, Use::Fill, true);
+    });
+}
+int DrawAndFillEllipse(KvxRect rect)
+{
+    return GuardedExport(0, [&]() -> int {
+        return Shape(rect, Use::Both, true);
+    });
+}
 
 int DrawTextString(KvxRect rect, const char* text)
 {
-    Canvas& c = TheCanvas();
-    if (!c.open) return 0;
-    if (!text) return 1;
-    Selection selection(c, Use::Outline);
-    draw::DeviceContext& dc = *c.metafile;
-    draw::HGDIOBJ oldFont = c.font ? dc.SelectObject(c.font) : nullptr;
-    dc.SetTextColor(SharedDrawSettings().currentColour);
-    dc.SetBkMode(draw::TRANSPARENT);
-    const unsigned oldAlign = dc.SetTextAlign(draw::TA_LEFT | draw::TA_TOP);
-    // Lines from the top left of the rectangle, without clipping or prefix
-    // processing (the bottom flag counts only for single lines).
-    const std::string all = AnsiToUtf8(text);
-    const int lineHeight = dc.GetTextExtent("Ag").cy;
-    int y = rect.top;
-    std::size_t start = 0;
-    while (start <= all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) dc.TextOut(rect.left, y, line);
-        y += lineHeight;
-        start = end + 1;
-    }
-    dc.SetTextAlign(oldAlign);
-    if (oldFont) dc.SelectObject(oldFont);
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        Canvas& c = TheCanvas();
+        if (!c.open) return 0;
+        if (!text) return 1;
+        Selection selection(c, Use::Outline);
+        draw::DeviceContext& dc = *c.metafile;
+        draw::HGDIOBJ oldFont = c.font ? dc.SelectObject(c.font) : nullptr;
+        dc.SetTextColor(SharedDrawSettings().currentColour);
+        dc.SetBkMode(draw::TRANSPARENT);
+        const unsigned oldAlign = dc.SetTextAlign(draw::TA_LEFT | draw::TA_TOP);
+        // Lines from the top left of the rectangle, without clipping or prefix
+        // processing (the bottom flag counts only for single lines).
+        const std::string all = AnsiToUtf8(text);
+        const int lineHeight = dc.GetTextExtent("Ag").cy;
+        int y = rect.top;
+        std::size_t start = 0;
+        while (start <= all.size()) {
+            std::size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) dc.TextOut(rect.left, y, line);
+            y += lineHeight;
+            start = end + 1;
+        }
+        dc.SetTextAlign(oldAlign);
+        if (oldFont) dc.SelectObject(oldFont);
+        return 1;
+    });
 }
 
 int SetDrawColor(std::uint32_t colour)
 {
-    SharedDrawSettings().currentColour = colour & 0xFFFFFFu;
-    TheCanvas().pen = KeptPen();
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        SharedDrawSettings().currentColour = colour & 0xFFFFFFu;
+        TheCanvas().pen = KeptPen();
+        return 1;
+    });
 }
 
 int SetWidth(int width)
 {
-    SharedDrawSettings().penWidth = width < 0 ? 0 : width;
-    TheCanvas().pen = KeptPen();
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        SharedDrawSettings().penWidth = width < 0 ? 0 : width;
+        TheCanvas().pen = KeptPen();
+        return 1;
+    });
 }
 
 int SetStyle(int style)
 {
-    SharedDrawSettings().penStyle = style;
-    TheCanvas().pen = KeptPen();
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        SharedDrawSettings().penStyle = style;
+        TheCanvas().pen = KeptPen();
+        return 1;
+    });
 }
 
 int SetFillColor(std::uint32_t colour)
 {
-    SharedDrawSettings().fillColour = colour & 0xFFFFFFu;
-    TheCanvas().brush = draw::CreateSolidBrush(colour);
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        SharedDrawSettings().fillColour = colour & 0xFFFFFFu;
+        TheCanvas().brush = draw::CreateSolidBrush(colour);
+        return 1;
+    });
 }
 
 int SetFont(const char* face, int height, int bold, int underline, int italic, const char* charsetName)
 {
-    draw::LOGFONT& font = SharedFontDescription();
-    font = draw::LOGFONT{};
-    draw::SetFaceName(font, face ? face : "");
-    font.lfPitchAndFamily = 2;  // variable pitch
-    font.lfHeight = height;
-    font.lfWeight = bold > 0 ? draw::FW_BOLD : draw::FW_NORMAL;
-    font.lfItalic = italic > 0;
-    font.lfUnderline = underline > 0;
-    font.lfCharSet = draw::ANSI_CHARSET;
-    if (charsetName && std::strcmp(charsetName, "oem") == 0) font.lfCharSet = draw::OEM_CHARSET;
-    if (charsetName && std::strcmp(charsetName, "symbol") == 0) font.lfCharSet = draw::SYMBOL_CHARSET;
-    if (face && strncasecmp(face, "symbol", 6) == 0) font.lfCharSet = draw::SYMBOL_CHARSET;
-    TheCanvas().font = draw::CreateFontIndirect(font);
-    return TheCanvas().font ? 1 : 0;
+    return GuardedExport(0, [&]() -> int {
+        draw::LOGFONT& font = SharedFontDescription();
+        font = draw::LOGFONT{};
+        draw::SetFaceName(font, face ? face : "");
+        font.lfPitchAndFamily = 2;  // variable pitch
+        font.lfHeight = height;
+        font.lfWeight = bold > 0 ? draw::FW_BOLD : draw::FW_NORMAL;
+        font.lfItalic = italic > 0;
+        font.lfUnderline = underline > 0;
+        font.lfCharSet = draw::ANSI_CHARSET;
+        if (charsetName && std::strcmp(charsetName, "oem") == 0) font.lfCharSet = draw::OEM_CHARSET;
+        if (charsetName && std::strcmp(charsetName, "symbol") == 0) font.lfCharSet = draw::SYMBOL_CHARSET;
+        if (face && strncasecmp(face, "symbol", 6) == 0) font.lfCharSet = draw::SYMBOL_CHARSET;
+        TheCanvas().font = draw::CreateFontIndirect(font);
+        return TheCanvas().font ? 1 : 0;
+    });
 }
 
 int DrawTerminate()
 {
-    Canvas& c = TheCanvas();
-    if (!c.open) return 0;
-    const std::string emf = CanvasMetafile();
-    int result = emf.empty() ? 0 : 1;
-    if (c.fileName) {
-        if (result) result = draw::WriteFileBytes(*c.fileName, emf) ? 1 : 0;
-    } else if (result && platform::OpenClipboard(&c)) {
-        if (platform::EmptyClipboard()) {
-            const unsigned format = platform::RegisterClipboardFormat("Korvex model");
-            if (!PendingModelText().empty()) platform::SetClipboardData(format, PendingModelText());
-            platform::SetClipboardData(platform::CF_ENHMETAFILE, emf);
+    return GuardedExport(0, [&]() -> int {
+        Canvas& c = TheCanvas();
+        if (!c.open) return 0;
+        const std::string emf = CanvasMetafile();
+        int result = emf.empty() ? 0 : 1;
+        if (c.fileName) {
+            if (result) result = draw::WriteFileBytes(*c.fileName, emf) ? 1 : 0;
+        } else if (result && platform::OpenClipboard(&c)) {
+            if (platform::EmptyClipboard()) {
+                const unsigned format = platform::RegisterClipboardFormat("Korvex model");
+                if (!PendingModelText().empty()) platform::SetClipboardData(format, PendingModelText());
+                platform::SetClipboardData(platform::CF_ENHMETAFILE, emf);
+            }
+            platform::CloseClipboard();
         }
-        platform::CloseClipboard();
-    }
-    CloseCanvas();
-    return result;
+        CloseCanvas();
+        return result;
+    });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "platform/draw/screen.h"
 #include "platform/ui/commondialogs.h"
 #include "shellkit/canvasstate.h"
+#include "shellkit/guardedexport.h"
 
 namespace {
 
@@ -115,14 +116,54 @@ draw::LOGFONT FromDialog(const ui::LOGFONT& u)
 extern "C" {
 
 // The non-client fonts of a 96-dpi desktop: 9-point Arial, the caption bold.
-const char* CaptionFontName() { return Checked(Described(-12, draw::FW_BOLD, "Arial")); }
-const char* SmallCaptionFontName() { return Checked(Described(-12, draw::FW_NORMAL, "Arial")); }
-const char* MenuFontName() { return Checked(Described(-12, draw::FW_NORMAL, "Arial")); }
-const char* StatusFontName() { return Checked(Described(-12, draw::FW_NORMAL, "Arial")); }
-const char* MessageFontName() { return Checked(Described(-12, draw::FW_NORMAL, "Arial")); }
-const char* IconFontName() { return Checked(Described(-12, draw::FW_NORMAL, "Arial")); }
-const char* GUIFontName() { return StockFontName(draw::DEFAULT_GUI_FONT); }
-const char* SystemFontName() { return StockFontName(draw::SYSTEM_FONT); }
+const char* CaptionFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return Checked(Described(-12, draw::FW_BOLD, "Arial"));
+    });
+}
+const char* SmallCaptionFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
+    });
+}
+const char* MenuFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
+    });
+}
+const char* StatusFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
+    });
+}
+const char* MessageFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
+    });
+}
+const char* IconFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
+    });
+}
+const char* GUIFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return StockFontName(draw::DEFAULT_GUI_FONT);
+    });
+}
+const char* SystemFontName()
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return StockFontName(draw::SYSTEM_FONT);
+    });
+}
 
 int FontSize()
 {
@@ -139,20 +180,22 @@ int FontSizeOrg() { return shellkit::SharedFontDescription().lfHeight; }
 
 const char* GetFontName(const char* faceName)
 {
-    faceBuffer[0] = '\0';
-    draw::LOGFONT& shared = shellkit::SharedFontDescription();
-    if (faceName) draw::SetFaceName(shared, faceName);
-    const ui::LOGFONT start = ToDialog(shared);
-    ui::CFontDialog dialog(&start, ui::CF_SCREENFONTS | ui::CF_EFFECTS);
-    dialog.SetColor(shellkit::SharedDrawSettings().currentColour);
-    if (dialog.DoModal() != ui::IDOK) return faceBuffer;
-    shared = FromDialog(dialog.GetCurrentFont());
-    shellkit::SharedDrawSettings().currentColour = dialog.GetColor() & 0xFFFFFFu;
-    if (!KnownCharSet(shared.lfCharSet)) {
-        shared.lfHeight = -10;
-        return Face("Arial");
-    }
-    return Face(shared.lfFaceName);
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        faceBuffer[0] = '\0';
+        draw::LOGFONT& shared = shellkit::SharedFontDescription();
+        if (faceName) draw::SetFaceName(shared, faceName);
+        const ui::LOGFONT start = ToDialog(shared);
+        ui::CFontDialog dialog(&start, ui::CF_SCREENFONTS | ui::CF_EFFECTS);
+        dialog.SetColor(shellkit::SharedDrawSettings().currentColour);
+        if (dialog.DoModal() != ui::IDOK) return faceBuffer;
+        shared = FromDialog(dialog.GetCurrentFont());
+        shellkit::SharedDrawSettings().currentColour = dialog.GetColor() & 0xFFFFFFu;
+        if (!KnownCharSet(shared.lfCharSet)) {
+            shared.lfHeight = -10;
+            return Face("Arial");
+        }
+        return Face(shared.lfFaceName);
+    });
 }
 
 std::uint32_t GetFontColor() { return shellkit::SharedDrawSettings().currentColour; }
@@ -177,9 +220,11 @@ std::uint32_t ToolTipForeground() { return draw::GetSysColor(draw::COLOR_INFOTEX
 
 const void* GetSystemFont()
 {
-    // Stock objects are kept by the drawing layer for the whole run.
-    static const draw::HGDIOBJ systemFont = draw::GetStockObject(draw::SYSTEM_FONT);
-    return systemFont.get();
+    return shellkit::GuardedExport(static_cast<const void*>(nullptr), [&]() -> const void* {
+        // Stock objects are kept by the drawing layer for the whole run.
+        static const draw::HGDIOBJ systemFont = draw::GetStockObject(draw::SYSTEM_FONT);
+        return systemFont.get();
+    });
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "shellkit/canvas.h"
 #include "shellkit/canvasstate.h"
 #include "shellkit/printfit.h"
+#include "shellkit/guardedexport.h"
 #include "shellkit/shellkit.h"
 
 namespace shellkit {
@@ -63,59 +64,70 @@ using namespace shellkit;
 
 extern "C" {
 
-int PrintInitialize(KvxWindow window, KvxRect rect) { return StartPrintCanvas(window, rect, nullptr, true, false); }
+int PrintInitialize(KvxWindow window, KvxRect rect)
+{
+    return GuardedExport(0, [&]() -> int {
+        return StartPrintCanvas(window, rect, nullptr, true, false);
+    });
+}
 
 int PrintInitializeWithSelection(KvxWindow window, KvxRect all, KvxRect selection, int preselect)
 {
-    return StartPrintCanvas(window, all, &selection, preselect != 0, preselect != 0);
+    return GuardedExport(0, [&]() -> int {
+        return StartPrintCanvas(window, all, &selection, preselect != 0, preselect != 0);
+    });
 }
 
 int PrintTerminate()
 {
-    Canvas& c = TheCanvas();
-    if (!c.open) return 0;
-    if (!c.printer) {
+    return GuardedExport(0, [&]() -> int {
+        Canvas& c = TheCanvas();
+        if (!c.open) return 0;
+        if (!c.printer) {
+            CloseCanvas();
+            return 0;
+        }
+        draw::Replay(*c.recording, c.printer->GetSurface(), c.rect, c.target);
+        c.printer->EndPage();
+        const int ended = c.printer->EndDoc();
         CloseCanvas();
-        return 0;
-    }
-    draw::Replay(*c.recording, c.printer->GetSurface(), c.rect, c.target);
-    c.printer->EndPage();
-    const int ended = c.printer->EndDoc();
-    CloseCanvas();
-    return ended > 0 ? 1 : 0;
+        return ended > 0 ? 1 : 0;
+    });
 }
 
 int PrintText(int, const char* text)
 {
-    draw::PrintDialogRequest request;
-    draw::PrintDialogAnswer answer;
-    if (!draw::CurrentPrintDialogHost().ShowPrintDialog(request, answer)) return 0;
-    draw::PrinterDC printer(answer.printer);
-    if (printer.StartDoc(kDocumentName) <= 0) return 0;
-    printer.SetBkMode(draw::TRANSPARENT);
-    const int lineHeight = std::max(printer.GetDeviceCaps(draw::LOGPIXELSY) * 12 / 72, 1);
-    SetFont("Arial", lineHeight, 0, 0, 0, "ansi");
-    printer.SelectObject(TheCanvas().font);
-    // At least one line per page, so a page shorter than a line still
-    // makes progress.
-    const int linesPerPage = std::max(printer.GetDeviceCaps(draw::VERTRES) / lineHeight, 1);
-    const std::string all = text ? text : "";
-    std::size_t at = 0;
-    while (at < all.size()) {
-        printer.StartPage();
-        for (int i = 0; i < linesPerPage && at < all.size(); ++i) {
-            std::size_t end = all.find('\r', at);
-            if (end == std::string::npos) end = all.size();
-            const std::string line = all.substr(at, end - at);
-            at = end + 1;
-            // The line feed of a CR LF pair is not printed.
-            if (at < all.size() && all[at] == '\n') ++at;
-            if (!line.empty()) printer.TextOut(1, i * lineHeight, AnsiToUtf8(line));
+    return GuardedExport(0, [&]() -> int {
+        draw::PrintDialogRequest request;
+        draw::PrintDialogAnswer answer;
+        if (!draw::CurrentPrintDialogHost().ShowPrintDialog(request, answer)) return 0;
+        draw::PrinterDC printer(answer.printer);
+        if (printer.StartDoc(kDocumentName) <= 0) return 0;
+        printer.SetBkMode(draw::TRANSPARENT);
+        const int lineHeight = std::max(printer.GetDeviceCaps(draw::LOGPIXELSY) * 12 / 72, 1);
+        SetFont("Arial", lineHeight, 0, 0, 0, "ansi");
+        printer.SelectObject(TheCanvas().font);
+        // At least one line per page, so a page shorter than a line still
+        // makes progress.
+        const int linesPerPage = std::max(printer.GetDeviceCaps(draw::VERTRES) / lineHeight, 1);
+        const std::string all = text ? text : "";
+        std::size_t at = 0;
+        while (at < all.size()) {
+            printer.StartPage();
+            for (int i = 0; i < linesPerPage && at < all.size(); ++i) {
+                std::size_t end = all.find('\r', at);
+                if (end == std::string::npos) end = all.size();
+                const std::string line = all.substr(at, end - at);
+                at = end + 1;
+                // The line feed of a CR LF pair is not printed.
+                if (at < all.size() && all[at] == '\n') ++at;
+                if (!line.empty()) printer.TextOut(1, i * lineHeight, AnsiToUtf8(line));
+            }
+            printer.EndPage();
         }
-        printer.EndPage();
-    }
-    TheCanvas().font.reset();
-    return printer.EndDoc() > 0 ? 1 : 0;
+        TheCanvas().font.reset();
+        return printer.EndDoc() > 0 ? 1 : 0;
+    });
 }
 
 }  // extern "C"

@@ -19,6 +19,7 @@
 #include "platform/uihost.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/windows.h"
+#include "shellkit/guardedexport.h"
 
 extern char** environ;
 
@@ -95,82 +96,98 @@ int SetWindowToFront(KvxWindowHandle window)
 
 KvxWindowHandle CreateFrame(KvxWindowHandle parent, int x, int y, int right, int bottom)
 {
-    if (!platform::IsWindow(parent) || right <= x || bottom <= y) return 0;
-    platform::WindowDesc desc;
-    desc.className = "mdiclient";
-    desc.style = platform::WS_CHILD | platform::WS_VISIBLE;
-    desc.rect = {x, y, right, bottom};
-    desc.parent = parent;
-    desc.id = kFrameId;
-    return platform::CreateWindow(desc);
+    return shellkit::GuardedExport(0, [&]() -> KvxWindowHandle {
+        if (!platform::IsWindow(parent) || right <= x || bottom <= y) return 0;
+        platform::WindowDesc desc;
+        desc.className = "mdiclient";
+        desc.style = platform::WS_CHILD | platform::WS_VISIBLE;
+        desc.rect = {x, y, right, bottom};
+        desc.parent = parent;
+        desc.id = kFrameId;
+        return platform::CreateWindow(desc);
+    });
 }
 
 void DestroyFrame(KvxWindowHandle window)
 {
-    if (window) platform::DestroyWindow(window);
+    shellkit::GuardedExport([&] {
+        if (window) platform::DestroyWindow(window);
+    });
 }
 
 std::intptr_t DefaultWindowProc(KvxWindowHandle window, unsigned message, std::uintptr_t, std::intptr_t)
 {
-    if (message == kClose) platform::DestroyWindow(window);
-    return 0;
+    return shellkit::GuardedExport(0, [&]() -> std::intptr_t {
+        if (message == kClose) platform::DestroyWindow(window);
+        return 0;
+    });
 }
 
 int IsPlatformWindowsNT() { return 0; }
 
 KvxColour MyChooseColor(KvxColour initial)
 {
-    ui::CColorDialog dialog(initial, ui::CC_FULLOPEN | ui::CC_ANYCOLOR);
-    char key[16];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(key, sizeof key, "color%d", i);
-        dialog.CustomColors()[i] = static_cast<KvxColour>(platform::GetProfileInt(kColourSection, key, 16777215));
-    }
-    if (dialog.DoModal() != ui::IDOK) return initial;
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(key, sizeof key, "color%d", i);
-        platform::WriteProfileInt(kColourSection, key, static_cast<int>(dialog.CustomColors()[i]));
-    }
-    return dialog.GetColor();
+    return shellkit::GuardedExport(initial, [&]() -> KvxColour {
+        ui::CColorDialog dialog(initial, ui::CC_FULLOPEN | ui::CC_ANYCOLOR);
+        char key[16];
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(key, sizeof key, "color%d", i);
+            dialog.CustomColors()[i] = static_cast<KvxColour>(platform::GetProfileInt(kColourSection, key, 16777215));
+        }
+        if (dialog.DoModal() != ui::IDOK) return initial;
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(key, sizeof key, "color%d", i);
+            platform::WriteProfileInt(kColourSection, key, static_cast<int>(dialog.CustomColors()[i]));
+        }
+        return dialog.GetColor();
+    });
 }
 
 const char* FileOpenDialog(const char* title, const char* fileName, const char* folder, const char* extension,
                            const char* filter, int* filterIndex)
 {
-    return FileDialog(true, title, fileName, folder, extension, filter, filterIndex);
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return FileDialog(true, title, fileName, folder, extension, filter, filterIndex);
+    });
 }
 
 const char* FileSaveDialog(const char* title, const char* fileName, const char* folder, const char* extension,
                            const char* filter, int* filterIndex)
 {
-    return FileDialog(false, title, fileName, folder, extension, filter, filterIndex);
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return FileDialog(false, title, fileName, folder, extension, filter, filterIndex);
+    });
 }
 
 const char* SelectFolder(const char* initialFolder)
 {
-    static char chosenFolder[PATH_MAX];
-    platform::FolderBrowserRequest request;
-    request.title = "Select a Folder";
-    request.caption = "Korvex Browse For Folder";
-    request.initialFolder = Text(initialFolder).substr(0, 259);
-    request.fileSystemOnly = true;
-    request.topmost = true;
-    std::string chosen;
-    if (!platform::CurrentUiHost().BrowseForFolder(request, chosen) || chosen.empty()) return nullptr;
-    return CopyResult(chosenFolder, chosen) ? chosenFolder : nullptr;
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        static char chosenFolder[PATH_MAX];
+        platform::FolderBrowserRequest request;
+        request.title = "Select a Folder";
+        request.caption = "Korvex Browse For Folder";
+        request.initialFolder = Text(initialFolder).substr(0, 259);
+        request.fileSystemOnly = true;
+        request.topmost = true;
+        std::string chosen;
+        if (!platform::CurrentUiHost().BrowseForFolder(request, chosen) || chosen.empty()) return nullptr;
+        return CopyResult(chosenFolder, chosen) ? chosenFolder : nullptr;
+    });
 }
 
 int ShowLibraryBrowser(const void*, const void*, const void*, const void*, const void*, const char* folder)
 {
-    const std::string root = Text(folder);
-    shellkit::ProgramStarter starter;
-    {
-        std::lock_guard<std::mutex> lock(starterMutex);
-        starter = Starter();
-    }
-    // The folder is one argument of its own, whatever it contains.
-    if (!starter({"xdg-open", root})) platform::MessageBox("failed to start explorer", root.c_str(), platform::MB_OK);
-    return 0;
+    return shellkit::GuardedExport(0, [&]() -> int {
+        const std::string root = Text(folder);
+        shellkit::ProgramStarter starter;
+        {
+            std::lock_guard<std::mutex> lock(starterMutex);
+            starter = Starter();
+        }
+        // The folder is one argument of its own, whatever it contains.
+        if (!starter({"xdg-open", root})) platform::MessageBox("failed to start explorer", root.c_str(), platform::MB_OK);
+        return 0;
+    });
 }
 
 int ChangeDirectory(const char* path)
@@ -187,26 +204,30 @@ char* GetDirectory(char* buffer, int size)
 
 const char* ResolveIt(const char* path)
 {
-    static char resolved[PATH_MAX];
-    if (!path) return nullptr;
-    std::string result = path;
-    struct stat info;
-    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-        char target[PATH_MAX];
-        if (realpath(path, target)) result = target;
-    }
-    if (!CopyResult(resolved, result)) return nullptr;
-    return resolved;
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        static char resolved[PATH_MAX];
+        if (!path) return nullptr;
+        std::string result = path;
+        struct stat info;
+        if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
+            char target[PATH_MAX];
+            if (realpath(path, target)) result = target;
+        }
+        if (!CopyResult(resolved, result)) return nullptr;
+        return resolved;
+    });
 }
 
 const char* DisplayStringForDouble(double value, int precision)
 {
-    static char number[64];
-    // 17 significant digits tell every double apart; more only pad.
-    if (precision < 0) precision = 6;  // as a negative precision means in C
-    if (precision > 17) precision = 17;
-    platform::FormatC(number, sizeof number, "%.*g", precision, value);
-    return number;
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        static char number[64];
+        // 17 significant digits tell every double apart; more only pad.
+        if (precision < 0) precision = 6;  // as a negative precision means in C
+        if (precision > 17) precision = 17;
+        platform::FormatC(number, sizeof number, "%.*g", precision, value);
+        return number;
+    });
 }
 
 }  // extern "C"

@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "MaskDll/blockmask/generaldialog.h"
 #include "MaskDll/maskeditor.h"
+#include "exportguard.h"
 
 namespace {
 
@@ -37,48 +39,110 @@ ModuleState& State()
 
 void Copy(const char* text, std::string& into) { into = text ? text : ""; }
 
+// The plug-in has no message output: an error thrown inside an export gives
+// the export's neutral result and goes no further.
+void IgnoreError(const char*) {}
+
+template <class Result, class Body>
+Result GuardedExport(Result neutral, Body&& body) noexcept
+{
+    return kvx::GuardExport(neutral, IgnoreError, std::forward<Body>(body));
+}
+
+template <class Body>
+void GuardedExport(Body&& body) noexcept
+{
+    kvx::GuardExport(IgnoreError, std::forward<Body>(body));
+}
+
 }  // namespace
 
 KVX_MASK_EXPORT void RegisterReadyMessage(MaskWindow window, unsigned message, MaskWParam wParam, MaskLParam lParam)
 {
-    State().ready.Register(window, message, wParam, lParam);
+    GuardedExport([&] {
+        State().ready.Register(window, message, wParam, lParam);
+    });
 }
 
-KVX_MASK_EXPORT void SetQuilletIconText(const char* text) { Copy(text, State().iconText); }
-KVX_MASK_EXPORT void SetQuilletTypeText(const char* text) { Copy(text, State().typeText); }
-KVX_MASK_EXPORT void SetQuilletHeadingText(const char* text) { Copy(text, State().headingText); }
-KVX_MASK_EXPORT void SetQuilletImplementationText(const char* text) { Copy(text, State().implementationText); }
+KVX_MASK_EXPORT void SetQuilletIconText(const char* text)
+{
+    GuardedExport([&] {
+        Copy(text, State().iconText);
+    });
+}
+KVX_MASK_EXPORT void SetQuilletTypeText(const char* text)
+{
+    GuardedExport([&] {
+        Copy(text, State().typeText);
+    });
+}
+KVX_MASK_EXPORT void SetQuilletHeadingText(const char* text)
+{
+    GuardedExport([&] {
+        Copy(text, State().headingText);
+    });
+}
+KVX_MASK_EXPORT void SetQuilletImplementationText(const char* text)
+{
+    GuardedExport([&] {
+        Copy(text, State().implementationText);
+    });
+}
 
-KVX_MASK_EXPORT const char* GetQuilletIconText() { return State().returned.Return(State().iconText); }
-KVX_MASK_EXPORT const char* GetQuilletTypeText() { return State().returned.Return(State().typeText); }
-KVX_MASK_EXPORT const char* GetQuilletHeadingText() { return State().returned.Return(State().headingText); }
+KVX_MASK_EXPORT const char* GetQuilletIconText()
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return State().returned.Return(State().iconText);
+    });
+}
+KVX_MASK_EXPORT const char* GetQuilletTypeText()
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return State().returned.Return(State().typeText);
+    });
+}
+KVX_MASK_EXPORT const char* GetQuilletHeadingText()
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        return State().returned.Return(State().headingText);
+    });
+}
 
 // The text of what the dialog shows, also after OK or Cancel has hidden it.
 KVX_MASK_EXPORT const char* GetQuilletImplementationText()
 {
-    ModuleState& s = State();
-    if (!s.editor) {
-        s.returned.Free();
-        return nullptr;
-    }
-    s.editor->UpdateData(true);
-    return s.returned.Return(GeneralImplementationText(s.editor->option, s.editor->justAString));
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        ModuleState& s = State();
+        if (!s.editor) {
+            s.returned.Free();
+            return nullptr;
+        }
+        s.editor->UpdateData(true);
+        return s.returned.Return(GeneralImplementationText(s.editor->option, s.editor->justAString));
+    });
 }
 
 KVX_MASK_EXPORT int GetPasteInParent() { return 0; }
 
 KVX_MASK_EXPORT int ShowEditor()
 {
-    ModuleState& s = State();
-    s.CloseEditor();
-    s.editor = std::make_unique<GeneralDialog>(s.ready);
-    ReadGeneralSettings(s.implementationText, s.editor->option, s.editor->justAString);
-    if (!s.editor->Create(nullptr)) {
-        s.editor.reset();
-        return 0;
-    }
-    s.editor->ShowWindow(true);
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        ModuleState& s = State();
+        s.CloseEditor();
+        s.editor = std::make_unique<GeneralDialog>(s.ready);
+        ReadGeneralSettings(s.implementationText, s.editor->option, s.editor->justAString);
+        if (!s.editor->Create(nullptr)) {
+            s.editor.reset();
+            return 0;
+        }
+        s.editor->ShowWindow(true);
+        return 1;
+    });
 }
 
-KVX_MASK_EXPORT void CloseEditor() { State().CloseEditor(); }
+KVX_MASK_EXPORT void CloseEditor()
+{
+    GuardedExport([&] {
+        State().CloseEditor();
+    });
+}
