@@ -294,10 +294,15 @@ void Simulator::DeleteDiscreteSystem(int index)
     if (index < 0 || index >= discreteSystems.count || !discreteSystems[index]) return;
     DiscreteSystem* system = discreteSystems[index];
     discreteSystems.SetAt(index, nullptr);
-    for (int i = 0; i < sampledSystems.count; ++i)
-        if (sampledSystems[i] == system) sampledSystems.SetAt(i, nullptr);
-    for (int i = 0; i < discreteSystemCache.count; ++i)
-        if (discreteSystemCache[i] == system) return;
+    // A run that keeps its preparation samples from this list without
+    // rebuilding it, so the entry goes rather than leaving an empty slot.
+    for (int i = sampledSystems.count - 1; i >= 0; --i)
+        if (sampledSystems[i] == system) sampledSystems.RemoveAt(i);
+    // A cached system lives on for the next translation, but the watchers and
+    // registrations of this run still go: the cache may free it before the
+    // run that would use them.
+    bool cached = false;
+    for (int i = 0; i < discreteSystemCache.count && !cached; ++i) cached = discreteSystemCache[i] == system;
     InstructionSet gone;
     CollectItems(system->dynamicList->items, gone);
     CollectItems(system->dynamicList->savedItems, gone);
@@ -310,7 +315,7 @@ void Simulator::DeleteDiscreteSystem(int index)
     MyCArray<Instruction*>& saved = output->savedItems;
     const int savedBefore = saved.count;
     DeleteWatchers(saved, &system->nextSampleTime, &system->nextHoldTime, gone);
-    if (saved.count != savedBefore) {
+    if (saved.count != savedBefore && saved.count > 0) {
         for (int i = 0; i < saved.count; ++i) saved[i]->index = i;
         saved[saved.count - 1]->index = 0;
     }
@@ -320,7 +325,7 @@ void Simulator::DeleteDiscreteSystem(int index)
           &runCache.delays, &runCache.timeDelays, &runCache.dllInstructions, &runCache.matlabInstructions,
           &runCache.randomInstructions})
         RemoveFrom(*registry, gone);
-    delete system;
+    if (!cached) delete system;
 }
 
 int Simulator::GetDiscreteIndexFromName(MyCString& name)

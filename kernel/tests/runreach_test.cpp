@@ -209,4 +209,44 @@ TEST_F(RunReach, DeletingADiscreteSystemRemovesItsTimeEventsAndRegistrations)
     EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
 }
 
+// A multiple run keeps its preparation between runs: a system deleted
+// between them must be neither sampled nor watched in the next one, whether
+// or not the cache still holds it.
+TEST_F(RunReach, ADiscreteSystemDeletedBetweenRunsOfAMultipleRunIsNotSampled)
+{
+    simulator.inMultipleRun = 1;
+    for (const bool cached : {false, true}) {
+        Outputs().clear();
+        double counts[2] = {0.0, 0.0}, one = 1.0;
+        for (int k = 0; k < 2; ++k) {
+            MyCString name(k == 0 ? "first" : "second");
+            const int index = simulator.CreateDiscreteSystem(name, 0);
+            ASSERT_EQ(index, k);
+            simulator.SetDiscreteTimeInterval(index, 0.05);
+            simulator.AllocateDiscreteStatesAndRates(index, 1);
+            simulator.AddDiscreteInstruction(index, "add", &counts[k], &counts[k], &one);
+        }
+        ASSERT_EQ(simulator.Initialize(0.0, 1.0), 1);
+        while (simulator.OneSimulationStep()) {
+        }
+        ASSERT_GT(counts[1], 0.0);
+        if (cached) simulator.TransferDiscreteSystemsToCache();
+        simulator.DeleteDiscreteSystem(1);
+        if (cached) simulator.ClearDiscreteSystemsCache();  // frees the deleted one
+        const double secondBefore = counts[1];
+        const double firstBefore = counts[0];
+        ASSERT_EQ(simulator.preInitialized, 1);
+        ASSERT_EQ(simulator.Initialize(0.0, 1.0), 1);
+        while (simulator.OneSimulationStep()) {
+        }
+        EXPECT_EQ(simulator.time, 1.0) << cached;
+        EXPECT_GT(counts[0], firstBefore) << cached;
+        EXPECT_EQ(counts[1], secondBefore) << cached;
+        EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
+        simulator.DeleteDiscreteSystem(0);
+        simulator.preInitialized = 0;
+    }
+    simulator.inMultipleRun = 0;
+}
+
 }  // namespace
