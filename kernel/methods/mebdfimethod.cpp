@@ -1,6 +1,8 @@
 #include "kernel/methods/mebdfimethod.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 #include <string>
 
 #include "kernel/constraints/hybridsolve.h"
@@ -182,9 +184,20 @@ int MeBDFiMethod::InitialAlgebraicSolve()
     if (nD > 0) std::copy(s->GetRealDepStates(), s->GetRealDepStates() + nD, s->GetRealStates() + nI);
     const int m = nA + nC;
     if (m == 0) return 1;
-    std::vector<double> x(static_cast<std::size_t>(m)), residuals(static_cast<std::size_t>(m));
-    const int workSize = m * (3 * m + 16) / 2;
-    std::vector<double> work(static_cast<std::size_t>(workSize));
+    std::vector<double> x, residuals, work;
+    int workSize = 0;
+    try {
+        // hybrd1 counts its work array in an int: a larger one cannot be had.
+        const long long wanted = static_cast<long long>(m) * (3LL * m + 16) / 2;
+        if (wanted > std::numeric_limits<int>::max()) throw std::bad_alloc();
+        workSize = static_cast<int>(wanted);
+        x.resize(static_cast<std::size_t>(m));
+        residuals.resize(static_cast<std::size_t>(m));
+        work.resize(static_cast<std::size_t>(workSize));
+    } catch (const std::bad_alloc&) {
+        Simulator::ShowErrorMessage("Memory allocation error in Modified BDF method");
+        return 0;
+    }
     kernel::GatherAlgebraicInputs(s, x.data());
     const double tolerance = algAbsoluteTolerance > 0.0 ? algAbsoluteTolerance : 1e-4;
     s->majorStep = 0;

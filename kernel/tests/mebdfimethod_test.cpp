@@ -272,6 +272,18 @@ TEST_F(MeBDFi, MinusFiveAnsweredYesGoesOn)
     EXPECT_NEAR(X(0), std::exp(-4.0), 1e-4);
 }
 
+// Storage for the initial algebraic solve that cannot be had is reported as
+// such: 40000 loop variables would need a work array beyond hybrd1's reach.
+TEST_F(MeBDFi, TheInitialAlgebraicSolveReportsStorageItCannotHave)
+{
+    simulator.AllocateStatesAndRates(1, 0, 40000, 0);
+    method.reset(new MeBDFiMethod(&simulator));
+    simulator.SetIntegrationMethod(method.get());
+    Outputs().clear();
+    EXPECT_EQ(method->InitialAlgebraicSolve(), 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', "Memory allocation error in Modified BDF method"}}));
+}
+
 TEST_F(MeBDFi, AModelWithoutStatesStepsByAThousandthOfTheRunThenStatesIntegrate)
 {
     simulator.AllocateStatesAndRates(0, 0, 0, 0);
