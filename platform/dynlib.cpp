@@ -117,4 +117,18 @@ std::string ModuleFileName(const void* address)
     return info.dli_fname;
 }
 
+LibraryHandle ModuleHandle(const void* address)
+{
+    Dl_info info;
+    struct link_map* map = nullptr;
+    if (!address || ::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return nullptr;
+    const bool mainProgram = map && (!map->l_name || !*map->l_name);
+    if (!mainProgram && (!info.dli_fname || !*info.dli_fname)) return nullptr;
+    // RTLD_NOLOAD finds the module already there; the reference it adds is
+    // given back at once, the module staying loaded by its own loading.
+    void* handle = ::dlopen(mainProgram ? nullptr : info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);
+    return handle;
+}
+
 }  // namespace platform

@@ -33,4 +33,9 @@ KVX_PLATFORM_API void* GetProcAddress(LibraryHandle library, const char* name);
 // or variable of that module); empty when the loader cannot tell.
 KVX_PLATFORM_API std::string ModuleFileName(const void* address);
 
+// The module handle of the loaded module that holds an address, as
+// LoadLibrary would give it (the same handle dlopen gives for that file);
+// null when the loader cannot tell. Adds no reference.
+KVX_PLATFORM_API LibraryHandle ModuleHandle(const void* address);
+
 }  // namespace platform

@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        UserDllList::UseKernelResourceHandle();
         directory = std::filesystem::temp_directory_path() /
                     ("kvx_userdll_" + std::to_string(::getpid()) + "_" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -39,7 +40,7 @@ protected:
     void TearDown() override
     {
         ::unsetenv("KVX_USERDLL_LOG");
-        UserDllList::SetResourceHandle(nullptr);
+        UserDllList::UseKernelResourceHandle();
         for (double id : texts) platform::ReleaseText(id);
         std::filesystem::remove_all(directory);
         EngineTest::TearDown();
@@ -191,6 +192,21 @@ TEST_F(UserDllTest, TheLifeCycleRunsInOrderOncePerLibrary)
     EXPECT_EQ(Log(), (std::vector<std::string>{"plain Initialize", "plain InitializeRun"}));
 }
 
+// Unless another is set, the libraries get the module handle of the kernel's
+// own code (here the test program, which holds the kernel objects).
+TEST_F(UserDllTest, UserLibrariesGetTheKernelsModuleHandleByDefault)
+{
+    void* program = ::dlopen(nullptr, RTLD_LAZY);
+    EXPECT_EQ(UserDllList::GetResourceHandle(), program);
+    ::dlclose(program);
+    UserDllList list(&simulator);
+    ASSERT_NE(list.Load(KVX_PLAIN_DLL), nullptr);
+    EXPECT_EQ(list.InitializeRunAll(), 1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"plain RegisterResourceHandle set", "plain Initialize",
+                                               "plain InitializeRun"}));
+    EXPECT_EQ(list.TerminateAll(), 1);
+}
+
 TEST_F(UserDllTest, AFailingInitializeIsReportedAndStartsNoRun)
 {
     UserDllList list(&simulator);
@@ -199,14 +215,16 @@ TEST_F(UserDllTest, AFailingInitializeIsReportedAndStartsNoRun)
     ASSERT_NE(list.Load(KVX_SFUNCTION_DLL), nullptr);
     EXPECT_EQ(list.InitializeRunAll(), 0);
     EXPECT_EQ(list.initialized, 0);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"plain Initialize", "initfails Initialize"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"plain RegisterResourceHandle set", "plain Initialize",
+                                               "initfails Initialize"}));
     EXPECT_EQ(Outputs(), (std::vector<Output>{
                              {'e', std::string("dll \"") + KVX_INITFAILS_DLL +
                                        "\" could not be found, or could not be initialized."},
                              {'e', "initfails: licence file missing"}}));
     // The next run tries again, from the first library.
     EXPECT_EQ(list.InitializeRunAll(), 0);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"plain Initialize", "initfails Initialize"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"plain RegisterResourceHandle set", "plain Initialize",
+                                               "initfails Initialize"}));
 }
 
 TEST_F(UserDllTest, DiscardingTheListCallsNoLibraryFunction)

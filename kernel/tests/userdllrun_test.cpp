@@ -97,7 +97,8 @@ TEST_F(UserDllRun, TheLibraryFollowsEachRunFromStartToFinish)
         int modelCalls = 0;
         // Outside a multiple run the library is unloaded after each run, so
         // the second run loads and initialises it again.
-        EXPECT_EQ(LifeCycle(modelCalls), (std::vector<std::string>{"plain Initialize", "plain InitializeRun",
+        EXPECT_EQ(LifeCycle(modelCalls), (std::vector<std::string>{"plain RegisterResourceHandle set",
+                                                                   "plain Initialize", "plain InitializeRun",
                                                                    "plain TerminateRun", "plain Terminate"}))
             << run;
         EXPECT_GE(modelCalls, 5) << run;

@@ -8,6 +8,7 @@
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
 #include "platform/cnumbers.h"
+#include "platform/dynlib.h"
 #include "platform/paths.h"
 
 namespace {
@@ -18,6 +19,8 @@ using SFunctionInitFunction = int (*)(SFunctionRecord*);
 using InitialStatesFunction = int (*)(double*, double*, double*, SFunctionRecord*);
 using LastErrorFunction = const char* (*)();
 
+// Until told otherwise the kernel's own module, where its resources are.
+bool resourceHandleSet = false;
 void* resourceHandle = nullptr;
 
 template <class F>
@@ -65,9 +68,20 @@ UserDllList::~UserDllList()
     entries.RemoveAll();
 }
 
-void UserDllList::SetResourceHandle(void* handle) { resourceHandle = handle; }
+void UserDllList::SetResourceHandle(void* handle)
+{
+    resourceHandle = handle;
+    resourceHandleSet = true;
+}
 
-void* UserDllList::GetResourceHandle() { return resourceHandle; }
+void UserDllList::UseKernelResourceHandle() { resourceHandleSet = false; }
+
+void* UserDllList::GetResourceHandle()
+{
+    if (resourceHandleSet) return resourceHandle;
+    static const int inThisModule = 0;
+    return platform::ModuleHandle(&inThisModule);
+}
 
 platform::LibraryHandle UserDllList::Handle(int entry) const { return ValidEntry(entry) ? entries[entry]->library : nullptr; }
 
@@ -159,7 +173,7 @@ platform::LibraryHandle UserDllList::Load(const char* name, int* entry)
 
 int UserDllList::InitializeAll()
 {
-    void* handle = resourceHandle;
+    void* handle = GetResourceHandle();
     for (int i = 0; i < entries.GetSize(); ++i) {
         platform::LibraryHandle library = Handle(i);
         if (!library) continue;

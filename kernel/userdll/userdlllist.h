@@ -86,9 +86,11 @@ public:
     // Forgets the entries' segments before the instructions are bound again.
     void ForgetStateSegments();
 
-    // The handle given to RegisterResourceHandle; null (the default) skips
-    // that call. Process-wide.
+    // The handle given to RegisterResourceHandle: the kernel library's own
+    // module handle unless another was set; a null one skips that call.
+    // Process-wide.
     static void SetResourceHandle(void* handle);
+    static void UseKernelResourceHandle();
     static void* GetResourceHandle();
 
 private:

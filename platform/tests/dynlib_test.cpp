@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -126,6 +127,21 @@ TEST(DynLibTest, NullHandlesAreRefused)
 }
 
 int FunctionOfThisProgram() { return 1; }
+
+TEST(DynLibTest, ModuleHandleIsTheHandleOfTheModuleOfAnAddress)
+{
+    LibraryHandle library = LoadLibrary(KVX_TEST_PLUGIN);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(ModuleHandle(GetProcAddress(library, "TestPluginAnswer")), library);
+    // No reference was added: one FreeLibrary unloads it.
+    FreeLibrary(library);
+    EXPECT_EQ(::dlopen(KVX_TEST_PLUGIN, RTLD_LAZY | RTLD_NOLOAD), nullptr);
+
+    void* program = ::dlopen(nullptr, RTLD_LAZY);
+    EXPECT_EQ(ModuleHandle(reinterpret_cast<const void*>(&FunctionOfThisProgram)), program);
+    ::dlclose(program);
+    EXPECT_EQ(ModuleHandle(nullptr), nullptr);
+}
 
 TEST(DynLibTest, ModuleFileNameNamesTheModuleOfAnAddress)
 {
