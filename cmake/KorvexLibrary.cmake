@@ -89,6 +89,9 @@ function(korvex_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The tests find their data wherever they are started; the environment
+  # variable still overrides it.
+  target_compile_definitions(${name} PRIVATE KORVEX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/testdata")
 endfunction()

@@ -27,7 +27,7 @@ using kerneltest::Outputs;
 std::string TestData(const char* name)
 {
     const char* root = std::getenv("KORVEX_TEST_DATA");
-    std::string base = root ? root : "testdata";
+    std::string base = root ? root : KORVEX_TEST_DATA_DIR;
     return base + "/tables/" + name;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the reference files under testdata/: the folder (KORVEX_TEST_DATA
-// overrides the source tree's copy) and their "name t v1 v2 ..." lines.
+// overrides the source tree's copy the build names) and their
+// "name t v1 v2 ..." lines.
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace testdata {
 inline std::filesystem::path Folder(const char* sub)
 {
     if (const char* env = std::getenv("KORVEX_TEST_DATA")) return std::filesystem::path(env) / sub;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / sub;
+    return std::filesystem::path(KORVEX_TEST_DATA_DIR) / sub;
 }
 
 // Calls onLine with a C-locale stream over each line of the file that is neither

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 std::string Fixture(const char* name)
 {
     const char* env = std::getenv("KORVEX_TEST_DATA");
-    return std::string(env ? env : "testdata") + "/datafiles/" + name;
+    return std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/datafiles/" + name;
 }
 
 std::string Bytes(const std::string& path)

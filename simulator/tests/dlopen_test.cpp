@@ -38,7 +38,7 @@ std::string Probe() { return testchild::ProgramFolder() + "/dlopen_probe"; }
 std::string SourceFile(const std::string& relative)
 {
     const char* data = std::getenv("KORVEX_TEST_DATA");
-    return std::string(data ? data : "testdata") + "/../" + relative;
+    return std::string(data ? data : KORVEX_TEST_DATA_DIR) + "/../" + relative;
 }
 
 bool OnPath(const std::string& program)

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StepResponseTest, ThirdOrderAgainstScipy)
 {
     const char* env = std::getenv("KORVEX_TEST_DATA");
-    std::ifstream in(std::string(env ? env : "testdata") + "/stepresponse/third_order.txt");
+    std::ifstream in(std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/stepresponse/third_order.txt");
     ASSERT_TRUE(in);
     std::string header;
     std::getline(in, header);

@@ -19,7 +19,7 @@ namespace {
 std::string Fixture(const char* name)
 {
     const char* root = std::getenv("KORVEX_TEST_DATA");
-    return std::string(root ? root : "testdata") + "/scene3d/" + name;
+    return std::string(root ? root : KORVEX_TEST_DATA_DIR) + "/scene3d/" + name;
 }
 
 void ExpectVector(const Vector3f& v, float x, float y, float z)

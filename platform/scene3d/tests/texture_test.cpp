@@ -14,7 +14,7 @@ namespace {
 std::string Fixture(const std::string& name)
 {
     const char* root = std::getenv("KORVEX_TEST_DATA");
-    return std::string(root ? root : "testdata") + "/scene3d/" + name;
+    return std::string(root ? root : KORVEX_TEST_DATA_DIR) + "/scene3d/" + name;
 }
 
 Argb Texel(int x, int y) { return 0xFF000000u | std::uint32_t(40 * x + 10) << 16 | std::uint32_t(50 * y + 5) << 8 | 7u; }

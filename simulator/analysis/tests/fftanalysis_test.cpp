@@ -37,7 +37,7 @@ V Numbers(const std::string& text)
 TEST(FftAnalysisTest, MatchesNumpyReference)
 {
     const char* env = std::getenv("KORVEX_TEST_DATA");
-    std::ifstream in(std::string(env ? env : "testdata") + "/fftanalysis/cases.txt");
+    std::ifstream in(std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/fftanalysis/cases.txt");
     ASSERT_TRUE(in) << "cases.txt";
     std::string line;
     std::getline(in, line);
