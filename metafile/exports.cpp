@@ -38,6 +38,25 @@ Result GuardedExport(Result neutral, Body&& body) noexcept
     return kvx::GuardExport(neutral, [](const char* text) { Warn(text); }, std::forward<Body>(body));
 }
 
+// The clipboard held open for one export; it is closed again also when an
+// error is thrown, so later clipboard use keeps working.
+class ClipboardScope {
+public:
+    ClipboardScope() : open_(platform::OpenClipboard(nullptr)) {}
+    ~ClipboardScope() { Close(); }
+    ClipboardScope(const ClipboardScope&) = delete;
+    ClipboardScope& operator=(const ClipboardScope&) = delete;
+    bool IsOpen() const { return open_; }
+    void Close()
+    {
+        if (open_) platform::CloseClipboard();
+        open_ = false;
+    }
+
+private:
+    bool open_;
+};
+
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -129,18 +148,19 @@ TextBlock2 SetTextBlock2(TextBlock2 f) { return TheCallbacks().text2 = f; }
 int MakeMetaFile()
 {
     return GuardedExport(0, [&]() -> int {
-        if (!platform::OpenClipboard(nullptr)) {
+        ClipboardScope clipboard;
+        if (!clipboard.IsOpen()) {
             Warn("Could not open the clipboard");
             return 0;
         }
         std::string bytes;
         if (!platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
-            platform::CloseClipboard();
+            clipboard.Close();
             Warn("Could not find metafile on the clipboard");
             return 0;
         }
         const int result = ConvertEnhancedMetafile(bytes, nullptr);
-        platform::CloseClipboard();
+        clipboard.Close();
         return result;
     });
 }
@@ -176,7 +196,8 @@ int HasMetaFileOnClipboard()
 int CopyMetaFileFromClipboard()
 {
     return GuardedExport(0, [&]() -> int {
-        if (!platform::OpenClipboard(nullptr)) return 0;
+        ClipboardScope clipboard;
+        if (!clipboard.IsOpen()) return 0;
         std::string bytes;
         int result = 0;
         if (platform::GetClipboardData(platform::CF_ENHMETAFILE, bytes)) {
@@ -186,7 +207,6 @@ int CopyMetaFileFromClipboard()
             request.filters = {{"Enhanced Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
             if (const char* path = RunDialog(request)) result = draw::WriteFileBytes(path, bytes) ? 1 : 0;
         }
-        platform::CloseClipboard();
         return result;
     });
 }
