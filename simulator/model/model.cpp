@@ -126,6 +126,25 @@ int Model::TryLockIdle(platform::SingleLock& lock)
     return 1;
 }
 
+platform::SingleLock* Model::LockIfIdle()
+{
+    auto lock = std::make_unique<platform::SingleLock>(GlobalSimulationMutex());
+    return TryLockIdle(*lock) ? lock.release() : nullptr;
+}
+
+platform::SingleLock* LockSimulation()
+{
+    auto lock = std::make_unique<platform::SingleLock>(GlobalSimulationMutex());
+    return lock->Lock(kCommandLockWaitMs) ? lock.release() : nullptr;
+}
+
+void UnlockSimulation(platform::SingleLock* lock)
+{
+    if (!lock) return;
+    lock->Unlock();
+    delete lock;
+}
+
 void Model::MakeTimeVariable()
 {
     auto& plain = lists[PlainVariables];
@@ -337,6 +356,20 @@ Variable* Model::FindParameter(const std::string& n, int& row, int& column, int 
         }
     }
     return nullptr;
+}
+
+Variable* Model::FindParameterLocked(const std::string& n, int& row, int& column, int wholeAllowed)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return nullptr;
+    return FindParameter(n, row, column, wholeAllowed);
+}
+
+void Model::CollectParametersMatching(const std::string& filter, std::vector<Variable*>& out)
+{
+    for (ListId id : {Parameters, InitialValues})
+        for (Variable* v : lists[id])
+            if (v->NamesContain(filter.c_str())) out.push_back(v);
 }
 
 void Model::SplitHierarchicalName(const std::string& n, std::vector<std::string>& parts) const

@@ -91,6 +91,9 @@ public:
 
     // ---- Locking helpers ----
     int TryLockIdle(platform::SingleLock& lock);
+    // A heap lock through TryLockIdle, for dialogs that hold it across
+    // calls; null (nothing allocated) when refused. UnlockSimulation ends it.
+    platform::SingleLock* LockIfIdle();
 
     // ---- Name lookup (caller holds the lock) ----
     double* FindStorage(const std::string& name);
@@ -98,6 +101,10 @@ public:
     Variable* FindVariable(const std::string& name, int& row, int& column, int wholeAllowed);
     Variable* FindVariableLocked(const std::string& name, int& row, int& column, int wholeAllowed);
     Variable* FindParameter(const std::string& name, int& row, int& column, int wholeAllowed);
+    Variable* FindParameterLocked(const std::string& name, int& row, int& column, int wholeAllowed);
+    // Appends the parameters, then the initial values, whose names all
+    // contain the filter.
+    void CollectParametersMatching(const std::string& filter, std::vector<Variable*>& out);
     void SplitHierarchicalName(const std::string& name, std::vector<std::string>& parts) const;
     // The newest run of the recorded variable of that name, or null.
     const class SampleArray* GetRecordedRun(const std::string& name);
@@ -198,6 +205,9 @@ public:
         bruteForceAlways = 0, clearVarsAtStart = 1, distributeCurvesAtEnd = 0, maxVarsToShow = 0, loop3DReplay = 0,
         progressIntervalMs = 250;
     int explicitEnd = 1;
+    // 0: a change of run settings sets the run state back to idle; 1: it
+    // is kept (written by the simulator dialogs).
+    int keepRunStateOnChange = 0;
     int endless = 0;
     int bruteForce = 0;
     int newRunPerStart = 1;
@@ -311,6 +321,12 @@ private:
     unsigned notifyMessage = 0;
     platform::HWND valuesChangedWindow = 0;
 };
+
+// A heap lock on the simulation mutex after a wait of up to 5000 ms; null
+// (nothing allocated) when not obtained.
+platform::SingleLock* LockSimulation();
+// Unlocks and deletes a heap lock of LockSimulation or Model::LockIfIdle.
+void UnlockSimulation(platform::SingleLock* lock);
 
 // Model table helpers.
 int ModelTableIndexOf(const Model* model);
