@@ -40,7 +40,9 @@ RUNSERIES_API void ClearSettings()
 
 RUNSERIES_API void SetDoSimulationRunCallback(RunCallback callback)
 {
-    if (object) object->SetDoSimulationRunCallback(callback);
+    kvx::GuardExport(Ignore, [&] {
+        if (object) object->SetDoSimulationRunCallback(callback);
+    });
 }
 
 RUNSERIES_API void AddParameter(const char* name, double* value, double minimum, double maximum)
