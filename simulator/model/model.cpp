@@ -779,6 +779,12 @@ void Model::ClearLastRunUnlocked()
     if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->ClearLastRun();
 }
 
+void Model::ClearLastRunAndRedraw()
+{
+    ClearLastRunUnlocked();
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->Redraw();
+}
+
 void Model::ClearPreviousRuns()
 {
     platform::SingleLock lock(GlobalSimulationMutex());

@@ -159,6 +159,8 @@ public:
     void CreateNewRun();
     void ClearLastRun();
     void ClearLastRunUnlocked();
+    // ClearLastRunUnlocked, then the plots are redrawn.
+    void ClearLastRunAndRedraw();
     void ClearPreviousRuns();
     void ClearAllRuns();
     // Refused while a run is going on.

@@ -8,6 +8,7 @@
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
+#include "simulator/plots/plotmanager.h"
 #include "simulatortest.h"
 
 namespace {
@@ -83,6 +84,20 @@ TEST_F(ModelHelpers, HeapLocksAreHeldUntilUnlocked)
     EXPECT_TRUE(lock->IsLocked());
     UnlockSimulation(lock);
     UnlockSimulation(nullptr);  // a refused lock is nothing to release
+}
+
+TEST_F(ModelHelpers, ClearingTheLastRunAndRedrawingRemovesTheNewestRun)
+{
+    PlotManagerAcquireVariableData(M()->GetPlotManager(), "mass", GetMemorySpace(model, "mass"));
+    VariableData* mass = GetPlotManagerVariableDataList(M()->GetPlotManager())->Find("mass");
+    ASSERT_NE(mass, nullptr);
+    const int before = mass->GetRunCount();
+    M()->CreateNewRun();
+    M()->CreateNewRun();
+    ASSERT_EQ(mass->GetRunCount(), before + 2);
+    M()->ClearLastRunAndRedraw();
+    EXPECT_EQ(mass->GetRunCount(), before + 1);
+    EXPECT_EQ(M()->GetRunState(), RunIdle);
 }
 
 }  // namespace
