@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "kernel/constraints/hybridsolve.h"
@@ -270,9 +271,13 @@ int BDFMethod::InitialAlgebraicSolve()
     const int m = nA + nC;
     if (m == 0) return 1;
 
-    const int workLength = m * (3 * m + 16) / 2;
+    int workLength = 0;
     std::vector<double> work, residuals, x;
     try {
+        // hybrd1 counts its work array in an int: a larger one cannot be had.
+        const long long wanted = static_cast<long long>(m) * (3LL * m + 16) / 2;
+        if (wanted > std::numeric_limits<int>::max()) throw std::bad_alloc();
+        workLength = static_cast<int>(wanted);
         work.assign(static_cast<std::size_t>(workLength) + 1, 0.0);
         residuals.assign(static_cast<std::size_t>(m) + 1, 0.0);
         x.assign(static_cast<std::size_t>(m) + 1, 0.0);
