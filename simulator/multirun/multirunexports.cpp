@@ -30,10 +30,6 @@ double HistoryAt(const CMultipleRunParameter& p, int index)
     return index >= 0 && index < static_cast<int>(p.history.size()) ? p.history[index] : 0.0;
 }
 
-}  // namespace
-
-namespace {
-
 // The model's multiple run, with the model lock held by `lock`.
 CMultipleRun* IdleRunOf(int model, platform::SingleLock& lock)
 {
