@@ -3,29 +3,17 @@
 mass-spring example and on a variant whose initialisation fails.
 
 usage: check_driver.py KORVEX MODEL_FILE WORKDIR"""
-import csv
 import os
-import subprocess
 import sys
 
+from driverchecks import check, finish, rows_of, runner
+
 driver, model, workdir = sys.argv[1:4]
-failures = []
 FIXED = ["Euler", "AdamsBashforth2", "RungeKutta2", "RungeKutta4", "BackwardEuler"]
 VARIABLE = ["RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"]
 
 
-def run(*args, stdout=subprocess.PIPE):
-    return subprocess.run([driver, *args], stdout=stdout, stderr=subprocess.PIPE, text=True, timeout=120)
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
-
-def rows_of(path):
-    with open(path) as f:
-        return list(csv.DictReader(f))
+run = runner(driver)
 
 
 # --help names every method and what --step sets for it.
@@ -81,6 +69,4 @@ for args in (["run", model, "--method", "NoSuchMethod"], ["run", model, "--step"
     r = run(*args)
     check(r.returncode == 2, f"{args} exits {r.returncode}")
 
-if failures:
-    sys.exit("\n".join(failures))
-print("driver checks passed")
+finish("driver checks passed")

@@ -4,27 +4,15 @@ one (the same results as the same options given directly), options that
 override it, the example experiment, and the errors.
 
 usage: check_experiment.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR"""
-import csv
 import os
-import subprocess
 import sys
 
+from driverchecks import check, finish, rows_of, runner
+
 driver, model, example, workdir = sys.argv[1:5]
-failures = []
 
 
-def run(*args):
-    return subprocess.run([driver, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
-
-def rows_of(path):
-    with open(path) as f:
-        return list(csv.DictReader(f))
+run = runner(driver)
 
 
 # An experiment written from options runs exactly as those options do.
@@ -94,6 +82,4 @@ check(r.returncode == 2 and "usage:" in r.stderr, f"experiment with --csv exits 
 r = run("run", model, "--write", exp)
 check(r.returncode == 2, f"run with --write exits {r.returncode}")
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()

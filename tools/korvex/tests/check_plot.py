@@ -5,21 +5,13 @@ and the refusal of unknown formats and sizes.
 usage: check_plot.py KORVEX MODEL_FILE WORKDIR"""
 import os
 import struct
-import subprocess
 import sys
 import zlib
 
+from driverchecks import check, finish, runner
+
 korvex, model, workdir = sys.argv[1:4]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def run(*args):
-    return subprocess.run([korvex, *args], capture_output=True, text=True, timeout=120)
+run = runner(korvex)
 
 
 def png_pixels(path):
@@ -86,6 +78,4 @@ r = run("run", model, "--finish", "1", "--csv", os.path.join(workdir, "plot.csv"
         os.path.join(workdir, "no such folder", "plot.png"))
 check(r.returncode == 1 and "cannot write the plot" in r.stderr, f"unwritable plot exits {r.returncode}")
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()
