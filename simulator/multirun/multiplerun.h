@@ -55,7 +55,6 @@ public:
     void RestoreValues();
     int GetRunCounter() const { return runCounter.load(); }
     int GetProgressPercentage() const;
-    int GetProgress() const { return GetProgressPercentage(); }
     void StopOptimization();
     void BindVariables() { settings->BindVariables(); }
     void BindVariablesNoLock() { settings->BindVariables(); }
