@@ -35,17 +35,13 @@ void RunDone() { ++runsDone; }
 using draw::DrawOp;
 using plottest::ItemsOf;
 
-class PlotRunTest : public simtest::TablesTest {
+class PlotRunTest : public simtest::EulerModelTest {
 protected:
+    PlotRunTest() { modelName = "decay"; }
     void SetUp() override
     {
-        TablesTest::SetUp();
         draw::ResetSysColors();
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        InitializeSimulatorTime(sim, 0.0, 1.0);
-        model = CreateModelWithSimulator("decay", sim);
-        ASSERT_GE(model, 0);
+        ASSERT_NO_FATAL_FAILURE(EulerModelTest::SetUp());
         // x' = -x, x(0) = 1: Euler with step 0.01 gives x_n = 0.99^n.
         ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
         double* x0 = AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr);
@@ -78,17 +74,12 @@ protected:
         graph = GraphPlotFromIndex(plot);
         ASSERT_NE(graph, nullptr);
     }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
     const SampleArray& Run(const char* name)
     {
         return *GetPlotManagerVariableDataList(pm)->Find(name)->GetRun(0);
     }
 
-    int sim = -1, model = -1, pm = -1, plot = -1, curve = -1;
+    int pm = -1, plot = -1, curve = -1;
     GraphPlot* graph = nullptr;
 };
 

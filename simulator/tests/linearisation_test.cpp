@@ -22,22 +22,8 @@ KVX_SIMULATOR_API void AfterCalculationOfABCD(int, int, int, int, int, int);
 
 namespace {
 
-class LinearisationTest : public simtest::TablesTest {
+class LinearisationTest : public simtest::EulerModelTest {
 protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        InitializeSimulatorTime(sim, 0.0, 1.0);
-        model = CreateModelWithSimulator("m", sim);
-        ASSERT_GE(model, 0);
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
     void Dyn(const char* op, double* p, double* q, double* r = nullptr) { AddDynamicInstruction(sim, op, p, q, r); }
     double* X() { return GetIndepStates(sim); }
     double* Xdot() { return GetIndepRates(sim); }
@@ -55,7 +41,6 @@ protected:
                              c.data(), &d, input, output, &inputValue, &outputValue, 1e-6, 1e-6);
     }
 
-    int sim = -1, model = -1;
     std::vector<double> point, initial, rates, a, b, c;
     double d = 0, inputValue = 0, outputValue = 0;
     double t[6] = {};

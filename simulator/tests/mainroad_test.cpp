@@ -138,22 +138,8 @@ TEST(RemainingTimeTest, Table)
 std::atomic<int> callbacks{0};
 void CountCallback() { ++callbacks; }
 
-class ModelTest : public simtest::TablesTest {
+class ModelTest : public simtest::EulerModelTest {
 protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        InitializeSimulatorTime(sim, 0.0, 1.0);
-        model = CreateModelWithSimulator("m", sim);
-        ASSERT_GE(model, 0);
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
     // x' = -x, x(0) = 1, recorded as "x".
     void DeclareDecay()
     {
@@ -176,8 +162,6 @@ protected:
         for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return done();
     }
-    int sim = -1;
-    int model = -1;
 };
 
 TEST_F(ModelTest, RunEndToEndByCallbackMatchesEulerClosedForm)

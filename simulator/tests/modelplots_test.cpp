@@ -22,21 +22,9 @@
 
 namespace {
 
-class ModelPlotsTest : public simtest::TablesTest {
+class ModelPlotsTest : public simtest::EulerModelTest {
 protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        model = CreateModelWithSimulator("m", sim);
-        ASSERT_GE(model, 0);
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
+    ModelPlotsTest() { timed = false; }
     std::vector<std::string> YNames(GraphPlot& g)
     {
         std::vector<std::string> names;
@@ -47,7 +35,6 @@ protected:
         return names;
     }
     Model& M() { return *ModelFromIndex(model); }
-    int sim = -1, model = -1;
 };
 
 TEST_F(ModelPlotsTest, WithoutPlotNamesOneEmptyCurveAgainstTime)

@@ -19,16 +19,12 @@ namespace {
 std::atomic<int> finished{0};
 void Finished() { ++finished; }
 
-class MultipleRunOfModel : public simtest::TablesTest {
+class MultipleRunOfModel : public simtest::EulerModelTest {
 protected:
+    MultipleRunOfModel() { modelName = "decay"; }
     void SetUp() override
     {
-        TablesTest::SetUp();
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        InitializeSimulatorTime(sim, 0.0, 1.0);
-        model = CreateModelWithSimulator("decay", sim);
-        ASSERT_GE(model, 0);
+        ASSERT_NO_FATAL_FAILURE(EulerModelTest::SetUp());
         ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
         double* x0 = AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr);
         k = AddVariable(model, "k", 'P', 0, &cells[0], 0, nullptr, nullptr);
@@ -41,11 +37,6 @@ protected:
         AddDynamicInstruction(sim, "mul", kx, k, GetIndepStates(sim));
         AddDynamicInstruction(sim, "inv", GetIndepRates(sim), kx, nullptr);
     }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
     bool RunSeries()
     {
         finished = 0;
@@ -53,7 +44,6 @@ protected:
         for (int i = 0; i < 4000 && finished.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return finished.load() == 1;
     }
-    int sim = -1, model = -1;
     double* k = nullptr;
     double cells[2] = {};
 };

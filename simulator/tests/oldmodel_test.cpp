@@ -21,22 +21,18 @@
 
 namespace {
 
-class ModelFileTest : public simtest::TablesTest {
+class ModelFileTest : public simtest::EulerModelTest {
 protected:
+    ModelFileTest() { timed = false; }
     void SetUp() override
     {
-        TablesTest::SetUp();
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        model = CreateModelWithSimulator("m", sim);
-        ASSERT_GE(model, 0);
+        ASSERT_NO_FATAL_FAILURE(EulerModelTest::SetUp());
         file = ::testing::TempDir() + "modelfile_" + std::to_string(::getpid()) + ".l";
     }
     void TearDown() override
     {
-        if (model >= 0) ClearModel(model);
         std::remove(file.c_str());
-        TablesTest::TearDown();
+        EulerModelTest::TearDown();
     }
     int Load(const std::string& text)
     {
@@ -45,8 +41,6 @@ protected:
     }
     Simulator& Engine() { return *SimulatorFromIndex(sim); }
 
-    int sim = -1;
-    int model = -1;
     std::string file;
 };
 

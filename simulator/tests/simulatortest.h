@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "simulator/app/messagelog.h"
+#include "simulator/model/modelexports.h"
 #include "simulator/simulatorexports.h"
 
 namespace simtest {
@@ -40,6 +41,29 @@ protected:
         ClearAllIntegrationMethods();
         ClearAllSimulators();
     }
+};
+
+// A model on a fresh simulator stepping by Euler's method, from 0 to 1
+// unless a test clears `timed`; set `modelName` or `timed` in the constructor.
+class EulerModelTest : public TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        sim = CreateSimulator();
+        SetIntegrationMethod(sim, CreateEulerMethod(sim));
+        if (timed) InitializeSimulatorTime(sim, 0.0, 1.0);
+        model = CreateModelWithSimulator(modelName, sim);
+        ASSERT_GE(model, 0);
+    }
+    void TearDown() override
+    {
+        if (model >= 0) ClearModel(model);
+        TablesTest::TearDown();
+    }
+    const char* modelName = "m";
+    bool timed = true;
+    int sim = -1, model = -1;
 };
 
 // The last line of the message log, without its line end.
