@@ -58,4 +58,20 @@ void GuardExport(Report&& report, Body&& body) noexcept
     }
 }
 
+// A library's guard with its report fixed, called like GuardExport without
+// the report: `inline constexpr kvx::ExportGuard<Report> GuardedExport{};`.
+template <auto Report>
+struct ExportGuard {
+    template <class Result, class Body>
+    Result operator()(Result neutral, Body&& body) const noexcept
+    {
+        return GuardExport(neutral, Report, std::forward<Body>(body));
+    }
+    template <class Body>
+    void operator()(Body&& body) const noexcept
+    {
+        GuardExport(Report, std::forward<Body>(body));
+    }
+};
+
 }  // namespace kvx

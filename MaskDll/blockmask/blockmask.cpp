@@ -43,17 +43,7 @@ void Copy(const char* text, std::string& into) { into = text ? text : ""; }
 // the export's neutral result and goes no further.
 void IgnoreError(const char*) {}
 
-template <class Result, class Body>
-Result GuardedExport(Result neutral, Body&& body) noexcept
-{
-    return kvx::GuardExport(neutral, IgnoreError, std::forward<Body>(body));
-}
-
-template <class Body>
-void GuardedExport(Body&& body) noexcept
-{
-    kvx::GuardExport(IgnoreError, std::forward<Body>(body));
-}
+constexpr kvx::ExportGuard<IgnoreError> GuardedExport{};
 
 }  // namespace
 
