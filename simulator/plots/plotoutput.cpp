@@ -90,23 +90,15 @@ draw::Rect ClientOf(const draw::DeviceContext& dc)
     return draw::Rect{0, 0, dc.GetDeviceCaps(draw::HORZRES), dc.GetDeviceCaps(draw::VERTRES)};
 }
 
-void SaveEnhanced(int index, const draw::DeviceContext& reference, const draw::Rect& client, const char* fileName)
+void SaveMetafile(int index, const draw::DeviceContext& reference, const draw::Rect& client, const char* fileName,
+                  bool enhanced)
 {
     Plot* plot = GraphPlotTable.Get(index);
     if (!plot) return;
-    const std::string path = ChooseFileName(fileName, true);
+    const std::string path = ChooseFileName(fileName, enhanced);
     if (path.empty()) return;
-    const std::string bytes = PlotEnhancedMetafile(*plot, client, reference);
-    if (bytes.empty() || !draw::WriteFileBytes(path, bytes)) Report("Cannot write the metafile");
-}
-
-void SaveOldStyle(int index, const draw::DeviceContext& reference, const draw::Rect& client, const char* fileName)
-{
-    Plot* plot = GraphPlotTable.Get(index);
-    if (!plot) return;
-    const std::string path = ChooseFileName(fileName, false);
-    if (path.empty()) return;
-    const std::string bytes = PlotOldStyleMetafile(*plot, client, reference);
+    const std::string bytes = enhanced ? PlotEnhancedMetafile(*plot, client, reference)
+                                       : PlotOldStyleMetafile(*plot, client, reference);
     if (bytes.empty() || !draw::WriteFileBytes(path, bytes)) Report("Cannot write the metafile");
 }
 
@@ -212,7 +204,7 @@ KVX_SIMULATOR_API void PlotPrintFromWindowHandle(int index, platform::HWND windo
 KVX_SIMULATOR_API void PlotDrawMetaFileWithName(int plot, draw::DeviceContext* dc, const char* fileName)
 {
     GuardedExport([&] {
-        if (dc) SaveEnhanced(plot, *dc, ClientOf(*dc), fileName);
+        if (dc) SaveMetafile(plot, *dc, ClientOf(*dc), fileName, true);
     });
 }
 
@@ -220,14 +212,14 @@ KVX_SIMULATOR_API void PlotDrawMetaFileWithNameFromWindowHandle(int plot, platfo
 {
     GuardedExport([&] {
         WindowDevice w(window);
-        if (w.dc) SaveEnhanced(plot, *w.dc, w.client, fileName);
+        if (w.dc) SaveMetafile(plot, *w.dc, w.client, fileName, true);
     });
 }
 
 KVX_SIMULATOR_API void PlotDrawOldStyleMetaFileWithName(int plot, draw::DeviceContext* dc, const char* fileName)
 {
     GuardedExport([&] {
-        if (dc) SaveOldStyle(plot, *dc, ClientOf(*dc), fileName);
+        if (dc) SaveMetafile(plot, *dc, ClientOf(*dc), fileName, false);
     });
 }
 
@@ -236,7 +228,7 @@ KVX_SIMULATOR_API void PlotDrawOldStyleMetaFileWithNameFromWindowHandle(int plot
 {
     GuardedExport([&] {
         WindowDevice w(window);
-        if (w.dc) SaveOldStyle(plot, *w.dc, w.client, fileName);
+        if (w.dc) SaveMetafile(plot, *w.dc, w.client, fileName, false);
     });
 }
 
