@@ -21,7 +21,10 @@ inline void UsePrivateProfile()
     static const bool done = [] {
         // One file per process: ctest runs the tests as parallel processes,
         // and the log writes its geometry into the profile when it closes.
+        // Process ids come round again, so a file left by an earlier run
+        // under the same id would hand this one its settings: start empty.
         std::string path = ::testing::TempDir() + "simulator_tests_profile_" + std::to_string(::getpid()) + ".ini";
+        ::unlink(path.c_str());
         setenv("KORVEX_PROFILE", path.c_str(), 1);
         return true;
     }();
