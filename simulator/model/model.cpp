@@ -17,6 +17,7 @@
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/tables.h"
+#include "simulator/model/variablenameindex.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/plots/plotmanager.h"
 
@@ -47,6 +48,19 @@ constexpr Model::ListId kSearchOrder[] = {
     Model::DependentRates,  Model::AlgLoopIn,     Model::AlgLoopOut,      Model::ConstraintIn,
     Model::ConstraintOut,   Model::ExportVariables, Model::ImportVariables, Model::Parameters,
     Model::InitialValues,   Model::Constants};
+
+// While BindRecordedData looks up every recorded name, this thread's look-ups
+// in the lists it indexed go through its index instead of walking the lists.
+thread_local const VariableNameIndex* bindingIndex = nullptr;
+
+// The first variable in the list having the name, or null.
+Variable* FirstNamed(const std::vector<Variable*>& list, const std::string& name)
+{
+    if (bindingIndex && bindingIndex->Covers(list)) return bindingIndex->First(list, name.c_str());
+    for (Variable* v : list)
+        if (v->HasName(name.c_str())) return v;
+    return nullptr;
+}
 
 void UnbindModelsOf(int simulator)
 {
@@ -255,15 +269,13 @@ int Model::GetExperimentDirectory(std::string& out) const
 double* Model::FindStorageInList(const std::vector<Variable*>& list, const std::string& n)
 {
     auto whole = [&](const std::string& text) -> double* {
-        for (Variable* v : list)
-            if (v->HasName(text.c_str())) return v->GetStorage();
-        return nullptr;
+        Variable* v = FirstNamed(list, text);
+        return v ? v->GetStorage() : nullptr;
     };
     std::string base;
     int r = 0, c = 0;
     if (!SplitElementName(n, base, r, c)) return whole(n);
-    for (Variable* v : list) {
-        if (!v->HasName(base.c_str())) continue;
+    if (Variable* v = FirstNamed(list, base)) {
         if (r >= 0 && r < v->rows && c >= 0 && c < v->cols && v->GetStorage())
             return v->GetStorage() + static_cast<long>(r) * v->cols + c;
         return nullptr;
@@ -297,17 +309,15 @@ Variable* Model::FindInList(const std::vector<Variable*>& list, const std::strin
     found = false;
     row = column = wholeAllowed ? 0 : -1;
     auto whole = [&](const std::string& text) -> Variable* {
-        for (Variable* v : list)
-            if (v->HasName(text.c_str())) return v->GetIndex() >= 0 ? v : nullptr;
-        return nullptr;
+        Variable* v = FirstNamed(list, text);
+        return v && v->GetIndex() >= 0 ? v : nullptr;
     };
     std::string base;
     int r = 0, c = 0;
     if (!SplitElementName(n, base, r, c)) return whole(n);
     row = r;
     column = c;
-    for (Variable* v : list) {
-        if (!v->HasName(base.c_str())) continue;
+    if (Variable* v = FirstNamed(list, base)) {
         found = true;  // the list answers, inside or not
         if (r >= 0 && r < v->rows && c >= 0 && c < v->cols) return v;
         return nullptr;
@@ -704,6 +714,15 @@ void Model::BindRecordedData()
     PlotManager* m = PlotManagerFromIndex(plotManager);
     if (!m) return;
     VariableDataList& data = m->GetVariableDataList();
+    // One index for all names keeps binding linear in the number of
+    // variables; it lives only while nothing can change them.
+    std::vector<const std::vector<Variable*>*> indexed;
+    for (ListId id : kSearchOrder) indexed.push_back(&lists[id]);
+    const VariableNameIndex index(indexed);
+    struct Scope {
+        explicit Scope(const VariableNameIndex* i) { bindingIndex = i; }
+        ~Scope() { bindingIndex = nullptr; }
+    } scope(&index);
     for (int i = 0; i < data.GetSize(); ++i) {
         VariableData* d = data.GetAt(i);
         double* cell = FindStorage(d->GetName());

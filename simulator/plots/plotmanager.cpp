@@ -256,10 +256,7 @@ int PlotManager::CollectUsedFiles(std::vector<std::string>& files)
     return 1;
 }
 
-void PlotManager::RecordValues()
-{
-    for (int i = 0; i < variables.GetSize(); ++i) variables.GetAt(i)->RecordLive();
-}
+void PlotManager::RecordValues() { variables.RecordLive(); }
 
 void PlotManager::CreateNewRun()
 {

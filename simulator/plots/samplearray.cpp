@@ -1,43 +1,79 @@
 #include "simulator/plots/samplearray.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/messagebox.h"
+#include "simulator/plots/samplestorage.h"
+
+namespace {
+
+// The first buffer of a run: one page of samples.
+constexpr long long kFirstRoom = 512;
+
+std::size_t BytesFor(long long doubles) { return sizeof(double) * static_cast<std::size_t>(doubles); }
+
+}  // namespace
 
 SampleArray::SampleArray()
 {
-    samples = static_cast<double*>(std::malloc(sizeof(double) * (kInitialCapacity + 1)));
+    samples = samplestorage::Allocate(BytesFor(kFirstRoom), reserved);
     capacity = samples ? kInitialCapacity : 0;
+    SetLimit();
 }
 
-SampleArray::~SampleArray()
+SampleArray::~SampleArray() { FreeStorage(); }
+
+void SampleArray::SetLimit()
 {
-    if (owned) std::free(samples);
+    const std::size_t room = reserved / sizeof(double);
+    fastLimit = static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(capacity)));
 }
 
-int SampleArray::Add(double value)
+void SampleArray::FreeStorage()
 {
+    if (owned) samplestorage::Free(samples, reserved);
+    samples = nullptr;
+    reserved = 0;
+}
+
+void SampleArray::ReportGrowthFailure()
+{
+    // One box per array: a box per lost sample would stall the run behind a
+    // stack of them.
+    if (growthFailureReported) return;
+    growthFailureReported = true;
+    platform::MessageBox("Exception Raised: Unknown exception", "Adding Data Error",
+                         platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+int SampleArray::GrowAndAdd(double value)
+{
+    long long newCapacity = capacity;
     if (count >= capacity) {
-        const long long newCapacity = static_cast<long long>(capacity) + growBy;
-        void* grown = newCapacity < 0x7fffffffLL
-                          ? std::realloc(samples, sizeof(double) * static_cast<std::size_t>(newCapacity + 1))
-                          : nullptr;
-        if (!grown) {
-            // One box per array: a box per lost sample would stall the run
-            // behind a stack of them.
-            if (!growthFailureReported) {
-                growthFailureReported = true;
-                platform::MessageBox("Exception Raised: Unknown exception", "Adding Data Error",
-                                     platform::MB_OK | platform::MB_ICONWARNING);
-            }
+        newCapacity += growBy;
+        if (newCapacity >= 0x7fffffffLL) {
+            ReportGrowthFailure();
             return 0;
         }
-        samples = static_cast<double*>(grown);
-        capacity = static_cast<int>(newCapacity);
+    }
+    if (static_cast<std::size_t>(count) >= reserved / sizeof(double)) {
+        // Doubling while small, then a growth step's worth at a time; the
+        // storage remaps large buffers without copying.
+        const long long room = static_cast<long long>(reserved / sizeof(double));
+        const long long wanted = std::min(std::max(2 * room, kFirstRoom), newCapacity + 1);
+        double* grown = samplestorage::Enlarge(samples, reserved, BytesFor(std::max(wanted, count + 1LL)),
+                                               BytesFor(count));
+        if (!grown) {
+            ReportGrowthFailure();
+            return 0;
+        }
+        samples = grown;
         owned = 1;
     }
+    capacity = static_cast<int>(newCapacity);
+    SetLimit();
     samples[count++] = value;
     return 1;
 }
@@ -46,14 +82,17 @@ void SampleArray::KeepNewerHalf()
 {
     if (count == 0) return;
     const int h = count / 2;
-    auto* kept = static_cast<double*>(std::malloc(sizeof(double) * (h + 1)));
+    std::size_t keptReserved = 0;
+    double* kept = samplestorage::Allocate(BytesFor(h + 1), keptReserved);
     if (!kept) return;
-    if (h) std::memcpy(kept, samples + (count - h), sizeof(double) * h);
-    if (owned) std::free(samples);
+    if (h) std::memcpy(kept, samples + (count - h), BytesFor(h));
+    FreeStorage();
     samples = kept;
+    reserved = keptReserved;
     owned = 1;
     count = h;
     capacity = h;
+    SetLimit();
 }
 
 int SampleArray::GetMinMax(double& minimum, double& maximum) const
@@ -76,12 +115,16 @@ int SampleArray::GetMinMax(double& minimum, double& maximum) const
 void SampleArray::TakeOver(SampleArray& other)
 {
     if (&other == this) return;
-    if (owned) std::free(samples);
+    FreeStorage();
     samples = other.samples;
+    reserved = other.reserved;
     count = other.count;
     capacity = other.capacity;
     owned = 1;
     other.samples = nullptr;
+    other.reserved = 0;
     other.count = 0;
     other.capacity = 0;
+    SetLimit();
+    other.SetLimit();
 }

@@ -2,6 +2,16 @@
 // SampleArray: the samples of one run of one recorded variable, oldest
 // first. A run appends one sample per output step and may hold hundreds of
 // thousands, so the array grows in large steps.
+//
+// Appending is inline: the recorder calls it for every variable at every
+// output point. The capacity follows the growth steps, but the buffer behind
+// it starts small and doubles until it reaches the capacity, so a model of
+// many variables does not reserve 256 KiB per variable and run. Large
+// buffers are mappings of their own that grow without copying and go back to
+// a shared pool when freed, so the next run records into memory that is
+// already paged in (samplestorage.h).
+
+#include <cstddef>
 
 #include "simulator/export.h"
 
@@ -17,7 +27,12 @@ public:
 
     // Appends one sample; 0 when the storage cannot grow (the sample is lost
     // and the failure is reported once per array).
-    int Add(double value);
+    int Add(double value)
+    {
+        if (count >= fastLimit) return GrowAndAdd(value);
+        samples[count++] = value;
+        return 1;
+    }
     int AddValue(const double& value) { return Add(value); }
     // Keeps only the newer half (count / 2, rounded down).
     void KeepNewerHalf();
@@ -33,10 +48,17 @@ public:
     double operator[](int i) const { return samples[i]; }
 
 private:
-    double* samples = nullptr;  // capacity + 1 doubles
+    int GrowAndAdd(double value);
+    void ReportGrowthFailure();
+    void FreeStorage();
+    void SetLimit();
+
+    double* samples = nullptr;
     int capacity = 0;
     int count = 0;
     int growBy = kGrowBy;
     int owned = 1;
     bool growthFailureReported = false;
+    std::size_t reserved = 0;  // bytes behind samples
+    int fastLimit = 0;         // appends below this need neither more capacity nor a larger buffer
 };

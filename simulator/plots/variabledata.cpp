@@ -6,14 +6,23 @@
 
 VariableData::VariableData(const char* n, double* cell) : name(n ? n : ""), live(cell) {}
 
-VariableData::~VariableData() { ClearAllRuns(); }
+VariableData::~VariableData()
+{
+    ClearAllRuns();
+    Changed();
+}
+
+void VariableData::Changed()
+{
+    if (owner) owner->planValid = false;
+}
 
 const char* VariableData::GetName() const { return name.c_str(); }
 void VariableData::SetName(const char* text) { name = text ? text : ""; }
 const char* VariableData::GetUnitText() const { return unitText.c_str(); }
 void VariableData::SetUnitText(const char* text) { unitText = text ? text : ""; }
 
-void VariableData::Include(double value)
+void VariableData::Include(double value) const
 {
     if (std::isnan(value)) return;
     if (!minMaxValid) {
@@ -25,12 +34,28 @@ void VariableData::Include(double value)
     if (value < minimum) minimum = value;
 }
 
+void VariableData::CatchUpMinMax() const
+{
+    if (runs.empty()) return;
+    const SampleArray& run = *runs[0];
+    const int n = run.GetSize();
+    const double* data = run.GetData();
+    for (int i = std::min(foldedSamples, n); i < n; ++i) Include(data[i]);
+    foldedSamples = n;
+}
+
 void VariableData::Record(double value)
 {
     if (runs.empty()) return;
-    if (minMaxValid && recordOnce) return;
+    if (recordOnce) {
+        // Recorded only while the range is not valid: it must be current.
+        CatchUpMinMax();
+        if (minMaxValid) return;
+        runs[0]->Add(value);
+        CatchUpMinMax();
+        return;
+    }
     runs[0]->Add(value);
-    Include(value);
 }
 
 void VariableData::RecordLive()
@@ -41,16 +66,14 @@ void VariableData::RecordLive()
 void VariableData::RecordBlock(const double* values, int n)
 {
     if (runs.empty() || !values) return;
-    for (int i = 0; i < n; ++i) {
-        runs[0]->Add(values[i]);
-        Include(values[i]);
-    }
+    for (int i = 0; i < n; ++i) runs[0]->Add(values[i]);
 }
 
 void VariableData::Bind(double* cell, int once)
 {
     live = cell;
     recordOnce = once;
+    Changed();
 }
 
 int VariableData::Load(const char* n, SampleArray& samples)
@@ -62,7 +85,13 @@ int VariableData::Load(const char* n, SampleArray& samples)
     return 1;
 }
 
-void VariableData::NewRun() { runs.insert(runs.begin(), new SampleArray); }
+void VariableData::NewRun()
+{
+    CatchUpMinMax();
+    runs.insert(runs.begin(), new SampleArray);
+    foldedSamples = 0;
+    Changed();
+}
 
 int VariableData::GetRunCount() const { return static_cast<int>(runs.size()); }
 
@@ -76,6 +105,7 @@ void VariableData::ClearLastRun()
     if (runs.empty()) return;
     delete runs.front();
     runs.erase(runs.begin());
+    Changed();
     RecomputeMinMax();
 }
 
@@ -84,6 +114,7 @@ void VariableData::ClearPreviousRuns()
     if (runs.empty()) return;
     for (std::size_t i = 1; i < runs.size(); ++i) delete runs[i];
     runs.resize(1);
+    Changed();
     RecomputeMinMax();
 }
 
@@ -94,6 +125,7 @@ void VariableData::ClearAllRuns()
         runs.pop_back();
     }
     runs.shrink_to_fit();
+    Changed();
     RecomputeMinMax();
 }
 
@@ -102,6 +134,7 @@ void VariableData::ClearCurrentRun()
     if (runs.empty()) return;
     delete runs[0];
     runs[0] = new SampleArray;
+    Changed();
     RecomputeMinMax();
 }
 
@@ -116,7 +149,9 @@ void VariableData::RecomputeMinMax()
 {
     minimum = maximum = 0.0;
     minMaxValid = 0;
+    foldedSamples = 0;
     if (runs.empty()) return;
+    foldedSamples = runs[0]->GetSize();
     double lo = 0.0, hi = 0.0;
     // An empty (or all-NaN) newest run leaves the range invalid, so that a
     // record-once variable records again.
@@ -133,6 +168,7 @@ void VariableData::RecomputeMinMax()
 
 void VariableData::Scale(double factor)
 {
+    CatchUpMinMax();
     minimum *= factor;
     maximum *= factor;
     if (minimum > maximum) std::swap(minimum, maximum);
@@ -167,11 +203,22 @@ void VariableData::SwapRuns(int i, int j)
 {
     const int n = static_cast<int>(runs.size());
     if (i == j || i < 0 || j < 0 || i >= n || j >= n) return;
+    // The range covers every run already; only the fold mark moves.
+    CatchUpMinMax();
     std::swap(runs[i], runs[j]);
+    foldedSamples = runs[0]->GetSize();
+    Changed();
+}
+
+int VariableData::MinMaxValid() const
+{
+    CatchUpMinMax();
+    return minMaxValid;
 }
 
 int VariableData::GetMinimum(double& out) const
 {
+    CatchUpMinMax();
     out = minimum;
     for (const SampleArray* run : runs)
         if (run->GetSize() > 0) return 1;
@@ -180,6 +227,7 @@ int VariableData::GetMinimum(double& out) const
 
 int VariableData::GetMaximum(double& out) const
 {
+    CatchUpMinMax();
     out = maximum;
     for (const SampleArray* run : runs)
         if (run->GetSize() > 0) return 1;
@@ -198,7 +246,9 @@ VariableData* VariableDataList::Acquire(const char* name, double* live)
         return found;
     }
     auto* created = new VariableData(name, live);
+    created->owner = this;
     entries.push_back(created);
+    planValid = false;
     return created;
 }
 
@@ -244,4 +294,26 @@ void VariableDataList::DeleteAll()
         delete entries.back();
         entries.pop_back();
     }
+    planValid = false;
+}
+
+void VariableDataList::MakePlan()
+{
+    plan.clear();
+    recordedOnce.clear();
+    for (VariableData* d : entries) {
+        if (!d->live || d->runs.empty()) continue;  // records nothing
+        if (d->recordOnce)
+            recordedOnce.push_back(d);
+        else
+            plan.push_back({d->live, d->runs[0]});
+    }
+    planValid = true;
+}
+
+void VariableDataList::RecordLive()
+{
+    if (!planValid) MakePlan();
+    for (const RecordSlot& slot : plan) slot.run->Add(*slot.live);
+    for (VariableData* d : recordedOnce) d->RecordLive();
 }

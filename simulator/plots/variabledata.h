@@ -4,13 +4,22 @@
 // a plot manager, shared by name with a reference count.
 //
 // Minimum and maximum ignore samples that are not a number, so one NaN does
-// not spoil the range of a whole run.
+// not spoil the range of a whole run. They are brought up to date when asked
+// for (or before the newest run changes): recording only appends, so the
+// range costs nothing per output point, and folding the new samples in the
+// order they came gives the very values an update per sample would.
+//
+// The list records one output point through a plan made once: the live cell
+// and newest run of every entry that records each point. Any change to an
+// entry's binding or runs drops the plan; the next point makes a new one.
 
 #include <string>
 #include <vector>
 
 #include "simulator/export.h"
 #include "simulator/plots/samplearray.h"
+
+class VariableDataList;
 
 class KVX_SIMULATOR_CLASS VariableData {
 public:
@@ -52,21 +61,29 @@ public:
     // 1 when any run holds a value.
     int GetMinimum(double& out) const;
     int GetMaximum(double& out) const;
-    int MinMaxValid() const { return minMaxValid; }
+    int MinMaxValid() const;
 
     int referenceCount = 1;
 
 private:
-    void Include(double value);
+    friend class VariableDataList;
+
+    void Include(double value) const;
+    // Folds the samples of run 0 appended since the last fold into the range.
+    void CatchUpMinMax() const;
+    // The list's recording plan no longer holds.
+    void Changed();
 
     std::string name;
     std::string unitText;
     double* live = nullptr;
-    int minMaxValid = 0;
-    double minimum = 0.0;
-    double maximum = 0.0;
+    mutable int minMaxValid = 0;
+    mutable double minimum = 0.0;
+    mutable double maximum = 0.0;
+    mutable int foldedSamples = 0;  // samples of run 0 in the range
     std::vector<SampleArray*> runs;  // run 0 is the newest; owned
     int recordOnce = 0;
+    VariableDataList* owner = nullptr;  // the list that made it, if any
 };
 
 class KVX_SIMULATOR_CLASS VariableDataList {
@@ -88,6 +105,22 @@ public:
     VariableData* GetAt(int i) const;
     void DeleteAll();
 
+    // One output point: every entry records the value of its live cell.
+    void RecordLive();
+
 private:
+    friend class VariableData;
+
+    // A live cell and the newest run that takes its value at every point.
+    struct RecordSlot {
+        const double* live;
+        SampleArray* run;
+    };
+    void MakePlan();
+
     std::vector<VariableData*> entries;
+    std::vector<RecordSlot> plan;
+    // Entries recorded through RecordLive itself: those recorded once.
+    std::vector<VariableData*> recordedOnce;
+    bool planValid = false;
 };

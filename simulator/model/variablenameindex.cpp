@@ -1,0 +1,42 @@
+#include "simulator/model/variablenameindex.h"
+
+#include <algorithm>
+
+VariableNameIndex::VariableNameIndex(const std::vector<const std::vector<Variable*>*>& indexed) : lists(indexed)
+{
+    std::size_t names = 0;
+    for (const auto* list : lists) names += list->size();
+    chains.reserve(names);
+    hits.reserve(names);
+    for (const auto* list : lists) {
+        for (Variable* v : *list) {
+            for (const std::string& name : v->names) {
+                auto [it, fresh] = chains.try_emplace(name, Chain{-1, -1});
+                Chain& chain = it->second;
+                // Only the first variable of a name counts in each list.
+                if (!fresh && hits[chain.last].list == list) continue;
+                const int at = static_cast<int>(hits.size());
+                hits.push_back({list, v, -1});
+                if (fresh)
+                    chain.first = at;
+                else
+                    hits[chain.last].next = at;
+                chain.last = at;
+            }
+        }
+    }
+}
+
+bool VariableNameIndex::Covers(const std::vector<Variable*>& list) const
+{
+    return std::find(lists.begin(), lists.end(), &list) != lists.end();
+}
+
+Variable* VariableNameIndex::First(const std::vector<Variable*>& list, std::string_view name) const
+{
+    const auto it = chains.find(name);
+    if (it == chains.end()) return nullptr;
+    for (int at = it->second.first; at >= 0; at = hits[at].next)
+        if (hits[at].list == &list) return hits[at].variable;
+    return nullptr;
+}

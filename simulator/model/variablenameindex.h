@@ -1,0 +1,38 @@
+#pragma once
+// VariableNameIndex: a model's variables by name, built once when many names
+// are looked up together (binding the recorded variables at the start of a
+// run). For every name it keeps the first variable of that name in each
+// list, so a look-up answers exactly what a walk through that list would,
+// without the walk. The index points into the variables' own names: it is
+// valid only while no variable is added, renamed or deleted.
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "simulator/model/variable.h"
+
+class VariableNameIndex {
+public:
+    // Indexes the lists given, each of them searchable by its address.
+    explicit VariableNameIndex(const std::vector<const std::vector<Variable*>*>& lists);
+
+    // True when the list is one of those indexed.
+    bool Covers(const std::vector<Variable*>& list) const;
+    // The first variable in that list having the name, or null.
+    Variable* First(const std::vector<Variable*>& list, std::string_view name) const;
+
+private:
+    struct Hit {
+        const std::vector<Variable*>* list;
+        Variable* variable;
+        int next;  // the next hit of the same name, or -1
+    };
+    struct Chain {
+        int first;
+        int last;
+    };
+    std::vector<const std::vector<Variable*>*> lists;
+    std::unordered_map<std::string_view, Chain> chains;
+    std::vector<Hit> hits;
+};
