@@ -5,30 +5,30 @@
 
 #include <algorithm>
 
-#include "kernel/simulator.h"
+#include "kernel/methods/integrationproblem.h"
 
 namespace kernel {
 
 // The present loop and constraint inputs into x.
-inline void GatherAlgebraicInputs(Simulator* s, double* x)
+inline void GatherAlgebraicInputs(IntegrationProblem& problem, double* x)
 {
-    const int nA = s->GetRealNrAlgLoop(), nC = s->GetRealNrConstraints();
-    std::copy(s->GetRealAlgLoopIn(), s->GetRealAlgLoopIn() + nA, x);
-    std::copy(s->GetRealConstraintIn(), s->GetRealConstraintIn() + nC, x + nA);
+    const int nA = problem.LoopCount(), nC = problem.ConstraintCount();
+    std::copy(problem.LoopInputs(), problem.LoopInputs() + nA, x);
+    std::copy(problem.ConstraintInputs(), problem.ConstraintInputs() + nC, x + nA);
 }
 
-// Sets the inputs from x, evaluates the model and writes loop output - loop
-// input and the constraint outputs.
-inline void EvaluateAlgebraicResidual(Simulator* s, const double* x, double* residuals)
+// Sets the inputs from x, evaluates the model at this trial point and writes
+// loop output - loop input and the constraint outputs.
+inline void EvaluateAlgebraicResidual(IntegrationProblem& problem, const double* x, double* residuals)
 {
-    const int nA = s->GetRealNrAlgLoop(), nC = s->GetRealNrConstraints();
-    std::copy(x, x + nA, s->GetRealAlgLoopIn());
-    std::copy(x + nA, x + nA + nC, s->GetRealConstraintIn());
-    s->CalcDynamic();
-    const double* in = s->GetRealAlgLoopIn();
-    const double* out = s->GetRealAlgLoopOut();
+    const int nA = problem.LoopCount(), nC = problem.ConstraintCount();
+    std::copy(x, x + nA, problem.LoopInputs());
+    std::copy(x + nA, x + nA + nC, problem.ConstraintInputs());
+    problem.Evaluate(0);
+    const double* in = problem.LoopInputs();
+    const double* out = problem.LoopOutputs();
     for (int i = 0; i < nA; ++i) residuals[i] = out[i] - in[i];
-    const double* constraintOut = s->GetRealConstraintOut();
+    const double* constraintOut = problem.ConstraintOutputs();
     for (int i = 0; i < nC; ++i) residuals[nA + i] = constraintOut[i];
 }
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "kernel/constraints/hybridsolve.h"
-#include "kernel/simulator.h"
+#include "kernel/engineoutput.h"
 
 namespace {
 
@@ -51,11 +51,14 @@ void BackwardEuler::FreeVectors()
 int BackwardEuler::Initialize()
 {
     FreeVectors();
-    if (simulator->GetRealNrAlgLoop() > 0 || simulator->GetRealNrConstraints() > 0) {
-        Simulator::ShowErrorMessage("The Backward Euler method cannot handle algebraic loops or constraints.");
+    IntegrationProblem& problem = Problem();
+    if (problem.LoopCount() > 0 || problem.ConstraintCount() > 0) {
+        kernel::ErrorOutput("The Backward Euler method cannot handle algebraic loops or constraints.");
         return 0;
     }
-    const int n = simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates();
+    const int nI = problem.StateCount();
+    const int nD = problem.DependentCount();
+    const int n = nI + nD;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     solveVector.assign(size, 0.0);
     startValues.assign(size, 0.0);
@@ -63,9 +66,9 @@ int BackwardEuler::Initialize()
     lastTrial.assign(size, 0.0);
     workLength = n * (3 * n + 16) / 2;
     work.assign(static_cast<std::size_t>(workLength) + 1, 0.0);
-    if (alpha > 0.0 && alpha < 1.0) startRates.assign(static_cast<std::size_t>(simulator->GetRealNrIndStates()) + 1, 0.0);
-    if (alpha != 1.0 && simulator->GetRealNrDepStates() > 0) {
-        Simulator::ShowErrorMessage("Integration method error: Alpha value must be 1.0 when the model itself is implicit.");
+    if (alpha > 0.0 && alpha < 1.0) startRates.assign(static_cast<std::size_t>(nI) + 1, 0.0);
+    if (alpha != 1.0 && nD > 0) {
+        kernel::ErrorOutput("Integration method error: Alpha value must be 1.0 when the model itself is implicit.");
         return 0;
     }
     return ReInitialize(1, 1);
@@ -75,17 +78,15 @@ int BackwardEuler::ReInitialize(int major, int evaluate)
 {
     std::fill(residuals.begin(), residuals.end(), 0.0);
     std::fill(work.begin(), work.end(), 0.0);
+    IntegrationProblem& problem = Problem();
+    if (evaluate) problem.EvaluateInputs();
+    problem.SetMajorStep(major);
     if (evaluate) {
-        simulator->CalcStatic();
-        simulator->CalcInput();
+        problem.Evaluate(major);
+        problem.EvaluateOutput();
     }
-    simulator->majorStep = major;
-    if (evaluate) {
-        simulator->CalcDynamic();
-        simulator->CalcOutput();
-    }
-    if (simulator->finishTime < simulator->time) {
-        Simulator::ShowErrorMessage("Integration method error: finish time must be larger than time.");
+    if (problem.FinishTime() < problem.Time()) {
+        kernel::ErrorOutput("Integration method error: finish time must be larger than time.");
         return 0;
     }
     return 1;
@@ -93,17 +94,18 @@ int BackwardEuler::ReInitialize(int major, int evaluate)
 
 int BackwardEuler::Residual(const double* v, double* r)
 {
-    const int nI = simulator->GetRealNrIndStates();
-    const int nD = simulator->GetRealNrDepStates();
-    double* x = simulator->GetRealIndepStates();
-    double* q = simulator->GetRealDepRates();
+    IntegrationProblem& problem = Problem();
+    const int nI = problem.StateCount();
+    const int nD = problem.DependentCount();
+    double* x = problem.States();
+    double* q = problem.DependentRates();
     for (int i = 0; i < nI; ++i) x[i] = v[i];
     for (int j = 0; j < nD; ++j) q[j] = v[nI + j];
     std::memcpy(lastTrial.data(), v, sizeof(double) * static_cast<std::size_t>(nI + nD));
-    simulator->CalcDynamic();
+    problem.Evaluate(0);  // a trial point inside the step
     const double h = stepSizeInSolve;
-    const double* f = simulator->GetRealIndepRates();
-    const double* d = simulator->GetRealDepStates();
+    const double* f = problem.Rates();
+    const double* d = problem.DependentStates();
     const double* s = startValues.data();
     for (int i = 0; i < nI; ++i) r[i] = x[i] - h * f[i] - s[i];
     for (int j = 0; j < nD; ++j) r[nI + j] = d[j] - h * q[j] - s[nI + j];
@@ -117,10 +119,11 @@ int BackwardEuler::Residual(const double* v, double* r)
 // compared with the largest of their terms, as hybrd1 measures its steps
 // against the whole vector: the rounding of a rate computed from several
 // states lands on the smaller components as well.
-bool BackwardEuler::SolvedToRounding(const double* v) const
+bool BackwardEuler::SolvedToRounding(const double* v)
 {
-    const int nI = simulator->GetRealNrIndStates();
-    const int n = nI + simulator->GetRealNrDepStates();
+    IntegrationProblem& problem = Problem();
+    const int nI = problem.StateCount();
+    const int n = nI + problem.DependentCount();
     const double h = stepSizeInSolve;
     double scale = 0.0, largest = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -137,28 +140,28 @@ bool BackwardEuler::SolvedToRounding(const double* v) const
 
 void BackwardEuler::Step()
 {
-    const int nI = simulator->GetRealNrIndStates();
-    const int nD = simulator->GetRealNrDepStates();
+    IntegrationProblem& problem = Problem();
+    const int nI = problem.StateCount();
+    const int nD = problem.DependentCount();
     const int n = nI + nD;
     const double h = stepSize;
-    double* x = simulator->GetRealIndepStates();
-    const double* f = simulator->GetRealIndepRates();
+    double* x = problem.States();
+    const double* f = problem.Rates();
 
     if (alpha == 0.0) {
         if (nD > 0) {
-            simulator->stopRequested = 1;
+            problem.RequestStop();
             return;
         }
         for (int i = 0; i < nI; ++i) x[i] += h * f[i];
-        simulator->time = clock.Advance(simulator->time, h);
-        simulator->majorStep = 1;
-        simulator->CalcDynamic();
+        problem.SetTime(clock.Advance(problem.Time(), h));
+        problem.Evaluate(1);
         return;
     }
     const bool blend = alpha < 1.0;
     if (blend) {
         if (nD > 0) {
-            simulator->stopRequested = 1;
+            problem.RequestStop();
             return;
         }
         if (startRates.size() < static_cast<std::size_t>(nI) + 1) startRates.assign(static_cast<std::size_t>(nI) + 1, 0.0);
@@ -167,20 +170,20 @@ void BackwardEuler::Step()
 
     double* s = startValues.data();
     double* v = solveVector.data();
-    const double* d = simulator->GetRealDepStates();
-    double* q = simulator->GetRealDepRates();
+    const double* d = problem.DependentStates();
+    double* q = problem.DependentRates();
     for (int i = 0; i < nI; ++i) s[i] = x[i];
     for (int j = 0; j < nD; ++j) s[nI + j] = d[j];
     for (int i = 0; i < nI; ++i) v[i] = x[i] + h * f[i];
     for (int j = 0; j < nD; ++j) v[nI + j] = q[j];
-    simulator->time = clock.Advance(simulator->time, h);
+    problem.SetTime(clock.Advance(problem.Time(), h));
 
     int info = 1;
     if (n > 0) {
         stepSizeInSolve = h;
         // Trial evaluations are intermediate ones: the model's major-step
         // actions (noise, delays, holds, events) must not see them.
-        simulator->majorStep = 0;
+        problem.SetMajorStep(0);
         double tolerance = relativeTolerance;
         if (tolerance >= 0.0 && tolerance < smallestSolveTolerance) tolerance = smallestSolveTolerance;
         info = kernel::SolveHybrid(BackwardEulerResidual, this, n, v, residuals.data(), tolerance, work.data(),
@@ -191,7 +194,7 @@ void BackwardEuler::Step()
         if (info == 1 && std::memcmp(lastTrial.data(), v, sizeof(double) * static_cast<std::size_t>(n)) != 0)
             Residual(v, residuals.data());
     }
-    simulator->majorStep = 1;
+    problem.SetMajorStep(1);
     if (info != 1) {
         const char* text;
         switch (info) {
@@ -202,8 +205,8 @@ void BackwardEuler::Step()
         case 5: text = "Error determining solution for dependent states: iteration for dependent states is not making good progress."; break;
         default: text = "Error determining solution for dependent states: ???"; break;
         }
-        Simulator::ShowErrorMessage(text);
-        simulator->stopRequested = 1;
+        kernel::ErrorOutput(text);
+        problem.RequestStop();
         return;
     }
 
@@ -214,8 +217,7 @@ void BackwardEuler::Step()
         for (int i = 0; i < nI; ++i) x[i] = s[i] + h * ((1.0 - alpha) * g[i] + alpha * f[i]);
     }
     for (int j = 0; j < nD; ++j) q[j] = (d[j] - s[nI + j]) / h;
-    simulator->majorStep = 1;
-    simulator->CalcDynamic();
+    problem.Evaluate(1);
 }
 
 int BackwardEuler::WriteExperimentData(std::ostream& out)

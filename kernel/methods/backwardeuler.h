@@ -40,5 +40,5 @@ private:
     int stepUnknowns = 0;
     double stepSizeInSolve = 0.0;
     void FreeVectors();
-    bool SolvedToRounding(const double* v) const;
+    bool SolvedToRounding(const double* v);
 };

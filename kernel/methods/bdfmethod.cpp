@@ -6,8 +6,8 @@
 #include <new>
 
 #include "kernel/constraints/hybridsolve.h"
+#include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
-#include "kernel/simulator.h"
 #include "kernel/solvers/ddassl.h"
 #include "platform/messagebox.h"
 
@@ -100,13 +100,16 @@ FailureText FailureTextOf(int code)
     return {code, OnYes::Nothing, unknownError};
 }
 
-std::string JoinLines(const char* const* lines)
+// The lines of a text with a line break between them, or after each one
+// as the engine's outputs show a message of several lines.
+std::string JoinLines(const char* const* lines, bool breakAfterLast)
 {
     std::string text;
     for (const char* const* line = lines; *line; ++line) {
         if (line != lines) text += "\r\n";
         text += *line;
     }
+    if (breakAfterLast && !text.empty()) text += "\r\n";
     return text;
 }
 
@@ -122,11 +125,6 @@ BDFMethod::~BDFMethod() = default;
 
 int BDFMethod::CanHandleAlgebraicRelations() { return 1; }
 
-int BDFMethod::EquationCount()
-{
-    return simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates() + simulator->GetRealNrAlgLoop() +
-           simulator->GetRealNrConstraints();
-}
 
 void BDFMethod::FreeArrays()
 {
@@ -145,7 +143,7 @@ int BDFMethod::Initialize()
 {
     lastStepSize = 0.0;
     FreeArrays();
-    const int n = EquationCount();
+    const int n = Problem().EquationCount();
     equationCount = n;
     lrw = n * (n + 9) + 40;
     liw = n + 20;
@@ -156,7 +154,7 @@ int BDFMethod::Initialize()
         atol.assign(static_cast<std::size_t>(n) + 1, 0.0);
     } catch (const std::bad_alloc&) {
         FreeArrays();
-        Simulator::ShowErrorMessage("Error allocating memory in BDF integration method");
+        kernel::ErrorOutput("Error allocating memory in BDF integration method");
         return 0;
     }
     // A start from values the model cannot make consistent is a failed start.
@@ -165,6 +163,7 @@ int BDFMethod::Initialize()
 
 int BDFMethod::ReInitialize(int major, int evaluate)
 {
+    IntegrationProblem& problem = Problem();
     const int n = equationCount;
     idid = 0;
     fixedStepFlag = 0;
@@ -178,17 +177,15 @@ int BDFMethod::ReInitialize(int major, int evaluate)
         else if (useInitialStep)
             fixedStepSize = initialStepSize;
         else
-            fixedStepSize = (simulator->finishTime - simulator->startTime) * 0.001;
-        if (insideDesiredStep) fixedStepSize = simulator->finishTime - simulator->time;
+            fixedStepSize = (problem.FinishTime() - problem.StartTime()) * 0.001;
+        if (insideDesiredStep) fixedStepSize = problem.FinishTime() - problem.Time();
         fixedStepFlag = 1;
     }
     if (evaluate) {
-        simulator->CalcStatic();
-        simulator->CalcInput();
-        simulator->majorStep = major;
-        simulator->CalcDynamic();
+        problem.EvaluateInputs();
+        problem.Evaluate(major);
     }
-    if (n > 0 && (simulator->initializing || simulator->initialCalculation)) {
+    if (n > 0 && problem.IsStarting()) {
         std::fill(std::begin(info), std::end(info), 0);
         if (!InitialAlgebraicSolve()) return 0;
         if (!useCommunicationInterval) info[2] = 1;
@@ -201,36 +198,37 @@ int BDFMethod::ReInitialize(int major, int evaluate)
             info[7] = 1;
         }
         info[1] = 1;
-        const int nStates = simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates();
+        const int nStates = problem.StateCount() + problem.DependentCount();
         for (int i = 0; i < n; ++i) {
             rtol[i] = i < nStates ? relativeTolerance : algRelativeTolerance;
             atol[i] = i < nStates ? absoluteTolerance : algAbsoluteTolerance;
         }
     }
-    tout = n > 0 ? simulator->finishTime : simulator->time;
-    if (evaluate) simulator->CalcOutput();
+    tout = n > 0 ? problem.FinishTime() : problem.Time();
+    if (evaluate) problem.EvaluateOutput();
     return 1;
 }
 
 void BDFMethod::Residual(double t, const double* y, const double* yprime, double* delta, int* ires)
 {
-    const int nI = simulator->GetRealNrIndStates();
-    const int nD = simulator->GetRealNrDepStates();
-    const int nA = simulator->GetRealNrAlgLoop();
-    const int nC = simulator->GetRealNrConstraints();
+    IntegrationProblem& problem = Problem();
+    const int nI = problem.StateCount();
+    const int nD = problem.DependentCount();
+    const int nA = problem.LoopCount();
+    const int nC = problem.ConstraintCount();
     const int n = nI + nD + nA + nC;
     try {
         // The model reads the packed vectors; the solver may hand others.
-        double* states = simulator->GetRealStates();
-        double* rates = simulator->GetRealRates();
+        double* states = problem.PackedStates();
+        double* rates = problem.PackedRates();
         if (y != states) std::copy(y, y + n, states);
         if (yprime != rates) std::copy(yprime, yprime + n, rates);
-        simulator->time = t;
-        simulator->CalcDynamic();
-        const double* f = simulator->GetRealIndepRates();
-        const double* d = simulator->GetRealDepStates();
-        const double* loopOut = simulator->GetRealAlgLoopOut();
-        const double* constraintOut = simulator->GetRealConstraintOut();
+        problem.SetTime(t);
+        problem.Evaluate(0);  // a trial point of the solver
+        const double* f = problem.Rates();
+        const double* d = problem.DependentStates();
+        const double* loopOut = problem.LoopOutputs();
+        const double* constraintOut = problem.ConstraintOutputs();
         int k = 0;
         for (int i = 0; i < nI; ++i, ++k) delta[k] = f[i] - yprime[k];
         for (int j = 0; j < nD; ++j, ++k) delta[k] = d[j] - y[k];
@@ -246,26 +244,28 @@ void BDFMethod::Residual(double t, const double* y, const double* yprime, double
 
 int BDFMethod::AlgebraicResidual(const double* x, double* residuals)
 {
-    const int m = simulator->GetRealNrAlgLoop() + simulator->GetRealNrConstraints();
+    IntegrationProblem& problem = Problem();
+    const int m = problem.LoopCount() + problem.ConstraintCount();
     std::copy(x, x + m, lastAlgebraicTrial.begin());
-    kernel::EvaluateAlgebraicResidual(simulator, x, residuals);
+    kernel::EvaluateAlgebraicResidual(problem, x, residuals);
     return 1;
 }
 
 int BDFMethod::InitialAlgebraicSolve()
 {
-    const int nI = simulator->GetRealNrIndStates();
-    const int nD = simulator->GetRealNrDepStates();
-    const int nA = simulator->GetRealNrAlgLoop();
-    const int nC = simulator->GetRealNrConstraints();
-    double* states = simulator->GetRealStates();
-    double* rates = simulator->GetRealRates();
+    IntegrationProblem& problem = Problem();
+    const int nI = problem.StateCount();
+    const int nD = problem.DependentCount();
+    const int nA = problem.LoopCount();
+    const int nC = problem.ConstraintCount();
+    double* states = problem.PackedStates();
+    double* rates = problem.PackedRates();
     // Y and YPRIME are taken as consistent at the start: the dependent
     // states as the model computes them, the derivatives of the independent
     // states as its rates.
     auto makeConsistent = [&]() {
-        std::copy(simulator->GetRealDepStates(), simulator->GetRealDepStates() + nD, states + nI);
-        std::copy(simulator->GetRealIndepRates(), simulator->GetRealIndepRates() + nI, rates);
+        std::copy(problem.DependentStates(), problem.DependentStates() + nD, states + nI);
+        std::copy(problem.Rates(), problem.Rates() + nI, rates);
     };
     makeConsistent();
     const int m = nA + nC;
@@ -283,12 +283,12 @@ int BDFMethod::InitialAlgebraicSolve()
         x.assign(static_cast<std::size_t>(m) + 1, 0.0);
         lastAlgebraicTrial.assign(static_cast<std::size_t>(m) + 1, 0.0);
     } catch (const std::bad_alloc&) {
-        Simulator::ShowErrorMessage("Memory allocation error in BDF method");
+        kernel::ErrorOutput("Memory allocation error in BDF method");
         return 0;
     }
-    kernel::GatherAlgebraicInputs(simulator, x.data());
+    kernel::GatherAlgebraicInputs(problem, x.data());
     const double tolerance = algAbsoluteTolerance > 0.0 ? algAbsoluteTolerance : 1e-4;
-    simulator->majorStep = 0;
+    problem.SetMajorStep(0);
     const int result = kernel::SolveHybrid(AlgebraicResidualOf, this, m, x.data(), residuals.data(), tolerance,
                                            work.data(), workLength);
     if (result == 1) {
@@ -298,43 +298,46 @@ int BDFMethod::InitialAlgebraicSolve()
         makeConsistent();
         return 1;
     }
-    Simulator::ShowErrorMessage(kernel::InitialAlgebraicErrorText(result));
+    kernel::ErrorOutput(kernel::InitialAlgebraicErrorText(result));
     return 0;
 }
 
 void BDFMethod::Step()
 {
+    IntegrationProblem& problem = Problem();
     if (fixedStepFlag) {
         lastStepSize = fixedStepSize;
-        simulator->time = fixedStepClock.Advance(simulator->time, fixedStepSize);
-        simulator->majorStep = 1;
-        simulator->CalcDynamic();
+        problem.SetTime(fixedStepClock.Advance(problem.Time(), fixedStepSize));
+        problem.Evaluate(1);
         return;
     }
     int n = equationCount;
-    const double t0 = simulator->time;
+    const double t0 = problem.Time();
     // The finish time may have moved since the last re-initialisation (the
     // end of a step towards a chosen time restores it without one).
-    tout = simulator->finishTime;
-    simulator->majorStep = 0;
+    tout = problem.FinishTime();
+    problem.SetMajorStep(0);
     modelError = nullptr;
     bool called;
+    // The solver's time, written back by it when it returns.
+    double t = t0;
     {
         ActiveMethodScope scope(this);
-        called = solvers::DDASSL(DdasslResidual, &n, &simulator->time, simulator->GetRealStates(),
-                                 simulator->GetRealRates(), &tout, info, rtol.data(), atol.data(), &idid, rwork.data(),
-                                 &lrw, iwork.data(), &liw, &rpar, &ipar, nullptr);
+        called = solvers::DDASSL(DdasslResidual, &n, &t, problem.PackedStates(), problem.PackedRates(), &tout, info,
+                                 rtol.data(), atol.data(), &idid, rwork.data(), &lrw, iwork.data(), &liw, &rpar, &ipar,
+                                 nullptr);
     }
+    problem.SetTime(t);
     if (!called) idid = -33;
-    lastStepSize = simulator->time - t0;
-    simulator->majorStep = 1;
+    lastStepSize = problem.Time() - t0;
+    problem.SetMajorStep(1);
     if (modelError) {
         std::exception_ptr error = modelError;
         modelError = nullptr;
         std::rethrow_exception(error);
     }
     if (idid >= 0) {
-        simulator->CalcDynamic();
+        problem.Evaluate(1);
         return;
     }
 
@@ -342,30 +345,29 @@ void BDFMethod::Step()
     if (failure.onYes != OnYes::Nothing) {
         // The question is the code's own; No is the default, so that a run
         // nobody watches stops instead of retrying for ever.
-        const std::string question = JoinLines(failure.lines);
+        const std::string question = JoinLines(failure.lines, false);
         const int answer = platform::MessageBox(question.c_str(), "BDF-Message",
                                                 platform::MB_YESNO | platform::MB_DEFBUTTON2 | platform::MB_TOPMOST);
         if (answer == platform::IDYES) {
             if (failure.onYes == OnYes::Continue) {
                 info[0] = 1;
-                simulator->majorStep = 1;
-                simulator->CalcDynamic();
+                problem.Evaluate(1);
                 return;
             }
             info[0] = 0;
-            simulator->majorStep = 0;
+            problem.SetMajorStep(0);
             if (InitialAlgebraicSolve()) {
-                simulator->majorStep = 1;
-                simulator->CalcDynamic();
+                problem.Evaluate(1);
                 return;
             }
         }
     }
-    simulator->stopRequested = 1;
+    problem.RequestStop();
+    const std::string text = JoinLines(failure.lines, true);
     if (idid >= -10)
-        Simulator::ShowWarningMessage(failure.lines);
+        kernel::WarningOutput(text.c_str());
     else
-        Simulator::ShowErrorMessage(failure.lines);
+        kernel::ErrorOutput(text.c_str());
 }
 
 void BDFMethod::RememberState()

@@ -1,6 +1,6 @@
 #pragma once
 // BDFMethod: the whole model handed to DDASSL as one implicit system
-// G(t, y, y') = 0 on the simulator's packed vectors (independent states,
+// G(t, y, y') = 0 on the problem's packed vectors (independent states,
 // dependent states, algebraic-loop inputs, constraint inputs). It solves
 // dependent states, algebraic loops and constraints itself. A model without
 // any state is advanced with a fixed time step.
@@ -59,7 +59,6 @@ private:
     int equationCount = 0;  // N at Initialize
     std::exception_ptr modelError;  // thrown by the model inside DDASSL, thrown again after it
     std::vector<double> lastAlgebraicTrial;
-    int EquationCount();
     // Consistent loop and constraint inputs at the current time; 1 when solved.
     int InitialAlgebraicSolve();
     void FreeArrays();

@@ -1,6 +1,6 @@
 #include "kernel/methods/generalizedadamsmoulton.h"
 
-#include "kernel/simulator.h"
+#include "kernel/engineoutput.h"
 
 GeneralizedAdamsMoulton::GeneralizedAdamsMoulton(Simulator* simulator) : ImplicitVariableStep(simulator)
 {
@@ -12,7 +12,7 @@ GeneralizedAdamsMoulton::~GeneralizedAdamsMoulton() = default;
 
 int GeneralizedAdamsMoulton::Initialize()
 {
-    Simulator::ShowErrorMessage(
+    kernel::ErrorOutput(
         "Integration method error: Generalized Adams-Moulton cannot integrate a model, choose another integration method.");
     return 0;
 }

@@ -8,7 +8,6 @@
 
 #include "kernel/engineoutput.h"
 #include "kernel/scopedvalue.h"
-#include "kernel/simulator.h"
 #include "platform/cnumbers.h"
 
 namespace {
@@ -111,15 +110,31 @@ void TakeFixedStep(IntegrationMethod& method, double& stepSize, double h)
     problem.EvaluateOutput();
 }
 
-// Runs the Simulator's own steps with the finish time moved to t + h.
+// The problem's finish time moved for one scope and put back on every path.
+class ScopedFinishTime {
+public:
+    ScopedFinishTime(IntegrationProblem& problem, double t) : problem(problem), saved(problem.FinishTime())
+    {
+        problem.SetFinishTime(t);
+    }
+    ~ScopedFinishTime() { problem.SetFinishTime(saved); }
+    ScopedFinishTime(const ScopedFinishTime&) = delete;
+    ScopedFinishTime& operator=(const ScopedFinishTime&) = delete;
+
+private:
+    IntegrationProblem& problem;
+    double saved;
+};
+
+// Runs the problem's own steps with the finish time moved to t + h.
 void RunStepsForDesiredTime(IntegrationMethod& method, double h)
 {
-    Simulator* simulator = method.simulator;
-    kernel::ScopedValue<double> finish(simulator->finishTime, simulator->time + h);
+    IntegrationProblem& problem = method.Problem();
+    ScopedFinishTime finish(problem, problem.Time() + h);
     kernel::ScopedValue<int> inside(method.insideDesiredStep, 1);
     method.ReInitialize(0, 1);
-    simulator->majorStep = 1;
-    while (simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep()) {
+    problem.SetMajorStep(1);
+    while (problem.TakeRunStep()) {
     }
 }
 

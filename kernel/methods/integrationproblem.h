@@ -36,4 +36,35 @@ public:
     virtual int MajorStepsRequired() = 0;
     // Whether the run is starting (initialising or its first calculation).
     virtual int IsStarting() = 0;
+    // Whether the run is initialising (before its first calculation).
+    virtual int IsInitializing() = 0;
+
+    // The whole system as the implicit methods solve it, G(t, y, y') = 0, on
+    // two packed vectors laid out as
+    //   y  = [states | dependent-state places | loop inputs | constraint inputs]
+    //   y' = [rate places | dependent rates | unused]
+    // States() is the start of y. An evaluation computes the rates, the
+    // dependent states from their rates, the loop outputs from the loop
+    // inputs and the constraint residuals, each into a buffer of its own.
+    virtual int DependentCount() = 0;
+    virtual int LoopCount() = 0;
+    virtual int ConstraintCount() = 0;
+    virtual double* PackedStates() = 0;
+    virtual double* PackedRates() = 0;
+    virtual const double* DependentStates() = 0;
+    virtual const double* LoopOutputs() = 0;
+    virtual const double* ConstraintOutputs() = 0;
+    // The static and input passes of one time point, without the rates.
+    virtual void EvaluateInputs() = 0;
+
+    // The run towards a chosen time: the finish time moved there and the
+    // run's own steps (inputs, the method's step, events, outputs) taken
+    // until one returns 0 at that time or at a stop.
+    virtual void SetFinishTime(double t) = 0;
+    virtual int TakeRunStep() = 0;
+
+    int EquationCount() { return StateCount() + DependentCount() + LoopCount() + ConstraintCount(); }
+    double* DependentRates() { return PackedRates() + StateCount(); }
+    double* LoopInputs() { return PackedStates() + StateCount() + DependentCount(); }
+    double* ConstraintInputs() { return LoopInputs() + LoopCount(); }
 };

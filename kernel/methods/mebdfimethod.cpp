@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kernel/constraints/hybridsolve.h"
+#include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
-#include "kernel/simulator.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -30,31 +30,30 @@ void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, d
 {
     MeBDFiMethod* method = currentMethod;
     if (!method) return;
-    Simulator* s = method->GetSimulator();
-    const int nI = s->GetRealNrIndStates(), nD = s->GetRealNrDepStates(), nA = s->GetRealNrAlgLoop(),
-              nC = s->GetRealNrConstraints();
-    s->time = *t;
-    if (y != s->GetRealStates()) {
-        std::copy(y, y + nI, s->GetRealIndepStates());
-        if (nA > 0) std::copy(y + nI + nD, y + nI + nD + nA, s->GetRealAlgLoopIn());
-        if (nC > 0) std::copy(y + nI + nD + nA, y + nI + nD + nA + nC, s->GetRealConstraintIn());
+    IntegrationProblem& p = method->Problem();
+    const int nI = p.StateCount(), nD = p.DependentCount(), nA = p.LoopCount(), nC = p.ConstraintCount();
+    p.SetTime(*t);
+    if (y != p.PackedStates()) {
+        std::copy(y, y + nI, p.States());
+        if (nA > 0) std::copy(y + nI + nD, y + nI + nD + nA, p.LoopInputs());
+        if (nC > 0) std::copy(y + nI + nD + nA, y + nI + nD + nA + nC, p.ConstraintInputs());
     }
-    if (nD > 0) std::copy(yprime + nI, yprime + nI + nD, s->GetRealDepRates());
-    s->CalcDynamic();
-    const double* rates = s->GetRealIndepRates();
+    if (nD > 0) std::copy(yprime + nI, yprime + nI + nD, p.DependentRates());
+    p.Evaluate(0);  // a trial point of the solver
+    const double* rates = p.Rates();
     for (int i = 0; i < nI; ++i) delta[i] = rates[i] - yprime[i];
-    const double* dep = s->GetRealDepStates();
+    const double* dep = p.DependentStates();
     for (int i = 0; i < nD; ++i) delta[nI + i] = dep[i] - y[nI + i];
-    const double* loopOut = s->GetRealAlgLoopOut();
+    const double* loopOut = p.LoopOutputs();
     for (int i = 0; i < nA; ++i) delta[nI + nD + i] = loopOut[i] - y[nI + nD + i];
-    const double* constraintOut = s->GetRealConstraintOut();
+    const double* constraintOut = p.ConstraintOutputs();
     for (int i = 0; i < nC; ++i) delta[nI + nD + nA + i] = constraintOut[i];
 }
 
 // The algebraic-loop and constraint residuals for the initial solve.
 int AlgebraicResidual(void* context, const double* x, double* residuals)
 {
-    kernel::EvaluateAlgebraicResidual(static_cast<Simulator*>(context), x, residuals);
+    kernel::EvaluateAlgebraicResidual(*static_cast<IntegrationProblem*>(context), x, residuals);
     return 1;
 }
 
@@ -94,19 +93,14 @@ MeBDFiMethod::MeBDFiMethod(Simulator* simulator) : ImplicitVariableStep(simulato
 
 MeBDFiMethod::~MeBDFiMethod() = default;
 
-int MeBDFiMethod::TotalSize()
-{
-    return simulator->GetRealNrIndStates() + simulator->GetRealNrDepStates() + simulator->GetRealNrAlgLoop() +
-           simulator->GetRealNrConstraints();
-}
-
 int MeBDFiMethod::Initialize()
 {
     lastStepSize = 0.0;
     savedWORK.clear();
     savedIWORK.clear();
-    const int nI = simulator->GetRealNrIndStates(), nD = simulator->GetRealNrDepStates(),
-              nA = simulator->GetRealNrAlgLoop(), nC = simulator->GetRealNrConstraints();
+    IntegrationProblem& problem = Problem();
+    const int nI = problem.StateCount(), nD = problem.DependentCount(), nA = problem.LoopCount(),
+              nC = problem.ConstraintCount();
     const int n = nI + nD + nA + nC;
     MF = 22;
     IDID = 1;
@@ -143,12 +137,12 @@ int MeBDFiMethod::Initialize()
 
 int MeBDFiMethod::ReInitialize(int major, int evaluate)
 {
-    Simulator* s = simulator;
-    const int n = TotalSize();
+    IntegrationProblem& p = Problem();
+    const int n = p.EquationCount();
     // The first step is a thousandth of the run, not of the finish time,
     // which would make it (and the minimum step) depend on the start time.
-    H0 = useInitialStep ? initialStepSize : (s->finishTime - s->startTime) * 0.001;
-    if (s->initializing || s->initialCalculation || insideDesiredStep) IDID = 1;
+    H0 = useInitialStep ? initialStepSize : (p.FinishTime() - p.StartTime()) * 0.001;
+    if (p.IsStarting() || insideDesiredStep) IDID = 1;
     fixedStep = 0;
     if (n > 0) {
         fixedStepSize = useCommunicationInterval ? communicationInterval : 0.0;
@@ -156,32 +150,29 @@ int MeBDFiMethod::ReInitialize(int major, int evaluate)
         if (useCommunicationInterval) fixedStepSize = communicationInterval;
         else if (useMaximumStep) fixedStepSize = maximumStepSize;
         else if (useInitialStep) fixedStepSize = initialStepSize;
-        else fixedStepSize = (s->finishTime - s->startTime) * 0.001;
-        if (insideDesiredStep) fixedStepSize = s->finishTime - s->time;
+        else fixedStepSize = (p.FinishTime() - p.StartTime()) * 0.001;
+        if (insideDesiredStep) fixedStepSize = p.FinishTime() - p.Time();
         fixedStep = 1;
     }
     if (evaluate) {
-        s->CalcStatic();
-        s->CalcInput();
-        s->majorStep = major;
-        s->CalcDynamic();
+        p.EvaluateInputs();
+        p.Evaluate(major);
     }
     if (n == 0) {
-        TOUT = s->time;
+        TOUT = p.Time();
     } else {
-        if (s->initializing && !InitialAlgebraicSolve()) return 0;
-        TOUT = s->finishTime;
+        if (p.IsInitializing() && !InitialAlgebraicSolve()) return 0;
+        TOUT = p.FinishTime();
     }
-    if (evaluate) s->CalcOutput();
+    if (evaluate) p.EvaluateOutput();
     return 1;
 }
 
 int MeBDFiMethod::InitialAlgebraicSolve()
 {
-    Simulator* s = simulator;
-    const int nI = s->GetRealNrIndStates(), nD = s->GetRealNrDepStates(), nA = s->GetRealNrAlgLoop(),
-              nC = s->GetRealNrConstraints();
-    if (nD > 0) std::copy(s->GetRealDepStates(), s->GetRealDepStates() + nD, s->GetRealStates() + nI);
+    IntegrationProblem& p = Problem();
+    const int nI = p.StateCount(), nD = p.DependentCount(), nA = p.LoopCount(), nC = p.ConstraintCount();
+    if (nD > 0) std::copy(p.DependentStates(), p.DependentStates() + nD, p.PackedStates() + nI);
     const int m = nA + nC;
     if (m == 0) return 1;
     std::vector<double> x, residuals, work;
@@ -195,20 +186,20 @@ int MeBDFiMethod::InitialAlgebraicSolve()
         residuals.resize(static_cast<std::size_t>(m));
         work.resize(static_cast<std::size_t>(workSize));
     } catch (const std::bad_alloc&) {
-        Simulator::ShowErrorMessage("Memory allocation error in Modified BDF method");
+        kernel::ErrorOutput("Memory allocation error in Modified BDF method");
         return 0;
     }
-    kernel::GatherAlgebraicInputs(s, x.data());
+    kernel::GatherAlgebraicInputs(p, x.data());
     const double tolerance = algAbsoluteTolerance > 0.0 ? algAbsoluteTolerance : 1e-4;
-    s->majorStep = 0;
+    p.SetMajorStep(0);
     const int info =
-        kernel::SolveHybrid(AlgebraicResidual, s, m, x.data(), residuals.data(), tolerance, work.data(), workSize);
+        kernel::SolveHybrid(AlgebraicResidual, &p, m, x.data(), residuals.data(), tolerance, work.data(), workSize);
     if (info == 1) {
         // Leave the model at the solution, not at hybrd1's last trial point.
-        AlgebraicResidual(s, x.data(), residuals.data());
+        AlgebraicResidual(&p, x.data(), residuals.data());
         return 1;
     }
-    Simulator::ShowErrorMessage(kernel::InitialAlgebraicErrorText(info));
+    kernel::ErrorOutput(kernel::InitialAlgebraicErrorText(info));
     // The multipliers of index-2 and index-3 groups do not enter their
     // constraints, so hybrd1 cannot settle them; the solver's first step
     // makes them consistent. Only improper input and stops fail.
@@ -217,68 +208,69 @@ int MeBDFiMethod::InitialAlgebraicSolve()
 
 void MeBDFiMethod::Step()
 {
-    Simulator* s = simulator;
+    IntegrationProblem& p = Problem();
     if (fixedStep) {
         lastStepSize = fixedStepSize;
-        s->time = fixedStepClock.Advance(s->time, fixedStepSize);
-        s->majorStep = 1;
-        s->CalcDynamic();
+        p.SetTime(fixedStepClock.Advance(p.Time(), fixedStepSize));
+        p.Evaluate(1);
         return;
     }
-    int n = TotalSize();
+    int n = p.EquationCount();
     const std::size_t size = static_cast<std::size_t>(n);
     if (yCopy.size() < size + 1 || WORK.size() < static_cast<std::size_t>(LWORK)) return;
     Registration registration(this);
-    s->majorStep = 0;
-    const double t0 = s->time;
-    std::copy(s->GetRealStates(), s->GetRealStates() + n, yCopy.begin());
-    std::copy(s->GetRealRates(), s->GetRealRates() + n, yprimeCopy.begin());
+    p.SetMajorStep(0);
+    const double t0 = p.Time();
+    std::copy(p.PackedStates(), p.PackedStates() + n, yCopy.begin());
+    std::copy(p.PackedRates(), p.PackedRates() + n, yprimeCopy.begin());
     // A first call starts from the model's present derivatives.
     if (IDID == 1) {
-        const int nI = s->GetRealNrIndStates();
-        std::copy(s->GetRealIndepRates(), s->GetRealIndepRates() + nI, yprimeCopy.begin());
+        const int nI = p.StateCount();
+        std::copy(p.Rates(), p.Rates() + nI, yprimeCopy.begin());
     }
     const double savedH0 = H0;
-    if (insideDesiredStep) H0 = TOUT - s->time;
+    if (insideDesiredStep) H0 = TOUT - t0;
     // The run ends on the finish time itself: a first step is no longer than
     // the run, and a step that would pass the finish time is taken in the
     // solver's mode that lands on it exactly.
-    if (IDID == 1 && H0 > TOUT - s->time) H0 = TOUT - s->time;
+    if (IDID == 1 && H0 > TOUT - t0) H0 = TOUT - t0;
     const bool landing = IDID == 3 && (solverState.t + solverState.h - TOUT) * solverState.h > 0.0;
     if (landing) IDID = 2;
     double tend = TOUT;
     // The maximum step bounds every step directly (a TEND ahead of the
     // time would bound it only at the first call, and ten times too wide).
     solverState.maximumStep = useMaximumStep && !insideDesiredStep ? maximumStepSize : 0.0;
-    solvers::MEBDFI(&n, &s->time, &H0, yCopy.data(), yprimeCopy.data(), &TOUT, &tend, &MF, &IDID, &LOUT, &LWORK,
+    // The solver's time, written back by it when it returns.
+    double t = t0;
+    solvers::MEBDFI(&n, &t, &H0, yCopy.data(), yprimeCopy.data(), &TOUT, &tend, &MF, &IDID, &LOUT, &LWORK,
                     WORK.data(), &LIWORK, IWORK.data(), MBND, &MAXDER, &ITOL, RTOL.data(), ATOL.data(), &RPAR, &IPAR,
                     nullptr, Residual, &IERR, solverState);
+    p.SetTime(t);
     if (insideDesiredStep) H0 = savedH0;
-    lastStepSize = s->time - t0;
-    s->majorStep = 1;
+    lastStepSize = p.Time() - t0;
+    p.SetMajorStep(1);
     if (IDID < 0) {
         if (IDID == -5) {
             const int answer = platform::MessageBox("About 500 steps are taken, Continue integration?",
                                                     "Modified BDF-Message", platform::MB_YESNO | platform::MB_TOPMOST);
             if (answer == platform::IDYES) {
                 IDID = -1;
-                s->majorStep = 0;
+                p.SetMajorStep(0);
                 if (InitialAlgebraicSolve()) {
-                    s->majorStep = 1;
-                    s->CalcDynamic();
+                    p.Evaluate(1);
                     return;
                 }
             }
         }
-        s->stopRequested = 1;
-        if (IDID >= -12 && IDID <= -1) Simulator::ShowErrorMessage(ErrorText(IDID));
+        p.RequestStop();
+        if (IDID >= -12 && IDID <= -1) kernel::ErrorOutput(ErrorText(IDID));
         return;
     }
     // After a first call, or the landing on the finish time, one step per call.
     if (IDID == 1 || (landing && IDID == 0)) IDID = insideDesiredStep ? 2 : 3;
-    std::copy(yCopy.begin(), yCopy.begin() + n, s->GetRealStates());
-    std::copy(yprimeCopy.begin(), yprimeCopy.begin() + n, s->GetRealRates());
-    s->CalcDynamic();
+    std::copy(yCopy.begin(), yCopy.begin() + n, p.PackedStates());
+    std::copy(yprimeCopy.begin(), yprimeCopy.begin() + n, p.PackedRates());
+    p.Evaluate(1);
 }
 
 void MeBDFiMethod::RememberState()

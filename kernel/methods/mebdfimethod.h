@@ -1,6 +1,6 @@
 #pragma once
 // MeBDFiMethod: the modified extended BDF method. Drives the MEBDFI solver
-// on the implicit system formed from the simulator's packed vectors
+// on the implicit system formed from the problem's packed vectors
 // (independent states, dependent states, algebraic-loop and constraint
 // variables), so it solves dependent states, algebraic loops and
 // constraints itself; the dependent states and loop variables form the
@@ -66,7 +66,4 @@ public:
     // Solves the algebraic-loop and constraint variables for the present
     // states; 1 on success, 0 after reporting the failure.
     int InitialAlgebraicSolve();
-
-private:
-    int TotalSize();
 };

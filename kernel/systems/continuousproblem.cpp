@@ -44,3 +44,34 @@ int ContinuousProblem::MajorStep() { return simulator->majorStep; }
 int ContinuousProblem::MajorStepsRequired() { return simulator->majorStepsRequired; }
 
 int ContinuousProblem::IsStarting() { return simulator->initializing || simulator->initialCalculation ? 1 : 0; }
+
+int ContinuousProblem::IsInitializing() { return simulator->initializing; }
+
+int ContinuousProblem::DependentCount() { return simulator->GetRealNrDepStates(); }
+
+int ContinuousProblem::LoopCount() { return simulator->GetRealNrAlgLoop(); }
+
+int ContinuousProblem::ConstraintCount() { return simulator->GetRealNrConstraints(); }
+
+double* ContinuousProblem::PackedStates() { return simulator->GetRealStates(); }
+
+double* ContinuousProblem::PackedRates() { return simulator->GetRealRates(); }
+
+const double* ContinuousProblem::DependentStates() { return simulator->GetRealDepStates(); }
+
+const double* ContinuousProblem::LoopOutputs() { return simulator->GetRealAlgLoopOut(); }
+
+const double* ContinuousProblem::ConstraintOutputs() { return simulator->GetRealConstraintOut(); }
+
+void ContinuousProblem::EvaluateInputs()
+{
+    simulator->CalcStatic();
+    simulator->CalcInput();
+}
+
+void ContinuousProblem::SetFinishTime(double t) { simulator->finishTime = t; }
+
+int ContinuousProblem::TakeRunStep()
+{
+    return simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep();
+}

@@ -25,6 +25,18 @@ public:
     int MajorStep() override;
     int MajorStepsRequired() override;
     int IsStarting() override;
+    int IsInitializing() override;
+    int DependentCount() override;
+    int LoopCount() override;
+    int ConstraintCount() override;
+    double* PackedStates() override;
+    double* PackedRates() override;
+    const double* DependentStates() override;
+    const double* LoopOutputs() override;
+    const double* ConstraintOutputs() override;
+    void EvaluateInputs() override;
+    void SetFinishTime(double t) override;
+    int TakeRunStep() override;
 
 private:
     Simulator* simulator;  // not owned

@@ -12,53 +12,16 @@
 
 #include "kernel/methods/adamsbashforth2.h"
 #include "kernel/methods/euler.h"
-#include "kernel/methods/integrationproblem.h"
 #include "kernel/methods/rungekutta2.h"
 #include "kernel/methods/rungekutta4.h"
 #include "kernel/methods/rungekutta8.h"
 #include "kernel/methods/rungekuttafehlberg.h"
 #include "kernel/methods/vodeadams.h"
+#include "kernel/tests/plainproblem.h"
 
 namespace {
 
-// x' = rate(t, x) for one state, with the evaluations counted.
-class PlainProblem : public IntegrationProblem {
-public:
-    explicit PlainProblem(std::function<double(double, double)> rate, double x0) : rate(std::move(rate)), x(x0) {}
-
-    int StateCount() override { return 1; }
-    double* States() override { return &x; }
-    const double* Rates() override { return &f; }
-    double Time() override { return t; }
-    void SetTime(double value) override { t = value; }
-    void Evaluate(int isMajor) override
-    {
-        major = isMajor;
-        f = rate(t, x);
-        ++evaluations;
-        majors += isMajor;
-    }
-    int AlgebraicCount() override { return 0; }
-    double StartTime() override { return 0.0; }
-    double FinishTime() override { return 1.0; }
-    void SetMajorStep(int isMajor) override { major = isMajor; }
-    void EvaluateAll(int major) override { Evaluate(major); }
-    void EvaluateOutput() override { ++outputs; }
-    void RequestStop() override { ++stops; }
-    int MajorStep() override { return major; }
-    int MajorStepsRequired() override { return 0; }
-    int IsStarting() override { return t == 0.0; }
-
-    std::function<double(double, double)> rate;
-    double x;
-    double f = 0.0;
-    double t = 0.0;
-    int evaluations = 0;
-    int majors = 0;
-    int outputs = 0;
-    int stops = 0;
-    int major = 1;
-};
+using plainproblem::PlainProblem;
 
 struct Case {
     const char* name;
@@ -93,8 +56,8 @@ TEST_P(PlainProblemMethod, DecayFollowsTheMethodsRecursion)
     ASSERT_EQ(method->Initialize(), 1);  // evaluates the rates at the start
     for (int k = 0; k < 100; ++k) method->Step();
     EXPECT_DOUBLE_EQ(problem.t, 1.0);
-    EXPECT_NEAR(problem.x, std::pow(c.growth, 100), 1e-14);
-    EXPECT_NEAR(problem.x, std::exp(-1.0), c.evaluationsPerStep == 1 ? 2e-3 : 1e-5);
+    EXPECT_NEAR(problem.x(), std::pow(c.growth, 100), 1e-14);
+    EXPECT_NEAR(problem.x(), std::exp(-1.0), c.evaluationsPerStep == 1 ? 2e-3 : 1e-5);
     EXPECT_EQ(problem.evaluations, 1 + 100 * c.evaluationsPerStep);
     EXPECT_EQ(problem.majors, 1 + 100);  // one major evaluation per step
 }
@@ -110,8 +73,9 @@ TEST_P(PlainProblemMethod, ADesiredStepLandsExactlyAndKeepsTheStepSize)
     method->TakeDesiredStep(0.03);
     EXPECT_EQ(problem.t, 0.03);
     EXPECT_EQ(method->GetStepSize(), h);
-    EXPECT_EQ(problem.outputs, 1);
-    EXPECT_LT(std::abs(problem.x - std::exp(-0.03)), 0.03 * 0.03);
+    // The outputs of the start, of the step's re-evaluation and after the step.
+    EXPECT_EQ(problem.outputTimes, (std::vector<double>{0.0, 0.0, 0.03}));
+    EXPECT_LT(std::abs(problem.x() - std::exp(-0.03)), 0.03 * 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, PlainProblemMethod, ::testing::ValuesIn(Cases()),
@@ -125,9 +89,9 @@ TEST(PlainProblem, AdamsBashforthStartsWithAnEulerStep)
     method.SetStepSize(0.5);
     problem.Evaluate(1);
     method.Step();
-    EXPECT_EQ(problem.x, 0.0);  // Euler from f(0) = 0
+    EXPECT_EQ(problem.x(), 0.0);  // Euler from f(0) = 0
     method.Step();
-    EXPECT_EQ(problem.x, 0.75);  // (3 f(0.5) - f(0)) h / 2
+    EXPECT_EQ(problem.x(), 0.75);  // (3 f(0.5) - f(0)) h / 2
     EXPECT_EQ(problem.t, 1.0);
 }
 
@@ -157,7 +121,7 @@ TEST(PlainProblem, VariableStepMethodsStepToTheFinishTimeWithinTheirTolerance)
         EXPECT_EQ(problem.t, 1.0) << c.name;
         EXPECT_GT(steps, 1) << c.name;
         EXPECT_LT(steps, 200) << c.name;
-        EXPECT_NEAR(problem.x, std::exp(-1.0), c.error) << c.name;
+        EXPECT_NEAR(problem.x(), std::exp(-1.0), c.error) << c.name;
         EXPECT_EQ(problem.stops, 0) << c.name;
         EXPECT_GT(method->GetLastStepSize(), 0.0) << c.name;
     }
