@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "kernel/methods/methodfactory.h"
 #include "kernel/simulator.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/model/methodkinds.h"
@@ -17,33 +18,6 @@ bool BelongsTo(IntMethodContainer* container, Simulator* simulator)
 {
     return container && container->GetMethod() && container->GetMethod()->GetSimulator() == simulator;
 }
-
-template <typename Method>
-std::unique_ptr<IntegrationMethod> Make()
-{
-    return std::make_unique<Method>(nullptr);
-}
-
-struct NamedKind {
-    const char* name;
-    std::unique_ptr<IntegrationMethod> (*make)();
-};
-
-// The generalized Adams-Moulton method has an entry too: files written by a
-// simulator holding one must stay readable by one without it.
-const NamedKind kKinds[] = {
-    {"Euler", Make<EulerMethod>},
-    {"BackwardEuler", Make<BackwardEuler>},
-    {"RungeKuttaFehlberg", Make<RungeKuttaFehlberg>},
-    {"RungeKutta2", Make<RungeKutta2>},
-    {"RungeKutta4", Make<RungeKutta4>},
-    {"RungeKutta8", Make<RungeKutta8>},
-    {"AdamsBashforth", Make<AdamsBashforth2>},
-    {"VodeAdams", Make<VodeAdams>},
-    {"BDFMethod", Make<BDFMethod>},
-    {"MeBDFiMethod", Make<MeBDFiMethod>},
-    {"GeneralizedAdamsMoulton", Make<GeneralizedAdamsMoulton>},
-};
 
 void AppendStrings(MyCArray<MyCString*>& strings, std::vector<std::string>& lines)
 {
@@ -95,10 +69,7 @@ int FindMethodByExperimentName(int sim, const char* name)
 
 std::unique_ptr<IntegrationMethod> CreateMethodFromExperimentName(const char* name)
 {
-    if (!name) return nullptr;
-    for (const NamedKind& k : kKinds)
-        if (std::string(k.name) == name) return k.make();
-    return nullptr;
+    return std::unique_ptr<IntegrationMethod>(MethodFactory::Create(name, nullptr));
 }
 
 int ReadRunSpecifications(int sim, std::istream& in)
