@@ -31,6 +31,7 @@ bool SimulationMutex::Lock(int timeoutMs)
     Waiter waiter;
     waiter.thread = me;
     waiters_.push_back(&waiter);
+    waiting_.store(static_cast<int>(waiters_.size()), std::memory_order_relaxed);
     if (timeoutMs < 0) {
         waiter.wake.wait(lock, [&waiter] { return waiter.granted; });
     } else {
@@ -39,6 +40,7 @@ bool SimulationMutex::Lock(int timeoutMs)
     }
     if (waiter.granted) return true;
     waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
+    waiting_.store(static_cast<int>(waiters_.size()), std::memory_order_relaxed);
     return false;
 }
 
@@ -56,6 +58,7 @@ bool SimulationMutex::Unlock()
     // gets mutex_ back, so waking it while holding mutex_ is safe.
     Waiter* next = waiters_.front();
     waiters_.pop_front();
+    waiting_.store(static_cast<int>(waiters_.size()), std::memory_order_relaxed);
     owner_ = next->thread;
     count_ = 1;
     next->granted = true;
@@ -115,6 +118,15 @@ bool SingleLock::IsLocked() const
     const std::uint64_t me = GetCurrentThreadId();
     std::lock_guard<std::mutex> lock(stateMutex_);
     return holder_ == me;
+}
+
+bool SingleLock::YieldToWaiters(int timeoutMs, bool* released)
+{
+    if (released) *released = false;
+    if (!mutex_.HasWaiters()) return IsLocked();
+    if (!Unlock()) return false;
+    if (released) *released = true;
+    return Lock(timeoutMs);
 }
 
 SimulationMutex& NamedSimulationMutex(const std::string& name)

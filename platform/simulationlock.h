@@ -9,6 +9,7 @@
 // Named locks live in one process-wide registry; since this is one shared
 // library, every library that looks a name up gets the same lock.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,6 +44,10 @@ public:
     bool IsHeldByCurrentThread() const;
     // How many threads wait for the lock now (for diagnostics and tests).
     int WaitingThreads() const;
+    // Whether some thread waits for the lock, without taking the internal
+    // mutex: a run loop asks this after every step. A thread that starts
+    // waiting at that moment is seen at the next call.
+    bool HasWaiters() const { return waiting_.load(std::memory_order_relaxed) > 0; }
 
 private:
     struct Waiter {
@@ -55,6 +60,7 @@ private:
     std::uint64_t owner_ = 0;  // thread id of the owner, 0 when free
     unsigned count_ = 0;       // holds of the owner
     std::deque<Waiter*> waiters_;
+    std::atomic<int> waiting_{0};  // waiters_.size(), readable without mutex_
 };
 
 // One hold of a mutex through a lock object, released by the destructor.
@@ -76,6 +82,12 @@ public:
     bool Unlock();
     // True when the calling thread holds the mutex through this object.
     bool IsLocked() const;
+    // Between the steps of a run loop: when another thread waits for the
+    // mutex, releases it (the longest waiting thread becomes the owner) and
+    // takes it again, waiting at most timeoutMs; otherwise keeps it. True
+    // when the calling thread holds the mutex through this object afterwards.
+    // `released` tells whether it was let go in between.
+    bool YieldToWaiters(int timeoutMs, bool* released = nullptr);
     SimulationMutex& Mutex() const { return mutex_; }
 
 private:

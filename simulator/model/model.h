@@ -16,6 +16,7 @@
 #include "platform/simulationlock.h"
 #include "platform/threads.h"
 #include "simulator/app/simulatorthread.h"
+#include "simulator/model/nonfinitescan.h"
 #include "simulator/model/variable.h"
 
 class CMultipleRun;
@@ -233,8 +234,12 @@ private:
     int SimulationStep();
     int SimulationStepForMultipleRun(int record, int accumulate);
     void RecordOutputPoint();
-    int CheckBreakPoints();
+    // With the cells of RunCheckedCells, the variables are looked at one by
+    // one only when a cell is NaN or infinite.
+    int CheckBreakPoints(const NonFiniteScan* cells = nullptr);
     int CheckForNan(const std::vector<Variable*>& list);
+    // The cells CheckBreakPoints tests after every step, gathered.
+    NonFiniteScan RunCheckedCells() const;
     void EndRun();
     void AddElapsedTime();
     // A run that could not begin: ends it as finished and leaves the model idle.

@@ -375,6 +375,16 @@ bool Model::Shutdown(int timeoutMs)
 
 // ---- Run loop ----
 
+namespace {
+
+// The lists whose values the run loop checks after every step.
+constexpr Model::ListId kRunCheckedLists[] = {
+    Model::PlainVariables, Model::States,     Model::Rates,           Model::DependentStates,
+    Model::DependentRates, Model::AlgLoopIn,  Model::AlgLoopOut,      Model::ConstraintIn,
+    Model::ConstraintOut,  Model::ImportVariables, Model::ExportVariables, Model::Constants};
+
+}  // namespace
+
 int Model::CheckPreInitialize()
 {
     switch (runState.load()) {
@@ -480,8 +490,7 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
                     ok = 1;
                     break;
                 }
-                lock_.Unlock();
-                if (!lock_.Lock(kCommandLockWaitMs)) break;
+                if (!lock_.YieldToWaiters(kCommandLockWaitMs)) break;
                 if (runState == RunStopRequested) {
                     EndRun();
                     break;
@@ -520,7 +529,7 @@ int Model::CheckForNan(const std::vector<Variable*>& list)
     return found;
 }
 
-int Model::CheckBreakPoints()
+int Model::CheckBreakPoints(const NonFiniteScan* cells)
 {
     if (fastMode) return 0;
     int found = 0;
@@ -528,9 +537,10 @@ int Model::CheckBreakPoints()
         found |= CheckForNan(lists[Parameters]);
         found |= CheckForNan(lists[InitialValues]);
     }
-    for (ListId id : {PlainVariables, States, Rates, DependentStates, DependentRates, AlgLoopIn, AlgLoopOut,
-                      ConstraintIn, ConstraintOut, ImportVariables, ExportVariables, Constants})
-        found |= CheckForNan(lists[id]);
+    // The run loop's pass over the cells finds nothing wrong much faster than
+    // the lists do; they only name the variables.
+    if (!cells || cells->Any())
+        for (ListId id : kRunCheckedLists) found |= CheckForNan(lists[id]);
     // Breakpoints come with the breakpoint editor; there are none to test.
     return found;
 }
@@ -578,17 +588,27 @@ void Model::AbandonRunStart()
     runState = RunIdle;
 }
 
+NonFiniteScan Model::RunCheckedCells() const
+{
+    NonFiniteScan scan;
+    for (ListId id : kRunCheckedLists) scan.AddVariables(lists[id]);
+    return scan;
+}
+
 bool Model::StepUntilStopped()
 {
+    NonFiniteScan cells = RunCheckedCells();
     for (;;) {
         const int ok = SimulationStep();
-        // Between steps anyone may take the lock; the hand-over is fair, so
-        // retaking it without limit cannot starve this loop for good, and a
-        // run is never left "running" with nobody to end it.
-        lock_.Unlock();
-        lock_.Lock(platform::kInfinite);
+        // Between steps a thread that waits takes the lock; the hand-over is
+        // fair, so retaking it without limit cannot starve this loop for
+        // good, and a run is never left "running" with nobody to end it.
+        bool released = false;
+        lock_.YieldToWaiters(platform::kInfinite, &released);
+        // Whoever held the lock may have changed the variables.
+        if (released) cells = RunCheckedCells();
         if (!ok) return false;
-        if (CheckBreakPoints()) {
+        if (CheckBreakPoints(&cells)) {
             AddElapsedTime();
             runState = RunStopRequested;
         }

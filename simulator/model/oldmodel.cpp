@@ -1,13 +1,13 @@
 // Model::LoadOldModel: the model file (.l) of the 2.x generation.
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <set>
-#include <sstream>
+#include <string_view>
 
 #include "kernel/instruction.h"
 #include "simulator/app/messagelog.h"
@@ -24,59 +24,73 @@ struct Entry {
     std::vector<std::string> names;
 };
 
-// Reads the words of a model file; one word may be put back.
+// The words of a model file, read from its whole text as a stream of the
+// "C" locale would read them: separated by spaces, tabs, line breaks, CR,
+// VT and FF. One word may be put back.
 class WordReader {
 public:
-    explicit WordReader(std::istream& in) : in_(in) {}
-    bool Next(std::string& word)
+    explicit WordReader(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& word)
     {
         if (hasPending_) {
             word = pending_;
             hasPending_ = false;
             return true;
         }
-        return static_cast<bool>(in_ >> word);
+        while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;
+        if (at_ == text_.size()) return false;
+        const std::size_t begin = at_;
+        while (at_ < text_.size() && !IsSpace(text_[at_])) ++at_;
+        word = text_.substr(begin, at_ - begin);
+        return true;
     }
-    void PutBack(const std::string& word)
+    void PutBack(std::string_view word)
     {
         pending_ = word;
         hasPending_ = true;
     }
-    bool Peek(std::string& word)
-    {
-        if (!Next(word)) return false;
-        PutBack(word);
-        return true;
-    }
     bool Integer(int& value)
     {
-        std::string word;
+        std::string_view word;
         if (!Next(word)) return false;
         const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
         return r.ec == std::errc() && r.ptr == word.data() + word.size();
     }
-    // The rest of the current line, without a trailing CR.
-    std::string RestOfLine()
+    // The first three words of the rest of the current line (a word put
+    // back first), of which only the first 4096 characters count; the
+    // reader goes on at the next line.
+    void RestOfLineWords(std::string_view (&words)[3])
     {
-        std::string line;
+        int n = 0;
+        for (std::string_view& w : words) w = {};
         if (hasPending_) {
-            line = pending_;
+            words[n++] = pending_;
             hasPending_ = false;
         }
-        std::string rest;
-        std::getline(in_, rest);
-        if (rest.size() > 4096) rest.resize(4096);
-        if (!rest.empty() && rest.back() == '\r') rest.pop_back();
-        return line.empty() ? rest : line + " " + rest;
+        std::size_t lineEnd = text_.find('\n', at_);
+        if (lineEnd == std::string_view::npos) lineEnd = text_.size();
+        std::string_view rest = text_.substr(at_, std::min<std::size_t>(lineEnd - at_, 4096));
+        at_ = lineEnd == text_.size() ? lineEnd : lineEnd + 1;
+        std::size_t i = 0;
+        while (n < 3) {
+            while (i < rest.size() && IsSpace(rest[i])) ++i;
+            if (i == rest.size()) break;
+            const std::size_t begin = i;
+            while (i < rest.size() && !IsSpace(rest[i])) ++i;
+            words[n++] = rest.substr(begin, i - begin);
+        }
     }
 
 private:
-    std::istream& in_;
-    std::string pending_;
+    static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::string_view pending_;
     bool hasPending_ = false;
 };
 
-int TypeOfWord(const std::string& w)
+int TypeOfWord(std::string_view w)
 {
     if (w == "#real" || w == "#sampletime") return 0;
     if (w == "#int") return 1;
@@ -90,7 +104,7 @@ int TypeOfWord(const std::string& w)
 // The reader works on the model it loads; the model's lock is held.
 class OldModelReader {
 public:
-    OldModelReader(Model& m, std::istream& in) : model(m), words(in) {}
+    OldModelReader(Model& m, std::string_view text) : model(m), words(text) {}
 
     int Load();
 
@@ -107,14 +121,20 @@ private:
         long length = 0;
     };
     bool ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add);
-    bool ReadOperand(const std::string& word, Operand& operand);
-    bool CheckShape(const std::string& mnemonic, const std::string (&words)[3], const Operand (&operands)[3]);
+    bool ReadOperand(std::string_view word, Operand& operand);
+    // A cell for a number operand: numbers live in blocks of the model's
+    // arrays, which keep their place for as long as the model.
+    double* NewConstant(double value);
+    bool CheckShape(const std::string& mnemonic, const std::string_view (&words)[3], const Operand (&operands)[3]);
     bool Section(const char* header);
 
     Model& model;
     WordReader words;
-    std::string current;
+    std::string_view current;
     bool haveCurrent = false;
+    double* constants = nullptr;
+    std::size_t constantsLeft = 0;
+    std::size_t constantsBlock = 64;
     // Storage the operand letters reach, with the number of cells of each.
     struct Span {
         double* base = nullptr;
@@ -144,7 +164,7 @@ bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName,
         return false;
     }
     for (int j = 0; j < count; ++j) {
-        std::string word;
+        std::string_view word;
         if (!words.Next(word)) {
             PostLogError(error);
             return false;
@@ -160,7 +180,7 @@ bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName,
                 words.PutBack(word);
                 break;
             }
-            e.names.push_back(word);
+            e.names.emplace_back(word);
         }
         if ((named && e.names.empty()) || (oneName && e.names.size() != 1)) {
             PostLogError(error);
@@ -173,15 +193,29 @@ bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName,
 
 namespace {
 
-void OperandError(const std::string& detail)
+void OperandError(std::string_view detail)
 {
-    std::string text = "Error in instruction operand: " + detail;
+    std::string text = "Error in instruction operand: ";
+    text += detail;
     PostLogError(text.c_str());
 }
 
 }  // namespace
 
-bool OldModelReader::ReadOperand(const std::string& word, Operand& operand)
+double* OldModelReader::NewConstant(double value)
+{
+    if (constantsLeft == 0) {
+        model.oldFormatArrays.push_back(std::make_unique<double[]>(constantsBlock));
+        constants = model.oldFormatArrays.back().get();
+        constantsLeft = constantsBlock;
+        constantsBlock = std::min<std::size_t>(constantsBlock * 2, 65536);
+    }
+    --constantsLeft;
+    *constants = value;
+    return constants++;
+}
+
+bool OldModelReader::ReadOperand(std::string_view word, Operand& operand)
 {
     operand = Operand();
     if (word.empty()) return true;
@@ -194,8 +228,7 @@ bool OldModelReader::ReadOperand(const std::string& word, Operand& operand)
             OperandError(word);
             return false;
         }
-        model.oldFormatConstants.push_back(std::make_unique<double>(value));
-        operand.cell = model.oldFormatConstants.back().get();
+        operand.cell = NewConstant(value);
         operand.number = true;
         operand.length = 1;
         return true;
@@ -220,7 +253,7 @@ bool OldModelReader::ReadOperand(const std::string& word, Operand& operand)
     return true;
 }
 
-bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string (&words)[3],
+bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_view (&words)[3],
                                 const Operand (&operands)[3])
 {
     const OldInstructionShape* shape = FindOldInstructionShape(mnemonic.c_str());
@@ -244,7 +277,7 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string (
     for (int k = 0; k < 3; ++k) {
         const char kind = shape->operands[k];
         const Operand& o = operands[k];
-        const std::string& w = words[k];
+        const std::string w(words[k]);
         if (kind == '-') continue;
         if (kind == 'n') {
             // Read as the instruction reads it when it is made; an absent
@@ -300,15 +333,16 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
         PostLogError("Error in instruction section");
         return false;
     }
+    std::string mnemonic;
     for (int i = 0; i < count; ++i) {
-        std::string mnemonic;
-        if (!words.Next(mnemonic)) {
+        std::string_view word;
+        if (!words.Next(word)) {
             PostLogError("Error in instruction section");
             return false;
         }
-        std::istringstream rest(words.RestOfLine());
-        std::string w[3];
-        rest >> w[0] >> w[1] >> w[2];
+        mnemonic.assign(word);
+        std::string_view w[3];
+        words.RestOfLineWords(w);
         Operand operands[3];
         for (int k = 0; k < 3; ++k)
             if (!ReadOperand(w[k], operands[k])) return false;
@@ -327,13 +361,13 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
 int OldModelReader::Load()
 {
     const int sim = model.simulator;
-    std::string w1, w2, w3;
+    std::string_view w1, w2, w3;
     int number = 0;
     if (!words.Next(w1) || !words.Next(w2) || !words.Next(w3) || !words.Integer(number)) {
         PostLogError("Error loading model");
         return 0;
     }
-    model.name = w2 + std::to_string(number);
+    model.name = std::string(w2) + std::to_string(number);
 
     std::vector<Entry> params, inconds, variables, states, rates, depStates, depRates, algLoop, unnamed;
     struct DSection {
@@ -458,6 +492,23 @@ int OldModelReader::Load()
     return 1;
 }
 
+namespace {
+
+// The whole file as it is; false when it cannot be opened or read.
+bool ReadWholeFile(const char* file, std::string& text)
+{
+    std::FILE* in = std::fopen(file, "rb");
+    if (!in) return false;
+    char block[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
+}  // namespace
+
 int Model::LoadOldModel(const char* file)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
@@ -471,8 +522,8 @@ int Model::LoadOldModel(const char* file)
     std::string text = std::string("Loading Model File: \"") + file + "\"";
     PostLogInfo(text.c_str());
     hierarchySeparator = '`';
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string contents;
+    if (!ReadWholeFile(file, contents)) {
         PostLogError("Error loading model");
         return 0;
     }
@@ -480,7 +531,7 @@ int Model::LoadOldModel(const char* file)
     experimentFile.clear();
     ::ClearInstructions(simulator);
     ClearModelData(1);
-    OldModelReader reader(*this, in);
+    OldModelReader reader(*this, contents);
     if (!reader.Load()) return 0;
     PostLogInfo("Model loaded successfully");
     return 1;

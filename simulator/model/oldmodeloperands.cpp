@@ -1,6 +1,7 @@
 #include "simulator/model/oldmodeloperands.h"
 
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -66,7 +67,12 @@ const OldInstructionShape shapes[] = {
 const OldInstructionShape* FindOldInstructionShape(const char* mnemonic)
 {
     if (!mnemonic) return nullptr;
-    for (const OldInstructionShape& shape : shapes)
-        if (std::strcmp(shape.mnemonic, mnemonic) == 0) return &shape;
-    return nullptr;
+    // Looked up once per instruction of a file: an index rather than a scan.
+    static const auto* const index = [] {
+        auto* byName = new std::unordered_map<std::string_view, const OldInstructionShape*>;
+        for (const OldInstructionShape& shape : shapes) byName->emplace(shape.mnemonic, &shape);
+        return byName;
+    }();
+    const auto found = index->find(mnemonic);
+    return found == index->end() ? nullptr : found->second;
 }

@@ -134,6 +134,60 @@ TEST_F(ModelFileTest, WellFormedInstructionsLoad)
     }
 }
 
+// The words of a file: any blank separates them, an instruction's operands
+// end with its line, and only the first 4096 characters after the mnemonic
+// count.
+TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
+{
+    const std::string pad(4096, ' ');
+    const struct {
+        std::string line;
+        const char* error;  // null: loads
+    } cases[] = {
+        {"mov P0 P1\r", nullptr},
+        {"mov\tP0\vP1\f", nullptr},
+        {"  mov   P0 \t P1   ", nullptr},
+        {"mov P0\nP1", "Error in instruction operand: missing operand 2 of \"mov\""},
+        {"add P0 P1\n P1", "Error in instruction operand: missing operand 3 of \"add\""},
+        // The rest of the line is " P0 P1" and the padding.
+        {"add P0 P1" + pad.substr(0, 4096 - 8) + "P1", nullptr},
+        {"add P0 P1" + pad.substr(0, 4096 - 7) + "P1", "Error in instruction operand: P"},
+        {"add P0 P1" + pad + "P1", "Error in instruction operand: missing operand 3 of \"add\""},
+        {std::string("mov P0 1.5\0", 11), "Error in instruction operand: 1.5"},
+    };
+    for (const auto& c : cases) {
+        std::string text = WithInstruction(c.line);
+        EXPECT_EQ(Load(text), c.error ? 0 : 1) << c.line.size();
+        EXPECT_EQ(simtest::LastLogLine(), c.error ? std::string("Error: ") + c.error : "Model loaded successfully")
+            << c.line.size();
+    }
+    // Line ends of either kind, and a file without a last one.
+    EXPECT_EQ(Load("Model m version 1\r\n#DParam 1\r\n#real p\r\n#Edynamic 1\r\nmov P0 2\r\n"), 1);
+    EXPECT_EQ(Load("Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P0 2"), 1);
+    EXPECT_EQ(Load(""), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
+    EXPECT_EQ(Load("Model m version"), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
+}
+
+// Numbers become cells of their own that hold them; a file with many keeps
+// every one in its place.
+TEST_F(ModelFileTest, EveryNumberOperandKeepsItsValue)
+{
+    constexpr int kCount = 300;
+    std::string text = "Model m version 1\n#DVariable " + std::to_string(kCount) + "\n";
+    for (int i = 0; i < kCount; ++i) text += "#real v" + std::to_string(i) + "\n";
+    text += "#EInitial " + std::to_string(kCount) + "\n";
+    for (int i = 0; i < kCount; ++i) text += "mov V" + std::to_string(i) + " " + std::to_string(i * 0.25 - 7) + "\n";
+    ASSERT_EQ(Load(text), 1);
+    ASSERT_EQ(Engine().CalculateOnce(0), 1);
+    for (int i = 0; i < kCount; ++i) {
+        const double* cell = GetMemorySpace(model, ("v" + std::to_string(i)).c_str());
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(*cell, i * 0.25 - 7) << i;
+    }
+}
+
 // Branches that jump to each other load, but their pass ends after the
 // bound of jumps back with a run error instead of looping for ever.
 TEST_F(ModelFileTest, AListThatLoopsEndsItsPass)

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +37,7 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
+#include "tools/korvex/csvwriter.h"
 #include "tools/korvex/plotoutput.h"
 #include "tools/korvex/runoutcome.h"
 
@@ -225,26 +225,24 @@ struct LibraryObjects {
 // Writes the recorded runs as CSV; false (errno set) when a write failed.
 bool WriteCsv(std::FILE* out, const std::vector<VariableData*>& columns)
 {
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        if (std::fprintf(out, "%s%s", c ? "," : "", static_cast<const char*>(columns[c]->GetName())) < 0)
-            return false;
-    if (std::fputc('\n', out) == EOF) return false;
+    CsvWriter csv(out);
+    std::vector<const SampleArray*> runs;
     int rows = 0;
-    for (VariableData* d : columns)
-        if (const SampleArray* run = d->GetRun(0)) rows = std::max(rows, run->GetSize());
-    for (int r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (c && std::fputc(',', out) == EOF) return false;
-            const SampleArray* run = columns[c]->GetRun(0);
-            if (!run || r >= run->GetSize()) continue;
-            // Shortest exact form, the same in every locale.
-            char number[32];
-            const auto written = std::to_chars(number, number + sizeof number, (*run)[r]);
-            if (std::fwrite(number, 1, static_cast<std::size_t>(written.ptr - number), out) == 0) return false;
-        }
-        if (std::fputc('\n', out) == EOF) return false;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c) csv.Char(',');
+        csv.Text(static_cast<const char*>(columns[c]->GetName()));
+        runs.push_back(columns[c]->GetRun(0));
+        if (runs.back()) rows = std::max(rows, runs.back()->GetSize());
     }
-    return true;
+    csv.Char('\n');
+    for (int r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < runs.size(); ++c) {
+            if (c) csv.Char(',');
+            if (runs[c] && r < runs[c]->GetSize()) csv.Number((*runs[c])[r]);
+        }
+        if (!csv.Char('\n')) return false;
+    }
+    return csv.Drain();
 }
 
 // Writes the CSV to the file (standard output when empty) and closes it;

@@ -1,0 +1,120 @@
+// Costs of the command-line driver, measured on whole processes (CPU time
+// of the child, which a loaded machine disturbs far less than wall time):
+// - start-up: `korvex run` of a one-step model against a plain C++ program
+//   writing the same kind of CSV (target: within 3x);
+// - CSV share: `korvex run` of the 100-state chain to 10^4 output points
+//   writing its CSV, against the same run whose CSV goes to /dev/full (the
+//   driver stops at its first failed write, after one buffer of text)
+//   (target: CSV writing under 25 % of the run).
+// Run as: korvexrun_bench --benchmark_counters_tabular=true
+// (KORVEX_BENCH_PROGRAM names another korvex to measure, an older build say).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "childprocess.h"
+
+namespace {
+
+const std::string& WorkDir()
+{
+    static const std::string dir = [] {
+        std::string pattern = "/tmp/korvexrun_bench_XXXXXX";
+        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+    }();
+    return dir;
+}
+
+std::string Korvex()
+{
+    const char* other = std::getenv("KORVEX_BENCH_PROGRAM");
+    return other && *other ? other : KORVEX_PROGRAM;
+}
+
+struct CostSum {
+    double cpuMs = 0.0;
+    double minWallMs = 1e300;
+    void Add(const ProgramCost& c)
+    {
+        cpuMs += c.cpuMs;
+        minWallMs = std::min(minWallMs, c.wallMs);
+    }
+};
+
+struct Command {
+    std::vector<std::string> argv;
+    int exitCode;  // the one expected
+};
+
+// Runs both commands once per iteration; false after an unexpected exit code.
+bool RunPair(benchmark::State& state, const Command& a, const Command& b, CostSum& costA, CostSum& costB)
+{
+    for (auto _ : state) {
+        const ProgramCost ca = RunProgram(a.argv);
+        const ProgramCost cb = RunProgram(b.argv);
+        if (ca.exitCode != a.exitCode || cb.exitCode != b.exitCode) {
+            state.SkipWithError("unexpected exit code");
+            return false;
+        }
+        costA.Add(ca);
+        costB.Add(cb);
+    }
+    return true;
+}
+
+void BM_StartUp(benchmark::State& state)
+{
+    const std::string model = WorkDir() + "/onestep.l";
+    std::ofstream(model) << "Model one version 1\n#DParam 0\n#DIncond 1\n#real x0\n#Dstate_ind 1\n#real x\n"
+                            "#DRate_ind 1\n#real dx\n#Edynamic 1\nmul R0 s0 -1\n";
+    CostSum korvex, plain;
+    if (!RunPair(state,
+                 {{Korvex(), "run", model, "--finish", "0.01", "--step", "0.01", "--csv", WorkDir() + "/onestep.csv"}, 0},
+                 {{KORVEX_PLAIN_PROGRAM, WorkDir() + "/plain.csv"}, 0}, korvex, plain))
+        return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["korvex_cpu_ms"] = korvex.cpuMs / n;
+    state.counters["plain_cpu_ms"] = plain.cpuMs / n;
+    state.counters["cpu_ratio"] = korvex.cpuMs / std::max(plain.cpuMs, 1e-3);
+    state.counters["korvex_wall_ms"] = korvex.minWallMs;
+    state.counters["plain_wall_ms"] = plain.minWallMs;
+    state.counters["wall_ratio"] = korvex.minWallMs / plain.minWallMs;
+}
+BENCHMARK(BM_StartUp)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_ChainRunCsvShare(benchmark::State& state)
+{
+    const std::string model = GenerateModel(WorkDir(), "chain", 50, "--step 0.001 --finish 10");
+    if (model.empty()) {
+        state.SkipWithError("cannot generate the model");
+        return;
+    }
+    const std::string experiment = model.substr(0, model.size() - 2) + ".exp";
+    const std::string csv = WorkDir() + "/chain.csv";
+    CostSum withCsv, withoutCsv;
+    const bool ok = RunPair(state, {{Korvex(), "run", model, "--experiment", experiment, "--csv", csv}, 0},
+                            {{Korvex(), "run", model, "--experiment", experiment, "--csv", "/dev/full"}, 1}, withCsv,
+                            withoutCsv);
+    std::remove(csv.c_str());
+    if (!ok) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["run_cpu_ms"] = withCsv.cpuMs / n;
+    state.counters["nocsv_cpu_ms"] = withoutCsv.cpuMs / n;
+    state.counters["csv_share_cpu"] = 1.0 - withoutCsv.cpuMs / withCsv.cpuMs;
+    state.counters["run_wall_ms"] = withCsv.minWallMs;
+    state.counters["nocsv_wall_ms"] = withoutCsv.minWallMs;
+    state.counters["csv_share_wall"] = 1.0 - withoutCsv.minWallMs / withCsv.minWallMs;
+}
+BENCHMARK(BM_ChainRunCsvShare)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

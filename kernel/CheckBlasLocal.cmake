@@ -1,0 +1,23 @@
+# Checks that the engine carries its own BLAS and LAPACK: the library loads
+# no shared BLAS or LAPACK (whichever the system chose) and exports no
+# Fortran symbol. Usage: cmake -DLIB=<library> -P CheckBlasLocal.cmake
+execute_process(COMMAND readelf -d ${LIB} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${LIB}")
+endif()
+set(errors "")
+if(dynamic MATCHES "lib(lapack|blas|openblas|blis|mkl)[.a-z0-9_-]*\\.so")
+  list(APPEND errors "loads a shared numerical library: ${CMAKE_MATCH_0}")
+endif()
+execute_process(COMMAND nm -D --defined-only --format=posix ${LIB} OUTPUT_VARIABLE exported)
+string(REPLACE "\n" ";" lines "${exported}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([a-z][a-z0-9_]*_) [A-Za-z]")
+    list(APPEND errors "exports the Fortran symbol ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(errors)
+  string(REPLACE ";" "\n  " text "${errors}")
+  message(FATAL_ERROR "${LIB}:\n  ${text}")
+endif()
+message(STATUS "${LIB}: BLAS and LAPACK are local")
