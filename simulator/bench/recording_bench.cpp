@@ -4,7 +4,9 @@
 //   as a hand-written RK4 loop storing the same samples in vectors;
 // - binding the recorded variables and the first output point of chains of
 //   about 1k, 4k and 16k variables (linear when the time per variable stays).
-// Run as: recording_bench --benchmark_counters_tabular=true
+// Run as: recording_bench --benchmark_counters_tabular=true. The runs happen on
+// the model thread: their CPU column is the whole process's, less disturbed by
+// a busy machine than the real time.
 
 #include <benchmark/benchmark.h>
 
@@ -181,8 +183,8 @@ void BM_BindAndFirstPoint(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ChainRunRecordingEveryVariable)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChainRunRecordingTimeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainRunRecordingEveryVariable)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ChainRunRecordingTimeOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ChainRunHandWrittenRk4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BindAndFirstPoint)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -31,6 +31,9 @@ public:
     {
         if (count >= fastLimit) return GrowAndAdd(value);
         samples[count++] = value;
+        // The recorder appends to hundreds of arrays per output point: asking
+        // for the next cache line early lets it arrive while the model steps.
+        __builtin_prefetch(samples + count + 8, 1);
         return 1;
     }
     int AddValue(const double& value) { return Add(value); }
@@ -53,12 +56,13 @@ private:
     void FreeStorage();
     void SetLimit();
 
+    // What an append reads and writes comes first, in one 16-byte block.
     double* samples = nullptr;
-    int capacity = 0;
     int count = 0;
+    int fastLimit = 0;  // appends below this need neither more capacity nor a larger buffer
+    int capacity = 0;
     int growBy = kGrowBy;
     int owned = 1;
     bool growthFailureReported = false;
     std::size_t reserved = 0;  // bytes behind samples
-    int fastLimit = 0;         // appends below this need neither more capacity nor a larger buffer
 };

@@ -80,6 +80,9 @@ double* Map(std::size_t bytes, std::size_t& reserved)
 double* Allocate(std::size_t bytes, std::size_t& reserved)
 {
     if (bytes >= kMappedFrom) return Map(bytes, reserved);
+    // A pooled mapping (paged in, and room to grow without copying) is
+    // better than fresh heap even for a small start.
+    if (void* pooled = TakePooled(bytes, reserved)) return static_cast<double*>(pooled);
     void* buffer = std::malloc(bytes ? bytes : 1);
     reserved = buffer ? bytes : 0;
     return static_cast<double*>(buffer);
