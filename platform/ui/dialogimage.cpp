@@ -40,6 +40,7 @@ public:
         dc_.SetTextColor(colour);
         dc_.TextOut(x, y, text);
     }
+    draw::DeviceContext* Device() override { return &dc_; }
 
 private:
     draw::DeviceContext& dc_;

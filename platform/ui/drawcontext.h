@@ -11,6 +11,10 @@
 #include "platform/ui/export.h"
 #include "platform/ui/uidefs.h"
 
+namespace draw {
+class DeviceContext;
+}
+
 namespace ui {
 
 // 0x00BBGGRR, as the system's colour values.
@@ -27,6 +31,9 @@ public:
     virtual void FrameRect(const Rect& rect, COLORREF colour) = 0;
     virtual void Line(Point from, Point to, COLORREF colour) = 0;
     virtual void TextOut(int x, int y, const std::string& text, COLORREF colour) = 0;
+    // The drawing layer's context behind this one, for owner-drawn controls
+    // that draw more than boxes and texts (a plot preview); null when none.
+    virtual draw::DeviceContext* Device() { return nullptr; }
 };
 
 // Keeps every call as one line, e.g. "fill 0 0 10 10 #ff0000" (colours as

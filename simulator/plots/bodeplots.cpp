@@ -221,3 +221,61 @@ void BodePlot::UndoZoomOut(draw::Point)
     gain->UndoZoomOut(draw::Point{-1, -1});
     phase->UndoZoomOut(draw::Point{-1, -1});
 }
+
+const draw::Rect& BodePlot::GetPlotArea() const { return gain->GetPlotArea(); }
+const std::vector<Curve*>& BodePlot::GetCurves() const { return gain->GetCurves(); }
+Curve* BodePlot::GetFirstCurve() const { return gain->GetFirstCurve(); }
+
+bool BodePlot::IsInPlotArea(draw::Point p) const
+{
+    return gain->IsInPlotArea(p) || phase->IsInPlotArea(p);
+}
+
+void BodePlot::SetPlotBackgroundColor(draw::COLORREF c)
+{
+    GraphPlot::SetPlotBackgroundColor(c);
+    gain->SetPlotBackgroundColor(c);
+    phase->SetPlotBackgroundColor(c);
+}
+
+void BodePlot::SetTitleFont(const draw::LOGFONT& font, draw::COLORREF color)
+{
+    GraphPlot::SetTitleFont(font, color);
+    gain->SetTitleFont(font, color);
+    phase->SetTitleFont(font, color);
+}
+
+void BodePlot::SetValuesFont(const draw::LOGFONT& font, draw::COLORREF color)
+{
+    GraphPlot::SetValuesFont(font, color);
+    gain->SetValuesFont(font, color);
+    phase->SetValuesFont(font, color);
+}
+
+void BodePlot::SetLabelFont(const draw::LOGFONT& font, draw::COLORREF color)
+{
+    GraphPlot::SetLabelFont(font, color);
+    gain->SetLabelFont(font, color);
+    phase->SetLabelFont(font, color);
+}
+
+void BodePlot::SetShowXValues(int flag)
+{
+    GraphPlot::SetShowXValues(flag);
+    gain->SetShowXValues(flag);
+    phase->SetShowXValues(flag);
+}
+
+void BodePlot::SetTitlePosition(int p)
+{
+    GraphPlot::SetTitlePosition(p);
+    gain->SetTitlePosition(p);
+    phase->SetTitlePosition(p);
+}
+
+void BodePlot::SetUse3DLook(int flag)
+{
+    GraphPlot::SetUse3DLook(flag);
+    gain->SetUse3DLook(flag);
+    phase->SetUse3DLook(flag);
+}

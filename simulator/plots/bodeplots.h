@@ -84,6 +84,21 @@ public:
     void ZoomNormal() override;
     // The half under the point, or null between and outside the halves.
     GraphPlot* HalfAt(draw::Point p);
+    GraphPlot* AsGraphPlot(draw::Point p) override { return HalfAt(p); }
+    // The gain half stands for the diagram: its plot area, curves and
+    // first curve; a point is in the plot area when it is in either half's.
+    const draw::Rect& GetPlotArea() const override;
+    const std::vector<Curve*>& GetCurves() const override;
+    Curve* GetFirstCurve() const override;
+    bool IsInPlotArea(draw::Point p) const override;
+    // Its own setting, then both halves'.
+    void SetPlotBackgroundColor(draw::COLORREF c) override;
+    void SetTitleFont(const draw::LOGFONT& font, draw::COLORREF color) override;
+    void SetValuesFont(const draw::LOGFONT& font, draw::COLORREF color) override;
+    void SetLabelFont(const draw::LOGFONT& font, draw::COLORREF color) override;
+    void SetShowXValues(int flag) override;
+    void SetTitlePosition(int p) override;
+    void SetUse3DLook(int flag) override;
     // A rectangle over one half zooms it; the other half follows in
     // frequency only.
     void ZoomInArea(const draw::Rect& selection) override;

@@ -51,9 +51,9 @@ public:
     virtual void Layout(draw::Rect& area, draw::DeviceContext& target, const draw::DeviceContext* reference);
     void ComputeLayout(draw::DeviceContext& target, const draw::DeviceContext* reference, draw::Rect& out);
 
-    const draw::Rect& GetPlotArea() const { return plotArea; }
+    virtual const draw::Rect& GetPlotArea() const { return plotArea; }
     void SetPlotArea(const draw::Rect& r) { plotArea = r; }
-    bool IsInPlotArea(draw::Point p) const;
+    virtual bool IsInPlotArea(draw::Point p) const;
 
     // Curves. AddCurve gives the new curve's id (0 when the only curve still
     // lacks Y data, -1 when the X variable cannot be passed on).
@@ -61,8 +61,8 @@ public:
     Curve* GetCurve(int id) const;
     Curve* GetCurveAt(int position) const;
     int IndexOfCurve(int id) const;
-    const std::vector<Curve*>& GetCurves() const { return curves; }
-    Curve* GetFirstCurve() const;
+    virtual const std::vector<Curve*>& GetCurves() const { return curves; }
+    virtual Curve* GetFirstCurve() const;
     int GetFirstCurveIndex() const;
     int FindCurveByVariable(const std::string& name) const;
     Axis* GetCurveXAxis(int id) const;
@@ -77,23 +77,24 @@ public:
     void SetXAxis(Axis* axis);
     void SetYAxis(Axis* axis);
     void SetZAxis(Axis* axis);
-    GraphPlot* AsGraphPlot(draw::Point) { return this; }
+    // The graph under the point: the plot itself, or a half of a Bode plot.
+    virtual GraphPlot* AsGraphPlot(draw::Point) { return this; }
 
     // Colours, fonts, flags.
-    void SetPlotBackgroundColor(draw::COLORREF c);
+    virtual void SetPlotBackgroundColor(draw::COLORREF c);
     draw::COLORREF GetPlotBackgroundColor() const { return plotAreaColor; }
-    void SetTitleFont(const draw::LOGFONT& font, draw::COLORREF color);
-    void SetValuesFont(const draw::LOGFONT& font, draw::COLORREF color);
-    void SetLabelFont(const draw::LOGFONT& font, draw::COLORREF color);
+    virtual void SetTitleFont(const draw::LOGFONT& font, draw::COLORREF color);
+    virtual void SetValuesFont(const draw::LOGFONT& font, draw::COLORREF color);
+    virtual void SetLabelFont(const draw::LOGFONT& font, draw::COLORREF color);
     const draw::LOGFONT& FontDescription(int which) const { return fontDescriptions[which]; }
-    void SetTitlePosition(int p) { titlePosition = p < 0 ? 0 : (p > 2 ? 2 : p); }
+    virtual void SetTitlePosition(int p) { titlePosition = p < 0 ? 0 : (p > 2 ? 2 : p); }
     int GetTitlePosition() const { return titlePosition; }
-    void SetShowXValues(int flag) { showXValues = flag; }
+    virtual void SetShowXValues(int flag) { showXValues = flag; }
     int GetShowXValues() const { return showXValues; }
     virtual void SetSharedYAxis(int flag) { sharedY = flag; }
     int GetSharedYAxis() const { return sharedY; }
     int GetSharedXAxis() const { return sharedX; }
-    void SetUse3DLook(int flag);
+    virtual void SetUse3DLook(int flag);
     int GetUse3DLook() const;
     void SetXLinear(int flag);
     void SetYLinear(int flag);

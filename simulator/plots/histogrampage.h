@@ -3,12 +3,9 @@
 // and number of bars, and whether they become the profile defaults.
 
 #include "platform/ui/propertysheet.h"
+#include "simulator/plots/plotcontrols.h"
 
 class Histogram;
-
-// The colour dialog, fully open, starting from the colour, with the 16
-// custom colours kept in the profile; true (and the colour chosen) on OK.
-bool PickColor(ui::COLORREF& colour);
 
 class CHistogramPage : public ui::CPropertyPage {
 public:
@@ -29,8 +26,8 @@ public:
     void SetPlot(ui::CPropertySheet* sheet, Histogram* histogram);
     void ApplyToPlot(Histogram* histogram);
 
-    ui::COLORREF barColor = 255;
-    ui::COLORREF lineColor = 0;
+    CColorButton barSwatch;   // 255 until a histogram is shown
+    CColorButton lineSwatch;  // 0
     int numberOfBars = 20;
     int setAsDefault = 1;
 

@@ -13,6 +13,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/curvedata.h"
 #include "simulator/plots/graphplot.h"
+#include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/samplearray.h"
@@ -408,7 +409,10 @@ KVX_SIMULATOR_API int PlotMove(int plot, int dx, int dy)
 KVX_SIMULATOR_API void PlotRedraw(int plot)
 {
     GuardedExport([&] {
-        if (Plot* p = GraphPlotTable.Get(plot)) p->Redraw();
+        if (Plot* p = GraphPlotTable.Get(plot)) {
+            p->Redraw();
+            RefreshNumericalValuesCross(p);
+        }
     });
 }
 
@@ -420,14 +424,16 @@ KVX_SIMULATOR_API void DrawFromDC(int plot, draw::DeviceContext* dc)
         platform::SingleLock lock(GlobalSimulationMutex());
         if (!lock.Lock(kDrawLockMs)) return;
         p->Draw(*dc, nullptr, 1);
+        if (NumericalValuesView* view = VisibleNumericalValuesOf(p)) view->DrawCross(*dc);
     });
 }
 
-KVX_SIMULATOR_API void ActivateFromClickedPoint(platform::HWND, int x, int y, int plot)
+KVX_SIMULATOR_API void ActivateFromClickedPoint(platform::HWND window, int x, int y, int plot)
 {
     GuardedExport([&] {
         GraphPlot* g = GraphPlotFromIndex(plot);
         if (!g || !g->IsInPlotArea(draw::Point{x, y})) return;
+        if (HasNumericalValuesDialog()) return DrawNumericalValuesCross(window, plot, x, y);
         platform::SingleLock lock(GlobalSimulationMutex());
         if (!lock.Lock(kDrawLockMs)) return;
         g->UndoZoomOut(draw::Point{x, y});

@@ -75,5 +75,20 @@ KVX_SIMULATOR_API void DrawFromDC(int plot, draw::DeviceContext* dc);
 KVX_SIMULATOR_API void ActivateFromClickedPoint(platform::HWND window, int x, int y, int plot);
 KVX_SIMULATOR_API int GetClosestData(int plot, int x, int y, double* xValue, double* yValue, int* pixelX,
                                      int* pixelY);
+// The numerical-values dialog and the double click (a point outside the
+// plot area opens the plot properties); GetPlotProperties gives 0 for a
+// model index that names no model.
+KVX_SIMULATOR_API void DrawNumericalValuesCross(platform::HWND window, int plot, int x, int y);
+KVX_SIMULATOR_API int HasNumericalValuesDialog();
+KVX_SIMULATOR_API int ScrollNumericalValuesDialog(int step);
+KVX_SIMULATOR_API void DestroyNumericalValuesDialog();
+KVX_SIMULATOR_API void ActivateFromDoubleClickedPoint(platform::HWND window, int x, int y, int plot, int model);
+KVX_SIMULATOR_API int GetPlotProperties(int plot, int model);
+// The library's icons on a front-end window: WM_SETICON small, then big;
+// the answer to the last.
+KVX_SIMULATOR_API platform::LRESULT SetDefaultIcon(platform::HWND window);
+KVX_SIMULATOR_API platform::LRESULT SetGraphEditorIcon(platform::HWND window);
+KVX_SIMULATOR_API platform::LRESULT SetSimulatorIcon(platform::HWND window);
+KVX_SIMULATOR_API platform::LRESULT SetD3DPlotIcon(platform::HWND window);
 KVX_SIMULATOR_API void StartDragRectangle(platform::HWND window, int left, int top, int right, int bottom);
 KVX_SIMULATOR_API void DragRectangle(platform::HWND window, int left, int top, int right, int bottom);

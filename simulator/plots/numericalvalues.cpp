@@ -1,0 +1,68 @@
+// The one numerical-values dialog of the library.
+#include "simulator/plots/numericalvalues.h"
+
+#include <utility>
+
+namespace {
+
+NumericalValuesFactory& Factory()
+{
+    static NumericalValuesFactory factory;
+    return factory;
+}
+
+std::unique_ptr<NumericalValuesView>& Current()
+{
+    static std::unique_ptr<NumericalValuesView> view;
+    return view;
+}
+
+}  // namespace
+
+NumericalValuesView::~NumericalValuesView() = default;
+
+NumericalValuesFactory SetNumericalValuesFactory(NumericalValuesFactory factory)
+{
+    NumericalValuesFactory previous = std::move(Factory());
+    Factory() = std::move(factory);
+    return previous;
+}
+
+NumericalValuesView* CurrentNumericalValues() { return Current().get(); }
+
+NumericalValuesView* ShowNumericalValues(Plot* plot, platform::HWND window)
+{
+    std::unique_ptr<NumericalValuesView>& current = Current();
+    if (current && current->IsVisible() && current->GetPlot() == plot && current->GetPlotWindow() == window) {
+        current->Show();
+        return current.get();
+    }
+    bool keep = false;
+    platform::Rect place;
+    if (current) {
+        if (current->IsVisible()) {
+            place = current->GetScreenRect();
+            keep = true;
+        }
+        current.reset();
+    }
+    if (!Factory()) return nullptr;
+    current = Factory()(plot, window);
+    if (!current) return nullptr;
+    if (keep) current->SetScreenRect(place);
+    current->Show();
+    return current.get();
+}
+
+NumericalValuesView* VisibleNumericalValuesOf(const Plot* plot)
+{
+    NumericalValuesView* view = Current().get();
+    return view && view->IsVisible() && view->GetPlot() == plot ? view : nullptr;
+}
+
+void RefreshNumericalValuesCross(const Plot* plot)
+{
+    if (NumericalValuesView* view = VisibleNumericalValuesOf(plot)) view->RedrawCross();
+}
+
+void DestroyNumericalValues() { Current().reset(); }
