@@ -360,6 +360,7 @@ KVX_SIMULATOR_API void PlotZoomInArea(int plot, int left, int top, int right, in
         if (GraphPlot* g = GraphPlotFromIndex(plot)) {
             g->ZoomInArea(draw::Rect{left, top, right, bottom});
             g->Redraw();
+            RefreshNumericalValuesCross(g);
         }
     });
 }
@@ -370,6 +371,7 @@ KVX_SIMULATOR_API void PlotZoomOut(int plot)
         if (GraphPlot* g = GraphPlotFromIndex(plot)) {
             g->ZoomOut();
             g->Redraw();
+            RefreshNumericalValuesCross(g);
         }
     });
 }
@@ -380,6 +382,7 @@ KVX_SIMULATOR_API void PlotZoomNormal(int plot)
         if (GraphPlot* g = GraphPlotFromIndex(plot)) {
             g->ZoomNormal();
             g->Redraw();
+            RefreshNumericalValuesCross(g);
         }
     });
 }
@@ -402,6 +405,7 @@ KVX_SIMULATOR_API int PlotMove(int plot, int dx, int dy)
         if (!g) return 0;
         g->Pan(dx, dy);
         g->Redraw();
+        RefreshNumericalValuesCross(g);
         return 1;
     });
 }

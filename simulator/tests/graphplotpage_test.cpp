@@ -17,6 +17,7 @@
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/graphplotpage.h"
 #include "simulator/plots/grid.h"
+#include "simulator/plots/histogram.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plotpropertiessheet.h"
 #include "simulator/plots/samplearray.h"
@@ -84,6 +85,52 @@ TEST(GraphPlotPreview, RecordsTheSineWaveOnManualDecadeAxes)
     button.GetManager()->RecordValues();
     EXPECT_EQ(ys->GetSize(), 1000);
     EXPECT_NEAR((*ys)[999], 4 * (std::sin(9.99) + 1.1), 1e-12);
+}
+
+// An owner-draw context with a raster of the drawing layer behind it.
+class ImageContext final : public ui::DrawContext {
+public:
+    ImageContext(int w, int h) : dc(draw::CreateImageDC(w, h)) {}
+    void FillRect(const ui::Rect&, ui::COLORREF) override {}
+    void FrameRect(const ui::Rect&, ui::COLORREF) override {}
+    void Line(ui::Point, ui::Point, ui::COLORREF) override {}
+    void TextOut(int, int, const std::string&, ui::COLORREF) override {}
+    draw::DeviceContext* Device() override { return dc.get(); }
+    std::unique_ptr<draw::DeviceContext> dc;
+};
+
+TEST(HistogramPlotButton, DrawsItsHistogramOverTheButton)
+{
+    simtest::UsePrivateProfile();
+    CHistogramPlotButton button;
+    Histogram* first = button.GetHistogram();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetKind(), Plot::kHistogram);
+    // A button made by code gets a new manager and histogram over its place.
+    button.Create(draw::Rect{0, 0, 300, 200});
+    Histogram* h = button.GetHistogram();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetRect(), (draw::Rect{0, 0, 300, 200}));
+    std::vector<double> t, v;
+    for (int i = 0; i < 400; ++i) {
+        t.push_back(i);
+        v.push_back(std::sin(i * 0.37) + std::sin(i * 0.11));
+    }
+    plottest::RecordRun(*button.GetManager(), "t", "v", t, v);
+    h->SetVariable("v", nullptr);
+    h->AutoScale();
+    button.OnSize(320, 200);
+    EXPECT_EQ(h->GetRect(), (draw::Rect{0, 0, 320, 200}));
+    ImageContext context(340, 220);
+    ui::DRAWITEMSTRUCT item;
+    item.dc = &context;
+    item.rcItem = {10, 10, 330, 210};
+    button.DrawItem(item);
+    EXPECT_EQ(h->GetRect(), (draw::Rect{0, 0, 320, 200}));
+    // Drawn inside the item only: the margin keeps the raster's white.
+    EXPECT_EQ(context.dc->Raster()->Pixel(5, 5), draw::RGB(255, 255, 255));
+    EXPECT_NE(context.dc->Raster()->Pixel(12, 12), draw::RGB(255, 255, 255));
+    EXPECT_TRUE(context.dc->Raster()->SavePng(plottest::PictureDir() + "/histogram_preview.png"));
 }
 
 TEST(GraphPlotPage, EditedSettingsReachThePlotOnOkOnly)
