@@ -11,10 +11,12 @@ NumericalValuesFactory& Factory()
     return factory;
 }
 
+// Never destroyed, as the sheet of the plot properties: the library's end
+// destroys the dialog through DestroyNumericalValuesDialog.
 std::unique_ptr<NumericalValuesView>& Current()
 {
-    static std::unique_ptr<NumericalValuesView> view;
-    return view;
+    static auto* view = new std::unique_ptr<NumericalValuesView>;
+    return *view;
 }
 
 }  // namespace
@@ -66,3 +68,8 @@ void RefreshNumericalValuesCross(const Plot* plot)
 }
 
 void DestroyNumericalValues() { Current().reset(); }
+
+void ForgetNumericalValuesOf(const Plot* plot)
+{
+    if (Current() && Current()->GetPlot() == plot) Current().reset();
+}

@@ -48,3 +48,5 @@ NumericalValuesView* VisibleNumericalValuesOf(const Plot* plot);
 // The cross refresh of the plot exports.
 void RefreshNumericalValuesCross(const Plot* plot);
 void DestroyNumericalValues();
+// The plot goes away: so does a dialog that shows it.
+void ForgetNumericalValuesOf(const Plot* plot);

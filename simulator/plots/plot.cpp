@@ -6,6 +6,8 @@
 #include "platform/draw/windowsurface.h"
 #include "platform/profile.h"
 #include "platform/windows.h"
+#include "simulator/plots/numericalvalues.h"
+#include "simulator/plots/plotpropertiessheet.h"
 #include "simulator/plots/plottext.h"
 
 namespace {
@@ -25,6 +27,12 @@ std::string BaseName(const std::string& path)
 Plot::Plot(PlotManager* owner) : owner(owner) { ReadDefaults(); }
 
 Plot::Plot(PlotManager* owner, const draw::Rect& r) : rect(r), owner(owner) { ReadDefaults(); }
+
+Plot::~Plot()
+{
+    ForgetNumericalValuesOf(this);
+    ClosePlotPropertiesOf(this);
+}
 
 void Plot::SetBounds(int left, int top, int right, int bottom) { SetRect(draw::Rect{left, top, right, bottom}); }
 

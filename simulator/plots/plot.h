@@ -21,7 +21,9 @@ public:
 
     explicit Plot(PlotManager* owner);
     Plot(PlotManager* owner, const draw::Rect& rect);
-    virtual ~Plot() = default;
+    // Windows that show the plot (the numerical values, its properties)
+    // close with it.
+    virtual ~Plot();
     Plot(const Plot&) = delete;
     Plot& operator=(const Plot&) = delete;
 

@@ -13,10 +13,12 @@
 
 namespace {
 
+// Never destroyed: a sheet still open when the library unloads is left
+// alone rather than closing windows from a library destructor.
 std::unique_ptr<CPlotPropertiesSheet>& OpenSheet()
 {
-    static std::unique_ptr<CPlotPropertiesSheet> sheet;
-    return sheet;
+    static auto* sheet = new std::unique_ptr<CPlotPropertiesSheet>;
+    return *sheet;
 }
 
 }  // namespace
@@ -118,4 +120,9 @@ void ClosePlotProperties()
 {
     if (OpenSheet() && OpenSheet()->GetSafeHwnd()) OpenSheet()->DestroyWindow();
     OpenSheet().reset();
+}
+
+void ClosePlotPropertiesOf(const Plot* plot)
+{
+    if (OpenSheet() && OpenSheet()->GetPlot() == plot) ClosePlotProperties();
 }

@@ -51,3 +51,5 @@ private:
 KVX_SIMULATOR_CLASS bool ShowPlotProperties(Plot* plot, int model);
 KVX_SIMULATOR_CLASS CPlotPropertiesSheet* OpenPlotProperties();
 KVX_SIMULATOR_CLASS void ClosePlotProperties();
+// The plot goes away: a sheet that edits it closes.
+void ClosePlotPropertiesOf(const Plot* plot);

@@ -22,6 +22,8 @@
 #include "simulator/plots/grid.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plotpropertiessheet.h"
+#include "platform/ui/driver.h"
 #include "simulator/plots/plottables.h"
 #include "plottest.h"
 #include "simulatortest.h"
@@ -105,6 +107,35 @@ TEST_F(ModelPlotOpsTest, DistributeCurvesGivesEachCurveABandOrSaysWhyNot)
     EXPECT_DOUBLE_EQ(b->GetMaximum(), lo + 2 * (hi - lo));
     EXPECT_DOUBLE_EQ(a->GetMinimum(), lo - (hi - lo));
     EXPECT_DOUBLE_EQ(a->GetMaximum(), hi);
+}
+
+TEST_F(ModelPlotOpsTest, GetPlotPropertiesOpensOneSheetForThePlotOfAModel)
+{
+    const int plot = TwoCurves();
+    EXPECT_EQ(GetPlotProperties(plot, model + 1000), 0);
+    EXPECT_EQ(OpenPlotProperties(), nullptr);
+    EXPECT_EQ(GetPlotProperties(plot, model), 1);
+    CPlotPropertiesSheet* sheet = OpenPlotProperties();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->ModelIndex(), model);
+    EXPECT_EQ(sheet->GetPageCount(), 3);  // plot, X axis, Y axis
+    EXPECT_TRUE(sheet->IsWindowVisible());
+    EXPECT_EQ(sheet->axisPages[1].RecordCount(), 2);
+    // A second request replaces it; OK on the open sheet writes the plot and
+    // marks the experiment changed.
+    EXPECT_EQ(GetPlotProperties(plot, model), 1);
+    sheet = OpenPlotProperties();
+    ASSERT_NE(sheet, nullptr);
+    M().SetExperimentChanged(0);
+    ui::DialogDriver person(*sheet);
+    ASSERT_TRUE(person.SelectPage(0));
+    ASSERT_TRUE(person.Enter(CGraphPlotPage::kTitleId, "Renamed"));
+    ASSERT_TRUE(person.Click(ui::IDOK));
+    EXPECT_EQ(GraphPlotFromIndex(plot)->Title(), "Renamed");
+    EXPECT_FALSE(sheet->IsWindowVisible());
+    EXPECT_EQ(M().GetExperimentChanged(), 1);
+    M().ClearGraphPlot(plot);
+    EXPECT_EQ(OpenPlotProperties(), nullptr);
 }
 
 TEST(PlotDefaults, WrittenSettingsComeBackInANewPlot)

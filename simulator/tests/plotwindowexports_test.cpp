@@ -10,6 +10,7 @@
 #include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plotpropertiessheet.h"
 #include "simulator/plots/plottables.h"
 #include "simulatortest.h"
 
@@ -103,7 +104,13 @@ TEST(NumericalValuesExports, TheCrossFollowsClicksAndTheDialogKeepsItsPlace)
     ActivateFromDoubleClickedPoint(window, 60, 40, plot, -1);
     EXPECT_EQ(calls.created, 3);
     EXPECT_EQ(calls.shownAt.back(), (draw::Point{60, 40}));
-    DestroyNumericalValuesDialog();
+    // A dialog and a properties sheet of a plot that goes away go with it.
+    EXPECT_TRUE(ShowPlotProperties(GraphPlotTable.Get(plot), -1));
+    ASSERT_NE(OpenPlotProperties(), nullptr);
+    PlotManagerClearGraphPlot(pm, plot);
+    EXPECT_EQ(HasNumericalValuesDialog(), 0);
+    EXPECT_EQ(CurrentNumericalValues(), nullptr);
+    EXPECT_EQ(OpenPlotProperties(), nullptr);
     SetNumericalValuesFactory(nullptr);
     // Without a factory nothing can be shown.
     DrawNumericalValuesCross(window, plot, 60, 40);
