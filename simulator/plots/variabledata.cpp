@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 VariableData::VariableData(const char* n, double* cell) : name(n ? n : ""), live(cell) {}
 
@@ -10,6 +9,7 @@ VariableData::~VariableData()
 {
     ClearAllRuns();
     Changed();
+    if (owner) owner->byNameValid = false;
 }
 
 void VariableData::Changed()
@@ -18,7 +18,11 @@ void VariableData::Changed()
 }
 
 const char* VariableData::GetName() const { return name.c_str(); }
-void VariableData::SetName(const char* text) { name = text ? text : ""; }
+void VariableData::SetName(const char* text)
+{
+    name = text ? text : "";
+    if (owner) owner->byNameValid = false;
+}
 const char* VariableData::GetUnitText() const { return unitText.c_str(); }
 void VariableData::SetUnitText(const char* text) { unitText = text ? text : ""; }
 
@@ -248,30 +252,36 @@ VariableData* VariableDataList::Acquire(const char* name, double* live)
     auto* created = new VariableData(name, live);
     created->owner = this;
     entries.push_back(created);
+    if (byNameValid) byName.emplace(created->GetName(), created);
     planValid = false;
     return created;
+}
+
+void VariableDataList::MakeNameMap() const
+{
+    byName.clear();
+    byName.reserve(entries.size());
+    // The first entry of a name is the one found.
+    for (VariableData* e : entries) byName.emplace(e->GetName(), e);
+    byNameValid = true;
 }
 
 VariableData* VariableDataList::Find(const char* name) const
 {
     if (!name) return nullptr;
-    for (VariableData* e : entries)
-        if (std::string_view(e->GetName()) == name)
-            return e;
-    return nullptr;
+    if (!byNameValid) MakeNameMap();
+    const auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 int VariableDataList::Release(const char* name)
 {
-    if (!name) return 0;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (std::string_view((*it)->GetName()) != name) continue;
-        if (--(*it)->referenceCount > 0) return 1;
-        delete *it;
-        entries.erase(it);
-        return 1;
-    }
-    return 0;
+    VariableData* found = Find(name);
+    if (!found) return 0;
+    if (--found->referenceCount > 0) return 1;
+    entries.erase(std::find(entries.begin(), entries.end(), found));
+    delete found;
+    return 1;
 }
 
 int VariableDataList::ReadData(const char* name, SampleArray& column)

@@ -12,8 +12,12 @@
 // The list records one output point through a plan made once: the live cell
 // and newest run of every entry that records each point. Any change to an
 // entry's binding or runs drops the plan; the next point makes a new one.
+// It finds entries by name through a map of the first entry of each name,
+// rebuilt after an entry was deleted or renamed, so that acquiring the
+// thousands of variables of a large model is not quadratic.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "simulator/export.h"
@@ -117,8 +121,11 @@ private:
         SampleArray* run;
     };
     void MakePlan();
+    void MakeNameMap() const;
 
     std::vector<VariableData*> entries;
+    mutable std::unordered_map<std::string, VariableData*> byName;
+    mutable bool byNameValid = true;
     std::vector<RecordSlot> plan;
     // Entries recorded through RecordLive itself: those recorded once.
     std::vector<VariableData*> recordedOnce;

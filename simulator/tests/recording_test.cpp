@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "simulator/model/model.h"
@@ -188,6 +189,28 @@ TEST(RecordPlanTest, FollowsBindingRunsAndEntries)
     da->GetMaximum(hi);
     EXPECT_EQ(lo, 1.0);
     EXPECT_EQ(hi, 3.0);
+}
+
+TEST(RecordedNamesTest, FindTheFirstEntryAcrossDeletesAndRenames)
+{
+    VariableDataList list;
+    VariableData* a = list.Acquire("a", nullptr);
+    VariableData* b = list.Acquire("b", nullptr);
+    for (int i = 0; i < 1000; ++i) list.Acquire(("n" + std::to_string(i)).c_str(), nullptr);
+    EXPECT_EQ(list.Find("b"), b);
+    EXPECT_STREQ(list.Find("n999")->GetName(), "n999");
+    b->SetName("a");  // two entries of one name: the first in the list is found
+    EXPECT_EQ(list.Find("a"), a);
+    EXPECT_EQ(list.Find("b"), nullptr);
+    EXPECT_EQ(list.Release("a"), 1);  // deletes the first
+    EXPECT_EQ(list.Find("a"), b);
+    EXPECT_EQ(list.Acquire("a", nullptr), b);
+    EXPECT_EQ(b->referenceCount, 2);
+    EXPECT_EQ(list.Release("b"), 0);
+    EXPECT_EQ(list.Find(nullptr), nullptr);
+    EXPECT_EQ(list.GetSize(), 1001);
+    list.DeleteAll();
+    EXPECT_EQ(list.Find("n5"), nullptr);
 }
 
 class BindingTest : public simtest::EulerModelTest {};
