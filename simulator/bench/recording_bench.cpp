@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -59,7 +60,9 @@ struct ChainModel {
 
     explicit ChainModel(int masses)
     {
-        const std::string file = "/tmp/korvex_recording_bench_" + std::to_string(::getpid()) + ".l";
+        const std::string file =
+            (std::filesystem::temp_directory_path() / ("korvex_recording_bench_" + std::to_string(::getpid()) + ".l"))
+                .string();
         std::ofstream(file) << recordmodels::MassChain(masses);
         sim = CreateSimulator();
         const int method = CreateRungeKutta4(sim);
