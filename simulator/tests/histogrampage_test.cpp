@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/plots/histogram.h"
@@ -38,6 +39,8 @@ TEST(HistogramPage, EditedSettingsReachTheHistogramAndTheProfile)
         ASSERT_TRUE(d.Enter(P::kBarsId, "5"));
         person.AnswerNextColor(draw::RGB(0, 200, 0), std::vector<draw::COLORREF>(16, draw::RGB(1, 2, 3)));
         ASSERT_TRUE(d.Click(P::kBarColorButtonId));
+        EXPECT_EQ(page.barSwatch.GetColor(), draw::RGB(0, 200, 0));  // the swatch shows it at once
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/histogram_page.png"));
         ASSERT_TRUE(d.Click(ui::IDOK));
     });
     ASSERT_EQ(sheet.DoModal(), ui::IDOK);
