@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -35,20 +36,20 @@ void BM_LoadModel(benchmark::State& state)
     const int sim = CreateSimulator();
     SetIntegrationMethod(sim, CreateRungeKutta4(sim));
     const int model = CreateModelWithSimulator("load", sim);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (LoadModel(model, file.c_str()) != 1) {
             state.SkipWithError("the model did not load");
             break;
         }
     }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     ClearModel(model);
     ClearAllIntegrationMethods();
     ClearAllSimulators();
     const double instructions = (chain ? 7.0 : 4.0) * n;
     state.counters["instructions"] = instructions;
-    // Seconds per 10^9 instructions: nanoseconds per instruction.
-    state.counters["ns_per_instruction"] = benchmark::Counter(static_cast<double>(state.iterations()) * instructions * 1e-9,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_instruction"] = ns / (static_cast<double>(state.iterations()) * instructions);
 }
 BENCHMARK(BM_LoadModel)
     ->ArgNames({"lorenz", "n"})

@@ -1,12 +1,15 @@
 #pragma once
-// CSV text gathered in a large buffer and handed to the stream in big
-// writes: numbers in their shortest exact form (the same in every locale),
-// every write checked.
+// CSV text of recorded columns: numbers in their shortest exact form (the
+// same in every locale), gathered in large buffers and handed to the stream
+// in big writes, every write checked. Long outputs are formatted by several
+// threads a block of rows each and written in order.
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class CsvWriter {
 public:
@@ -22,14 +25,30 @@ public:
         buffer_[used_++] = c;
         return true;
     }
-    bool Number(double value);
     // Hands everything gathered to the stream (not flushing the stream).
     bool Drain();
 
 private:
+    bool Write(const char* data, std::size_t size);
+
     std::FILE* out_;
     std::unique_ptr<char[]> buffer_;
     std::size_t size_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };
+
+// One column: its samples; rows past its size stay empty.
+struct CsvColumn {
+    const double* samples = nullptr;
+    int size = 0;
+};
+
+// Appends rows [first, first + count) of the columns to text, each ended by
+// a line break.
+void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int first, int count);
+
+// Writes rows [0, rows) through the writer, formatted by up to `threads`
+// threads in blocks of blockRows rows (0: about 64k numbers a block);
+// false (errno set) when a write failed.
+bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows = 0);

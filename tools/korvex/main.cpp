@@ -24,9 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/methods/integrationmethod.h"
@@ -226,23 +228,22 @@ struct LibraryObjects {
 bool WriteCsv(std::FILE* out, const std::vector<VariableData*>& columns)
 {
     CsvWriter csv(out);
-    std::vector<const SampleArray*> runs;
+    std::vector<CsvColumn> samples;
     int rows = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (c) csv.Char(',');
-        csv.Text(static_cast<const char*>(columns[c]->GetName()));
-        runs.push_back(columns[c]->GetRun(0));
-        if (runs.back()) rows = std::max(rows, runs.back()->GetSize());
+        if ((c && !csv.Char(',')) || !csv.Text(static_cast<const char*>(columns[c]->GetName()))) return false;
+        const SampleArray* run = columns[c]->GetRun(0);
+        samples.push_back(run ? CsvColumn{run->GetData(), run->GetSize()} : CsvColumn{});
+        rows = std::max(rows, samples.back().size);
     }
-    csv.Char('\n');
-    for (int r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < runs.size(); ++c) {
-            if (c) csv.Char(',');
-            if (runs[c] && r < runs[c]->GetSize()) csv.Number((*runs[c])[r]);
-        }
-        if (!csv.Char('\n')) return false;
+    if (!csv.Char('\n')) return false;
+    try {
+        const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        return WriteCsvRows(csv, samples, rows, threads);
+    } catch (const std::exception&) {
+        errno = ENOMEM;
+        return false;
     }
-    return csv.Drain();
 }
 
 // Writes the CSV to the file (standard output when empty) and closes it;

@@ -1,37 +1,28 @@
-// The driver's CSV buffer: the text of every number, lines longer than the
-// buffer, and a stream that refuses the text.
+// The driver's CSV text: the text of every number, columns of different
+// lengths, the same text from any number of threads and any buffer size,
+// and a stream that refuses the text.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tools/korvex/csvwriter.h"
 
 namespace {
 
-// The text the writer gives the stream, with a buffer of bufferSize bytes.
-template <typename Fill>
-std::string Written(std::size_t bufferSize, Fill fill)
+std::string Rows(const std::vector<CsvColumn>& columns, int first, int count)
 {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    bool ok = false;
-    {
-        CsvWriter csv(out, bufferSize);
-        ok = fill(csv) && csv.Drain();
-    }
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    EXPECT_TRUE(ok);
-    return result;
+    std::string text;
+    AppendCsvRows(text, columns, first, count);
+    return text;
 }
 
-TEST(CsvWriter, NumbersInTheirShortestExactForm)
+TEST(CsvText, NumbersInTheirShortestExactForm)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -47,6 +38,7 @@ TEST(CsvWriter, NumbersInTheirShortestExactForm)
         {-0.0019998991700415835, "-0.0019998991700415835"},
         {4.1666666666666674e-14, "4.1666666666666674e-14"},
         {1e21, "1e+21"},
+        {123456789012.0, "123456789012"},
         {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
         {std::numeric_limits<double>::denorm_min(), "5e-324"},
         {inf, "inf"},
@@ -54,48 +46,68 @@ TEST(CsvWriter, NumbersInTheirShortestExactForm)
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Written(64, [&](CsvWriter& csv) { return csv.Number(c.value); }), c.text) << c.text;
+        EXPECT_EQ(Rows({{&c.value, 1}}, 0, 1), std::string(c.text) + "\n") << c.text;
 }
 
-TEST(CsvWriter, LinesLongerThanTheBufferArriveWhole)
+TEST(CsvText, ShortColumnsLeaveTheirCellsEmpty)
 {
-    std::string expected;
-    const std::string name(150, 'x');
-    expected += name + "\n";
-    for (int r = 0; r < 200; ++r) {
-        for (int c = 0; c < 7; ++c) expected += (c ? "," : "") + std::to_string(r * 7 + c) + ".25";
-        expected += '\n';
-    }
-    const std::string text = Written(64, [&](CsvWriter& csv) {
-        csv.Text(name);
-        csv.Char('\n');
-        for (int r = 0; r < 200; ++r) {
-            for (int c = 0; c < 7; ++c) {
-                if (c) csv.Char(',');
-                csv.Number(r * 7 + c + 0.25);
-            }
-            if (!csv.Char('\n')) return false;
-        }
-        return true;
-    });
-    EXPECT_EQ(text, expected);
+    const double a[] = {1, 2, 3}, b[] = {0.5}, d[] = {-1, -2};
+    const std::vector<CsvColumn> columns{{a, 3}, {b, 1}, {nullptr, 0}, {d, 2}};
+    EXPECT_EQ(Rows(columns, 0, 3), "1,0.5,,-1\n2,,,-2\n3,,,\n");
+    EXPECT_EQ(Rows(columns, 1, 2), "2,,,-2\n3,,,\n");
+    EXPECT_EQ(Rows(columns, 3, 1), ",,,\n");
 }
 
-TEST(CsvWriter, AFullDeviceIsAFailure)
+// Writes through a stream in memory; the text, or "failed".
+std::string Written(const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows, std::size_t buffer)
+{
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    bool ok = false;
+    {
+        CsvWriter csv(out, buffer);
+        ok = csv.Text("head\n") && WriteCsvRows(csv, columns, rows, threads, blockRows);
+    }
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return ok ? text : "failed";
+}
+
+TEST(CsvText, AnyThreadsBlocksAndBufferGiveTheSameText)
+{
+    // 7 columns of 200 rows, one of them shorter.
+    std::vector<std::vector<double>> samples(7);
+    std::vector<CsvColumn> columns;
+    for (std::size_t c = 0; c < samples.size(); ++c) {
+        for (int r = 0; r < (c == 3 ? 150 : 200); ++r) samples[c].push_back((r * 7 + c) / 3.0);
+        columns.push_back({samples[c].data(), static_cast<int>(samples[c].size())});
+    }
+    const std::string expected = "head\n" + Rows(columns, 0, 200);
+    const struct {
+        int threads, blockRows;
+        std::size_t buffer;
+    } cases[] = {{1, 0, 1 << 20}, {4, 0, 1 << 20}, {4, 3, 1 << 20}, {3, 7, 16}, {2, 1000, 1}, {8, 1, 64}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Written(columns, 200, c.threads, c.blockRows, c.buffer), expected)
+            << c.threads << " threads, " << c.blockRows << " rows a block, buffer " << c.buffer;
+    EXPECT_EQ(Written(columns, 0, 4, 3, 64), "head\n");
+}
+
+TEST(CsvText, AFullDeviceIsAFailure)
 {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
+    std::vector<double> samples(1000, 0.25);
     errno = 0;
-    bool ok = true;
     {
         CsvWriter csv(full, 64);
-        for (int i = 0; i < 100 && ok; ++i) ok = csv.Number(i + 0.5) && csv.Char(',');
-        ok = ok && csv.Drain();
+        EXPECT_FALSE(WriteCsvRows(csv, {{samples.data(), 1000}}, 1000, 2, 10));
         // Once failed, it stays failed.
         EXPECT_FALSE(csv.Text("more") && csv.Drain());
     }
-    EXPECT_FALSE(ok);
     EXPECT_EQ(errno, ENOSPC);
     std::fclose(full);
 }
