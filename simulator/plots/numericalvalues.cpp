@@ -67,6 +67,12 @@ void RefreshNumericalValuesCross(const Plot* plot)
     if (NumericalValuesView* view = VisibleNumericalValuesOf(plot)) view->RedrawCross();
 }
 
+void RefreshShownNumericalValuesCross()
+{
+    NumericalValuesView* view = Current().get();
+    if (view && view->IsVisible()) view->RedrawCross();
+}
+
 void DestroyNumericalValues() { Current().reset(); }
 
 void ForgetNumericalValuesOf(const Plot* plot)

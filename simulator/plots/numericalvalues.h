@@ -47,6 +47,8 @@ NumericalValuesView* ShowNumericalValues(Plot* plot, platform::HWND window);
 NumericalValuesView* VisibleNumericalValuesOf(const Plot* plot);
 // The cross refresh of the plot exports.
 void RefreshNumericalValuesCross(const Plot* plot);
+// The same for whatever plot the visible dialog shows.
+void RefreshShownNumericalValuesCross();
 void DestroyNumericalValues();
 // The plot goes away: so does a dialog that shows it.
 void ForgetNumericalValuesOf(const Plot* plot);

@@ -12,6 +12,7 @@
 #include "simulator/plots/histogram.h"
 #include "simulator/plots/nicholsplot.h"
 #include "simulator/plots/nyquistplot.h"
+#include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/polezeroplot.h"
 #include "simulator/plots/stepresponseplot.h"
 #include "simulator/plots/plottables.h"
@@ -358,11 +359,23 @@ KVX_SIMULATOR_API void PlotManagerReleaseVariableData(int plotManager, const cha
 KVX_PM_ACTION(PlotManagerRecordValues, RecordValues())
 KVX_PM_ACTION(PlotManagerCreateNewRun, CreateNewRun())
 KVX_PM_ACTION(PlotManagerAutoScale, AutoScale())
-KVX_PM_ACTION(PlotManagerHalveCurrentRun, HalveCurrentRun())
-KVX_PM_ACTION(PlotManagerClearLastRun, ClearLastRun())
-KVX_PM_ACTION(PlotManagerClearPreviousRuns, ClearPreviousRuns())
-KVX_PM_ACTION(PlotManagerClearAllRuns, ClearAllRuns())
 #undef KVX_PM_ACTION
+
+// Fewer runs: the numerical-values cross moves to what is left.
+#define KVX_PM_RUNS_ACTION(exportName, call)                                  \
+    KVX_SIMULATOR_API void exportName(int plotManager)                        \
+    {                                                                         \
+        GuardedExport([&] {                                                   \
+            if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->call;   \
+            RefreshShownNumericalValuesCross();                               \
+        });                                                                   \
+    }
+
+KVX_PM_RUNS_ACTION(PlotManagerHalveCurrentRun, HalveCurrentRun())
+KVX_PM_RUNS_ACTION(PlotManagerClearLastRun, ClearLastRun())
+KVX_PM_RUNS_ACTION(PlotManagerClearPreviousRuns, ClearPreviousRuns())
+KVX_PM_RUNS_ACTION(PlotManagerClearAllRuns, ClearAllRuns())
+#undef KVX_PM_RUNS_ACTION
 
 KVX_SIMULATOR_API int PlotManagerDrawLastPoints(int plotManager, int n)
 {

@@ -91,6 +91,10 @@ TEST(NumericalValuesExports, TheCrossFollowsClicksAndTheDialogKeepsItsPlace)
     PlotRedraw(plot);
     PlotRedraw(other);
     EXPECT_EQ(calls.redraws, 1);
+    // Clearing runs of any manager moves the cross to what is left.
+    PlotManagerClearLastRun(pm);
+    PlotManagerHalveCurrentRun(pm);
+    EXPECT_EQ(calls.redraws, 3);
     // Another plot replaces the dialog at the same place on the screen.
     DrawNumericalValuesCross(window, other, 50, 50);
     EXPECT_EQ(calls.created, 2);
