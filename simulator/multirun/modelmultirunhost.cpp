@@ -2,6 +2,8 @@
 // thread, lookups in the model's lists, the message log and the engine's
 // initial-state vector.
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "simulator/app/messagelog.h"
 #include "simulator/matlab/matlablink.h"
@@ -9,9 +11,17 @@
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
+#include "simulator/multirun/multirunchoosers.h"
 #include "simulator/plots/plotmanager.h"
 
 namespace {
+
+std::mutex choosersMutex;
+MultipleRunChoosers& Choosers()
+{
+    static MultipleRunChoosers* choosers = new MultipleRunChoosers;
+    return *choosers;
+}
 
 class ModelMultipleRunHost : public MultipleRunHost {
 public:
@@ -62,6 +72,25 @@ public:
         return name;
     }
     void MatlabExecute(const std::string& command) override { MatlabExecuteCommand(command.c_str()); }
+    int ChooseParsInitsOnName(const std::string& preset, std::string& name, int& rows, int& cols) override
+    {
+        const auto chooser = CurrentMultipleRunChoosers().parsInits;
+        return model && chooser ? chooser(*model, preset, name, rows, cols) : 0;
+    }
+    int ChooseModelName(const std::string& preset, std::string& name, const std::string& prompt) override
+    {
+        const auto chooser = CurrentMultipleRunChoosers().modelName;
+        return model && chooser ? chooser(*model, preset, name, prompt) : 0;
+    }
+    int ChooseVariable(const std::string& preset, std::string& name, int& rows, int& cols) override
+    {
+        const auto chooser = CurrentMultipleRunChoosers().variable;
+        return model && chooser ? chooser(*model, preset, name, rows, cols) : 0;
+    }
+    void CollectParametersMatching(const std::string& filter, std::vector<Variable*>& out) override
+    {
+        if (model) model->CollectParametersMatching(filter, out);
+    }
 
 private:
     std::pair<double*, std::size_t> InitialStates() const
@@ -78,6 +107,18 @@ private:
 };
 
 }  // namespace
+
+MultipleRunChoosers SetMultipleRunChoosers(MultipleRunChoosers choosers)
+{
+    std::lock_guard<std::mutex> lock(choosersMutex);
+    return std::exchange(Choosers(), std::move(choosers));
+}
+
+MultipleRunChoosers CurrentMultipleRunChoosers()
+{
+    std::lock_guard<std::mutex> lock(choosersMutex);
+    return Choosers();
+}
 
 std::unique_ptr<MultipleRunHost> MakeModelMultipleRunHost(Model* model, CMultipleRun* run)
 {

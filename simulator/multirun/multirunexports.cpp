@@ -1,6 +1,9 @@
 #include "simulator/multirun/multirunexports.h"
 
+#include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/multirunanalysisdialogs.h"
+#include "simulator/dialogs/multirunwizard.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -35,6 +38,18 @@ CMultipleRun* IdleRunOf(int model, platform::SingleLock& lock)
 {
     Model* m = ModelFromIndex(model);
     if (!m || !m->GetMultipleRun() || !m->TryLockIdle(lock)) return nullptr;
+    return m->GetMultipleRun();
+}
+
+// As IdleRunOf, with the log error of a busy model.
+CMultipleRun* IdleRunOrReport(int model, platform::SingleLock& lock)
+{
+    Model* m = ModelFromIndex(model);
+    if (!m || !m->GetMultipleRun()) return nullptr;
+    if (!m->TryLockIdle(lock)) {
+        PostLogError("Simulation Still running: Stop simulation first.");
+        return nullptr;
+    }
     return m->GetMultipleRun();
 }
 
@@ -181,5 +196,29 @@ void ClearHistogram(int model, int plot, int number)
     GuardedExport([&] {
         platform::SingleLock lock(GlobalSimulationMutex());
         if (CMultipleRun* r = IdleRunOf(model, lock)) r->ClearHistogram(number, plot);
+    });
+}
+
+void MultipleRunDialog(int model, int choice)
+{
+    GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (CMultipleRun* r = IdleRunOrReport(model, lock)) RunMultipleRunWizard(r, choice);
+    });
+}
+
+void MultipleRunResultsDialog(int model)
+{
+    GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (CMultipleRun* r = IdleRunOrReport(model, lock)) RunMultipleRunResultsDialog(r);
+    });
+}
+
+void ShowMulrunResultsDialog(int model)
+{
+    GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (CMultipleRun* r = IdleRunOrReport(model, lock)) RunMulrunAnalysisDialog(r);
     });
 }

@@ -25,3 +25,9 @@ KVX_SIMULATOR_API void CreateMultipleRunMatlabPlot(int model);
 KVX_SIMULATOR_API int CreateHistogram(int model);
 KVX_SIMULATOR_API void SetHistogram(int model, int plot, int number);
 KVX_SIMULATOR_API void ClearHistogram(int model, int plot, int number);
+// The multiple-run wizard on a start choice (1 to 7; others open on the
+// kind of run), the results table and the analysis dialog of the run type.
+// Refused with a log error while the model is running.
+KVX_SIMULATOR_API void MultipleRunDialog(int model, int choice);
+KVX_SIMULATOR_API void MultipleRunResultsDialog(int model);
+KVX_SIMULATOR_API void ShowMulrunResultsDialog(int model);

@@ -38,4 +38,14 @@ public:
     // Experiment file of the model; empty when none is set.
     virtual std::string ExperimentFileName() { return {}; }
     virtual void MatlabExecute(const std::string&) {}
+
+    // What the multiple-run wizard asks of its model. The choosers run a
+    // modal dialog and answer 1 on OK (rows and columns: the shape of a
+    // whole variable chosen, 0 for one element or a scalar); 0 on Cancel
+    // or without a chooser.
+    virtual int ChooseParsInitsOnName(const std::string&, std::string&, int&, int&) { return 0; }
+    virtual int ChooseModelName(const std::string&, std::string&, const std::string&) { return 0; }
+    virtual int ChooseVariable(const std::string&, std::string&, int&, int&) { return 0; }
+    // Parameters, then initial values, one of whose names contains the text.
+    virtual void CollectParametersMatching(const std::string&, std::vector<Variable*>&) {}
 };

@@ -39,6 +39,9 @@ public:
     void SetRangeScaled(double min, double max) { SetRange(min / Factor(), max / Factor()); }
     void SetRestrictedRange(double min, double max);
     void SetRestrictedRangeScaled(double min, double max) { SetRestrictedRange(min / Factor(), max / Factor()); }
+    void SetMeanScaled(double v) { mean = v / Factor(); }
+    void SetDeviationScaled(double v) { deviation = v / Factor(); }
+    void SetNominalScaled(double v) { nominal = v / Factor(); }
     void SetMean(double v) { mean = v; }
     void SetDeviation(double v) { deviation = v; }
     void SetNominal(double v) { nominal = v; }
@@ -66,6 +69,8 @@ public:
     double GetNominalScaled() const { return variable ? Scaled(nominal) : nominal; }
 
     const std::string& GetName() const { return name; }
+    int GetRow() const { return row; }
+    int GetColumn() const { return column; }
     Variable* GetVariable() const { return variable; }
     // The element cell, or null without variable or storage.
     double* Cell() const;

@@ -1,0 +1,52 @@
+#pragma once
+// What the pages of the multiple-run wizard share: the sheet they belong
+// to, the working copy of the settings they edit, the page history that
+// Back retraces, and the run-type names and help topics.
+
+#include <string>
+
+#include "simulator/dialogs/settingspage.h"
+
+class CMultipleRun;
+class CMultipleRunSettings;
+class CMultipleRunWizardSheet;
+
+// The pages by dialog id.
+enum MultipleRunPageId : int {
+    kTypePageId = 201,
+    kPropertiesPageId = 202,
+    kParsInitsPageId = 203,
+    kCriteriumPageId = 204,
+    kTolerancePageId = 214,
+    kOptimizationPageId = 215,
+    kFinishPageId = 216,
+    kDllPageId = 224,
+};
+
+// The name the finish page shows for a run type, and its help topic.
+const char* MultipleRunTypeName(int runType);
+const char* MultipleRunHelpTopic(int runType);
+// Opens the help topic of the settings' run type in help book 1.
+void ShowMultipleRunHelp(const CMultipleRunSettings& settings);
+
+class CMulrunWizardPage : public CSettingsPage {
+public:
+    CMulrunWizardPage(int dialogId, const char* title);
+    void SetWizardSheet(CMultipleRunWizardSheet* sheet) { wizard_ = sheet; }
+    CMultipleRunWizardSheet* WizardSheet() const { return wizard_; }
+
+protected:
+    // The working copy and the bound run; null before the sheet is bound.
+    CMultipleRunSettings* Settings() const;
+    CMultipleRun* Run() const;
+    void SetButtons(unsigned flags);
+    // Next: the page's own id goes on the history; the page to show.
+    ui::LRESULT NextPage(int next);
+    // Back: the last page left with Next (201 when none).
+    ui::LRESULT PreviousPage();
+    // The button opens the help topic of the working copy's run type.
+    void AddRunHelp(int buttonId);
+
+private:
+    CMultipleRunWizardSheet* wizard_ = nullptr;
+};
