@@ -123,7 +123,9 @@ bool SingleLock::IsLocked() const
 bool SingleLock::YieldToWaiters(int timeoutMs, bool* released)
 {
     if (released) *released = false;
-    if (!mutex_.HasWaiters()) return IsLocked();
+    // Only this thread sets or clears its own id here, so no lock is needed
+    // to see whether it holds the mutex.
+    if (!mutex_.HasWaiters()) return holder_.load(std::memory_order_relaxed) == GetCurrentThreadId();
     if (!Unlock()) return false;
     if (released) *released = true;
     return Lock(timeoutMs);

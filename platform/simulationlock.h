@@ -92,7 +92,9 @@ public:
 
 private:
     SimulationMutex& mutex_;
-    std::uint64_t holder_ = 0;  // thread that acquired through this object
+    // Thread that acquired through this object; changed under stateMutex_,
+    // read without it where only the calling thread's own id can match.
+    std::atomic<std::uint64_t> holder_{0};
     mutable std::mutex stateMutex_;
 };
 
