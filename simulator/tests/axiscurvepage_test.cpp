@@ -158,6 +158,7 @@ TEST(AxisCurvePage, EditsOnTabsReachTheirCurvesOnOkOnly)
         EXPECT_EQ(d.Text(A::kVariableId), "b");
         ASSERT_TRUE(d.Enter(A::kLabelId, "bee"));
         ASSERT_TRUE(d.Check(A::kZeroOrderId));
+        ASSERT_TRUE(d.Choose(A::kLineStyleId, 1));
         ASSERT_TRUE(d.Choose(A::kTabId, 0));
         EXPECT_EQ(d.Text(A::kFromId), "-1");  // the first tab kept its edits
         EXPECT_EQ(d.Text(A::kThicknessId), "3");
@@ -179,6 +180,7 @@ TEST(AxisCurvePage, EditsOnTabsReachTheirCurvesOnOkOnly)
     EXPECT_EQ(a->GetYAxis()->GetMaximum(), 6);
     EXPECT_EQ(b->GetYAxis()->GetLabel(), "bee");
     EXPECT_EQ(b->lineOrder, 0);
+    EXPECT_EQ(b->GetLineStyle(), 1);
 }
 
 TEST(AxisCurvePage, AddingAMatrixGivesOneTabPerElementRowByRow)
