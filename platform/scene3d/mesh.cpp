@@ -117,6 +117,23 @@ void MeshBuilder::AddMesh(const Mesh& mesh)
     }
 }
 
+void MeshBuilder::AddMeshBuilder(const MeshBuilder& other)
+{
+    if (&other == this) return;
+    const unsigned vbase = unsigned(vertices_.size()), nbase = unsigned(normals_.size());
+    if (!other.uv_.empty() || !uv_.empty()) {
+        uv_.resize(vertices_.size());
+        for (std::size_t i = 0; i < other.vertices_.size(); ++i) uv_.push_back(other.GetTextureCoordinate(i));
+    }
+    vertices_.insert(vertices_.end(), other.vertices_.begin(), other.vertices_.end());
+    normals_.insert(normals_.end(), other.normals_.begin(), other.normals_.end());
+    for (BuilderFace f : other.faces_) {
+        for (auto& v : f.vertices) v += vbase;
+        for (auto& n : f.normals) n += nbase;
+        faces_.push_back(std::move(f));
+    }
+}
+
 void MeshBuilder::Scale(const Vec3& s)
 {
     for (auto& v : vertices_) v = {v.x * s.x, v.y * s.y, v.z * s.z};

@@ -66,6 +66,9 @@ public:
                   const std::vector<unsigned>& faceData);
     // Appends the triangles and polygons of a mesh.
     void AddMesh(const Mesh& mesh);
+    // Appends another builder's vertices, faces, face colours and texture
+    // coordinates.
+    void AddMeshBuilder(const MeshBuilder& other);
     void Scale(const Vec3& s);
     void Translate(const Vec3& t);
     void SetColor(Argb color);

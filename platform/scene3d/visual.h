@@ -30,7 +30,7 @@ public:
     std::string name;
 };
 
-struct Box {
+struct KVX_SCENE3D_API Box {
     Vec3 min, max;
     bool empty = true;
     void Extend(const Vec3& p);

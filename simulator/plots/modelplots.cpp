@@ -11,6 +11,8 @@
 #include "simulator/plots/axis.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plottables.h"
+#include "simulator/scene3d/d3dplotexports.h"
 
 namespace {
 
@@ -161,6 +163,13 @@ void Model::AddVariableToPlot(const std::string& variable, int plot)
 
 int Model::CreateD3DPlot()
 {
-    PostLogError("3D animation plots are not available in this version.");
-    return -1;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return -1;
+    const int plot = PlotManagerCreateD3DPlot(plotManager);
+    if (plot < 0) return -1;
+    if (Plot* p = GetD3DPlot(plot)) {
+        p->AutoScale();
+        p->Redraw();
+    }
+    return plot;
 }

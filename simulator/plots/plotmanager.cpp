@@ -17,6 +17,7 @@
 #include "simulator/plots/stepresponseplot.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/plottext.h"
+#include "simulator/scene3d/d3dplot.h"
 
 HandleTable<PlotManager> PlotManagerTable;
 
@@ -112,6 +113,7 @@ Plot* PlotManager::CreateNyquistPlot() { return AddPlot(new NyquistPlot(this)); 
 Plot* PlotManager::CreateNicholsPlot() { return AddPlot(new NicholsPlot(this)); }
 
 Plot* PlotManager::CreateHistogram() { return AddPlot(new Histogram(this)); }
+Plot* PlotManager::CreateD3DPlot() { return AddPlot(new D3DPlot(this)); }
 
 namespace {
 
@@ -214,6 +216,8 @@ int PlotManager::ReadPlots(std::istream& in, double version)
             plot = CreateVisualPlot();
         else if (word == "Histogram")
             plot = CreateHistogram();
+        else if (word == "D3DPlot")
+            plot = CreateD3DPlot();
         if (plot && !plot->Read(reader, version)) RemovePlot(plot);
         // A block that cannot be read (an unknown or not yet supported kind)
         // is skipped whole, so the following plots stay in step.

@@ -35,6 +35,7 @@ public:
     Plot* CreateNyquistPlot();
     Plot* CreateNicholsPlot();
     Plot* CreateHistogram();
+    Plot* CreateD3DPlot();
     Plot* AddPlot(Plot* plot);
     // The n-th plot of kind 0 (2-D graph) or 1 (3-D), or null.
     Plot* GetNthGraphPlot(int n) const;

@@ -102,6 +102,12 @@ TEST_F(ModelPlotsTest, ZoomIsSkippedWhileARunStepHoldsTheLock)
     EXPECT_GT(x->GetMaximum(), before);
 }
 
-TEST_F(ModelPlotsTest, ThreeDimensionalPlotsAreNotAvailable) { EXPECT_EQ(M().CreateD3DPlot(), -1); }
+TEST_F(ModelPlotsTest, CreatesAThreeDimensionalPlot)
+{
+    const int plot = M().CreateD3DPlot();
+    ASSERT_GE(plot, 0);
+    ASSERT_NE(GetD3DPlot(plot), nullptr);
+    EXPECT_EQ(GetD3DPlot(plot)->GetKind(), Plot::k3D);
+}
 
 }  // namespace

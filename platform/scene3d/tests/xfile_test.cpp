@@ -1,0 +1,73 @@
+// X files through assimp: the scene gets the file's own left-handed
+// coordinates and corner order, frame by frame, with material colours,
+// texture names and animation sets (fixtures written by hand).
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/scene3d/xfile.h"
+
+namespace scene3d {
+namespace {
+
+std::string Fixture(const char* name) { return std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles/" + name; }
+
+TEST(XFile, KeepsHandednessWindingAndMaterialColour)
+{
+    XFileContents x;
+    std::string error;
+    ASSERT_TRUE(LoadXFile(Fixture("triangle.x"), x, &error)) << error;
+    ASSERT_EQ(x.frames.size(), 1u);
+    EXPECT_EQ(x.frames[0].name, "Tri");
+    const MeshBuilder& b = *x.frames[0].builder;
+    ASSERT_EQ(b.GetFaceCount(), 1u);
+    const BuilderFace& f = b.GetFace(0);
+    ASSERT_EQ(f.vertices.size(), 3u);
+    const Vec3 expected[3] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    for (int c = 0; c < 3; ++c) {
+        const Vec3 v = b.Vertices()[f.vertices[std::size_t(c)]];
+        EXPECT_NEAR(v.x, expected[c].x, 1e-6) << c;
+        EXPECT_NEAR(v.y, expected[c].y, 1e-6) << c;
+        EXPECT_NEAR(v.z, expected[c].z, 1e-6) << c;
+    }
+    EXPECT_EQ(f.color, 0xFFFF0000u);
+}
+
+TEST(XFile, TopLevelFramesKeepNamesTransformsTexturesAndAnimations)
+{
+    XFileContents x;
+    std::string error;
+    ASSERT_TRUE(LoadXFile(Fixture("threeframes.x"), x, &error)) << error;
+    ASSERT_EQ(x.frames.size(), 3u);
+    EXPECT_EQ(x.frames[0].name, "Base");
+    EXPECT_EQ(x.frames[1].name, "Arm");
+    const Box base = x.frames[0].builder->GetBox();
+    EXPECT_NEAR(base.min.x, 10, 1e-6);
+    EXPECT_NEAR(base.max.x, 30, 1e-6);
+    EXPECT_NEAR(base.max.y, 5, 1e-6);
+    EXPECT_NEAR(base.max.z, 1, 1e-6);
+    EXPECT_EQ(x.frames[0].builder->GetFace(0).color, 0xFF0000FFu);
+    EXPECT_NEAR(x.frames[0].builder->GetTextureCoordinate(2).u, 1.0f, 1e-6);
+    const Box arm = x.frames[1].builder->GetBox();
+    EXPECT_NEAR(arm.min.x, 2, 1e-6);  // the frame's translation
+    EXPECT_NEAR(arm.max.x, 3, 1e-6);
+    EXPECT_NEAR(x.frames[2].builder->GetBox().min.z, 3, 1e-6);
+    ASSERT_EQ(x.textureNames.size(), 1u);
+    EXPECT_EQ(x.textureNames[0], "checker.ppm");
+    EXPECT_EQ(x.animationSets, 1);
+}
+
+TEST(XFile, RefusesOtherAndBrokenFiles)
+{
+    for (const char* name : {"notanx.x", "truncated.x", "missing.x"}) {
+        XFileContents x;
+        std::string error;
+        EXPECT_FALSE(LoadXFile(Fixture(name), x, &error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+        EXPECT_TRUE(x.frames.empty()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace scene3d

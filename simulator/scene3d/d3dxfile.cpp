@@ -1,0 +1,300 @@
+#include "simulator/scene3d/d3dxfile.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/scene3d/dxfreader.h"
+#include "platform/scene3d/messages.h"
+#include "platform/scene3d/stlreader.h"
+#include "platform/scene3d/texture.h"
+#include "platform/scene3d/xfile.h"
+#include "simulator/scene3d/d3dscene.h"
+
+using scene3d::Vec3;
+
+namespace {
+
+constexpr long long kMaxSubObjects = 100000;
+
+bool AddReaderFaces(scene3d::MeshBuilder& builder, const std::vector<scene3d::Vector3f>& vertices,
+                    const std::vector<scene3d::Vector3f>& normals, const std::vector<unsigned>& faceData)
+{
+    std::vector<Vec3> v, n;
+    v.reserve(vertices.size());
+    n.reserve(normals.size());
+    for (const auto& p : vertices) v.push_back({p.x, p.y, p.z});
+    for (const auto& p : normals) n.push_back({p.x, p.y, p.z});
+    return builder.AddFaces(v, n, faceData);
+}
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+D3DXFile::D3DXFile(D3DScene* s, D3DBasicObject* p, const std::string& fileName) :
+    D3DMesh(kXFile, s, p), XFileName(fileName)
+{
+    name = "XFile";
+    OverrideColor = 0;
+}
+
+D3DXFile::~D3DXFile() { DetachSubObjects(); }
+
+void D3DXFile::SetFileName(const std::string& fileName)
+{
+    XFileName = fileName;
+    if (builder) CreateVisual();
+}
+
+void D3DXFile::DetachSubObjects()
+{
+    for (D3DXFileChildObject* sub : subObjects) sub->AttachVisual(nullptr, nullptr, nullptr);
+}
+
+int D3DXFile::CreateVisual()
+{
+    loading = 1;
+    DetachSubObjects();
+    if (!D3DMesh::CreateVisual()) return 0;
+    const int ok = LoadGeometry();
+    if (ok) loading = 0;
+    return ok;
+}
+
+D3DXFileChildObject* D3DXFile::SubObject(const std::string& subName)
+{
+    for (D3DXFileChildObject* sub : subObjects)
+        if (sub->GetName() == subName) return sub;
+    auto* sub = new D3DXFileChildObject(scene, this, subName);
+    subObjects.push_back(sub);
+    return sub;
+}
+
+bool D3DXFile::LoadXGeometry(const std::string& file)
+{
+    scene3d::XFileContents contents;
+    if (!FromDisk || !scene3d::LoadXFile(file, contents)) {
+        const std::string text = "Failed to load file '" + XFileName + "'\n";
+        scene3d::D3DPlotErrorMessage(text.c_str());
+        return false;
+    }
+    // Textures are looked for as named, then beside the file.
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    std::shared_ptr<scene3d::Texture> texture;
+    for (const std::string& textureName : contents.textureNames) {
+        auto t = std::make_shared<scene3d::Texture>();
+        std::string beside = textureName;
+        std::replace(beside.begin(), beside.end(), '\\', '/');
+        if (scene3d::LoadTexture(textureName, *t) || scene3d::LoadTexture(folder + beside, *t)) {
+            if (!texture) texture = t;
+        } else {
+            const std::string text = "D3DPlot Warning : Texture \"" + textureName + "\" not found while loading X-File";
+            scene3d::D3DPlotMessage(text.c_str());
+        }
+    }
+    if (contents.loose) builder->AddMeshBuilder(*contents.loose);
+    if (AsOneObject) {
+        for (const auto& f : contents.frames) builder->AddMeshBuilder(*f.builder);
+        if (texture) builder->SetTexture(texture);
+        return true;
+    }
+    // Frames of the same name (or several without one) get distinct names,
+    // so that no frame's geometry is lost.
+    std::vector<std::string> used;
+    for (const auto& f : contents.frames) {
+        std::string subName = f.name;
+        for (int k = 2; std::find(used.begin(), used.end(), subName) != used.end(); ++k)
+            subName = f.name + " (" + std::to_string(k) + ")";
+        used.push_back(subName);
+        D3DXFileChildObject* sub = SubObject(subName);
+        scene3d::Frame* own = frame->CreateChild(subName);
+        scene3d::Frame* inner = own->CreateChild("visual");
+        if (texture) f.builder->SetTexture(texture);
+        inner->AddVisual(f.builder);
+        sub->AttachVisual(own, inner, f.builder);
+    }
+    if (texture) builder->SetTexture(texture);
+    return true;
+}
+
+int D3DXFile::LoadGeometry()
+{
+    if (sharedGeometry) {
+        for (D3DXFileChildObject* sub : subObjects) sub->ApplyValues(1);
+        return ApplyAppearance(1);
+    }
+    if (!builder || !scene) return 0;
+    const std::string lower = Lower(XFileName);
+    std::string file = XFileName;
+    scene->FindFile(file, D3DScene::XFiles);
+    if (lower.find(".dxf") != std::string::npos) {
+        scene3d::DxfReader reader;
+        if (!reader.Read(file)) return 0;
+        std::vector<scene3d::Vector3f> vertices, normals;
+        std::vector<unsigned> faces;
+        std::vector<int> colors;
+        reader.CopyVertices(vertices);
+        reader.BuildFaces(faces, normals, colors);
+        faces.push_back(0);
+        if (!AddReaderFaces(*builder, vertices, normals, faces)) return 0;
+    } else if (lower.find(".stl") != std::string::npos) {
+        scene3d::StlReader reader;
+        if (!reader.Read(file)) return 0;
+        std::vector<scene3d::Vector3f> vertices, normals;
+        std::vector<unsigned> faces;
+        reader.CopyVertices(vertices);
+        reader.BuildFaces(faces, normals);
+        if (!AddReaderFaces(*builder, vertices, normals, faces)) return 0;
+    } else if (!LoadXGeometry(file)) {
+        return 0;
+    }
+    for (std::size_t i = subObjects.size(); i-- > 0;) {
+        D3DXFileChildObject* sub = subObjects[i];
+        if (sub->GetMeshBuilder()) continue;
+        subObjects.erase(subObjects.begin() + std::ptrdiff_t(i));
+        RemoveChild(sub);
+    }
+    FitGeometry();
+    for (D3DXFileChildObject* sub : subObjects) {
+        sub->ApplyAppearance(0);
+        sub->ApplyValues(1);
+    }
+    return ApplyAppearance(1);
+}
+
+void D3DXFile::FitGeometry()
+{
+    scene3d::Box box;
+    if (builder->GetVertexCount() > 0) box = builder->GetBox();
+    for (D3DXFileChildObject* sub : subObjects) {
+        const auto& b = sub->GetMeshBuilder();
+        if (!b || b->GetVertexCount() == 0) continue;
+        const scene3d::Box s = b->GetBox();
+        box.Extend(s.min);
+        box.Extend(s.max);
+    }
+    if (box.empty) return;
+    const Vec3 size = box.max - box.min;
+    auto apply = [&](auto&& change) {
+        change(*builder);
+        for (D3DXFileChildObject* sub : subObjects)
+            if (sub->GetMeshBuilder()) change(*sub->GetMeshBuilder());
+    };
+    if (ToCenter) {
+        Vec3 t;
+        for (int i = 0; i < 3; ++i) t[i] = size[i] == 0 ? 0.0 : -(box.min[i] + size[i] / 2);
+        apply([&](scene3d::MeshBuilder& b) { b.Translate(t); });
+    }
+    const double largest = std::max({size.x, size.y, size.z});
+    if (NormalizeSize && largest > 0) {
+        const double s = 1 / largest;
+        apply([&](scene3d::MeshBuilder& b) { b.Scale({s, s, s}); });
+    }
+}
+
+int D3DXFile::ApplyValues(int force)
+{
+    D3DMesh::ApplyValues(force);
+    for (D3DXFileChildObject* sub : subObjects) sub->ApplyValues(force);
+    return 1;
+}
+
+void D3DXFile::AppendDescription(std::string& text)
+{
+    text += "X-File: " + XFileName + "\r\n";
+    D3DMesh::AppendDescription(text);
+}
+
+void D3DXFile::CollectFileNames(std::vector<std::string>& files)
+{
+    if (FromDisk && !XFileName.empty()) files.push_back(XFileName);
+    D3DMesh::CollectFileNames(files);
+}
+
+int D3DXFile::WriteScenery(SceneryWriter& out)
+{
+    if (scene) scene->ShortenFileName(XFileName, D3DScene::XFiles);
+    out.Line("D3DXFile");
+    out.Quoted("XFileName", XFileName);
+    out.Int("FromDisk", FromDisk);
+    out.Int("NormalizeSize", NormalizeSize);
+    out.Int("ToCenter", ToCenter);
+    out.Int("AsOneObject", AsOneObject);
+    out.Int("XFileChildObjectNumber", static_cast<long long>(subObjects.size()));
+    for (D3DXFileChildObject* sub : subObjects)
+        if (!sub->WriteScenery(out)) return 0;
+    out.Line("XFileEnd");
+    // The sub-objects are written above only, not among the children.
+    for (D3DXFileChildObject* sub : subObjects) DetachChild(sub);
+    const int ok = D3DMesh::WriteScenery(out);
+    for (D3DXFileChildObject* sub : subObjects) AppendChild(sub);
+    return ok;
+}
+
+int D3DXFile::ReadScenery(SceneryReader& in)
+{
+    const int keys = ReadKeys(in, "XFileEnd", [&](const std::string& line) {
+        const std::string word = FirstWord(line);
+        if (word == "XFileName") return QuotedText(line, XFileName) ? 1 : 0;
+        struct {
+            const char* key;
+            int* value;
+        } ints[] = {{"FromDisk", &FromDisk},
+                    {"NormalizeSize", &NormalizeSize},
+                    {"ToCenter", &ToCenter},
+                    {"AsOneObject", &AsOneObject}};
+        for (const auto& k : ints)
+            if (word == k.key) return KeyInt(line, *k.value) ? 1 : 0;
+        if (word == "XFileChildObjectNumber") {
+            std::string rest;
+            FirstWord(line, &rest);
+            long long n = 0;
+            if (!ParseInteger(rest, n) || n < 0 || n > kMaxSubObjects) return 0;
+            for (long long i = 0; i < n; ++i) {
+                auto* sub = new D3DXFileChildObject(scene, this, "");
+                subObjects.push_back(sub);
+                sub->ReadScenery(in);
+            }
+            return 1;
+        }
+        return 0;
+    });
+    return keys && D3DMesh::ReadScenery(in);
+}
+
+D3DXFileChildObject::D3DXFileChildObject(D3DScene* s, D3DXFile* o, const std::string& n) :
+    D3DMesh(kXFileChild, s, o), owner(o)
+{
+    name = n;
+    OverrideColor = 0;
+}
+
+int D3DXFileChildObject::CreateVisual()
+{
+    if (!owner) return 0;
+    if (owner->IsLoading()) return 1;
+    return owner->CreateVisual();
+}
+
+void D3DXFileChildObject::AppendDescription(std::string& text)
+{
+    text += "X-File SubObject: " + name + "\r\n";
+    D3DMesh::AppendDescription(text);
+}
+
+int D3DXFileChildObject::WriteScenery(SceneryWriter& out)
+{
+    D3DMesh::WriteScenery(out);
+    return 1;
+}
+
+int D3DXFileChildObject::ReadScenery(SceneryReader& in)
+{
+    D3DMesh::ReadScenery(in);
+    return 1;
+}

@@ -1,0 +1,105 @@
+#include "simulator/scene3d/sceneryio.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+std::string SceneryWriter::Format(double value) const
+{
+    char buffer[64];
+    if (value == 0) value = 0;  // no "-0" from rotations that left a zero
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+    return std::string(buffer, r.ptr);
+}
+
+bool SceneryReader::ReadLine(std::string& line)
+{
+    line.clear();
+    for (;;) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) {
+            if (line.empty()) return false;
+            break;
+        }
+        if (c == '\n') break;
+        if (line.size() >= kMaxLine) {
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string FirstWord(const std::string& line, std::string* rest)
+{
+    std::size_t a = 0;
+    while (a < line.size() && std::isspace(static_cast<unsigned char>(line[a]))) ++a;
+    std::size_t b = a;
+    while (b < line.size() && !std::isspace(static_cast<unsigned char>(line[b]))) ++b;
+    if (rest) *rest = line.substr(b);
+    return line.substr(a, b - a);
+}
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value, std::size_t* end)
+{
+    std::size_t a = 0;
+    while (a < text.size() && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
+    if (a < text.size() && text[a] == '+') ++a;
+    T v{};
+    const auto r = std::from_chars(text.data() + a, text.data() + text.size(), v);
+    if (r.ec != std::errc() || !std::isfinite(v)) return false;
+    value = v;
+    if (end) *end = static_cast<std::size_t>(r.ptr - text.data());
+    return true;
+}
+
+}  // namespace
+
+bool ParseFloat(const std::string& text, float& value, std::size_t* end) { return ParseNumber(text, value, end); }
+bool ParseDouble(const std::string& text, double& value, std::size_t* end) { return ParseNumber(text, value, end); }
+
+bool ParseInteger(const std::string& text, long long& value)
+{
+    std::size_t a = 0;
+    while (a < text.size() && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
+    if (a < text.size() && text[a] == '+') ++a;
+    const auto r = std::from_chars(text.data() + a, text.data() + text.size(), value);
+    return r.ec == std::errc();
+}
+
+bool KeyInt(const std::string& line, int& value)
+{
+    std::string rest;
+    FirstWord(line, &rest);
+    long long v = 0;
+    if (!ParseInteger(rest, v) || v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool KeyDouble(const std::string& line, double& value)
+{
+    std::string rest;
+    FirstWord(line, &rest);
+    return ParseDouble(rest, value);
+}
+
+bool KeyFloat(const std::string& line, float& value)
+{
+    std::string rest;
+    FirstWord(line, &rest);
+    return ParseFloat(rest, value);
+}
+
+bool QuotedText(const std::string& line, std::string& text)
+{
+    const std::size_t a = line.find('"'), b = line.rfind('"');
+    if (a == std::string::npos || b == a) return false;
+    text = line.substr(a + 1, b - a - 1);
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The line-based text of scenery blocks: a writer with the block's number
+// precision (13 significant digits in files and experiments, 6 in kept and
+// copied texts) and a line reader that takes LF and CRLF line ends. Numbers
+// are written and read in the C locale whatever the process locale is.
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+class D3DBasicObject;
+
+class SceneryWriter {
+public:
+    SceneryWriter(std::ostream& out, int precision = 13, double version = 3.3) :
+        out(out), precision(precision), version(version) {}
+    void Line(const std::string& text) { out << text << '\n'; }
+    void Int(const char* key, long long value) { out << key << '\t' << value << '\n'; }
+    void Number(const char* key, double value) { out << key << '\t' << Format(value) << '\n'; }
+    void Quoted(const char* key, const std::string& text) { out << key << "\t\"" << text << "\"\n"; }
+    std::string Format(double value) const;
+    bool Good() const { return static_cast<bool>(out); }
+    double Version() const { return version; }
+    // Set while an object is written for its duplicates (positions of that
+    // object left out, meshes written as shared-geometry indexes).
+    const D3DBasicObject* duplicating = nullptr;
+
+private:
+    std::ostream& out;
+    int precision;
+    double version;
+};
+
+class SceneryReader {
+public:
+    explicit SceneryReader(std::istream& in, double version = 3.3) : in(in), version(version) {}
+    // The next line without its line end; false at the end of the text or
+    // for a line beyond kMaxLine characters (which ends the reading).
+    bool ReadLine(std::string& line);
+    double Version() const { return version; }
+    std::istream& Stream() { return in; }
+    // Set while copies of an object are read back: every object read is a
+    // duplicate sharing its source's geometry.
+    bool duplicating = false;
+    // Nesting depth of object blocks, bounded so that a crafted text cannot
+    // exhaust the stack.
+    int depth = 0;
+    static constexpr std::size_t kMaxLine = 65536;
+    static constexpr int kMaxDepth = 64;
+
+private:
+    std::istream& in;
+    double version;
+};
+
+// The first whitespace-separated word of a line and the rest after it.
+std::string FirstWord(const std::string& line, std::string* rest = nullptr);
+// One number at the start of text (leading white space skipped); false
+// when there is none. end (optional) gets the position after it.
+bool ParseFloat(const std::string& text, float& value, std::size_t* end = nullptr);
+bool ParseDouble(const std::string& text, double& value, std::size_t* end = nullptr);
+bool ParseInteger(const std::string& text, long long& value);
+// Key lines "Key<TAB>value": the value of a line whose first word is key.
+bool KeyInt(const std::string& line, int& value);
+bool KeyDouble(const std::string& line, double& value);
+bool KeyFloat(const std::string& line, float& value);
+// The text between the first and the last double quote; false without two
+// distinct quotes.
+bool QuotedText(const std::string& line, std::string& text);
