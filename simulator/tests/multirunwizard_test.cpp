@@ -418,6 +418,30 @@ TEST_F(Wizard, ActualNumberOfRunsByRunType)
     }
 }
 
+TEST_F(Wizard, StepsSpinStepsWithinItsLimits)
+{
+    struct Case {
+        const char* from;
+        int delta;
+        const char* to;
+    } cases[] = {{"900000", 1, "901000"},  // a step of 10000 held to 1000
+                 {"5100", 1, "5200"},   // one unit of the second digit
+                 {"1", -1, "1"}};  // never below one run
+    std::vector<std::string> shown;
+    Walk(0, [&](DialogDriver& d) {
+        Sheet(d).SetActivePage(&Sheet(d).propertiesPage);
+        for (const Case& c : cases) {
+            d.SetText(CMulrunPropertiesPage::kStepsId, c.from);
+            d.Spin(CMulrunPropertiesPage::kStepsSpinId, c.delta);
+            shown.push_back(d.Text(CMulrunPropertiesPage::kStepsId));
+        }
+        d.PressEscape();
+    });
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.to);
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(Wizard, KindPageKeepsSubKindsAndTolerancePageRaisesSteps)
 {
     s().runType = ToleranceMonteCarloRun;
