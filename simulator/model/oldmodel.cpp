@@ -4,10 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include "kernel/instruction.h"
 #include "simulator/app/messagelog.h"
@@ -494,15 +497,27 @@ int OldModelReader::Load()
 
 namespace {
 
-// The whole file as it is; false when it cannot be opened or read.
+// No model file comes near this; a larger one (or an endless device) is
+// refused instead of read until memory runs out.
+constexpr std::size_t kMaxModelFileBytes = std::size_t(1) << 30;
+
+// The whole file as it is; false when it cannot be opened or read, or is
+// larger than kMaxModelFileBytes.
 bool ReadWholeFile(const char* file, std::string& text)
 {
     std::FILE* in = std::fopen(file, "rb");
     if (!in) return false;
+    struct stat info {};
+    bool ok = fstat(fileno(in), &info) == 0 &&
+              !(S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxModelFileBytes);
+    if (ok && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
     char block[65536];
     std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
-    const bool ok = !std::ferror(in);
+    while (ok && (n = std::fread(block, 1, sizeof block, in)) > 0) {
+        ok = text.size() + n <= kMaxModelFileBytes;
+        if (ok) text.append(block, n);
+    }
+    ok = ok && !std::ferror(in);
     std::fclose(in);
     return ok;
 }

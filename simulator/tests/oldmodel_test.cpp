@@ -168,6 +168,12 @@ TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
     EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
     EXPECT_EQ(Load("Model m version"), 0);
     EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
+    // A file far beyond any model (sparse, so it costs no disk) is refused
+    // before it is read.
+    std::ofstream(file) << "Model m version 1\n";
+    ASSERT_EQ(::truncate(file.c_str(), off_t(3) << 30), 0);
+    EXPECT_EQ(LoadModel(model, file.c_str()), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
 }
 
 // Numbers become cells of their own that hold them; a file with many keeps
