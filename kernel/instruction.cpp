@@ -4,6 +4,8 @@
 
 #include "kernel/instructiontable.h"
 #include "kernel/simulator.h"
+#include "kernel/warp/compiledlist.h"
+#include "kernel/warp/decodedlist.h"
 #include "platform/cnumbers.h"
 #include "platform/texttable.h"
 
@@ -111,69 +113,50 @@ void InstructionList::PrepareRun()
     if (simulator && simulator->warp && !entry) Compile();
 }
 
-void InstructionList::Execute()
+const std::shared_ptr<const warp::DecodedList>& InstructionList::Decoded()
 {
-    if (entry && simulator && simulator->warp)
-        entry();
-    else
-        Interpret();
-    ++evaluationCount;
+    // Lists are changed in place by their owners (events and updates are
+    // inserted, watchers removed); a form made from other items is stale,
+    // and so is code compiled from it.
+    if (!decoded || !decoded->Matches(*this)) {
+        FreeCompiledCode();
+        decoded = std::make_shared<const warp::DecodedList>(*this);
+    }
+    return decoded;
 }
 
-void InstructionList::Interpret()
+void InstructionList::Execute()
 {
-    Instruction** list = items.items;
-    const unsigned count = static_cast<unsigned>(items.count);
-    if (count < 2) return;  // cleared and not yet reset: nothing to run
-    unsigned position = 1;
-    unsigned backwardJumps = 0;
-    for (;;) {
-        Instruction* instruction = list[position];
-        if (instruction->index == 0) return;
-        int next = instruction->Execute();
-        // Positions come from branch distances of the model; one outside the
-        // list would read past the items, so it ends the pass as a run error.
-        if (static_cast<unsigned>(next) >= count) {
-            std::string text = platform::StringFormatC(
-                "Error during simulation:\nInstruction index out of bounds. index is %d, and should be between %d and %d",
-                next, 0, static_cast<int>(count) - 1);
-            RunError(simulator, text.c_str());
-            return;
-        }
-        // Only jumps back can make a pass loop. Now and then a long loop
-        // looks at the stop flag, so that a stop from outside ends it, and a
-        // loop beyond any model's need ends as a run error.
-        if (static_cast<unsigned>(next) <= position && (++backwardJumps & backwardJumpCheckMask) == 0) {
-            if (simulator && simulator->stopRequested) {
-                RunError(simulator, "Error during simulation:\nStopped inside a loop of the instruction list");
-                return;
-            }
-            if (backwardJumps >= maxBackwardJumpsPerPass) {
-                RunError(simulator, platform::StringFormatC("Error during simulation:\nThe instruction list loops "
-                                                            "without end (%u jumps back in one pass)",
-                                                            backwardJumps)
-                                        .c_str());
-                return;
-            }
-        }
-        position = static_cast<unsigned>(next);
+    const std::shared_ptr<const warp::DecodedList> form = Decoded();
+    if (compiled && simulator && simulator->warp) {
+        const std::shared_ptr<const warp::CompiledList> code = compiled;
+        code->Run(simulator);
+    } else {
+        form->Run(simulator);
     }
+    ++evaluationCount;
 }
 
 void InstructionList::FreeCompiledCode()
 {
-    // No code is generated yet, so there is no block to release.
+    compiled.reset();
+    decoded.reset();
     codeBlock = nullptr;
     codeSize = 0;
     entry = nullptr;
 }
 
-// Compiled (warp) mode is not generated yet: the list keeps no code and is
-// interpreted, which Execute does for every list without an entry.
+// Compiles the list when this machine has a compiler; a list without code
+// is interpreted.
 void InstructionList::Compile()
 {
     evaluationCount = 0;
     FreeCompiledCode();
+    compiled = warp::CompiledList::Compile(*Decoded(), simulator);
+    if (!compiled) return;
+    codeBlock = const_cast<unsigned char*>(compiled->Code());
+    codeSize = static_cast<int>(compiled->CodeSize());
+    entry = compiled->Entry();
 }
 
 void InstructionList::Renumber()

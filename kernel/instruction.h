@@ -12,10 +12,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "kernel/warp/operation.h"
 #include "mycarray.h"
 
 class Simulator;
+namespace warp {
+class DecodedList;
+class CompiledList;
+struct Frame;
+}  // namespace warp
 
 class Instruction {
 public:
@@ -31,9 +38,13 @@ public:
 
     // Warp mode: the exact number of bytes of machine code this instruction
     // emits, and the emission itself (the list's item array, output cursor).
-    // Compiled mode is not generated yet, so no instruction emits code.
+    // The warp compiler works from the decoded list instead (kernel/warp), so
+    // these emit nothing.
     virtual int GetCodeSize();
     virtual void EmitCode(Instruction** items, unsigned char** out);
+    // What the decoded interpreter and the warp compiler do in place of
+    // Execute; `call` (the default) runs Execute itself.
+    virtual warp::Operation Operation() const { return warp::Operation::call; }
     // Performs the instruction; returns the index of the next one.
     virtual int Execute() = 0;
     virtual ~Instruction();
@@ -61,7 +72,8 @@ public:
     void* codeBlock = nullptr;          // compiled code, or none
     int codeSize = 0;
     int evaluationCount = 0;            // Execute calls since the last PrepareRun
-    void (*entry)() = nullptr;          // entry of the compiled list, or none
+    // Entry of the compiled list, or none (see kernel/warp/compiledlist.h).
+    int (*entry)(warp::Frame*, const unsigned char*) = nullptr;
 
     explicit InstructionList(Simulator* simulator);
     ~InstructionList();
@@ -89,7 +101,13 @@ public:
 
 private:
     void AppendSentinels();
-    void Interpret();
+    // The decoded form of the current items, made again when they changed.
+    const std::shared_ptr<const warp::DecodedList>& Decoded();
+
+    // Shared so that a pass keeps its form alive should one of its
+    // instructions make the list release it.
+    std::shared_ptr<const warp::DecodedList> decoded;
+    std::shared_ptr<const warp::CompiledList> compiled;
 };
 
 // ---- Cell rules shared by every instruction ----

@@ -120,6 +120,14 @@ public:
     void SetExperimentName(MyCString& name);
     void GetExperimentName(MyCString& name);
     int GetWarp() { return warp; }
+    // Warp mode: the lists run as compiled machine code (kernel/warp).
+    // SetWarp stores the flag and, when on, compiles every list of the
+    // continuous system and the dynamic list of every discrete system;
+    // InitializeWarp compiles them whatever the flag. All three clear the
+    // pending floating-point exception flags.
+    void SetWarp(int on);
+    void InitializeWarp();
+    void TerminateWarp();
     void SetSteadyStateAnalysis(int on) { steadyStateAnalysis = on; }
     int GetSteadyStateAnalysis() { return steadyStateAnalysis; }
     void SetExplicitEndSimulation(int on);

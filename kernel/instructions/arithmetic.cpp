@@ -2,10 +2,9 @@
 // the scalar instructions most of a compiled model is made of. Each Execute
 // is a single call without allocation.
 //
-// NaN rules of the tests and branches: each is one ordered comparison whose
-// unordered outcome counts as both "less" and "equal", so "teq", "tle",
-// "tlt", "beq", "bge", "bgt" and "bfa" come out true for NaN and the others
-// false. C++ comparisons are false for NaN, hence the explicit checks.
+// The NaN rules of the tests and branches are in scalarrules.h, shared with
+// the decoded interpreter; instructions that it or the warp compiler carry
+// out themselves name their operation.
 //
 // Model values ("trunc", "idv", "round", the exponent of "ipw") are truncated
 // exactly (std::trunc); only indices and branch distances are read as 32-bit
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "kernel/instruction.h"
+#include "kernel/instructions/scalarrules.h"
 #include "kernel/instructiontable.h"
 #include "kernel/matherror.h"
 #include "kernel/simulator.h"
@@ -28,46 +28,38 @@ namespace {
 // integer conversion gives it.
 inline double WholeNumber(double v) { return std::trunc(v) + 0.0; }
 
-inline bool Unordered(double a, double b) { return std::isnan(a) || std::isnan(b); }
-
-// index + distance; a result outside the int range becomes -1, which the
-// interpreter rejects as outside the list.
-inline int BranchTarget(int index, double distance)
-{
-    long long target = static_cast<long long>(index) + TruncateToInt(distance);
-    return target >= INT32_MIN && target <= INT32_MAX ? static_cast<int>(target) : -1;
-}
-
 }  // namespace
 
 // ---- Copy and arithmetic ----
 
 // The class name is spelled out: "and", "xor" and "not" are operator names
 // in C++ and cannot be pasted.
-#define KVX_SIMPLE_INSTRUCTION(name, body)                                                \
+#define KVX_OPERATION_INSTRUCTION(name, operation, body)                                   \
     class name : public Instruction {                                                     \
     public:                                                                               \
         name(int index, double* p, double* q, double* r) : Instruction(index, p, q, r) {} \
-        int Execute() override                                                          \
-        {                                                                               \
-            body;                                                                       \
-            return index + 1;                                                           \
-        }                                                                               \
+        int Execute() override                                                            \
+        {                                                                                 \
+            body;                                                                         \
+            return index + 1;                                                             \
+        }                                                                                 \
+        warp::Operation Operation() const override { return warp::Operation::operation; } \
     };
+#define KVX_SIMPLE_INSTRUCTION(name, body) KVX_OPERATION_INSTRUCTION(name, call, body)
 
-KVX_SIMPLE_INSTRUCTION(movInstruction, std::memcpy(p, q, sizeof(double)))  // bit copy, NaN payloads included
-KVX_SIMPLE_INSTRUCTION(invInstruction, *p = -*q)
-KVX_SIMPLE_INSTRUCTION(addInstruction, *p = *q + *r)
-KVX_SIMPLE_INSTRUCTION(subInstruction, *p = *q - *r)
-KVX_SIMPLE_INSTRUCTION(mulInstruction, *p = *q * *r)
-KVX_SIMPLE_INSTRUCTION(divInstruction, if (*r == 0.0 || !std::isfinite(*r)) ThrowDomainError(p, "Division by zero");
+KVX_OPERATION_INSTRUCTION(movInstruction, mov, std::memcpy(p, q, sizeof(double)))  // bit copy, NaN payloads included
+KVX_OPERATION_INSTRUCTION(invInstruction, inv, *p = -*q)
+KVX_OPERATION_INSTRUCTION(addInstruction, add, *p = *q + *r)
+KVX_OPERATION_INSTRUCTION(subInstruction, sub, *p = *q - *r)
+KVX_OPERATION_INSTRUCTION(mulInstruction, mul, *p = *q * *r)
+KVX_OPERATION_INSTRUCTION(divInstruction, div, if (scalar::BadDivisor(*r)) ThrowDomainError(p, "Division by zero");
                        *p = *q / *r)
-KVX_SIMPLE_INSTRUCTION(idvInstruction, if (*r == 0.0 || !std::isfinite(*r))
+KVX_SIMPLE_INSTRUCTION(idvInstruction, if (scalar::BadDivisor(*r))
                            ThrowDomainError(p, "Division by zero in integer division");
                        *p = WholeNumber(*q / *r))
 KVX_SIMPLE_INSTRUCTION(modInstruction, *p = kernel::CheckedFmod(*q, *r))
-KVX_SIMPLE_INSTRUCTION(absInstruction, *p = std::fabs(*q))
-KVX_SIMPLE_INSTRUCTION(pw2Instruction, *p = *q * *q)
+KVX_OPERATION_INSTRUCTION(absInstruction, abs, *p = std::fabs(*q))
+KVX_OPERATION_INSTRUCTION(pw2Instruction, pw2, *p = *q * *q)
 KVX_SIMPLE_INSTRUCTION(powInstruction, *p = kernel::CheckedPow(*q, *r))
 KVX_SIMPLE_INSTRUCTION(ipwInstruction, *p = kernel::CheckedPow(*q, std::trunc(*r)))
 KVX_SIMPLE_INSTRUCTION(sgnInstruction, *p = *q > 0.0 ? 1.0 : (*q == 0.0 ? 0.0 : -1.0))  // NaN gives -1
@@ -83,21 +75,22 @@ KVX_SIMPLE_INSTRUCTION(roundInstruction, double v = *q; double t = WholeNumber(v
 
 // ---- Logic (1.0 or 0.0) ----
 
-KVX_SIMPLE_INSTRUCTION(andInstruction, *p = IsTrue(*q) && IsTrue(*r) ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(orrInstruction, *p = IsTrue(*q) || IsTrue(*r) ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(xorInstruction, *p = IsTrue(*q) != IsTrue(*r) ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(notInstruction, *p = IsTrue(*q) ? 0.0 : 1.0)
+KVX_OPERATION_INSTRUCTION(andInstruction, andOp, *p = IsTrue(*q) && IsTrue(*r) ? 1.0 : 0.0)
+KVX_OPERATION_INSTRUCTION(orrInstruction, orr, *p = IsTrue(*q) || IsTrue(*r) ? 1.0 : 0.0)
+KVX_OPERATION_INSTRUCTION(xorInstruction, xorOp, *p = IsTrue(*q) != IsTrue(*r) ? 1.0 : 0.0)
+KVX_OPERATION_INSTRUCTION(notInstruction, notOp, *p = IsTrue(*q) ? 0.0 : 1.0)
 
 // ---- Tests (1.0 or 0.0) ----
 
-KVX_SIMPLE_INSTRUCTION(teqInstruction, *p = Unordered(*q, *r) || *q == *r ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(tneInstruction, *p = !Unordered(*q, *r) && *q != *r ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(tgeInstruction, *p = *q >= *r ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(tgtInstruction, *p = *q > *r ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(tleInstruction, *p = Unordered(*q, *r) || *q <= *r ? 1.0 : 0.0)
-KVX_SIMPLE_INSTRUCTION(tltInstruction, *p = Unordered(*q, *r) || *q < *r ? 1.0 : 0.0)
+KVX_OPERATION_INSTRUCTION(teqInstruction, teq, *p = scalar::Truth(scalar::Equal(*q, *r)))
+KVX_OPERATION_INSTRUCTION(tneInstruction, tne, *p = scalar::Truth(scalar::NotEqual(*q, *r)))
+KVX_OPERATION_INSTRUCTION(tgeInstruction, tge, *p = scalar::Truth(scalar::GreaterEqual(*q, *r)))
+KVX_OPERATION_INSTRUCTION(tgtInstruction, tgt, *p = scalar::Truth(scalar::Greater(*q, *r)))
+KVX_OPERATION_INSTRUCTION(tleInstruction, tle, *p = scalar::Truth(scalar::LessEqual(*q, *r)))
+KVX_OPERATION_INSTRUCTION(tltInstruction, tlt, *p = scalar::Truth(scalar::Less(*q, *r)))
 
 #undef KVX_SIMPLE_INSTRUCTION
+#undef KVX_OPERATION_INSTRUCTION
 
 // ---- Branches: taken ones return index + trunc(p) ----
 
@@ -122,28 +115,29 @@ protected:
             return RunError(simulator,
                             platform::StringFormatC("Error during simulation:\nBranch to itself at instruction %d", index)
                                 .c_str());
-        return BranchTarget(index, *p);
+        return scalar::BranchTarget(index, *p);
     }
 
     Simulator* simulator;
 };
 
-#define KVX_BRANCH_INSTRUCTION(name, taken)                                                  \
+#define KVX_BRANCH_INSTRUCTION(name, operation, taken)                                       \
     class name : public BranchInstruction {                                                  \
     public:                                                                                  \
         using BranchInstruction::BranchInstruction;                                          \
         int Execute() override { return (taken) ? Jump() : index + 1; }                      \
+        warp::Operation Operation() const override { return warp::Operation::operation; }    \
     };
 
-KVX_BRANCH_INSTRUCTION(braInstruction, true)
-KVX_BRANCH_INSTRUCTION(btrInstruction, IsTrue(*q))
-KVX_BRANCH_INSTRUCTION(bfaInstruction, !IsTrue(*q))
-KVX_BRANCH_INSTRUCTION(beqInstruction, Unordered(*q, *r) || *q == *r)
-KVX_BRANCH_INSTRUCTION(bneInstruction, !Unordered(*q, *r) && *q != *r)
-KVX_BRANCH_INSTRUCTION(bgeInstruction, Unordered(*q, *r) || *q >= *r)
-KVX_BRANCH_INSTRUCTION(bgtInstruction, Unordered(*q, *r) || *q > *r)
-KVX_BRANCH_INSTRUCTION(bleInstruction, *q <= *r)
-KVX_BRANCH_INSTRUCTION(bltInstruction, *q < *r)
+KVX_BRANCH_INSTRUCTION(braInstruction, bra, true)
+KVX_BRANCH_INSTRUCTION(btrInstruction, btr, IsTrue(*q))
+KVX_BRANCH_INSTRUCTION(bfaInstruction, bfa, !IsTrue(*q))
+KVX_BRANCH_INSTRUCTION(beqInstruction, beq, scalar::Equal(*q, *r))
+KVX_BRANCH_INSTRUCTION(bneInstruction, bne, scalar::NotEqual(*q, *r))
+KVX_BRANCH_INSTRUCTION(bgeInstruction, bge, scalar::BranchGreaterEqual(*q, *r))
+KVX_BRANCH_INSTRUCTION(bgtInstruction, bgt, scalar::BranchGreater(*q, *r))
+KVX_BRANCH_INSTRUCTION(bleInstruction, ble, scalar::BranchLessEqual(*q, *r))
+KVX_BRANCH_INSTRUCTION(bltInstruction, blt, scalar::BranchLess(*q, *r))
 
 #undef KVX_BRANCH_INSTRUCTION
 
@@ -159,6 +153,7 @@ public:
         *p = q[IndexPosition(*r)];
         return index + 1;
     }
+    warp::Operation Operation() const override { return warp::Operation::mar; }
 };
 
 class mraInstruction : public Instruction {
@@ -169,6 +164,7 @@ public:
         p[IndexPosition(*q)] = *r;
         return index + 1;
     }
+    warp::Operation Operation() const override { return warp::Operation::mra; }
 };
 
 class plfInstruction : public Instruction {
@@ -179,13 +175,14 @@ public:
     }
     int Execute() override
     {
-        int i = TruncateToInt(*p);
-        if (i >= *q && i <= *r) return index + 1;
+        if (scalar::IndexInBounds(*p, *q, *r)) return index + 1;
+        const int i = TruncateToInt(*p);
         std::string text = platform::StringFormatC(
             "Error during simulation:\nArray index out of bounds. index is %d, and should be between %d and %d", i,
             TruncateToInt(*q), TruncateToInt(*r));
         return RunError(simulator, text.c_str());
     }
+    warp::Operation Operation() const override { return warp::Operation::plf; }
 
     Simulator* simulator;
 };

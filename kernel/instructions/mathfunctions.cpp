@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "kernel/instruction.h"
+#include "kernel/instructions/scalarrules.h"
 #include "kernel/instructiontable.h"
 #include "kernel/matherror.h"
 
@@ -97,9 +98,17 @@ KVX_FUNCTION_INSTRUCTION(lgxInstruction, if (!(x > 0.0 && std::isfinite(x)))
                              ThrowDomainError(p, "bad argument for log10 instruction");
                          *p = Store(log10l(x)))
 // -0.0 passes the check and gives -0.0.
-KVX_FUNCTION_INSTRUCTION(sqtInstruction, if (!(x >= 0.0 && std::isfinite(x)))
-                             ThrowDomainError(p, "bad argument for sqrt instruction");
-                         *p = std::sqrt(x))
+class sqtInstruction : public Instruction {
+public:
+    sqtInstruction(int index, double* p, double* q, double* r) : Instruction(index, p, q, r) {}
+    int Execute() override
+    {
+        if (scalar::BadSquareRootArgument(*q)) ThrowDomainError(p, "bad argument for sqrt instruction");
+        *p = std::sqrt(*q);
+        return index + 1;
+    }
+    warp::Operation Operation() const override { return warp::Operation::sqt; }
+};
 
 #undef KVX_FUNCTION_INSTRUCTION
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kernel/instructiontable.h"
+#include "kernel/warp/compiledlist.h"
 #include "kerneltest.h"
 
 namespace {
@@ -269,15 +270,16 @@ TEST_F(Lists, ClearingAndDestructionDeleteEveryInstruction)
     EXPECT_EQ(CountingInstruction::alive, 0);
 }
 
-// Compiled code is not generated: with warp on, a list is interpreted.
-TEST_F(Lists, WithWarpOnAListWithoutCodeIsInterpreted)
+// With warp on, preparing a run compiles the list where this machine has a
+// compiler; either way it gives the interpreter's results.
+TEST_F(Lists, WithWarpOnAListIsCompiledWhereTheMachineAllows)
 {
     double x = 0.0, one = 1.0;
     simulator.warp = 1;
     InstructionList list(&simulator);
     list.AddInstruction("add", &x, &x, &one);
     list.PrepareRun();
-    EXPECT_EQ(list.entry, nullptr);
+    EXPECT_EQ(list.entry != nullptr, warp::compilerAvailable);
     list.Execute();
     list.Execute();
     EXPECT_EQ(x, 2.0);

@@ -1,0 +1,510 @@
+// Warp compilation and the decoded interpreter against the instruction
+// objects' own Execute: every inline mnemonic over a table of operands,
+// branches, indexed access, random lists with branches both ways, loops,
+// the block's layout and memory, the fall-backs and whole runs.
+
+#include <cfloat>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "enginemodel.h"
+#include "kernel/warp/compiledlist.h"
+#include "kernel/warp/executablememory.h"
+#include "kerneltest.h"
+#include "platform/cnumbers.h"
+
+namespace {
+
+using kerneltest::Bits;
+using kerneltest::Output;
+using kerneltest::Outputs;
+
+enum class Mode { reference, decoded, compiled };
+const Mode modes[] = {Mode::reference, Mode::decoded, Mode::compiled};
+
+const char* ModeName(Mode m) { return m == Mode::reference ? "reference" : m == Mode::decoded ? "decoded" : "compiled"; }
+
+double FromBits(std::uint64_t bits)
+{
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+const double infinity = std::numeric_limits<double>::infinity();
+const double operands[] = {0.0, -0.0, infinity, -infinity, std::numeric_limits<double>::quiet_NaN(),
+                           FromBits(domainErrorPattern), std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::denorm_min(), 1.0, -1.0, 0.5, 2.5, -3.75, 1e308,
+                           -1e308, DBL_MAX, 3.0};
+
+// What a pass leaves behind.
+struct Outcome {
+    std::vector<std::uint64_t> cells;
+    std::string thrown;
+    int stop = 0;
+    std::vector<Output> outputs;
+    bool operator==(const Outcome& o) const
+    {
+        return cells == o.cells && thrown == o.thrown && stop == o.stop && outputs == o.outputs;
+    }
+};
+
+void PrintTo(const Outcome& o, std::ostream* os)
+{
+    *os << "cells";
+    for (std::uint64_t c : o.cells) *os << ' ' << std::hex << c << std::dec;
+    *os << " thrown \"" << o.thrown << "\" stop " << o.stop << " outputs " << o.outputs.size();
+    for (const Output& out : o.outputs) *os << " [" << out.kind << ':' << out.text << ']';
+}
+
+// The plain interpreter: every item's Execute in turn, with the checks of
+// the next index and of loops.
+void ReferencePass(InstructionList& list)
+{
+    unsigned position = 1, backwardJumps = 0;
+    for (;;) {
+        Instruction* instruction = list.items[static_cast<int>(position)];
+        if (instruction->index == 0) return;
+        const int next = instruction->Execute();
+        if (static_cast<unsigned>(next) >= static_cast<unsigned>(list.items.count)) {
+            RunError(list.simulator,
+                     platform::StringFormatC("Error during simulation:\nInstruction index out of bounds. index is %d, "
+                                             "and should be between %d and %d",
+                                             next, 0, list.items.count - 1)
+                         .c_str());
+            return;
+        }
+        if (static_cast<unsigned>(next) <= position &&
+            (++backwardJumps & InstructionList::backwardJumpCheckMask) == 0) {
+            if (list.simulator->stopRequested) {
+                RunError(list.simulator, "Error during simulation:\nStopped inside a loop of the instruction list");
+                return;
+            }
+            if (backwardJumps >= InstructionList::maxBackwardJumpsPerPass) {
+                RunError(list.simulator, platform::StringFormatC("Error during simulation:\nThe instruction list loops "
+                                                                 "without end (%u jumps back in one pass)",
+                                                                 backwardJumps)
+                                             .c_str());
+                return;
+            }
+        }
+        position = static_cast<unsigned>(next);
+    }
+}
+
+struct Item {
+    const char* mnemonic;
+    int p, q, r;  // cell numbers, -1 for none
+};
+
+class Warp : public kerneltest::EngineTest {
+protected:
+    void TearDown() override
+    {
+        warp::ExecutableMemory::RefuseForTesting(0, 0);
+        EngineTest::TearDown();
+    }
+
+    // Runs the items over a copy of the cells in one mode.
+    Outcome RunList(Mode mode, const std::vector<Item>& items, std::vector<double> cells)
+    {
+        Outputs().clear();
+        simulator.stopRequested = 0;
+        simulator.warp = mode == Mode::compiled;
+        auto cell = [&](int i) { return i < 0 ? nullptr : &cells[static_cast<std::size_t>(i)]; };
+        Outcome outcome;
+        {
+            InstructionList list(&simulator);
+            for (const Item& item : items)
+                EXPECT_NE(list.AddInstruction(item.mnemonic, cell(item.p), cell(item.q), cell(item.r)), nullptr)
+                    << item.mnemonic;
+            if (mode == Mode::compiled) {
+                list.Compile();
+                EXPECT_NE(list.entry, nullptr);
+            }
+            try {
+                if (mode == Mode::reference) ReferencePass(list);
+                else list.Execute();
+            } catch (const char* text) {
+                outcome.thrown = text;
+            }
+        }
+        for (double c : cells) outcome.cells.push_back(Bits(c));
+        outcome.stop = simulator.stopRequested;
+        outcome.outputs = Outputs();
+        simulator.warp = 0;
+        return outcome;
+    }
+
+    // All three modes agree; gives the reference outcome.
+    Outcome ExpectSameInEveryMode(const std::vector<Item>& items, const std::vector<double>& cells,
+                                  const std::string& what)
+    {
+        const Outcome reference = RunList(Mode::reference, items, cells);
+        for (Mode m : {Mode::decoded, Mode::compiled})
+            EXPECT_EQ(RunList(m, items, cells), reference) << what << " " << ModeName(m);
+        return reference;
+    }
+};
+
+std::string Describe(const char* mnemonic, double q, double r)
+{
+    return platform::StringFormatC("%s q=%a r=%a", mnemonic, q, r);
+}
+
+// ---- Every inline mnemonic over the operand table ----
+
+TEST_F(Warp, EveryInlineMnemonicAgreesBitForBitOverTheOperandTable)
+{
+    // The inline ones, and a few that run through the call stub (with the
+    // domain errors that throw through it).
+    const char* mnemonics[] = {"mov", "inv", "abs", "add", "sub", "mul", "div", "pw2", "sqt", "and",
+                               "orr", "xor", "not", "teq", "tne", "tge", "tgt", "tle", "tlt", "idv",
+                               "mod", "pow", "sin", "log", "exp", "sgn", "round"};
+    for (const char* mnemonic : mnemonics)
+        for (double q : operands)
+            for (double r : operands)
+                ExpectSameInEveryMode({{mnemonic, 0, 1, 2}}, {12345.0, q, r}, Describe(mnemonic, q, r));
+}
+
+// The results that matter most, against independent values rather than the
+// objects: a compiled list gives them too.
+TEST_F(Warp, CompiledArithmeticGivesTheKnownResults)
+{
+    const struct {
+        const char* mnemonic;
+        double q, r, expected;
+    } cases[] = {
+        {"add", 0.1, 0.2, 0.30000000000000004}, {"sub", -0.0, 0.0, -0.0}, {"mul", 1e308, 10.0, infinity},
+        {"div", 1.0, 3.0, 0.3333333333333333},  {"pw2", -3.0, 0.0, 9.0}, {"sqt", 2.0, 0.0, 1.4142135623730951},
+        {"sqt", -0.0, 0.0, -0.0},               {"inv", 0.0, 0.0, -0.0}, {"abs", -0.0, 0.0, 0.0},
+        {"tlt", std::nan(""), 1.0, 1.0},        {"tge", std::nan(""), 1.0, 0.0}, {"and", std::nan(""), 1.0, 0.0},
+        {"not", std::nan(""), 0.0, 1.0},        {"xor", 2.0, 0.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunList(Mode::compiled, {{c.mnemonic, 0, 1, 2}}, {7.0, c.q, c.r});
+        EXPECT_EQ(o.cells[0], Bits(c.expected)) << c.mnemonic << " " << c.q << " " << c.r;
+    }
+}
+
+// ---- Branches ----
+
+TEST_F(Warp, EveryBranchAgreesOverTheOperandTableAndSkipsWhenTaken)
+{
+    // 1: branch over 2 to 3; 2: out = 1. Cells: out, q, r, distance, one.
+    const char* mnemonics[] = {"bra", "btr", "bfa", "beq", "bne", "bge", "bgt", "ble", "blt"};
+    for (const char* mnemonic : mnemonics)
+        for (double q : operands)
+            for (double r : operands)
+                ExpectSameInEveryMode({{mnemonic, 3, 1, 2}, {"mov", 0, 4, -1}}, {0.0, q, r, 2.0, 1.0},
+                                      Describe(mnemonic, q, r));
+    const Outcome taken = RunList(Mode::compiled, {{"bra", 3, 1, 2}, {"mov", 0, 4, -1}}, {0.0, 0.0, 0.0, 2.0, 1.0});
+    EXPECT_EQ(taken.cells[0], Bits(0.0));
+}
+
+// Distances that lead to the branch itself, the leading sentinel or outside
+// the list go through the instruction's Execute and the checked advance.
+TEST_F(Warp, BranchesOutsideTheListOrToThemselvesEndThePassAsTheInterpreterDoes)
+{
+    for (double distance : {0.0, -2.0, -5.0, 2.0, 3.0, 100.0, std::nan(""), 1e300})
+        ExpectSameInEveryMode({{"mov", 0, 2, -1}, {"bra", 1, -1, -1}, {"mov", 3, 2, -1}}, {0.0, distance, 1.0, 0.0},
+                              platform::StringFormatC("distance %g", distance));
+}
+
+// ---- Indexed access ----
+
+TEST_F(Warp, IndexedAccessAndTheIndexCheckAgree)
+{
+    // Cells: result, index, value, low, high, array[3].
+    for (double index : {1.0, 1.05, 0.95, 2.85, 2.95, 3.0}) {
+        ExpectSameInEveryMode({{"mar", 0, 5, 1}}, {0.0, index, 0.0, 1.0, 3.0, 10.0, 20.0, 30.0},
+                              platform::StringFormatC("mar %g", index));
+        ExpectSameInEveryMode({{"mra", 5, 1, 2}}, {0.0, index, 4.5, 1.0, 3.0, 10.0, 20.0, 30.0},
+                              platform::StringFormatC("mra %g", index));
+    }
+    // An index out of bounds reports, sets the stop flag and ends the pass
+    // before the instruction after the check.
+    for (double index : {0.0, 1.0, 2.5, 3.0, 4.0, -1.0, std::nan(""), 1e300}) {
+        const Outcome o = ExpectSameInEveryMode({{"plf", 1, 3, 4}, {"mov", 0, 2, -1}},
+                                                {0.0, index, 4.5, 1.0, 3.0}, platform::StringFormatC("plf %g", index));
+        const bool inside = index >= 1.0 && index <= 3.0;
+        EXPECT_EQ(o.stop, inside ? 0 : 1) << index;
+        EXPECT_EQ(o.cells[0], Bits(inside ? 4.5 : 0.0)) << index;
+    }
+}
+
+// ---- Random lists with branches forward and loops back ----
+
+TEST_F(Warp, RandomListsWithForwardBranchesAndCountedLoopsAgree)
+{
+    const char* straight[] = {"mov", "inv", "abs", "add", "sub", "mul", "div", "pw2", "sqt", "and", "orr",
+                              "xor", "not", "teq", "tne", "tge", "tgt", "tle", "tlt", "sin", "sgn"};
+    const char* branches[] = {"bra", "btr", "bfa", "beq", "bne", "bge", "bgt", "ble", "blt"};
+    // Cells 0-11 are worked on; 12 holds 1, 13 holds 0; after them come
+    // branch distances, loop counts and one counter per loop (so that every
+    // loop ends, however the branches cut through it).
+    constexpr int work = 12, one = 12, zero = 13;
+    std::mt19937 random(20261214);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<double> cells;
+        for (int i = 0; i < work; ++i)
+            cells.push_back(pick(4) == 0 ? operands[pick(std::size(operands))] : (pick(2001) - 1000) / 64.0);
+        cells.insert(cells.end(), {1.0, 0.0});
+        auto newCell = [&](double v) {
+            cells.push_back(v);
+            return static_cast<int>(cells.size()) - 1;
+        };
+        std::vector<Item> items;
+        const int length = 5 + pick(40);
+        while (static_cast<int>(items.size()) < length) {
+            const int kind = pick(10);
+            if (kind < 7 || items.empty()) {
+                items.push_back({straight[pick(std::size(straight))], pick(work), pick(work), pick(work)});
+            } else if (kind < 9) {  // forward, possibly to the closing sentinel
+                items.push_back({branches[pick(std::size(branches))], newCell(1 + pick(6)), pick(work), pick(work)});
+            } else {  // a counted loop over the last few items, counting down at its head
+                const int body = 1 + pick(std::min<int>(6, static_cast<int>(items.size())));
+                const int counter = newCell(0.0);
+                const int at = static_cast<int>(items.size()) - body;
+                items.insert(items.begin() + at,
+                             {{"mov", counter, newCell(1 + pick(5)), -1}, {"sub", counter, counter, one}});
+                // Loops closing after the insertion that begin before it
+                // keep their first item.
+                for (int j = at + 2; j < static_cast<int>(items.size()); ++j) {
+                    const Item& item = items[static_cast<std::size_t>(j)];
+                    double& distance = cells[static_cast<std::size_t>(item.p)];
+                    if (std::string(item.mnemonic) == "bgt" && distance < 0 && j + distance <= at + 1)
+                        distance -= 2.0;
+                }
+                items.push_back({"bgt", newCell(-(body + 1)), counter, zero});
+            }
+        }
+        ExpectSameInEveryMode(items, cells, platform::StringFormatC("trial %d", trial));
+    }
+}
+
+// ---- Loops that do not end ----
+
+TEST_F(Warp, AListThatLoopsWithoutEndEndsWithTheSameErrorAndCount)
+{
+    // 1: x = x + 1; 2: back to 1.
+    const std::vector<Item> items = {{"add", 0, 0, 1}, {"bra", 2, -1, -1}};
+    const std::vector<double> cells = {0.0, 1.0, -1.0};
+    const Outcome decoded = RunList(Mode::decoded, items, cells);
+    EXPECT_EQ(RunList(Mode::compiled, items, cells), decoded);
+    EXPECT_EQ(FromBits(decoded.cells[0]), static_cast<double>(InstructionList::maxBackwardJumpsPerPass));
+    ASSERT_EQ(decoded.outputs.size(), 1u);
+    EXPECT_EQ(decoded.outputs[0].text, "Error during simulation:\nThe instruction list loops without end (16777216 "
+                                       "jumps back in one pass)");
+}
+
+TEST_F(Warp, AStopRequestedFromOutsideEndsALoopAtTheNextCheck)
+{
+    const std::vector<Item> items = {{"add", 0, 0, 1}, {"btr", 2, 1, -1}};
+    const std::vector<double> cells = {0.0, 1.0, -1.0};
+    for (Mode m : {Mode::decoded, Mode::compiled}) {
+        Outputs().clear();
+        simulator.warp = m == Mode::compiled;
+        std::vector<double> c = cells;
+        InstructionList list(&simulator);
+        for (const Item& item : items)
+            list.AddInstruction(item.mnemonic, &c[static_cast<std::size_t>(item.p)], &c[static_cast<std::size_t>(item.q)],
+                                item.r < 0 ? nullptr : &c[static_cast<std::size_t>(item.r)]);
+        if (m == Mode::compiled) list.Compile();
+        simulator.stopRequested = 1;
+        list.Execute();
+        EXPECT_EQ(c[0], InstructionList::backwardJumpCheckMask + 1.0) << ModeName(m);
+        ASSERT_EQ(Outputs().size(), 1u);
+        EXPECT_EQ(Outputs()[0].text, "Error during simulation:\nStopped inside a loop of the instruction list");
+    }
+    simulator.warp = 0;
+}
+
+// ---- The block ----
+
+TEST_F(Warp, TheBlockIsLaidOutWithFixedSizesAndShortOrNearJumps)
+{
+    if (!warp::compilerAvailable) GTEST_SKIP() << "no compiler on this machine";
+    // Cells next to each other: every operand is [rbx + disp32].
+    double c[4] = {0.0, 1.0, 2.0, 0.0};
+    simulator.warp = 1;
+    InstructionList list(&simulator);
+    list.AddInstruction("bra", &c[3], nullptr, nullptr);  // over the add to the mov
+    list.AddInstruction("add", &c[0], &c[1], &c[2]);
+    list.AddInstruction("mov", &c[0], &c[1], nullptr);
+    c[3] = 2.0;
+    list.Compile();
+    ASSERT_NE(list.entry, nullptr);
+    const auto* code = static_cast<const unsigned char*>(list.codeBlock);
+    // 24 bytes of entry and exit; bra 5, add 3 x 8, mov 2 x 8; the closing
+    // sentinel stores -1 (9), clears eax (2) and jumps to the exit (5).
+    EXPECT_EQ(list.codeSize, 24 + 5 + 24 + 16 + 16);
+    EXPECT_EQ(code[24], 0xEB);  // short jmp over the padding and the add
+    EXPECT_EQ(code[25], 3 + 24);
+    EXPECT_EQ(code[26], 0x90);
+    EXPECT_EQ(code[28], 0x90);
+    list.Execute();
+    EXPECT_EQ(c[0], 1.0);
+
+    // Beyond 127 bytes the jump is near.
+    InstructionList far(&simulator);
+    far.AddInstruction("btr", &c[3], &c[1], nullptr);
+    for (int i = 0; i < 10; ++i) far.AddInstruction("mov", &c[0], &c[2], nullptr);
+    c[3] = 11.0;
+    far.Compile();
+    ASSERT_NE(far.entry, nullptr);
+    const auto* farCode = static_cast<const unsigned char*>(far.codeBlock);
+    // btr: movsd 8, xorpd 4, ucomisd 4, then jne rel32.
+    EXPECT_EQ(farCode[24 + 16], 0x0F);
+    EXPECT_EQ(farCode[24 + 17], 0x85);
+    EXPECT_EQ(far.codeSize, 24 + 22 + 10 * 16 + 16);
+    simulator.warp = 0;
+}
+
+TEST_F(Warp, TheBlockIsNeverWritableAndExecutableAtOnce)
+{
+    if (!warp::compilerAvailable) GTEST_SKIP() << "no compiler on this machine";
+    double x = 0.0, one = 1.0;
+    InstructionList list(&simulator);
+    list.AddInstruction("add", &x, &x, &one);
+    list.Compile();
+    ASSERT_NE(list.codeBlock, nullptr);
+    const auto at = reinterpret_cast<std::uintptr_t>(list.codeBlock);
+    std::ifstream maps("/proc/self/maps");
+    std::string line, permissions;
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 && at >= from && at < to)
+            permissions = perms;
+    }
+    EXPECT_EQ(permissions.substr(0, 3), "r-x");
+}
+
+// ---- Fall-backs ----
+
+TEST_F(Warp, WithoutMemoryForCodeTheListIsInterpretedAfterTheError)
+{
+    double x = 0.0, one = 1.0;
+    simulator.warp = 1;
+    InstructionList list(&simulator);
+    list.AddInstruction("add", &x, &x, &one);
+    warp::ExecutableMemory::RefuseForTesting(1, 0);
+    list.Compile();
+    EXPECT_EQ(list.entry, nullptr);
+    if (warp::compilerAvailable) {
+        EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', "Error allocating memory"}}));
+    }
+    list.Execute();
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(simulator.warp, 1);
+    simulator.warp = 0;
+}
+
+TEST_F(Warp, CodeThatCannotBeMadeExecutableSwitchesWarpOffWithTheWarning)
+{
+    if (!warp::compilerAvailable) GTEST_SKIP() << "no compiler on this machine";
+    double x = 0.0, one = 1.0;
+    simulator.warp = 1;
+    InstructionList list(&simulator);
+    list.AddInstruction("add", &x, &x, &one);
+    warp::ExecutableMemory::RefuseForTesting(0, 1);
+    list.Compile();
+    EXPECT_EQ(list.entry, nullptr);
+    EXPECT_EQ(Outputs(),
+              (std::vector<Output>{{'w', "Error locking memory for compiled code.\nUsing normal code..."}}));
+    EXPECT_EQ(simulator.warp, 0);
+    list.Execute();
+    EXPECT_EQ(x, 1.0);
+}
+
+// A list changed in place after compilation runs its new items.
+TEST_F(Warp, ItemsInsertedAfterCompilationAreRun)
+{
+    double x = 0.0, one = 1.0;
+    simulator.warp = 1;
+    InstructionList list(&simulator);
+    list.AddInstruction("add", &x, &x, &one);
+    list.Compile();
+    list.AddInstruction("add", &x, &x, &one);
+    list.Execute();
+    EXPECT_EQ(x, 2.0);
+    EXPECT_EQ(list.entry, nullptr);
+    simulator.warp = 0;
+}
+
+// An instruction that makes its own list drop its decoded and compiled
+// forms in the middle of a pass.
+class Renumbering : public Instruction {
+public:
+    Renumbering(InstructionList* list, int index) : Instruction(index, nullptr, nullptr, nullptr), list(list) {}
+    int Execute() override
+    {
+        list->Renumber();
+        return index + 1;
+    }
+    InstructionList* list;
+};
+
+TEST_F(Warp, APassSurvivesItsListDroppingItsForms)
+{
+    for (int warpOn : {0, 1}) {
+        double x = 0.0, one = 1.0;
+        simulator.warp = warpOn;
+        InstructionList list(&simulator);
+        list.items.InsertAt(1, new Renumbering(&list, 1));
+        list.AddInstruction("add", &x, &x, &one);
+        list.Compile();
+        list.Execute();
+        list.Execute();
+        EXPECT_EQ(x, 2.0) << warpOn;
+    }
+    simulator.warp = 0;
+}
+
+// ---- Whole runs ----
+
+// A pendulum with a limiter: x1' = x2, x2' = -sin(x1) - c x2, with the
+// rate clipped by branches and tests; every step equal bit for bit.
+TEST_F(Warp, WholeRunsGiveBitIdenticalStatesWithWarpOnAndOff)
+{
+    for (auto method : {enginetest::Method::Euler, enginetest::Method::RungeKutta4}) {
+        std::vector<std::vector<std::uint64_t>> trajectories[2];
+        for (int warpOn : {0, 1}) {
+            Simulator s;
+            enginetest::Cells cells;
+            double damping = 0.1, limit = 0.8, distance = 2.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            s.AllocateStatesAndRates(2, 0, 0, 0);
+            s.GetKorvexInitialStates()[0] = 1.2;
+            s.GetKorvexInitialStates()[1] = 0.0;
+            double* x = s.GetKorvexIndepStates();
+            double* f = s.GetKorvexIndepRates();
+            s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
+            s.AddDynamicInstruction("sin", &s1, &x[0], nullptr);
+            s.AddDynamicInstruction("mul", &s2, &damping, &x[1]);
+            s.AddDynamicInstruction("add", &s1, &s1, &s2);
+            s.AddDynamicInstruction("inv", &f[1], &s1, nullptr);
+            s.AddDynamicInstruction("tgt", &s3, &f[1], &limit);
+            s.AddDynamicInstruction("bfa", &distance, &s3, nullptr);
+            s.AddDynamicInstruction("mov", &f[1], &limit, nullptr);
+            s.AddDynamicInstruction("div", &s2, &f[1], &cells.half);
+            auto m = enginetest::MakeMethod(method, &s, 1.0 / 64);
+            s.SetIntegrationMethod(m.get());
+            s.SetWarp(warpOn);
+            ASSERT_EQ(s.Initialize(0.0, 5.0), 1);
+            while (s.OneSimulationStep()) trajectories[warpOn].push_back({Bits(x[0]), Bits(x[1]), Bits(s.time)});
+            EXPECT_EQ(s.IsEverythingOk(), 1);
+            EXPECT_EQ(s.GetWarp(), warpOn);
+            s.TerminateWarp();
+        }
+        EXPECT_EQ(trajectories[0].size(), 320u);
+        EXPECT_EQ(trajectories[0], trajectories[1]) << enginetest::MethodName(method);
+    }
+}
+
+}  // namespace
