@@ -52,6 +52,14 @@ public:
     // Lays out or writes the whole block; gives the end of the code.
     std::size_t Emit(unsigned char* out, std::size_t constants)
     {
+        counting = !out;
+        slowPaths.clear();
+        return EmitBlock(out, constants);
+    }
+
+private:
+    std::size_t EmitBlock(unsigned char* out, std::size_t constants)
+    {
         constantsAt = constants;
         X64Emitter e(out, 0, base);
         e.Bytes({0x53, 0x41, 0x54, 0x55});  // push rbx; push r12; push rbp (rsp now 16-aligned)
@@ -68,10 +76,15 @@ public:
             Step(e, position);
         }
         offsets[0] = offsets[count - 1];  // the leading sentinel ends the pass like the closing one
+        // The slow paths of checked operations, out of the straight line.
+        for (std::size_t i = 0; i < slowPaths.size(); ++i) {
+            if (counting) slowPathOffsets.push_back(e.Offset());
+            else if (slowPathOffsets[i] != e.Offset()) return 0;
+            StubTo(e, slowPaths[i].position, slowPaths[i].back);
+        }
         return e.Offset();
     }
 
-private:
     template <class F>
     std::size_t Measure(F&& emit) const
     {
@@ -99,13 +112,18 @@ private:
     // Execute through the trampoline; goes on when it gives the next position.
     void Stub(X64Emitter& e, int position) const
     {
+        StubTo(e, position, e.Offset() + Measure([&](X64Emitter& m) { StubTo(m, position, 0); }));
+    }
+
+    // The same, going on at `back`.
+    void StubTo(X64Emitter& e, int position, std::size_t back) const
+    {
         e.MoveImmediate64(7, reinterpret_cast<std::uintptr_t>(steps[position].object));  // rdi
         e.MoveImmediate64(0, reinterpret_cast<std::uintptr_t>(&Trampoline));             // rax
         e.Bytes({0xFF, 0xD0});                                                            // call rax
         e.Bytes({0x3D});                                                                  // cmp eax, position + 1
         e.U32(static_cast<std::uint32_t>(position + 1));
-        const std::size_t exitSize = Measure([&](X64Emitter& m) { Exit(m, position); });
-        e.JumpIf(Condition::equal, e.Offset() + 6 + exitSize);
+        e.JumpIf(Condition::equal, back);
         Exit(e, position);
     }
 
@@ -161,17 +179,15 @@ private:
         StoreTruth(e, s);
     }
 
-    // A checked operation: the fast code, and when its check fails the
-    // instruction's own Execute, which reports the error.
+    // A checked operation: the fast code inline, and when its check fails
+    // the instruction's own Execute (which reports the error) after the
+    // last item, coming back behind the fast code.
     template <class F>
-    void Checked(X64Emitter& e, int position, F&& fast) const
+    void Checked(X64Emitter& e, int position, F&& fast)
     {
-        const std::size_t fastSize = Measure([&](X64Emitter& m) { fast(m, 0); }) + 5;
-        const std::size_t slow = e.Offset() + fastSize;
-        const std::size_t done = slow + Measure([&](X64Emitter& m) { Stub(m, position); });
+        const std::size_t slow = counting ? 0 : slowPathOffsets[slowPaths.size()];
         fast(e, slow);
-        e.Jump(done);
-        Stub(e, position);
+        slowPaths.push_back({position, e.Offset()});
     }
 
     void Branch(X64Emitter& e, const DecodedStep& s, int position) const
@@ -210,7 +226,7 @@ private:
         JumpBack(e, position, target);
     }
 
-    void Step(X64Emitter& e, int position) const
+    void Step(X64Emitter& e, int position)
     {
         const DecodedStep& s = steps[position];
         if (s.op == Operation::end) return EndOfPass(e);
@@ -288,6 +304,13 @@ private:
     std::vector<std::uint32_t>& offsets;
     std::size_t epilogue = 0;
     std::size_t constantsAt = 0;
+    bool counting = true;
+    struct SlowPath {
+        int position;
+        std::size_t back;  // where the fast code ends
+    };
+    std::vector<SlowPath> slowPaths;          // of the pass under way
+    std::vector<std::size_t> slowPathOffsets;  // laid out by the counting pass
 };
 
 // The cell the others are addressed from: the first operand of the list.

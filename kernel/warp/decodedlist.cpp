@@ -28,7 +28,7 @@ DecodedList::DecodedList(const InstructionList& list) : source(list.items.items)
             step.op = Operation::end;
         } else if (IsBranch(step.op)) {
             hasBranches = true;
-        } else if (step.op != Operation::call && (step.next <= position || step.next >= count)) {
+        } else if (step.op != Operation::call && step.next != position + 1) {
             step.op = Operation::call;
         }
         steps.push_back(step);
@@ -95,10 +95,11 @@ void DecodedList::Run(Simulator* simulator) const
     unsigned backwardJumps = 0;
     int next = 0;
 #define KVX_DISPATCH() goto* code[static_cast<int>(s->op)]
-// Straight operations go on at s->next, which lies ahead inside the list.
+// Straight operations go on with the following step (their next index is
+// its position), which keeps loads off the chain from one step to the next.
 #define KVX_STRAIGHT(body) \
     body;                  \
-    s = all + s->next;     \
+    ++s;                   \
     KVX_DISPATCH();
 // The others give the next index to the checked advance.
 #define KVX_GIVES(value) \

@@ -1,7 +1,7 @@
 #pragma once
 // The decoded form of an instruction list: one contiguous record per item
-// with the operation and its operand cells, run by a switch instead of a
-// virtual call per instruction. The interpreter and the warp compiler both
+// with the operation and its operand cells, run by threaded dispatch instead
+// of a virtual call per instruction. The interpreter and the warp compiler both
 // start from it. Instructions it does not know run through their Execute,
 // so a decoded pass does exactly what the objects' Execute would do.
 
@@ -18,7 +18,7 @@ namespace warp {
 struct DecodedStep {
     Operation op;
     int index;    // the instruction's index (what its Execute counts from)
-    int next;     // index + 1 for the straight operations
+    int next;     // index + 1: where a branch not taken goes
     double* p;
     double* q;
     double* r;
@@ -28,8 +28,9 @@ struct DecodedStep {
 class DecodedList {
 public:
     // Decodes the list's current items. Straight operations whose next index
-    // would not lie after them in the list are left to Execute, so that
-    // every step the switch takes itself moves forward inside the list.
+    // is not the following position (an index out of step with the list)
+    // are left to Execute, so that each of the others simply goes on with
+    // the following step.
     explicit DecodedList(const InstructionList& list);
 
     // Whether the list still holds the items this form was made from.
