@@ -373,8 +373,8 @@ TEST_F(MultipleRunTest, MonteCarloWithAFixedSeedIsReproducible)
     host.Add("y", 0, false);
     host.model = [](FakeMultipleRunHost& h, double) { h.Cell("y") = 3 * h.Cell("k"); };
     auto series = [&] {
-        platform::srand(77);
         CMultipleRun mc(&host);
+        platform::srand(77);  // after the run's own seeding from the clock
         int r, c;
         mc.settings->parameters.push_back(
             std::make_unique<CMultipleRunParameter>(host.FindParameter("k", r, c), "k", r, c));
