@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <mutex>
 
@@ -258,6 +259,7 @@ int D3DScene::RebuildDevice()
     if (!deviceReady || !viewport) return 0;
     draw::Rect client;
     if (window && draw::GetClientRect(window, client)) viewport->SetSize(client.Width(), client.Height());
+    SetBackgroundImage(backgroundImage, 0);
     if (current) current->Activate();
     return 1;
 }
@@ -315,6 +317,21 @@ void D3DScene::Render()
     settings.fogStart = fogStart;
     settings.fogEnd = fogEnd;
     renderer->Render(world, *viewport, settings, image);
+    if (applyBackgroundImage && backgroundTexture) ShowBackgroundImage(settings.background);
+}
+
+// The picture stretched over the window where nothing was drawn (pixels
+// still of the background colour).
+void D3DScene::ShowBackgroundImage(Argb background)
+{
+    const scene3d::Texture& t = *backgroundTexture;
+    if (t.width < 1 || t.height < 1) return;
+    const int w = image.Width(), h = image.Height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (image.Pixel(x, y) == background)
+                image.SetPixel(x, y, t.Pixel(int(std::int64_t(x) * t.width / w), int(std::int64_t(y) * t.height / h)) |
+                                         0xFF000000);
 }
 
 int D3DScene::Paint()

@@ -130,6 +130,7 @@ private:
     int ParseSceneKey(const std::string& line);
     void ApplyBackground();
     void UpdateViewportCamera();
+    void ShowBackgroundImage(scene3d::Argb background);
 
     scene3d::Frame world;  // holds the root's frame
     D3DFrame* root = nullptr;

@@ -178,6 +178,20 @@ TEST_F(PendulumScene, CamerasCycleInTheDefaultOrder)
     }
 }
 
+TEST_F(PendulumScene, BackgroundImageFillsWhatNothingCovers)
+{
+    D3DScene& scene = plot->GetScene();
+    scene.SetBackgroundImage(std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles/checker.ppm", 0);
+    ASSERT_EQ(plot->Paint(), 1);
+    EXPECT_EQ(scene.LastImage().Pixel(1, 1), scene.GetSceneBackground());
+    scene.SetApplyBackgroundImage(1);
+    ASSERT_EQ(plot->Paint(), 1);
+    // A 2 × 2 checker stretched over the window: white top left, black top right.
+    EXPECT_EQ(scene.LastImage().Pixel(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(scene.LastImage().Pixel(kSize - 2, 1), 0xFF000000u);
+    EXPECT_GT(BobPixels(scene.LastImage()).count, 0);
+}
+
 TEST_F(PendulumScene, WithoutWindowNothingIsDrawnAndTheSceneStillBinds)
 {
     plot->SetWindowHandle(0);
