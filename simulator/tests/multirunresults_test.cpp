@@ -1,6 +1,7 @@
 // The results table, the variation-analysis dialog and the sensitivity
 // table of a multiple run, compared with what the engine recorded.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,8 @@ protected:
     {
         const char* old = std::getenv("KORVEX_PROFILE");
         if (old) oldProfile = old;
-        setenv("KORVEX_PROFILE", (::testing::TempDir() + "multirun_dialogs.ini").c_str(), 1);
+        // ctest runs each test in its own process at the same time: one file each.
+        setenv("KORVEX_PROFILE", (::testing::TempDir() + "multirun_dialogs_" + std::to_string(::getpid()) + ".ini").c_str(), 1);
         std::remove(platform::ProfilePath().c_str());
         host.run = &run;
         host.Add("k", 2.0);
