@@ -7,6 +7,7 @@
 #include "mycstring.h"
 #include "platform/ui/controls.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/breakpointsdialog.h"
 
 using ui::ControlKind;
 
@@ -18,7 +19,7 @@ constexpr double kSpinLimit = 1e307;
 std::mutex dialogsMutex;
 RunSheetDialogs& Dialogs()
 {
-    static RunSheetDialogs* dialogs = new RunSheetDialogs;
+    static RunSheetDialogs* dialogs = new RunSheetDialogs{&ShowBreakPointsDialog, {}};
     return *dialogs;
 }
 

@@ -9,6 +9,7 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/runspecsection.h"
+#include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/plots/plotexports.h"
@@ -105,7 +106,10 @@ std::vector<std::string> DescribeExperiment(Model& model, const DescriptionOptio
     section(options.exportData, "Export Data:", [&] {
         if (DataFileManager* files = model.GetDataFiles()) files->WriteDescription(lines);
     });
-    if (options.breakPoints) Title(lines, "BreakPoints:");
+    if (options.breakPoints) {
+        Title(lines, "BreakPoints:");
+        model.BreakPoints().Describe(lines);
+    }
     return lines;
 }
 

@@ -14,6 +14,7 @@
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/keptsections.h"
 #include "simulator/experiment/runspecsection.h"
+#include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
@@ -245,8 +246,8 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
         if (SeekSection(in, "Export Data") && files) files->ReadExperimentData(in);
     }
     if (Wanted(part, {0, 8})) {
-        ForgetSection(model, "BreakPoints");
-        if (SeekSection(in, "BreakPoints")) KeepSection(model, "BreakPoints", ReadSectionBody(in));
+        model.BreakPoints().Clear();
+        if (SeekSection(in, "BreakPoints")) model.BreakPoints().ReadSection(in);
     }
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/keptsections.h"
 #include "simulator/experiment/runspecsection.h"
+#include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/plots/plotexports.h"
@@ -91,7 +92,8 @@ int WriteExperimentText(Model& model, std::ostream& out, double version)
         if (!files->WriteExperimentData(out)) return 0;
     out << '\n';
 
-    out << "[BreakPoints]\n" << KeptSection(model, "BreakPoints", "0\n");
+    out << "[BreakPoints]\n";
+    model.BreakPoints().WriteSection(out);
     return out ? 1 : 0;
 }
 

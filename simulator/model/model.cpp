@@ -15,7 +15,11 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/model/breakpointlist.h"
 #include "simulator/model/enginefacade.h"
+#include "simulator/model/libraryunits.h"
+#include "simulator/model/playbackclock.h"
+#include "simulator/model/unitproxies.h"
 #include "simulator/model/tables.h"
 #include "simulator/model/variablenameindex.h"
 #include "simulator/multirun/multiplerun.h"
@@ -89,6 +93,9 @@ void InstallModelSimulatorListener() { SetSimulatorClearedListener(&UnbindModels
 
 Model::Model() : lock_(GlobalSimulationMutex())
 {
+    LibraryUnits();
+    breakPoints = std::make_unique<BreakPointList>(this);
+    unitProxies = std::make_unique<UnitProxies>();
     ReadSettings();
     multipleRun = std::make_unique<CMultipleRun>(this);
     dataFiles = std::make_unique<DataFileManager>(this);
@@ -100,6 +107,8 @@ Model::Model() : lock_(GlobalSimulationMutex())
     OnMessage(ReadDataFileMessage, [this](platform::Message&) { OnReadDataFile(); });
     OnMessage(CalculateOnceMessage, [this](platform::Message& m) { OnCalculateOnce(m); });
     OnMessage(StartMatlabMessage, [this](platform::Message&) { OnStartMatlab(); });
+    OnMessage(ReplayMessage, [this](platform::Message&) { OnReplay(); });
+    OnMessage(RealTimeReplayMessage, [this](platform::Message&) { OnRealTimeReplay(); });
     OnMessage(StopThreadMessage, [this](platform::Message&) { EndThread(0); });
 }
 
@@ -175,6 +184,7 @@ void Model::MakeTimeVariable()
     auto* v = new Variable(timeName.c_str(), -1, cell, Variable::Real, 'V', 0, "");
     v->SetUnitName("second");
     plain.insert(plain.begin(), v);
+    ++variablesGeneration;
     PlotManagerAcquireVariableData(plotManager, "time", cell);
 }
 
@@ -523,6 +533,7 @@ double* Model::AddVariable(const char* n, char kind, int arithType, int flag, do
     auto* v = new Variable(n, count, storage, arithType, kind, flag, description);
     if (unit && *unit) v->SetUnitName(unit);
     list->push_back(v);
+    ++variablesGeneration;
     return storage;
 }
 
@@ -552,6 +563,7 @@ void Model::AddVariableStructure(VariableStructure* r)
     auto* v = new Variable(count, r);
     if (r->unit && *r->unit) v->SetUnitName(r->unit);
     list->push_back(v);
+    ++variablesGeneration;
 }
 
 void Model::AddAliasName(const char* n, const char* alias, int flag)
@@ -561,6 +573,7 @@ void Model::AddAliasName(const char* n, const char* alias, int flag)
     if (!TryLockIdle(lock)) return;
     int r = 0, c = 0;
     if (Variable* v = FindVariable(n, r, c, 1)) v->AddName(alias, flag);
+    ++variablesGeneration;
 }
 
 void Model::ClearModelVariables() { ClearModel(1); }
@@ -575,6 +588,7 @@ void Model::RemoveVariable(const char* n)
         if ((*it)->kind == 'V' && (*it)->HasName(n) && (*it)->GetIndex() >= 0) {
             delete *it;
             list.erase(it);
+            ++variablesGeneration;
             return;
         }
     }
@@ -680,6 +694,10 @@ void Model::ClearModelData(int keepBindings)
         sel->clear();
     }
     name.clear();
+    breakPoints->Clear();
+    unitProxies->Clear();
+    playbackClock.reset();
+    ++variablesGeneration;
     FreeOldFormatStorage();
     for (auto& b : bases) b = nullptr;
     for (auto& s : baseSizes) s = 0;
@@ -714,6 +732,7 @@ void Model::BindRecordedData()
     PlotManager* m = PlotManagerFromIndex(plotManager);
     if (!m) return;
     VariableDataList& data = m->GetVariableDataList();
+    unitProxies->Clear();
     // One index for all names keeps binding linear in the number of
     // variables; it lives only while nothing can change them.
     std::vector<const std::vector<Variable*>*> indexed;
@@ -728,9 +747,10 @@ void Model::BindRecordedData()
         double* cell = FindStorage(d->GetName());
         int r = 0, c = 0;
         Variable* v = FindVariable(d->GetName(), r, c, 1);
-        d->SetUnitText(v ? v->GetUnitName().c_str() : "");
+        d->SetUnitText(v ? v->GetShownUnitName().c_str() : "");
         const int once = v && (v->kind == 'P' || v->kind == 'I' || v->kind == 'k') ? 1 : 0;
-        d->Bind(cell, once);
+        // A variable shown in a display unit is recorded in that unit.
+        d->Bind(unitProxies->Bind(v, cell), once);
     }
     multipleRun->RebindVariables();
 }

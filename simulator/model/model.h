@@ -19,8 +19,11 @@
 #include "simulator/model/nonfinitescan.h"
 #include "simulator/model/variable.h"
 
+class AnimationPlaybackClock;
+class BreakPointList;
 class CMultipleRun;
 class DataFileManager;
+class UnitProxies;
 class PlotManager;
 
 // Thread messages of a model.
@@ -178,6 +181,7 @@ public:
     void OneSimulationStep(platform::HWND window, unsigned message);
     void ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message);
     void ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    void ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
     void StartMatlab();
     int StopSimulation();
     void CalculateModelOnce();
@@ -195,6 +199,18 @@ public:
     int GetInWarpMode();
     void SetWarpMode(int on);
     void SetUpdateAfterNPoints(int n);
+
+    // ---- Breakpoints, playback, units ----
+    BreakPointList& BreakPoints() { return *breakPoints; }
+    // Changes whenever a variable is declared, removed or cleared, so that
+    // whoever keeps a Variable* found by name knows to look it up again.
+    unsigned GetVariablesGeneration() const { return variablesGeneration; }
+    // Null until the first real-time replay.
+    AnimationPlaybackClock* GetPlaybackClock() { return playbackClock.get(); }
+    UnitProxies& GetUnitProxies() { return *unitProxies; }
+    // The progress bar and remaining-time text in the completion window
+    // (the progress timer's procedure).
+    void UpdateProgressIndicator();
 
     // Asks a running model to stop and waits (real ms) until its thread has
     // ended the run and the thread itself has ended; false on time-out.
@@ -264,6 +280,13 @@ private:
     void OnReadDataFile();
     void OnCalculateOnce(platform::Message& message);
     void OnStartMatlab();
+    void OnReplay();
+    void OnRealTimeReplay();
+    // Completion of a replay: a posted message clears the window and
+    // message, a callback stays.
+    void ReportReplayCompletion();
+    void StartProgressTimer();
+    void StopProgressTimer();
 
     bool PostCommand(unsigned message, int retries, std::any payload = {});
     void StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message);
@@ -275,7 +298,9 @@ private:
     // finishes here: the lock is released and completion reported (true).
     bool FinishedBeforeStart(platform::SingleLock& lock);
     bool HasExternalVariables() const;
-    int StartPrologue(platform::SingleLock& lock);
+    // The lock (5000 ms); a playing replay is asked to stop first unless
+    // keepReplay (the real-time replay's own command).
+    int StartPrologue(platform::SingleLock& lock, bool keepReplay = false);
 
     std::vector<Variable*>* ListOfKind(char kind, double** base, long* baseSize);
     Variable* FindInList(const std::vector<Variable*>& list, const std::string& name, int& row, int& column,
@@ -327,6 +352,13 @@ private:
     platform::HWND notifyWindow = 0;
     unsigned notifyMessage = 0;
     platform::HWND valuesChangedWindow = 0;
+
+    std::unique_ptr<BreakPointList> breakPoints;
+    std::unique_ptr<AnimationPlaybackClock> playbackClock;
+    std::unique_ptr<UnitProxies> unitProxies;
+    unsigned variablesGeneration = 0;
+    int progressTimerSet = 0;
+    platform::HWND progressTimerWindow = 0;
 };
 
 // A heap lock on the simulation mutex after a wait of up to 5000 ms; null

@@ -152,7 +152,7 @@ KVX_RUN_EXPORTS(StartMultipleRunSimulation, StartMultipleRunSimulation)
 KVX_RUN_EXPORTS(BruteForceSimulation, BruteForceSimulation)
 KVX_RUN_EXPORTS(ReadDataFile, ReadDataFile)
 KVX_RUN_EXPORTS(ReplaySimulation, ReplaySimulation)
-KVX_RUN_EXPORTS(ReplayRealTimeSimulation, ReplaySimulation)
+KVX_RUN_EXPORTS(ReplayRealTimeSimulation, ReplayRealTimeSimulation)
 #undef KVX_RUN_EXPORTS
 
 KVX_SIMULATOR_API void OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message)

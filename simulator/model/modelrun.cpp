@@ -14,7 +14,10 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/external/modelexternallink.h"
+#include "simulator/model/breakpointlist.h"
 #include "simulator/model/enginefacade.h"
+#include "simulator/model/playbackclock.h"
+#include "simulator/model/unitproxies.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
@@ -90,9 +93,16 @@ bool Model::HasExternalVariables() const
 
 void Model::AddElapsedTime() { runTimeMs += platform::timeGetTime() - runStartTick; }
 
-// The common prologue: the lock (5000 ms). There is no replay yet, so no
-// playing replay has to be stopped.
-int Model::StartPrologue(platform::SingleLock& lock) { return lock.Lock(kCommandLockWaitMs) ? 1 : 0; }
+int Model::StartPrologue(platform::SingleLock& lock, bool keepReplay)
+{
+    if (!lock.Lock(kCommandLockWaitMs)) return 0;
+    if (keepReplay || !playbackClock || !playbackClock->IsPlaying()) return 1;
+    // The replay sees the request between two samples and ends.
+    runState = RunStopRequested;
+    lock.Unlock();
+    platform::Sleep(1000);
+    return TryLockIdle(lock);
+}
 
 // ---- Commands ----
 
@@ -227,10 +237,8 @@ void Model::ReplaySimulation(CompletionCallback callback, platform::HWND window,
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!StartPrologue(lock)) return;
     if (multipleRunBusy || runState == RunRunning) return;
-    // Replay comes with the playback clock; until then the caller is told
-    // at once instead of waiting for a replay that never starts.
-    PostLogError("Replay is not supported yet");
-    CompleteAtOnce(callback, window, message);
+    StoreCompletionTarget(callback, window, message);
+    PostCommand(ReplayMessage, 5);
 }
 
 void Model::StartMatlab()
@@ -449,6 +457,7 @@ int Model::InitializeRun()
     if (newRunPerStart) PlotManagerCreateNewRun(plotManager);
     RecordOutputPoint();
     runState = RunRunning;
+    breakPoints->ResetHitCounts();
     return 1;
 }
 
@@ -482,6 +491,7 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
     lock_.Unlock();
     int ok = 0;
     if (lock_.Lock(kCommandLockWaitMs)) {
+        StartProgressTimer();
         if (!BeginRun()) {
             AbandonRunStart();
         } else {
@@ -506,6 +516,7 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
 
 void Model::RecordOutputPoint()
 {
+    unitProxies->Refresh();
     PlotManagerRecordValues(plotManager);
     dataFiles->WriteRow();
     ++outputPoints;
@@ -541,8 +552,8 @@ int Model::CheckBreakPoints(const NonFiniteScan* cells)
     // the lists do; they only name the variables.
     if (!cells || cells->Any())
         for (ListId id : kRunCheckedLists) found |= CheckForNan(lists[id]);
-    // Breakpoints come with the breakpoint editor; there are none to test.
-    return found;
+    if (found) return 1;
+    return breakPoints->Check();
 }
 
 void Model::EndRun()
@@ -578,6 +589,7 @@ void Model::EndRun()
     const int now = runState;
     if (!(endless && !bruteForce && now == RunFinished)) ReportCompletion(now == RunStopRequested ? 1 : 0);
     if (now == RunFinished) ClearCompletionTarget();
+    if (!multipleRunBusy) StopProgressTimer();
 }
 
 void Model::AbandonRunStart()
@@ -631,6 +643,7 @@ void Model::FinishOrContinue()
 void Model::OnStartSimulation()
 {
     if (!lock_.Lock(kCommandLockWaitMs)) return;
+    StartProgressTimer();
     if (!BeginRun()) {
         AbandonRunStart();
         lock_.Unlock();
@@ -651,6 +664,7 @@ void Model::OnContinueSimulation()
         lock_.Unlock();
         return;
     }
+    StartProgressTimer();
     const double finish = s->finishTime;
     if (!endless) PostLogInfo("Continuing Simulation From Finished Point");
     if (!dataFiles->ReopenWriteStream()) {
@@ -675,6 +689,7 @@ void Model::OnRealTimeSimulation()
 {
     if (!lock_.Lock(kCommandLockWaitMs)) return;
     const double* t = GetSimulationTime(simulator);
+    StartProgressTimer();
     if (!t || !BeginRun()) {
         AbandonRunStart();
         lock_.Unlock();
@@ -759,6 +774,8 @@ void Model::OnMultipleRun()
     const CompletionCallback callback = completionCallback;
     const platform::HWND window = notifyWindow;
     const unsigned message = notifyMessage;
+    // The timer goes to the caller's window, before the target is cleared.
+    StartProgressTimer();
     ClearCompletionTarget();
     multipleRunTimeMs = 0;
     refreshPlotsAtRunEdges = 0;
@@ -784,6 +801,7 @@ void Model::OnMultipleRun()
     refreshPlotsAtRunEdges = 1;
     dataFiles->SetWriteFlag(writeFlag);
     RefreshPlots();
+    StopProgressTimer();
     if (callback)
         callback();
     else if (window && message)

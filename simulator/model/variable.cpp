@@ -11,6 +11,8 @@
 
 #include "platform/cnumbers.h"
 #include "platform/texttable.h"
+#include "simulator/model/libraryunits.h"
+#include "unitseditor/database/dquitems.h"
 
 int ArithTypeFromRecord(int type) { return (type >= 1 && type <= 3) ? type : 0; }
 
@@ -104,19 +106,92 @@ int Variable::HasNonFiniteValue() const
     return 0;
 }
 
+void Variable::SetUnit(const DquUnit* u)
+{
+    unit = u;
+    displayUnit = nullptr;
+    unitName = u ? static_cast<const char*>(u->name) : "";
+    displayUnitName.clear();
+    factor = UnitFactor(unit, displayUnit);
+}
+
+void Variable::SetUnitName(const char* text)
+{
+    if (const DquUnit* u = FindUnitForText(text)) {
+        SetUnit(u);
+        // The name stays as declared (a symbol, say), as the front end
+        // and the recorded results know it.
+        unitName = text;
+        return;
+    }
+    SetUnit(nullptr);
+    unitName = text ? text : "";
+}
+
+void Variable::SetDisplayUnit(const DquUnit* u)
+{
+    rescaleFactor = 1.0;
+    if (!unit) return;
+    if (u != displayUnit) displayUnitChanged = 1;
+    const double old = factor;
+    rescaleFactor = old != 0.0 ? 1.0 / old : 1.0;
+    if (u && u != unit) {
+        displayUnit = u;
+        displayUnitName = static_cast<const char*>(u->name);
+    } else {
+        displayUnit = nullptr;
+        displayUnitName.clear();
+    }
+    factor = UnitFactor(unit, displayUnit);
+    rescaleFactor *= factor;
+}
+
 void Variable::SetDisplayUnitName(const char* text)
 {
     const std::string u = text ? text : "";
     if (unitName.empty()) return;
+    if (unit) {
+        const DquUnit* shown = u.empty() ? unit : FindDisplayUnitForText(unit, u.c_str());
+        if (shown || u.empty()) {
+            SetDisplayUnit(shown ? shown : unit);
+            return;
+        }
+        // A display unit the database does not know keeps its name (so an
+        // experiment keeps it) and converts nothing.
+        SetDisplayUnit(unit);
+    }
+    // A unit the database does not know has no factors: the name is kept.
     if (u != displayUnitName) displayUnitChanged = 1;
     displayUnitName = (u == unitName) ? std::string() : u;
+}
+
+std::string Variable::GetUnitSymbol() const
+{
+    const DquUnit* shown = displayUnit ? displayUnit : unit;
+    if (!displayUnit && !displayUnitName.empty()) shown = nullptr;
+    if (shown && shown->symbol.GetLength() > 0) return static_cast<const char*>(shown->symbol);
+    return GetShownUnitName();
 }
 
 int Variable::GetUnitText(std::string& out) const
 {
     if (unitName.empty()) return 0;
-    out = "{" + (displayUnitName.empty() ? unitName : displayUnitName) + "}";
+    out = "{" + GetUnitSymbol() + "}";
     return 1;
+}
+
+double Variable::GetElementInDisplayUnit(int row, int col) const
+{
+    const double* cell = ElementPointer(row, col);
+    return cell ? *cell * factor : 0.0;
+}
+
+void Variable::SetElementFromDisplay(double value, int row, int col)
+{
+    double* cell = ElementPointer(row, col);
+    if (!cell) return;
+    *cell = factor != 0.0 ? value / factor : value;
+    valueChanged = 1;
 }
 
 namespace {
@@ -279,7 +354,11 @@ int Variable::WriteListEntry(std::ostream& out) const
 void Variable::WriteUnitLine(std::ostream& out) const
 {
     if (unitName.empty() || displayUnitName.empty() || displayUnitName == unitName || names.empty()) return;
-    out << Quoted(names.front().c_str()) << '\t' << Quoted(displayUnitName.c_str()) << '\n';
+    // The display unit by its symbol, or its name when it has none.
+    const char* shown = displayUnit && displayUnit->symbol.GetLength() > 0
+                            ? static_cast<const char*>(displayUnit->symbol)
+                            : displayUnitName.c_str();
+    out << Quoted(names.front().c_str()) << '\t' << Quoted(shown) << '\n';
 }
 
 void Variable::ReadListEntry(const char* name, const char* line)

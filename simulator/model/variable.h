@@ -11,6 +11,8 @@
 
 #include "simulator/model/variablestructure.h"
 
+class DquUnit;
+
 class Variable {
 public:
     enum ArithType { Real = 0, Integer = 1, Boolean = 2, String = 3 };
@@ -38,12 +40,28 @@ public:
     double* ElementPointer(int row, int col) const;
     int HasNonFiniteValue() const;
 
-    // The display unit: empty means the unit itself. Setting the unit itself
-    // drops the display unit. Factors come from the units database.
+    // Units come from the library's units database. The unit text of a
+    // declaration is looked up by name, then by symbol; a text the database
+    // does not know is kept as the unit's name with the factor 1.
+    void SetUnit(const DquUnit* unit);
+    // Drops the display unit when given the unit itself; sets
+    // displayUnitChanged and rescaleFactor (new factor / old factor).
+    void SetDisplayUnit(const DquUnit* unit);
+    const DquUnit* GetUnit() const { return unit; }
+    const DquUnit* GetDisplayUnit() const { return displayUnit; }
+    // The display unit by symbol or name (a unit of the same quantity
+    // first); empty or the unit itself drops the display unit.
     void SetDisplayUnitName(const char* text);
     const std::string& GetDisplayUnitName() const { return displayUnitName; }
-    // "{" + display unit (or unit) + "}"; 0 without a unit.
+    // "{" + symbol of the display unit (or of the unit) + "}"; a unit the
+    // database does not know shows its name. 0 without a unit.
     int GetUnitText(std::string& out) const;
+    // The same without the braces; empty without a unit.
+    std::string GetUnitSymbol() const;
+    // Stored value × factor; 0 without storage or outside the variable.
+    double GetElementInDisplayUnit(int row, int col) const;
+    // Stores value / factor and marks the value changed.
+    void SetElementFromDisplay(double value, int row, int col);
 
     // Text forms. Texts are written between double quotes with an inner
     // double quote doubled; a text holding a line break cannot be written
@@ -63,8 +81,14 @@ public:
     virtual void ReadValueText(std::istream& in);
 
     const std::string& GetDescription() const { return description; }
+    void SetDescription(const char* text) { description = text ? text : ""; }
+    const std::string& GetAuxiliaryText() const { return auxiliaryText; }
     const std::string& GetUnitName() const { return unitName; }
-    void SetUnitName(const char* text) { unitName = text ? text : ""; }
+    // The display unit's name, else the unit's; empty without a unit.
+    const std::string& GetShownUnitName() const { return displayUnitName.empty() ? unitName : displayUnitName; }
+    // Looks the text up in the units database (SetUnit); an unknown text
+    // stays the unit's name.
+    void SetUnitName(const char* text);
     double GetFactor() const { return factor; }
 
     std::vector<std::string> names;
@@ -74,10 +98,11 @@ public:
     std::string description;
     int valueChanged = 1;
     int flagWord = 0;
-    // The unit as declared; resolved against the units database when that
-    // exists, so the factor stays 1.0 until then.
+    // The unit as declared (by name or symbol) and the display unit's name.
     std::string unitName;
     std::string displayUnitName;
+    const DquUnit* unit = nullptr;
+    const DquUnit* displayUnit = nullptr;
     double factor = 1.0;
     int displayUnitChanged = 0;
     double rescaleFactor = 1.0;

@@ -244,7 +244,10 @@ TEST_F(ExperimentFileTest, SectionsOfOtherOwnersPassThroughUnchanged)
     std::string text = Text();
     const std::string freq = "2\nLinearisation one\n\tvalues 1 2\n\nLinearisation two\n";
     text.replace(text.find("[Frequency Responses]\n0\n"), 24, "[Frequency Responses]\n" + freq);
-    text.replace(text.find("[BreakPoints]\n0\n"), 16, "[BreakPoints]\n1\n\"x\" > 2\nCheckForNan\t1\n");
+    // The breakpoints are read and written back as they were.
+    text.replace(text.find("[BreakPoints]\n0\n"), 16,
+                 "[BreakPoints]\n1\nBreakVariable\t\"x\"\nBreakCondition\t4\nCompareVariable\t\"\"\n"
+                 "CompareValue\t2\nSkipNumber\t0\nActive\t1\nBreakWhen\t0\nEndBreakPoint\n");
     const fs::path file = dir / "kept.exp";
     Spit(file, text);
     ASSERT_EQ(LoadExperimentFile(*M(), file.string(), ExperimentAll), 1);

@@ -92,6 +92,10 @@ public:
     MyCString siSymbol;
     DquDomain* domain = nullptr;
     MyCString description;
+    // Values convert as the inverse of the units' multipliers (a
+    // quantity such as a frequency shown as a period). The file has no key
+    // for it, so only a program sets it.
+    int inverse = 0;
 };
 
 class DquUnit : public DquItem {

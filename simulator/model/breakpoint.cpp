@@ -1,0 +1,286 @@
+#include "simulator/model/breakpoint.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "platform/cnumbers.h"
+#include "platform/simulationlock.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/model/model.h"
+#include "simulator/model/variable.h"
+
+namespace {
+
+constexpr const char* kOperators[] = {"<", "<=", "==", ">=", ">", "after count"};
+
+// An integer in the "C" locale filling the text up to trailing blanks.
+bool ReadInt(const std::string& text, int& out)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long v = platform::ParseLongC(begin, &end);
+    if (end == begin || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ReadDouble(const std::string& text, double& out)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double v = platform::ParseDoubleC(begin, &end);
+    if (end == begin || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool GetLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+}  // namespace
+
+const char* BreakPointOperator(int kind) { return kind >= 0 && kind <= 5 ? kOperators[kind] : nullptr; }
+
+BreakPoint::BreakPoint(Model* model) : owner(model) {}
+
+BreakPoint::BreakPoint(const BreakPoint& other)
+    : kind(other.kind),
+      breakWhen(other.breakWhen),
+      active(other.active),
+      hitCount(0),
+      skipCount(other.skipCount),
+      compareValue(other.compareValue),
+      owner(other.owner),
+      breakName(other.breakName),
+      compareName(other.compareName),
+      breakRow(other.breakRow),
+      breakColumn(other.breakColumn),
+      compareRow(other.compareRow),
+      compareColumn(other.compareColumn)
+{
+}
+
+void BreakPoint::Lookup()
+{
+    breakVariable = compareVariable = nullptr;
+    resolved = false;
+    if (!owner) return;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!lock.Lock(kCommandLockWaitMs)) return;
+    int row = 0, col = 0;
+    if (!breakName.empty() && (breakVariable = owner->FindVariable(breakName, row, col, 0))) {
+        breakRow = row < 0 ? 0 : row;
+        breakColumn = col < 0 ? 0 : col;
+    }
+    if (!compareName.empty() && (compareVariable = owner->FindVariable(compareName, row, col, 0))) {
+        compareRow = row < 0 ? 0 : row;
+        compareColumn = col < 0 ? 0 : col;
+    }
+    resolvedGeneration = owner->GetVariablesGeneration();
+    resolved = true;
+}
+
+void BreakPoint::Resolve()
+{
+    if (!resolved || !owner || resolvedGeneration != owner->GetVariablesGeneration()) Lookup();
+}
+
+Variable* BreakPoint::GetBreakVariable()
+{
+    Resolve();
+    return breakVariable;
+}
+
+Variable* BreakPoint::GetCompareVariable()
+{
+    Resolve();
+    return compareVariable;
+}
+
+void BreakPoint::SetBreakVariableName(const std::string& name)
+{
+    breakName = name;
+    Lookup();
+}
+
+void BreakPoint::SetCompareVariableName(const std::string& name)
+{
+    compareName = name;
+    Lookup();
+}
+
+double BreakPoint::Factor()
+{
+    Variable* v = GetBreakVariable();
+    return v ? v->GetFactor() : 1.0;
+}
+
+std::string BreakPoint::UnitName()
+{
+    Variable* v = GetBreakVariable();
+    if (!v || v->GetUnitName().empty()) return std::string();
+    return v->GetDisplayUnitName().empty() ? v->GetUnitName() : v->GetDisplayUnitName();
+}
+
+double BreakPoint::GetDisplayCompareValue() { return compareValue * Factor(); }
+
+void BreakPoint::SetDisplayCompareValue(double value)
+{
+    const double f = Factor();
+    compareValue = f != 0.0 ? value / f : value;
+}
+
+int BreakPoint::IsReached()
+{
+    Resolve();
+    if (!active || !breakVariable) return 0;
+    const double* cell = breakVariable->ElementPointer(breakRow, breakColumn);
+    if (!cell) return 0;
+    if (compareVariable) {
+        // A compare variable without storage has no value to compare with.
+        const double* other = compareVariable->ElementPointer(compareRow, compareColumn);
+        if (!other) return 0;
+        compareValue = *other;
+    }
+    const double v = *cell, c = compareValue;
+    bool hit = false;
+    switch (kind) {
+    case Less: hit = v < c; break;
+    case LessEqual: hit = v <= c; break;
+    case Equal: hit = v == c; break;
+    case GreaterEqual: hit = v >= c; break;
+    case Greater: hit = v > c; break;
+    case AfterCount: hit = true; break;
+    default: return 0;
+    }
+    if (hit) ++hitCount;
+    if (hitCount != skipCount + 1) return 0;
+    hitCount = breakWhen ? 0 : hitCount + 1;
+    const char* op = BreakPointOperator(kind);
+    std::string text;
+    const std::string unit = UnitName();
+    if (compareVariable)
+        text = platform::StringFormatC("\nBreakpoint reached: %s%s %s %s%s\n", breakName.c_str(), "", op,
+                                       compareName.c_str(), "");
+    else if (!unit.empty())
+        text = platform::StringFormatC("\nBreakpoint reached: %s%s %s %.13lg {%s}\n", breakName.c_str(), "", op,
+                                       GetDisplayCompareValue(), unit.c_str());
+    else
+        text = platform::StringFormatC("\nBreakpoint reached: %s%s %s %.13lg\n", breakName.c_str(), "", op,
+                                       GetDisplayCompareValue());
+    PostLogText(text.c_str());
+    return 1;
+}
+
+int BreakPoint::WriteExperimentData(std::ostream& out) const
+{
+    out << "BreakVariable\t\"" << breakName << "\"\n";
+    out << "BreakCondition\t" << kind << '\n';
+    out << "CompareVariable\t\"" << compareName << "\"\n";
+    out << "CompareValue\t" << compareValue << '\n';
+    out << "SkipNumber\t" << skipCount << '\n';
+    out << "Active\t" << active << '\n';
+    out << "BreakWhen\t" << (breakWhen ? 1 : 0) << '\n';
+    out << "EndBreakPoint\n";
+    return 1;
+}
+
+int BreakPoint::ReadExperimentData(std::istream& in)
+{
+    std::string line;
+    bool first = true;
+    while (GetLine(in, line)) {
+        if (line.size() > 2048) return 0;
+        if (first && line.empty()) {
+            first = false;
+            continue;
+        }
+        first = false;
+        if (!ReadExperimentLine(line)) return line.compare(0, 13, "EndBreakPoint") == 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+int BreakPoint::ReadExperimentLine(const std::string& line)
+{
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return 0;
+    const std::size_t stop = line.find_first_of(" \t", start);
+    const std::string key = line.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+    const std::string value = stop == std::string::npos ? std::string() : line.substr(stop);
+    if (key == "BreakVariable" || key == "CompareVariable") {
+        const std::size_t open = line.find('"'), close = line.rfind('"');
+        if (open == std::string::npos || close == open) return 1;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        if (key == "BreakVariable")
+            SetBreakVariableName(name);
+        else
+            SetCompareVariableName(name);
+        return 1;
+    }
+    int number = 0;
+    if (key == "BreakCondition") {
+        if (!ReadInt(value, number) || number < 0 || number > 6) return 0;
+        kind = number;
+        return 1;
+    }
+    if (key == "CompareValue") return ReadDouble(value, compareValue) ? 1 : 0;
+    if (key == "SkipNumber" || key == "Active" || key == "BreakWhen") {
+        if (!ReadInt(value, number)) return 0;
+        if (key == "SkipNumber")
+            skipCount = number < 0 ? 0 : number;
+        else if (key == "Active")
+            active = number;
+        else
+            breakWhen = number != 0 ? 1 : 0;
+        return 1;
+    }
+    return 0;
+}
+
+void BreakPoint::WriteDescription(std::vector<std::string>& lines)
+{
+    std::string first = "\"" + breakName + "\"\t";
+    std::string compare;
+    if (!compareName.empty()) {
+        compare = "\t\"" + compareName + "\"";
+    } else {
+        const std::string unit = UnitName();
+        compare = unit.empty() ? platform::StringFormatC("\t%lg", GetDisplayCompareValue())
+                               : platform::StringFormatC("\t%lg {%s}", GetDisplayCompareValue(), unit.c_str());
+    }
+    if (kind >= Less && kind <= Greater)
+        first += std::string(BreakPointOperator(kind)) + "\t" + compare;
+    else if (kind == AfterCount)
+        first += "After Count\t";
+    else if (kind == NoCondition)
+        first += "No Condition\t";
+    else
+        first += "???\t";
+    lines.push_back(first);
+    lines.push_back(platform::StringFormatC("Skip Number Of Times:\t%d", skipCount));
+    lines.push_back(std::string("Is Active:\t") + (active == 1 ? "TRUE" : "FALSE"));
+    lines.push_back(std::string("Break When:\t") + (breakWhen ? "Always" : "Once"));
+}
+
+std::string BreakPoint::ConditionText()
+{
+    if (kind == AfterCount) return platform::StringFormatC("after %d", skipCount);
+    if (kind < Less || kind > Greater) return "?????";
+    Variable* v = GetBreakVariable();
+    std::string text = v ? breakName : std::string("No break variable");
+    text += std::string(" ") + BreakPointOperator(kind) + " ";
+    if (GetCompareVariable()) return text + compareName;
+    const std::string unit = UnitName();
+    if (!unit.empty()) return text + platform::StringFormatC("%.13lg {%s}", GetDisplayCompareValue(), unit.c_str());
+    return text + platform::StringFormatC("%.13lg", GetDisplayCompareValue());
+}

@@ -1,0 +1,138 @@
+// Model: the two replays of the newest recorded run (model thread) and the
+// real-time replay's command.
+
+#include <atomic>
+
+#include "platform/timers.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/model/model.h"
+#include "simulator/model/playbackclock.h"
+#include "simulator/model/replayloop.h"
+#include "simulator/plots/plotexports.h"
+#include "simulator/plots/samplearray.h"
+
+namespace {
+
+// The newest run is run 0 of every recorded variable.
+constexpr int kNewestRun = 0;
+
+// The model thread's hooks: its lock, its run state, its plots. With rest,
+// a round trip through the lock that has nothing new to draw sleeps a
+// millisecond instead of spinning.
+ReplayHooks ModelHooks(platform::SingleLock& lock, const std::atomic<int>& runState, int plotManager, bool rest)
+{
+    ReplayHooks hooks;
+    hooks.relock = [&lock, rest](bool idle) {
+        lock.Unlock();
+        if (rest && idle) platform::Sleep(1);
+        return lock.Lock(kCommandLockWaitMs);
+    };
+    hooks.stopRequested = [&runState] { return runState == RunStopRequested; };
+    hooks.show = [plotManager](int sample) { return PlotManagerReplayPoint(plotManager, kNewestRun, sample) != 0; };
+    return hooks;
+}
+
+// Takes the lock for a round of a replay: false when it is not obtained
+// (completion is reported unless a run goes on) or a run goes on.
+template <typename Complete>
+bool BeginRound(platform::SingleLock& lock, const std::atomic<int>& runState, Complete complete)
+{
+    if (!lock.Lock(kCommandLockWaitMs)) {
+        if (runState != RunRunning) complete();
+        return false;
+    }
+    if (runState == RunRunning) {
+        lock.Unlock();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Model::ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!StartPrologue(lock, true)) return;
+    if (multipleRunBusy || runState == RunRunning) return;
+    StoreCompletionTarget(callback, window, message);
+    PostCommand(RealTimeReplayMessage, 5);
+}
+
+void Model::ReportReplayCompletion()
+{
+    ReportCompletion(0);
+    if (!completionCallback) {
+        notifyWindow = 0;
+        notifyMessage = 0;
+    }
+}
+
+void Model::OnReplay()
+{
+    const ReplayHooks hooks = ModelHooks(lock_, runState, plotManager, false);
+    for (;;) {
+        const int loop = loop3DReplay;
+        if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;
+        const int saved = runState;
+        runState = RunRunning;
+        int shown = 0;
+        const ReplayEnd end = PlayAllSamples(hooks, shown);
+        if (end == ReplayEnd::LockLost) {
+            ReportReplayCompletion();
+            runState = saved;
+            return;
+        }
+        // A round that showed nothing would repeat for ever.
+        const bool again = loop && end == ReplayEnd::Completed && shown > 0;
+        if (!again) ReportReplayCompletion();
+        runState = saved;
+        lock_.Unlock();
+        if (!again) return;
+    }
+}
+
+void Model::OnRealTimeReplay()
+{
+    if (!playbackClock) playbackClock = std::make_unique<AnimationPlaybackClock>();
+    AnimationPlaybackClock& clock = *playbackClock;
+    const ReplayHooks hooks = ModelHooks(lock_, runState, plotManager, true);
+    for (;;) {
+        const int loop = loop3DReplay;
+        if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;
+        const SampleArray* run = GetRecordedRun(timeName);
+        if (!run || run->GetSize() == 0) {
+            ReportReplayCompletion();
+            lock_.Unlock();
+            return;
+        }
+        const int saved = runState;
+        runState = RunRunning;
+        double scale = 1.0;
+        int row = 0, col = 0;
+        if (Variable* time = FindVariable(timeName, row, col, 1))
+            if (time->GetFactor() != 0.0) scale = 1.0 / time->GetFactor();
+        clock.SetTimeVector(run->GetData(), run->GetSize());
+        clock.SetTimeScale(scale);
+        // A replay that ended at the far end of its direction starts over.
+        if (clock.GetSpeed() < 0.0 ? clock.GetPosition() <= 0.0 : clock.GetPosition() >= 1.0)
+            clock.SetPosition(clock.GetSpeed() < 0.0 ? 1.0 : 0.0);
+        clock.Play();
+        int shown = 0;
+        const ReplayEnd end = PlayInRealTime(clock, hooks, shown);
+        if (end == ReplayEnd::LockLost) {
+            ReportReplayCompletion();
+            runState = saved;
+            return;
+        }
+        const bool again = loop && end == ReplayEnd::Completed && shown > 0;
+        if (!again) {
+            clock.Pause();
+            ReportReplayCompletion();
+        }
+        runState = saved;
+        if (again) clock.SetPosition(clock.GetSpeed() < 0.0 ? 1.0 : 0.0);
+        lock_.Unlock();
+        if (!again) return;
+    }
+}

@@ -1,0 +1,17 @@
+#include "simulator/model/unitproxies.h"
+
+#include "simulator/model/variable.h"
+
+double* UnitProxies::Bind(Variable* variable, double* source)
+{
+    if (!variable || !source) return source;
+    const double factor = variable->GetFactor();
+    if (factor == 1.0) return source;
+    auto p = std::make_unique<UnitProxy>();
+    p->variable = variable;
+    p->source = source;
+    p->factor = factor;
+    p->value = *source * factor;
+    proxies.push_back(std::move(p));
+    return &proxies.back()->value;
+}
