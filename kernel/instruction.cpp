@@ -110,6 +110,7 @@ Instruction* InstructionList::AddInstruction(const char* mnemonic, double* p, do
 void InstructionList::PrepareRun()
 {
     evaluationCount = 0;
+    if (decoded && !decoded->Current(*this)) FreeCompiledCode();
     if (simulator && simulator->warp && !entry) Compile();
 }
 

@@ -438,6 +438,28 @@ TEST_F(Warp, ItemsInsertedAfterCompilationAreRun)
     simulator.warp = 0;
 }
 
+// An item replaced in place keeps the count; preparing the next run finds
+// it, whether or not the new object took the old one's address.
+TEST_F(Warp, AnItemReplacedInPlaceRunsAfterTheNextPreparation)
+{
+    for (int warpOn : {0, 1}) {
+        double x = 0.0, one = 1.0;
+        simulator.warp = warpOn;
+        InstructionList list(&simulator);
+        list.AddInstruction("add", &x, &x, &one);
+        list.PrepareRun();
+        list.Execute();
+        delete list.items[1];
+        list.items.RemoveAt(1);
+        list.AddInstruction("sub", &x, &x, &one);
+        list.PrepareRun();
+        list.Execute();
+        list.Execute();
+        EXPECT_EQ(x, -1.0) << warpOn;
+    }
+    simulator.warp = 0;
+}
+
 // An instruction that makes its own list drop its decoded and compiled
 // forms in the middle of a pass.
 class Renumbering : public Instruction {

@@ -23,7 +23,8 @@ DecodedList::DecodedList(const InstructionList& list) : source(list.items.items)
     steps.reserve(static_cast<std::size_t>(count));
     for (int position = 0; position < count; ++position) {
         Instruction* object = list.items.items[position];
-        DecodedStep step{object->Operation(), object->index, object->index + 1, object->p, object->q, object->r, object};
+        const Operation declared = object->Operation();
+        DecodedStep step{declared, declared, object->index, object->index + 1, object->p, object->q, object->r, object};
         if (object->index == 0) {
             step.op = Operation::end;
         } else if (IsBranch(step.op)) {
@@ -38,6 +39,20 @@ DecodedList::DecodedList(const InstructionList& list) : source(list.items.items)
 bool DecodedList::Matches(const InstructionList& list) const
 {
     return list.items.items == source && static_cast<std::size_t>(list.items.count) == steps.size();
+}
+
+bool DecodedList::Current(const InstructionList& list) const
+{
+    if (!Matches(list)) return false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const DecodedStep& step = steps[i];
+        const Instruction* object = list.items.items[i];
+        // An object made where a deleted one was has the same address.
+        if (step.object != object || step.declared != object->Operation() || step.index != object->index ||
+            step.p != object->p || step.q != object->q || step.r != object->r)
+            return false;
+    }
+    return true;
 }
 
 int Advance(Simulator* simulator, int count, int from, int next, unsigned& backwardJumps)

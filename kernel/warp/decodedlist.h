@@ -17,6 +17,7 @@ namespace warp {
 
 struct DecodedStep {
     Operation op;
+    Operation declared;  // what the object named (op may fall back to call or end)
     int index;    // the instruction's index (what its Execute counts from)
     int next;     // index + 1: where a branch not taken goes
     double* p;
@@ -33,8 +34,13 @@ public:
     // the following step.
     explicit DecodedList(const InstructionList& list);
 
-    // Whether the list still holds the items this form was made from.
+    // Whether the list still holds as many items in the same array: the
+    // check made before every pass.
     bool Matches(const InstructionList& list) const;
+    // Whether every item, index and operand is still the one decoded: the
+    // check made when a run is prepared (an item replaced in place keeps
+    // the count).
+    bool Current(const InstructionList& list) const;
 
     // One pass from position 1, with the interpreter's checks of the next
     // index and of loops.
