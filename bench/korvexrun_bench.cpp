@@ -115,6 +115,38 @@ void BM_ChainRunCsvShare(benchmark::State& state)
 }
 BENCHMARK(BM_ChainRunCsvShare)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// A few steps of chains of 1k, 4k and 16k states, every state recorded and
+// written: the driver's handling of the recorded names must stay linear in
+// the model size, so the CPU time per state should hardly grow with it.
+void BM_ChainNamesPerState(benchmark::State& state)
+{
+    const int masses = static_cast<int>(state.range(0)) / 2;
+    const std::string model = GenerateModel(WorkDir(), "chain", masses, "--step 0.001 --finish 0.005");
+    if (model.empty()) {
+        state.SkipWithError("cannot generate the model");
+        return;
+    }
+    const std::string experiment = model.substr(0, model.size() - 2) + ".exp";
+    const std::string csv = WorkDir() + "/names.csv";
+    CostSum run;
+    for (auto _ : state) {
+        const ProgramCost c = RunProgram({Korvex(), "run", model, "--experiment", experiment, "--csv", csv});
+        if (c.exitCode != 0) {
+            state.SkipWithError("unexpected exit code");
+            break;
+        }
+        run.Add(c);
+    }
+    std::remove(csv.c_str());
+    std::remove(model.c_str());
+    std::remove(experiment.c_str());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = run.cpuMs / n;
+    state.counters["cpu_us_per_state"] = 1000.0 * run.cpuMs / n / static_cast<double>(state.range(0));
+    state.counters["wall_ms"] = run.minWallMs;
+}
+BENCHMARK(BM_ChainNamesPerState)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

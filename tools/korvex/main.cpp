@@ -356,9 +356,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvex: cannot write the experiment \"%s\"\n", writeFile.c_str());
         return 1;
     }
+    // Every recorded name is bound to its variable when the run starts, by one
+    // pass over the model's name index; looking each name up here as well
+    // would walk the variable lists once per name.
     std::vector<std::string> names = DeclaredNames(modelFile);
-    for (const std::string& n : names)
-        PlotManagerAcquireVariableData(objects.plots, n.c_str(), GetMemorySpace(objects.model, n.c_str()));
+    for (const std::string& n : names) PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr);
 
     StartSimulation(objects.model, &OnRunDone);
     {
