@@ -117,11 +117,12 @@ BENCHMARK(BM_ChainRunCsvShare)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A few steps of chains of 1k, 4k and 16k states, every state recorded and
 // written: the driver's handling of the recorded names must stay linear in
-// the model size, so the CPU time per state should hardly grow with it.
+// the model size, so the CPU time per state should hardly grow with it. The
+// run times come from the command line, so no experiment is read.
 void BM_ChainNamesPerState(benchmark::State& state)
 {
     const int masses = static_cast<int>(state.range(0)) / 2;
-    const std::string model = GenerateModel(WorkDir(), "chain", masses, "--step 0.001 --finish 0.005");
+    const std::string model = GenerateModel(WorkDir(), "chain", masses);
     if (model.empty()) {
         state.SkipWithError("cannot generate the model");
         return;
@@ -130,7 +131,8 @@ void BM_ChainNamesPerState(benchmark::State& state)
     const std::string csv = WorkDir() + "/names.csv";
     CostSum run;
     for (auto _ : state) {
-        const ProgramCost c = RunProgram({Korvex(), "run", model, "--experiment", experiment, "--csv", csv});
+        const ProgramCost c =
+            RunProgram({Korvex(), "run", model, "--finish", "0.005", "--step", "0.001", "--csv", csv});
         if (c.exitCode != 0) {
             state.SkipWithError("unexpected exit code");
             break;
