@@ -29,14 +29,19 @@ void AdamsBashforth2::Step()
     const int n = problem.StateCount();
     double* x = problem.States();
     const double* f = problem.Rates();
-    const double h = stepSize;
+    const double h = clock.StepTowards(problem.Time(), stepSize, problem.FinishTime());
     if (previousRates.size() < static_cast<std::size_t>(n) + 1) previousRates.assign(static_cast<std::size_t>(n) + 1, 0.0);
     double* p = previousRates.data();
     if (start) {
         for (int i = 0; i < n; ++i) x[i] = x[i] + h * f[i];
         start = 0;
-    } else {
+    } else if (h == stepSize) {
         for (int i = 0; i < n; ++i) x[i] = x[i] + (3.0 * f[i] - p[i]) * h * 0.5;
+    } else {
+        // A shortened last step: the two-step formula for a step r times
+        // the one before.
+        const double r = h / stepSize;
+        for (int i = 0; i < n; ++i) x[i] = x[i] + ((1.0 + 0.5 * r) * f[i] - 0.5 * r * p[i]) * h;
     }
     for (int i = 0; i < n; ++i) p[i] = f[i];
     problem.SetTime(clock.Advance(problem.Time(), h));

@@ -144,7 +144,7 @@ void BackwardEuler::Step()
     const int nI = problem.StateCount();
     const int nD = problem.DependentCount();
     const int n = nI + nD;
-    const double h = stepSize;
+    const double h = clock.StepTowards(problem.Time(), stepSize, problem.FinishTime());
     double* x = problem.States();
     const double* f = problem.Rates();
 

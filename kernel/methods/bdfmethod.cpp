@@ -307,7 +307,8 @@ void BDFMethod::Step()
     IntegrationProblem& problem = Problem();
     if (fixedStepFlag) {
         lastStepSize = fixedStepSize;
-        problem.SetTime(fixedStepClock.Advance(problem.Time(), fixedStepSize));
+        const double h = fixedStepClock.StepTowards(problem.Time(), fixedStepSize, problem.FinishTime());
+        problem.SetTime(fixedStepClock.Advance(problem.Time(), h));
         problem.Evaluate(1);
         return;
     }

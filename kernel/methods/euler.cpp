@@ -22,7 +22,7 @@ void EulerMethod::Step()
     const int n = problem.StateCount();
     double* x = problem.States();
     const double* f = problem.Rates();
-    const double h = stepSize;
+    const double h = clock.StepTowards(problem.Time(), stepSize, problem.FinishTime());
     for (int i = 0; i < n; ++i) x[i] = x[i] + h * f[i];
     problem.SetTime(clock.Advance(problem.Time(), h));
     problem.Evaluate(1);

@@ -154,6 +154,15 @@ double FixedStepClock::Advance(double now, double h)
     return last;
 }
 
+double FixedStepClock::StepTowards(double now, double h, double finish) const
+{
+    const bool continues = count >= 0 && now == last && h == step;
+    const double next = continues ? origin + static_cast<double>(count + 1) * h : now + h;
+    // The same share of a step that the run loop takes as no step to take.
+    if (finish > now && next - finish > 1e-6 * h) return finish - now;
+    return h;
+}
+
 // ---- IntegrationMethod ----
 
 IntegrationMethod::IntegrationMethod(Simulator* simulator) : simulator(simulator), ownProblem(simulator) {}

@@ -27,6 +27,11 @@ class Simulator;
 class FixedStepClock {
 public:
     double Advance(double now, double h);
+    // The step to take from `now`: h, or the rest of the way to `finish`
+    // when a whole step would end beyond it by more than that rounding.
+    // After an event the steps start again from the event's time and no
+    // longer meet the finish time; the last one is shortened to land on it.
+    double StepTowards(double now, double h, double finish) const;
 
 private:
     double origin = 0.0;

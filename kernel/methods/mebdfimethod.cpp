@@ -211,7 +211,8 @@ void MeBDFiMethod::Step()
     IntegrationProblem& p = Problem();
     if (fixedStep) {
         lastStepSize = fixedStepSize;
-        p.SetTime(fixedStepClock.Advance(p.Time(), fixedStepSize));
+        const double h = fixedStepClock.StepTowards(p.Time(), fixedStepSize, p.FinishTime());
+        p.SetTime(fixedStepClock.Advance(p.Time(), h));
         p.Evaluate(1);
         return;
     }

@@ -23,8 +23,8 @@ void RungeKutta2::Step()
     const int n = problem.StateCount();
     double* x = problem.States();
     const double* f = problem.Rates();
-    const double h = stepSize;
     const double t0 = problem.Time();
+    const double h = clock.StepTowards(t0, stepSize, problem.FinishTime());
     if (startStates.size() < static_cast<std::size_t>(n) + 1) startStates.assign(static_cast<std::size_t>(n) + 1, 0.0);
     double* x0 = startStates.data();
     for (int i = 0; i < n; ++i) x0[i] = x[i];

@@ -24,8 +24,8 @@ void RungeKutta4::Step()
     const int n = problem.StateCount();
     double* x = problem.States();
     const double* f = problem.Rates();
-    const double h = stepSize;
     const double t0 = problem.Time();
+    const double h = clock.StepTowards(t0, stepSize, problem.FinishTime());
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     if (startStates.size() < size)
         for (std::vector<double>* v : {&k1, &k2, &k3, &k4, &startStates}) v->assign(size, 0.0);

@@ -13,6 +13,7 @@ namespace {
 
 using namespace enginetest;
 using eventstest::AddProbe;
+using eventstest::BouncingBall;
 using eventstest::PulseTimes;
 using eventstest::RunToEnd;
 using kerneltest::Output;
@@ -199,29 +200,6 @@ TEST_F(Events, ATimeEventBeforeACrossingInTheSameStepGoesFirst)
     EXPECT_NEAR(model.fired[0].times[0], 0.27, s.eventEpsilon);
     EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
 }
-
-// A ball dropped from h0 bounces with restitution e: an event on h (downward)
-// and a reset of v to -e v.
-struct BouncingBall {
-    double minusG = -9.81;
-    double minusE;
-    double pulse = 0.0;
-    double bounced = 0.0;
-
-    BouncingBall(Simulator& s, double h0, double e) : minusE(-e)
-    {
-        s.AllocateStatesAndRates(2, 0, 0, 0);
-        s.GetKorvexInitialStates()[0] = h0;
-        s.GetKorvexInitialStates()[1] = 0.0;
-        double* x = s.GetKorvexIndepStates();
-        double* f = s.GetKorvexIndepRates();
-        s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
-        s.AddDynamicInstruction("mov", &f[1], &minusG, nullptr);
-        s.AddDynamicInstruction("mul", &bounced, &x[1], &minusE);
-        s.AddDynamicInstruction("rst", &pulse, &x[0], nullptr);
-        s.AddDynamicInstruction("resint", &x[1], &pulse, &bounced);
-    }
-};
 
 TEST_F(Events, ABouncingBallHitsTheGroundAtTheAnalyticTimesAndLosesEnergyByTheRestitution)
 {
