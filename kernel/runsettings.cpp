@@ -5,6 +5,7 @@
 // and a line end of CR LF counts as LF.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,13 +37,16 @@ std::string FirstWord(const std::string& line, std::size_t& after)
     return line.substr(start, i - start);
 }
 
-// The value after the key, read as "%lg" / "%d" would read it.
+// The value after the key, read as "%lg" / "%d" would read it. Every
+// setting read here is a time, a tolerance or a count for which NaN and
+// infinity mean nothing (a NaN start time would only be refused when a run
+// starts, and written back as "nan"): they are unreadable values.
 bool ReadDouble(const std::string& line, std::size_t from, double& value)
 {
     const char* begin = line.c_str() + from;
     char* end = nullptr;
     double v = platform::ParseDoubleC(begin, &end);
-    if (end == begin) return false;
+    if (end == begin || !std::isfinite(v)) return false;
     value = v;
     return true;
 }

@@ -133,6 +133,37 @@ TEST_F(RunSettings, UnreadableValuesAreReportedAndUnknownKeysAreLeft)
     EXPECT_EQ(simulator.warp, 0);
 }
 
+TEST_F(RunSettings, NonFiniteNumbersAreUnreadableAndLeaveTheSettingAsItWas)
+{
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"StartTime\tnan", "Error reading Start Time information"},
+        {"StartTime\t-inf", "Error reading Start Time information"},
+        {"FinishTime\tinf", "Error reading Finish Time information"},
+        {"OutputAfterEachTime\tNaN", "Error reading Output After Each Time information"},
+        {"EventEpsilon\tinfinity", "Error reading Event Epsilon information"},
+        {"AlgebraicTolerance\tnan", "Error reading Algebraic Tolerance information"},
+        {"DiscreteSystem\tnan\t\"d\"", "Error reading Discrete System information"},
+    };
+    MyCString name("d");
+    simulator.CreateDiscreteSystem(name, 1);
+    simulator.startTime = 1.5;
+    simulator.finishTime = 7.0;
+    const double before[] = {simulator.startTime, simulator.finishTime, simulator.outputAfterEachTime,
+                             simulator.eventEpsilon, System(simulator, 0)->sampleTime};
+    for (const auto& c : cases) {
+        Outputs().clear();
+        std::istringstream none;
+        EXPECT_EQ(simulator.InterpretExperimentString(none, c.line), 1) << c.line;
+        EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', c.error}})) << c.line;
+    }
+    const double after[] = {simulator.startTime, simulator.finishTime, simulator.outputAfterEachTime,
+                            simulator.eventEpsilon, System(simulator, 0)->sampleTime};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i], before[i]) << i;
+}
+
 TEST_F(RunSettings, ABlockForAnUnknownNameGoesToTheOnlySystem)
 {
     MyCString name("only");
