@@ -264,10 +264,13 @@ int LoadExperimentFile(Model& model, const std::string& file, int part)
     model.GetExperimentFileName(oldFile);
     model.SetExperimentName(file.c_str());
     ReadExperimentText(model, in, part);
-    if (part != 0)
+    if (part != 0) {
         model.SetExperimentName(oldFile.c_str());
-    else
+    } else {
+        // Plots titled by the old experiment are titled by the new one.
+        PlotManagerUpdateTitles(model.GetPlotManager(), file.c_str(), oldFile.c_str());
         model.SetExperimentChanged(0);
+    }
     return 1;
 }
 

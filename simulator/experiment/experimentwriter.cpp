@@ -102,16 +102,23 @@ int WriteExperimentFile(Model& model, const std::string& file, double version)
     if (file.empty()) return 0;
     std::string oldFile;
     model.GetExperimentFileName(oldFile);
-    // Relative data-file names are written against the new file's folder.
+    // Relative data-file names are written against the new file's folder;
+    // plots titled by the experiment take the new name before they are
+    // written, and give it back when the file is not.
     model.SetExperimentName(file.c_str());
+    PlotManagerUpdateTitles(model.GetPlotManager(), file.c_str(), oldFile.c_str());
+    auto restore = [&] {
+        PlotManagerUpdateTitles(model.GetPlotManager(), oldFile.c_str(), file.c_str());
+        model.SetExperimentName(oldFile.c_str());
+    };
     std::ostringstream text;
     if (!WriteExperimentText(model, text, version)) {
-        model.SetExperimentName(oldFile.c_str());
+        restore();
         return 0;
     }
     if (!platform::WriteFileAtomically(file, text.str())) {
         PostLogError("Error opening file");
-        model.SetExperimentName(oldFile.c_str());
+        restore();
         return 0;
     }
     model.SetExperimentChanged(0);
