@@ -92,6 +92,9 @@ function(korvex_add_test name)
   # The tests find their data wherever they are started; the environment
   # variable still overrides it.
   target_compile_definitions(${name} PRIVATE KORVEX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/testdata")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # Test names carry the generated parameter name only, never a printed
+  # value: values of structures print their bytes, pointers included, and
+  # would rename the test in every build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "KORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/testdata")
 endfunction()

@@ -410,14 +410,17 @@ KVX_SIMULATOR_API int EngineIsSimulatorInitialized(int sim)
     });
 }
 
-// Machine code is not generated yet: every list is interpreted, so there is
-// nothing to prepare; the switch is kept for the experiment and the run.
-KVX_SIMULATOR_API void InitializeWarp(int) {}
+KVX_SIMULATOR_API void InitializeWarp(int sim)
+{
+    GuardedExport([&] {
+        if (Simulator* s = SimulatorFromIndex(sim)) s->InitializeWarp();
+    });
+}
 
 KVX_SIMULATOR_API void SetWarpCode(int sim, int on)
 {
     GuardedExport([&] {
-        if (Simulator* s = SimulatorFromIndex(sim)) s->warp = on;
+        if (Simulator* s = SimulatorFromIndex(sim)) s->SetWarp(on);
     });
 }
 

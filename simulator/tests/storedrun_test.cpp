@@ -168,7 +168,7 @@ bool RunAndWait(int model)
 
 // Runs the case twice and describes every recorded variable, oldest run
 // last, after the second run.
-std::vector<std::string> RunCase(const StoredRunCase& c)
+std::vector<std::string> RunCase(const StoredRunCase& c, bool warp = false)
 {
     std::vector<std::string> lines;
     const int sim = CreateSimulator();
@@ -188,6 +188,7 @@ std::vector<std::string> RunCase(const StoredRunCase& c)
         if (!*c.experiment) SetStep(GetIntegrationMethod(methods[i]), 0.01);
     }
     if (!*c.experiment) InitializeSimulatorTime(sim, 0.0, c.finish);
+    if (warp) SetWarpCode(sim, 1);
     std::vector<std::string> names = DeclaredNames(modelFile);
     for (const std::string& n : names) PlotManagerAcquireVariableData(plots, n.c_str(), GetMemorySpace(model, n.c_str()));
     EXPECT_TRUE(RunAndWait(model));
@@ -223,6 +224,15 @@ std::map<std::string, std::vector<std::string>> ReadStored()
 
 class StoredRunTest : public simtest::TablesTest, public ::testing::WithParamInterface<StoredRunCase> {};
 
+void ExpectStored(const StoredRunCase& c, const std::vector<std::string>& lines)
+{
+    static const std::map<std::string, std::vector<std::string>> stored = ReadStored();
+    const auto found = stored.find(c.label);
+    ASSERT_NE(found, stored.end()) << "no stored run for " << c.label;
+    ASSERT_EQ(lines.size(), found->second.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], found->second[i]);
+}
+
 TEST_P(StoredRunTest, RecordsTheStoredValues)
 {
     const StoredRunCase& c = GetParam();
@@ -232,11 +242,17 @@ TEST_P(StoredRunTest, RecordsTheStoredValues)
         for (const std::string& l : lines) file << l << '\n';
         return;
     }
-    static const std::map<std::string, std::vector<std::string>> stored = ReadStored();
-    const auto found = stored.find(c.label);
-    ASSERT_NE(found, stored.end()) << "no stored run for " << c.label;
-    ASSERT_EQ(lines.size(), found->second.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], found->second[i]);
+    ExpectStored(c, lines);
+}
+
+// Warp mode runs the lists as machine code where the machine has a compiler
+// and must record the very same bits.
+TEST_P(StoredRunTest, RecordsTheStoredValuesInWarpMode)
+{
+    const StoredRunCase& c = GetParam();
+    if (std::getenv("KORVEX_STORE_RUNS")) GTEST_SKIP() << "storing runs";
+    const std::vector<std::string> lines = RunCase(c, true);
+    ExpectStored(c, lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, StoredRunTest, ::testing::ValuesIn(kCases),
