@@ -8,6 +8,13 @@
 
 #include "linear/linearsystem.h"
 #include "simulator/linearsystems/frequencyresponse.h"
+#include "simulator/linearsystems/margins.h"
+
+class BodePlot;
+class GraphPlot;
+class NicholsPlot;
+class NyquistPlot;
+class Plot;
 
 class LinearSubSystem {
 public:
@@ -19,7 +26,42 @@ public:
     void ResetToUnity();
     linearsystems::FrequencyResponse& Response() { return response; }
 
+    // Plots (owned by the plot manager). Binding names the curves' data
+    // after the sub-system: "<name> frequency", "<name> amplitude", ...
+    void SetStepResponsePlot(GraphPlot* plot);
+    void SetBodePlot(BodePlot* plot);
+    void SetNyquistPlot(NyquistPlot* plot);
+    void SetNicholsPlot(NicholsPlot* plot);
+    GraphPlot* GetStepResponsePlot() const { return stepPlot; }
+    BodePlot* GetBodePlot() const { return bodePlot; }
+    NyquistPlot* GetNyquistPlot() const { return nyquistPlot; }
+    NicholsPlot* GetNicholsPlot() const { return nicholsPlot; }
+    bool HasFrequencyPlot() const { return bodePlot || nyquistPlot || nicholsPlot; }
+    int ShowsPlot(const Plot* plot) const;
+    // The plot is being deleted.
+    void ForgetPlot(const Plot* plot);
+
+    // Clears the bound plots' markers and adds the margins and peak of the
+    // current response.
+    void RecomputeMarkers(const linearsystems::Units& units, const linearsystems::MarkerFlags& flags);
+    // Load the response into the recorded variables the bound plots show,
+    // with axis labels and scales for the units.
+    void PushFrequencyData(const linearsystems::Units& units);
+    // The name of one of the sub-system's recorded variables.
+    std::string VariableName(const char* what) const { return name + " " + what; }
+
 private:
+    void PushBodeData(const linearsystems::Units& units);
+    void PushNyquistData();
+    void PushNicholsData(const linearsystems::Units& units);
+    // Loads the values into the newest run of the recorded variable.
+    void Load(Plot* plot, const char* what, const std::vector<double>& values) const;
+
+    GraphPlot* stepPlot = nullptr;
+    BodePlot* bodePlot = nullptr;
+    NyquistPlot* nyquistPlot = nullptr;
+    NicholsPlot* nicholsPlot = nullptr;
+
     std::string name;
     std::unique_ptr<LinearSystem> system;
     int rootLocusAllowed;

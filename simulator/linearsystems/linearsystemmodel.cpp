@@ -212,7 +212,14 @@ void LinearSystemModel::Recalculate(int full)
 {
     if (full) CalculateLoopFunctions();
     for (int slot = 0; slot < kSlots; ++slot)
-        if (slots[slot] && !slots[slot]->Response().frequency.empty()) CalculateFrequencyResponse(slot);
+        if (slots[slot] && (slots[slot]->HasFrequencyPlot() || !slots[slot]->Response().frequency.empty()))
+            CalculateFrequencyResponse(slot);
+}
+
+void LinearSystemModel::RecomputeMarkers()
+{
+    for (auto& s : slots)
+        if (s) s->RecomputeMarkers(units, markers);
 }
 
 int LinearSystemModel::CalculateFrequencyResponse(int slot, linearsystems::MarkerSink* sink)
@@ -228,6 +235,10 @@ int LinearSystemModel::CalculateFrequencyResponse(int slot, linearsystems::Marke
     }
     if (!linearsystems::CalculateFrequencyResponse(s->System(), lo, hi, units, s->Response())) return 0;
     if (sink) linearsystems::AddMarkers(s->Response(), units, markers, *sink);
+    if (s->HasFrequencyPlot()) {
+        s->RecomputeMarkers(units, markers);
+        s->PushFrequencyData(units);
+    }
     return 1;
 }
 

@@ -50,9 +50,12 @@ public:
     // 0 when they cannot be formed.
     int CalculateLoopFunctions();
     void Recalculate(int full);
+    // After a change of the marker flags.
+    void RecomputeMarkers();
 
     // The frequency response of a slot over the model's range, and its
-    // markers to the sink when one is given.
+    // markers to the sink when one is given; the slot's bound plots get
+    // the data and markers.
     int CalculateFrequencyResponse(int slot, linearsystems::MarkerSink* sink = nullptr);
     // Stores the range; the unit follows inHz, and data already computed
     // are computed again in the new unit.

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "kernel/simulator.h"
 #include "simulator/linearisation/linearisation.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
@@ -106,6 +107,35 @@ TEST_F(LinearisationTest, PendulumAroundBothEquilibria)
         EXPECT_NEAR(c[0], 1, 1e-8);
         AfterCalculationOfABCD(model, 0, 0, 0, 0, 0);
     }
+}
+
+TEST_F(LinearisationTest, AlgebraicLoopIsEliminated)
+{
+    // x' = -x + a with the loop a = g = a/2 + x^2 + u, so a = 2 x^2 + 2 u;
+    // y = a + x. At x0: A = 4 x0 - 1, B = 2, C = 4 x0 + 1, D = 2.
+    double u = 0.1, y = 0, half = 0.5;
+    ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 1, 0), 1);
+    Simulator* s = SimulatorFromIndex(sim);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->GetRealNrAlgLoop(), 1);
+    double* loopIn = s->GetRealAlgLoopIn();
+    double* loopOut = s->GetRealAlgLoopOut();
+    Dyn("mul", &t[0], &half, &loopIn[0]);
+    Dyn("mul", &t[1], &X()[0], &X()[0]);
+    Dyn("add", &t[2], &t[0], &t[1]);
+    Dyn("add", &loopOut[0], &t[2], &u);
+    Dyn("sub", &Xdot()[0], &loopIn[0], &X()[0]);
+    Dyn("add", &y, &loopIn[0], &X()[0]);
+    const double x0 = 1.5;
+    X()[0] = x0;
+    loopIn[0] = 2 * x0 * x0 + 2 * u;
+    ASSERT_EQ(Linearise(2, &u, &y), 1);
+    EXPECT_NEAR(a[0], 4 * x0 - 1, 1e-6);
+    EXPECT_NEAR(b[0], 2, 1e-6);
+    EXPECT_NEAR(c[0], 4 * x0 + 1, 1e-6);
+    EXPECT_NEAR(d, 2, 1e-6);
+    AfterCalculationOfABCD(model, 0, 0, 0, 0, 0);
+    EXPECT_EQ(X()[0], x0);
 }
 
 TEST_F(LinearisationTest, TwoInputTwoOutputPairs)
