@@ -151,7 +151,8 @@ int Help()
                     r.fixedStep ? "step size (default 0.01)" : "initial step size (default: the method's own)");
     std::fputs("--step H        a positive step size, as listed for each method\n"
                "--plot FILE     also draws the recorded variables against time into FILE\n"
-               "                (.png, .pdf or .svg)\n"
+               "                (.png, .pdf or .svg); with an experiment that specifies\n"
+               "                plots, its graph plots go to FILE, FILE-2, FILE-3, ...\n"
                "--plot-size WxH the picture's size in pixels (default 640x480)\n"
                "\n"
                "Exit code: 0 when the run ended at the finish time, 1 when the model did\n"

@@ -52,9 +52,63 @@ bool IsPlotFileName(const std::string& file)
     return ext == "png" || ext == "pdf" || ext == "svg";
 }
 
+namespace {
+
+// Draws one plot at the given size into the file, by its extension.
+bool DrawPlotToFile(int plot, const std::string& file, int width, int height)
+{
+    PlotSetBounds(plot, 0, 0, width, height);
+    const std::string ext = Extension(file);
+    bool ok = false;
+    if (ext == "png") {
+        auto dc = draw::CreateImageDC(width, height);
+        DrawFromDC(plot, dc.get());
+        ok = dc->Raster()->SavePng(file);
+    } else if (ext == "pdf" || ext == "svg") {
+        std::shared_ptr<draw::CairoSurface> surface = ext == "pdf" ? draw::CreatePdfSurface(file, width, height, 96)
+                                                                   : draw::CreateSvgSurface(file, width, height, 96);
+        if (surface) {
+            auto dc = draw::CreateVectorDC(surface, draw::MetricsFor(width, height, 96), draw::DeviceKind::Printer);
+            if (dc) {
+                DrawFromDC(plot, dc.get());
+                ok = surface->Finish();
+            }
+        }
+    }
+    if (!ok) std::fprintf(stderr, "korvex: cannot write the plot \"%s\"\n", file.c_str());
+    return ok;
+}
+
+// The file of the n-th plot (from 0): the given name for the first, the
+// name with "-2", "-3", ... before its extension for the others.
+std::string NthPlotFile(const std::string& file, int n)
+{
+    if (n == 0) return file;
+    const std::size_t dot = file.find_last_of('.');
+    return file.substr(0, dot) + "-" + std::to_string(n + 1) + file.substr(dot);
+}
+
+}  // namespace
+
 bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, const std::string& modelFile,
                  const std::string& file, int width, int height)
 {
+    // The experiment's own graph plots, when it has any, drawn as it
+    // specifies them.
+    std::vector<int> specified;
+    for (int n = 0;; ++n) {
+        const int plot = PlotManagerGraphPlotIndex(plotManager, n);
+        if (plot < 0) break;
+        specified.push_back(plot);
+    }
+    if (!specified.empty()) {
+        PlotManagerAutoScale(plotManager);
+        bool ok = true;
+        for (std::size_t n = 0; n < specified.size(); ++n)
+            ok = DrawPlotToFile(specified[n], NthPlotFile(file, static_cast<int>(n)), width, height) && ok;
+        return ok;
+    }
+
     const int plot = PlotManagerCreateGraphPlot(plotManager);
     if (plot < 0) {
         std::fprintf(stderr, "korvex: cannot create the plot\n");
@@ -74,26 +128,7 @@ bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, const s
     // One Y axis for all curves, fitted to all of them.
     PlotSetSharedYAxis(plot, 1);
     PlotManagerAutoScale(plotManager);
-    PlotSetBounds(plot, 0, 0, width, height);
-
-    const std::string ext = Extension(file);
-    bool ok = false;
-    if (ext == "png") {
-        auto dc = draw::CreateImageDC(width, height);
-        DrawFromDC(plot, dc.get());
-        ok = dc->Raster()->SavePng(file);
-    } else if (ext == "pdf" || ext == "svg") {
-        std::shared_ptr<draw::CairoSurface> surface = ext == "pdf" ? draw::CreatePdfSurface(file, width, height, 96)
-                                                                   : draw::CreateSvgSurface(file, width, height, 96);
-        if (surface) {
-            auto dc = draw::CreateVectorDC(surface, draw::MetricsFor(width, height, 96), draw::DeviceKind::Printer);
-            if (dc) {
-                DrawFromDC(plot, dc.get());
-                ok = surface->Finish();
-            }
-        }
-    }
+    const bool ok = DrawPlotToFile(plot, file, width, height);
     PlotManagerClearGraphPlot(plotManager, plot);
-    if (!ok) std::fprintf(stderr, "korvex: cannot write the plot \"%s\"\n", file.c_str());
     return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The run's picture: the recorded variables against time in one graph
+// The run's picture: the graph plots of the experiment's plot
+// specifications, or else the recorded variables against time in one graph
 // plot, drawn through the exported plot functions and saved as PNG, PDF or
 // SVG by the file's extension.
 
@@ -10,7 +11,8 @@
 bool ParsePlotSize(const char* text, int& width, int& height);
 // The extension (.png, .pdf, .svg, any case) is one the driver can write.
 bool IsPlotFileName(const std::string& file);
-// Draws and saves, titled with the model file's base name; false after
+// Draws and saves; the experiment's plots go to FILE, FILE-2.ext, ...; the
+// default plot is titled with the model file's base name. False after
 // saying why on stderr.
 bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, const std::string& modelFile,
                  const std::string& file, int width, int height);

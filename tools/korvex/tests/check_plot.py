@@ -78,4 +78,50 @@ r = run("run", model, "--finish", "1", "--csv", os.path.join(workdir, "plot.csv"
         os.path.join(workdir, "no such folder", "plot.png"))
 check(r.returncode == 1 and "cannot write the plot" in r.stderr, f"unwritable plot exits {r.returncode}")
 
+# An experiment that specifies two graph plots: each is drawn as specified,
+# the first into the file given, the second into the file with "-2".
+def graph_block(title, variable, colour):
+    keys = [("UseWindowsDefaultColors", "1"), ("BGColor", "12632256"), ("DrawGrid", "1"),
+            ("GridColor", "15780518"), ("XTicks", "10"), ("YTicks", "10"), ("ZTicks", "10"),
+            ("PlotBGColor", "16777215"), ("XLinear", "1"), ("YLinear", "1"), ("ZLinear", "1"),
+            ("ShowPlotTitle", "1"), ("TitlePosition", "1"), ("ShowTitle", "1"), ("Title", f'"{title}"'),
+            ("TitleColor", "0"), ("LabelColor", "0"), ("ValuesColor", "0"), ("ShowXValues", "1"),
+            ("Use3DLook", "1")]
+    for font in ("Title", "Values", "Label"):
+        keys += [(font + "Height", "16"), (font + "PitchFamily", "34"), (font + "FontName", '"Arial"'),
+                 (font + "Weight", "400"), (font + "Italic", "0"), (font + "Underline", "0"),
+                 (font + "StrikeOut", "0")]
+    keys += [("SharedXAxis", "1"), ("SharedYAxis", "1"), ("SharedZAxis", "0")]
+    lines = ["GraphPlot"] + [f"{k}\t{v}" for k, v in keys]
+    lines += ["1", "Minimum\t0", "Maximum\t10", "Linear\t1", "Scaling\t3", 'Label\t"time"',
+              "1", "Minimum\t-2", "Maximum\t2", "Linear\t1", "Scaling\t1", f'Label\t"{variable}"', "0",
+              "1", f"LineColor\t{colour}", "LineStyle\t0", f"TickColor\t{colour}", "TickStyle\t5\t10",
+              "LineThickness\t1", "LineOrder\t1", "ShowYValues\t1", "ShowXUnit\t1", "ShowYUnit\t1",
+              'TRUE\t"time"', f'TRUE\t"{variable}"', "FALSE"]
+    return "\n".join(lines)
+
+
+experiment = open(os.path.splitext(model)[0] + ".exp").read()
+head, rest = experiment.split("[Plot Specifications]\n", 1)
+rest = rest[rest.index("\n\n"):]
+specs = "\n".join(['2', '"x"', '"v"', "2", graph_block("Position", "x", 255), graph_block("Velocity", "v", 32768)])
+plotted = os.path.join(workdir, "plotted.exp")
+with open(plotted, "w") as f:
+    f.write(head + "[Plot Specifications]\n" + specs + rest)
+first, second = os.path.join(workdir, "specified.png"), os.path.join(workdir, "specified-2.png")
+for path in (first, second):
+    if os.path.exists(path):
+        os.remove(path)
+r = run("run", model, "--experiment", plotted, "--csv", os.path.join(workdir, "plot.csv"), "--plot", first,
+        "--plot-size", "320x200")
+check(r.returncode == 0, f"--plot with plot specifications exits {r.returncode}: {r.stderr}")
+for path, colour in ((first, (255, 0, 0)), (second, (0, 128, 0))):
+    check(os.path.exists(path), f"{path} was not written")
+    if os.path.exists(path):
+        w, h, rows = png_pixels(path)
+        colours = {p for row in rows for p in row}
+        check((w, h) == (320, 200), f"{path} size {w}x{h}")
+        check(colour in colours, f"{path} has no pixel of its curve's colour {colour}")
+        check((255, 0, 255) not in colours, f"{path} is the default plot, not the specified one")
+
 finish()
