@@ -15,6 +15,7 @@ class GraphPlot;
 class NicholsPlot;
 class NyquistPlot;
 class Plot;
+class PoleZeroPlot;
 
 class LinearSubSystem {
 public:
@@ -32,10 +33,15 @@ public:
     void SetBodePlot(BodePlot* plot);
     void SetNyquistPlot(NyquistPlot* plot);
     void SetNicholsPlot(NicholsPlot* plot);
+    // Poles and zeros as points (the root-locus branches are not bound yet).
+    void SetPoleZeroPlot(PoleZeroPlot* plot);
+    // Loads the poles followed by the zeros and hands them to the plot.
+    void PushPoleZeroData(int discrete);
     GraphPlot* GetStepResponsePlot() const { return stepPlot; }
     BodePlot* GetBodePlot() const { return bodePlot; }
     NyquistPlot* GetNyquistPlot() const { return nyquistPlot; }
     NicholsPlot* GetNicholsPlot() const { return nicholsPlot; }
+    PoleZeroPlot* GetPoleZeroPlot() const { return poleZeroPlot; }
     bool HasFrequencyPlot() const { return bodePlot || nyquistPlot || nicholsPlot; }
     int ShowsPlot(const Plot* plot) const;
     // The plot is being deleted.
@@ -61,6 +67,7 @@ private:
     BodePlot* bodePlot = nullptr;
     NyquistPlot* nyquistPlot = nullptr;
     NicholsPlot* nicholsPlot = nullptr;
+    PoleZeroPlot* poleZeroPlot = nullptr;
 
     std::string name;
     std::unique_ptr<LinearSystem> system;

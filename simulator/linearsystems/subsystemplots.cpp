@@ -10,6 +10,7 @@
 #include "simulator/plots/nicholsplot.h"
 #include "simulator/plots/nyquistplot.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/polezeroplot.h"
 #include "simulator/plots/samplearray.h"
 
 namespace {
@@ -119,7 +120,7 @@ void LinearSubSystem::SetNicholsPlot(NicholsPlot* plot)
 int LinearSubSystem::ShowsPlot(const Plot* plot) const
 {
     if (!plot) return 0;
-    return plot == stepPlot || plot == bodePlot || plot == nyquistPlot || plot == nicholsPlot;
+    return plot == stepPlot || plot == bodePlot || plot == nyquistPlot || plot == nicholsPlot || plot == poleZeroPlot;
 }
 
 void LinearSubSystem::ForgetPlot(const Plot* plot)
@@ -129,6 +130,7 @@ void LinearSubSystem::ForgetPlot(const Plot* plot)
     if (plot == bodePlot) bodePlot = nullptr;
     if (plot == nyquistPlot) nyquistPlot = nullptr;
     if (plot == nicholsPlot) nicholsPlot = nullptr;
+    if (plot == poleZeroPlot) poleZeroPlot = nullptr;
 }
 
 void LinearSubSystem::RecomputeMarkers(const linearsystems::Units& units, const linearsystems::MarkerFlags& flags)
@@ -187,4 +189,43 @@ void LinearSubSystem::PushNicholsData(const linearsystems::Units& units)
     nicholsPlot->radians = units.degrees ? 0 : 1;
     nicholsPlot->SetXLinear(1);
     nicholsPlot->SetYLinear(units.decibels);
+}
+
+void LinearSubSystem::SetPoleZeroPlot(PoleZeroPlot* plot)
+{
+    if (plot == poleZeroPlot) return;
+    poleZeroPlot = plot;
+    if (!plot || plot->GetCurves().empty()) return;
+    plot->ResetCurveIds();
+    while (plot->GetCurves().size() > 1) plot->DeleteCurve(plot->GetCurves().back());
+    const int id = plot->GetCurveAt(0)->GetId();
+    plot->SetXVariable(id, VariableName("RePoleZero"), nullptr);
+    plot->SetYVariable(id, VariableName("ImPoleZero"), nullptr);
+    plot->SetShowTitle(1);
+    plot->SetTitle(name + " : Pole Zero Plot");
+}
+
+void LinearSubSystem::PushPoleZeroData(int discrete)
+{
+    if (!poleZeroPlot) return;
+    std::vector<Complex> poles, zeros;
+    std::vector<double> re, im;
+    for (auto [from, to] : {std::pair{system->GetPoles(), &poles}, std::pair{system->GetZeros(), &zeros}})
+        for (int i = 0; i < from->GetSize(); ++i)
+            if (const Complex* c = (*from)[i]) {
+                to->push_back(*c);
+                re.push_back(c->re);
+                im.push_back(c->im);
+            }
+    Load(poleZeroPlot, "RePoleZero", re);
+    Load(poleZeroPlot, "ImPoleZero", im);
+    LabelFirstCurve(*poleZeroPlot, "Re", "Im");
+    if (Curve* first = poleZeroPlot->GetCurveAt(0)) {
+        first->SetLineStyle(Curve::kNoLine);
+        first->SetTickStyle(Curve::kNoTick);
+    }
+    poleZeroPlot->SetPolesAndZeros(poles, zeros);
+    poleZeroPlot->SetXLinear(1);
+    poleZeroPlot->SetYLinear(1);
+    poleZeroPlot->SetDiscrete(discrete);
 }

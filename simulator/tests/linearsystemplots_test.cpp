@@ -19,6 +19,7 @@
 #include "simulator/plots/nicholsplot.h"
 #include "simulator/plots/nyquistplot.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/polezeroplot.h"
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
@@ -178,6 +179,33 @@ TEST_F(LinearSystemPlotsTest, ForgottenPlotsGetNothing)
     loop.RecomputeMarkers(units, linearsystems::MarkerFlags{});
     EXPECT_TRUE(nyquist->Markers().gain.empty());
     EXPECT_EQ(bode->Gain().Markers().gain.size(), 1u);
+}
+
+TEST_F(LinearSystemPlotsTest, PolesThenZerosAsPoints)
+{
+    // (s + 2) / (s^2 + 2 s + 5): poles -1 +- 2j, zero -2.
+    LinearSubSystem plant{"Plant", 1};
+    double num[] = {0, 1, 2}, den[] = {1, 2, 5};
+    ASSERT_EQ(plant.System().SetTransferPolynoms(num, den, 2, 0), 1);
+    auto* pz = static_cast<PoleZeroPlot*>(manager.CreatePoleZeroPlot());
+    if (pz->GetCurves().empty()) pz->AddCurve();
+    plant.SetPoleZeroPlot(pz);
+    plant.PushPoleZeroData(0);
+    EXPECT_EQ(pz->Title(), "Plant : Pole Zero Plot");
+    EXPECT_EQ(plant.ShowsPlot(pz), 1);
+    const VariableData* re = manager.GetVariableDataList().Find("Plant RePoleZero");
+    const VariableData* im = manager.GetVariableDataList().Find("Plant ImPoleZero");
+    ASSERT_TRUE(re && im);
+    ASSERT_EQ(re->GetRun(0)->GetSize(), 3);
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 3; ++i) points.push_back({(*re->GetRun(0))[i], std::fabs((*im->GetRun(0))[i])});
+    EXPECT_NEAR(points[0].first, -1, 1e-9);
+    EXPECT_NEAR(points[0].second, 2, 1e-9);
+    EXPECT_NEAR(points[1].first, -1, 1e-9);
+    EXPECT_NEAR(points[2].first, -2, 1e-9);  // the zero after the poles
+    EXPECT_NEAR(points[2].second, 0, 1e-9);
+    EXPECT_EQ(pz->GetCurveAt(0)->GetLineStyle(), Curve::kNoLine);
+    Save(*pz, "linearsystem_polezero.png");
 }
 
 TEST_F(LinearSystemPlotsTest, RenderedPictures)
