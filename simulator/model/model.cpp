@@ -10,6 +10,7 @@
 #include "korvex/version.h"
 #include "kernel/simulator.h"
 #include "platform/profile.h"
+#include "platform/scene3d/messages.h"
 #include "platform/texttable.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
@@ -204,6 +205,9 @@ int Model::SetSimulatorAndPlotManager(int sim, int pm)
         Simulator::SetMessageFunction(&PostLogText);
         Simulator::SetErrorMessageFunction(&PostLogError);
         Simulator::SetWarningMessageFunction(&PostLogWarning);
+        scene3d::SetD3DPlotMessageCallback(&PostLogText);
+        scene3d::SetD3DPlotErrorMessageCallback(&PostLogError);
+        scene3d::SetD3DPlotWarningMessageCallback(&PostLogWarning);
         s->SetExplicitEndSimulation(explicitEnd);
         SetWarpCode(sim, fastMode);
     }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -156,8 +157,20 @@ public:
     const std::vector<int>& GetGraphPlots() const { return graphPlots; }
     // Plot -1: the model's only plot.
     void AddVariableToPlot(const std::string& variable, int plot);
-    // 3-D animation plots do not exist yet: -1, with a message.
+    // 3-D animation plots. A new one takes over the settings of the last
+    // one cleared, once.
     int CreateD3DPlot();
+    void ClearD3DPlot(int plot);
+    void RegisterD3DPlotWindowHandle(int plot, platform::HWND window);
+    // During a run the rectangle waits for the model thread's next sample.
+    void D3DPlotSetBounds(int plot, int left, int top, int right, int bottom);
+    void DrawD3DPlot(int plot);
+    void ActivateD3DPlot(int plot, int active);
+    void D3DPlotNextCamera(int plot);
+    int GetNthD3DPlotId(int n);
+    const std::string& GetLastD3DPlotSettings() const { return lastD3DPlotSettings; }
+    // Model thread, holding the lock: a rectangle deferred during the run.
+    void ApplyPendingD3DPlotBounds();
 
     // ---- Recorded runs ----
     void CreateNewRun();
@@ -319,6 +332,15 @@ private:
     unsigned runStartTick = 0;
     int multipleRunTimeMs = 0;
     int fastMode = 0;
+
+    // The settings text of the last cleared 3-D plot ("D3DPlot ...").
+    std::string lastD3DPlotSettings;
+    // A 3-D window's rectangle that arrived during a run; the mutex only
+    // keeps the four numbers together (the global lock is not taken).
+    std::mutex pendingBoundsMutex;
+    int pendingBoundsSet = 0;
+    int pendingBoundsPlot = -1;
+    int pendingBoundsLeft = 0, pendingBoundsTop = 0, pendingBoundsRight = 0, pendingBoundsBottom = 0;
 
     std::unique_ptr<CMultipleRun> multipleRun;
     std::unique_ptr<DataFileManager> dataFiles;

@@ -517,6 +517,7 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
 void Model::RecordOutputPoint()
 {
     unitProxies->Refresh();
+    ApplyPendingD3DPlotBounds();
     PlotManagerRecordValues(plotManager);
     dataFiles->WriteRow();
     ++outputPoints;

@@ -12,7 +12,6 @@
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
-#include "simulator/scene3d/d3dplotexports.h"
 
 namespace {
 
@@ -159,17 +158,4 @@ void Model::AddVariableToPlot(const std::string& variable, int plot)
     else
         AddElementCurves(plot, *v, variable);
     PlotRedraw(plot);
-}
-
-int Model::CreateD3DPlot()
-{
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return -1;
-    const int plot = PlotManagerCreateD3DPlot(plotManager);
-    if (plot < 0) return -1;
-    if (Plot* p = GetD3DPlot(plot)) {
-        p->AutoScale();
-        p->Redraw();
-    }
-    return plot;
 }
