@@ -61,17 +61,10 @@ TEST_F(ModelPlotOpsTest, DrawPlotDrawsUnderTheLockAndSkipsWhileARunStepHoldsIt)
     PlotRegisterWindowHandle(plot, window);
     PlotSetBounds(plot, 0, 0, 200, 120);
 
-    std::atomic<bool> held{false}, release{false};
-    std::thread step([&] {
-        platform::SingleLock lock(GlobalSimulationMutex(), true);
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    simtest::WhileAnotherThreadHoldsTheLock([&] {
+        M().DrawPlot(plot);
+        EXPECT_EQ(draw::GetWindowSurface(window), nullptr);  // nothing drawn
     });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    M().DrawPlot(plot);
-    EXPECT_EQ(draw::GetWindowSurface(window), nullptr);  // nothing drawn
-    release = true;
-    step.join();
     M().DrawPlot(plot);
     auto surface = draw::GetWindowSurface(window);
     ASSERT_NE(surface, nullptr);

@@ -135,17 +135,10 @@ TEST_F(ModelPlots3DTest, DrawingIsSkippedWhileARunStepHoldsTheLock)
     const platform::HWND window = platform::CreateWindow(desc);
     M().RegisterD3DPlotWindowHandle(plot, window);
     M().D3DPlotSetBounds(plot, 0, 0, 32, 32);
-    std::atomic<bool> held{false}, release{false};
-    std::thread step([&] {
-        platform::SingleLock lock(GlobalSimulationMutex(), true);
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    simtest::WhileAnotherThreadHoldsTheLock([&] {
+        M().DrawD3DPlot(plot);
+        EXPECT_EQ(p->GetScene().GetCurrentCamera(), nullptr);  // never painted
     });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    M().DrawD3DPlot(plot);
-    EXPECT_EQ(p->GetScene().GetCurrentCamera(), nullptr);  // never painted
-    release = true;
-    step.join();
     M().DrawD3DPlot(plot);
     EXPECT_NE(p->GetScene().GetCurrentCamera(), nullptr);
     M().ClearD3DPlot(plot);

@@ -87,17 +87,10 @@ TEST_F(ModelPlotsTest, ZoomIsSkippedWhileARunStepHoldsTheLock)
     const int plot = M().CreateGraphPlot();
     Axis* x = GraphPlotFromIndex(plot)->XAxes()[0];
     const double before = x->GetMaximum();
-    std::atomic<bool> held{false}, release{false};
-    std::thread step([&] {
-        platform::SingleLock lock(GlobalSimulationMutex(), true);
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    simtest::WhileAnotherThreadHoldsTheLock([&] {
+        M().ZoomOut(plot);
+        EXPECT_EQ(x->GetMaximum(), before);
     });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    M().ZoomOut(plot);
-    EXPECT_EQ(x->GetMaximum(), before);
-    release = true;
-    step.join();
     M().ZoomOut(plot);
     EXPECT_GT(x->GetMaximum(), before);
 }

@@ -58,19 +58,12 @@ TEST(PlotManagerDrawing, DrawFromDCWaitsForARunStepOnlyBriefly)
     const int pm = CreatePlotManager();
     const int plot = PlotManagerCreateGraphPlot(pm);
     PlotSetBounds(plot, 0, 0, 200, 100);
-    std::atomic<bool> held{false}, release{false};
-    std::thread step([&] {
-        platform::SingleLock lock(GlobalSimulationMutex(), true);
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto list = std::make_shared<draw::DisplayList>();
     auto dc = draw::CreateRecordingDC(list, draw::DeviceKind::Screen);
-    DrawFromDC(plot, dc.get());
-    EXPECT_TRUE(list->Items().empty());
-    release = true;
-    step.join();
+    simtest::WhileAnotherThreadHoldsTheLock([&] {
+        DrawFromDC(plot, dc.get());
+        EXPECT_TRUE(list->Items().empty());
+    });
     DrawFromDC(plot, dc.get());
     EXPECT_FALSE(list->Items().empty());
     ClearPlotManager(pm);

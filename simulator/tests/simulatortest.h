@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
+#include "platform/simulationlock.h"
 #include "simulator/app/messagelog.h"
+#include "simulator/app/simulatorapp.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/simulatorexports.h"
 
@@ -68,6 +73,23 @@ protected:
     bool timed = true;
     int sim = -1, model = -1;
 };
+
+// Calls whileHeld while another thread holds the simulation lock, as a run
+// step does, and returns once that thread has let it go.
+template <class F>
+void WhileAnotherThreadHoldsTheLock(F whileHeld)
+{
+    std::atomic<bool> held{false}, release{false};
+    std::thread step([&] {
+        platform::SingleLock lock(GlobalSimulationMutex(), true);
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    whileHeld();
+    release = true;
+    step.join();
+}
 
 // The last line of the message log, without its line end.
 inline std::string LastLogLine()
