@@ -214,6 +214,8 @@ void LinearSystemModel::Recalculate(int full)
     for (int slot = 0; slot < kSlots; ++slot)
         if (slots[slot] && (slots[slot]->HasFrequencyPlot() || !slots[slot]->Response().frequency.empty()))
             CalculateFrequencyResponse(slot);
+    for (auto& s : slots)
+        if (s) s->PushPoleZeroData(discrete);
 }
 
 void LinearSystemModel::RecomputeMarkers()

@@ -12,6 +12,8 @@
 #include "platform/draw/rasterimage.h"
 #include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/linearsystems/linearsubsystem.h"
+#include "simulator/linearsystems/linearsystemmodel.h"
+#include "simulator/model/modelexports.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/curve.h"
@@ -23,6 +25,8 @@
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
+
+KVX_SIMULATOR_API int CreateLinearSystemModel();
 
 namespace {
 
@@ -206,6 +210,30 @@ TEST_F(LinearSystemPlotsTest, PolesThenZerosAsPoints)
     EXPECT_NEAR(points[2].second, 0, 1e-9);
     EXPECT_EQ(pz->GetCurveAt(0)->GetLineStyle(), Curve::kNoLine);
     Save(*pz, "linearsystem_polezero.png");
+}
+
+TEST_F(LinearSystemPlotsTest, ModelRefillsItsSubSystemsPlots)
+{
+    const int model = CreateLinearSystemModel();
+    LinearSystemModel* m = LinearSystemModelFromIndex(model);
+    ASSERT_NE(m, nullptr);
+    auto* pz = static_cast<PoleZeroPlot*>(manager.CreatePoleZeroPlot());
+    if (pz->GetCurves().empty()) pz->AddCurve();
+    m->GetSubSystem(LinearSystemModel::Plant)->SetPoleZeroPlot(pz);
+    m->GetSubSystem(LinearSystemModel::Plant)->SetBodePlot(bode);
+    double num[] = {0, 3}, den[] = {1, 2};  // 3 / (s + 2)
+    ASSERT_EQ(m->SetTransferPolynoms(num, den, 1, 0), 1);
+    const VariableData* re = manager.GetVariableDataList().Find("Linear System RePoleZero");
+    ASSERT_NE(re, nullptr);
+    ASSERT_EQ(re->GetRun(0)->GetSize(), 1);
+    EXPECT_NEAR((*re->GetRun(0))[0], -2, 1e-9);
+    const VariableData* amp = manager.GetVariableDataList().Find("Linear System amplitude");
+    ASSERT_NE(amp, nullptr);
+    ASSERT_GT(amp->GetRun(0)->GetSize(), 0);
+    EXPECT_NEAR((*amp->GetRun(0))[0], 20 * std::log10(1.5), 1e-3);  // DC gain 3/2
+    m->GetSubSystem(LinearSystemModel::Plant)->ForgetPlot(pz);
+    m->GetSubSystem(LinearSystemModel::Plant)->ForgetPlot(bode);
+    ClearModel(model);
 }
 
 TEST_F(LinearSystemPlotsTest, RenderedPictures)
