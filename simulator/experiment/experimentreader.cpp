@@ -170,6 +170,7 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
     if (plots >= 0) {
         std::vector<int> newPlots;
         PlotManagerReadPlots(plots, &newPlots, &in, kExperimentVersion);
+        model.AddGraphPlots(newPlots);
     }
     // Only the plots keep the recorded variables acquired here.
     for (const std::string& name : acquired) PlotManagerReleaseVariableData(plots, name.c_str());

@@ -6,6 +6,7 @@
 
 #include "kernel/simulator.h"
 #include "platform/atomicfile.h"
+#include "platform/messagebox.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
@@ -40,7 +41,14 @@ int WritePlotSpecifications(Model& model, std::ostream& out, double version)
     out << n << '\n';
     for (int i = 0; i < n; ++i) out << '"' << data->GetAt(i)->GetName() << "\"\n";
     if (plots < 0) return 1;
-    return PlotManagerWritePlots(plots, &out, version, "") > 0 ? 1 : 0;
+    // A 3D animation plot closed in this session is saved only when the
+    // user wants it.
+    std::string closed3D;
+    if (!model.GetLastD3DPlotSettings().empty() &&
+        platform::MessageBox("Korvex found a closed 3D Animation Plot,\nshould this plot also be saved in the experiment?",
+                             "Korvex Question", platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
+        closed3D = model.GetLastD3DPlotSettings();
+    return PlotManagerWritePlots(plots, &out, version, closed3D.c_str()) > 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -155,6 +155,9 @@ public:
     void DrawPlot(int plot);
     int GetNthPlotId(int n);
     const std::vector<int>& GetGraphPlots() const { return graphPlots; }
+    // Plots made elsewhere for this model (an experiment's plot
+    // specifications) join its list of graph plots.
+    void AddGraphPlots(const std::vector<int>& plots);
     // Plot -1: the model's only plot.
     void AddVariableToPlot(const std::string& variable, int plot);
     // 3-D animation plots. A new one takes over the settings of the last

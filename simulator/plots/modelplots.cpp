@@ -1,6 +1,7 @@
 // The plot members of the Model: creating a 2-D plot with the variables
 // chosen for plotting (names ending in "plot"), clearing, drawing and
 // zooming plots under the simulation lock, and adding variables to plots.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/simulationlock.h"
@@ -57,6 +58,13 @@ std::string PlotLabel(const std::string& plotName)
 }
 
 }  // namespace
+
+void Model::AddGraphPlots(const std::vector<int>& plots)
+{
+    for (int plot : plots)
+        if (plot >= 0 && std::find(graphPlots.begin(), graphPlots.end(), plot) == graphPlots.end())
+            graphPlots.push_back(plot);
+}
 
 int Model::CreateGraphPlot()
 {
