@@ -61,7 +61,8 @@ private:
     int renders_ = 0;
 };
 
-// The Mesa back end; each call renders in a context of its own.
+// The Mesa back end; each call renders in a context of its own. Null (said
+// once through the error channel) when its module cannot be loaded.
 KVX_SCENE3D_API std::unique_ptr<Renderer> CreateOsMesaRenderer();
 
 }  // namespace scene3d

@@ -1,119 +1,11 @@
 #include "platform/scene3d/xfile.h"
 
-#include <algorithm>
-#include <cmath>
 #include <fstream>
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
+#include "platform/scene3d/lazymodule.h"
+#include "platform/scene3d/modules/entrypoints.h"
 
 namespace scene3d {
-namespace {
-
-// Bounds a hostile file's geometry before it is copied.
-constexpr std::size_t kMaxVertices = 8000000;
-
-Mat4 ToMat4(const aiMatrix4x4& a)
-{
-    Mat4 m;
-    const ai_real* row[4] = {&a.a1, &a.b1, &a.c1, &a.d1};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.m[r][c] = row[r][c];
-    return m;
-}
-
-Argb DiffuseOf(const aiScene& scene, unsigned materialIndex)
-{
-    if (materialIndex >= scene.mNumMaterials) return 0xFFFFFFFF;
-    const aiMaterial* material = scene.mMaterials[materialIndex];
-    aiColor4D c(1, 1, 1, 1);
-    material->Get(AI_MATKEY_COLOR_DIFFUSE, c);
-    float opacity = 1.0f;
-    if (material->Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS) c.a = opacity;
-    auto byte = [](float v) { return Argb(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f); };
-    return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
-class Flattener {
-public:
-    Flattener(const aiScene& s) : scene(s) {}
-    bool failed = false;
-
-    void AddMesh(const aiMesh& mesh, const Mat4& toTop, MeshBuilder& builder, std::vector<TexCoord>& uv)
-    {
-        if (mesh.mNumVertices == 0 || !mesh.mVertices) return;
-        total += mesh.mNumVertices;
-        if (total > kMaxVertices) {
-            failed = true;
-            return;
-        }
-        std::vector<Vec3> vertices, normals;
-        for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
-            const aiVector3D& v = mesh.mVertices[i];
-            vertices.push_back(toTop.TransformPoint({v.x, v.y, v.z}));
-            Vec3 n{0, 0, 0};
-            if (mesh.mNormals) {
-                n = toTop.TransformDirection({mesh.mNormals[i].x, mesh.mNormals[i].y, mesh.mNormals[i].z});
-                Normalize(n);
-            }
-            normals.push_back(n);
-            TexCoord t;
-            if (mesh.mTextureCoords[0]) t = {float(mesh.mTextureCoords[0][i].x), float(mesh.mTextureCoords[0][i].y)};
-            uv.push_back(t);
-        }
-        std::vector<unsigned> data;
-        std::size_t faces = 0;
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            const aiFace& face = mesh.mFaces[f];
-            if (face.mNumIndices < 3) continue;
-            data.push_back(face.mNumIndices);
-            for (unsigned c = 0; c < face.mNumIndices; ++c) {
-                data.push_back(face.mIndices[c]);
-                data.push_back(face.mIndices[c]);
-            }
-            ++faces;
-        }
-        data.push_back(0);
-        const std::size_t first = builder.GetFaceCount();
-        if (!builder.AddFaces(vertices, normals, data)) {
-            uv.resize(builder.GetVertexCount());
-            return;
-        }
-        const Argb color = DiffuseOf(scene, mesh.mMaterialIndex);
-        for (std::size_t i = 0; i < faces; ++i) builder.SetFaceColor(first + i, color);
-    }
-
-    void AddNode(const aiNode& node, const Mat4& toTop, MeshBuilder& builder, std::vector<TexCoord>& uv)
-    {
-        for (unsigned i = 0; i < node.mNumMeshes && !failed; ++i)
-            if (node.mMeshes[i] < scene.mNumMeshes) AddMesh(*scene.mMeshes[node.mMeshes[i]], toTop, builder, uv);
-        for (unsigned i = 0; i < node.mNumChildren && !failed; ++i) {
-            const aiNode& child = *node.mChildren[i];
-            AddNode(child, toTop * ToMat4(child.mTransformation), builder, uv);
-        }
-    }
-
-    std::shared_ptr<MeshBuilder> Flatten(const aiNode& node, const Mat4& toTop, bool withChildren)
-    {
-        auto builder = std::make_shared<MeshBuilder>();
-        std::vector<TexCoord> uv;
-        if (withChildren) {
-            AddNode(node, toTop, *builder, uv);
-        } else {
-            for (unsigned i = 0; i < node.mNumMeshes && !failed; ++i)
-                if (node.mMeshes[i] < scene.mNumMeshes) AddMesh(*scene.mMeshes[node.mMeshes[i]], toTop, *builder, uv);
-        }
-        builder->SetTextureCoordinates(std::move(uv));
-        return builder;
-    }
-
-private:
-    const aiScene& scene;
-    std::size_t total = 0;
-};
-
-}  // namespace
 
 bool LoadXFile(const std::string& path, XFileContents& contents, std::string* error)
 {
@@ -126,50 +18,18 @@ bool LoadXFile(const std::string& path, XFileContents& contents, std::string* er
         return false;
     }
     probe.close();
-    Assimp::Importer importer;
-    // The importer turns the file's left-handed data right-handed (z negated,
-    // corners reversed); these steps turn it back, so the scene gets the
-    // file's own coordinates.
-    const aiScene* scene = importer.ReadFile(path, aiProcess_MakeLeftHanded | aiProcess_FlipWindingOrder);
-    if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        if (error) *error = "The file cannot be read as an X file: " + std::string(importer.GetErrorString());
+    // The importer is large: its module is opened on the first X file.
+    static LazyModule module(KVX_SCENE3D_XFILE_MODULE, KVX_SCENE3D_XFILE_ENTRY);
+    const auto read = reinterpret_cast<Kvx3dReadXFile>(module.Entry());
+    if (!read) {
+        if (error) *error = "The X file reader cannot be loaded.";
         return false;
     }
-    Flattener flattener(*scene);
-    const aiNode& root = *scene->mRootNode;
-    // Several top-level frames hang below a root the importer adds; a single
-    // frame is the root itself.
-    const bool dummyRoot = std::string(root.mName.C_Str()).rfind("$dummy_root", 0) == 0 || root.mName.length == 0;
-    if (dummyRoot) {
-        contents.loose = flattener.Flatten(root, ToMat4(root.mTransformation), false);
-        for (unsigned i = 0; i < root.mNumChildren; ++i) {
-            const aiNode& child = *root.mChildren[i];
-            XFileFrame frame;
-            frame.name = std::string(child.mName.C_Str()).substr(0, 255);
-            frame.builder = flattener.Flatten(child, ToMat4(root.mTransformation) * ToMat4(child.mTransformation), true);
-            contents.frames.push_back(std::move(frame));
-        }
-    } else {
-        XFileFrame frame;
-        frame.name = std::string(root.mName.C_Str()).substr(0, 255);
-        frame.builder = flattener.Flatten(root, ToMat4(root.mTransformation), true);
-        contents.frames.push_back(std::move(frame));
-    }
-    if (flattener.failed) {
-        contents = XFileContents();
-        if (error) *error = "The X file holds more geometry than the scene takes.";
-        return false;
-    }
-    for (unsigned m = 0; m < scene->mNumMaterials; ++m) {
-        aiString texture;
-        if (scene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS) {
-            const std::string name = texture.C_Str();
-            if (std::find(contents.textureNames.begin(), contents.textureNames.end(), name) == contents.textureNames.end())
-                contents.textureNames.push_back(name);
-        }
-    }
-    contents.animationSets = int(scene->mNumAnimations);
-    return true;
+    std::string reason;
+    if (read(path.c_str(), &contents, &reason)) return true;
+    contents = XFileContents();
+    if (error) *error = reason;
+    return false;
 }
 
 }  // namespace scene3d

@@ -2,6 +2,7 @@
 // OSMesa. Scene coordinates are mapped to OpenGL's eye space by the camera
 // frame's inverse; a left-handed scene (camera looking along its +z) is
 // mirrored in z, so both conventions show the same picture as picking finds.
+// A module of its own (korvex3dgl), opened by the library on first use.
 
 #include <GL/osmesa.h>
 #include <GL/gl.h>
@@ -12,6 +13,7 @@
 
 #include "platform/scene3d/mesh.h"
 #include "platform/scene3d/renderer.h"
+#include "platform/scene3d/modules/entrypoints.h"
 #include "platform/scene3d/texture.h"
 
 namespace scene3d {
@@ -271,6 +273,13 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Renderer> CreateOsMesaRenderer() { return std::make_unique<OsMesaRenderer>(); }
-
 }  // namespace scene3d
+
+extern "C" __attribute__((visibility("default"))) scene3d::Renderer* kvx3d_create_osmesa_renderer()
+{
+    try {
+        return new scene3d::OsMesaRenderer();
+    } catch (...) {
+        return nullptr;  // no exception crosses the C boundary
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The one C entry point of each module the library opens on first use.
+
+#include <string>
+
+#include "platform/scene3d/renderer.h"
+#include "platform/scene3d/xfile.h"
+
+#define KVX_SCENE3D_GL_MODULE "libkorvex3dgl.so"
+#define KVX_SCENE3D_GL_ENTRY "kvx3d_create_osmesa_renderer"
+#define KVX_SCENE3D_XFILE_MODULE "libkorvex3dxfile.so"
+#define KVX_SCENE3D_XFILE_ENTRY "kvx3d_read_xfile"
+
+extern "C" {
+// A new Mesa renderer, owned by the caller.
+using Kvx3dCreateRenderer = scene3d::Renderer* (*)();
+scene3d::Renderer* kvx3d_create_osmesa_renderer();
+
+// Reads an X file (the caller has checked its magic) as LoadXFile does;
+// non-zero on success, else the reason in error.
+using Kvx3dReadXFile = int (*)(const char* path, scene3d::XFileContents* contents, std::string* error);
+int kvx3d_read_xfile(const char* path, scene3d::XFileContents* contents, std::string* error);
+}
