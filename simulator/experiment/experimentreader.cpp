@@ -17,6 +17,7 @@
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
+#include "simulator/model/variablenameindex.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
@@ -57,11 +58,17 @@ std::string BaseName(const std::string& name)
     return open == std::string::npos ? name : name.substr(0, open);
 }
 
-Variable* FindIn(const std::vector<Variable*>& list, const std::string& name)
+// The first variable in the list having the name or its base name. The
+// index keeps a section of many names linear in the model's size.
+Variable* FindIn(const VariableNameIndex& index, const std::vector<Variable*>& list, const std::string& name)
 {
+    Variable* exact = index.First(list, name);
     const std::string base = BaseName(name);
+    Variable* ofBase = base == name ? nullptr : index.First(list, base);
+    if (!exact || !ofBase || exact == ofBase) return exact ? exact : ofBase;
+    // Two variables answer: the earlier in the list wins.
     for (Variable* v : list)
-        if (v->HasName(name.c_str()) || v->HasName(base.c_str())) return v;
+        if (v == exact || v == ofBase) return v;
     return nullptr;
 }
 
@@ -100,8 +107,10 @@ bool IsNonFiniteNumber(const std::string& line)
 
 void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* notFound)
 {
+    // Reading values adds, renames and deletes no variable.
+    const VariableNameIndex index({&model.GetList(list)});
     ReadEntries(in, notFound, [&](const std::string& name, const std::string& line, const std::string& rest) {
-        Variable* v = FindIn(model.GetList(list), name);
+        Variable* v = FindIn(index, model.GetList(list), name);
         if (!v) return false;
         // A run cannot start from such a value: the old one stays.
         if (v->arithType == Variable::Real && IsNonFiniteNumber(rest)) {
@@ -131,11 +140,16 @@ void ReadSelection(Model& model, std::istream& in, int type)
 
 void ReadUnits(Model& model, std::istream& in)
 {
+    const auto& parameters = model.GetList(Model::Parameters);
+    const auto& initialValues = model.GetList(Model::InitialValues);
+    const auto& constants = model.GetList(Model::Constants);
+    // Setting display units adds, renames and deletes no variable.
+    const VariableNameIndex index({&parameters, &initialValues, &constants});
     ReadEntries(in, "Variable '%s' not found\nwhen reading unit information",
                 [&](const std::string& name, const std::string&, const std::string& rest) {
-                    Variable* v = FindIn(model.GetList(Model::Parameters), name);
-                    if (!v) v = FindIn(model.GetList(Model::InitialValues), name);
-                    if (!v) v = FindIn(model.GetList(Model::Constants), name);
+                    Variable* v = FindIn(index, parameters, name);
+                    if (!v) v = FindIn(index, initialValues, name);
+                    if (!v) v = FindIn(index, constants, name);
                     int row = 0, col = 0;
                     if (!v) v = model.FindVariable(name, row, col, 1);
                     if (!v) return false;
