@@ -10,6 +10,7 @@
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/histogram.h"
+#include "simulator/plots/polezeroplot.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ void CPlotPropertiesSheet::SetPlot(Plot* plot, int model)
         axisPages[0].showValues = graphPage.showXValues;
         axisPages[1].sharedY = graph->GetSharedYAxis();
         if (kind == Plot::kGraph) SetActivePage(2);
+        if (kind == Plot::kPoleZero) {
+            AddPage(&poleZeroPage);
+            poleZeroPage.LoadFromPlot(dynamic_cast<PoleZeroPlot*>(graph));
+            SetActivePage(3);
+        }
     } else if (kind == Plot::kBode) {
         auto* bode = static_cast<BodePlot*>(graph);
         for (int i = 0; i < 3; ++i) AddPage(&axisPages[i]);
@@ -86,6 +92,7 @@ void CPlotPropertiesSheet::ApplyToPlot()
         axisPages[1].ApplyToPlot(*graph);
         axisPages[0].ApplyToPlot(*graph);
         graph->SetSharedYAxis(axisPages[1].sharedY);
+        if (kind == Plot::kPoleZero) poleZeroPage.ApplyToPlot(dynamic_cast<PoleZeroPlot*>(graph));
     } else if (kind == Plot::kBode) {
         auto* bode = static_cast<BodePlot*>(graph);
         axisPages[1].ApplyToPlot(bode->Gain());

@@ -1,7 +1,7 @@
 #pragma once
 // The "Plot Properties" sheet: the plot page, the axis pages by the plot's
 // kind (X and Y for a graph; X and the two Y axes of a Bode plot's halves)
-// and the histogram page. OK writes every page into the plot, which then
+// the histogram page and the pole-zero page. OK writes every page into the plot, which then
 // fits its axes and redraws. One sheet is open at a time (modeless).
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "simulator/plots/axiscurvepage.h"
 #include "simulator/plots/graphplotpage.h"
 #include "simulator/plots/histogrampage.h"
+#include "simulator/plots/polezeropage.h"
 
 class GraphPlot;
 class Plot;
@@ -36,6 +37,7 @@ public:
     CGraphPlotPage graphPage;
     CAxisCurvePage axisPages[4];
     CHistogramPage histogramPage;
+    CPoleZeroPage poleZeroPage;
 
 protected:
     void OnOK() override;

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Graph", &PlotManager::CreateGraphPlot, {"Plot Properties", "X-Axis", "Y-Axis"}, 2},
         KindCase{"Bode", &PlotManager::CreateBodePlot,
                  {"Plot Properties", "X-Axis", "Y-Axis Magnitude Plot", "Y-Axis Phase Plot"}, 0},
-        KindCase{"PoleZero", &PlotManager::CreatePoleZeroPlot, {"Plot Properties", "X-Axis", "Y-Axis"}, 0},
+        KindCase{"PoleZero", &PlotManager::CreatePoleZeroPlot,
+                 {"Plot Properties", "X-Axis", "Y-Axis", "Pole Zero"}, 3},
         KindCase{"Histogram", &PlotManager::CreateHistogram, {"Plot Properties", "Histogram"}, 1},
         KindCase{"Nyquist", &PlotManager::CreateNyquistPlot, {"Plot Properties", "X-Axis", "Y-Axis"}, 2}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
