@@ -275,6 +275,8 @@ int LoadExperimentFile(Model& model, const std::string& file, int part)
         PostLogError("Error opening file");
         return 0;
     }
+    // The editors would show values of the experiment being replaced.
+    if (part == 0) model.CloseModelWindows();
     std::string oldFile;
     model.GetExperimentFileName(oldFile);
     model.SetExperimentName(file.c_str());
@@ -286,6 +288,7 @@ int LoadExperimentFile(Model& model, const std::string& file, int part)
         PlotManagerUpdateTitles(model.GetPlotManager(), file.c_str(), oldFile.c_str());
         model.SetExperimentChanged(0);
     }
+    model.NotifyValuesChanged();
     return 1;
 }
 

@@ -2,7 +2,6 @@
 
 #include "simulator/experiment/oldexperimentset.h"
 
-#include <filesystem>
 #include <fstream>
 #include <locale>
 
@@ -11,6 +10,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/oldmultirunfile.h"
+#include "simulator/experiment/oldplotfile.h"
 #include "simulator/experiment/oldrunspecs.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/model.h"
@@ -135,10 +135,9 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
         return -1;
     }
     const std::string base = file.substr(0, dot + 1);
-    // Plots of this generation are not read here.
-    if (std::filesystem::exists(base + "u")) {
-        const std::string text = "The older plot file " + base + "u is not read";
-        PostLogWarning(text.c_str());
+    if (ReadOldPlotFile(model, base + "u") < 0) {
+        PostLogError("Error loading plot specifications");
+        return -1;
     }
     const int sim = model.GetSimulator();
     Simulator* simulator = SimulatorFromIndex(sim);

@@ -12,5 +12,6 @@ class Model;
 // variables of that kind ends at the next '#' word.
 int ReadOldParameterFile(Model& model, const std::string& file);
 // Reads the set named by any of its files (the caller holds the model's
-// lock): 1, or -1 when the parameters or the run settings cannot be read.
+// lock): 1, or -1 when the parameters, the plot or the run settings cannot
+// be read. The plot joins the model's plots.
 int LoadOldExperimentSet(Model& model, const std::string& file);

@@ -19,6 +19,7 @@
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/libraryunits.h"
+#include "simulator/model/modeleditor.h"
 #include "simulator/model/playbackclock.h"
 #include "simulator/model/unitproxies.h"
 #include "simulator/model/tables.h"
@@ -682,6 +683,7 @@ void Model::FreeOldFormatStorage()
 void Model::ClearModelData(int keepBindings)
 {
     experimentChanged = 0;
+    CloseModelWindows();
     PlotManagerReleaseVariableData(plotManager, "time");
     // The simulator's lists point into the cells freed below.
     if (SimulatorFromIndex(simulator)) ::ClearInstructions(simulator);
@@ -788,6 +790,17 @@ bool Model::LockIdleOrReport(platform::SingleLock& lock)
     return false;
 }
 
+bool Model::LockIdleStoppingReplay(platform::SingleLock& lock)
+{
+    if (!StartPrologue(lock) || runState.load() == RunRunning || multipleRunBusy.load()) {
+        lock.Unlock();
+        PostLogError(kStillRunning);
+        return false;
+    }
+    if (playbackClock) playbackClock->Pause();
+    return true;
+}
+
 void Model::RefreshPlots()
 {
     if (PlotManager* m = PlotManagerFromIndex(plotManager)) RescaleAndRedraw(*m, distributeCurvesAtEnd);
@@ -807,13 +820,14 @@ void Model::CreateNewRun()
 void Model::ClearLastRun()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!LockIdleOrReport(lock)) return;
+    if (!LockIdleStoppingReplay(lock)) return;
     EndSimulatorRun(simulator);
     runState = RunIdle;
-    PlotManager* m = PlotManagerFromIndex(plotManager);
-    if (!m) return;
-    m->ClearLastRun();
-    RescaleAndRedraw(*m, distributeCurvesAtEnd);
+    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+        m->ClearLastRun();
+        RescaleAndRedraw(*m, distributeCurvesAtEnd);
+    }
+    RefreshEditors(0);
 }
 
 void Model::ClearLastRunUnlocked()
@@ -841,13 +855,14 @@ void Model::ClearPreviousRuns()
 void Model::ClearAllRuns()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!LockIdleOrReport(lock)) return;
+    if (!LockIdleStoppingReplay(lock)) return;
     EndSimulatorRun(simulator);
     runState = RunIdle;
     if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
         m->ClearAllRuns();
         m->Redraw();
     }
+    RefreshEditors(0);
 }
 
 void Model::SetModelNotInitialized()

@@ -24,6 +24,7 @@ class AnimationPlaybackClock;
 class BreakPointList;
 class CMultipleRun;
 class DataFileManager;
+class ModelEditor;
 class UnitProxies;
 class PlotManager;
 
@@ -185,6 +186,27 @@ public:
     void ClearAllRuns();
     // Refused while a run is going on.
     void SetModelNotInitialized();
+
+    // ---- Modeless windows ----
+    // The model keeps the editor; an older one is closed first.
+    void SetParameterEditor(std::unique_ptr<ModelEditor> editor);
+    void SetVariableWindow(std::unique_ptr<ModelEditor> editor);
+    ModelEditor* GetParameterEditor() const { return parameterEditor.get(); }
+    ModelEditor* GetVariableWindow() const { return variableWindow.get(); }
+    // The visible editors show the current values: through
+    // RefreshValuesMessage when viaMessage, else directly.
+    void RefreshEditors(int viaMessage);
+    // Closes the editors and the plot property sheet of this model.
+    virtual void CloseModelWindows();
+    // Posts ModelValuesChangedMessage to the values-changed window while it
+    // is still a window.
+    void NotifyValuesChanged();
+    // experimentChanged 1; the run state goes back to idle unless
+    // keepRunStateOnChange, so that the next start initialises again.
+    void MarkExperimentChanged();
+    // The Run Properties sheet under the idle lock; OK marks the experiment
+    // changed.
+    void SimSpecsDialog();
     void SetFastMode(int on);
     int GetFastMode() const { return fastMode; }
 
@@ -286,6 +308,9 @@ private:
     void RefreshPlots();
     // TryLockIdle, with the "still running" message on refusal.
     bool LockIdleOrReport(platform::SingleLock& lock);
+    // As LockIdleOrReport, after asking a playing replay to end; the
+    // playback clock is paused under the lock.
+    bool LockIdleStoppingReplay(platform::SingleLock& lock);
 
     // Handlers.
     void OnStartSimulation();
@@ -381,6 +406,7 @@ private:
     std::unique_ptr<BreakPointList> breakPoints;
     std::unique_ptr<AnimationPlaybackClock> playbackClock;
     std::unique_ptr<UnitProxies> unitProxies;
+    std::unique_ptr<ModelEditor> parameterEditor, variableWindow;
     unsigned variablesGeneration = 0;
     int progressTimerSet = 0;
     platform::HWND progressTimerWindow = 0;

@@ -330,6 +330,8 @@ void Model::CopyStatesToInitials()
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
     CondsToInitialValues(simulator);
+    // The editors show the old initial values.
+    CloseModelWindows();
 }
 
 void Model::CacheInstructions()
