@@ -131,6 +131,14 @@ public:
     void AddInputProbeByName(const char* name) { AddSelectionByName(inputProbes, name); }
     void AddOutputProbeByName(const char* name) { AddSelectionByName(outputProbes, name); }
     void RemoveFromFavorites(const char* name) { RemoveFromSelection(favorites, name); }
+    void RemoveFromInputProbes(const char* name);
+    void RemoveFromOutputProbes(const char* name);
+    // The element of the name's [r] or [r,c] suffix, else (row, col); row or
+    // col -1 without a suffix: every element. New entries are also appended
+    // to `added` (may be null); an element outside the variable adds nothing.
+    void AddToFavorites(Variable* variable, const char* name, int row, int col, std::vector<Variable*>* added);
+    void AddToInputProbes(Variable* variable, const char* name, int row, int col, std::vector<Variable*>* added);
+    void AddToOutputProbes(Variable* variable, const char* name, int row, int col, std::vector<Variable*>* added);
     const std::vector<Variable*>& GetList(ListId id) const { return lists[id]; }
     const std::vector<Variable*>& GetFavorites() const { return favorites; }
     // The selection lists of the experiment: 1 favorites, 2 input probes,
@@ -351,6 +359,8 @@ private:
     void AddSelectionByName(std::vector<Variable*>& list, const char* name);
     void AddToSelection(std::vector<Variable*>& list, Variable* variable, const std::string& name, int row, int col);
     void RemoveFromSelection(std::vector<Variable*>& list, const char* name);
+    void AddToSelectionLocked(std::vector<Variable*>& list, Variable* variable, const char* name, int row, int col,
+                              std::vector<Variable*>* added);
     void FreeOldFormatStorage();
 
     platform::SingleLock lock_;  // the model thread's hold on the global lock

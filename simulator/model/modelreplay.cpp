@@ -18,8 +18,10 @@ constexpr int kNewestRun = 0;
 
 // The model thread's hooks: its lock, its run state, its plots. With rest,
 // a round trip through the lock that has nothing new to draw sleeps a
-// millisecond instead of spinning.
-ReplayHooks ModelHooks(platform::SingleLock& lock, const std::atomic<int>& runState, int plotManager, bool rest)
+// millisecond instead of spinning. A 3-D plot resized during the replay
+// waits for the next sample, as during a run.
+ReplayHooks ModelHooks(Model& model, platform::SingleLock& lock, const std::atomic<int>& runState, int plotManager,
+                       bool rest)
 {
     ReplayHooks hooks;
     hooks.relock = [&lock, rest](bool idle) {
@@ -29,6 +31,7 @@ ReplayHooks ModelHooks(platform::SingleLock& lock, const std::atomic<int>& runSt
     };
     hooks.stopRequested = [&runState] { return runState == RunStopRequested; };
     hooks.show = [plotManager](int sample) { return PlotManagerReplayPoint(plotManager, kNewestRun, sample) != 0; };
+    hooks.afterSample = [&model] { model.ApplyPendingD3DPlotBounds(); };
     return hooks;
 }
 
@@ -70,7 +73,7 @@ void Model::ReportReplayCompletion()
 
 void Model::OnReplay()
 {
-    const ReplayHooks hooks = ModelHooks(lock_, runState, plotManager, false);
+    const ReplayHooks hooks = ModelHooks(*this, lock_, runState, plotManager, false);
     for (;;) {
         const int loop = loop3DReplay;
         if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;
@@ -96,7 +99,7 @@ void Model::OnRealTimeReplay()
 {
     if (!playbackClock) playbackClock = std::make_unique<AnimationPlaybackClock>();
     AnimationPlaybackClock& clock = *playbackClock;
-    const ReplayHooks hooks = ModelHooks(lock_, runState, plotManager, true);
+    const ReplayHooks hooks = ModelHooks(*this, lock_, runState, plotManager, true);
     for (;;) {
         const int loop = loop3DReplay;
         if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;

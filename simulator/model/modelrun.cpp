@@ -821,7 +821,9 @@ void Model::OnReadDataFile()
     }
     if (dataFiles->ReadInputDataFile()) RefreshPlots();
     lock_.Unlock();
+    // The target answers this read only; a later command brings its own.
     ReportCompletion(0);
+    ClearCompletionTarget();
 }
 
 void Model::OnCalculateOnce(platform::Message& message)

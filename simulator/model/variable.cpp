@@ -16,6 +16,30 @@
 
 int ArithTypeFromRecord(int type) { return (type >= 1 && type <= 3) ? type : 0; }
 
+const char* VariableKindText(char kind)
+{
+    switch (kind) {
+    case 'P': return "Parameter";
+    case 'V': return "Variable";
+    case 'I': return "Initial Value";
+    case 'B': return "Discrete Initial Value";
+    case 's': return "Independent State";
+    case 'D': return "Discrete State";
+    case 'R': return "Independent Rate";
+    case 'N': return "Discrete Rate";
+    case 'S': return "Dependent State";
+    case 'r': return "Dependent Rate";
+    case 'A': return "Algebraic Loop In";
+    case 'a': return "Algebraic Loop Out";
+    case 'C': return "Constraint In";
+    case 'c': return "Constraint Out";
+    case 'k': return "Constant";
+    case 'e': return "Import Variable";
+    case 'E': return "Export Variable";
+    default: return "Unknown";
+    }
+}
+
 Variable::Variable(int i, double* cells, int type, char k, int flag)
     : index(i), flagWord(flag), kind(k), arithType(type)
 {

@@ -124,3 +124,7 @@ public:
 // The record's arithmetic type as the model keeps it: 1, 2 and 3 stay, any
 // other value is real (0).
 int ArithTypeFromRecord(int type);
+
+// The text by which the editors show a kind letter; "Unknown" for a letter
+// that declares nothing.
+const char* VariableKindText(char kind);

@@ -10,10 +10,16 @@
 #include <functional>
 #include <thread>
 
+#include "platform/simulationlock.h"
+#include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
 #include "simulator/model/playbackclock.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/scene3d/d3dplot.h"
+#include "simulator/scene3d/d3dplotexports.h"
+#include "simulator/scene3d/modeld3dexports.h"
 #include "simulatortest.h"
 
 namespace {
@@ -70,6 +76,51 @@ TEST_F(ModelReplayTest, ReplaysOfARunCompleteAndRestoreTheRunState)
     StartSimulation(model, &Completed);
     ASSERT_TRUE(WaitFor([] { return completions.load() == 4; }));
     EXPECT_EQ(completions.load(), 4);
+}
+
+// A plot that shows every sample until told to stop, so that a replay lasts
+// as long as the test needs.
+class EndlessReplayPlot : public Plot {
+public:
+    explicit EndlessReplayPlot(PlotManager* owner) : Plot(owner) {}
+    int ReplayPoint(int, int) override
+    {
+        ++shown;
+        return stop ? 0 : 1;
+    }
+    void DrawLastPoints(int, draw::DeviceContext&) override {}
+    void DrawNewPoints(draw::DeviceContext&) override {}
+    static inline std::atomic<int> shown{0};
+    static inline std::atomic<bool> stop{false};
+};
+
+TEST_F(ModelReplayTest, ThreeDimensionalBoundsSetDuringAReplayComeWithItsNextSample)
+{
+    const int plot = CreateD3DPlot(model);
+    D3DPlot* p = D3DPlotFromIndex(plot);
+    ASSERT_NE(p, nullptr);
+    D3DPlotSetBounds(model, plot, 0, 0, 20, 20);
+    PlotManager* manager = PlotManagerFromIndex(M()->GetPlotManager());
+    ASSERT_NE(manager, nullptr);
+    EndlessReplayPlot::shown = 0;
+    EndlessReplayPlot::stop = false;
+    manager->AddPlot(new EndlessReplayPlot(manager));
+
+    completions = 0;
+    ReplaySimulation(model, &Completed);
+    ASSERT_TRUE(WaitFor([] { return EndlessReplayPlot::shown.load() > 0; }));
+    {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        ASSERT_TRUE(lock.Lock(5000));
+        ASSERT_EQ(M()->GetRunState(), RunRunning);
+        M()->D3DPlotSetBounds(plot, 0, 0, 40, 30);
+        EXPECT_EQ(p->GetRect().right, 20);
+    }
+    EXPECT_TRUE(WaitFor([&] { return p->GetRect().right == 40; }));
+    EXPECT_EQ(p->GetRect().bottom, 30);
+    EndlessReplayPlot::stop = true;
+    ASSERT_TRUE(WaitFor([] { return completions.load() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return M()->GetRunState() == RunIdle; }));
 }
 
 }  // namespace
