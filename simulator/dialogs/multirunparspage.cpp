@@ -36,17 +36,6 @@ std::string Number(double value)
     return text;
 }
 
-const char* KindName(const Variable* v)
-{
-    if (!v) return "Unknown";
-    switch (v->kind) {
-    case 'B': return "Discrete Initial Value";
-    case 'I': return "Initial Value";
-    case 'P': return "Parameter";
-    default: return "Unknown";
-    }
-}
-
 const char* Explanation(int runType)
 {
     switch (runType) {
@@ -213,7 +202,7 @@ void CMulrunParsInitsPage::ShowParameterRow(int row, int insert)
         name += " " + unit;
     if (insert) list->InsertItem(row, name);
     list->SetItemText(row, 0, name);
-    list->SetItemText(row, 1, KindName(v));
+    list->SetItemText(row, 1, v ? VariableKindText(v->kind) : "Unknown");
     list->SetItemText(row, 2, Number(p.GetMinimumScaled()));
     list->SetItemText(row, 3, Number(p.GetMaximumScaled()));
     const int type = s->runType;
