@@ -303,6 +303,7 @@ void Model::ExplicitEndSimulation()
         s->TerminateSimulation();
         if (s->dllInstructions.GetSize() > 0) runState = RunIdle;
     }
+    RefreshEditors(0);
 }
 
 void Model::InitializeModel()
@@ -589,6 +590,7 @@ void Model::EndRun()
         if (info.GetLength() > 0) PostLogInfo(info);
     }
     if (!SimulatorCanContinue(simulator)) runState = RunIdle;
+    if (!explicitEnd || runState == RunStopRequested) RefreshEditors(0);
     const int now = runState;
     if (!(endless && !bruteForce && now == RunFinished)) ReportCompletion(now == RunStopRequested ? 1 : 0);
     if (now == RunFinished) ClearCompletionTarget();
@@ -809,6 +811,7 @@ void Model::OnMultipleRun()
         callback();
     else if (window && message)
         platform::PostMessage(window, message, 0, 0);
+    RefreshEditors(0);
     lock_.Unlock();
 }
 

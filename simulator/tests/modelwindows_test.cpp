@@ -145,6 +145,21 @@ TEST_F(ModelWindowsTest, ClearingRunsRefreshesTheEditorsAndRemovesTheRuns)
     EXPECT_EQ(M().GetRecordedRun("time"), nullptr);
 }
 
+TEST_F(ModelWindowsTest, RunEndsRefreshTheEditorsUnlessTheRunAwaitsItsExplicitEnd)
+{
+    Declare();
+    InstallEditors(true);
+    RunToTheEnd();  // the run waits for its explicit end: values may still change
+    EXPECT_EQ(parameters.directRefreshes, 0);
+    M().ExplicitEndSimulation();
+    EXPECT_EQ(parameters.directRefreshes, 1);
+    EXPECT_EQ(variables.directRefreshes, 1);
+    M().explicitEnd = 0;
+    RunToTheEnd();
+    EXPECT_EQ(parameters.directRefreshes, 2);
+    EXPECT_EQ(variables.directRefreshes, 2);
+}
+
 TEST_F(ModelWindowsTest, TakingOverTheStatesClosesTheEditors)
 {
     Declare();
