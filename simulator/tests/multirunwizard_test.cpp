@@ -674,8 +674,9 @@ TEST_F(Wizard, LibraryPageBrowsesSharedObjectsAndSetupLeavesTheModelsName)
         EXPECT_EQ(s().DllName, "model.so");
         d.PressEscape();
     });
-    ASSERT_EQ(person.FileRequests().size(), 1u);
-    const auto& filters = person.FileRequests()[0].filters;
+    const auto requests = person.FileRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& filters = requests[0].filters;
     ASSERT_FALSE(filters.empty());
     EXPECT_EQ(filters[0].second, "*.so");
     EXPECT_EQ(s().DllName, "model.so");
