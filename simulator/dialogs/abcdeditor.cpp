@@ -107,7 +107,7 @@ int CABCDEditorDialog::Apply()
                          matrices_[3].values.data(), n, 1, 1, 0);
     });
     if (!result) return 0;
-    if (notifyWindow_ && notifyMessage_) platform::PostMessage(notifyWindow_, notifyMessage_, 0, 0);
+    PostNotice();
     return 1;
 }
 

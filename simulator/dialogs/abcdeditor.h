@@ -5,11 +5,12 @@
 // posts the notify message.
 
 #include "platform/ui/dialog.h"
+#include "simulator/dialogs/editornotice.h"
 #include "simulator/linearsystems/editortexts.h"
 
 class LinearSystemModel;
 
-class CABCDEditorDialog : public ui::CDialog {
+class CABCDEditorDialog : public ui::CDialog, public EditorNotice {
 public:
     enum : int {
         kAId = 1385,
@@ -26,11 +27,6 @@ public:
     explicit CABCDEditorDialog(LinearSystemModel& model);
 
     void Setup(const editortexts::Matrix matrices[4], bool readOnly, bool discrete, double sampleTime);
-    void SetNotify(platform::HWND window, unsigned message)
-    {
-        notifyWindow_ = window;
-        notifyMessage_ = message;
-    }
     int Apply();
 
 protected:
@@ -45,6 +41,4 @@ private:
     editortexts::Matrix matrices_[4];
     int readOnly_ = 0, discrete_ = 0;
     double sampleTime_ = 0.1;
-    platform::HWND notifyWindow_ = 0;
-    unsigned notifyMessage_ = 0;
 };

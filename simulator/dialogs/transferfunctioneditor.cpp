@@ -141,7 +141,7 @@ int CTransferFunctionEditorDialog::Apply()
         return s.SetTransferPolynoms(num.data(), den.data(), static_cast<int>(m) - 1, 0);
     });
     if (!result) return 0;
-    if (notifyWindow_ && notifyMessage_) platform::PostMessage(notifyWindow_, notifyMessage_, 0, 0);
+    PostNotice();
     return 1;
 }
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "simulator/dialogs/editornotice.h"
 
 class LinearSystemModel;
 
-class CTransferFunctionEditorDialog : public ui::CDialog {
+class CTransferFunctionEditorDialog : public ui::CDialog, public EditorNotice {
 public:
     enum : int {
         kApplyId = 1391,
@@ -31,11 +32,6 @@ public:
     // The data before the window is made.
     void Setup(const std::vector<double>& numerator, const std::vector<double>& denominator, bool readOnly,
                bool discrete, double sampleTime);
-    void SetNotify(platform::HWND window, unsigned message)
-    {
-        notifyWindow_ = window;
-        notifyMessage_ = message;
-    }
     // 1 when the edited system reached the model (or there was nothing to do).
     int Apply();
 
@@ -53,6 +49,4 @@ private:
     std::vector<double> numerator_{1.0}, denominator_{1.0};
     int readOnly_ = 0, discrete_ = 0;
     double sampleTime_ = 0.1;
-    platform::HWND notifyWindow_ = 0;
-    unsigned notifyMessage_ = 0;
 };

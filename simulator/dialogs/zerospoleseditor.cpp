@@ -310,7 +310,7 @@ int CZerosPolesEditorDialog::Apply()
         SetDlgItemText(kRootLocusGainId, Number(rootLocusGain_));
     }
     Refresh();
-    if (notifyWindow_ && notifyMessage_) platform::PostMessage(notifyWindow_, notifyMessage_, 0, 0);
+    PostNotice();
     return 1;
 }
 

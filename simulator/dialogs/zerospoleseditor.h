@@ -9,10 +9,11 @@
 
 #include "linear/linearsystem.h"
 #include "platform/ui/dialog.h"
+#include "simulator/dialogs/editornotice.h"
 
 class LinearSystemModel;
 
-class CZerosPolesEditorDialog : public ui::CDialog {
+class CZerosPolesEditorDialog : public ui::CDialog, public EditorNotice {
 public:
     enum : int {
         kTabId = 1369,
@@ -43,11 +44,6 @@ public:
     // conjugate).
     void Setup(const std::vector<Complex>& zeros, const std::vector<Complex>& poles, double systemGain,
                double rootLocusGain, bool readOnly, bool discrete, double sampleTime);
-    void SetNotify(platform::HWND window, unsigned message)
-    {
-        notifyWindow_ = window;
-        notifyMessage_ = message;
-    }
     int Apply();
 
 protected:
@@ -71,6 +67,4 @@ private:
     int selected_ = -1;
     int readOnly_ = 0, discrete_ = 0;
     double sampleTime_ = 0.1;
-    platform::HWND notifyWindow_ = 0;
-    unsigned notifyMessage_ = 0;
 };
