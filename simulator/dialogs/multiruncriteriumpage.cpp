@@ -238,5 +238,3 @@ ui::LRESULT CMulrunCriteriumPage::OnWizardNext()
     }
     return NextPage(kPropertiesPageId);
 }
-
-ui::LRESULT CMulrunCriteriumPage::OnWizardBack() { return WriteSettings() ? PreviousPage() : -1; }

@@ -48,13 +48,12 @@ public:
     int compareChoice = 1;  // 0 variable, 1 value
 
     void ReadSettings();
-    int WriteSettings();
+    int WriteSettings() override;
     void UpdateControls();
 
 protected:
     bool OnSetActive() override;
     ui::LRESULT OnWizardNext() override;
-    ui::LRESULT OnWizardBack() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 
 private:

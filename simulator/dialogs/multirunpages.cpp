@@ -264,8 +264,6 @@ ui::LRESULT CMulrunToleranceAnalysisPage::OnWizardNext()
     return NextPage(kParsInitsPageId);
 }
 
-ui::LRESULT CMulrunToleranceAnalysisPage::OnWizardBack() { return WriteSettings() ? PreviousPage() : -1; }
-
 // ---- CMultipleRunOptimizationPage ----
 
 CMultipleRunOptimizationPage::CMultipleRunOptimizationPage()
@@ -361,8 +359,6 @@ ui::LRESULT CMultipleRunOptimizationPage::OnWizardNext()
     return WriteSettings() ? NextPage(kParsInitsPageId) : -1;
 }
 
-ui::LRESULT CMultipleRunOptimizationPage::OnWizardBack() { return WriteSettings() ? PreviousPage() : -1; }
-
 // ---- CMultipleRunDllPage ----
 
 CMultipleRunDllPage::CMultipleRunDllPage() : CMulrunWizardPage(kDllPageId, "DLL")
@@ -435,8 +431,6 @@ bool CMultipleRunDllPage::OnSetActive()
 }
 
 ui::LRESULT CMultipleRunDllPage::OnWizardNext() { return WriteSettings() ? NextPage(kParsInitsPageId) : -1; }
-
-ui::LRESULT CMultipleRunDllPage::OnWizardBack() { return WriteSettings() ? PreviousPage() : -1; }
 
 // ---- CMulrunPropertiesPage ----
 
@@ -595,8 +589,6 @@ bool CMulrunPropertiesPage::OnSetActive()
 
 ui::LRESULT CMulrunPropertiesPage::OnWizardNext() { return WriteSettings() ? NextPage(kFinishPageId) : -1; }
 
-ui::LRESULT CMulrunPropertiesPage::OnWizardBack() { return WriteSettings() ? PreviousPage() : -1; }
-
 // ---- CMulrunFinishPage ----
 
 CMulrunFinishPage::CMulrunFinishPage() : CMulrunWizardPage(kFinishPageId, "Multiple Run Finish")
@@ -622,8 +614,6 @@ bool CMulrunFinishPage::OnSetActive()
     UpdateData(false);
     return true;
 }
-
-ui::LRESULT CMulrunFinishPage::OnWizardBack() { return PreviousPage(); }
 
 bool CMulrunFinishPage::OnWizardFinish()
 {

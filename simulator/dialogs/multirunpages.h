@@ -18,7 +18,7 @@ public:
     std::string description;
 
     void ReadSettings();
-    int WriteSettings();
+    int WriteSettings() override;
 
 protected:
     bool OnSetActive() override;
@@ -38,12 +38,11 @@ public:
     std::string explanation;
 
     void ReadSettings();
-    int WriteSettings();
+    int WriteSettings() override;
 
 protected:
     bool OnSetActive() override;
     ui::LRESULT OnWizardNext() override;
-    ui::LRESULT OnWizardBack() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 
 private:
@@ -72,13 +71,12 @@ public:
     std::string explanation;
 
     void ReadSettings();
-    int WriteSettings();
+    int WriteSettings() override;
 
 protected:
     bool OnInitDialog() override;
     bool OnSetActive() override;
     ui::LRESULT OnWizardNext() override;
-    ui::LRESULT OnWizardBack() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 
 private:
@@ -94,12 +92,11 @@ public:
     std::string librarySettings;
 
     void ReadSettings();
-    int WriteSettings();
+    int WriteSettings() override;
 
 protected:
     bool OnSetActive() override;
     ui::LRESULT OnWizardNext() override;
-    ui::LRESULT OnWizardBack() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 
 private:
@@ -136,14 +133,13 @@ public:
     std::string actualText;
 
     void ReadSettings();
-    int WriteSettings();
+    int WriteSettings() override;
     void UpdateControls();
 
 protected:
     bool OnInitDialog() override;
     bool OnSetActive() override;
     ui::LRESULT OnWizardNext() override;
-    ui::LRESULT OnWizardBack() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 };
 
@@ -156,7 +152,6 @@ public:
 
 protected:
     bool OnSetActive() override;
-    ui::LRESULT OnWizardBack() override;
     bool OnWizardFinish() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 };

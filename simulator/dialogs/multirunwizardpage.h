@@ -34,8 +34,12 @@ public:
     CMulrunWizardPage(int dialogId, const char* title);
     void SetWizardSheet(CMultipleRunWizardSheet* sheet) { wizard_ = sheet; }
     CMultipleRunWizardSheet* WizardSheet() const { return wizard_; }
+    // Takes the page's entries into the working copy; 0 after a refusal.
+    virtual int WriteSettings() { return 1; }
 
 protected:
+    // Back keeps what the page holds, then shows the page left before.
+    ui::LRESULT OnWizardBack() override { return WriteSettings() ? PreviousPage() : -1; }
     // The working copy and the bound run; null before the sheet is bound.
     CMultipleRunSettings* Settings() const;
     CMultipleRun* Run() const;
