@@ -44,6 +44,16 @@ protected:
         for (int i = 0; i < 4000 && finished.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return finished.load() == 1;
     }
+    // The model's run varying k over [min, max]; its settings.
+    CMultipleRunSettings& VaryK(double min, double max)
+    {
+        CMultipleRun& run = *ModelFromIndex(model)->GetMultipleRun();
+        int r, c;
+        run.settings->parameters.push_back(
+            std::make_unique<CMultipleRunParameter>(ModelFromIndex(model)->FindParameter("k", r, c, 1), "k", r, c));
+        run.settings->parameters.back()->SetRange(min, max);
+        return *run.settings;
+    }
     double* k = nullptr;
     double cells[2] = {};
 };
@@ -51,11 +61,7 @@ protected:
 TEST_F(MultipleRunOfModel, SweepGivesTheEulerClosedFormPerRun)
 {
     CMultipleRun& run = *ModelFromIndex(model)->GetMultipleRun();
-    CMultipleRunSettings& s = *run.settings;
-    int r, c;
-    s.parameters.push_back(
-        std::make_unique<CMultipleRunParameter>(ModelFromIndex(model)->FindParameter("k", r, c, 1), "k", r, c));
-    s.parameters[0]->SetRange(0, 2);
+    CMultipleRunSettings& s = VaryK(0, 2);
     s.Steps = 5;
     s.SetResultVariable("x");
     ASSERT_NE(s.resultVariable, nullptr);
@@ -77,11 +83,7 @@ TEST_F(MultipleRunOfModel, SweepGivesTheEulerClosedFormPerRun)
 TEST_F(MultipleRunOfModel, OptimisationEndsOnTheBoundOfTheLargestEndValue)
 {
     CMultipleRun& run = *ModelFromIndex(model)->GetMultipleRun();
-    CMultipleRunSettings& s = *run.settings;
-    int r, c;
-    s.parameters.push_back(
-        std::make_unique<CMultipleRunParameter>(ModelFromIndex(model)->FindParameter("k", r, c, 1), "k", r, c));
-    s.parameters[0]->SetRange(0.5, 3);
+    CMultipleRunSettings& s = VaryK(0.5, 3);
     s.SetResultVariable("x");
     s.runType = OptimizationRun;
     s.Minimize = 0;
@@ -95,11 +97,7 @@ TEST_F(MultipleRunOfModel, OptimisationEndsOnTheBoundOfTheLargestEndValue)
 TEST_F(MultipleRunOfModel, StopEndsTheSeriesAndKeepsTheValuesOfTheStoppedRun)
 {
     CMultipleRun& run = *ModelFromIndex(model)->GetMultipleRun();
-    CMultipleRunSettings& s = *run.settings;
-    int r, c;
-    s.parameters.push_back(
-        std::make_unique<CMultipleRunParameter>(ModelFromIndex(model)->FindParameter("k", r, c, 1), "k", r, c));
-    s.parameters[0]->SetRange(2, 3);
+    CMultipleRunSettings& s = VaryK(2, 3);
     s.Steps = 1000000;
     s.DrawDuringSimulation = 0;
     s.SetResultVariable("x");
