@@ -3,16 +3,12 @@
 # listed plain name or match a listed C++ pattern.
 # Usage: cmake -DLIB=<library> -DLIST=<export list>[|<export list>...] -P CheckExports.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/KorvexLibrary.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/BinaryChecks.cmake)
 string(REPLACE "|" ";" LIST "${LIST}")
 korvex_read_export_list("${LIST}" plain cxx)
 
-execute_process(COMMAND nm -D --defined-only --format=posix ${LIB}
-  OUTPUT_VARIABLE raw RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIB}")
-endif()
-execute_process(COMMAND nm -D --defined-only --format=posix -C ${LIB}
-  OUTPUT_VARIABLE demangled)
+korvex_run_tool(raw nm -D --defined-only --format=posix ${LIB})
+korvex_run_tool(demangled nm -D --defined-only --format=posix -C ${LIB})
 string(REPLACE "\n" ";" raw_lines "${raw}")
 string(REPLACE "\n" ";" dem_lines "${demangled}")
 
@@ -65,8 +61,5 @@ foreach(sym IN LISTS plain)
   endif()
 endforeach()
 
-if(errors)
-  string(REPLACE ";" "\n  " text "${errors}")
-  message(FATAL_ERROR "${LIB}:\n  ${text}")
-endif()
+korvex_report_errors("${LIB}" "${errors}")
 message(STATUS "${LIB}: exports match ${LIST}")
