@@ -169,6 +169,10 @@ public:
     void AddGraphPlots(const std::vector<int>& plots);
     // Plot -1: the model's only plot.
     void AddVariableToPlot(const std::string& variable, int plot);
+    // Fourier analysis of a 2-D plot's curves, with the settings asked for
+    // in a dialog, into the target plot or a new one: the index of the plot
+    // that shows the result, or -1.
+    int DoFastFourierAnalysis(int sourcePlot, int targetPlot);
     // 3-D animation plots. A new one takes over the settings of the last
     // one cleared, once.
     int CreateD3DPlot();
