@@ -93,6 +93,7 @@ bool CFftPropertiesDialog::OnInitDialog()
     SetSamples(samples_);
     EnableDlgItem(kFirstSamplesId, equidistant_);
     Update();
+    ModifyStyleEx(0, ui::WS_EX_TOPMOST);
     return true;
 }
 

@@ -1,34 +1,31 @@
 #pragma once
-// The Fourier analysis of recorded variables: the newest run of each
-// variable, sampled on the newest run of the time variable, is analysed
-// and the results become recorded variables of the same plot manager:
-// "frequency_fft" over the frequencies, "<name>_fft" (amplitude, spectrum
-// or density) and, for amplitude and phase, "<name>_fft_phase". A plot
-// shows them by these names.
+// The recorded side of the Fourier analysis of plot curves: the time run
+// the curves are sampled on, and handing results to the recorded variables
+// "frequency_fft", "<name>_fft" and "<name>_fft_phase" of a plot manager.
 
 #include <string>
 #include <vector>
 
-#include "simulator/analysis/fftanalysis.h"
-
+class VariableData;
 class VariableDataList;
 
 namespace signalanalysis {
 
-// What the settings dialog is told about the time run.
+// The newest run of the time variable, as the settings dialog is told of it.
 struct TimeRunInfo {
-    std::vector<double> times;  // scaled by the time variable's unit factor
+    const VariableData* variable = nullptr;  // whose newest run is the time run
+    std::vector<double> times;               // scaled by the time variable's unit factor
     bool equidistant = false;
     unsigned proposedSamples = 0;
-    double span = 0;
+    double span = 0;  // last minus first time
 };
 
-// 0 when the time variable has no recorded run with at least two samples.
-int DescribeTimeRun(VariableDataList& list, const std::string& timeName, double unitFactor, TimeRunInfo& out);
+// 0 when the time variable has no newest run of at least two samples or
+// the run spans no positive, finite time (no frequency axis follows).
+int DescribeTimeRun(const VariableDataList& list, const std::string& timeName, double unitFactor, TimeRunInfo& out);
 
-// Analyses the variables; 0 (nothing written for the failing variable and
-// those after it) when a variable has no run or the analysis fails.
-int AnalyseRecordedVariables(VariableDataList& list, const TimeRunInfo& time,
-                             const std::vector<std::string>& names, const fftanalysis::Settings& settings);
+// The values become the newest run of the recorded variable of that name
+// (nothing happens when there is none); 0 when they could not all be held.
+int HandValues(VariableDataList& list, const std::string& name, const std::vector<double>& values);
 
 }  // namespace signalanalysis

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/dialogs/fftpropertiesdialog.h"
+#include "plottest.h"
 #include "simulatortest.h"
 
 namespace {
@@ -42,6 +44,7 @@ TEST_F(FftDialogTest, EquidistantRunStartsWithFirstSamples)
         ASSERT_TRUE(d.Check(D::kSubtractDcId, false));
         EXPECT_FALSE(d.Enabled(D::kLogXId));
         ASSERT_TRUE(d.Click(D::kWindowNoneId + 2));
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/fft_settings_dialog.png"));
         ASSERT_TRUE(d.Click(ui::IDOK));
     });
     D dialog(1000, true, 1000, 9.99);

@@ -1,11 +1,11 @@
-// The Fourier analysis of recorded variables: a sine of whole periods
-// recorded over an equidistant time run gives its amplitude at its bin in
-// "x_fft" over "frequency_fft"; a resampled uneven run; refusals.
+// The recorded side of the Fourier analysis: the time run the curves are
+// sampled on (unit factor, spacing, proposed count, refusals) and results
+// handed to recorded variables in place of their newest run.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
+#include <vector>
 
 #include "simulator/plots/variabledata.h"
 #include "simulator/signalanalysis/recordedfft.h"
@@ -13,69 +13,63 @@
 namespace {
 
 using namespace signalanalysis;
+using V = std::vector<double>;
 
-void Record(VariableDataList& list, const char* name, const std::vector<double>& values)
+void Record(VariableDataList& list, const char* name, const V& values)
 {
-    VariableData* d = list.Acquire(name, nullptr);
+    VariableData* d = list.Find(name) ? list.Find(name) : list.Acquire(name, nullptr);
     d->NewRun();
     for (double v : values) d->Record(v);
 }
 
-TEST(RecordedFftTest, SineOfWholePeriods)
+TEST(RecordedFftTest, TimeRunInDisplayUnits)
 {
     VariableDataList list;
-    const int n = 64;
-    std::vector<double> t(n), x(n);
-    for (int j = 0; j < n; ++j) {
-        t[j] = 0.01 * j;  // ms in the run, seconds after the unit factor
-        x[j] = 3 * std::sin(2 * std::numbers::pi * 4 * j / n);
-    }
-    for (double& v : t) v *= 1000;
+    V t(100);
+    for (int j = 0; j < 100; ++j) t[j] = 10.0 * j;  // ms
     Record(list, "time", t);
-    Record(list, "x", x);
     TimeRunInfo info;
     ASSERT_EQ(DescribeTimeRun(list, "time", 0.001, info), 1);
+    EXPECT_EQ(info.variable, list.Find("time"));
     EXPECT_TRUE(info.equidistant);
     EXPECT_EQ(info.proposedSamples, 64u);
-    EXPECT_NEAR(info.span, 0.63, 1e-12);
-    fftanalysis::Settings s;
-    s.n = 64;
-    s.sampleType = fftanalysis::FirstSamples;
-    s.output = fftanalysis::FrequencySpectrum;
-    ASSERT_EQ(AnalyseRecordedVariables(list, info, {"x"}, s), 1);
-    const SampleArray& spectrum = *list.Find("x_fft")->GetRun(0);
-    const SampleArray& f = *list.Find("frequency_fft")->GetRun(0);
-    ASSERT_EQ(spectrum.GetSize(), 32);
-    EXPECT_NEAR(spectrum[3], 3.0, 1e-12);  // bin 4
-    EXPECT_NEAR(f[3], 4 / (64 * 0.01), 1e-9);
-    EXPECT_EQ(list.Find("x_fft_phase"), nullptr);
-    // Again with amplitude and phase: the results replace the newest runs.
-    s.output = fftanalysis::AmplitudeAndPhase;
-    ASSERT_EQ(AnalyseRecordedVariables(list, info, {"x"}, s), 1);
-    EXPECT_EQ(list.Find("x_fft_phase")->GetRun(0)->GetSize(), 32);
-}
-
-TEST(RecordedFftTest, ResampledAndRefused)
-{
-    VariableDataList list;
-    Record(list, "time", {0, 0.1, 0.3, 0.35, 0.5, 0.9, 1.0});
-    Record(list, "y", {1, 1, 1, 1, 1, 1, 1});
-    TimeRunInfo info;
+    EXPECT_NEAR(info.span, 0.99, 1e-12);
+    EXPECT_NEAR(info.times[1], 0.01, 1e-15);
+    Record(list, "time", {0, 0.1, 0.3, 0.35, 0.5, 0.9, 1.0, 1.2});  // a newer run, uneven
     ASSERT_EQ(DescribeTimeRun(list, "time", 1.0, info), 1);
     EXPECT_FALSE(info.equidistant);
-    fftanalysis::Settings s;
-    s.n = 8;
-    s.subtractDc = 0;
-    s.output = fftanalysis::FrequencySpectrum;
-    ASSERT_EQ(AnalyseRecordedVariables(list, info, {"y"}, s), 1);
-    const SampleArray& r = *list.Find("y_fft")->GetRun(0);
-    ASSERT_EQ(r.GetSize(), 5);
-    EXPECT_NEAR(r[0], 2.0, 1e-12);  // the constant: 2 |X0| / N = 2
-    EXPECT_NEAR(r[1], 0.0, 1e-12);
-    EXPECT_EQ(AnalyseRecordedVariables(list, info, {"missing"}, s), 0);
-    EXPECT_EQ(DescribeTimeRun(list, "nothing", 1.0, info), 0);
-    s.sampleType = fftanalysis::FirstSamples;  // 8 samples from 7 times
-    EXPECT_EQ(AnalyseRecordedVariables(list, info, {"y"}, s), 0);
+    EXPECT_EQ(info.proposedSamples, 8u);
+}
+
+TEST(RecordedFftTest, TimeRunsWithoutAFrequencyAxisAreRefused)
+{
+    const struct {
+        const char* what;
+        V times;
+    } cases[] = {{"one sample", {0.5}}, {"no span", {1, 1, 1}}, {"backwards", {2, 1, 0}}, {"NaN", {0, 1, NAN}},
+                 {"infinite", {0, 1, INFINITY}}};
+    for (const auto& c : cases) {
+        VariableDataList list;
+        Record(list, "time", c.times);
+        TimeRunInfo info;
+        EXPECT_EQ(DescribeTimeRun(list, "time", 1.0, info), 0) << c.what;
+    }
+    VariableDataList empty;
+    TimeRunInfo info;
+    EXPECT_EQ(DescribeTimeRun(empty, "time", 1.0, info), 0);
+}
+
+TEST(RecordedFftTest, ValuesReplaceTheNewestRun)
+{
+    VariableDataList list;
+    Record(list, "x_fft", {9, 9, 9});
+    ASSERT_EQ(HandValues(list, "x_fft", {1, 2}), 1);
+    const VariableData* d = list.Find("x_fft");
+    EXPECT_EQ(d->GetRunCount(), 1);
+    ASSERT_EQ(d->GetRun(0)->GetSize(), 2);
+    EXPECT_EQ((*d->GetRun(0))[1], 2.0);
+    EXPECT_EQ(HandValues(list, "nobody", {1}), 1);  // nobody shows it: nothing kept
+    EXPECT_EQ(list.Find("nobody"), nullptr);
 }
 
 }  // namespace
