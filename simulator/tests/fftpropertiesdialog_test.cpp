@@ -88,6 +88,11 @@ TEST_F(FftDialogTest, UnevenTimesResampleOnly)
         EXPECT_FALSE(d.Enabled(D::kFirstSamplesId));
         EXPECT_EQ(d.Checked(D::kAllSamplesId), 1);
         EXPECT_EQ(d.Text(D::kSamplesId), "4");
+        // The thumb moves one step at a time; a jump is put back.
+        ASSERT_TRUE(d.Scroll(D::kSpinId, ui::SB_THUMBPOSITION, 3));
+        EXPECT_EQ(d.Text(D::kSamplesId), "4");
+        ASSERT_TRUE(d.Scroll(D::kSpinId, ui::SB_THUMBPOSITION, 2));
+        EXPECT_EQ(d.Text(D::kSamplesId), "8");
         d.PressEscape();
     });
     D dialog(3, false, 3, 2.0);
