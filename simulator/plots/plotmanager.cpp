@@ -29,6 +29,7 @@ PlotManager::~PlotManager()
 {
     DeleteAllPlots();
     variables.DeleteAll();
+    TellRemoval(nullptr);
 }
 
 void PlotManager::AutoScale()
@@ -242,6 +243,7 @@ int PlotManager::RemovePlot(Plot* plot)
 {
     auto it = std::find(plots.begin(), plots.end(), plot);
     if (it == plots.end()) return 0;
+    TellRemoval(plot);
     delete *it;
     plots.erase(it);
     return 1;
@@ -250,9 +252,27 @@ int PlotManager::RemovePlot(Plot* plot)
 void PlotManager::DeleteAllPlots()
 {
     while (!plots.empty()) {
+        TellRemoval(plots.back());
         delete plots.back();
         plots.pop_back();
     }
+}
+
+void PlotManager::AddPlotRemovalListener(const void* owner, PlotRemovalListener listener)
+{
+    removalListeners.emplace_back(owner, std::move(listener));
+}
+
+void PlotManager::RemovePlotRemovalListeners(const void* owner)
+{
+    std::erase_if(removalListeners, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void PlotManager::TellRemoval(const Plot* plot)
+{
+    // A listener may remove itself (or others) while being told.
+    const auto listeners = removalListeners;
+    for (const auto& entry : listeners) entry.second(plot);
 }
 
 int PlotManager::CollectUsedFiles(std::vector<std::string>& files)

@@ -4,8 +4,10 @@
 // output point) to the recorded variables and to the plots, and writes and
 // reads the plots as the experiment's plot specifications.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulator/export.h"
@@ -76,8 +78,18 @@ public:
 
     VariableDataList& GetVariableDataList() { return variables; }
 
+    // Told of every plot just before it is deleted, and with null when the
+    // manager itself goes, so that whoever keeps plot pointers (a linear
+    // sub-system) lets go in time. Keyed by the listener's owner.
+    using PlotRemovalListener = std::function<void(const Plot*)>;
+    void AddPlotRemovalListener(const void* owner, PlotRemovalListener listener);
+    void RemovePlotRemovalListeners(const void* owner);
+
 private:
+    void TellRemoval(const Plot* plot);
+
     std::vector<Plot*> plots;  // owned
+    std::vector<std::pair<const void*, PlotRemovalListener>> removalListeners;
     VariableDataList variables;
     double formatVersion = 3.2;
 };
