@@ -32,7 +32,11 @@ constexpr double kPi = std::numbers::pi;
 // jumps by more than pi.
 class Unwrapper {
 public:
-    Unwrapper(bool window, double pmin, double pmax) : window(window && pmin != pmax), pmin(pmin), pmax(pmax) {}
+    // A window beyond a million radians counts no turns (it would overflow k).
+    Unwrapper(bool window, double pmin, double pmax)
+        : window(window && pmin != pmax && std::fabs(pmin) < 1e6 && std::fabs(pmax) < 1e6), pmin(pmin), pmax(pmax)
+    {
+    }
     double Next(double theta)
     {
         if (first) {
@@ -56,9 +60,9 @@ private:
     int k = 0;
 };
 
-double ToDb(double a) { return a != 0.0 ? 20.0 * std::log10(a) : kZeroAmplitudeDb; }
-
 }  // namespace
+
+double AmplitudeToDb(double a) { return a != 0.0 ? 20.0 * std::log10(std::fabs(a)) : kZeroAmplitudeDb; }
 
 void FillAmplitudePhase(FrequencyResponse& r, const Units& units, bool window, double pmin, double pmax)
 {
@@ -69,7 +73,7 @@ void FillAmplitudePhase(FrequencyResponse& r, const Units& units, bool window, d
         const double a = std::hypot(r.re[i], r.im[i]);
         double p = unwrap.Next(std::atan2(r.im[i], r.re[i]));
         if (units.degrees) p *= 180.0 / kPi;
-        r.amplitude[i] = units.decibels ? ToDb(a) : a;
+        r.amplitude[i] = units.decibels ? AmplitudeToDb(a) : a;
         r.phase[i] = p;
         if (units.radPerSec) r.frequency[i] *= 2.0 * kPi;
     }
@@ -103,7 +107,7 @@ int ReadTriples(const std::string& path, FrequencyResponse& r, Store store)
     if (!f) return 0;
     double a, b, c;
     while (std::fscanf(f, "%lg %lg %lg", &a, &b, &c) == 3) {
-        if (a == 0.0) continue;
+        if (a == 0.0 || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) continue;
         store(a, b, c);
     }
     std::fclose(f);
@@ -112,14 +116,15 @@ int ReadTriples(const std::string& path, FrequencyResponse& r, Store store)
 
 }  // namespace
 
-int LoadFreqGainPhase(const std::string& path, FrequencyResponse& r)
+int LoadFreqGainPhase(const std::string& path, const Units& units, FrequencyResponse& r)
 {
+    // Shown beside the computed response, so in the same units as that.
     return ReadTriples(path, r, [&](double f, double g, double p) {
         r.frequency.push_back(f);
         r.re.push_back(g * std::cos(p));
         r.im.push_back(g * std::sin(p));
-        r.amplitude.push_back(g);
-        r.phase.push_back(p);
+        r.amplitude.push_back(units.decibels ? AmplitudeToDb(g) : g);
+        r.phase.push_back(units.degrees ? p * 180.0 / kPi : p);
     });
 }
 

@@ -40,10 +40,14 @@ void FillAmplitudePhase(FrequencyResponse& r, const Units& units, bool window = 
 int CalculateFrequencyResponse(LinearSystem& system, double lo, double hi, const Units& units,
                                FrequencyResponse& r, bool window = false, double pmin = 0, double pmax = 0);
 
-// Frequency data files: triples "frequency gain phase" (phase in radians)
-// or "frequency re im"; a triple of frequency 0 is skipped. 0 when the
-// file cannot be opened (the arrays are then empty).
-int LoadFreqGainPhase(const std::string& path, FrequencyResponse& r);
+// The dB value of an amplitude (kZeroAmplitudeDb for 0).
+double AmplitudeToDb(double a);
+
+// Frequency data files: triples "frequency gain phase" (linear gain, phase
+// in radians) or "frequency re im"; a triple of frequency 0 is skipped.
+// Amplitude and phase are kept in the units given (the frequency as read).
+// 0 when the file cannot be opened (the arrays are then empty).
+int LoadFreqGainPhase(const std::string& path, const Units& units, FrequencyResponse& r);
 int LoadFreqRealImag(const std::string& path, const Units& units, FrequencyResponse& r);
 
 }  // namespace linearsystems

@@ -100,14 +100,38 @@ int Run(LinearSystem& system, int n, double finish, int method, StepResponse& ou
     return Simulate(sim, finish, y.values[0], out);
 }
 
+// x[k+1] = A x[k] + B, y[k] = C x[k] + D from x[0] = 0, at t = k h.
+int DiscreteStep(LinearSystem& system, int n, double finish, StepResponse& out)
+{
+    const double h = system.GetSampleTime();
+    if (!(h > 0) || finish / h > 1e7) return 0;
+    std::vector<double> a(static_cast<std::size_t>(n) * n), b(n), c(n), x(n, 0.0), next(n);
+    double d = 0;
+    if (!system.GetABCD(a.data(), b.data(), c.data(), &d)) return 0;
+    const long steps = static_cast<long>(std::floor(finish / h + 1e-9));
+    for (long k = 0; k <= steps; ++k) {
+        double y = d;
+        for (int i = 0; i < n; ++i) y += c[i] * x[i];
+        out.time.push_back(k * h);
+        out.output.push_back(y);
+        for (int i = 0; i < n; ++i) {
+            next[i] = b[i];
+            for (int j = 0; j < n; ++j) next[i] += a[static_cast<std::size_t>(i) * n + j] * x[j];
+        }
+        x.swap(next);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int SimulateStepResponse(LinearSystem& system, double finish, StepResponse& out)
 {
     out = StepResponse{};
-    if (system.IsDiscrete() || !(finish > 0) || !std::isfinite(finish)) return 0;
+    if (!(finish > 0) || !std::isfinite(finish)) return 0;
     const int n = system.GetOrder(0);
     if (n < 0) return 0;
+    if (system.IsDiscrete()) return DiscreteStep(system, n, finish, out);
     // The kernel's solvers keep process-wide state: one run at a time.
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!lock.Lock(kCommandLockWaitMs)) return 0;

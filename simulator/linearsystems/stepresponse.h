@@ -16,8 +16,9 @@ struct StepResponse {
     int method = -1;  // the table entry that finished
 };
 
-// 0 for a discrete system (not simulated here), a horizon that is no
-// positive number, or when no method finishes.
+// A discrete system steps its difference equation at its sample times
+// (zero-order hold between them). 0 for a horizon that is no positive
+// number, or when no method finishes.
 int SimulateStepResponse(LinearSystem& system, double finish, StepResponse& out);
 
 }  // namespace linearsystems

@@ -142,13 +142,20 @@ void LinearSubSystem::RecomputeMarkers(const linearsystems::Units& units, const 
 
 void LinearSubSystem::Load(Plot* plot, const char* what, const std::vector<double>& values) const
 {
+    Load(plot, VariableName(what), values);
+}
+
+void LinearSubSystem::Load(Plot* plot, const std::string& variable, const std::vector<double>& values) const
+{
     PlotManager* manager = plot ? plot->GetOwner() : nullptr;
     if (!manager) return;
     SampleArray column;
     for (double v : values)
         if (!column.Add(v)) break;
-    manager->GetVariableDataList().ReadData(VariableName(what).c_str(), column);
+    manager->GetVariableDataList().ReadData(variable.c_str(), column);
 }
+
+void LinearSubSystem::PushFrequencyData() { PushFrequencyData(Settings().units); }
 
 void LinearSubSystem::PushFrequencyData(const linearsystems::Units& units)
 {
@@ -191,41 +198,3 @@ void LinearSubSystem::PushNicholsData(const linearsystems::Units& units)
     nicholsPlot->SetYLinear(units.decibels);
 }
 
-void LinearSubSystem::SetPoleZeroPlot(PoleZeroPlot* plot)
-{
-    if (plot == poleZeroPlot) return;
-    poleZeroPlot = plot;
-    if (!plot || plot->GetCurves().empty()) return;
-    plot->ResetCurveIds();
-    while (plot->GetCurves().size() > 1) plot->DeleteCurve(plot->GetCurves().back());
-    const int id = plot->GetCurveAt(0)->GetId();
-    plot->SetXVariable(id, VariableName("RePoleZero"), nullptr);
-    plot->SetYVariable(id, VariableName("ImPoleZero"), nullptr);
-    plot->SetShowTitle(1);
-    plot->SetTitle(name + " : Pole Zero Plot");
-}
-
-void LinearSubSystem::PushPoleZeroData(int discrete)
-{
-    if (!poleZeroPlot) return;
-    std::vector<Complex> poles, zeros;
-    std::vector<double> re, im;
-    for (auto [from, to] : {std::pair{system->GetPoles(), &poles}, std::pair{system->GetZeros(), &zeros}})
-        for (int i = 0; i < from->GetSize(); ++i)
-            if (const Complex* c = (*from)[i]) {
-                to->push_back(*c);
-                re.push_back(c->re);
-                im.push_back(c->im);
-            }
-    Load(poleZeroPlot, "RePoleZero", re);
-    Load(poleZeroPlot, "ImPoleZero", im);
-    LabelFirstCurve(*poleZeroPlot, "Re", "Im");
-    if (Curve* first = poleZeroPlot->GetCurveAt(0)) {
-        first->SetLineStyle(Curve::kNoLine);
-        first->SetTickStyle(Curve::kNoTick);
-    }
-    poleZeroPlot->SetPolesAndZeros(poles, zeros);
-    poleZeroPlot->SetXLinear(1);
-    poleZeroPlot->SetYLinear(1);
-    poleZeroPlot->SetDiscrete(discrete);
-}

@@ -150,11 +150,17 @@ TEST(MarginsTest, FrequencyDataFiles)
     const std::string path = ::testing::TempDir() + "freqdata_" + std::to_string(::getpid()) + ".txt";
     std::ofstream(path) << "0 1 0\r\n10 2 3.14159\r\n20 1 -1.5\r\nnot a number\r\n30 1 1\r\n";
     FrequencyResponse r;
-    ASSERT_EQ(LoadFreqGainPhase(path, r), 1);
+    ASSERT_EQ(LoadFreqGainPhase(path, Units{0, 0, 0}, r), 1);
     ASSERT_EQ(r.frequency.size(), 2u);
     EXPECT_EQ(r.frequency[0], 10);
     EXPECT_NEAR(r.re[0], -2, 1e-5);
     EXPECT_NEAR(r.im[0], 0, 1e-5);
+    EXPECT_EQ(r.amplitude[0], 2);
+    EXPECT_EQ(r.phase[0], 3.14159);
+    // In dB and degrees, as the computed response beside it.
+    ASSERT_EQ(LoadFreqGainPhase(path, Units{}, r), 1);
+    EXPECT_NEAR(r.amplitude[0], 20 * std::log10(2.0), 1e-12);
+    EXPECT_NEAR(r.phase[1], -1.5 * 180 / kPi, 1e-12);
     std::ofstream(path) << "1 -1 0.001\n2 -1 -0.001\n";
     Units units;
     ASSERT_EQ(LoadFreqRealImag(path, units, r), 1);
@@ -162,7 +168,7 @@ TEST(MarginsTest, FrequencyDataFiles)
     EXPECT_NEAR(r.phase[1] - r.phase[0], 2 * 0.001 * 180 / kPi, 1e-6);  // unwrapped through 180
     EXPECT_NEAR(r.amplitude[0], 0, 1e-5);
     std::remove(path.c_str());
-    EXPECT_EQ(LoadFreqGainPhase(path, r), 0);
+    EXPECT_EQ(LoadFreqGainPhase(path, units, r), 0);
     EXPECT_TRUE(r.frequency.empty());
 }
 
