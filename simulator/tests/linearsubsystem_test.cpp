@@ -219,6 +219,12 @@ TEST_F(LinearSubSystemTest, ManualBodeAxesSetTheRangeAndTheTurnsOfThePhase)
     x->SetMaximum(50);
     Save(*bode, "linearsubsystem_bode_manual.png");
 
+    // A reversed manual axis is no range: nothing, rather than made-up points.
+    x->SetMinimum(50);
+    x->SetMaximum(0.5);
+    EXPECT_EQ(loop.CalculateFrequencyResponse(), 0);
+    EXPECT_TRUE(loop.Response().amplitude.empty());
+
     // Without a frequency plot nothing is computed.
     loop.ForgetPlot(bode);
     EXPECT_EQ(loop.CalculateFrequencyResponse(), 0);
