@@ -256,6 +256,30 @@ TEST_F(FftPlotAnalysisTest, NewPlotsTitlesAndFrequencyAxis)
     }
 }
 
+TEST_F(FftPlotAnalysisTest, TimesInTheTimeVariablesDisplayUnit)
+{
+    int row = 0, column = 0;
+    Variable* time = ModelFromIndex(model)->FindVariable("time", row, column, 1);
+    ASSERT_NE(time, nullptr);
+    if (time->GetUnit() == nullptr) GTEST_SKIP() << "the units file was not found";
+    time->SetDisplayUnitName("min");
+    ASSERT_DOUBLE_EQ(time->GetFactor(), 1 / 60.0);
+    V t(64), x(64);
+    for (int j = 0; j < 64; ++j) {
+        t[j] = 0.01 * j;
+        x[j] = std::sin(2 * std::numbers::pi * 4 * j / 64.0);
+    }
+    Record("time", t);
+    Record("x", x);
+    const int source = SourcePlot({"x"});
+    ui::ScriptedUi person;
+    Choice choice;
+    choice.output = fftanalysis::FrequencySpectrum;
+    Answer(person, choice);
+    ASSERT_GE(DoFastFourierAnalysis(model, source, -1), 0);
+    EXPECT_NEAR(Run("frequency_fft")[3], 4 * 60 / 0.64, 1e-9);  // bin 4, per minute
+}
+
 TEST_F(FftPlotAnalysisTest, GivenTargetIsReusedOrReplaced)
 {
     V t(32), x(32);

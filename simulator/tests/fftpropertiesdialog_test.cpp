@@ -6,6 +6,7 @@
 
 #include "platform/profile.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/rangecontrols.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/dialogs/fftpropertiesdialog.h"
@@ -89,9 +90,12 @@ TEST_F(FftDialogTest, UnevenTimesResampleOnly)
         EXPECT_EQ(d.Checked(D::kAllSamplesId), 1);
         EXPECT_EQ(d.Text(D::kSamplesId), "4");
         // The thumb moves one step at a time; a jump is put back.
-        ASSERT_TRUE(d.Scroll(D::kSpinId, ui::SB_THUMBPOSITION, 3));
+        auto* spin = d.Dialog().Control<ui::CSpinButtonCtrl>(D::kSpinId);
+        d.Dialog().SendMessage(ui::WM_VSCROLL, (3u << 16) | ui::SB_THUMBPOSITION,
+                               static_cast<platform::LPARAM>(spin->GetSafeHwnd()));
         EXPECT_EQ(d.Text(D::kSamplesId), "4");
-        ASSERT_TRUE(d.Scroll(D::kSpinId, ui::SB_THUMBPOSITION, 2));
+        EXPECT_EQ(spin->GetPos(), 1);
+        ASSERT_TRUE(d.Spin(D::kSpinId, 1));
         EXPECT_EQ(d.Text(D::kSamplesId), "8");
         d.PressEscape();
     });
