@@ -5,8 +5,11 @@
 
 #include "linear/polynom.h"
 #include "platform/profile.h"
-#include "simulator/app/messagelog.h"
+#include "simulator/dialogs/abcdeditor.h"
+#include "simulator/dialogs/transferfunctioneditor.h"
+#include "simulator/dialogs/zerospoleseditor.h"
 #include "simulator/model/tables.h"
+#include "simulator/plots/plotmanager.h"
 
 namespace {
 
@@ -32,7 +35,8 @@ bool ReadPolynoms(LinearSystem& s, Polynom& num, Polynom& den)
     return true;
 }
 
-// Sets num/den, padded to one length with leading zeros.
+// Sets num/den, padded to one length with leading zeros; flag 1: the
+// coefficients come from polynomial algebra, not from the user.
 int SetPolynoms(LinearSystem& s, Polynom& num, Polynom& den)
 {
     const int nn = num.GetNrCoefs(), nd = den.GetNrCoefs();
@@ -41,7 +45,7 @@ int SetPolynoms(LinearSystem& s, Polynom& num, Polynom& den)
     std::vector<double> a(n, 0.0), b(n, 0.0);
     for (int i = 0; i < nn; ++i) a[n - nn + i] = (*num.GetCoefficients())[i];
     for (int i = 0; i < nd; ++i) b[n - nd + i] = (*den.GetCoefficients())[i];
-    return s.SetTransferPolynoms(a.data(), b.data(), n - 1, 0);
+    return s.SetTransferPolynoms(a.data(), b.data(), n - 1, 1);
 }
 
 Polynom Product(std::initializer_list<const Polynom*> factors)
@@ -55,6 +59,7 @@ Polynom Product(std::initializer_list<const Polynom*> factors)
 
 LinearSystemModel::LinearSystemModel()
 {
+    // The three marker flags always start off; only these five persist.
     calculateRootLocus = platform::GetProfileInt(kSection, "CalculateRootLocus", calculateRootLocus);
     units.decibels = platform::GetProfileInt(kSection, "UseDecibels", units.decibels);
     units.degrees = platform::GetProfileInt(kSection, "UseDegrees", units.degrees);
@@ -63,17 +68,28 @@ LinearSystemModel::LinearSystemModel()
         platform::GetProfileInt(kSection, "CalculateStepResponseValues", calculateStepResponseValues);
 }
 
-LinearSystemModel::~LinearSystemModel() = default;
+LinearSystemModel::~LinearSystemModel()
+{
+    CloseEditors(0);
+    // The sub-systems remove their own plots; nothing is to be told back.
+    // A manager that went has said so, so a listened one is alive.
+    if (listenedManager) listenedManager->RemovePlotRemovalListeners(this);
+    listenedManager = nullptr;
+    for (auto& s : slots) s.reset();
+}
+
+// ---- Creation and selection ----
 
 void LinearSystemModel::CreateSubSystems(int single)
 {
     for (auto& s : slots) s.reset();
     if (single) {
-        slots[Plant] = std::make_unique<LinearSubSystem>("Linear System", 1);
+        slots[Plant] = std::make_unique<LinearSubSystem>(this, "Linear System");
     } else {
-        for (int slot : {2, 0, 1, 3, 4, 5, 6, 7})
-            slots[slot] = std::make_unique<LinearSubSystem>(kLoopNames[slot],
-                                                            slot == Sensitivity || slot == ComplSensitivity ? 0 : 1);
+        for (int slot : {2, 0, 1, 3, 4, 5, 6, 7}) {
+            slots[slot] = std::make_unique<LinearSubSystem>(this, kLoopNames[slot]);
+            if (slot == Sensitivity || slot == ComplSensitivity) slots[slot]->SetRootLocusAllowed(0);
+        }
     }
     selected = Plant;
 }
@@ -85,13 +101,30 @@ LinearSubSystem* LinearSystemModel::GetSubSystem(int slot)
 
 void LinearSystemModel::SetSelectedLinearSubSystem(int slot)
 {
-    selected = slot >= 0 && slot < kSlots ? slot : kNoSelection;
+    const int next = slot >= 0 && slot < kSlots ? slot : kNoSelection;
+    if (next == selected) return;
+    // An editor shows the system of the old selection.
+    CloseEditors(0);
+    selected = next;
 }
 
 LinearSystem* LinearSystemModel::GetSelectedLinearSystem()
 {
-    LinearSubSystem* s = GetSubSystem(selected);
+    LinearSubSystem* s = GetSelectedSubSystem();
     return s ? &s->System() : nullptr;
+}
+
+// ---- Forwarders ----
+
+void LinearSystemModel::SetTolerance(double tolerance)
+{
+    if (LinearSystem* s = GetSelectedLinearSystem()) s->SetTolerance(tolerance);
+}
+
+double LinearSystemModel::GetTolerance()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    return s ? s->GetTolerance() : 0.0;
 }
 
 int LinearSystemModel::SetTransferPolynoms(double* num, double* den, int order, int flag)
@@ -118,6 +151,15 @@ int LinearSystemModel::SetABCD(double* a, double* b, double* c, double* d, int n
     return result;
 }
 
+int LinearSystemModel::SetABCD(CMatrix& a, CMatrix& b, CMatrix& c, CMatrix& d)
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    if (!s) return 0;
+    const int result = s->SetABCD(a, b, c, d, 0);
+    Recalculate(1);
+    return result;
+}
+
 int LinearSystemModel::GetABCD(double* a, double* b, double* c, double* d)
 {
     LinearSystem* s = GetSelectedLinearSystem();
@@ -130,16 +172,36 @@ int LinearSystemModel::GetOrder(int form)
     return s ? s->GetOrder(form) : -1;
 }
 
-int LinearSystemModel::SetSampleTime(double h)
+int LinearSystemModel::GetNrZeros()
 {
     LinearSystem* s = GetSelectedLinearSystem();
-    if (!s || !s->SetSampleTime(h, c2dBilinear)) return 0;
-    if (h > 0) {
-        rememberedSampleTime = h;
-        discrete = 1;
-    } else {
-        discrete = 0;
+    return s ? s->GetNrZeros() : 0;
+}
+
+int LinearSystemModel::GetNrPoles()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    return s ? s->GetNrPoles() : 0;
+}
+
+int LinearSystemModel::GetZerosPoles(double* zeros, double* poles, double* systemGain, double* rootLocusGain)
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    if (!s) return 0;
+    const struct {
+        MyCArray<Complex*>* roots;
+        double* out;
+    } lists[] = {{s->GetZeros(), zeros}, {s->GetPoles(), poles}};
+    for (const auto& l : lists) {
+        if (!l.roots || !l.out) continue;
+        for (int i = 0; i < l.roots->GetSize(); ++i) {
+            const Complex* c = (*l.roots)[i];
+            l.out[2 * i] = c ? c->re : 0.0;
+            l.out[2 * i + 1] = c ? c->im : 0.0;
+        }
     }
+    if (systemGain) *systemGain = s->GetSystemGain();
+    if (rootLocusGain) *rootLocusGain = s->GetRootLocusGain();
     return 1;
 }
 
@@ -154,6 +216,51 @@ int LinearSystemModel::SetZerosPoles(double* zRe, double* zIm, double* pRe, doub
     return result;
 }
 
+double LinearSystemModel::GetSystemGain()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    return s ? s->GetSystemGain() : 0.0;
+}
+
+double LinearSystemModel::GetRootLocusGain()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    return s ? s->GetRootLocusGain() : 0.0;
+}
+
+int LinearSystemModel::BalanceABCD()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    if (!s) return 0;
+    CloseEditors(0);
+    const int result = s->BalanceABCD();
+    Recalculate(1);
+    return result;
+}
+
+void LinearSystemModel::ResetSelectedToUnity()
+{
+    if (LinearSubSystem* s = GetSelectedSubSystem()) s->ResetToUnity();
+}
+
+int LinearSystemModel::IsDiscrete()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    return s ? s->IsDiscrete() : 0;
+}
+
+double LinearSystemModel::GetSampleTime()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    return s ? s->GetSampleTime() : 0.0;
+}
+
+int LinearSystemModel::GetTransformMethod()
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    return s ? static_cast<int>(s->GetTransformMethod()) : c2dBilinear;
+}
+
 int LinearSystemModel::ApplyEditedSystem(double h, const std::function<int(LinearSystem&)>& setForm)
 {
     LinearSystem* s = GetSelectedLinearSystem();
@@ -163,8 +270,7 @@ int LinearSystemModel::ApplyEditedSystem(double h, const std::function<int(Linea
     std::vector<double> num(nn > 0 ? nn : 1), den(nd > 0 ? nd : 1);
     const bool saved = nn > 0 && nd > 0 && s->GetTransferPolynoms(num.data(), den.data());
     const double oldH = s->GetSampleTime();
-    double one[] = {1.0}, alsoOne[] = {1.0};
-    s->SetTransferPolynoms(one, alsoOne, 0, 0);
+    ResetSelectedToUnity();
     if (!SetSampleTime(h)) {
         // The user's system is not lost on a failed Apply (h was checked
         // above, so this is a numerical failure; a continuous system comes
@@ -177,6 +283,36 @@ int LinearSystemModel::ApplyEditedSystem(double h, const std::function<int(Linea
     return result;
 }
 
+// ---- Sample time ----
+
+int LinearSystemModel::SetSampleTime(double h)
+{
+    LinearSystem* s = GetSelectedLinearSystem();
+    if (!s || !s->SetSampleTime(h, c2dBilinear)) return 0;
+    if (h > 0) {
+        rememberedSampleTime = h;
+        discrete = 1;
+    } else {
+        discrete = 0;
+    }
+    return 1;
+}
+
+int LinearSystemModel::SetAllSampleTimes(double h, int method)
+{
+    CloseEditors(0);
+    int all = 1;
+    for (auto& s : slots)
+        if (s && !s->SetSampleTime(h, method)) all = 0;
+    if (h > 0) {
+        rememberedSampleTime = h;
+        discrete = 1;
+    } else {
+        discrete = 0;
+    }
+    return all;
+}
+
 double LinearSystemModel::GetProposedSampleTime()
 {
     LinearSubSystem* plant = GetSubSystem(Plant);
@@ -184,79 +320,73 @@ double LinearSystemModel::GetProposedSampleTime()
     return discrete ? plant->System().GetSampleTime() : rememberedSampleTime;
 }
 
+int LinearSystemModel::IsPlantDiscrete()
+{
+    LinearSubSystem* plant = GetSubSystem(Plant);
+    return plant ? plant->System().IsDiscrete() : 0;
+}
+
+// ---- Analysis ----
+
 int LinearSystemModel::CalculateLoopFunctions()
 {
+    int ok = 1;
     for (const auto& s : slots)
-        if (!s) return 0;
+        if (!s) ok = 0;
     Polynom nF(-1), dF(-1), nC(-1), dC(-1), nP(-1), dP(-1), nH(-1), dH(-1);
-    if (!ReadPolynoms(slots[PreFilter]->System(), nF, dF) || !ReadPolynoms(slots[Compensator]->System(), nC, dC) ||
-        !ReadPolynoms(slots[Plant]->System(), nP, dP) || !ReadPolynoms(slots[Measurement]->System(), nH, dH))
-        return 0;
-    Polynom open = Product({&nC, &nP, &nH});
-    Polynom closedDen = Product({&dC, &dP, &dH});
-    Polynom loopDen = Product({&dC, &dP, &dH});
-    closedDen.Add(open);
-    Polynom rNum = Product({&dH, &nF, &nC, &nP});
-    Polynom rDen = Product({&dF, &dC, &dP, &dH});
-    Polynom rDen2 = Product({&dF, &nC, &nP, &nH});
-    rDen.Add(rDen2);
-    Polynom sNum = Product({&dC, &dP, &dH});
-    int ok = SetPolynoms(slots[LoopTransfer]->System(), open, loopDen);
-    ok &= SetPolynoms(slots[Sensitivity]->System(), sNum, closedDen);
-    ok &= SetPolynoms(slots[ComplSensitivity]->System(), open, closedDen);
-    ok &= SetPolynoms(slots[CommandResponse]->System(), rNum, rDen);
+    if (ok && (!ReadPolynoms(slots[PreFilter]->System(), nF, dF) || !ReadPolynoms(slots[Compensator]->System(), nC, dC) ||
+               !ReadPolynoms(slots[Plant]->System(), nP, dP) || !ReadPolynoms(slots[Measurement]->System(), nH, dH)))
+        ok = 0;
+    if (ok) {
+        Polynom open = Product({&nC, &nP, &nH});
+        Polynom loopDen = Product({&dC, &dP, &dH});
+        Polynom closedDen = Product({&dC, &dP, &dH});
+        closedDen.Add(open);
+        Polynom rNum = Product({&dH, &nF, &nC, &nP});
+        Polynom rDen = Product({&dF, &dC, &dP, &dH});
+        rDen.Add(Product({&dF, &nC, &nP, &nH}));
+        ok &= SetPolynoms(slots[LoopTransfer]->System(), open, loopDen);
+        ok &= SetPolynoms(slots[Sensitivity]->System(), loopDen, closedDen);
+        ok &= SetPolynoms(slots[ComplSensitivity]->System(), open, closedDen);
+        ok &= SetPolynoms(slots[CommandResponse]->System(), rNum, rDen);
+    }
+    // Whether or not the loop could be formed.
+    for (auto& s : slots)
+        if (s) s->CalculateFrequencyResponse();
     return ok;
 }
 
 void LinearSystemModel::Recalculate(int full)
 {
+    ListenToPlotRemovals();
+    // The analysis data replace the newest run; older runs (frequency data
+    // read from files) stay beside them.
+    if (PlotManager* m = GetOwnPlotManager()) {
+        m->ClearLastRun();
+        m->CreateNewRun();
+    }
     if (full) CalculateLoopFunctions();
-    for (int slot = 0; slot < kSlots; ++slot)
-        if (slots[slot] && (slots[slot]->HasFrequencyPlot() || !slots[slot]->Response().frequency.empty()))
-            CalculateFrequencyResponse(slot);
     for (auto& s : slots)
-        if (s) s->PushPoleZeroData(discrete);
+        if (s) s->Recalculate(full);
+    ScaleAndRedraw();
 }
 
-void LinearSystemModel::RecomputeMarkers()
+void LinearSystemModel::ScaleAndRedraw()
 {
-    for (auto& s : slots)
-        if (s) s->RecomputeMarkers(units, markers);
+    if (PlotManager* m = GetOwnPlotManager()) {
+        m->AutoScale();
+        m->Redraw();
+    }
 }
 
-int LinearSystemModel::CalculateFrequencyResponse(int slot, linearsystems::MarkerSink* sink)
+int LinearSystemModel::CalculateMinimumBSplineWidth(double* width, std::string& report)
 {
-    LinearSubSystem* s = GetSubSystem(slot);
-    if (!s) return 0;
-    double lo = 0, hi = 0;
-    if (!automaticRange && minimumFrequency > 0 && maximumFrequency > 0) {
-        lo = std::log10(minimumFrequency);
-        hi = std::log10(maximumFrequency);
-    } else {
-        s->System().DetermineFrequencyRange(lo, hi);
-    }
-    if (!linearsystems::CalculateFrequencyResponse(s->System(), lo, hi, units, s->Response())) return 0;
-    if (sink) linearsystems::AddMarkers(s->Response(), units, markers, *sink);
-    if (s->HasFrequencyPlot()) {
-        s->RecomputeMarkers(units, markers);
-        s->PushFrequencyData(units);
-    }
-    return 1;
+    report.clear();
+    LinearSubSystem* t = GetSubSystem(ComplSensitivity);
+    return t && width ? t->CalculateMinimumBSplineWidth(width, report) : 0;
 }
 
-int LinearSystemModel::SetFrequencyRange(int automatic, double minimum, double maximum, int inHz)
-{
-    automaticRange = automatic;
-    minimumFrequency = minimum;
-    maximumFrequency = maximum;
-    const int radPerSec = inHz ? 0 : 1;
-    if (radPerSec != units.radPerSec) {
-        units.radPerSec = radPerSec;
-        // Data computed in the old unit would be shown under the new one.
-        Recalculate(0);
-    }
-    return 1;
-}
+PlotManager* LinearSystemModel::GetOwnPlotManager() const { return PlotManagerFromIndex(GetPlotManager()); }
 
 LinearSystemModel* LinearSystemModelFromIndex(int model)
 {

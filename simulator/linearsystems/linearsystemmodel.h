@@ -4,16 +4,26 @@
 // or the eight systems of a control loop, whose last four (loop transfer
 // function, sensitivity, complementary sensitivity and command response)
 // follow from the first four blocks. The single-system operations address
-// the selected slot.
+// the selected slot; every change recalculates the analysis of all
+// sub-systems and redraws their plots.
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/windows.h"
 #include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/linearsystems/linearsubsystem.h"
 #include "simulator/linearsystems/margins.h"
 #include "simulator/model/model.h"
+
+class CABCDEditorDialog;
+class CTransferFunctionEditorDialog;
+class CZerosPolesEditorDialog;
+class Plot;
+class PlotManager;
 
 class LinearSystemModel : public Model {
 public:
@@ -24,44 +34,130 @@ public:
     LinearSystemModel();
     ~LinearSystemModel() override;
 
+    // ---- Creation and selection ----
     // single = 1: one system in slot 2; 0: the eight systems of a loop.
     void CreateSubSystems(int single);
     LinearSubSystem* GetSubSystem(int slot);
+    // A different slot closes the open editors; outside 0..7 means none.
     void SetSelectedLinearSubSystem(int slot);
     int GetSelectedLinearSubSystem() const { return selected; }
+    LinearSubSystem* GetSelectedSubSystem() { return GetSubSystem(selected); }
     LinearSystem* GetSelectedLinearSystem();
 
-    // Forwarders to the selected system; the setters recalculate.
+    // ---- Forwarders to the selected system; the setters recalculate ----
+    void SetTolerance(double tolerance);
+    double GetTolerance();
     int SetTransferPolynoms(double* num, double* den, int order, int flag);
     int GetTransferPolynoms(double* num, double* den);
     int SetABCD(double* a, double* b, double* c, double* d, int n);
+    int SetABCD(CMatrix& a, CMatrix& b, CMatrix& c, CMatrix& d);
     int GetABCD(double* a, double* b, double* c, double* d);
     int GetOrder(int form);
-    int SetSampleTime(double h);
+    int GetNrZeros();
+    int GetNrPoles();
+    // Zeros and poles as (re, im) pairs; arrays of 2 GetNrZeros() and
+    // 2 GetNrPoles() doubles.
+    int GetZerosPoles(double* zeros, double* poles, double* systemGain, double* rootLocusGain);
     int SetZerosPoles(double* zRe, double* zIm, double* pRe, double* pIm, int n, double gain, int gainKind);
+    double GetSystemGain();
+    double GetRootLocusGain();
+    int BalanceABCD();
+    // The selected system becomes 1/1 (no recalculation).
+    void ResetSelectedToUnity();
+    int IsDiscrete();
+    double GetSampleTime();
+    int GetTransformMethod();
 
     // The editors' Apply: the selected system becomes 1/1 with the sample
     // time h (0 continuous, -1 the stored marker), then takes the edited
     // form. A sample time that cannot be set leaves the system as it was.
     int ApplyEditedSystem(double h, const std::function<int(LinearSystem&)>& setForm);
-    double GetProposedSampleTime();
 
+    // ---- Sample time ----
+    int SetSampleTime(double h);
+    // Every sub-system; 1 only when each took it.
+    int SetAllSampleTimes(double h, int method);
+    double GetProposedSampleTime();
+    int IsPlantDiscrete();
+
+    // ---- Settings (profile section "LinearSystem") ----
+    // Unit switches convert what the plots show; the others recalculate.
+    void SetUseRadPerSec(int on);
+    void SetUseDecibels(int on);
+    void SetUseDegrees(int on);
+    void SetCalculatePhaseGainMargin(int on);
+    void SetCalculateStabilityMargin(int on);
+    void SetCalculatePeakResponse(int on);
+    void SetCalculateRootLocus(int on);
+    void SetCalculateStepResponseValues(int on);
+    int GetUseRadPerSec() const { return units.radPerSec; }
+    int GetUseDecibels() const { return units.decibels; }
+    int GetUseDegrees() const { return units.degrees; }
+    int GetCalculatePhaseGainMargin() const { return markers.phaseGainMargin; }
+    int GetCalculateStabilityMargin() const { return markers.stabilityMargin; }
+    int GetCalculatePeakResponse() const { return markers.peakResponse; }
+    int GetCalculateRootLocus() const { return calculateRootLocus; }
+    int GetCalculateStepResponseValues() const { return calculateStepResponseValues; }
+    // Stores the range; the unit follows inHz, and what the plots show is
+    // converted to it. 0 for a range that is no range.
+    int SetFrequencyRange(int automatic, double minimum, double maximum, int inHz);
+
+    // ---- Analysis ----
     // The loop functions from the four blocks (only with all eight slots);
     // 0 when they cannot be formed.
     int CalculateLoopFunctions();
+    // Fresh runs for the analysis data, the loop functions (full), every
+    // sub-system's data, then the plots scaled and redrawn.
     void Recalculate(int full);
-    // After a change of the marker flags.
+    // Every sub-system converts its plotted data to the units of the word
+    // (linearsystems::UnitBits), then the plots are scaled and redrawn.
+    void ConvertUnits(int word);
+    // After a change of the marker flags or units.
     void RecomputeMarkers();
+    // Asks the complementary sensitivity (slot 6); 0 without it.
+    int CalculateMinimumBSplineWidth(double* width, std::string& report);
 
-    // The frequency response of a slot over the model's range, and its
-    // markers to the sink when one is given; the slot's bound plots get
-    // the data and markers.
-    int CalculateFrequencyResponse(int slot, linearsystems::MarkerSink* sink = nullptr);
-    // Stores the range; the unit follows inHz, and data already computed
-    // are computed again in the new unit.
-    int SetFrequencyRange(int automatic, double minimum, double maximum, int inHz);
+    // ---- Plots (indices of the plot table; only this model's plots) ----
+    void SetStepResponsePlot(int plot);
+    void SetBodePlot(int plot);
+    void SetNyquistPlot(int plot);
+    void SetNicholsPlot(int plot);
+    void SetPoleZeroPlot(int plot);
+    // The frequency data of a file beside the system's own response:
+    // 0 without a selected sub-system or when the file cannot be read.
+    int LoadFreqGainPhase(const std::string& path);
+    int LoadFreqRealImag(const std::string& path);
+    // The sub-system that shows the plot, or null.
+    LinearSubSystem* FindSubSystemOfPlot(const Plot* plot);
+    // A zoomed Bode plot is computed again over the range it shows.
+    void RefreshBodeAfterZoom(int plot);
+    // The model's own plot manager, or null.
+    PlotManager* GetOwnPlotManager() const;
 
-    // Flags (profile section "LinearSystem").
+    // ---- Model operations, then the linear-system part ----
+    // Model's versions are not virtual: a caller holding a Model reaches
+    // them without the Bode refresh. A cleared plot needs no override: the
+    // plot manager tells the model of every plot it deletes.
+    void CloseModelWindows() override;
+    void ZoomInArea(int plot, int left, int top, int right, int bottom);
+    void ZoomOut(int plot);
+    void ZoomNormal(int plot);
+    void DistributeCurves(int plot);
+
+    // ---- Editors (modeless, one open at a time) ----
+    // Opened under the idle lock, closing the open one unapplied; 0 when
+    // the lock is refused or nothing is selected. The editor posts the
+    // message to the window on Apply.
+    int ABCDEditDialog(platform::HWND notifyWindow, unsigned message);
+    int TransferFunctionEditDialog(platform::HWND notifyWindow, unsigned message);
+    int ZerosPolesEditDialog(platform::HWND notifyWindow, unsigned message);
+    // apply = 1 applies each editor's edits first.
+    void CloseEditors(int apply);
+    CABCDEditorDialog* GetABCDEditor() const { return abcdEditor.get(); }
+    CTransferFunctionEditorDialog* GetTransferFunctionEditor() const { return transferEditor.get(); }
+    CZerosPolesEditorDialog* GetZerosPolesEditor() const { return zerosPolesEditor.get(); }
+
+    // Read by the sub-systems.
     linearsystems::Units units;
     linearsystems::MarkerFlags markers{0, 0, 0};
     int calculateRootLocus = 0;
@@ -70,10 +166,30 @@ public:
     double minimumFrequency = 0.1, maximumFrequency = 100000;
 
 private:
+    // Stores the flag, writes its key and recalculates, when it changes.
+    void SetCalculationFlag(int& flag, const char* key, int on);
+    void SwitchUnit(int bit, int on);
+    // The plot of that index when this model's plot manager owns it.
+    Plot* OwnPlot(int plot) const;
+    // The own plot of the index for the selected sub-system, having started
+    // to hear of the manager's deletions; null without either.
+    Plot* PlotToBind(int plot);
+    // Starts listening to the plot manager's removals (once per manager).
+    void ListenToPlotRemovals();
+    void ForgetPlot(const Plot* plot);
+    void ScaleAndRedraw();
+    // Runs the lock and selection checks of opening an editor, then
+    // open() with read-only; 1 when it opened one.
+    int OpenEditor(const std::function<bool(bool readOnly)>& open);
+
     std::array<std::unique_ptr<LinearSubSystem>, kSlots> slots;
     int selected = kNoSelection;
     int discrete = 0;
     double rememberedSampleTime = 0.1;
+    PlotManager* listenedManager = nullptr;
+    std::unique_ptr<CABCDEditorDialog> abcdEditor;
+    std::unique_ptr<CTransferFunctionEditorDialog> transferEditor;
+    std::unique_ptr<CZerosPolesEditorDialog> zerosPolesEditor;
 };
 
 // The model of that handle when it is a linear-system model.

@@ -1,11 +1,14 @@
-// Linear-system models: the two creating exports, selection, and the loop
-// functions of the controller-design model against hand algebra.
+// Linear-system models: the creating exports, selection, the forwarders
+// without a selected system, sample times, the loop functions of the
+// controller-design model against hand algebra, and the settings with
+// their profile keys.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "platform/profile.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulatortest.h"
@@ -16,16 +19,45 @@ KVX_SIMULATOR_API void SetSelectedLinearSubSystem(int, int);
 KVX_SIMULATOR_API int GetSelectedLinearSubSystem(int);
 KVX_SIMULATOR_API int SetLinearSystemModelTransferPolynoms(int, double*, double*, int);
 KVX_SIMULATOR_API int GetLinearSystemModelTransferPolynoms(int, double*, double*);
+KVX_SIMULATOR_API int GetLinearSystemModelOrder(int, int);
+KVX_SIMULATOR_API double LinearSystemModelGetTolerance(int);
+KVX_SIMULATOR_API int LinearSystemButterworthFilter(int, int, double, int, double);
+KVX_SIMULATOR_API int LinearSystemDiscrete2Continuous(int);
+KVX_SIMULATOR_API int GetLinearSystemModelZerosPoles(int, double*, double*, double*, double*);
+KVX_SIMULATOR_API int GetLinearSystemModelNrPoles(int);
+KVX_SIMULATOR_API void LinearSystemModelSetCalculateRootLocus(int, int);
+KVX_SIMULATOR_API int GetLinearSystemModelCalculateRootLocus(int);
+KVX_SIMULATOR_API void LinearSystemModelSetCalculatePhaseGainMargin(int, int);
+KVX_SIMULATOR_API int GetLinearSystemModelCalculatePhaseGainMargin(int);
+KVX_SIMULATOR_API int GetLinearSystemModelCalculateMinimumBSplineWidth(int);
 
 namespace {
 
-class LinearSystemModelTest : public simtest::TablesTest {};
+class LinearSystemModelTest : public simtest::TablesTest {
+protected:
+    void TearDown() override
+    {
+        for (int m : models) ClearModel(m);
+        simtest::TablesTest::TearDown();
+    }
+    int Single() { return Keep(CreateLinearSystemModel()); }
+    int Loop() { return Keep(CreateControllerDesignModel()); }
+    int Keep(int model)
+    {
+        EXPECT_GE(model, 0);
+        models.push_back(model);
+        return model;
+    }
+    std::vector<int> models;
+};
 
 // The transfer function of the selected slot, scaled to a leading
 // denominator coefficient of 1.
-std::pair<std::vector<double>, std::vector<double>> Transfer(int model, int slot, int order)
+std::pair<std::vector<double>, std::vector<double>> Transfer(int model, int slot)
 {
     SetSelectedLinearSubSystem(model, slot);
+    const int order = GetLinearSystemModelOrder(model, 1);
+    EXPECT_GE(order, 0);
     std::vector<double> num(order + 1), den(order + 1);
     EXPECT_EQ(GetLinearSystemModelTransferPolynoms(model, num.data(), den.data()), 1);
     const double lead = den[0];
@@ -34,10 +66,16 @@ std::pair<std::vector<double>, std::vector<double>> Transfer(int model, int slot
     return {num, den};
 }
 
+void SetSlot(int model, int slot, std::vector<double> num, std::vector<double> den)
+{
+    SetSelectedLinearSubSystem(model, slot);
+    ASSERT_EQ(SetLinearSystemModelTransferPolynoms(model, num.data(), den.data(), static_cast<int>(den.size()) - 1),
+              1);
+}
+
 TEST_F(LinearSystemModelTest, SingleSystemModel)
 {
-    const int model = CreateLinearSystemModel();
-    ASSERT_GE(model, 0);
+    const int model = Single();
     EXPECT_EQ(GetSelectedLinearSubSystem(model), 2);
     LinearSystemModel* m = LinearSystemModelFromIndex(model);
     ASSERT_NE(m, nullptr);
@@ -46,52 +84,155 @@ TEST_F(LinearSystemModelTest, SingleSystemModel)
     EXPECT_EQ(m->CalculateLoopFunctions(), 0);
     double num[] = {0, 3}, den[] = {1, 2};
     EXPECT_EQ(SetLinearSystemModelTransferPolynoms(model, num, den, 1), 1);
-    SetSelectedLinearSubSystem(model, 0);  // an empty slot: nothing to address
-    EXPECT_EQ(SetLinearSystemModelTransferPolynoms(model, num, den, 1), 0);
+    m->Recalculate(1);  // the empty slots are skipped
+    double width = 0;
+    std::string report;
+    EXPECT_EQ(m->CalculateMinimumBSplineWidth(&width, report), 0);  // no slot 6
     SetSelectedLinearSubSystem(model, 12);
     EXPECT_EQ(GetSelectedLinearSubSystem(model), -1);
     // Another kind of model is refused.
-    const int plain = CreateModel("plain");
+    const int plain = Keep(CreateModel("plain"));
     EXPECT_EQ(GetSelectedLinearSubSystem(plain), -1);
-    ClearModel(plain);
-    ClearModel(model);
+    EXPECT_EQ(LinearSystemButterworthFilter(plain, 2, 1, 0, 0), 0);
+    EXPECT_EQ(GetLinearSystemModelCalculateRootLocus(plain), 0);
+    EXPECT_EQ(GetLinearSystemModelCalculateMinimumBSplineWidth(plain), 0);
+    EXPECT_EQ(GetSelectedLinearSubSystem(-1), -1);
 }
 
-TEST_F(LinearSystemModelTest, LoopFunctionsOfUnitBlocksAndAnIntegratorLoop)
+// An empty slot (0 of a single-system model) and no selection (8): every
+// forwarder gives its value without selection and changes nothing.
+TEST_F(LinearSystemModelTest, ForwardersWithoutSelection)
 {
-    const int model = CreateControllerDesignModel();
-    ASSERT_GE(model, 0);
+    const int model = Single();
+    LinearSystemModel& m = *LinearSystemModelFromIndex(model);
+    double num[] = {0, 3}, den[] = {1, 2};
+    ASSERT_EQ(m.SetTransferPolynoms(num, den, 1, 0), 1);
+    for (int slot : {0, 8}) {
+        m.SetSelectedLinearSubSystem(slot);
+        double a[4] = {}, zeros[4] = {}, gain = 7;
+        EXPECT_EQ(m.GetSelectedLinearSystem(), nullptr);
+        EXPECT_EQ(m.SetTransferPolynoms(num, den, 1, 0), 0);
+        EXPECT_EQ(m.GetTransferPolynoms(num, den), 0);
+        EXPECT_EQ(m.SetABCD(a, a, a, a, 1), 0);
+        EXPECT_EQ(m.GetABCD(a, a, a, a), 0);
+        EXPECT_EQ(m.GetOrder(1), -1);
+        EXPECT_EQ(m.GetNrZeros(), 0);
+        EXPECT_EQ(m.GetNrPoles(), 0);
+        EXPECT_EQ(m.GetZerosPoles(zeros, zeros, &gain, &gain), 0);
+        EXPECT_EQ(gain, 7);
+        EXPECT_EQ(m.SetZerosPoles(a, a, a, a, 1, 1, 1), 0);
+        EXPECT_EQ(m.GetSystemGain(), 0.0);
+        EXPECT_EQ(m.GetRootLocusGain(), 0.0);
+        EXPECT_EQ(m.BalanceABCD(), 0);
+        EXPECT_EQ(m.IsDiscrete(), 0);
+        EXPECT_EQ(m.GetSampleTime(), 0.0);
+        EXPECT_EQ(m.GetTransformMethod(), 2);
+        EXPECT_EQ(m.GetTolerance(), 0.0);
+        EXPECT_EQ(LinearSystemModelGetTolerance(model), 0.0);
+        EXPECT_EQ(m.SetSampleTime(0.1), 0);
+        EXPECT_EQ(LinearSystemButterworthFilter(model, 2, 1, 0, 0), 0);
+        EXPECT_EQ(m.LoadFreqGainPhase("/nonexistent"), 0);
+    }
+    m.SetSelectedLinearSubSystem(2);
+    EXPECT_EQ(m.GetOrder(1), 1);  // still 3/(s+2)
+}
+
+TEST_F(LinearSystemModelTest, ZerosPolesAndTheirResult)
+{
+    const int model = Single();
+    LinearSystemModel& m = *LinearSystemModelFromIndex(model);
+    // (s + 2) / (s^2 + 2 s + 5): zero -2, poles -1 +- 2j.
+    double num[] = {0, 1, 2}, den[] = {1, 2, 5};
+    ASSERT_EQ(m.SetTransferPolynoms(num, den, 2, 0), 1);
+    ASSERT_EQ(GetLinearSystemModelNrPoles(model), 2);
+    double zeros[2], poles[4], systemGain = 0, rootLocusGain = 0;
+    ASSERT_EQ(GetLinearSystemModelZerosPoles(model, zeros, poles, &systemGain, &rootLocusGain), 1);
+    EXPECT_NEAR(zeros[0], -2, 1e-9);
+    EXPECT_NEAR(poles[0], -1, 1e-9);
+    EXPECT_NEAR(std::fabs(poles[1]), 2, 1e-9);
+    EXPECT_NEAR(systemGain, 2.0 / 5.0, 1e-9);
+    EXPECT_NEAR(rootLocusGain, 1, 1e-9);
+    // A refused system is reported as such, not as success.
+    double re[] = {NAN}, im[] = {0};
+    EXPECT_EQ(m.SetZerosPoles(re, im, re, im, 1, 1, 1), 0);
+}
+
+TEST_F(LinearSystemModelTest, LoopFunctionsAgainstHandAlgebra)
+{
+    const int model = Loop();
     LinearSystemModel* m = LinearSystemModelFromIndex(model);
     EXPECT_EQ(m->GetSubSystem(6)->GetName(), "Compl. Sensitivity Function");
     EXPECT_EQ(m->GetSubSystem(5)->RootLocusAllowed(), 0);
+    EXPECT_EQ(m->GetSubSystem(7)->RootLocusAllowed(), 1);
     ASSERT_EQ(m->CalculateLoopFunctions(), 1);
+    // F = C = P = H = 1: L = 1, S = T = R = 1/2.
     const double unitGains[] = {1.0, 0.5, 0.5, 0.5};
     for (int slot = 4; slot < 8; ++slot) {
-        const auto [n, d] = Transfer(model, slot, 0);
+        const auto [n, d] = Transfer(model, slot);
         EXPECT_NEAR(n.back() / d.back(), unitGains[slot - 4], 1e-12) << slot;
     }
-    // P = 1/s, C = 2: L = 2/s, S = s/(s+2), T = R = 2/(s+2).
-    double pNum[] = {0, 1}, pDen[] = {1, 0}, cNum[] = {2}, cDen[] = {1};
-    SetSelectedLinearSubSystem(model, 2);
-    ASSERT_EQ(SetLinearSystemModelTransferPolynoms(model, pNum, pDen, 1), 1);
-    SetSelectedLinearSubSystem(model, 1);
-    ASSERT_EQ(SetLinearSystemModelTransferPolynoms(model, cNum, cDen, 0), 1);
     const struct {
-        int slot;
-        std::vector<double> num, den;
-    } want[] = {{4, {0, 2}, {1, 0}}, {5, {1, 0}, {1, 2}}, {6, {0, 2}, {1, 2}}, {7, {0, 2}, {1, 2}}};
-    for (const auto& w : want) {
-        const auto [n, d] = Transfer(model, w.slot, 1);
-        ASSERT_EQ(d.size(), w.den.size()) << w.slot;
-        for (std::size_t i = 0; i < d.size(); ++i) EXPECT_NEAR(d[i], w.den[i], 1e-9) << w.slot;
-        for (std::size_t i = 0; i < n.size(); ++i) EXPECT_NEAR(n[i], w.num[i], 1e-9) << w.slot;
+        const char* name;
+        std::vector<double> fNum, fDen, cNum, cDen, hNum, hDen;
+        // L, S, T, R as numerator/denominator pairs, monic denominators.
+        std::vector<std::vector<double>> want;
+    } cases[] = {
+        // P = 1/s, C = K = 2: L = 2/s, S = s/(s+2), T = R = 2/(s+2).
+        {"integrator loop", {1}, {1}, {2}, {1}, {1}, {1}, {{0, 2}, {1, 0}, {1, 0}, {1, 2}, {0, 2}, {1, 2}, {0, 2}, {1, 2}}},
+        // P = 1/s, C = 4, F = 1/(s+1), H = 1/(s+3): L = 4/(s(s+3)),
+        // S = s(s+3)/(s^2+3s+4), T = 4/(s^2+3s+4),
+        // R = 4(s+3)/((s+1)(s^2+3s+4)).
+        {"filter and sensor",
+         {0, 1},
+         {1, 1},
+         {4},
+         {1},
+         {0, 1},
+         {1, 3},
+         {{0, 0, 4}, {1, 3, 0}, {1, 3, 0}, {1, 3, 4}, {0, 0, 4}, {1, 3, 4}, {0, 0, 4, 12}, {1, 4, 7, 4}}},
+    };
+    for (const auto& c : cases) {
+        SetSlot(model, 2, {0, 1}, {1, 0});
+        SetSlot(model, 0, c.fNum, c.fDen);
+        SetSlot(model, 1, c.cNum, c.cDen);
+        SetSlot(model, 3, c.hNum, c.hDen);
+        for (int slot = 4; slot < 8; ++slot) {
+            const auto [n, d] = Transfer(model, slot);
+            const auto& wn = c.want[2 * (slot - 4)];
+            const auto& wd = c.want[2 * (slot - 4) + 1];
+            ASSERT_EQ(d.size(), wd.size()) << c.name << " slot " << slot;
+            for (std::size_t i = 0; i < d.size(); ++i) EXPECT_NEAR(d[i], wd[i], 1e-9) << c.name << " slot " << slot;
+            for (std::size_t i = 0; i < n.size(); ++i) EXPECT_NEAR(n[i], wn[i], 1e-9) << c.name << " slot " << slot;
+        }
     }
-    ClearModel(model);
+}
+
+TEST_F(LinearSystemModelTest, SampleTimes)
+{
+    const int model = Loop();
+    LinearSystemModel& m = *LinearSystemModelFromIndex(model);
+    EXPECT_EQ(m.GetProposedSampleTime(), 0.1);
+    EXPECT_EQ(m.IsPlantDiscrete(), 0);
+    ASSERT_EQ(m.SetSampleTime(0.25), 1);
+    EXPECT_EQ(m.IsPlantDiscrete(), 1);
+    EXPECT_EQ(m.GetProposedSampleTime(), 0.25);
+    // Every sub-system, whatever is selected.
+    m.SetSelectedLinearSubSystem(5);
+    ASSERT_EQ(m.SetAllSampleTimes(0.5, 2), 1);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.GetSubSystem(slot)->GetSampleTime(), 0.5) << slot;
+    EXPECT_EQ(m.GetProposedSampleTime(), 0.5);
+    ASSERT_EQ(LinearSystemDiscrete2Continuous(model), 1);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.GetSubSystem(slot)->IsDiscrete(), 0) << slot;
+    EXPECT_EQ(m.IsPlantDiscrete(), 0);
+    EXPECT_EQ(m.GetProposedSampleTime(), 0.5);  // remembered
+    // A single-system model has no slot 0: nothing to propose without slot 2.
+    const int single = Single();
+    EXPECT_EQ(LinearSystemModelFromIndex(single)->SetAllSampleTimes(0.2, 2), 1);
 }
 
 TEST_F(LinearSystemModelTest, EditorApplyKeepsTheSystemOnABadSampleTime)
 {
-    const int model = CreateLinearSystemModel();
+    const int model = Single();
     LinearSystemModel* m = LinearSystemModelFromIndex(model);
     double num[] = {0, 3}, den[] = {1, 2};
     ASSERT_EQ(m->SetTransferPolynoms(num, den, 1, 0), 1);
@@ -111,7 +252,58 @@ TEST_F(LinearSystemModelTest, EditorApplyKeepsTheSystemOnABadSampleTime)
     ASSERT_EQ(m->ApplyEditedSystem(0.1, setForm), 1);
     EXPECT_EQ(m->GetSelectedLinearSystem()->IsDiscrete(), 1);
     EXPECT_EQ(m->GetProposedSampleTime(), 0.1);
-    ClearModel(model);
+}
+
+// Five flags come from the profile; the three marker flags always start
+// off, although their setters write them.
+TEST_F(LinearSystemModelTest, FlagsAndProfile)
+{
+    for (const char* key : {"CalculateRootLocus", "UseDecibels", "UseDegrees", "UseRadPerSec",
+                            "CalculateStepResponseValues", "CalculatePhaseGainMargin"})
+        platform::WriteProfileInt("LinearSystem", key, 1);
+    platform::WriteProfileInt("LinearSystem", "UseDegrees", 0);
+    const int first = Single();
+    EXPECT_EQ(GetLinearSystemModelCalculateRootLocus(first), 1);
+    EXPECT_EQ(GetLinearSystemModelCalculatePhaseGainMargin(first), 0);
+    LinearSystemModel& m = *LinearSystemModelFromIndex(first);
+    EXPECT_EQ(m.GetUseDegrees(), 0);
+    LinearSystemModelSetCalculatePhaseGainMargin(first, 1);
+    LinearSystemModelSetCalculateRootLocus(first, 0);
+    EXPECT_EQ(platform::GetProfileInt("LinearSystem", "CalculatePhaseGainMargin", -1), 1);
+    EXPECT_EQ(platform::GetProfileInt("LinearSystem", "CalculateRootLocus", -1), 0);
+    const int second = Single();
+    EXPECT_EQ(GetLinearSystemModelCalculatePhaseGainMargin(second), 0);
+    EXPECT_EQ(GetLinearSystemModelCalculateRootLocus(second), 0);
+    // An unchanged value writes nothing.
+    platform::WriteProfileInt("LinearSystem", "UseDecibels", 5);
+    m.SetUseDecibels(1);
+    EXPECT_EQ(platform::GetProfileInt("LinearSystem", "UseDecibels", -1), 5);
+    m.SetUseDecibels(0);
+    EXPECT_EQ(platform::GetProfileInt("LinearSystem", "UseDecibels", -1), 0);
+    EXPECT_EQ(m.GetUseDecibels(), 0);
+}
+
+TEST_F(LinearSystemModelTest, FrequencyRange)
+{
+    LinearSystemModel& m = *LinearSystemModelFromIndex(Single());
+    platform::WriteProfileInt("LinearSystem", "UseRadPerSec", 9);
+    ASSERT_EQ(m.SetFrequencyRange(0, 1, 1000, 1), 1);
+    EXPECT_EQ(m.GetUseRadPerSec(), 0);
+    EXPECT_EQ(m.automaticRange, 0);
+    // Not kept in the profile, unlike the unit switch.
+    EXPECT_EQ(platform::GetProfileInt("LinearSystem", "UseRadPerSec", -1), 9);
+    const struct {
+        int automatic;
+        double minimum, maximum;
+    } refused[] = {{0, NAN, 10}, {0, 1, HUGE_VAL}, {1, -HUGE_VAL, 1}, {0, 100, 10}, {0, 5, 5}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(m.SetFrequencyRange(r.automatic, r.minimum, r.maximum, 0), 0) << r.minimum << " " << r.maximum;
+        EXPECT_EQ(m.minimumFrequency, 1);
+        EXPECT_EQ(m.GetUseRadPerSec(), 0);
+    }
+    // A minimum of 0 leaves the range to the system.
+    EXPECT_EQ(m.SetFrequencyRange(0, 0, 10, 0), 1);
+    EXPECT_EQ(m.GetUseRadPerSec(), 1);
 }
 
 }  // namespace
