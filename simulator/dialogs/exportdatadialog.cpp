@@ -1,16 +1,25 @@
 #include "simulator/dialogs/exportdatadialog.h"
 
+#include <memory>
+
 #include "platform/help.h"
+#include "platform/messagebox.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/uidefs.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/datafiles/datafilepath.h"
+#include "simulator/dialogs/getnamedialog.h"
+#include "simulator/dialogs/modelvariablechooser.h"
+#include "simulator/matlab/matlablink.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
+#include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
 
 using ui::ControlKind;
@@ -102,11 +111,7 @@ CExportDataDialog::CExportDataDialog(Model& model, DataFileManager& files, ui::C
         UpdateData(true);
         PreviewHeader();
     });
-    OnCommand(kMatlabId, ui::BN_CLICKED, [this] {
-        auto* list = Control<ui::CListBox>(kWriteListId);
-        const int sel = list->GetCurSel();
-        if (sendToMatlab && sel >= 0) sendToMatlab(list->GetText(sel));
-    });
+    OnCommand(kMatlabId, ui::BN_CLICKED, [this] { SendToMatlab(); });
     OnCommand(kHelpId, ui::BN_CLICKED,
               [] { platform::ShowHelpTopic("Simulator.chm", "Standard_Program_Features/DataFile.htm"); });
 }
@@ -125,6 +130,7 @@ bool CExportDataDialog::OnInitDialog()
         writeFile_ = datafiles::DefaultWriteFileName(experiment);
     if (readFile_.empty()) readFile_ = writeFile_;
     ui::CDialog::OnInitDialog();
+    ModifyStyleEx(0, ui::WS_EX_TOPMOST);
     auto* tabs = Control<ui::CTabCtrl>(kTabId);
     tabs->InsertItem(0, "Writing");
     tabs->InsertItem(1, "Reading");
@@ -185,7 +191,7 @@ void CExportDataDialog::Refresh()
     for (int i = 0; i < list->GetCount() && allRecorded; ++i)
         allRecorded = model_.GetRecordedRun(list->GetText(i)) != nullptr;
     EnableDlgItem(kWriteNowId, allRecorded);
-    EnableDlgItem(kMatlabId, allRecorded && static_cast<bool>(sendToMatlab));
+    EnableDlgItem(kMatlabId, allRecorded);
     const int row = SelectedReadRow();
     EnableDlgItem(kMatchId, row >= 0);
     const int selected = writing ? sel : row;
@@ -322,4 +328,37 @@ void CExportDataDialog::PreviewHeader()
     SetReadRows(names);
     UpdateData(false);
     Refresh();
+}
+
+void CExportDataDialog::SendToMatlab()
+{
+    auto* list = Control<ui::CListBox>(kWriteListId);
+    const int sel = list->GetCurSel();
+    const SampleArray* run = sel >= 0 ? model_.GetRecordedRun(list->GetText(sel)) : nullptr;
+    if (!run) return;
+    CGetNameDialog ask(this);
+    ask.label = "Matlab variable name";
+    if (ask.DoModal() != ui::IDOK) return;
+    if (ask.name.empty()) {
+        platform::MessageBox("No valid name", "Error", platform::MB_OK);
+        return;
+    }
+    MatlabSendMatrix(ask.name.c_str(), run->GetData(), run->GetSize(), 1);
+}
+
+KVX_SIMULATOR_API void ExportDataDialog(int model)
+{
+    GuardedExport([&] {
+        Model* m = ModelFromIndex(model);
+        if (!m || !m->GetDataFiles()) return;
+        std::unique_ptr<platform::SingleLock, void (*)(platform::SingleLock*)> lock(m->LockIfIdle(),
+                                                                                   &UnlockSimulation);
+        if (!lock) {
+            PostLogError("Simulation Still running: Stop simulation first.");
+            return;
+        }
+        CExportDataDialog dialog(*m, *m->GetDataFiles());
+        dialog.chooseVariable = ModelVariableChooser(model);
+        if (dialog.DoModal() == ui::IDOK) m->MarkExperimentChanged();
+    });
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
+#include "simulator/export.h"
 
 class DataFileManager;
 class Model;
@@ -49,9 +50,6 @@ public:
     // The Variable Chooser: true with the chosen name. Without one, Add
     // Variable and Match Variable do nothing.
     std::function<bool(const std::string& current, std::string& chosen)> chooseVariable;
-    // Sends a recorded run to MATLAB under a name; without one the MATLAB
-    // button stays disabled.
-    std::function<bool(const std::string& variable)> sendToMatlab;
 
 protected:
     bool OnInitDialog() override;
@@ -69,6 +67,7 @@ private:
     void PlotVariables();
     void Browse(int editId);
     void PreviewHeader();
+    void SendToMatlab();
     void SetReadRows(const std::vector<std::string>& names);
     int SelectedReadRow() const;
 
@@ -77,3 +76,8 @@ private:
     int readHeader_ = 1, writeHeader_ = 1, readForm_ = 0, writeForm_ = 0, doWrite_ = 1;
     std::string readFile_, writeFile_;
 };
+
+// Runs the dialog for the model (index) under the model's lock; on OK the
+// experiment is marked changed. While a run holds the model it logs that
+// the simulation must be stopped first.
+KVX_SIMULATOR_API void ExportDataDialog(int model);

@@ -10,12 +10,12 @@
 #include "platform/ui/listctrl.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/modelvariablechooser.h"
 #include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/model/variable.h"
-#include "simulator/plots/axiscurvepage.h"
 
 using ui::ControlKind;
 using D = CFreqResponseDialog;
@@ -119,7 +119,15 @@ CFreqResponseDialog::CFreqResponseDialog(int model, ui::CWnd* parent) : ui::CDia
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {356, 270, 406, 284}, ui::WS_TABSTOP);
 
     for (int id : {kInputsId, kOutputsId})
-        OnNotify(id, ui::NM_CLICK, [this](ui::NMHDR&) -> ui::LRESULT {
+        OnNotify(id, ui::NM_CLICK, [this, id](ui::NMHDR& header) -> ui::LRESULT {
+            // A click beside the text of a row hits no item; the row is meant.
+            const auto& click = reinterpret_cast<const ui::NMITEMACTIVATE&>(header);
+            if (click.iItem < 0) {
+                auto* list = Control<ui::CListCtrl>(id);
+                ui::LVHITTESTINFO at;
+                at.pt = {0, click.ptAction.y};
+                Select(list, list->SubItemHitTest(at));
+            }
             Refresh();
             return 0;
         });
@@ -396,16 +404,7 @@ KVX_SIMULATOR_API int FrequencyResponsePlotDialog(int model)
     return GuardedExport(0, [&]() -> int {
         if (!ModelFromIndex(model)) return 0;
         CFreqResponseDialog dialog(model);
-        // The chooser the plot pages use is the model's variable chooser.
-        VariableChooser chooser = SetPlotVariableChooser({});
-        SetPlotVariableChooser(chooser);
-        if (chooser)
-            dialog.chooseVariable = [chooser, model](const std::string& current, std::string& chosen) {
-                ChosenVariable variable;
-                if (!chooser(model, current, variable)) return false;
-                chosen = variable.name;
-                return true;
-            };
+        dialog.chooseVariable = ModelVariableChooser(model);
         dialog.DoModal();
         return 1;
     });

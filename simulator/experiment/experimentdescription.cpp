@@ -9,6 +9,7 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/runspecsection.h"
+#include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/multirun/multiplerun.h"
@@ -97,9 +98,10 @@ std::vector<std::string> DescribeExperiment(Model& model, const DescriptionOptio
     });
     section(options.runSettings, "Run Specifications:",
             [&] { DescribeRunSpecifications(model.GetSimulator(), lines); });
-    // Linearisation records are not kept by the model here: the section has
-    // its title only.
-    section(options.frequencyAnalysis, "Frequency Analysis Settings:", [] {});
+    section(options.frequencyAnalysis, "Frequency Analysis Settings:", [&] {
+        for (const LinearizationInfo* r : LinearizationInfosOfModel(ModelTableIndexOf(&model)))
+            r->WriteDescription(lines);
+    });
     section(options.multipleRun, "Multiple Run Specifications:", [&] {
         if (CMultipleRun* run = model.GetMultipleRun()) run->GetDescription(lines);
     });

@@ -58,10 +58,7 @@ KVX_SIMULATOR_API int CheckForExperimentSave(int model)
 KVX_SIMULATOR_API void ClearExperiment(int model)
 {
     GuardedExport([&] {
-        if (Model* m = ModelFromIndex(model)) {
-            m->SetExperimentName("");
-            ForgetKeptSections(*m);
-        }
+        if (Model* m = ModelFromIndex(model)) m->SetExperimentName("");
     });
 }
 

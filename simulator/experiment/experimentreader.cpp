@@ -12,8 +12,8 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
-#include "simulator/experiment/keptsections.h"
 #include "simulator/experiment/runspecsection.h"
+#include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -244,9 +244,9 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
         if (SeekSection(in, "Favorites")) ReadSelection(model, in, 1);
         if (SeekSection(in, "Input Probes")) ReadSelection(model, in, 2);
         if (SeekSection(in, "Output Probes")) ReadSelection(model, in, 3);
-        ForgetSection(model, "Frequency Responses");
-        if (SeekSection(in, "Frequency Responses"))
-            KeepSection(model, "Frequency Responses", ReadSectionBody(in));
+        const int owner = ModelTableIndexOf(&model);
+        if (owner >= 0 && SeekSection(in, "Frequency Responses") && !ReadFrequencyResponses(owner, in))
+            PostLogError("Error reading the frequency responses of the experiment");
     }
     if (Wanted(part, {0, 3}) && SeekSection(in, "Units")) ReadUnits(model, in);
     if (Wanted(part, {0, 2}) && SeekSection(in, "Initial Values"))
@@ -291,5 +291,3 @@ int LoadExperimentFile(Model& model, const std::string& file, int part)
     model.NotifyValuesChanged();
     return 1;
 }
-
-void ForgetKeptSections(const Model& model) { ForgetAllSections(model); }

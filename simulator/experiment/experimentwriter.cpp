@@ -10,8 +10,8 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
-#include "simulator/experiment/keptsections.h"
 #include "simulator/experiment/runspecsection.h"
+#include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/multirun/multiplerun.h"
@@ -71,7 +71,9 @@ int WriteExperimentText(Model& model, std::ostream& out, double version)
         }
         out << '\n';
     }
-    out << "[Frequency Responses]\n" << KeptSection(model, "Frequency Responses", "0\n") << '\n';
+    out << "[Frequency Responses]\n";
+    WriteFrequencyResponses(ModelTableIndexOf(&model), out, version);
+    out << '\n';
 
     out << "[Units]\n";
     for (Model::ListId id : kUnitLists)

@@ -154,6 +154,8 @@ int LinearizationInfo::ReadExperimentData(std::istream& in)
             return 0;
         }
         first = false;
+        // A section line: the record ran into the next section.
+        if (line.front() == '[') return 0;
         const std::size_t start = line.find_first_not_of(" \t");
         const std::size_t end = line.find_first_of(" \t", start);
         const std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -274,6 +276,7 @@ std::vector<LinearizationInfo*> LinearizationInfosOfModel(int model)
 {
     std::lock_guard<std::mutex> guard(tableMutex);
     std::vector<LinearizationInfo*> records;
+    if (model < 0) return records;  // a model outside the table has none
     for (LinearizationInfo* r : table)
         if (r && r->data.model == model) records.push_back(r);
     return records;

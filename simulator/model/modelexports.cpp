@@ -9,6 +9,7 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/codegen/ccodeexports.h"
 #include "simulator/external/modelexternallink.h"
+#include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
@@ -110,8 +111,10 @@ KVX_SIMULATOR_API void ClearModel(int model)
         DisconnectModelExternalConnection(model);
         Model* m = ModelTable.Release(model);
         if (m) DisposeModel(m);
-        // The model's C-code generator (targets and keywords) goes with it.
+        // The model's C-code generator (targets and keywords) and its
+        // frequency-response records go with it.
         DeleteGeneratorOfModel(model);
+        DeleteLinearizationInfosOfModel(model);
     });
 }
 

@@ -1,7 +1,8 @@
 // Data files: the path rules, writing during a run, the export of recorded
 // results, reading back into a new run, malformed files, and the
 // [Export Data] section. The fixtures in testdata/datafiles were built byte
-// by byte with Python's struct module (make_fixtures.py).
+// by byte with Python's struct module (make_fixtures.py); files a run writes
+// are read back by an independent reader (read_datafile.py).
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/tests/childprocess.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/datafiles/datafilepath.h"
@@ -174,6 +176,68 @@ TEST_F(DataFileTest, RunWritesBinaryRowsAndNothingWhenOff)
     std::memcpy(v, bytes.data(), sizeof v);
     EXPECT_NEAR(v[2], 0.01, 1e-12);
     EXPECT_NEAR(v[5], 0.9801, 1e-12);
+}
+
+// The names and rows of a data file as the independent reader prints them.
+bool ReadIndependently(const std::string& file, std::vector<std::string>& names,
+                       std::vector<std::vector<double>>& rows)
+{
+    const testchild::Result r = testchild::Run({"python3", Fixture("read_datafile.py"), file}, 60);
+    EXPECT_TRUE(r.finished && r.exitCode == 0) << r.output;
+    std::istringstream out(r.output);
+    std::string line, word;
+    if (!std::getline(out, line)) return false;
+    std::istringstream header(line);
+    header >> word;
+    if (word != "names") return false;
+    names.clear();
+    while (header >> word) names.push_back(word);
+    rows.clear();
+    while (std::getline(out, line)) {
+        std::istringstream values(line);
+        rows.emplace_back();
+        for (double v; values >> v;) rows.back().push_back(v);
+    }
+    return true;
+}
+
+TEST_F(DataFileTest, RunFilesReadByAnIndependentReaderAndBackIntoANewRun)
+{
+    if (std::system("command -v python3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    files->AddWriteColumn("x");
+    files->doWrite = 1;
+    for (const int asText : {1, 0}) {
+        SCOPED_TRACE(asText ? "text" : "binary");
+        files->writeAsText = asText;
+        files->writeFileName = asText ? "run_text.n" : "run_binary.n";
+        Run();
+        const SampleArray& t = *Recorded("time")->GetRun(0);
+        const SampleArray& x = *Recorded("x")->GetRun(0);
+        ASSERT_EQ(t.GetSize(), 3);
+        std::vector<std::string> names;
+        std::vector<std::vector<double>> rows;
+        ASSERT_TRUE(ReadIndependently((dir / files->writeFileName).string(), names, rows));
+        EXPECT_EQ(names, (std::vector<std::string>{"time", "x"}));
+        ASSERT_EQ(rows.size(), 3u);
+        // Text holds 13 significant digits, binary the doubles themselves.
+        const double tolerance = asText ? 1e-12 : 0.0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(rows[i].size(), 2u);
+            EXPECT_NEAR(rows[i][0], t[i], tolerance);
+            EXPECT_NEAR(rows[i][1], x[i], tolerance);
+        }
+        // Read back, the file is a new run beside the simulated one.
+        files->readFileName = files->writeFileName;
+        files->readAsText = 1 - asText;  // the header corrects it
+        const int runs = Recorded("x")->GetRunCount();
+        ASSERT_EQ(ReadLocked(), 1);
+        ASSERT_EQ(Recorded("x")->GetRunCount(), runs + 1);
+        const SampleArray& read = *Recorded("x")->GetRun(0);
+        const SampleArray& simulated = *Recorded("x")->GetRun(1);
+        ASSERT_EQ(read.GetSize(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(read[i], simulated[i], tolerance);
+        EXPECT_EQ(files->readAsText, asText);
+    }
 }
 
 TEST_F(DataFileTest, ExportMatchesByteFixtures)

@@ -239,10 +239,13 @@ TEST_F(ExperimentFileTest, EndlessLine)
     EXPECT_EQ(simtest::LastLogLine(), "Error: Error reading runspecifications");
 }
 
-TEST_F(ExperimentFileTest, SectionsOfOtherOwnersPassThroughUnchanged)
+TEST_F(ExperimentFileTest, ResponsesAndBreakPointsPassThroughUnchanged)
 {
     std::string text = Text();
-    const std::string freq = "2\nLinearisation one\n\tvalues 1 2\n\nLinearisation two\n";
+    const std::string freq =
+        "1\nInput\t\"x\"\nOutput\t\"dx\"\nNumeric\t1\nAbsoluteTolerance\t1e-06\nRelativeTolerance\t0.001\n"
+        "LinearSystemTolerance\t0\nSimulateToTime\t0\nUseAbsTolIfNecessary\t1\nOutputAsLinearSystem\t1\n"
+        "AutoFrequencyRange\t1\nFrequencyInHz\t1\nFreqRangeMin\t0.1\nFreqRangeMax\t100000\nEndFrequencyResponseInfo\n";
     text.replace(text.find("[Frequency Responses]\n0\n"), 24, "[Frequency Responses]\n" + freq);
     // The breakpoints are read and written back as they were.
     text.replace(text.find("[BreakPoints]\n0\n"), 16,
@@ -252,8 +255,6 @@ TEST_F(ExperimentFileTest, SectionsOfOtherOwnersPassThroughUnchanged)
     Spit(file, text);
     ASSERT_EQ(LoadExperimentFile(*M(), file.string(), ExperimentAll), 1);
     EXPECT_EQ(Text(), text);
-    ClearExperiment(model);
-    EXPECT_EQ(SectionOf(Text(), "Frequency Responses"), "0\n\n");
 }
 
 TEST_F(ExperimentFileTest, FailedWriteKeepsThePreviousFile)

@@ -1,8 +1,11 @@
 // The data-file dialog driven through the user-interface layer: the
 // default file names, the enabling of Write Now, adding, moving and
-// matching variables, the header preview and saving on OK.
+// matching variables, the header preview and saving on OK; a recorded run
+// sent to the MATLAB link under a name; the export that opens the dialog.
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,9 @@
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/datafiles/datafilepath.h"
 #include "simulator/dialogs/exportdatadialog.h"
+#include "simulator/dialogs/getnamedialog.h"
+#include "simulator/matlab/matlabexports.h"
+#include "simulator/matlab/matlablink.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
@@ -138,6 +144,69 @@ TEST_F(ExportDataDialogTest, WriteNowFollowsTheRecordedRunsAndPreviewReadsHeader
     EXPECT_EQ(files.ReadColumnNames(), (std::vector<std::string>{"x", "a"}));
     EXPECT_EQ(files.readHeader, 0);
     EXPECT_EQ(files.readFileName, headed);
+}
+
+TEST_F(ExportDataDialogTest, MatlabButtonSendsTheSelectedRunUnderTheNameAsked)
+{
+    // The fake engine link, emptied.
+    void* fake = ::dlopen(KVX_MATLINK_FAKE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(fake, nullptr) << ::dlerror();
+    reinterpret_cast<void (*)(int)>(::dlsym(fake, "FakeMatlinkReset"))(0);
+    const std::string saved = MatlabLink::DefaultLibrary();
+    MatlabLink::DefaultLibrary() = KVX_MATLINK_FAKE;
+    const int pm = M()->GetPlotManager();
+    VariableData* time = PlotManagerAcquireVariableData(pm, "time", nullptr);
+    PlotManagerCreateNewRun(pm);
+    for (double t : {0.0, 0.5, 1.5}) time->Record(t);
+    ui::ScriptedUi person;
+    for (const char* name : {"tv", ""})
+        person.OnModal("Get Name", [name](ui::DialogDriver& d) {
+            EXPECT_EQ(d.Text(CGetNameDialog::kLabelId), "Matlab variable name");
+            ASSERT_TRUE(d.Enter(CGetNameDialog::kNameId, name));
+            ASSERT_TRUE(d.Click(ui::IDOK));
+        });
+    person.OnModal("Export and Import Variables", [&](ui::DialogDriver& d) {
+        EXPECT_TRUE(d.Enabled(D::kMatlabId));
+        ASSERT_TRUE(d.Click(D::kMatlabId));
+        EXPECT_TRUE(person.Messages().empty());
+        ASSERT_TRUE(d.Click(D::kMatlabId));  // an empty name
+        ASSERT_EQ(person.Messages().size(), 1u);
+        EXPECT_EQ(person.Messages()[0].text, "No valid name");
+        EXPECT_EQ(person.Messages()[0].caption, "Error");
+        ASSERT_TRUE(d.Click(ui::IDCANCEL));
+    });
+    D dialog(*M(), *M()->GetDataFiles());
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+    int rows = 0, columns = 0;
+    ASSERT_EQ(MatlabGetRowsColumnsFromMatlab("tv", &rows, &columns), 1);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 1);
+    double values[3] = {};
+    ASSERT_EQ(MatlabGetMatrixFromMatlab("tv", values, &rows, &columns), 1);
+    EXPECT_EQ(values[2], 1.5);
+    MatlabLink::DefaultLibrary() = saved;
+    ::dlclose(fake);
+}
+
+TEST_F(ExportDataDialogTest, ExportOpensTheDialogAndOkMarksTheExperimentChanged)
+{
+    ui::ScriptedUi person;
+    for (const int button : {ui::IDCANCEL, ui::IDOK})
+        person.OnModal("Export and Import Variables", [button](ui::DialogDriver& d) {
+            EXPECT_TRUE(d.Dialog().GetExStyle() & ui::WS_EX_TOPMOST);
+            ASSERT_TRUE(d.Check(D::kDoWriteId, true));
+            ASSERT_TRUE(d.Click(button));
+        });
+    M()->SetExperimentChanged(0);
+    ExportDataDialog(model);
+    EXPECT_EQ(M()->GetDataFiles()->doWrite, 0);
+    EXPECT_EQ(M()->GetExperimentChanged(), 0);
+    ExportDataDialog(model);
+    EXPECT_EQ(M()->GetDataFiles()->doWrite, 1);
+    EXPECT_EQ(M()->GetExperimentChanged(), 1);
+    ExportDataDialog(-1);  // nothing
+    ExportDataDialog(9999);
+    EXPECT_TRUE(person.UnansweredCaptions().empty());
 }
 
 }  // namespace

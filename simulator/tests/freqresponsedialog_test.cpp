@@ -2,11 +2,12 @@
 // probes and records shown, a combination added twice, range values
 // refused with their messages, OK writing the records back (keeping the
 // handle of a reused record), Cancel leaving them alone, and the probe
-// buttons changing the model's probes.
+// buttons changing the model's probes, a click beside a row selecting it.
 #include <gtest/gtest.h>
 
 #include "platform/messagebox.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/listctrl.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/dialogs/freqresponsedialog.h"
@@ -196,6 +197,25 @@ TEST_F(FreqResponseDialogTest, ProbeButtonsChangeTheModelsProbes)
     EXPECT_EQ(m->SelectionList(2)->size(), 2u);
     EXPECT_TRUE(m->SelectionList(3)->empty());
     EXPECT_EQ(FrequencyResponsePlotDialog(-3), 0);
+}
+
+TEST_F(FreqResponseDialogTest, ClickBesideTheTextOfARowSelectsTheRow)
+{
+    using List = ui::CListCtrl;
+    ui::ScriptedUi person;
+    person.OnModal(kCaption, [&](ui::DialogDriver& d) {
+        auto* inputs = d.Dialog().Control<List>(D::kInputsId);
+        ui::NMITEMACTIVATE click;  // right of the column, in the second row
+        click.ptAction = {300, List::kHeaderHeight + List::kRowHeight + 5};
+        inputs->NotifyParent(click.hdr, ui::NM_CLICK);
+        EXPECT_EQ(d.Text(D::kCombinationId), "u2 -> y");
+        click.ptAction.y = List::kHeaderHeight + 6 * List::kRowHeight;  // below the last row
+        inputs->NotifyParent(click.hdr, ui::NM_CLICK);
+        EXPECT_EQ(d.Text(D::kCombinationId), "u2 -> y");
+        ASSERT_TRUE(d.Click(ui::IDCANCEL));
+    });
+    CFreqResponseDialog dialog(model);
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
 }
 
 }  // namespace
