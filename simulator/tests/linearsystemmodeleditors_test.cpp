@@ -113,6 +113,20 @@ TEST_F(LinearSystemModelEditorsTest, LoopFunctionsOpenReadOnlyAndCloseOnSelectio
     EXPECT_EQ(LinearSystemModelABCDEditDialog(-1, window, kApplied), 0);
 }
 
+// Closing with apply hands the edits over first; without, they are lost.
+TEST_F(LinearSystemModelEditorsTest, ClosingAppliesOnlyWhenAsked)
+{
+    for (int apply : {0, 1}) {
+        ASSERT_EQ(m->TransferFunctionEditDialog(window, kApplied), 1);
+        ui::DialogDriver d(*m->GetTransferFunctionEditor());
+        ASSERT_TRUE(d.Enter(CTransferFunctionEditorDialog::kNumeratorId, "6"));
+        m->CloseEditors(apply);
+        EXPECT_EQ(m->GetTransferFunctionEditor(), nullptr);
+        EXPECT_EQ(Posted(), apply);
+        EXPECT_NEAR(m->GetSelectedLinearSystem()->GetSteadyStateGain(), apply ? 3.0 : 0.25, 1e-12) << apply;
+    }
+}
+
 TEST_F(LinearSystemModelEditorsTest, RefusedWhileTheModelIsBusy)
 {
     int opened = -1;
