@@ -8,6 +8,9 @@
 // instructions and systems read and write the run state directly.
 //
 // The class has no virtual operations; everything runs on the calling thread.
+// Its members hand their work to internal classes with one job each (the
+// run's start and loop in run/, event location and firing in events/, the
+// discrete-system table in systems/, ...), which act on these fields.
 
 #include <atomic>
 #include <istream>
@@ -281,34 +284,4 @@ public:
     int LocateEventCrossing();
     int FirePendingEvents();
     int TakeConstrainedStep();
-
-private:
-    DiscreteSystem* ValidDiscreteSystem(int index, const char* error);
-    // A text naming what the model needs and the engine cannot do yet, or
-    // null when the model can run.
-    const char* UnsupportedModelFeature();
-    // 0 (after an error message) when the run settings cannot end a run.
-    int CheckRunReach();
-    void ResetRunState();
-    void BuildSampledSystems();
-    int FireEventsAndReInitialize();
-    void EndSimulation();
-    // The end-of-run actions other than the exit list: table files and the
-    // user libraries.
-    void ReleaseRunResources();
-    int NormalStep();
-    // Services of the instruction families that keep state of their own.
-    void ResetStateEvents();
-    int AppendUpdateInstructions();
-    int InsertSteadyStateInstructions();
-    int SteadyStateReached();
-    void BindUserDlls();
-    int InitializeUserDllRun();
-    void InitialUserDllCalls();
-    void TerminateUserDllRun();
-    void UnloadUserDlls();
-    void ReleaseTableFiles();
-    void ReseedNoise();
-    void RememberInstructionStates();
-    void RestoreInstructionStates();
 };

@@ -1,38 +1,36 @@
-// The Simulator's calls into the user libraries and the table files.
-// Events, delays, time delays and noise live in events/; the constrained
-// step and the steady-state analysis in constraints/ and steadystate/; the
-// MATLAB exchange in matlab/.
+// The Simulator's members used by instructions and systems: the random
+// seed, the registries of the noise and MATLAB instructions, the delay
+// updates and the steady-state feed.
 
-#include "kernel/instructions/dllinstructions.h"
+#include <chrono>
+#include <thread>
+
+#include "kernel/events/statefulinstructions.h"
 #include "kernel/simulator.h"
-#include "kernel/systems/discretesystem.h"
-#include "kernel/tables/tablefile.h"
-#include "kernel/userdll/userdlllist.h"
+#include "kernel/systems/continuoussystem.h"
+#include "platform/crand.h"
 
-// Every family of the instruction table is part of the engine.
-const char* Simulator::UnsupportedModelFeature() { return nullptr; }
-
-void Simulator::BindUserDlls() { BindUserDllInstructions(this); }
-
-int Simulator::InitializeUserDllRun() { return userDlls ? userDlls->InitializeRunAll() : 1; }
-
-void Simulator::InitialUserDllCalls() { UserDllInitialCalls(this); }
-
-// The end of a single run. Outside a multiple run the libraries are unloaded
-// too, and the next run binds the instructions again and reserves their
-// state segments afresh.
-void Simulator::TerminateUserDllRun()
+// Without the clock the seed would repeat run after run: the C library's
+// processor clock hardly moves in 1 ms, so a monotonic wall clock is used.
+void Simulator::SeedRandomGenerator(int seed)
 {
-    if (!userDlls) return;
-    userDlls->TerminateRunAll();
-    if (inMultipleRun != 1) UnloadUserDlls();
+    if (randomSeeded) return;
+    unsigned value = static_cast<unsigned>(seed);
+    if (seed == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+        value = static_cast<unsigned>(ticks ^ (ticks >> 32));
+    }
+    platform::srand(value);
+    randomSeeded = 1;
 }
 
-void Simulator::UnloadUserDlls()
-{
-    if (!userDlls) return;
-    userDlls->TerminateAll();
-    preInitialized = 0;
-}
+void Simulator::AnalyzeSteadyState() { continuousSystem->AnalyzeSteadyState(); }
 
-void Simulator::ReleaseTableFiles() { FreeTableFiles(); }
+void Simulator::RegisterRandomInstruction(Instruction* instruction) { randomInstructions.Add(instruction); }
+
+void Simulator::RegisterMatlabInstruction(Instruction* instruction) { matlabInstructions.Add(instruction); }
+
+void Simulator::UpdateDelayInstructions() { StatefulInstructions(*this).UpdateDelays(); }
+
+void Simulator::UpdateTimeDelayInstructions() { StatefulInstructions(*this).UpdateTimeDelays(); }

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "kernel/constraints/hybridsolve.h"
-#include "kernel/engineoutput.h"
 #include "kernel/methods/integrationmethod.h"
+#include "kernel/run/runend.h"
+#include "kernel/run/runfailure.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/vectors.h"
 #include "platform/messagebox.h"
@@ -172,36 +173,27 @@ int SimulatorConstraintSolver::InitialSolve()
     return simulator->InitialModelCalculation(1);
 }
 
-// ---- The Simulator's side ----
-
-void Simulator::AddConstraintInstruction(double* p, double* q, double* r)
+int SimulatorConstraintSolver::ConstrainedStep()
 {
-    if (!constraintSolver) constraintSolver = new SimulatorConstraintSolver(this);
-    constraintSolver->AddConstraint(p, q, r);
-}
-
-int Simulator::TakeConstrainedStep()
-{
+    Simulator* s = simulator;
     // The end of the run, a stop request and a missing method are handled as
     // in a plain step, so that a constrained run ends as any other.
-    if (time >= finishTime || stopRequested || !integrationMethod) return TakeStep();
+    if (s->time >= s->finishTime || s->stopRequested || !s->integrationMethod) return s->TakeStep();
     try {
-        RememberState();
-        if (constraintSolver->Solve()) return constraintSolver->lastStepResult;
+        s->RememberState();
+        if (Solve()) return lastStepResult;
         // A stop request that came during the solve ends the run normally.
-        if (stopRequested) EndSimulation();
+        if (s->stopRequested) RunEnd(*s).EndSimulation();
         return 0;
     } catch (...) {
-        kernel::ReportCaughtException();
-        everythingOk = 0;
+        kernel::ReportRunFailure(*s);
         return 0;
     }
 }
 
-void Simulator::GetResultsDescription(MyCString& text)
+void SimulatorConstraintSolver::AppendResultsDescription(MyCString& text)
 {
-    if (!constraintSolver) return;
     MyCString line;
-    line.Format("Number of constraint solving evaluations: %d", constraintSolver->evaluationCount);
+    line.Format("Number of constraint solving evaluations: %d", evaluationCount);
     text += line;
 }

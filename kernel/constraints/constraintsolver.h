@@ -75,4 +75,10 @@ public:
     void ShowMessage(MyCString& text) override;
     // The solve at the start of a run, from the state Initialize remembered.
     int InitialSolve();
+    // One step of the run with the constraints solved over it: from the
+    // remembered state, the inputs that make the residuals zero after the
+    // trial steps. Plain at the finish time, at a stop or without a method.
+    int ConstrainedStep();
+    // Appends the number of evaluations of the run.
+    void AppendResultsDescription(MyCString& text);
 };

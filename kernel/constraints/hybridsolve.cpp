@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "kernel/minpackbinding.h"
+#include "kernel/scopedvalue.h"
 
 namespace {
 
@@ -14,16 +15,6 @@ struct HybridCall {
 
 thread_local HybridCall* activeCall = nullptr;
 
-class ActiveCallScope {
-public:
-    explicit ActiveCallScope(HybridCall* call) : previous(activeCall) { activeCall = call; }
-    ~ActiveCallScope() { activeCall = previous; }
-    ActiveCallScope(const ActiveCallScope&) = delete;
-    ActiveCallScope& operator=(const ActiveCallScope&) = delete;
-
-private:
-    HybridCall* previous;
-};
 
 extern "C" void HybridTrampoline(int*, double* x, double* fvec, int* iflag)
 {
@@ -44,7 +35,7 @@ int kernel::SolveHybrid(HybridResidual function, void* context, int n, double* x
     HybridCall call{function, context, nullptr};
     int info = 0;
     {
-        ActiveCallScope scope(&call);
+        kernel::ScopedValue<HybridCall*> scope(activeCall, &call);
         hybrd1_(HybridTrampoline, &n, x, residuals, &tolerance, &info, work, &workSize);
     }
     if (call.error) std::rethrow_exception(call.error);

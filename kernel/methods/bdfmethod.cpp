@@ -8,6 +8,7 @@
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
+#include "kernel/scopedvalue.h"
 #include "kernel/solvers/ddassl.h"
 #include "platform/messagebox.h"
 
@@ -16,17 +17,6 @@ namespace {
 // DDASSL gives its residual no pointer of ours (RPAR and IPAR are plain
 // numbers), so the method in use is registered on this thread for one call.
 thread_local BDFMethod* activeMethod = nullptr;
-
-class ActiveMethodScope {
-public:
-    explicit ActiveMethodScope(BDFMethod* method) : previous(activeMethod) { activeMethod = method; }
-    ~ActiveMethodScope() { activeMethod = previous; }
-    ActiveMethodScope(const ActiveMethodScope&) = delete;
-    ActiveMethodScope& operator=(const ActiveMethodScope&) = delete;
-
-private:
-    BDFMethod* previous;
-};
 
 void DdasslResidual(double* t, double* y, double* yprime, double* delta, int* ires, double*, int*)
 {
@@ -323,7 +313,7 @@ void BDFMethod::Step()
     // The solver's time, written back by it when it returns.
     double t = t0;
     {
-        ActiveMethodScope scope(this);
+        kernel::ScopedValue<BDFMethod*> scope(activeMethod, this);
         called = solvers::DDASSL(DdasslResidual, &n, &t, problem.PackedStates(), problem.PackedRates(), &tout, info,
                                  rtol.data(), atol.data(), &idid, rwork.data(), &lrw, iwork.data(), &liw, &rpar, &ipar,
                                  nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/engineoutput.h"
+#include "kernel/methods/detachedproblem.h"
 #include "kernel/scopedvalue.h"
 #include "platform/cnumbers.h"
 
@@ -165,7 +166,9 @@ double FixedStepClock::StepTowards(double now, double h, double finish) const
 
 // ---- IntegrationMethod ----
 
-IntegrationMethod::IntegrationMethod(Simulator* simulator) : simulator(simulator), ownProblem(simulator) {}
+IntegrationMethod::IntegrationMethod(Simulator* simulator) : simulator(simulator), problem(&DetachedProblem()) {}
+
+void IntegrationMethod::SetProblem(IntegrationProblem* other) { problem = other ? other : &DetachedProblem(); }
 
 IntegrationMethod::~IntegrationMethod() = default;
 

@@ -12,7 +12,7 @@
 #include <ostream>
 
 #include "kernel/export.h"
-#include "kernel/systems/continuousproblem.h"
+#include "kernel/methods/integrationproblem.h"
 #include "mycarray.h"
 #include "mycstring.h"
 
@@ -74,10 +74,11 @@ public:
 
     MyCString& GetName() { return name; }
     Simulator* GetSimulator() { return simulator; }
-    // The problem the steps advance: the Simulator's continuous system
-    // unless another one is set (null goes back to it).
+    // The problem the steps advance, handed over by whoever runs the method
+    // (the Simulator hands its continuous system). Until then, and after
+    // null, the method sees an empty problem that cannot run.
     IntegrationProblem& Problem() { return *problem; }
-    void SetProblem(IntegrationProblem* other) { problem = other ? other : &ownProblem; }
+    void SetProblem(IntegrationProblem* other);
     // Deletes the strings of the array, last to first, and empties it.
     static void ClearExperimentStrings(MyCArray<MyCString*>& strings);
 
@@ -87,8 +88,7 @@ protected:
     static void AppendString(MyCArray<MyCString*>& strings, const char* text);
 
 private:
-    ContinuousProblem ownProblem;
-    IntegrationProblem* problem = &ownProblem;
+    IntegrationProblem* problem;
 };
 
 class KVX_KERNEL_API ExplicitMethod : public IntegrationMethod {

@@ -8,6 +8,7 @@
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
+#include "kernel/scopedvalue.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -15,14 +16,6 @@ namespace {
 // The solver's residual has no user argument: the method being stepped is
 // registered on this thread for the duration of each solver call.
 thread_local MeBDFiMethod* currentMethod = nullptr;
-
-struct Registration {
-    MeBDFiMethod* previous;
-    explicit Registration(MeBDFiMethod* method) : previous(currentMethod) { currentMethod = method; }
-    ~Registration() { currentMethod = previous; }
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-};
 
 // G(t, y, y'): independent rate - y', computed dependent state - y,
 // algebraic-loop output - y, constraint output.
@@ -219,7 +212,7 @@ void MeBDFiMethod::Step()
     int n = p.EquationCount();
     const std::size_t size = static_cast<std::size_t>(n);
     if (yCopy.size() < size + 1 || WORK.size() < static_cast<std::size_t>(LWORK)) return;
-    Registration registration(this);
+    kernel::ScopedValue<MeBDFiMethod*> registration(currentMethod, this);
     p.SetMajorStep(0);
     const double t0 = p.Time();
     std::copy(p.PackedStates(), p.PackedStates() + n, yCopy.begin());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kernel/engineoutput.h"
+#include "kernel/scopedvalue.h"
 #include "kernel/solvers/linpack.h"
 
 // ---- RKF45 ----
@@ -312,15 +313,6 @@ void RightHandSide(double* t, double* v, double* d)
     std::copy(rates, rates + n, d);
 }
 
-// Registers a problem for one call; a model error thrown inside still
-// unregisters it.
-struct Registration {
-    explicit Registration(IntegrationProblem* problem) { registeredProblem = problem; }
-    ~Registration() { registeredProblem = nullptr; }
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-};
-
 void Release(std::vector<double>& v)
 {
     v.clear();
@@ -401,7 +393,7 @@ void RungeKuttaFehlberg::Step()
     std::copy(problem.States(), problem.States() + n, y.begin());
 
     {
-        Registration registration(&problem);
+        kernel::ScopedValue<IntegrationProblem*> registration(registeredProblem, &problem);
         problem.SetMajorStep(problem.MajorStepsRequired() ? 0 : 1);
         double t = t0;
         rkf45::RKF45(RightHandSide, n, y.data(), t, tout, relativeTolerance, absoluteTolerance, flag, work.data(),

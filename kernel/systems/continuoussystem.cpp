@@ -50,7 +50,8 @@ ContinuousSystem::ContinuousSystem(Simulator* simulator)
       inputList(new InstructionList(simulator)),
       outputList(new InstructionList(simulator)),
       exitList(new InstructionList(simulator)),
-      algebraicList(new InstructionList(simulator))
+      algebraicList(new InstructionList(simulator)),
+      problem(simulator)
 {
 }
 

@@ -10,6 +10,7 @@
 // sized and the instructions point at; kernel order adds the parts of the
 // S-functions after the model's part of each kind.
 
+#include "kernel/systems/continuousproblem.h"
 #include "kernel/systems/dynamicsystem.h"
 
 class IntegrationMethod;
@@ -59,6 +60,9 @@ public:
     int modelDep = 0;
     int modelAlgLoop = 0;
     int modelConstraints = 0;
+    // This system, with its Simulator's run state, as the problem its
+    // integration method advances; the Simulator hands it to the method.
+    ContinuousProblem problem;
 
     explicit ContinuousSystem(Simulator* simulator);
     ~ContinuousSystem() override;

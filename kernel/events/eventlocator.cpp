@@ -1,18 +1,15 @@
-// The Simulator's side of events: locating the earliest crossing in a step
-// that detected one, firing the events that are due, and the services of the
-// instruction families that keep state of their own (delays, time delays,
-// noise, the event instructions' remembered state).
+// Locating the earliest event crossing in a step that detected one: the
+// secant estimates, the narrowing probes from the remembered state, the
+// creep towards a crossing not yet seen, and the time events due before it.
+
+#include "kernel/events/eventlocator.h"
 
 #include <cmath>
 
-#include "kernel/events/delayinstructions.h"
 #include "kernel/events/eventinstructions.h"
-#include "kernel/events/noiseinstructions.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
-#include "kernel/systems/continuoussystem.h"
-#include "kernel/systems/discretesystem.h"
 
 namespace {
 
@@ -147,61 +144,61 @@ void ClearCrossedPending(Simulator& s)
 
 }  // namespace
 
-int Simulator::LocateEventCrossing()
+int EventLocator::Locate()
 {
     // Emptied without giving up the room reserved at PreInitialize.
-    crossedEvents.count = 0;
+    s.crossedEvents.count = 0;
     double timeEventTime = 0.0;
     double stateEventTime = 0.0;
-    timeEventInstruction* timeEvent = FindFirstTimeEvent(*this, timeEventTime);
-    rstInstruction* stateEvent = FindFirstStateEvent(*this, stateEventTime);
-    const double epsilon = eventEpsilon;
+    timeEventInstruction* timeEvent = FindFirstTimeEvent(s, timeEventTime);
+    rstInstruction* stateEvent = FindFirstStateEvent(s, stateEventTime);
+    const double epsilon = s.eventEpsilon;
 
     if (timeEvent && (!stateEvent || timeEventTime < stateEventTime)) {
-        StepToTimeEvent(*this, timeEventTime);
+        StepToTimeEvent(s, timeEventTime);
         if (stateEvent) {
-            ClearCrossedPending(*this);
-            MarkEventsToFire(*this);
+            ClearCrossedPending(s);
+            MarkEventsToFire(s);
         }
         return 0;
     }
-    if (crossedEvents.count == 0 || !stateEvent) return 0;
+    if (s.crossedEvents.count == 0 || !stateEvent) return 0;
 
-    double tL = rememberedTime;
-    double tR = time;
+    double tL = s.rememberedTime;
+    double tR = s.time;
     double dT = tR - tL;
     rstInstruction* best = stateEvent;
     if (dT <= epsilon) {
-        for (int i = 0; i < crossedEvents.count; ++i) StateEvent(crossedEvents, i)->fireRequested = 1;
+        for (int i = 0; i < s.crossedEvents.count; ++i) StateEvent(s.crossedEvents, i)->fireRequested = 1;
         return 1;
     }
-    for (int i = 0; i < crossedEvents.count; ++i) {
-        rstInstruction* e = StateEvent(crossedEvents, i);
+    for (int i = 0; i < s.crossedEvents.count; ++i) {
+        rstInstruction* e = StateEvent(s.crossedEvents, i);
         e->lowerValue = e->previousValue;
         e->upperValue = e->CurrentValue();
         e->estimatedTime = e->upperValue == e->lowerValue
                                ? (tL + tR) / 2.0
                                : tL + std::fabs(e->lowerValue) / std::fabs(e->upperValue - e->lowerValue) * dT;
     }
-    double tE = ClampIntoBracket(EarliestCrossingTime(*this, 1), tL, tR, epsilon);
-    SetBackRememberedState();
-    for (int i = 0; i < stateEvents.count; ++i) StateEvent(stateEvents, i)->SavePreviousValue();
+    double tE = ClampIntoBracket(EarliestCrossingTime(s, 1), tL, tR, epsilon);
+    s.SetBackRememberedState();
+    for (int i = 0; i < s.stateEvents.count; ++i) StateEvent(s.stateEvents, i)->SavePreviousValue();
 
     // Narrowing: each probe integrates from the remembered state to tE.
     int probes = 0;
     int crossed = 0;
     int stopped = 0;
     int lastAtLower = 0;
-    while (probes < maxProbes && !stopRequested) {
-        integrationMethod->TakeDesiredStep(tE - time);
-        const double tM = time;
+    while (probes < maxProbes && !s.stopRequested) {
+        s.integrationMethod->TakeDesiredStep(tE - s.time);
+        const double tM = s.time;
         const double dL = tM - tL;
         const double dR = tR - tM;
         const int lastProbe = dL == 0.0 || dR == 0.0;
         rstInstruction* found = best;
-        crossed = SelectCrossedEvent(*this, found);
-        for (int i = 0; i < crossedEvents.count; ++i) {
-            rstInstruction* e = StateEvent(crossedEvents, i);
+        crossed = SelectCrossedEvent(s, found);
+        for (int i = 0; i < s.crossedEvents.count; ++i) {
+            rstInstruction* e = StateEvent(s.crossedEvents, i);
             e->probeValue = e->CurrentValue();
             int newton = 0;
             if (!lastProbe) {
@@ -221,52 +218,52 @@ int Simulator::LocateEventCrossing()
         }
         if (crossed) {
             tR = tM;
-            for (int i = 0; i < crossedEvents.count; ++i) {
-                rstInstruction* e = StateEvent(crossedEvents, i);
+            for (int i = 0; i < s.crossedEvents.count; ++i) {
+                rstInstruction* e = StateEvent(s.crossedEvents, i);
                 e->upperValue = e->probeValue;
             }
             best = found;
         } else {
             tL = tM;
-            for (int i = 0; i < crossedEvents.count; ++i) {
-                rstInstruction* e = StateEvent(crossedEvents, i);
+            for (int i = 0; i < s.crossedEvents.count; ++i) {
+                rstInstruction* e = StateEvent(s.crossedEvents, i);
                 e->lowerValue = e->probeValue;
             }
         }
-        tE = EarliestCrossingTime(*this, crossed);
+        tE = EarliestCrossingTime(s, crossed);
         dT = tR - tL;
         if (lastProbe || dT <= epsilon || tE - tL == 0.0 || tR - tE == 0.0) {
             lastAtLower = tE - tL == 0.0;
             stopped = 1;
             break;
         }
-        SetBackRememberedState();
+        s.SetBackRememberedState();
         tE = ClampIntoBracket(tE, tL, tR, epsilon);
         ++probes;
     }
-    if (probes >= maxProbes) ShowWarningMessage(noProgressWarning);
+    if (probes >= maxProbes) Simulator::ShowWarningMessage(noProgressWarning);
 
     // Where the state ends.
     if (!crossed) {
         if (!stopped) {
-            integrationMethod->TakeDesiredStep(tL - time);
+            s.integrationMethod->TakeDesiredStep(tL - s.time);
         } else if (lastAtLower && dT >= epsilon) {
-            integrationMethod->TakeDesiredStep(tL - time);
+            s.integrationMethod->TakeDesiredStep(tL - s.time);
         } else {
-            SetBackRememberedState();
-            integrationMethod->TakeDesiredStep(tR - time);
+            s.SetBackRememberedState();
+            s.integrationMethod->TakeDesiredStep(tR - s.time);
         }
     }
 
     int timeEventTaken = 0;
     if (!crossed) {
         // Creeping towards the crossing from just before it.
-        if (timeEvent && timeEventTime < time) {
-            StepToTimeEvent(*this, timeEventTime);
+        if (timeEvent && timeEventTime < s.time) {
+            StepToTimeEvent(s, timeEventTime);
             timeEventTaken = 1;
         } else {
             rstInstruction* found = best;
-            if (SelectCrossedEvent(*this, found)) {
+            if (SelectCrossedEvent(s, found)) {
                 best = found;
             } else {
                 double h = 0.1 * epsilon;
@@ -274,131 +271,34 @@ int Simulator::LocateEventCrossing()
                 int steps = 0;
                 int foundCrossing = 0;
                 for (; steps < maxCreepSteps; ++steps) {
-                    RememberState();
-                    integrationMethod->TakeDesiredStep(h);
-                    if (stopRequested) {
-                        ShowWarningMessage("Unexpected end of simulation during event localizing.");
+                    s.RememberState();
+                    s.integrationMethod->TakeDesiredStep(h);
+                    if (s.stopRequested) {
+                        Simulator::ShowWarningMessage("Unexpected end of simulation during event localizing.");
                         return 0;
                     }
-                    if (SelectCrossedEvent(*this, found)) {
+                    if (SelectCrossedEvent(s, found)) {
                         best = found;
                         foundCrossing = 1;
                         break;
                     }
-                    if (timeEvent && timeEventTime < time) {
-                        StepToTimeEvent(*this, timeEventTime);
+                    if (timeEvent && timeEventTime < s.time) {
+                        StepToTimeEvent(s, timeEventTime);
                         timeEventTaken = 1;
                         break;
                     }
                 }
-                if (steps >= maxCreepSteps || !foundCrossing) ShowWarningMessage(noProgressWarning);
+                if (steps >= maxCreepSteps || !foundCrossing) Simulator::ShowWarningMessage(noProgressWarning);
             }
         }
     }
 
-    if (!timeEventTaken && timeEvent && timeEventTime < time) {
-        StepToTimeEvent(*this, timeEventTime);
+    if (!timeEventTaken && timeEvent && timeEventTime < s.time) {
+        StepToTimeEvent(s, timeEventTime);
         timeEventTaken = 1;
     }
 
-    ClearCrossedPending(*this);
-    if (!MarkEventsToFire(*this) && !timeEventTaken) best->fireRequested = 1;
+    ClearCrossedPending(s);
+    if (!MarkEventsToFire(s) && !timeEventTaken) best->fireRequested = 1;
     return 0;
-}
-
-int Simulator::FirePendingEvents()
-{
-    int result = -1;
-    for (int i = 0; i < stateEvents.count; ++i) {
-        rstInstruction* e = StateEvent(stateEvents, i);
-        if (!e->fireRequested) continue;
-        e->Fire();
-        result = 0;
-    }
-    for (int i = 0; i < timeEvents.count; ++i) {
-        timeEventInstruction* e = TimeEvent(timeEvents, i);
-        if (!e->pending) continue;
-        e->Fire();
-        if (result == -1) result = 1;
-    }
-    for (int i = 0; i < sampledSystems.count; ++i) sampledSystems[i]->SampleHit();
-    // A triggered system samples at the firing that follows its trigger.
-    for (int i = 0; i < discreteSystems.count; ++i) {
-        DiscreteSystem* system = discreteSystems[i];
-        if (system && system->triggered && system->triggerPending) system->SampleHit();
-    }
-    if (pendingResets.count > 0) {
-        for (int i = 0; i < pendingResets.count; ++i) static_cast<resintInstruction*>(pendingResets[i])->PerformReset();
-        pendingResets.RemoveAll();
-        pendingResets.growBy = 1;
-        // The reset cells are the model's; with S-function segments the
-        // kernel vectors take them over, so that the method starts from them.
-        continuousSystem->RatesFromSegments();
-        result = 0;
-    }
-    return result;
-}
-
-void Simulator::ResetStateEvents()
-{
-    for (int i = 0; i < stateEvents.count; ++i) StateEvent(stateEvents, i)->ResetState();
-}
-
-namespace {
-
-template <class T>
-void AppendToOutputList(Simulator& s)
-{
-    InstructionList* list = s.continuousSystem->outputList;
-    const int at = list->items.count - 1;
-    list->items.InsertAt(at, new T(at, &s));
-}
-
-}  // namespace
-
-int Simulator::AppendUpdateInstructions()
-{
-    int changed = 0;
-    if (timeDelayUpdatePending) {
-        AppendToOutputList<tdlUpdateInstruction>(*this);
-        timeDelayUpdatePending = 0;
-        changed = 1;
-    }
-    if (delayUpdatePending) {
-        AppendToOutputList<delayUpdateInstruction>(*this);
-        delayUpdatePending = 0;
-        changed = 1;
-    }
-    return changed;
-}
-
-void Simulator::UpdateDelayInstructions()
-{
-    for (int i = 0; i < delays.count; ++i) static_cast<delayInstruction*>(delays[i])->SampleInput();
-}
-
-void Simulator::UpdateTimeDelayInstructions()
-{
-    for (int i = 0; i < timeDelays.count; ++i) static_cast<timeDelayInstruction*>(timeDelays[i])->StoreSample();
-}
-
-void Simulator::ReseedNoise()
-{
-    for (int i = 0; i < randomInstructions.count; ++i) static_cast<ranInstruction*>(randomInstructions[i])->Reseed();
-}
-
-void Simulator::RememberInstructionStates()
-{
-    for (int i = 0; i < delays.count; ++i) static_cast<delayInstruction*>(delays[i])->RememberState();
-    for (int i = 0; i < stateEvents.count; ++i) StateEvent(stateEvents, i)->RememberState();
-    for (int i = 0; i < timeEvents.count; ++i) TimeEvent(timeEvents, i)->RememberState();
-}
-
-void Simulator::RestoreInstructionStates()
-{
-    for (int i = 0; i < delays.count; ++i) static_cast<delayInstruction*>(delays[i])->RestoreState();
-    for (int i = 0; i < timeDelays.count; ++i)
-        static_cast<timeDelayInstruction*>(timeDelays[i])->RestoreToTime(rememberedTime);
-    for (int i = 0; i < stateEvents.count; ++i) StateEvent(stateEvents, i)->RestoreState();
-    for (int i = 0; i < timeEvents.count; ++i) TimeEvent(timeEvents, i)->RestoreState();
 }

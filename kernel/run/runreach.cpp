@@ -1,7 +1,4 @@
-// Run settings that cannot end a run: a step, output interval or sample time
-// that cannot advance the time, or more of them than the engine can count
-// (it counts steps and samples in int). Such a run would loop for ever, so
-// it is refused before it starts, whoever set the values.
+#include "kernel/run/runreach.h"
 
 #include <climits>
 #include <cmath>
@@ -49,25 +46,25 @@ double FixedOrLargestStep(IntegrationMethod* method, std::string& what)
 
 }  // namespace
 
-int Simulator::CheckRunReach()
+int RunReach::Check()
 {
-    const double start = startTime;
-    const double finish = finishTime;
+    const double start = s.startTime;
+    const double finish = s.finishTime;
     if (!std::isfinite(start) || !std::isfinite(finish)) {
-        ShowErrorMessage("Initialization error, Start and finish time should be finite numbers");
+        Simulator::ShowErrorMessage("Initialization error, Start and finish time should be finite numbers");
         return 0;
     }
     if (!(finish > start)) {
-        ShowErrorMessage("Initialization error, Finish time should be larger than start time");
+        Simulator::ShowErrorMessage("Initialization error, Finish time should be larger than start time");
         return 0;
     }
     std::string what;
-    const double step = FixedOrLargestStep(integrationMethod, what);
+    const double step = FixedOrLargestStep(s.integrationMethod, what);
     if (step != 0.0 && !Advances(step, start, finish)) return Refuse(what, step, start, finish);
-    if (outputAfterEach && !Advances(outputAfterEachTime, start, finish))
-        return Refuse("the output interval", outputAfterEachTime, start, finish);
-    for (int i = 0; i < discreteSystems.count; ++i) {
-        const DiscreteSystem* system = discreteSystems[i];
+    if (s.outputAfterEach && !Advances(s.outputAfterEachTime, start, finish))
+        return Refuse("the output interval", s.outputAfterEachTime, start, finish);
+    for (int i = 0; i < s.discreteSystems.count; ++i) {
+        const DiscreteSystem* system = s.discreteSystems[i];
         // 0 or less (and infinity) is never sampled.
         if (!system || system->triggered || !(system->sampleTime > 0.0) || std::isinf(system->sampleTime)) continue;
         if (!Advances(system->sampleTime, start, finish))

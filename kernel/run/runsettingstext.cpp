@@ -4,6 +4,8 @@
 // Lines are handled as std::string (any length), numbers in the "C" locale,
 // and a line end of CR LF counts as LF.
 
+#include "kernel/run/runsettingstext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -126,17 +128,17 @@ void Append(MyCArray<MyCString*>& strings, const std::string& text) { strings.Ad
 
 }  // namespace
 
-int Simulator::WriteExperimentData(std::ostream& out, double version)
+int RunSettingsText::Write(std::ostream& out, double version)
 {
-    out << "StartTime\t" << startTime << '\n';
-    out << "FinishTime\t" << finishTime << '\n';
-    out << "Warp\t" << warp << '\n';
-    out << "OutputAfterEach\t" << outputAfterEach << '\n';
-    out << "OutputAfterEachTime\t" << outputAfterEachTime << '\n';
-    out << "EventEpsilon\t" << eventEpsilon << '\n';
-    if (version >= 3.1) out << "AlgebraicTolerance\t" << continuousSystem->algebraicTolerance << '\n';
-    if (version >= 3.2) out << "SteadyStateAnalysis\t" << steadyStateAnalysis << '\n';
-    for (DiscreteSystem* system : SystemsInOrder(discreteSystems)) {
+    out << "StartTime\t" << s.startTime << '\n';
+    out << "FinishTime\t" << s.finishTime << '\n';
+    out << "Warp\t" << s.warp << '\n';
+    out << "OutputAfterEach\t" << s.outputAfterEach << '\n';
+    out << "OutputAfterEachTime\t" << s.outputAfterEachTime << '\n';
+    out << "EventEpsilon\t" << s.eventEpsilon << '\n';
+    if (version >= 3.1) out << "AlgebraicTolerance\t" << s.continuousSystem->algebraicTolerance << '\n';
+    if (version >= 3.2) out << "SteadyStateAnalysis\t" << s.steadyStateAnalysis << '\n';
+    for (DiscreteSystem* system : SystemsInOrder(s.discreteSystems)) {
         out << "DiscreteSystem\t" << system->sampleTime << "\t\"" << system->name.operator const char*() << '"';
         if (version > 3.1) out << '\t' << version;
         out << '\n';
@@ -158,11 +160,7 @@ int Simulator::WriteExperimentData(std::ostream& out, double version)
     return 1;
 }
 
-void Simulator::PreReadExperimentActions() { discreteSectionCount = 0; }
-
-int Simulator::ReadExperimentData(std::istream&) { return 1; }
-
-int Simulator::InterpretExperimentString(std::istream& in, const char* text)
+int RunSettingsText::Interpret(std::istream& in, const char* text)
 {
     const std::string line = WithoutLineEnd(text);
     std::size_t after = 0;
@@ -174,15 +172,15 @@ int Simulator::InterpretExperimentString(std::istream& in, const char* text)
         const char* error;
     };
     const SettingDouble doubles[] = {
-        {"StartTime", &startTime, "Error reading Start Time information"},
-        {"FinishTime", &finishTime, "Error reading Finish Time information"},
-        {"OutputAfterEachTime", &outputAfterEachTime, "Error reading Output After Each Time information"},
-        {"EventEpsilon", &eventEpsilon, "Error reading Event Epsilon information"},
-        {"AlgebraicTolerance", &continuousSystem->algebraicTolerance, "Error reading Algebraic Tolerance information"},
+        {"StartTime", &s.startTime, "Error reading Start Time information"},
+        {"FinishTime", &s.finishTime, "Error reading Finish Time information"},
+        {"OutputAfterEachTime", &s.outputAfterEachTime, "Error reading Output After Each Time information"},
+        {"EventEpsilon", &s.eventEpsilon, "Error reading Event Epsilon information"},
+        {"AlgebraicTolerance", &s.continuousSystem->algebraicTolerance, "Error reading Algebraic Tolerance information"},
     };
-    for (const SettingDouble& s : doubles) {
-        if (key != s.key) continue;
-        if (!ReadDouble(line, after, *s.field)) ShowErrorMessage(s.error);
+    for (const SettingDouble& setting : doubles) {
+        if (key != setting.key) continue;
+        if (!ReadDouble(line, after, *setting.field)) Simulator::ShowErrorMessage(setting.error);
         return 1;
     }
     struct SettingInt {
@@ -191,13 +189,13 @@ int Simulator::InterpretExperimentString(std::istream& in, const char* text)
         const char* error;
     };
     const SettingInt ints[] = {
-        {"Warp", &warp, "Error reading Warp information"},
-        {"SteadyStateAnalysis", &steadyStateAnalysis, "Error reading Steady State information"},
-        {"OutputAfterEach", &outputAfterEach, "Error reading Output After Each information"},
+        {"Warp", &s.warp, "Error reading Warp information"},
+        {"SteadyStateAnalysis", &s.steadyStateAnalysis, "Error reading Steady State information"},
+        {"OutputAfterEach", &s.outputAfterEach, "Error reading Output After Each information"},
     };
-    for (const SettingInt& s : ints) {
-        if (key != s.key) continue;
-        if (!ReadInt(line, after, *s.field)) ShowErrorMessage(s.error);
+    for (const SettingInt& setting : ints) {
+        if (key != setting.key) continue;
+        if (!ReadInt(line, after, *setting.field)) Simulator::ShowErrorMessage(setting.error);
         return 1;
     }
     if (key != "DiscreteSystem") return 0;
@@ -206,27 +204,27 @@ int Simulator::InterpretExperimentString(std::istream& in, const char* text)
     std::size_t open = line.find('"', after);
     std::size_t close = open == std::string::npos ? std::string::npos : line.find('"', open + 1);
     if (!ReadDouble(line, after, sampleTime) || close == std::string::npos) {
-        ShowErrorMessage("Error reading Discrete System information");
+        Simulator::ShowErrorMessage("Error reading Discrete System information");
         return 1;
     }
     MyCString name(line.substr(open + 1, close - open - 1).c_str());
-    int index = GetDiscreteIndexFromName(name);
+    int index = s.GetDiscreteIndexFromName(name);
     if (index < 0) {
         std::string message =
             platform::StringFormatC("No discrete system found with name: %s", name.operator const char*());
-        ShowErrorMessage(message.c_str());
+        Simulator::ShowErrorMessage(message.c_str());
         int existing = 0;
-        for (int i = 0; i < discreteSystems.count; ++i)
-            if (discreteSystems[i]) {
+        for (int i = 0; i < s.discreteSystems.count; ++i)
+            if (s.discreteSystems[i]) {
                 ++existing;
                 index = i;
             }
         if (existing != 1) return 1;
     }
-    DiscreteSystem* system = discreteSystems[index];
+    DiscreteSystem* system = s.discreteSystems[index];
     system->ResetTimingSettings();
     system->sampleTime = sampleTime;
-    system->orderNumber = discreteSectionCount;
+    system->orderNumber = s.discreteSectionCount;
 
     // A writer's version after the name announces the block lines.
     double writerVersion = 0.0;
@@ -237,45 +235,45 @@ int Simulator::InterpretExperimentString(std::istream& in, const char* text)
             if (!InterpretBlockLine(system, blockLine)) break;
         }
     }
-    ++discreteSectionCount;
+    ++s.discreteSectionCount;
     return 1;
 }
 
-void Simulator::WriteExperimentStrings(MyCArray<MyCString*>& strings)
+void RunSettingsText::Describe(MyCArray<MyCString*>& strings)
 {
-    Append(strings, platform::StringFormatC("StartTime:\t%lg", startTime));
-    Append(strings, platform::StringFormatC("FinishTime:\t%lg", finishTime));
-    if (outputAfterEach == 1) Append(strings, platform::StringFormatC("Output After Each:\t%lg", outputAfterEachTime));
-    if (hasEvents) Append(strings, platform::StringFormatC("Event Delta:\t%lg", eventEpsilon));
-    if (HasAlgebraicRelations())
-        Append(strings, platform::StringFormatC("Algebraic Relations Tolerance:\t%lg", continuousSystem->algebraicTolerance));
-    if (discreteSystems.count > 0) {
+    Append(strings, platform::StringFormatC("StartTime:\t%lg", s.startTime));
+    Append(strings, platform::StringFormatC("FinishTime:\t%lg", s.finishTime));
+    if (s.outputAfterEach == 1) Append(strings, platform::StringFormatC("Output After Each:\t%lg", s.outputAfterEachTime));
+    if (s.hasEvents) Append(strings, platform::StringFormatC("Event Delta:\t%lg", s.eventEpsilon));
+    if (s.HasAlgebraicRelations())
+        Append(strings, platform::StringFormatC("Algebraic Relations Tolerance:\t%lg", s.continuousSystem->algebraicTolerance));
+    if (s.discreteSystems.count > 0) {
         Append(strings, "Discrete Systems:");
-        for (int i = 0; i < discreteSystems.count; ++i) {
-            DiscreteSystem* s = discreteSystems[i];
-            if (!s || s->triggered) continue;
-            const char* name = s->name;
-            if (s->sampleTime > 0.0)
-                Append(strings, platform::StringFormatC("Discrete System Name:\t%s\tFrequency\t%lg", name, 1.0 / s->sampleTime));
+        for (int i = 0; i < s.discreteSystems.count; ++i) {
+            DiscreteSystem* d = s.discreteSystems[i];
+            if (!d || d->triggered) continue;
+            const char* name = d->name;
+            if (d->sampleTime > 0.0)
+                Append(strings, platform::StringFormatC("Discrete System Name:\t%s\tFrequency\t%lg", name, 1.0 / d->sampleTime));
             else
-                Append(strings, platform::StringFormatC("Discrete System Name:\t%s\tSampleTime\t%lg", name, s->sampleTime));
-            Append(strings, platform::StringFormatC("InitialSampleTimeDelay:\t%lg", s->initialSampleTimeDelay));
-            Append(strings, platform::StringFormatC("FixedSampleTimeDelay:\t%lg", s->fixedSampleTimeDelay));
-            if (s->useVariableTimeDelay == 1) {
-                if (s->uniformTimeDelay == 1) {
+                Append(strings, platform::StringFormatC("Discrete System Name:\t%s\tSampleTime\t%lg", name, d->sampleTime));
+            Append(strings, platform::StringFormatC("InitialSampleTimeDelay:\t%lg", d->initialSampleTimeDelay));
+            Append(strings, platform::StringFormatC("FixedSampleTimeDelay:\t%lg", d->fixedSampleTimeDelay));
+            if (d->useVariableTimeDelay == 1) {
+                if (d->uniformTimeDelay == 1) {
                     Append(strings, "Variable Time Delay with Uniform distribution");
-                    Append(strings, platform::StringFormatC("VariableTimeDelayMin:\t%lg", s->variableTimeDelayMin));
-                    Append(strings, platform::StringFormatC("VariableTimeDelayMax:\t%lg", s->variableTimeDelayMax));
+                    Append(strings, platform::StringFormatC("VariableTimeDelayMin:\t%lg", d->variableTimeDelayMin));
+                    Append(strings, platform::StringFormatC("VariableTimeDelayMax:\t%lg", d->variableTimeDelayMax));
                 } else {
                     Append(strings, "Variable Time Delay with Gaussian distribution");
-                    Append(strings, platform::StringFormatC("VariableTimeDelayMean:\t%lg", s->variableTimeDelayMean));
+                    Append(strings, platform::StringFormatC("VariableTimeDelayMean:\t%lg", d->variableTimeDelayMean));
                     Append(strings,
-                           platform::StringFormatC("VariableTimeDelayDeviation:\t%lg", s->variableTimeDelayDeviation));
+                           platform::StringFormatC("VariableTimeDelayDeviation:\t%lg", d->variableTimeDelayDeviation));
                 }
             }
-            Append(strings, s->useGlobalTime == 1 ? "Next Sample determined from global Time"
+            Append(strings, d->useGlobalTime == 1 ? "Next Sample determined from global Time"
                                                   : "Next Sample determined Previous Sample");
-            Append(strings, platform::StringFormatC("Hold Time Delay:\t%lg", s->holdTimeDelay));
+            Append(strings, platform::StringFormatC("Hold Time Delay:\t%lg", d->holdTimeDelay));
         }
     }
 }

@@ -1,6 +1,8 @@
 // The steady-state analysis: the wrappers that hold the model's time at the
 // start time, the feeding of the detectors and the end-of-run judgement.
 
+#include "kernel/steadystate/steadystateanalysis.h"
+
 #include "kernel/instruction.h"
 #include "kernel/instructions/timesignals.h"
 #include "kernel/simulator.h"
@@ -27,18 +29,18 @@ void Feed(MyCArray<SteadyStateDetector*>& detectors, int& next, double t, const 
 
 }  // namespace
 
-int Simulator::InsertSteadyStateInstructions()
+int SteadyStateAnalysis::InsertWrappers()
 {
-    ContinuousSystem* system = continuousSystem;
+    ContinuousSystem* system = s.continuousSystem;
     if (system->steadyStateInstructionsInserted) return 0;
-    WrapList(system->inputList, this, &system->savedTime, false);
-    WrapList(system->dynamicList, this, &system->savedTime, false);
-    WrapList(system->outputList, this, &system->savedTime, true);
+    WrapList(system->inputList, &s, &system->savedTime, false);
+    WrapList(system->dynamicList, &s, &system->savedTime, false);
+    WrapList(system->outputList, &s, &system->savedTime, true);
     system->steadyStateInstructionsInserted = 1;
     return 1;
 }
 
-int Simulator::SteadyStateReached() { return continuousSystem->IsSteadyState(0.001, 0.001); }
+int SteadyStateAnalysis::Reached() { return s.continuousSystem->IsSteadyState(0.001, 0.001); }
 
 void DynamicSystem::AnalyzeSteadyState()
 {

@@ -1,0 +1,27 @@
+# Checks that the integration methods need nothing of the Simulator or its
+# systems: no object under methods/ refers to a member of those classes,
+# so a method runs on any IntegrationProblem.
+# Usage: cmake "-DOBJECTS=<object>|<object>|..." -P CheckMethodsAlone.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/BinaryChecks.cmake)
+string(REPLACE "|" ";" objects "${OBJECTS}")
+set(errors "")
+set(checked 0)
+foreach(object IN LISTS objects)
+  if(NOT object MATCHES "/methods/[^/]+\\.o$")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  korvex_run_tool(undefined nm -C --undefined-only ${object})
+  string(REPLACE "\n" ";" lines "${undefined}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "(Simulator|ContinuousProblem|ContinuousSystem|DynamicSystem|DiscreteSystem|InstructionList|Instruction)(::[A-Za-z_~]+| *$)")
+      get_filename_component(name ${object} NAME)
+      list(APPEND errors "${name} needs ${CMAKE_MATCH_0}")
+    endif()
+  endforeach()
+endforeach()
+if(checked EQUAL 0)
+  list(APPEND errors "no method objects given")
+endif()
+korvex_report_errors("integration methods" "${errors}")
+message(STATUS "${checked} method objects need nothing of the Simulator")

@@ -1,0 +1,10 @@
+#pragma once
+// The problem of a method that nobody has handed one yet: no states, no
+// time to run over, nothing to evaluate. Such a method can be configured
+// and written to an experiment, but its Initialize refuses to run and a
+// step changes nothing.
+
+#include "kernel/methods/integrationproblem.h"
+
+// One shared instance; it keeps nothing, so it is safe to share.
+IntegrationProblem& DetachedProblem();

@@ -1,0 +1,29 @@
+#pragma once
+// The step of the run loop: one output step (events left from the last
+// call, one method step, or the steps up to the next point of the output
+// grid), with event location and firing in between, and the method step
+// itself with the end of the run at the finish time or a stop.
+
+class Simulator;
+
+class RunLoop {
+public:
+    explicit RunLoop(Simulator& simulator) : s(simulator) {}
+
+    // 1 to go on, 0 when the run ended or failed.
+    int OneSimulationStep();
+    // One step of the method between the input and the output list.
+    int OneNormalSimulationStep();
+    // Whether the time reached the finish time, or falls short of it by no
+    // more than a millionth of the last step.
+    int FinishTimeReached();
+    void AddTimeToFinishTime(double extra);
+
+private:
+    int FireEventsAndReInitialize();
+    // Fires what is due, and once more when the firing requested a reset.
+    void FireEvents();
+    int NormalStep();
+
+    Simulator& s;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Run settings that cannot end a run: a step, output interval or sample time
+// that cannot advance the time, or more of them than the engine can count
+// (it counts steps and samples in int). Such a run would loop for ever, so
+// it is refused before it starts, whoever set the values.
+
+class Simulator;
+
+class RunReach {
+public:
+    explicit RunReach(Simulator& simulator) : s(simulator) {}
+
+    // 0 (after an error message) when the run settings cannot end a run.
+    int Check();
+
+private:
+    Simulator& s;
+};

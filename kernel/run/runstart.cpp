@@ -1,0 +1,155 @@
+#include "kernel/run/runstart.h"
+
+#include "kernel/constraints/constraintsolver.h"
+#include "kernel/events/statefulinstructions.h"
+#include "kernel/instruction.h"
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/run/runend.h"
+#include "kernel/run/runfailure.h"
+#include "kernel/run/runreach.h"
+#include "kernel/run/runservices.h"
+#include "kernel/simulator.h"
+#include "kernel/steadystate/steadystateanalysis.h"
+#include "kernel/systems/continuoussystem.h"
+#include "kernel/systems/discretesystem.h"
+
+void RunStart::ResetRunState()
+{
+    s.time = s.startTime;
+    s.initializing = 1;
+    s.initialCalculation = 1;
+    s.stopRequested = 0;
+    s.majorStep = 1;
+    s.randomSeeded = 0;
+    s.eventPending = 0;
+    s.resetPending = 0;
+    s.pendingResets.RemoveAll();
+    s.pendingResets.growBy = 1;
+    s.rememberedTime = s.time;
+}
+
+void RunStart::BuildSampledSystems()
+{
+    MyCArray<DiscreteSystem*>& sampled = s.sampledSystems;
+    sampled.RemoveAll();
+    sampled.growBy = 1;
+    for (int i = 0; i < s.discreteSystems.count; ++i) {
+        DiscreteSystem* system = s.discreteSystems[i];
+        if (!system || system->triggered) continue;
+        int at = sampled.count;
+        for (int j = 0; j < sampled.count; ++j) {
+            if (sampled[j]->orderNumber > system->orderNumber) {
+                at = j;
+                break;
+            }
+        }
+        sampled.InsertAt(at, system);
+    }
+}
+
+int RunStart::PreInitialize()
+{
+    if (!(s.finishTime > s.startTime)) {
+        Simulator::ShowErrorMessage("Initialization error, Finish time should be larger than start time");
+        RunEnd(s).EndSimulation();
+        return 0;
+    }
+    s.ClearDiscreteSystemsCache();
+    int changed = StatefulInstructions(s).AppendUpdateInstructions();
+    ResetRunState();
+    StatefulInstructions(s).ResetStateEvents();
+    s.crossedEvents.RemoveAll();
+    s.crossedEvents.growBy = 1;
+    if (s.stateEvents.count > 0) s.crossedEvents.SetSize(0, s.stateEvents.count);
+
+    MyCArray<DiscreteSystem*>& discrete = s.discreteSystems;
+    s.continuousSystem->FreeStateSegments();
+    for (int i = 0; i < discrete.count; ++i)
+        if (discrete[i]) discrete[i]->FreeStateSegments();
+    RunServices(s).BindUserDlls();
+    if (s.stopRequested) {
+        RunEnd(s).EndSimulation();
+        return 0;
+    }
+    s.continuousSystem->AllocateStateVectors();
+    for (int i = 0; i < discrete.count; ++i)
+        if (discrete[i]) discrete[i]->AllocateStateVectors();
+    for (int i = 0; i < discrete.count; ++i)
+        if (discrete[i] && discrete[i]->ScheduleFirstSample()) changed = 1;
+    BuildSampledSystems();
+    s.preInitialized = 1;
+    if (s.steadyStateAnalysis && SteadyStateAnalysis(s).InsertWrappers()) changed = 1;
+    if (changed && s.warp) {
+        s.continuousSystem->CompileInstructions();
+        for (int i = 0; i < discrete.count; ++i)
+            if (discrete[i]) discrete[i]->CompileInstructions();
+    }
+    return 1;
+}
+
+int RunStart::Initialize()
+{
+    s.everythingOk = 1;
+    s.stepCount = 0;
+    // The method may have run another Simulator's problem since it was set.
+    if (s.integrationMethod) s.integrationMethod->SetProblem(&s.continuousSystem->problem);
+    if (const char* refusal = RunServices(s).UnsupportedModelFeature()) {
+        Simulator::ShowErrorMessage(refusal);
+        return 0;
+    }
+    if (!RunReach(s).Check()) {
+        // As a refused start always has: the exit list runs, the run ends.
+        RunEnd(s).EndSimulation();
+        return 0;
+    }
+    try {
+        if (!s.preInitialized) {
+            if (!PreInitialize()) return 0;
+            s.preInitialized = 1;
+        }
+        s.continuousSystem->ZeroVectors();
+        s.InitialCondsToStates();
+        StatefulInstructions(s).ReseedNoise();
+        if (!RunServices(s).InitializeUserDllRun()) {
+            s.everythingOk = 0;
+            RunEnd(s).ReleaseRunResources();
+            return 0;
+        }
+        ResetRunState();
+        s.CalcInit();
+        s.InitialCondsToStates();
+        StatefulInstructions(s).ReseedNoise();
+        if (!InitialModelCalculation(0)) {
+            RunEnd(s).EndSimulation();
+            return 0;
+        }
+        if (s.hasEvents || s.constraintSolver) s.RememberState();
+        if (s.hasEvents || s.timeDelayUpdatePending) s.majorStepsRequired = 1;
+        if (s.constraintSolver && !s.constraintSolver->InitialSolve()) {
+            RunEnd(s).EndSimulation();
+            return 0;
+        }
+        s.initializing = 0;
+        s.initialCalculation = 0;
+        return 1;
+    } catch (...) {
+        kernel::ReportRunFailure(s);
+        // The libraries that were told about the run are told that it ended,
+        // and the table files are closed; the exit list does not run.
+        RunEnd(s).ReleaseRunResources();
+        return 0;
+    }
+}
+
+int RunStart::InitialModelCalculation(int reinitialize)
+{
+    for (int i = 0; i < s.holds.count; ++i) s.holds[i]->Execute();
+    RunServices(s).InitialUserDllCalls();
+    if (!s.continuousSystem->InitialModelCalculation(reinitialize)) {
+        Simulator::ShowErrorMessage(s.integrationMethod ? "Error Initializing Simulator" : "No integration method set yet");
+        return 0;
+    }
+    for (int i = 0; i < s.discreteSystems.count; ++i)
+        if (s.discreteSystems[i]) s.discreteSystems[i]->PrepareRun();
+    return 1;
+}
