@@ -1,8 +1,10 @@
 #include "kernel/instruction.h"
 
+#include <optional>
 #include <string>
 
 #include "kernel/instructiontable.h"
+#include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "kernel/warp/compiledlist.h"
 #include "kernel/warp/decodedlist.h"
@@ -128,6 +130,11 @@ const std::shared_ptr<const warp::DecodedList>& InstructionList::Decoded()
 
 void InstructionList::Execute()
 {
+    // The steady-state wrappers hold the time at the start time between
+    // them; a pass that leaves early (a model error, a stop) still gives
+    // the time back.
+    std::optional<kernel::ScopedValue<double>> passTime;
+    if (simulator && simulator->steadyStateAnalysis) passTime.emplace(simulator->time, simulator->time);
     const std::shared_ptr<const warp::DecodedList> form = Decoded();
     if (compiled && simulator && simulator->warp) {
         const std::shared_ptr<const warp::CompiledList> code = compiled;
