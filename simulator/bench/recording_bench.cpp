@@ -3,7 +3,11 @@
 //   recording every variable, recording time only, and the same equations
 //   as a hand-written RK4 loop storing the same samples in vectors;
 // - binding the recorded variables and the first output point of chains of
-//   about 1k, 4k and 16k variables (linear when the time per variable stays).
+//   about 1k, 4k and 16k variables (linear when the time per variable stays);
+// - the same run with every variable copied by a recorder of its own into
+//   rows (as a CSV writer recording for itself would), with the plot manager
+//   recording time only, and on top of the plot manager recording every
+//   variable.
 // Run as: recording_bench --benchmark_counters_tabular=true. The runs happen on
 // the model thread: their CPU column is the whole process's, less disturbed by
 // a busy machine than the real time.
@@ -23,6 +27,7 @@
 
 #include "bench/models/recordmodels.h"
 #include "kernel/methods/integrationmethod.h"
+#include "kernel/simulator.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
@@ -115,6 +120,40 @@ void WholeRun(benchmark::State& state, bool everyVariable)
 void BM_ChainRunRecordingEveryVariable(benchmark::State& state) { WholeRun(state, true); }
 void BM_ChainRunRecordingTimeOnly(benchmark::State& state) { WholeRun(state, false); }
 
+// Copies its cells into one row per output point.
+class RowRecorder : public RunRecorder {
+public:
+    void RecordPoint() override
+    {
+        for (const double* cell : cells) rows.push_back(*cell);
+    }
+    std::vector<const double*> cells;
+    std::vector<double> rows;
+};
+
+void RunWithOwnRecorder(benchmark::State& state, bool plotManagerEveryVariable)
+{
+    ChainModel chain(kMasses);
+    if (plotManagerEveryVariable) chain.RecordAll(kMasses);
+    Model* model = ModelFromIndex(chain.model);
+    RowRecorder recorder;
+    recorder.cells.push_back(&SimulatorFromIndex(chain.sim)->time);
+    for (const std::string& n : ChainNames(kMasses)) recorder.cells.push_back(GetMemorySpace(chain.model, n.c_str()));
+    model->AddRecorder(&recorder);
+    for (auto _ : state) {
+        chain.Run();
+        state.PauseTiming();
+        PlotManagerClearAllRuns(chain.plots);
+        std::vector<double>().swap(recorder.rows);
+        state.ResumeTiming();
+    }
+    model->RemoveRecorder(&recorder);
+    state.counters["recorded"] = static_cast<double>(recorder.cells.size());
+}
+
+void BM_ChainRunOwnRecorderTimeOnlyPlots(benchmark::State& state) { RunWithOwnRecorder(state, false); }
+void BM_ChainRunOwnRecorderAndEveryVariable(benchmark::State& state) { RunWithOwnRecorder(state, true); }
+
 // The same chain by hand: x' = v, v' = spring and damper forces (+ sin t on
 // the first mass); every step stores time, states, rates and forces.
 void BM_ChainRunHandWrittenRk4(benchmark::State& state)
@@ -188,6 +227,11 @@ void BM_BindAndFirstPoint(benchmark::State& state)
 
 BENCHMARK(BM_ChainRunRecordingEveryVariable)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ChainRunRecordingTimeOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ChainRunOwnRecorderTimeOnlyPlots)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ChainRunOwnRecorderAndEveryVariable)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_ChainRunHandWrittenRk4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BindAndFirstPoint)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "simulator/datafiles/datafilecolumn.h"
+#include "simulator/model/runrecorder.h"
 
 class Model;
 
-class DataFileManager {
+class DataFileManager final : public RunRecorder {
 public:
     explicit DataFileManager(Model* model);
-    ~DataFileManager();
+    ~DataFileManager() override;
     DataFileManager(const DataFileManager&) = delete;
     DataFileManager& operator=(const DataFileManager&) = delete;
 
@@ -48,6 +49,10 @@ public:
     void WriteRow();
     int CloseWriteFile();
     int IsWriteFileOpen() const { return writeFile != nullptr; }
+    // As one of the model's recorders: a row per output point, the file
+    // closed when the run ends.
+    void RecordPoint() override { WriteRow(); }
+    void EndRun() override { CloseWriteFile(); }
 
     // ---- On request ----
     int ExportRecordedData();

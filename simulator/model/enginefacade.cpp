@@ -245,9 +245,8 @@ KVX_SIMULATOR_API void ClearAllIntegrationMethods()
     });
 }
 
-void SelectMethodForAlgebraicRelations(int sim)
+void SelectMethodForAlgebraicRelations(Simulator* s)
 {
-    Simulator* s = SimulatorFromIndex(sim);
     if (!s || !s->integrationMethod) return;
     if (s->integrationMethod->CanHandleAlgebraicRelations() == 1) return;
     const int n = IntegrationMethodTable.Count();
@@ -346,11 +345,15 @@ KVX_SIMULATOR_API int AllocateStatesAndRates(int sim, int nIndependent, int nDep
 {
     return GuardedExport(0, [&]() -> int {
         Simulator* s = SimulatorFromIndex(sim);
-        if (!s) return 0;
-        const int result = s->AllocateStatesAndRates(nIndependent, nDependent, nAlgebraicLoop, nConstraints);
-        if (nDependent > 0 || nConstraints > 0) SelectMethodForAlgebraicRelations(sim);
-        return result;
+        return s ? AllocateSimulatorStates(*s, nIndependent, nDependent, nAlgebraicLoop, nConstraints) : 0;
     });
+}
+
+int AllocateSimulatorStates(Simulator& s, int nIndependent, int nDependent, int nAlgebraicLoop, int nConstraints)
+{
+    const int result = s.AllocateStatesAndRates(nIndependent, nDependent, nAlgebraicLoop, nConstraints);
+    if (nDependent > 0 || nConstraints > 0) SelectMethodForAlgebraicRelations(&s);
+    return result;
 }
 
 KVX_SIMULATOR_API int AllocateDiscreteStatesAndRates(int sim, int system, int nStates)
@@ -405,10 +408,11 @@ KVX_SIMULATOR_API int EngineIsSimulatorInitialized(int sim)
 {
     return GuardedExport(0, [&]() -> int {
         Simulator* s = SimulatorFromIndex(sim);
-        if (!s) return 0;
-        return s->initializing == 1 && s->initialCalculation == 1 ? 0 : 1;
+        return s ? SimulatorIsInitialized(*s) : 0;
     });
 }
+
+int SimulatorIsInitialized(const Simulator& s) { return s.initializing == 1 && s.initialCalculation == 1 ? 0 : 1; }
 
 KVX_SIMULATOR_API void InitializeWarp(int sim)
 {
@@ -463,54 +467,58 @@ KVX_SIMULATOR_API void GetAdditionalInfo(int sim, MyCString& text)
     });
 }
 
-// ---- Operations by handle for the model thread ----
+// ---- Operations for the model thread ----
 
-int SimulatorCalculateOnce(int sim)
+int SimulatorCalculateOnce(Simulator* s)
 {
-    Simulator* s = SimulatorFromIndex(sim);
     if (!s) return 0;
     s->CalculateOnce(0);
     return 1;
 }
 
-int SimulatorCalculateDiscreteOnce(int sim, int system)
-{
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->CalculateDiscreteModelOnce(system) : 0;
-}
+int SimulatorCalculateDiscreteOnce(Simulator* s, int system) { return s ? s->CalculateDiscreteModelOnce(system) : 0; }
 
-int SimulatorOneStep(int sim)
+int SimulatorOneStep(Simulator* s)
 {
-    Simulator* s = SimulatorFromIndex(sim);
     if (!s || s->stopRequested == 1) return 0;
     return s->OneSimulationStep();
 }
 
-int SimulatorCanContinue(int sim)
+int SimulatorCanContinue(const Simulator* s)
 {
-    Simulator* s = SimulatorFromIndex(sim);
     if (!s || s->stopRequested == 1) return 0;
     return s->everythingOk;
 }
 
-void SimulatorRequestFinish(int sim)
+void SimulatorRequestFinish(Simulator* s)
 {
-    if (Simulator* s = SimulatorFromIndex(sim)) s->stopRequested = 1;
+    if (s) s->stopRequested = 1;
 }
 
-double SimulatorCurrentTime(int sim)
+double SimulatorCurrentTime(const Simulator* s) { return s ? s->time : 0.0; }
+
+double SimulatorStartTime(const Simulator* s) { return s ? s->startTime : 0.0; }
+
+void SimulatorSetInMultipleRun(Simulator* s, int on)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->time : 0.0;
+    if (s) s->SetInMultipleRun(on);
 }
 
-double SimulatorStartTime(int sim)
+int SimulatorCalculateOnce(int sim) { return SimulatorCalculateOnce(SimulatorFromIndex(sim)); }
+
+int SimulatorCalculateDiscreteOnce(int sim, int system)
 {
-    Simulator* s = SimulatorFromIndex(sim);
-    return s ? s->startTime : 0.0;
+    return SimulatorCalculateDiscreteOnce(SimulatorFromIndex(sim), system);
 }
 
-void SimulatorSetInMultipleRun(int sim, int on)
-{
-    if (Simulator* s = SimulatorFromIndex(sim)) s->SetInMultipleRun(on);
-}
+int SimulatorOneStep(int sim) { return SimulatorOneStep(SimulatorFromIndex(sim)); }
+
+int SimulatorCanContinue(int sim) { return SimulatorCanContinue(SimulatorFromIndex(sim)); }
+
+void SimulatorRequestFinish(int sim) { SimulatorRequestFinish(SimulatorFromIndex(sim)); }
+
+double SimulatorCurrentTime(int sim) { return SimulatorCurrentTime(SimulatorFromIndex(sim)); }
+
+double SimulatorStartTime(int sim) { return SimulatorStartTime(SimulatorFromIndex(sim)); }
+
+void SimulatorSetInMultipleRun(int sim, int on) { SimulatorSetInMultipleRun(SimulatorFromIndex(sim), on); }

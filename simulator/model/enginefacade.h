@@ -15,19 +15,34 @@ class IntMethodContainer;
 class Instruction;
 class IntegrationMethod;
 
-// Not exported: operations by simulator handle for the model thread.
+// Not exported: operations on a simulator for the model thread, by handle
+// or on the object a model holds (null: the neutral value).
 int SimulatorCalculateOnce(int simulator);  // 1 when it ran, 0 for a bad handle
+int SimulatorCalculateOnce(Simulator* simulator);
 int SimulatorCalculateDiscreteOnce(int simulator, int system);
+int SimulatorCalculateDiscreteOnce(Simulator* simulator, int system);
 int SimulatorOneStep(int simulator);
+int SimulatorOneStep(Simulator* simulator);
 int SimulatorCanContinue(int simulator);
+int SimulatorCanContinue(const Simulator* simulator);
 void SimulatorRequestFinish(int simulator);
+void SimulatorRequestFinish(Simulator* simulator);
 double SimulatorCurrentTime(int simulator);
+double SimulatorCurrentTime(const Simulator* simulator);
 double SimulatorStartTime(int simulator);
+double SimulatorStartTime(const Simulator* simulator);
 void SimulatorSetInMultipleRun(int simulator, int on);
+void SimulatorSetInMultipleRun(Simulator* simulator, int on);
+// 0 while the first calculation of an initialisation is still to come.
+int SimulatorIsInitialized(const Simulator& simulator);
+// Allocates the vectors; a simulator with dependent states or constraints
+// then gets a method that handles algebraic relations.
+int AllocateSimulatorStates(Simulator& simulator, int nIndependent, int nDependent, int nAlgebraicLoop,
+                            int nConstraints);
 
 // The earliest created method of the simulator that can handle algebraic
 // relations becomes its current method, unless the current one can.
-void SelectMethodForAlgebraicRelations(int simulator);
+void SelectMethodForAlgebraicRelations(Simulator* simulator);
 
 // Appends a container to the method table; -1 when the table is full (the
 // container is then deleted).

@@ -25,6 +25,7 @@
 #include "simulator/model/tables.h"
 #include "simulator/model/variablenameindex.h"
 #include "simulator/multirun/multiplerun.h"
+#include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotmanager.h"
 
 namespace {
@@ -73,7 +74,20 @@ void UnbindModelsOf(int simulator)
     const int n = ModelTable.Count();
     for (int i = 0; i < n; ++i) {
         Model* m = ModelTable.Get(i);
-        if (m && m->GetSimulator() == simulator) m->SetSimulatorAndPlotManager(-1, m->GetPlotManager());
+        if (!m || m->GetSimulator() != simulator) continue;
+        // A running model cannot be unbound now, but it must not reach the
+        // simulator about to be deleted either.
+        m->ForgetSimulator();
+        m->SetSimulatorAndPlotManager(-1, m->GetPlotManager());
+    }
+}
+
+void UnbindModelsOfPlotManager(int plotManager)
+{
+    const int n = ModelTable.Count();
+    for (int i = 0; i < n; ++i) {
+        Model* m = ModelTable.Get(i);
+        if (m && m->GetPlotManager() == plotManager) m->ForgetPlotManager();
     }
 }
 
@@ -91,7 +105,11 @@ int ModelIndexOfSimulator(int simulator)
     return -1;
 }
 
-void InstallModelSimulatorListener() { SetSimulatorClearedListener(&UnbindModelsOf); }
+void InstallModelSimulatorListener()
+{
+    SetSimulatorClearedListener(&UnbindModelsOf);
+    SetPlotManagerClearedListener(&UnbindModelsOfPlotManager);
+}
 
 Model::Model() : lock_(GlobalSimulationMutex())
 {
@@ -100,7 +118,8 @@ Model::Model() : lock_(GlobalSimulationMutex())
     unitProxies = std::make_unique<UnitProxies>();
     ReadSettings();
     multipleRun = std::make_unique<CMultipleRun>(this);
-    dataFiles = std::make_unique<DataFileManager>(this);
+    recorders = {&plotRecorder, nullptr};
+    ReplaceDataFiles();
     OnMessage(StartSimulationMessage, [this](platform::Message&) { OnStartSimulation(); });
     OnMessage(ContinueSimulationMessage, [this](platform::Message&) { OnContinueSimulation(); });
     OnMessage(RealTimeSimulationMessage, [this](platform::Message&) { OnRealTimeSimulation(); });
@@ -177,17 +196,54 @@ void Model::MakeTimeVariable()
         if ((*it)->GetIndex() == -1) {
             delete *it;
             plain.erase(it);
-            PlotManagerReleaseVariableData(plotManager, "time");
+            ReleaseRecordedTime();
             break;
         }
     }
-    double* cell = GetSimulationTime(simulator);
-    if (!cell) return;
+    Simulator* s = boundSimulator.Get();
+    if (!s) return;
+    double* cell = &s->time;
     auto* v = new Variable(timeName.c_str(), -1, cell, Variable::Real, 'V', 0, "");
     v->SetUnitName("second");
     plain.insert(plain.begin(), v);
     ++variablesGeneration;
-    PlotManagerAcquireVariableData(plotManager, "time", cell);
+    boundPlotManager.Call([cell](PlotManager& m) { m.GetVariableDataList().Acquire("time", cell); });
+}
+
+void Model::ReleaseRecordedTime()
+{
+    boundPlotManager.Call([](PlotManager& m) { m.GetVariableDataList().Release("time"); });
+}
+
+void Model::ReplaceDataFiles()
+{
+    dataFiles = std::make_unique<DataFileManager>(this);
+    recorders[1] = dataFiles.get();
+}
+
+void Model::PlotRecorder::RecordPoint()
+{
+    if (PlotManager* m = plots_.Get()) m->RecordValues();
+}
+
+int Model::AddRecorder(RunRecorder* recorder)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!recorder || !TryLockIdle(lock)) return 0;
+    recorders.push_back(recorder);
+    return 1;
+}
+
+int Model::RemoveRecorder(RunRecorder* recorder)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return 0;
+    // The model's own two stay.
+    const auto own = recorders.begin() + 2;
+    const auto at = std::find(own, recorders.end(), recorder);
+    if (at == recorders.end()) return 0;
+    recorders.erase(at);
+    return 1;
 }
 
 int Model::SetSimulatorAndPlotManager(int sim, int pm)
@@ -196,13 +252,15 @@ int Model::SetSimulatorAndPlotManager(int sim, int pm)
     if (!TryLockIdle(lock)) return 0;
     simulator = sim;
     plotManager = pm;
+    boundSimulator.Set(SimulatorFromIndex(sim));
+    boundPlotManager.Set(PlotManagerFromIndex(pm));
     if (sim == -1) return 0;
-    if (PlotManager* m = PlotManagerFromIndex(pm)) m->SetVersionNumber(KORVEX_VERSION_NUMBER);
+    if (PlotManager* m = boundPlotManager.Get()) m->SetVersionNumber(KORVEX_VERSION_NUMBER);
     runState = RunIdle;
     MakeTimeVariable();
     multipleRun = std::make_unique<CMultipleRun>(this);
-    dataFiles = std::make_unique<DataFileManager>(this);
-    if (Simulator* s = SimulatorFromIndex(sim)) {
+    ReplaceDataFiles();
+    if (Simulator* s = boundSimulator.Get()) {
         Simulator::SetMessageFunction(&PostLogText);
         Simulator::SetErrorMessageFunction(&PostLogError);
         Simulator::SetWarningMessageFunction(&PostLogWarning);
@@ -210,7 +268,7 @@ int Model::SetSimulatorAndPlotManager(int sim, int pm)
         scene3d::SetD3DPlotErrorMessageCallback(&PostLogError);
         scene3d::SetD3DPlotWarningMessageCallback(&PostLogWarning);
         s->SetExplicitEndSimulation(explicitEnd);
-        SetWarpCode(sim, fastMode);
+        boundSimulator.Call([this](Simulator& e) { e.SetWarp(fastMode); });
     }
     return 1;
 }
@@ -230,7 +288,7 @@ std::string Model::GetName()
 void Model::SetExperimentName(const char* file)
 {
     experimentFile = file ? file : "";
-    if (Simulator* s = SimulatorFromIndex(simulator)) {
+    if (Simulator* s = boundSimulator.Get()) {
         MyCString text(experimentFile.c_str());
         s->SetExperimentName(text);
     }
@@ -411,7 +469,7 @@ void Model::SplitHierarchicalName(const std::string& n, std::vector<std::string>
 
 const SampleArray* Model::GetRecordedRun(const std::string& n)
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
+    PlotManager* m = boundPlotManager.Get();
     VariableData* d = m ? m->GetVariableDataList().Find(n.c_str()) : nullptr;
     return d ? d->GetRun(0) : nullptr;
 }
@@ -420,7 +478,7 @@ int Model::CollectReferencedFiles(std::vector<std::string>& files)
 {
     namespace fs = std::filesystem;
     if (!experimentFile.empty()) files.push_back(experimentFile);
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->CollectUsedFiles(files);
+    if (PlotManager* m = boundPlotManager.Get()) m->CollectUsedFiles(files);
     std::string dir;
     if (!GetExperimentDirectory(dir)) return 1;
     std::error_code ec;
@@ -499,8 +557,14 @@ int Model::AllocateStatesAndRates(int nI, int nD, int nA, int nC)
     }
     initialStateBase = nullptr;
     initialStateSize = 0;
-    if (!::AllocateStatesAndRates(simulator, nI, nD, nA, nC)) return 0;
-    initialStateBase = GetInitialStates(simulator);
+    double* initialStates = nullptr;
+    const int allocated = boundSimulator.Call(0, [&](Simulator& s) {
+        const int ok = AllocateSimulatorStates(s, nI, nD, nA, nC);
+        initialStates = s.GetKorvexInitialStates();
+        return ok;
+    });
+    if (!allocated) return 0;
+    initialStateBase = initialStates;
     initialStateSize = initialStateBase ? std::max(0, nI) + std::max(0, nD) + std::max(0, nA) + std::max(0, nC) : 0;
     return 1;
 }
@@ -509,7 +573,7 @@ int Model::AllocateDiscreteStatesAndRates(int system, int nStates)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
-    return ::AllocateDiscreteStatesAndRates(simulator, system, nStates);
+    return boundSimulator.Call(0, [&](Simulator& s) { return s.AllocateDiscreteStatesAndRates(system, nStates); });
 }
 
 double* Model::AddVariable(const char* n, char kind, int arithType, int flag, double* storage, const char* unit,
@@ -684,11 +748,11 @@ void Model::ClearModelData(int keepBindings)
 {
     experimentChanged = 0;
     CloseModelWindows();
-    PlotManagerReleaseVariableData(plotManager, "time");
+    ReleaseRecordedTime();
     // The simulator's lists point into the cells freed below.
-    if (SimulatorFromIndex(simulator)) ::ClearInstructions(simulator);
+    boundSimulator.Call([](Simulator& s) { s.ClearInstructions(); });
     if (discreteSystem >= 0) {
-        DeleteDiscreteSystem(simulator, discreteSystem);
+        boundSimulator.Call([this](Simulator& s) { s.DeleteDiscreteSystem(discreteSystem); });
         discreteSystem = -1;
     }
     for (auto& list : lists) {
@@ -710,12 +774,13 @@ void Model::ClearModelData(int keepBindings)
     initialStateBase = nullptr;
     initialStateSize = 0;
     if (keepBindings) {
-        if (SimulatorFromIndex(simulator)) MakeTimeVariable();
+        if (boundSimulator) MakeTimeVariable();
         dataFiles->RebindColumns();
     } else {
+        boundPlotManager.Forget();
         ClearPlotManager(plotManager);
         plotManager = -1;
-        dataFiles = std::make_unique<DataFileManager>(this);
+        ReplaceDataFiles();
     }
     multipleRun->RebindVariables();
     runState = RunIdle;
@@ -735,7 +800,7 @@ void Model::ClearVariableValues()
 
 void Model::BindRecordedData()
 {
-    PlotManager* m = PlotManagerFromIndex(plotManager);
+    PlotManager* m = boundPlotManager.Get();
     if (!m) return;
     VariableDataList& data = m->GetVariableDataList();
     unitProxies->Clear();
@@ -773,9 +838,9 @@ void RescaleAndRedraw(PlotManager& m, bool distribute)
 }
 
 // Ends the engine's run so that the next start initialises afresh.
-void EndSimulatorRun(int simulator)
+void EndSimulatorRun(Simulator* s)
 {
-    if (Simulator* s = SimulatorFromIndex(simulator)) {
+    if (s) {
         s->TerminateSimulation();
         s->SetNotInitialized();
     }
@@ -803,7 +868,13 @@ bool Model::LockIdleStoppingReplay(platform::SingleLock& lock)
 
 void Model::RefreshPlots()
 {
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) RescaleAndRedraw(*m, distributeCurvesAtEnd);
+    if (PlotManager* m = boundPlotManager.Get()) RescaleAndRedraw(*m, distributeCurvesAtEnd);
+}
+
+void Model::ChangeRuns(void (PlotManager::*change)())
+{
+    boundPlotManager.Call([change](PlotManager& m) { (m.*change)(); });
+    GuardedExport([] { RefreshShownNumericalValuesCross(); });
 }
 
 void Model::CreateNewRun()
@@ -811,7 +882,7 @@ void Model::CreateNewRun()
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return;
     runState = RunIdle;
-    PlotManager* m = PlotManagerFromIndex(plotManager);
+    PlotManager* m = boundPlotManager.Get();
     if (!m) return;
     m->CreateNewRun();
     RescaleAndRedraw(*m, distributeCurvesAtEnd);
@@ -821,9 +892,9 @@ void Model::ClearLastRun()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleStoppingReplay(lock)) return;
-    EndSimulatorRun(simulator);
+    EndSimulatorRun(boundSimulator.Get());
     runState = RunIdle;
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+    if (PlotManager* m = boundPlotManager.Get()) {
         m->ClearLastRun();
         RescaleAndRedraw(*m, distributeCurvesAtEnd);
     }
@@ -833,20 +904,20 @@ void Model::ClearLastRun()
 void Model::ClearLastRunUnlocked()
 {
     runState = RunIdle;
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->ClearLastRun();
+    if (PlotManager* m = boundPlotManager.Get()) m->ClearLastRun();
 }
 
 void Model::ClearLastRunAndRedraw()
 {
     ClearLastRunUnlocked();
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->Redraw();
+    if (PlotManager* m = boundPlotManager.Get()) m->Redraw();
 }
 
 void Model::ClearPreviousRuns()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return;
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+    if (PlotManager* m = boundPlotManager.Get()) {
         m->ClearPreviousRuns();
         m->Redraw();
     }
@@ -856,9 +927,9 @@ void Model::ClearAllRuns()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleStoppingReplay(lock)) return;
-    EndSimulatorRun(simulator);
+    EndSimulatorRun(boundSimulator.Get());
     runState = RunIdle;
-    if (PlotManager* m = PlotManagerFromIndex(plotManager)) {
+    if (PlotManager* m = boundPlotManager.Get()) {
         m->ClearAllRuns();
         m->Redraw();
     }
@@ -878,5 +949,5 @@ void Model::SetFastMode(int on)
 {
     platform::SingleLock lock(GlobalSimulationMutex(), true);
     fastMode = on;
-    SetWarpCode(simulator, on);
+    boundSimulator.Call([on](Simulator& s) { s.SetWarp(on); });
 }

@@ -17,7 +17,9 @@
 #include "platform/simulationlock.h"
 #include "platform/threads.h"
 #include "simulator/app/simulatorthread.h"
+#include "simulator/model/boundobject.h"
 #include "simulator/model/nonfinitescan.h"
+#include "simulator/model/runrecorder.h"
 #include "simulator/model/variable.h"
 
 class AnimationPlaybackClock;
@@ -27,6 +29,7 @@ class DataFileManager;
 class ModelEditor;
 class UnitProxies;
 class PlotManager;
+class Simulator;
 
 // Thread messages of a model.
 enum : unsigned {
@@ -88,8 +91,16 @@ public:
     int GetExperimentFileName(std::string& out) const;
     int GetExperimentDirectory(std::string& out) const;
     int GetModelFileName(std::string& out) const;
+    // The handles the model was bound with, and the objects they gave then
+    // (null once cleared).
     int GetSimulator() const { return simulator; }
     int GetPlotManager() const { return plotManager; }
+    Simulator* GetBoundSimulator() const { return boundSimulator.Get(); }
+    PlotManager* GetBoundPlotManager() const { return boundPlotManager.Get(); }
+    // The simulator or plot manager is being cleared: the model lets go of
+    // it at once, running or not.
+    void ForgetSimulator() { boundSimulator.Forget(); }
+    void ForgetPlotManager() { boundPlotManager.Forget(); }
     DataFileManager* GetDataFiles() { return dataFiles.get(); }
     RunState GetRunState() const { return static_cast<RunState>(runState.load()); }
     CMultipleRun* GetMultipleRun() const { return multipleRun.get(); }
@@ -189,6 +200,11 @@ public:
     void ApplyPendingD3DPlotBounds();
 
     // ---- Recorded runs ----
+    // Further consumers of the output points, after the plot manager's
+    // recording and the data file; refused (0) while a run goes on. The
+    // recorder must stay alive until removed.
+    int AddRecorder(RunRecorder* recorder);
+    int RemoveRecorder(RunRecorder* recorder);
     void CreateNewRun();
     void ClearLastRun();
     void ClearLastRunUnlocked();
@@ -300,6 +316,8 @@ private:
     int SimulationStep();
     int SimulationStepForMultipleRun(int record, int accumulate);
     void RecordOutputPoint();
+    // The points recorded since the last drawing, drawn into the plots.
+    void DrawNewPoints();
     // With the cells of RunCheckedCells, the variables are looked at one by
     // one only when a cell is NaN or infinite.
     int CheckBreakPoints(const NonFiniteScan* cells = nullptr);
@@ -318,6 +336,12 @@ private:
     void FinishOrContinue();
     // Rescales, distributes the curves if so set, and redraws.
     void RefreshPlots();
+    // Fewer or other runs: the change on the plot manager, then the
+    // numerical-values cross follows what is left.
+    void ChangeRuns(void (PlotManager::*change)());
+    void ReleaseRecordedTime();
+    // A new data-file manager takes the old one's place among the recorders.
+    void ReplaceDataFiles();
     // TryLockIdle, with the "still running" message on refusal.
     bool LockIdleOrReport(platform::SingleLock& lock);
     // As LockIdleOrReport, after asking a playing replay to end; the
@@ -354,6 +378,13 @@ private:
     // The lock (5000 ms); a playing replay is asked to stop first unless
     // keepReplay (the real-time replay's own command).
     int StartPrologue(platform::SingleLock& lock, bool keepReplay = false);
+    // The rest of a run command's start: refused while a run goes on;
+    // bruteForce takes setBruteForce unless that is -1; the completion
+    // target is kept, and with checkStart a model that fails its
+    // pre-initialisation finishes here. True when the command is to be
+    // posted.
+    bool AcceptRunCommand(platform::SingleLock& lock, CompletionCallback callback, platform::HWND window,
+                          unsigned message, int setBruteForce = -1, bool checkStart = true);
 
     std::vector<Variable*>* ListOfKind(char kind, double** base, long* baseSize);
     Variable* FindInList(const std::vector<Variable*>& list, const std::string& name, int& row, int& column,
@@ -409,6 +440,19 @@ private:
 
     int simulator = -1;
     int plotManager = -1;
+    BoundObject<Simulator> boundSimulator;
+    BoundObject<PlotManager> boundPlotManager;
+    // The plot manager's recorded variables as a recorder.
+    class PlotRecorder final : public RunRecorder {
+    public:
+        explicit PlotRecorder(const BoundObject<PlotManager>& plots) : plots_(plots) {}
+        void RecordPoint() override;
+
+    private:
+        const BoundObject<PlotManager>& plots_;
+    };
+    PlotRecorder plotRecorder{boundPlotManager};
+    std::vector<RunRecorder*> recorders;
     std::vector<int> graphPlots;  // not owned
     int discreteSystem = -1;
 
@@ -435,5 +479,6 @@ void UnlockSimulation(platform::SingleLock* lock);
 // Model table helpers.
 int ModelTableIndexOf(const Model* model);
 int ModelIndexOfSimulator(int simulator);
-// Installs the listener that unbinds models from a cleared simulator.
+// Installs the listeners that unbind models from a cleared simulator or
+// plot manager.
 void InstallModelSimulatorListener();

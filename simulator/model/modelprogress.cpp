@@ -63,7 +63,7 @@ void Model::UpdateProgressIndicator()
         else
             f = percent * 0.01;
     } else {
-        Simulator* s = SimulatorFromIndex(simulator);
+        Simulator* s = boundSimulator.Get();
         if (!s || s->finishTime == s->startTime) return;
         f = (s->time - s->startTime) / (s->finishTime - s->startTime);
         if (!(f < 1.0)) f = f >= 1.0 ? 1.0 : 0.0;

@@ -8,7 +8,7 @@
 #include "simulator/model/model.h"
 #include "simulator/model/playbackclock.h"
 #include "simulator/model/replayloop.h"
-#include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
 #include "simulator/plots/samplearray.h"
 
 namespace {
@@ -20,8 +20,8 @@ constexpr int kNewestRun = 0;
 // a round trip through the lock that has nothing new to draw sleeps a
 // millisecond instead of spinning. A 3-D plot resized during the replay
 // waits for the next sample, as during a run.
-ReplayHooks ModelHooks(Model& model, platform::SingleLock& lock, const std::atomic<int>& runState, int plotManager,
-                       bool rest)
+ReplayHooks ModelHooks(Model& model, platform::SingleLock& lock, const std::atomic<int>& runState,
+                       const BoundObject<PlotManager>& plots, bool rest)
 {
     ReplayHooks hooks;
     hooks.relock = [&lock, rest](bool idle) {
@@ -30,7 +30,9 @@ ReplayHooks ModelHooks(Model& model, platform::SingleLock& lock, const std::atom
         return lock.Lock(kCommandLockWaitMs);
     };
     hooks.stopRequested = [&runState] { return runState == RunStopRequested; };
-    hooks.show = [plotManager](int sample) { return PlotManagerReplayPoint(plotManager, kNewestRun, sample) != 0; };
+    hooks.show = [&plots](int sample) {
+        return plots.Call(0, [sample](PlotManager& m) { return m.ReplayPoint(kNewestRun, sample); }) != 0;
+    };
     hooks.afterSample = [&model] { model.ApplyPendingD3DPlotBounds(); };
     return hooks;
 }
@@ -56,9 +58,7 @@ bool BeginRound(platform::SingleLock& lock, const std::atomic<int>& runState, Co
 void Model::ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock, true)) return;
-    if (multipleRunBusy || runState == RunRunning) return;
-    StoreCompletionTarget(callback, window, message);
+    if (!StartPrologue(lock, true) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return;
     PostCommand(RealTimeReplayMessage, 5);
 }
 
@@ -73,7 +73,7 @@ void Model::ReportReplayCompletion()
 
 void Model::OnReplay()
 {
-    const ReplayHooks hooks = ModelHooks(*this, lock_, runState, plotManager, false);
+    const ReplayHooks hooks = ModelHooks(*this, lock_, runState, boundPlotManager, false);
     for (;;) {
         const int loop = loop3DReplay;
         if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;
@@ -99,7 +99,7 @@ void Model::OnRealTimeReplay()
 {
     if (!playbackClock) playbackClock = std::make_unique<AnimationPlaybackClock>();
     AnimationPlaybackClock& clock = *playbackClock;
-    const ReplayHooks hooks = ModelHooks(*this, lock_, runState, plotManager, true);
+    const ReplayHooks hooks = ModelHooks(*this, lock_, runState, boundPlotManager, true);
     for (;;) {
         const int loop = loop3DReplay;
         if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;

@@ -104,6 +104,15 @@ int Model::StartPrologue(platform::SingleLock& lock, bool keepReplay)
     return TryLockIdle(lock);
 }
 
+bool Model::AcceptRunCommand(platform::SingleLock& lock, CompletionCallback callback, platform::HWND window,
+                             unsigned message, int setBruteForce, bool checkStart)
+{
+    if (multipleRunBusy || runState == RunRunning) return false;
+    if (setBruteForce >= 0) bruteForce = setBruteForce;
+    StoreCompletionTarget(callback, window, message);
+    return !(checkStart && FinishedBeforeStart(lock));
+}
+
 // ---- Commands ----
 
 void Model::StartSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
@@ -121,10 +130,7 @@ void Model::StartSimulation(CompletionCallback callback, platform::HWND window, 
             CompleteAtOnce(callback, window, message);
         return;
     }
-    if (multipleRunBusy || runState == RunRunning) return;
-    bruteForce = bruteForceAlways ? 1 : 0;
-    StoreCompletionTarget(callback, window, message);
-    if (FinishedBeforeStart(lock)) return;
+    if (!AcceptRunCommand(lock, callback, window, message, bruteForceAlways ? 1 : 0)) return;
     PostCommand(performRealtime ? RealTimeSimulationMessage : StartSimulationMessage, 5);
 }
 
@@ -138,9 +144,7 @@ void Model::BruteForceSimulation(CompletionCallback callback, platform::HWND win
         CompleteAtOnce(callback, window, message);
         return;
     }
-    if (multipleRunBusy || runState == RunRunning) return;
-    StoreCompletionTarget(callback, window, message);
-    if (FinishedBeforeStart(lock)) return;
+    if (!AcceptRunCommand(lock, callback, window, message)) return;
     bruteForce = 1;
     PostCommand(StartSimulationMessage, 5);
 }
@@ -153,9 +157,7 @@ void Model::AttemptRealtimeSimulation(CompletionCallback callback, platform::HWN
         CompleteAtOnce(callback, window, message);
         return;
     }
-    if (multipleRunBusy || runState == RunRunning) return;
-    StoreCompletionTarget(callback, window, message);
-    if (FinishedBeforeStart(lock)) return;
+    if (!AcceptRunCommand(lock, callback, window, message)) return;
     PostCommand(RealTimeSimulationMessage, 5);
 }
 
@@ -187,10 +189,7 @@ void Model::StartMultipleRunSimulation(CompletionCallback callback, platform::HW
         CompleteAtOnce(callback, window, message);
         return;
     }
-    if (multipleRunBusy || runState == RunRunning) return;
-    bruteForce = bruteForceAlways ? 1 : 0;
-    StoreCompletionTarget(callback, window, message);
-    if (FinishedBeforeStart(lock)) return;
+    if (!AcceptRunCommand(lock, callback, window, message, bruteForceAlways ? 1 : 0)) return;
     PostCommand(MultipleRunMessage, 5);
 }
 
@@ -213,7 +212,7 @@ void Model::OneSimulationStep(platform::HWND window, unsigned message)
         runTimeMs = 0;
         if (!CheckPreInitialize()) {
             AddElapsedTime();
-            runState = SimulatorCanContinue(simulator) ? RunFinished : RunIdle;
+            runState = SimulatorCanContinue(boundSimulator.Get()) ? RunFinished : RunIdle;
             lock.Unlock();
             ReportCompletion(0);
             ClearCompletionTarget();
@@ -226,18 +225,14 @@ void Model::OneSimulationStep(platform::HWND window, unsigned message)
 void Model::ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock)) return;
-    if (multipleRunBusy || runState == RunRunning) return;
-    StoreCompletionTarget(callback, window, message);
+    if (!StartPrologue(lock) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return;
     PostCommand(ReadDataFileMessage, 5);
 }
 
 void Model::ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock)) return;
-    if (multipleRunBusy || runState == RunRunning) return;
-    StoreCompletionTarget(callback, window, message);
+    if (!StartPrologue(lock) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return;
     PostCommand(ReplayMessage, 5);
 }
 
@@ -252,7 +247,7 @@ int Model::StopSimulation()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!lock.Lock(kStopLockWaitMs)) {
-        SimulatorRequestFinish(simulator);
+        SimulatorRequestFinish(boundSimulator.Get());
         return 1;
     }
     multipleRun->StopOptimization();
@@ -291,14 +286,14 @@ void Model::CalculateDiscreteModelOnce(int system)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
-    SimulatorCalculateDiscreteOnce(simulator, system);
+    SimulatorCalculateDiscreteOnce(boundSimulator.Get(), system);
 }
 
 void Model::ExplicitEndSimulation()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
-    Simulator* s = SimulatorFromIndex(simulator);
+    Simulator* s = boundSimulator.Get();
     if (runState == RunFinished && s) {
         s->TerminateSimulation();
         if (s->dllInstructions.GetSize() > 0) runState = RunIdle;
@@ -318,19 +313,19 @@ int Model::InitializeSimulator()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
-    return SimulatorFromIndex(simulator) ? EngineInitializeSimulator(simulator) : 0;
+    return boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); });
 }
 
 int Model::IsSimulatorInitialized()
 {
-    return SimulatorFromIndex(simulator) ? EngineIsSimulatorInitialized(simulator) : 0;
+    return boundSimulator.Call(0, [](Simulator& s) { return SimulatorIsInitialized(s); });
 }
 
 void Model::CopyStatesToInitials()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
-    CondsToInitialValues(simulator);
+    boundSimulator.Call([](Simulator& s) { s.CondsToInitialValues(); });
     // The editors show the old initial values.
     CloseModelWindows();
 }
@@ -339,23 +334,26 @@ void Model::CacheInstructions()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
-    EngineCacheInstructions(simulator);
+    boundSimulator.Call([](Simulator& s) { s.CacheInstructions(); });
 }
 
 void Model::RestoreInstructions()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
-    EngineRestoreInstructions(simulator);
+    boundSimulator.Call([](Simulator& s) { s.RestoreInstructions(); });
 }
 
-int Model::GetInWarpMode() { return GetWarpCode(simulator); }
+int Model::GetInWarpMode()
+{
+    return boundSimulator.Call(0, [](Simulator& s) { return s.warp; });
+}
 
 void Model::SetWarpMode(int on)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
-    SetWarpCode(simulator, on);
+    boundSimulator.Call([on](Simulator& s) { s.SetWarp(on); });
 }
 
 void Model::SetUpdateAfterNPoints(int n)
@@ -375,7 +373,7 @@ bool Model::Shutdown(int timeoutMs)
                 runState = RunStopRequested;
             }
         } else {
-            SimulatorRequestFinish(simulator);
+            SimulatorRequestFinish(boundSimulator.Get());
         }
     }
     // The run loop sees the request at its next check and ends the run
@@ -401,7 +399,7 @@ int Model::CheckPreInitialize()
     switch (runState.load()) {
     case RunIdle:
     case RunFinished:
-        if (!PreInitializeSimulator(simulator)) {
+        if (!boundSimulator.Call(0, [](Simulator& s) { return s.PreInitialize(); })) {
             PostLogError("Initialization Failed");
             return 0;
         }
@@ -441,7 +439,7 @@ int Model::BeginRun()
         }
         runTimeMs = 0;
         runState = RunRunning;
-        if (refreshPlotsAtRunEdges) PlotManagerRedraw(plotManager);
+        if (refreshPlotsAtRunEdges) boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
         return 1;
     default: PostLogError("Unknown simulation state"); return 0;
     }
@@ -455,9 +453,9 @@ int Model::InitializeRun()
     runTimeMs = 0;
     if (!multipleRunBusy) runStartTick = platform::timeGetTime();
     if (clearVarsAtStart) ClearVariableValues();
-    if (!EngineInitializeSimulator(simulator)) return 0;
+    if (!boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); })) return 0;
     BindRecordedData();
-    if (newRunPerStart) PlotManagerCreateNewRun(plotManager);
+    if (newRunPerStart) boundPlotManager.Call([](PlotManager& m) { m.CreateNewRun(); });
     RecordOutputPoint();
     runState = RunRunning;
     breakPoints->ResetHitCounts();
@@ -466,7 +464,7 @@ int Model::InitializeRun()
 
 int Model::SimulationStep()
 {
-    if (SimulatorOneStep(simulator)) {
+    if (SimulatorOneStep(boundSimulator.Get())) {
         RecordOutputPoint();
         return 1;
     }
@@ -478,7 +476,7 @@ int Model::SimulationStep()
 
 int Model::SimulationStepForMultipleRun(int record, int accumulate)
 {
-    if (SimulatorOneStep(simulator)) {
+    if (SimulatorOneStep(boundSimulator.Get())) {
         if (record) RecordOutputPoint();
         if (accumulate) multipleRun->AccumulateCriterion();
         return 1;
@@ -521,14 +519,16 @@ void Model::RecordOutputPoint()
 {
     unitProxies->Refresh();
     ApplyPendingD3DPlotBounds();
-    PlotManagerRecordValues(plotManager);
-    dataFiles->WriteRow();
+    for (RunRecorder* recorder : recorders) GuardedExport([recorder] { recorder->RecordPoint(); });
     ++outputPoints;
     ++pointsSinceRedraw;
-    if (pointsSinceRedraw >= updateAfterNPoints && !bruteForce) {
-        PlotManagerDrawLastPoints(plotManager, pointsSinceRedraw + 1);
-        pointsSinceRedraw = 0;
-    }
+    if (pointsSinceRedraw >= updateAfterNPoints && !bruteForce) DrawNewPoints();
+}
+
+void Model::DrawNewPoints()
+{
+    boundPlotManager.Call(0, [this](PlotManager& m) { return m.DrawLastPoints(pointsSinceRedraw + 1); });
+    pointsSinceRedraw = 0;
 }
 
 int Model::CheckForNan(const std::vector<Variable*>& list)
@@ -548,7 +548,7 @@ int Model::CheckBreakPoints(const NonFiniteScan* cells)
 {
     if (fastMode) return 0;
     int found = 0;
-    if (SimulatorCurrentTime(simulator) == SimulatorStartTime(simulator)) {
+    if (SimulatorCurrentTime(boundSimulator.Get()) == SimulatorStartTime(boundSimulator.Get())) {
         found |= CheckForNan(lists[Parameters]);
         found |= CheckForNan(lists[InitialValues]);
     }
@@ -562,11 +562,8 @@ int Model::CheckBreakPoints(const NonFiniteScan* cells)
 
 void Model::EndRun()
 {
-    dataFiles->CloseWriteStream();
-    if (pointsSinceRedraw > 0 && !bruteForce) {
-        PlotManagerDrawLastPoints(plotManager, pointsSinceRedraw + 1);
-        pointsSinceRedraw = 0;
-    }
+    for (RunRecorder* recorder : recorders) GuardedExport([recorder] { recorder->EndRun(); });
+    if (pointsSinceRedraw > 0 && !bruteForce) DrawNewPoints();
     if (refreshPlotsAtRunEdges) RefreshPlots();
     const int state = runState;
     const char* ending = nullptr;
@@ -583,13 +580,14 @@ void Model::EndRun()
     if (ending) {
         PostLogInfo(platform::StringFormatC(
                         "Simulation %s after %g seconds\nmodel calculations: %d\nNumber of output points: %d", ending,
-                        runTimeMs * 0.001, GetNumberOfStepsTaken(simulator), outputPoints)
+                        runTimeMs * 0.001,
+                        boundSimulator.Call(0, [](Simulator& s) { return s.GetNumberOfStepsTaken(); }), outputPoints)
                         .c_str());
         MyCString info;
-        GetAdditionalInfo(simulator, info);
+        boundSimulator.Call([&info](Simulator& s) { s.GetResultsDescription(info); });
         if (info.GetLength() > 0) PostLogInfo(info);
     }
-    if (!SimulatorCanContinue(simulator)) runState = RunIdle;
+    if (!SimulatorCanContinue(boundSimulator.Get())) runState = RunIdle;
     if (!explicitEnd || runState == RunStopRequested) RefreshEditors(0);
     const int now = runState;
     if (!(endless && !bruteForce && now == RunFinished)) ReportCompletion(now == RunStopRequested ? 1 : 0);
@@ -638,9 +636,9 @@ void Model::FinishOrContinue()
     if (!endless || bruteForce) {
         PostLogInfo("Finished Simulation\n");
     } else {
-        PlotManagerHalveCurrentRun(plotManager);
-        PlotManagerAutoScale(plotManager);
-        PlotManagerRedraw(plotManager);
+        ChangeRuns(&PlotManager::HalveCurrentRun);
+        boundPlotManager.Call([](PlotManager& m) { m.AutoScale(); });
+        boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
         Post(ContinueSimulationMessage);
     }
 }
@@ -664,7 +662,7 @@ void Model::OnStartSimulation()
 void Model::OnContinueSimulation()
 {
     if (!lock_.Lock(kCommandLockWaitMs)) return;
-    Simulator* s = SimulatorFromIndex(simulator);
+    Simulator* s = boundSimulator.Get();
     if (!s) {
         lock_.Unlock();
         return;
@@ -693,14 +691,15 @@ void Model::OnContinueSimulation()
 void Model::OnRealTimeSimulation()
 {
     if (!lock_.Lock(kCommandLockWaitMs)) return;
-    const double* t = GetSimulationTime(simulator);
+    Simulator* s = boundSimulator.Get();
+    const double* t = s ? &s->time : nullptr;
     StartProgressTimer();
     if (!t || !BeginRun()) {
         AbandonRunStart();
         lock_.Unlock();
         return;
     }
-    const double start = SimulatorStartTime(simulator);
+    const double start = SimulatorStartTime(s);
     int ok = SimulationStep();
     lock_.Unlock();
     const std::uint32_t anchor = platform::timeGetTime();
@@ -788,18 +787,18 @@ void Model::OnMultipleRun()
     dataFiles->SetWriteFlag(0);
     multipleRunBusy = 1;
     PostLogInfo("Starting Multiple Run Simulation");
-    SimulatorSetInMultipleRun(simulator, 1);
+    SimulatorSetInMultipleRun(boundSimulator.Get(), 1);
     runStartTick = platform::timeGetTime();
     try {
         multipleRun->Run();
     } catch (const char* text) {
         PostLogError(text);
-        PlotManagerClearAllRuns(plotManager);
+        ChangeRuns(&PlotManager::ClearAllRuns);
     } catch (...) {
         PostLogError("Exception Raised: Unknown exception during multiple run simulation");
-        PlotManagerClearAllRuns(plotManager);
+        ChangeRuns(&PlotManager::ClearAllRuns);
     }
-    SimulatorSetInMultipleRun(simulator, 0);
+    SimulatorSetInMultipleRun(boundSimulator.Get(), 0);
     PostLogInfo("Multiple Run Finished");
     multipleRunBusy = 0;
     runState = RunIdle;
@@ -836,7 +835,7 @@ void Model::OnCalculateOnce(platform::Message& message)
         // One evaluation is a simulation step like any other: the engine's
         // process-wide solver state allows one at a time.
         platform::SingleLock lock(GlobalSimulationMutex(), true);
-        SimulatorCalculateOnce(simulator);
+        SimulatorCalculateOnce(boundSimulator.Get());
     }
     if (state && *state) {
         std::lock_guard<std::mutex> guard((*state)->mutex);
@@ -848,7 +847,7 @@ void Model::OnCalculateOnce(platform::Message& message)
 void Model::OnStartMatlab()
 {
     if (!lock_.Lock(kCommandLockWaitMs)) return;
-    Simulator* sim = SimulatorFromIndex(simulator);
+    Simulator* sim = boundSimulator.Get();
     if (!sim) {
         lock_.Unlock();
         PostLogError("Getting handle to the Simulator");

@@ -363,7 +363,7 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
 
 int OldModelReader::Load()
 {
-    const int sim = model.simulator;
+    const BoundObject<Simulator>& sim = model.boundSimulator;
     std::string_view w1, w2, w3;
     int number = 0;
     if (!words.Next(w1) || !words.Next(w2) || !words.Next(w3) || !words.Integer(number)) {
@@ -395,20 +395,24 @@ int OldModelReader::Load()
     const int nI = static_cast<int>(states.size());
     const int nD = static_cast<int>(depStates.size());
     const int nA = static_cast<int>(algLoop.size());
-    if (!::AllocateStatesAndRates(sim, nI, nD, nA, 0)) {
+    Simulator* s = sim.Get();
+    if (!sim.Call(0, [&](Simulator& e) { return AllocateSimulatorStates(e, nI, nD, nA, 0); })) {
         PostLogError("Error Allocating memory");
         return 0;
     }
-    model.initialStateBase = GetInitialStates(sim);
+    model.initialStateBase = s->GetKorvexInitialStates();
     model.initialStateSize = nI + nD + nA;
     struct BaseOf {
         Model::ListId list;
         double* base;
         long size;
     } kernelBases[] = {
-        {Model::States, GetIndepStates(sim), nI},       {Model::Rates, GetIndepRates(sim), nI},
-        {Model::DependentStates, GetDepStates(sim), nD}, {Model::DependentRates, GetDepRates(sim), nD},
-        {Model::AlgLoopIn, GetAlgLoopIn(sim), nA},       {Model::AlgLoopOut, GetAlgLoopOut(sim), nA},
+        {Model::States, s->GetKorvexIndepStates(), nI},
+        {Model::Rates, s->GetKorvexIndepRates(), nI},
+        {Model::DependentStates, s->GetKorvexDepStates(), nD},
+        {Model::DependentRates, s->GetKorvexDepRates(), nD},
+        {Model::AlgLoopIn, s->GetKorvexAlgLoopIn(), nA},
+        {Model::AlgLoopOut, s->GetKorvexAlgLoopOut(), nA},
     };
     for (const BaseOf& b : kernelBases) {
         model.bases[b.list] = b.base;
@@ -470,26 +474,34 @@ int OldModelReader::Load()
     letters['a'] = {model.bases[Model::AlgLoopIn], model.baseSizes[Model::AlgLoopIn]};
     letters['A'] = {model.bases[Model::AlgLoopOut], model.baseSizes[Model::AlgLoopOut]};
 
-    using Adder = Instruction* (*)(int, const char*, double*, double*, double*);
+    // An instruction that cannot be added (whatever it throws) fails the
+    // load with its mnemonic named.
+    using Adder = Instruction* (Simulator::*)(const char*, double*, double*, double*);
     struct ESection {
         const char* header;
         Adder add;
-    } lists[] = {{"#EInitial", &AddMatrixStaticInstruction},
-                 {"#Einputs", &AddInputInstruction},
-                 {"#Edynamic", &AddDynamicInstruction},
-                 {"#Eoutputs", &AddMatrixOutputInstruction}};
-    for (const ESection& s : lists) {
-        if (!Section(s.header)) continue;
-        if (!ReadInstructions([&](const char* m, double* p, double* q, double* r) { return s.add(sim, m, p, q, r); }))
+    } lists[] = {{"#EInitial", &Simulator::AddStaticInstruction},
+                 {"#Einputs", &Simulator::AddInputInstruction},
+                 {"#Edynamic", &Simulator::AddDynamicInstruction},
+                 {"#Eoutputs", &Simulator::AddOutputInstruction}};
+    constexpr Instruction* kNone = nullptr;
+    for (const ESection& e : lists) {
+        if (!Section(e.header)) continue;
+        if (!ReadInstructions([&](const char* m, double* p, double* q, double* r) {
+                return sim.Call(kNone, [&](Simulator& target) { return (target.*e.add)(m, p, q, r); });
+            }))
             return 0;
     }
     if (Section("#Ediscrete")) {
-        model.discreteSystem = CreateDiscreteSystem(sim, "Discrete System", 0);
+        model.discreteSystem = sim.Call(-1, [](Simulator& target) {
+            MyCString name("Discrete System");
+            return target.CreateDiscreteSystem(name, 0);
+        });
         const int system = model.discreteSystem;
-        if (!ReadInstructions(
-                [&](const char* m, double* p, double* q, double* r) {
-                    return AddDiscreteInstruction(sim, system, m, p, q, r);
-                }))
+        if (!ReadInstructions([&](const char* m, double* p, double* q, double* r) {
+                return sim.Call(kNone,
+                                [&](Simulator& target) { return target.AddDiscreteInstruction(system, m, p, q, r); });
+            }))
             return 0;
     }
     return 1;
@@ -544,7 +556,7 @@ int Model::LoadOldModel(const char* file)
     }
     modelFile = file;
     experimentFile.clear();
-    ::ClearInstructions(simulator);
+    boundSimulator.Call([](Simulator& s) { s.ClearInstructions(); });
     ClearModelData(1);
     OldModelReader reader(*this, contents);
     if (!reader.Load()) return 0;

@@ -9,7 +9,8 @@ HandleTable<IntMethodContainer> IntegrationMethodTable;
 
 namespace {
 
-std::atomic<SimulatorClearedListener> clearedListener{nullptr};
+std::atomic<ClearedListener> simulatorCleared{nullptr};
+std::atomic<ClearedListener> plotManagerCleared{nullptr};
 char resultBuffer[kResultBufferSize];
 
 }  // namespace
@@ -20,12 +21,19 @@ IntMethodContainer* MethodContainerFromIndex(int method) { return IntegrationMet
 
 SimulatorClearedListener SetSimulatorClearedListener(SimulatorClearedListener listener)
 {
-    return clearedListener.exchange(listener);
+    return simulatorCleared.exchange(listener);
 }
 
 void NotifySimulatorCleared(int simulator)
 {
-    if (SimulatorClearedListener listener = clearedListener.load()) listener(simulator);
+    if (ClearedListener listener = simulatorCleared.load()) listener(simulator);
+}
+
+ClearedListener SetPlotManagerClearedListener(ClearedListener listener) { return plotManagerCleared.exchange(listener); }
+
+void NotifyPlotManagerCleared(int plotManager)
+{
+    if (ClearedListener listener = plotManagerCleared.load()) listener(plotManager);
 }
 
 char* ResultBuffer() { return resultBuffer; }

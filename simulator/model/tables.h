@@ -21,13 +21,15 @@ Model* ModelFromIndex(int model);
 Simulator* SimulatorFromIndex(int simulator);
 IntMethodContainer* MethodContainerFromIndex(int method);
 
-// Models bound to a simulator must let go of it when it is cleared, or they
-// would drive whatever simulator gets the handle next. The model code
-// installs the function that unbinds them; it receives the handle of each
-// cleared simulator.
-using SimulatorClearedListener = void (*)(int simulator);
+// Models bound to a simulator or plot manager must let go of it when it is
+// cleared, before it is deleted. The model code installs the functions that
+// unbind them; each receives the handle of the cleared object.
+using ClearedListener = void (*)(int handle);
+using SimulatorClearedListener = ClearedListener;
 SimulatorClearedListener SetSimulatorClearedListener(SimulatorClearedListener listener);
 void NotifySimulatorCleared(int simulator);
+ClearedListener SetPlotManagerClearedListener(ClearedListener listener);
+void NotifyPlotManagerCleared(int plotManager);
 
 // The shared result buffer of 8192 bytes: the text is cut to 8191
 // characters and terminated; the address never changes. Null text gives

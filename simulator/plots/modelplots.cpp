@@ -95,8 +95,10 @@ int Model::CreateGraphPlot()
         const int first = added ? 0 : PlotAddCurve(plot);
         PlotSetCurveXVariable(plot, first, timeName.c_str(), timeCell);
         PlotSetCurveXAxisScaling(plot, first, Axis::ClipToBounds);
-        PlotManagerAutoScale(plotManager);
-        if (distributeCurvesAtEnd) PlotManagerDistributeCurves(plotManager);
+        boundPlotManager.Call([this](PlotManager& m) {
+            m.AutoScale();
+            if (distributeCurvesAtEnd) m.DistributeCurves();
+        });
         PlotRedraw(plot);
         BindRecordedData();
     }

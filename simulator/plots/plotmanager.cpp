@@ -7,6 +7,7 @@
 
 #include "simulator/app/messagelog.h"
 #include "simulator/model/guardedexport.h"
+#include "simulator/model/tables.h"
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/histogram.h"
@@ -337,6 +338,7 @@ KVX_SIMULATOR_API void ClearPlotManager(int plotManager)
 {
     GuardedExport([&] {
         PlotManager* m = PlotManagerTable.Release(plotManager);
+        if (m) NotifyPlotManagerCleared(plotManager);
         ForgetPlotsOf(m);
         delete m;
     });
