@@ -438,6 +438,8 @@ private:
     std::vector<std::unique_ptr<double[]>> oldFormatArrays;
     std::vector<std::unique_ptr<double>> oldFormatConstants;
 
+    // The handles, for callers that ask for them; the run works on the
+    // bound objects. Both change only through SetSimulatorAndPlotManager.
     int simulator = -1;
     int plotManager = -1;
     BoundObject<Simulator> boundSimulator;
