@@ -14,6 +14,41 @@ void MoveRegistry(MyCArray<Instruction*>& from, MyCArray<Instruction*>& to)
     from.growBy = to.growBy = 1;
 }
 
+// Calls move(live, cached) for each registry the cache keeps.
+template <class Move>
+void ForEachRegistry(Simulator& s, Move move)
+{
+    SimulatorRunCache& c = s.runCache;
+    move(s.stateEvents, c.stateEvents);
+    move(s.timeEvents, c.timeEvents);
+    move(s.holds, c.holds);
+    move(s.delays, c.delays);
+    move(s.timeDelays, c.timeDelays);
+    move(s.dllInstructions, c.dllInstructions);
+    move(s.matlabInstructions, c.matlabInstructions);
+    move(s.randomInstructions, c.randomInstructions);
+}
+
+// Calls copy(live, cached) for each run scalar the cache keeps.
+template <class Copy>
+void ForEachScalar(Simulator& s, Copy copy)
+{
+    SimulatorRunCache& c = s.runCache;
+    copy(s.time, c.time);
+    copy(s.timeDelayUpdatePending, c.timeDelayUpdatePending);
+    copy(s.delayUpdatePending, c.delayUpdatePending);
+    copy(s.hasEvents, c.hasEvents);
+    copy(s.startTime, c.startTime);
+    copy(s.finishTime, c.finishTime);
+    copy(s.stopRequested, c.stopRequested);
+    copy(s.initializing, c.initializing);
+    copy(s.initialCalculation, c.initialCalculation);
+    copy(s.eventPending, c.eventPending);
+    copy(s.resetPending, c.resetPending);
+    copy(s.preInitialized, c.preInitialized);
+    copy(s.rememberedTime, c.rememberedTime);
+}
+
 }  // namespace
 
 void ModelCache::Cache()
@@ -21,27 +56,8 @@ void ModelCache::Cache()
     s.continuousSystem->CacheInstructions();
     for (int i = 0; i < s.discreteSystems.count; ++i)
         if (s.discreteSystems[i]) s.discreteSystems[i]->CacheInstructions();
-    MoveRegistry(s.stateEvents, s.runCache.stateEvents);
-    MoveRegistry(s.timeEvents, s.runCache.timeEvents);
-    MoveRegistry(s.holds, s.runCache.holds);
-    MoveRegistry(s.delays, s.runCache.delays);
-    MoveRegistry(s.timeDelays, s.runCache.timeDelays);
-    MoveRegistry(s.dllInstructions, s.runCache.dllInstructions);
-    MoveRegistry(s.matlabInstructions, s.runCache.matlabInstructions);
-    MoveRegistry(s.randomInstructions, s.runCache.randomInstructions);
-    s.runCache.time = s.time;
-    s.runCache.timeDelayUpdatePending = s.timeDelayUpdatePending;
-    s.runCache.delayUpdatePending = s.delayUpdatePending;
-    s.runCache.hasEvents = s.hasEvents;
-    s.runCache.startTime = s.startTime;
-    s.runCache.finishTime = s.finishTime;
-    s.runCache.stopRequested = s.stopRequested;
-    s.runCache.initializing = s.initializing;
-    s.runCache.initialCalculation = s.initialCalculation;
-    s.runCache.eventPending = s.eventPending;
-    s.runCache.resetPending = s.resetPending;
-    s.runCache.preInitialized = s.preInitialized;
-    s.runCache.rememberedTime = s.rememberedTime;
+    ForEachRegistry(s, [](auto& live, auto& cached) { MoveRegistry(live, cached); });
+    ForEachScalar(s, [](auto& live, auto& cached) { cached = live; });
 }
 
 void ModelCache::Restore()
@@ -49,25 +65,6 @@ void ModelCache::Restore()
     s.continuousSystem->RestoreInstructions();
     for (int i = 0; i < s.discreteSystems.count; ++i)
         if (s.discreteSystems[i]) s.discreteSystems[i]->RestoreInstructions();
-    MoveRegistry(s.runCache.stateEvents, s.stateEvents);
-    MoveRegistry(s.runCache.timeEvents, s.timeEvents);
-    MoveRegistry(s.runCache.holds, s.holds);
-    MoveRegistry(s.runCache.delays, s.delays);
-    MoveRegistry(s.runCache.timeDelays, s.timeDelays);
-    MoveRegistry(s.runCache.dllInstructions, s.dllInstructions);
-    MoveRegistry(s.runCache.matlabInstructions, s.matlabInstructions);
-    MoveRegistry(s.runCache.randomInstructions, s.randomInstructions);
-    s.time = s.runCache.time;
-    s.timeDelayUpdatePending = s.runCache.timeDelayUpdatePending;
-    s.delayUpdatePending = s.runCache.delayUpdatePending;
-    s.hasEvents = s.runCache.hasEvents;
-    s.startTime = s.runCache.startTime;
-    s.finishTime = s.runCache.finishTime;
-    s.stopRequested = s.runCache.stopRequested;
-    s.initializing = s.runCache.initializing;
-    s.initialCalculation = s.runCache.initialCalculation;
-    s.eventPending = s.runCache.eventPending;
-    s.resetPending = s.runCache.resetPending;
-    s.preInitialized = s.runCache.preInitialized;
-    s.rememberedTime = s.runCache.rememberedTime;
+    ForEachRegistry(s, [](auto& live, auto& cached) { MoveRegistry(cached, live); });
+    ForEachScalar(s, [](auto& live, auto& cached) { live = cached; });
 }
