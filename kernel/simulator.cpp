@@ -73,6 +73,13 @@ void Simulator::SetAlgebraicTolerance(double tolerance) { continuousSystem->alge
 
 double Simulator::GetAlgebraicTolerance() { return continuousSystem->algebraicTolerance; }
 
+namespace {
+
+// The discrete system in a slot, or null after the error text.
+DiscreteSystem* Slot(Simulator& s, int index, const char* error) { return DiscreteSystemTable(s).Valid(index, error); }
+
+}  // namespace
+
 // ---- Model hand-over ----
 
 int Simulator::AllocateStatesAndRates(int independent, int dependent, int algebraicLoop, int constraints)
@@ -168,7 +175,7 @@ int Simulator::GetDiscreteIndexFromName(MyCString& name) { return DiscreteSystem
 
 int Simulator::GetNameFromDiscreteIndex(int index, MyCString& name)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to retrieve Discrete Name Identifier");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to retrieve Discrete Name Identifier");
     if (!system) return 0;
     name = system->name;
     return 1;
@@ -178,50 +185,50 @@ int Simulator::GetNameFromDiscreteIndex(int index, MyCString& name)
 // the caller must never size or write outside the table.
 int Simulator::AllocateDiscreteStatesAndRates(int index, int n)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to allocate Discrete States and Rates");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to allocate Discrete States and Rates");
     if (!system) return 0;
     return system->AllocateStatesAndRates(n);
 }
 
 Instruction* Simulator::AddDiscreteInstruction(int index, const char* mnemonic, double* p, double* q, double* r)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given when adding Discrete Instruction");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given when adding Discrete Instruction");
     return system ? system->AddInstruction(mnemonic, p, q, r) : nullptr;
 }
 
 double* Simulator::GetDiscreteStates(int index)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to retrieve Discrete Rates");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to retrieve Discrete Rates");
     return system ? system->ownStates : nullptr;
 }
 
 double* Simulator::GetDiscreteRates(int index)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to retrieve Discrete Rates");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to retrieve Discrete Rates");
     return system ? system->ownRates : nullptr;
 }
 
 double* Simulator::GetInitialDiscreteStates(int index)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to retrieve Initial Discrete States");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to retrieve Initial Discrete States");
     return system ? system->ownInitialStates : nullptr;
 }
 
 int Simulator::GetRealNrDiscreteStates(int index)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to retrieve Initial Discrete States");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to retrieve Initial Discrete States");
     return system ? system->stateCount : 0;
 }
 
 void Simulator::SetDiscreteTimeInterval(int index, double interval)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to set Discrete Time interval");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to set Discrete Time interval");
     if (system) system->sampleTime = interval;
 }
 
 double* Simulator::GetDiscreteTimeInterval(int index)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to Set Discrete Time Interval");
+    DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to Set Discrete Time Interval");
     return system ? &system->sampleTime : nullptr;
 }
 
@@ -231,7 +238,7 @@ void Simulator::ClearDiscreteSystemsCache() { DiscreteSystemTable(*this).ClearCa
 
 int Simulator::CalculateDiscreteModelOnce(int index)
 {
-    DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, nullptr);
+    DiscreteSystem* system = Slot(*this, index, nullptr);
     if (!system) return 0;
     try {
         system->CalculateOnce();
@@ -244,7 +251,7 @@ int Simulator::CalculateDiscreteModelOnce(int index)
 
 void Simulator::TriggerDiscreteSystem(int index)
 {
-    if (DiscreteSystem* system = DiscreteSystemTable(*this).Valid(index, "Wrong discrete index given to trigger Discrete System"))
+    if (DiscreteSystem* system = Slot(*this, index, "Wrong discrete index given to trigger Discrete System"))
         system->Trigger();
 }
 
@@ -278,7 +285,10 @@ double* Simulator::GetKorvexConstraintOut() { return continuousSystem->modelCons
 
 // ---- Run settings in the experiment text ----
 
-int Simulator::WriteExperimentData(std::ostream& out, double version) { return RunSettingsText(*this).Write(out, version); }
+int Simulator::WriteExperimentData(std::ostream& out, double version)
+{
+    return RunSettingsText(*this).Write(out, version);
+}
 
 void Simulator::WriteExperimentStrings(MyCArray<MyCString*>& strings) { RunSettingsText(*this).Describe(strings); }
 

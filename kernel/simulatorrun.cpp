@@ -27,7 +27,10 @@ int Simulator::Initialize(double start, double finish)
 
 int Simulator::Initialize() { return RunStart(*this).Initialize(); }
 
-int Simulator::InitialModelCalculation(int reinitialize) { return RunStart(*this).InitialModelCalculation(reinitialize); }
+int Simulator::InitialModelCalculation(int reinitialize)
+{
+    return RunStart(*this).InitialModelCalculation(reinitialize);
+}
 
 void Simulator::InitialCondsToStates()
 {

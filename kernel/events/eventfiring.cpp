@@ -28,7 +28,8 @@ int EventFiring::FirePending()
         if (system && system->triggered && system->triggerPending) system->SampleHit();
     }
     if (s.pendingResets.count > 0) {
-        for (int i = 0; i < s.pendingResets.count; ++i) static_cast<resintInstruction*>(s.pendingResets[i])->PerformReset();
+        for (int i = 0; i < s.pendingResets.count; ++i)
+            static_cast<resintInstruction*>(s.pendingResets[i])->PerformReset();
         s.pendingResets.RemoveAll();
         s.pendingResets.growBy = 1;
         // The reset cells are the model's; with S-function segments the

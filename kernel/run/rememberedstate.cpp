@@ -20,7 +20,8 @@ void RememberedState::SetBack()
     s.time = s.rememberedTime;
     const int n = system->nIndep + system->nDep + system->nAlgLoop + system->nConstraints;
     kernel::CopyVector(system->states, system->previousStates, n + 1);
-    if (system->nDep > 0) kernel::CopyVector(system->rates + system->nIndep, system->previousStates + system->nIndep, system->nDep);
+    if (system->nDep > 0)
+        kernel::CopyVector(system->rates + system->nIndep, system->previousStates + system->nIndep, system->nDep);
     StatefulInstructions(s).Restore();
     if (s.integrationMethod) s.integrationMethod->SetBackRememberedState();
     system->StatesToSegments();

@@ -146,7 +146,8 @@ int RunStart::InitialModelCalculation(int reinitialize)
     for (int i = 0; i < s.holds.count; ++i) s.holds[i]->Execute();
     RunServices(s).InitialUserDllCalls();
     if (!s.continuousSystem->InitialModelCalculation(reinitialize)) {
-        Simulator::ShowErrorMessage(s.integrationMethod ? "Error Initializing Simulator" : "No integration method set yet");
+        Simulator::ShowErrorMessage(s.integrationMethod ? "Error Initializing Simulator"
+                                                        : "No integration method set yet");
         return 0;
     }
     for (int i = 0; i < s.discreteSystems.count; ++i)

@@ -105,10 +105,10 @@ void DiscreteSystemTable::Delete(int index)
         saved[saved.count - 1]->index = 0;
     }
     for (MyCArray<Instruction*>* registry :
-         {&s.stateEvents, &s.timeEvents, &s.crossedEvents, &s.holds, &s.delays, &s.timeDelays, &s.dllInstructions, &s.matlabInstructions,
-          &s.pendingResets, &s.randomInstructions, &s.runCache.stateEvents, &s.runCache.timeEvents, &s.runCache.holds,
-          &s.runCache.delays, &s.runCache.timeDelays, &s.runCache.dllInstructions, &s.runCache.matlabInstructions,
-          &s.runCache.randomInstructions})
+         {&s.stateEvents, &s.timeEvents, &s.crossedEvents, &s.holds, &s.delays, &s.timeDelays, &s.dllInstructions,
+          &s.matlabInstructions, &s.pendingResets, &s.randomInstructions, &s.runCache.stateEvents,
+          &s.runCache.timeEvents, &s.runCache.holds, &s.runCache.delays, &s.runCache.timeDelays,
+          &s.runCache.dllInstructions, &s.runCache.matlabInstructions, &s.runCache.randomInstructions})
         RemoveFrom(*registry, gone);
     if (!cached) delete system;
 }
