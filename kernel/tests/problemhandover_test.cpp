@@ -5,8 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <ostream>
 
+#include "kernel/methods/adamsbashforth2.h"
+#include "kernel/methods/backwardeuler.h"
+#include "kernel/methods/bdfmethod.h"
 #include "kernel/methods/euler.h"
+#include "kernel/methods/generalizedadamsmoulton.h"
+#include "kernel/methods/mebdfimethod.h"
+#include "kernel/methods/rungekutta2.h"
+#include "kernel/methods/rungekutta4.h"
+#include "kernel/methods/rungekutta8.h"
+#include "kernel/methods/rungekuttafehlberg.h"
+#include "kernel/methods/vodeadams.h"
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/tests/enginemodel.h"
 #include "kernel/tests/kerneltest.h"
@@ -77,5 +90,43 @@ TEST_F(ProblemHandover, InitializeTakesBackAMethodThatAnotherSimulatorRanMeanwhi
     EXPECT_DOUBLE_EQ(first.GetRealIndepStates()[0], 3.0 * 0.25);
     EXPECT_EQ(second.time, 0.0);
 }
+
+struct MethodCase {
+    const char* name;
+    std::function<IntegrationMethod*()> make;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.name; }
+
+class UnhandedMethod : public kerneltest::EngineTest, public ::testing::WithParamInterface<MethodCase> {};
+
+// Explicit methods refuse to start; none of them reads or moves anything.
+TEST_P(UnhandedMethod, MovesNothing)
+{
+    std::unique_ptr<IntegrationMethod> method(GetParam().make());
+    IntegrationProblem& none = method->Problem();
+    method->Initialize();
+    method->Step();
+    method->TakeDesiredStep(0.5);
+    method->ReInitialize(1, 1);
+    EXPECT_EQ(&method->Problem(), &none);
+    EXPECT_EQ(none.Time(), 0.0);
+    EXPECT_EQ(none.EquationCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, UnhandedMethod,
+    ::testing::Values(MethodCase{"Euler", [] { return new EulerMethod(nullptr); }},
+                      MethodCase{"AdamsBashforth2", [] { return new AdamsBashforth2(nullptr); }},
+                      MethodCase{"RungeKutta2", [] { return new RungeKutta2(nullptr); }},
+                      MethodCase{"RungeKutta4", [] { return new RungeKutta4(nullptr); }},
+                      MethodCase{"RungeKutta8", [] { return new RungeKutta8(nullptr); }},
+                      MethodCase{"RungeKuttaFehlberg", [] { return new RungeKuttaFehlberg(nullptr); }},
+                      MethodCase{"VodeAdams", [] { return new VodeAdams(nullptr); }},
+                      MethodCase{"BackwardEuler", [] { return new BackwardEuler(nullptr); }},
+                      MethodCase{"BDFMethod", [] { return new BDFMethod(nullptr); }},
+                      MethodCase{"MeBDFiMethod", [] { return new MeBDFiMethod(nullptr); }},
+                      MethodCase{"GeneralizedAdamsMoulton", [] { return new GeneralizedAdamsMoulton(nullptr); }}),
+    [](const ::testing::TestParamInfo<MethodCase>& info) { return info.param.name; });
 
 }  // namespace
