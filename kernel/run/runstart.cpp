@@ -78,7 +78,7 @@ int RunStart::PreInitialize()
         if (discrete[i] && discrete[i]->ScheduleFirstSample()) changed = 1;
     BuildSampledSystems();
     s.preInitialized = 1;
-    if (s.steadyStateAnalysis && SteadyStateAnalysis(s).InsertWrappers()) changed = 1;
+    if (s.steadyStateAnalysis && SteadyStateAnalysis(s).InsertSteadyStateInstructions()) changed = 1;
     if (changed && s.warp) {
         s.continuousSystem->CompileInstructions();
         for (int i = 0; i < discrete.count; ++i)

@@ -29,7 +29,7 @@ void Feed(MyCArray<SteadyStateDetector*>& detectors, int& next, double t, const 
 
 }  // namespace
 
-int SteadyStateAnalysis::InsertWrappers()
+int SteadyStateAnalysis::InsertSteadyStateInstructions()
 {
     ContinuousSystem* system = s.continuousSystem;
     if (system->steadyStateInstructionsInserted) return 0;

@@ -11,7 +11,7 @@ public:
 
     // Wraps the input, dynamic and output lists once per model; 1 when the
     // lists changed.
-    int InsertWrappers();
+    int InsertSteadyStateInstructions();
     // Whether every detector of the continuous system judges its signal steady.
     int Reached();
 
