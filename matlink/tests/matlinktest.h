@@ -8,18 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/tests/privateprofile.h"
+
 namespace matlinktest {
 
-inline void UsePrivateProfile()
-{
-    static const bool done = [] {
-        std::string path = ::testing::TempDir() + "matlink_tests_profile_" + std::to_string(::getpid()) + ".ini";
-        ::unlink(path.c_str());
-        ::setenv("KORVEX_PROFILE", path.c_str(), 1);
-        return true;
-    }();
-    (void)done;
-}
+inline void UsePrivateProfile() { platform::UsePrivateProfile("matlink_tests_profile"); }
 
 // The octave-cli found on PATH, or "".
 inline std::string OctaveProgram()

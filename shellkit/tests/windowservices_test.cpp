@@ -14,6 +14,7 @@
 
 #include "platform/draw/gdi.h"
 #include "platform/profile.h"
+#include "platform/tests/privateprofile.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/windows.h"
 #include "shellkit/canvasstate.h"
@@ -30,14 +31,13 @@ protected:
     {
         folder = fs::path(::testing::TempDir()) / ("shellkit_services_" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        setenv("KORVEX_PROFILE", (folder / "profile.ini").c_str(), 1);
-        platform::ReloadProfile();
     }
     void TearDown() override
     {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
+    platform::ScopedPrivateProfile profile{"shellkit_services_profile"};
     fs::path folder;
     ui::ScriptedUi person;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/tests/privateprofile.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/listctrl.h"
@@ -53,24 +54,12 @@ class MultipleRunDialogs : public ::testing::Test {
 protected:
     MultipleRunDialogs()
     {
-        const char* old = std::getenv("KORVEX_PROFILE");
-        if (old) oldProfile = old;
-        // ctest runs each test in its own process at the same time: one file each.
-        setenv("KORVEX_PROFILE", (::testing::TempDir() + "multirun_dialogs_" + std::to_string(::getpid()) + ".ini").c_str(), 1);
-        std::remove(platform::ProfilePath().c_str());
         host.run = &run;
         host.Add("k", 2.0);
         host.Add("c", 1.5);
         host.Add("y", 0.0, false)->unitName = "N";
         // y = c k
         host.model = [](FakeMultipleRunHost& h, double) { h.Cell("y") = h.Cell("c") * h.Cell("k"); };
-    }
-    ~MultipleRunDialogs() override
-    {
-        if (oldProfile.empty())
-            unsetenv("KORVEX_PROFILE");
-        else
-            setenv("KORVEX_PROFILE", oldProfile.c_str(), 1);
     }
     CMultipleRunParameter& AddParameter(const std::string& name, double min, double max)
     {
@@ -98,7 +87,7 @@ protected:
         EXPECT_TRUE(person.UnansweredCaptions().empty());
     }
 
-    std::string oldProfile;
+    platform::ScopedPrivateProfile profile{"multirun_dialogs"};
     ChooserHost host;
     CMultipleRun run{&host};
     ui::ScriptedUi person;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "platform/simulationlock.h"
+#include "platform/tests/privateprofile.h"
+#include "platform/tests/waitfor.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/modelexports.h"
@@ -20,21 +22,12 @@
 
 namespace simtest {
 
-// Points the profile at a file of the test's own, once per process.
-inline void UsePrivateProfile()
-{
-    static const bool done = [] {
-        // One file per process: ctest runs the tests as parallel processes,
-        // and the log writes its geometry into the profile when it closes.
-        // Process ids come round again, so a file left by an earlier run
-        // under the same id would hand this one its settings: start empty.
-        std::string path = ::testing::TempDir() + "simulator_tests_profile_" + std::to_string(::getpid()) + ".ini";
-        ::unlink(path.c_str());
-        setenv("KORVEX_PROFILE", path.c_str(), 1);
-        return true;
-    }();
-    (void)done;
-}
+// Polls a condition until it holds, for at most ten seconds.
+using platform::WaitFor;
+
+// Points the profile at a file of the test process's own, once per process:
+// the log writes its geometry into the profile when it closes.
+inline void UsePrivateProfile() { platform::UsePrivateProfile("simulator_tests_profile"); }
 
 class TablesTest : public ::testing::Test {
 protected:

@@ -1,13 +1,8 @@
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <string>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/profile.h"
+#include "platform/tests/privateprofile.h"
 #include "unitseditor/database/unitsdatabase.h"
 
 namespace {
@@ -204,14 +199,9 @@ TEST_F(UnitsDatabaseEdit, NthItemsOfEachListAndNullPastTheEnd)
 
 TEST(UnitOptions, AreReadFromTheProfileWithTheCurrentValuesAsDefaults)
 {
-    const std::string profile = (std::filesystem::temp_directory_path() /
-                                 ("kvx_unitoptions_" + std::to_string(::getpid()) + ".ini"))
-                                    .string();
-    const char* saved = std::getenv("KORVEX_PROFILE");
-    const std::string previous = saved ? saved : "";
-    ::setenv("KORVEX_PROFILE", profile.c_str(), 1);
+    platform::ScopedPrivateProfile profile("kvx_unitoptions");
     {
-        std::ofstream out(profile);
+        std::ofstream out(profile.Path());
         out << "[processing]\ncomputeOnlyInSI=0\n";
     }
     UnitsDatabase db;
@@ -219,11 +209,6 @@ TEST(UnitOptions, AreReadFromTheProfileWithTheCurrentValuesAsDefaults)
     db.ReadUnitOptions();
     EXPECT_EQ(db.computeOnlyInSI, 0);     // from the profile
     EXPECT_EQ(db.useNumericPrefixes, 0);  // not there: kept
-    std::filesystem::remove(profile);
-    if (saved)
-        ::setenv("KORVEX_PROFILE", previous.c_str(), 1);
-    else
-        ::unsetenv("KORVEX_PROFILE");
 }
 
 }  // namespace
