@@ -16,22 +16,14 @@ locale_t CLocale()
     return locale;
 }
 
-// Switches the calling thread to the "C" locale while the scope lasts.
-class CLocaleScope {
-public:
-    CLocaleScope() : previous_(CLocale() ? ::uselocale(CLocale()) : static_cast<locale_t>(nullptr)) {}
-    ~CLocaleScope()
-    {
-        if (previous_) ::uselocale(previous_);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t previous_;
-};
-
 }  // namespace
+
+CLocaleScope::CLocaleScope() : previous_(CLocale() ? ::uselocale(CLocale()) : static_cast<locale_t>(nullptr)) {}
+
+CLocaleScope::~CLocaleScope()
+{
+    if (previous_) ::uselocale(previous_);
+}
 
 int VFormatC(char* buffer, std::size_t size, const char* format, va_list args)
 {

@@ -17,25 +17,7 @@
 namespace {
 
 // fscanf reads numbers by the thread's locale; table files always use '.'.
-locale_t CLocale()
-{
-    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-class CLocaleScope {
-public:
-    CLocaleScope() : previous(CLocale() ? ::uselocale(CLocale()) : static_cast<locale_t>(nullptr)) {}
-    ~CLocaleScope()
-    {
-        if (previous) ::uselocale(previous);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t previous;
-};
+using platform::CLocaleScope;
 
 enum ReadResult { readEnd = -1, readNoNumber = 0, readNumber = 1 };
 
