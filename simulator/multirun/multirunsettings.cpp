@@ -22,34 +22,7 @@ CMultipleRunSettings& CMultipleRunSettings::operator=(const CMultipleRunSettings
 {
     if (this == &o) return *this;
     const_cast<CMultipleRunSettings&>(o).BindVariables();
-    runType = o.runType;
-    optimizationMethod = o.optimizationMethod;
-    resultVariable = o.resultVariable;
-    resultVariableName = o.resultVariableName;
-    compareVariable = o.compareVariable;
-    compareVariableName = o.compareVariableName;
-    resultRow = o.resultRow;
-    resultColumn = o.resultColumn;
-    compareRow = o.compareRow;
-    compareColumn = o.compareColumn;
-    ResultVarUsage = o.ResultVarUsage;
-    bandwidthBelow = o.bandwidthBelow;
-    bandwidthAbove = o.bandwidthAbove;
-    ActionBeforeOptimization = o.ActionBeforeOptimization;
-    CompareValue = o.CompareValue;
-    UseCompareValue = o.UseCompareValue;
-    parameters.clear();
-    for (const auto& p : o.parameters) parameters.push_back(std::make_unique<CMultipleRunParameter>(*p));
-    Minimize = o.Minimize;
-    DrawDuringSimulation = o.DrawDuringSimulation;
-    ClearAfterRun = o.ClearAfterRun;
-    RedrawAfterRun = o.RedrawAfterRun;
-    Tolerance = o.Tolerance;
-    CopyFromStates = o.CopyFromStates;
-    Steps = o.Steps;
-    JoinParameterVariation = o.JoinParameterVariation;
-    DllName = o.DllName;
-    dllSettings = o.dllSettings;
+    MultipleRunSettingsValues::operator=(o);
     return *this;
 }
 

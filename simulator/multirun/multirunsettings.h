@@ -34,22 +34,26 @@ extern const char* const kMethodKeywords[kMethodCount];
 // Index of a keyword in a table, or -1.
 int KeywordIndex(const char* const* table, int count, const std::string& word);
 
-class CMultipleRunSettings {
+// The varied parameters, owned: a copy of the list holds copies of them.
+class MultipleRunParameterList : public std::vector<std::unique_ptr<CMultipleRunParameter>> {
+    using Base = std::vector<std::unique_ptr<CMultipleRunParameter>>;
+
 public:
-    explicit CMultipleRunSettings(MultipleRunHost* host) : host(host) {}
-    CMultipleRunSettings(const CMultipleRunSettings& other) : host(other.host) { *this = other; }
-    CMultipleRunSettings& operator=(const CMultipleRunSettings& other);
+    MultipleRunParameterList() = default;
+    MultipleRunParameterList(const MultipleRunParameterList& other) : Base() { *this = other; }
+    MultipleRunParameterList& operator=(const MultipleRunParameterList& other)
+    {
+        if (this == &other) return *this;
+        clear();
+        for (const auto& p : other) push_back(std::make_unique<CMultipleRunParameter>(*p));
+        return *this;
+    }
+    MultipleRunParameterList(MultipleRunParameterList&&) = default;
+    MultipleRunParameterList& operator=(MultipleRunParameterList&&) = default;
+};
 
-    void SetResultVariable(const std::string& name);
-    void SetCompareVariable(const std::string& name);
-    void BindVariables();
-    void ApplyNominalValues();
-
-    // The result element, or null when none is bound.
-    double* ResultCell() const;
-    double* CompareCell() const;
-
-    MultipleRunHost* host;
+// What an assignment of the settings takes over: all but the host.
+struct MultipleRunSettingsValues {
     Variable* resultVariable = nullptr;
     Variable* compareVariable = nullptr;
     int runType = 0;
@@ -64,7 +68,7 @@ public:
     int ResultVarUsage = 0;
     double bandwidthBelow = 5.0;
     double bandwidthAbove = 5.0;
-    std::vector<std::unique_ptr<CMultipleRunParameter>> parameters;
+    MultipleRunParameterList parameters;
     int Minimize = 1;
     int DrawDuringSimulation = 1;
     int ClearAfterRun = 1;
@@ -75,4 +79,23 @@ public:
     int JoinParameterVariation = 1;
     std::string DllName;
     std::string dllSettings;
+};
+
+class CMultipleRunSettings : public MultipleRunSettingsValues {
+public:
+    explicit CMultipleRunSettings(MultipleRunHost* host) : host(host) {}
+    // Both bind the other's variables first; an assignment keeps this host.
+    CMultipleRunSettings(const CMultipleRunSettings& other) : host(other.host) { *this = other; }
+    CMultipleRunSettings& operator=(const CMultipleRunSettings& other);
+
+    void SetResultVariable(const std::string& name);
+    void SetCompareVariable(const std::string& name);
+    void BindVariables();
+    void ApplyNominalValues();
+
+    // The result element, or null when none is bound.
+    double* ResultCell() const;
+    double* CompareCell() const;
+
+    MultipleRunHost* host;
 };
