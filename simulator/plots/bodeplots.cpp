@@ -34,10 +34,7 @@ void BodeHalfPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* 
     const bool phaseY = PhaseValues();
     // Frequencies always sit on the logarithmic scale.
     auto mark = [&](double yValue, double frequency, const std::string& text) {
-        if (!StrictlyBetween(yValue, y->GetMinimum(), y->GetMaximum()) ||
-            !StrictlyBetween(frequency, x->GetMinimum(), x->GetMaximum()))
-            return;
-        painter.Marker(MapX(plotArea, *x, frequency, true), MapY(plotArea, *y, yValue, yLog), text);
+        painter.MarkerWithin(*x, frequency, true, *y, yValue, yLog, text);
     };
     for (const auto& m : markers.gain)
         mark(phaseY ? m.phase : m.magnitude, m.frequency, FormatLabel(f.gain, m.margin, m.frequency));

@@ -1,6 +1,7 @@
 #pragma once
 // MarginPlot: a graph that keeps the gain-, phase- and modulus-margin
-// markers of the Bode halves and the Nichols chart, and their label font.
+// markers of the Bode halves, the Nichols chart and the Nyquist diagram,
+// and their label font.
 
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmarkers.h"
@@ -27,6 +28,10 @@ public:
     const MarginMarkerLists& Markers() const { return markers; }
 
 protected:
+    // The first X axis and the first curve's Y axis, when both have a
+    // range.
+    bool MarkerAxes(Axis*& x, Axis*& y) const;
+
     MarginMarkerLists markers;
     draw::HGDIOBJ markerFont;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "simulator/plots/axis.h"
-#include "simulator/plots/curve.h"
 #include "simulator/plots/grid.h"
 
 namespace {
@@ -122,14 +121,6 @@ std::vector<NicholsPlot::Contour> NicholsPlot::PhaseContour(double degrees, std:
     return pieces;
 }
 
-bool NicholsPlot::Axes(Axis*& x, Axis*& y) const
-{
-    Curve* first = GetFirstCurve();
-    x = xAxes.empty() ? nullptr : xAxes[0];
-    y = first ? first->GetYAxis() : nullptr;
-    return x && y && x->GetMinimum() != x->GetMaximum() && y->GetMinimum() != y->GetMaximum();
-}
-
 draw::Point NicholsPlot::ToPixel(const Axis& x, const Axis& y, double re, double im) const
 {
     double phase = std::atan2(im, re) - 2 * kPi;
@@ -146,7 +137,7 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
 {
     GraphPlot::DrawGrid(dc, reference);
     Axis *x, *y;
-    if (!Axes(x, y)) return;
+    if (!MarkerAxes(x, y)) return;
     AreaClip clip(dc, reference, plotArea);
     MarkerPainter fonts(dc, reference, markerFont, plotArea);
     const draw::COLORREF gridColor = grid->GetGridColor();
@@ -191,15 +182,11 @@ void NicholsPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
 {
     GraphPlot::Draw(target, reference, layout);
     Axis *x, *y;
-    if (!Axes(x, y)) return;
+    if (!MarkerAxes(x, y)) return;
     MarkerPainter painter(target, reference, markerFont, plotArea);
     const bool yLog = !y->linear;
     auto mark = [&](double magnitude, double phase, const char* format, double margin, double frequency) {
-        if (!StrictlyBetween(magnitude, y->GetMinimum(), y->GetMaximum()) ||
-            !StrictlyBetween(phase, x->GetMinimum(), x->GetMaximum()))
-            return;
-        painter.Marker(MapX(plotArea, *x, phase, false), MapY(plotArea, *y, magnitude, yLog),
-                       FormatLabel(format, margin, frequency));
+        painter.MarkerWithin(*x, phase, false, *y, magnitude, yLog, FormatLabel(format, margin, frequency));
     };
     for (const auto& m : markers.gain) mark(m.magnitude, m.phase, "GM = %lg; freq = %lg", m.margin, m.frequency);
     for (const auto& m : markers.phase) mark(m.magnitude, m.phase, "PM = %lg; freq = %lg", m.margin, m.frequency);

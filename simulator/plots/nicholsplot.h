@@ -33,7 +33,6 @@ public:
     static std::vector<Contour> PhaseContour(double degrees, std::vector<std::vector<int>>* counters = nullptr);
 
 private:
-    bool Axes(Axis*& x, Axis*& y) const;
     // Pixel of an open-loop point; the phase is put into [-2pi, 0).
     draw::Point ToPixel(const Axis& x, const Axis& y, double re, double im) const;
 };

@@ -4,10 +4,7 @@
 #include <cmath>
 
 #include "simulator/plots/axis.h"
-#include "simulator/plots/curve.h"
 #include "simulator/plots/grid.h"
-
-NyquistPlot::NyquistPlot(PlotManager* owner) : GraphPlot(owner), markerFont(CreateMarkerFont()) { stored = 1; }
 
 void NyquistPlot::AddGainMarginMarker(double margin, double frequency) { markers.gain.push_back({margin, 0, 0, frequency}); }
 
@@ -21,19 +18,11 @@ void NyquistPlot::AddModulusMarginMarker(double margin, double real, double imag
     markers.modulus.push_back({margin, 0, 0, real, imaginary, frequency});
 }
 
-bool NyquistPlot::Axes(Axis*& x, Axis*& y) const
-{
-    Curve* first = GetFirstCurve();
-    x = xAxes.empty() ? nullptr : xAxes[0];
-    y = first ? first->GetYAxis() : nullptr;
-    return x && y && x->GetMinimum() != x->GetMaximum() && y->GetMinimum() != y->GetMaximum();
-}
-
 void NyquistPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* reference)
 {
     GraphPlot::DrawGrid(dc, reference);
     Axis *x, *y;
-    if (!Axes(x, y)) return;
+    if (!MarkerAxes(x, y)) return;
     AreaClip clip(dc, reference, plotArea);
     dc.SetBkMode(draw::TRANSPARENT);
     draw::HGDIOBJ oldPen = dc.SelectObject(draw::CreatePen(draw::PS_DOT, 1, grid->GetGridColor()));
@@ -59,15 +48,11 @@ void NyquistPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
 {
     GraphPlot::Draw(target, reference, layout);
     Axis *x, *y;
-    if (!Axes(x, y)) return;
+    if (!MarkerAxes(x, y)) return;
     AreaClip clip(target, reference, plotArea);
     MarkerPainter painter(target, reference, markerFont, plotArea);
     auto mark = [&](double re, double im, const char* format, double margin, double frequency) {
-        if (!StrictlyBetween(re, x->GetMinimum(), x->GetMaximum()) ||
-            !StrictlyBetween(im, y->GetMinimum(), y->GetMaximum()))
-            return;
-        painter.Marker(MapX(plotArea, *x, re, false), MapY(plotArea, *y, im, false),
-                       FormatLabel(format, margin, frequency));
+        painter.MarkerWithin(*x, re, false, *y, im, false, FormatLabel(format, margin, frequency));
     };
     for (const auto& m : markers.gain)
         mark(m.margin == 0 ? -1e308 : -1 / m.margin, 0, "GM = %lg; freq = %lg", m.margin, m.frequency);

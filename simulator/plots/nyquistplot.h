@@ -3,27 +3,19 @@
 // dotted unit circle, a circle around -1 for every modulus margin and the
 // margin markers.
 
-#include "simulator/plots/graphplot.h"
-#include "simulator/plots/plotmarkers.h"
+#include "simulator/plots/marginplot.h"
 
-class KVX_SIMULATOR_CLASS NyquistPlot final : public GraphPlot {
+class KVX_SIMULATOR_CLASS NyquistPlot final : public MarginPlot {
 public:
-    explicit NyquistPlot(PlotManager* owner);
+    explicit NyquistPlot(PlotManager* owner) : MarginPlot(owner) {}
 
+    // These adders take the diagram's own values and hide the base's.
     void AddGainMarginMarker(double margin, double frequency);
     // The point where the curve crosses the unit circle.
     void AddPhaseMarginMarker(double margin, double real, double imaginary, double frequency);
     // The curve point closest to -1.
     void AddModulusMarginMarker(double margin, double real, double imaginary, double frequency);
-    void ClearMarkers() { markers.Clear(); }
-    const MarginMarkerLists& Markers() const { return markers; }
 
     void Draw(draw::DeviceContext& target, const draw::DeviceContext* reference, int layout) override;
     void DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* reference) override;
-
-private:
-    bool Axes(Axis*& x, Axis*& y) const;
-
-    MarginMarkerLists markers;
-    draw::HGDIOBJ markerFont;
 };

@@ -85,6 +85,15 @@ void MarkerPainter::Marker(int x, int y, const std::string& text)
     Label(text, draw::Rect{x, y, x + s.cx, y + s.cy});
 }
 
+void MarkerPainter::MarkerWithin(const Axis& x, double xValue, bool xLog, const Axis& y, double yValue, bool yLog,
+                                 const std::string& text)
+{
+    if (!StrictlyBetween(xValue, x.GetMinimum(), x.GetMaximum()) ||
+        !StrictlyBetween(yValue, y.GetMinimum(), y.GetMaximum()))
+        return;
+    Marker(MapX(area, x, xValue, xLog), MapY(area, y, yValue, yLog), text);
+}
+
 std::string FormatLabel(const char* format, double a, double b)
 {
     char text[128];

@@ -85,6 +85,10 @@ public:
     bool Label(const std::string& text, draw::Rect start);
     // A dot and a label starting at the dot (the margin markers).
     void Marker(int x, int y, const std::string& text);
+    // The marker at a point of the axes' values, when it lies strictly
+    // inside both axes' ranges.
+    void MarkerWithin(const Axis& x, double xValue, bool xLog, const Axis& y, double yValue, bool yLog,
+                      const std::string& text);
     const std::vector<draw::Rect>& Occupied() const { return occupied; }
 
 private:
