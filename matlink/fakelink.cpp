@@ -27,6 +27,4 @@ KVX_MATLINK_API void FakeMatlinkReset(int failStart)
 KVX_MATLINK_API const char* FakeMatlinkLog() { return matlink::FakeSettings().log.c_str(); }
 
 KVX_MATLINK_API int FakeMatlinkStartCount() { return matlink::TheLink().StartCount(); }
-
-KVX_MATLINK_API int FakeMatlinkEnginesOpened() { return matlink::FakeSettings().opened; }
 }

@@ -635,13 +635,6 @@ void UiThread::Finish(int exitCode)
     r.changed.notify_all();
 }
 
-int RunningUiThreads()
-{
-    RunningThreads& r = Running();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return r.count;
-}
-
 bool WaitForUiThreads(int timeoutMs)
 {
     RunningThreads& r = Running();

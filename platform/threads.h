@@ -171,9 +171,8 @@ private:
     int quitCode_ = 0;
 };
 
-// UiThreads started and not yet ended, and a wait (real milliseconds) for
-// all of them to end, for shut-down.
-KVX_PLATFORM_API int RunningUiThreads();
+// Waits (real milliseconds) for every UiThread started to end, for
+// shut-down.
 KVX_PLATFORM_API bool WaitForUiThreads(int timeoutMs);
 
 namespace detail {

@@ -122,15 +122,6 @@ bool PlotTextReader::KeyDouble(const char* key, double& value)
     return Double(value);
 }
 
-bool PlotTextReader::KeyColor(const char* key, std::uint32_t& value)
-{
-    if (Word() != key) {
-        RestOfLine();
-        return false;
-    }
-    return Color(value);
-}
-
 bool PlotTextReader::KeyQuoted(const char* key, std::string& text)
 {
     const bool matched = Word() == key;

@@ -47,7 +47,6 @@ public:
     // the line is skipped. True when the key matched and the value was read.
     bool KeyInt(const char* key, int& value);
     bool KeyDouble(const char* key, double& value);
-    bool KeyColor(const char* key, std::uint32_t& value);
     // The text between the first and second double quote of the rest of the
     // line; false (text unchanged) when the key does not match or a quote
     // is missing.

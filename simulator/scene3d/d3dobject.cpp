@@ -84,8 +84,6 @@ D3DBasicObject::~D3DBasicObject()
     ReleaseFrame();
 }
 
-Frame* D3DBasicObject::ParentFrame() const { return frame ? frame->GetParent() : nullptr; }
-
 void D3DBasicObject::ForgetFrames()
 {
     frame = nullptr;

@@ -74,7 +74,6 @@ public:
     D3DBasicObject* GetParent() const { return parent; }
     const std::vector<D3DBasicObject*>& Children() const { return children; }
     scene3d::Frame* GetFrame() const { return frame; }
-    scene3d::Frame* ParentFrame() const;
 
     void ShowReferenceFrame();
     void HideReferenceFrame(int recursive);
