@@ -87,7 +87,9 @@ private:
     {
         if (!dry_ && cb_.style) cb_.style(penStyle_, penWidth_, penColor, fillColor_);
     }
-    bool Points(const RecordView& r, bool small, std::size_t countAt, std::size_t first);
+    // Reads a poly record's points (count at 24, points from 28) into
+    // xs_ and ys_; false with the error when the count does not fit.
+    bool Points(const RecordView& r, bool small, std::string& error);
     void Polyline(const RecordView& r, bool small);
     void Text(const RecordView& r, bool wide);
     void Font(const RecordView& r);
@@ -122,11 +124,15 @@ void Walker::Start(const EmfHeader& h)
     ox_ = oy_ = 0;
 }
 
-bool Walker::Points(const RecordView& r, bool small, std::size_t countAt, std::size_t first)
+bool Walker::Points(const RecordView& r, bool small, std::string& error)
 {
-    const std::uint32_t count = r.U32(countAt);
+    constexpr std::size_t first = 28;
+    const std::uint32_t count = r.U32(24);
     const std::size_t unit = small ? 4 : 8;
-    if (!r.Has(first, count, unit)) return false;
+    if (!r.Has(first, count, unit)) {
+        error = "a record's point count does not fit it";
+        return false;
+    }
     xs_.clear();
     ys_.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -275,10 +281,7 @@ bool Walker::Record(const RecordView& r, std::string& error)
     case EMR_POLYLINE16:
         fillColor_ = -1;
         Style();
-        if (!Points(r, small, 24, 28)) {
-            error = "a record's point count does not fit it";
-            return false;
-        }
+        if (!Points(r, small, error)) return false;
         if (xs_.size() >= 2 && !dry_) {
             PolylineBlock target = (type == EMR_POLYLINE || type == EMR_POLYLINE16) ? cb_.polyline : cb_.bezier;
             if (target) target(xs_.data(), ys_.data(), static_cast<int>(xs_.size()));
@@ -286,10 +289,7 @@ bool Walker::Record(const RecordView& r, std::string& error)
         break;
     case EMR_POLYGON:
     case EMR_POLYGON16:
-        if (!Points(r, small, 24, 28)) {
-            error = "a record's point count does not fit it";
-            return false;
-        }
+        if (!Points(r, small, error)) return false;
         if (xs_.size() >= 2) {
             // Closed by the first point again.
             xs_.push_back(xs_.front());
@@ -303,10 +303,7 @@ bool Walker::Record(const RecordView& r, std::string& error)
     case EMR_POLYLINETO16:
         fillColor_ = -1;
         Style();
-        if (!Points(r, small, 24, 28)) {
-            error = "a record's point count does not fit it";
-            return false;
-        }
+        if (!Points(r, small, error)) return false;
         if (!xs_.empty()) {
             xs_.insert(xs_.begin(), posX_);
             ys_.insert(ys_.begin(), posY_);
