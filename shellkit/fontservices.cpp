@@ -70,6 +70,16 @@ const char* StockFontName(int index)
     return Checked(font);
 }
 
+// A non-client font of the desktop, in the weight given.
+const char* NonClientFontName(int weight) { return Checked(Described(-12, weight, "Arial")); }
+
+// The guard of the font-name exports: null when the query fails.
+template <class Query>
+const char* GuardedFontName(Query query)
+{
+    return shellkit::GuardedExport(static_cast<const char*>(nullptr), query);
+}
+
 ui::LOGFONT ToDialog(const draw::LOGFONT& f)
 {
     ui::LOGFONT u;
@@ -116,54 +126,14 @@ draw::LOGFONT FromDialog(const ui::LOGFONT& u)
 extern "C" {
 
 // The non-client fonts of a 96-dpi desktop: 9-point Arial, the caption bold.
-const char* CaptionFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return Checked(Described(-12, draw::FW_BOLD, "Arial"));
-    });
-}
-const char* SmallCaptionFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
-    });
-}
-const char* MenuFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
-    });
-}
-const char* StatusFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
-    });
-}
-const char* MessageFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
-    });
-}
-const char* IconFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return Checked(Described(-12, draw::FW_NORMAL, "Arial"));
-    });
-}
-const char* GUIFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return StockFontName(draw::DEFAULT_GUI_FONT);
-    });
-}
-const char* SystemFontName()
-{
-    return shellkit::GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
-        return StockFontName(draw::SYSTEM_FONT);
-    });
-}
+const char* CaptionFontName() { return GuardedFontName([] { return NonClientFontName(draw::FW_BOLD); }); }
+const char* SmallCaptionFontName() { return GuardedFontName([] { return NonClientFontName(draw::FW_NORMAL); }); }
+const char* MenuFontName() { return GuardedFontName([] { return NonClientFontName(draw::FW_NORMAL); }); }
+const char* StatusFontName() { return GuardedFontName([] { return NonClientFontName(draw::FW_NORMAL); }); }
+const char* MessageFontName() { return GuardedFontName([] { return NonClientFontName(draw::FW_NORMAL); }); }
+const char* IconFontName() { return GuardedFontName([] { return NonClientFontName(draw::FW_NORMAL); }); }
+const char* GUIFontName() { return GuardedFontName([] { return StockFontName(draw::DEFAULT_GUI_FONT); }); }
+const char* SystemFontName() { return GuardedFontName([] { return StockFontName(draw::SYSTEM_FONT); }); }
 
 int FontSize()
 {
