@@ -53,33 +53,47 @@ private:
     draw::HGDIOBJ pen_, brush_;
 };
 
+// Closes the clipboard this thread opened, however the copy ends.
+struct OpenedClipboard {
+    OpenedClipboard() = default;
+    ~OpenedClipboard() { platform::CloseClipboard(); }
+    OpenedClipboard(const OpenedClipboard&) = delete;
+    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+};
+
 draw::Rect ToRect(const KvxRect& r) { return draw::Rect{r.left, r.top, r.right, r.bottom}; }
 
+// The polyline and polygon exports, guarded.
 int Points(const KvxPoint* points, int count, Use use, bool closed)
 {
-    Canvas& c = TheCanvas();
-    if (!c.open || !points || count < 1 || count > kMaxPoints) return 0;
-    std::vector<draw::Point> p;
-    p.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) p.push_back(draw::Point{points[i].x, points[i].y});
-    Selection selection(c, use);
-    if (closed)
-        c.metafile->Polygon(p.data(), count);
-    else
-        c.metafile->Polyline(p.data(), count);
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        Canvas& c = TheCanvas();
+        if (!c.open || !points || count < 1 || count > kMaxPoints) return 0;
+        std::vector<draw::Point> p;
+        p.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) p.push_back(draw::Point{points[i].x, points[i].y});
+        Selection selection(c, use);
+        if (closed)
+            c.metafile->Polygon(p.data(), count);
+        else
+            c.metafile->Polyline(p.data(), count);
+        return 1;
+    });
 }
 
+// The rectangle and ellipse exports, guarded.
 int Shape(const KvxRect& r, Use use, bool ellipse)
 {
-    Canvas& c = TheCanvas();
-    if (!c.open) return 0;
-    Selection selection(c, use);
-    if (ellipse)
-        c.metafile->Ellipse(r.left, r.top, r.right, r.bottom);
-    else
-        c.metafile->Rectangle(r.left, r.top, r.right, r.bottom);
-    return 1;
+    return GuardedExport(0, [&]() -> int {
+        Canvas& c = TheCanvas();
+        if (!c.open) return 0;
+        Selection selection(c, use);
+        if (ellipse)
+            c.metafile->Ellipse(r.left, r.top, r.right, r.bottom);
+        else
+            c.metafile->Rectangle(r.left, r.top, r.right, r.bottom);
+        return 1;
+    });
 }
 
 }  // namespace
@@ -183,60 +197,15 @@ int DrawLine(KvxPoint from, KvxPoint to)
     });
 }
 
-int DrawPolyline(const KvxPoint* points, int count)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Points(points, count, Use::Outline, false);
-    });
-}
-int FillPolyline(const KvxPoint* points, int count)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Points(points, count, Use::Fill, true);
-    });
-}
-int DrawAndFillPolyline(const KvxPoint* points, int count)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Points(points, count, Use::Both, true);
-    });
-}
-int DrawRectangle(KvxRect rect)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Shape(rect, Use::Outline, false);
-    });
-}
-int FillRectangle(KvxRect rect)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Shape(rect, Use::Fill, false);
-    });
-}
-int DrawAndFillRectangle(KvxRect rect)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Shape(rect, Use::Both, false);
-    });
-}
-int DrawEllipse(KvxRect rect)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Shape(rect, Use::Outline, true);
-    });
-}
-int FillEllipse(KvxRect rect)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Shape(rect, Use::Fill, true);
-    });
-}
-int DrawAndFillEllipse(KvxRect rect)
-{
-    return GuardedExport(0, [&]() -> int {
-        return Shape(rect, Use::Both, true);
-    });
-}
+int DrawPolyline(const KvxPoint* points, int count) { return Points(points, count, Use::Outline, false); }
+int FillPolyline(const KvxPoint* points, int count) { return Points(points, count, Use::Fill, true); }
+int DrawAndFillPolyline(const KvxPoint* points, int count) { return Points(points, count, Use::Both, true); }
+int DrawRectangle(KvxRect rect) { return Shape(rect, Use::Outline, false); }
+int FillRectangle(KvxRect rect) { return Shape(rect, Use::Fill, false); }
+int DrawAndFillRectangle(KvxRect rect) { return Shape(rect, Use::Both, false); }
+int DrawEllipse(KvxRect rect) { return Shape(rect, Use::Outline, true); }
+int FillEllipse(KvxRect rect) { return Shape(rect, Use::Fill, true); }
+int DrawAndFillEllipse(KvxRect rect) { return Shape(rect, Use::Both, true); }
 
 int DrawTextString(KvxRect rect, const char* text)
 {
@@ -332,19 +301,19 @@ int DrawTerminate()
     return GuardedExport(0, [&]() -> int {
         Canvas& c = TheCanvas();
         if (!c.open) return 0;
+        const CanvasClosing closing;
         const std::string emf = CanvasMetafile();
         int result = emf.empty() ? 0 : 1;
         if (c.fileName) {
             if (result) result = draw::WriteFileBytes(*c.fileName, emf) ? 1 : 0;
         } else if (result && platform::OpenClipboard(&c)) {
+            const OpenedClipboard clipboard;
             if (platform::EmptyClipboard()) {
                 const unsigned format = platform::RegisterClipboardFormat("Korvex model");
                 if (!PendingModelText().empty()) platform::SetClipboardData(format, PendingModelText());
                 platform::SetClipboardData(platform::CF_ENHMETAFILE, emf);
             }
-            platform::CloseClipboard();
         }
-        CloseCanvas();
         return result;
     });
 }

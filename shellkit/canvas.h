@@ -38,4 +38,14 @@ std::string CanvasMetafile();
 // Releases the window's device and the drawing objects; the canvas is closed.
 void CloseCanvas();
 
+// Closes the canvas when it goes, however the closing export ends: an error
+// thrown on the way must not leave the window's device held.
+class CanvasClosing {
+public:
+    CanvasClosing() = default;
+    ~CanvasClosing() { CloseCanvas(); }
+    CanvasClosing(const CanvasClosing&) = delete;
+    CanvasClosing& operator=(const CanvasClosing&) = delete;
+};
+
 }  // namespace shellkit

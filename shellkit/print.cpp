@@ -83,15 +83,11 @@ int PrintTerminate()
     return GuardedExport(0, [&]() -> int {
         Canvas& c = TheCanvas();
         if (!c.open) return 0;
-        if (!c.printer) {
-            CloseCanvas();
-            return 0;
-        }
+        const CanvasClosing closing;
+        if (!c.printer) return 0;
         draw::Replay(*c.recording, c.printer->GetSurface(), c.rect, c.target);
         c.printer->EndPage();
-        const int ended = c.printer->EndDoc();
-        CloseCanvas();
-        return ended > 0 ? 1 : 0;
+        return c.printer->EndDoc() > 0 ? 1 : 0;
     });
 }
 
