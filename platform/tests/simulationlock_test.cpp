@@ -47,7 +47,8 @@ TEST(SimulationMutexTest, ALoopThatRetakesTheLockCannotStarveAWaiter)
         if (mutex.Lock(5000)) {
             ++obtained;
             long before = steps.load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The loop comes round to the lock and waits there.
+            EXPECT_TRUE(WaitFor([&] { return mutex.WaitingThreads() == 1; }));
             EXPECT_EQ(steps.load(), before) << "the loop ran while the waiter held the lock";
             mutex.Unlock();
         }

@@ -1,5 +1,4 @@
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/threads.h"
+#include "platform/windows.h"
 #include "waitfor.h"
 
 namespace platform {
@@ -113,19 +113,34 @@ TEST(UiThreadTest, MessagesFromSeveralThreadsArriveInOrderPerSender)
 }
 
 // Sleeps in its idle handler until the next message, as a model thread does.
+// Its window answers a sent message with the idle count while the thread is
+// inside that wait (sent messages are served there) and with -1 elsewhere.
 class SleepingThread : public UiThread {
 public:
     std::atomic<int> idleCalls{0};
     std::atomic<int> handled{0};
+    std::atomic<HWND> window{0};
 
 protected:
+    bool InitInstance() override
+    {
+        const HWND w = CreateWindow(WindowDesc{});
+        SetWindowProc(w, [this](Message&) -> LRESULT { return waiting_ ? idleCalls.load() : -1; });
+        window = w;
+        return w != 0;
+    }
     bool OnIdle(long count) override
     {
         UiThread::OnIdle(count);
         ++idleCalls;
+        waiting_ = true;
         WaitMessage();
+        waiting_ = false;
         return false;
     }
+
+private:
+    std::atomic<bool> waiting_{false};
 };
 
 TEST(UiThreadTest, AnIdleThreadBlocksInsteadOfSpinning)
@@ -134,13 +149,15 @@ TEST(UiThreadTest, AnIdleThreadBlocksInsteadOfSpinning)
     thread.OnMessage(kWork, [&](Message&) { ++thread.handled; });
     ASSERT_TRUE(thread.Start());
     ASSERT_TRUE(WaitFor([&] { return thread.idleCalls.load() >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(thread.idleCalls.load(), 1);  // a busy loop would count thousands
+    // Answered twice from inside the first idle call's wait: the wait did
+    // not return without a posted message.
+    EXPECT_EQ(SendMessage(thread.window, kWork, 0, 0), 1);
+    EXPECT_EQ(SendMessage(thread.window, kWork, 0, 0), 1);
     ASSERT_TRUE(thread.Post(kWork));
     ASSERT_TRUE(WaitFor([&] { return thread.handled.load() == 1; }));
     ASSERT_TRUE(WaitFor([&] { return thread.idleCalls.load() >= 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(thread.idleCalls.load(), 2);
+    EXPECT_EQ(SendMessage(thread.window, kWork, 0, 0), 2);
+    EXPECT_EQ(SendMessage(thread.window, kWork, 0, 0), 2);
     thread.PostQuit(0);
     ASSERT_TRUE(thread.Join(10000));
 }

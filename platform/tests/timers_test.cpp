@@ -204,6 +204,8 @@ TEST(ManualClockTest, BlockingSleepWaitsForTheClockToBeMoved)
     });
     ASSERT_TRUE(WaitFor([&] { return clock.Sleepers() == 1; }));
     clock.Advance(499);
+    // Staying asleep leaves no trace to wait for; the pause gives a wrong
+    // wake-up the time to show.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(woke.load());
     clock.Advance(1);

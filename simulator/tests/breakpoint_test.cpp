@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <functional>
 #include <sstream>
-#include <thread>
 
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/constantstable.h"
@@ -262,11 +259,7 @@ TEST_F(BreakPointTest, DescriptionLines)
 std::atomic<int> completions{0};
 void Completed() { ++completions; }
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
+using simtest::WaitFor;
 
 TEST_F(BreakPointTest, ARunStopsAtTheFirstSampleBelowTheValue)
 {

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 #include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
@@ -53,10 +51,8 @@ protected:
         PlotManagerAcquireVariableData(pm, "x", GetMemorySpace(model, "x"));
         const int before = runsDone.load();
         StartSimulation(model, &RunDone);
-        for (int i = 0; i < 2000 && runsDone.load() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        for (int i = 0; i < 2000 && ModelFromIndex(model)->GetRunState() == RunRunning; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(simtest::WaitFor([&] { return runsDone.load() != before; }));
+        ASSERT_TRUE(simtest::WaitFor([&] { return ModelFromIndex(model)->GetRunState() != RunRunning; }));
         ASSERT_EQ(runsDone.load(), before + 1);
 
         // The plot as the model builds it: time on X (clip to bounds), x on Y.

@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "platform/windows.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
-#include <functional>
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulatortest.h"
@@ -135,8 +132,12 @@ TEST(RemainingTimeTest, Table)
 
 // ---- Models through the exports ----
 
+using simtest::WaitFor;
+
 std::atomic<int> callbacks{0};
 void CountCallback() { ++callbacks; }
+std::atomic<int> otherCallbacks{0};
+void CountOtherCallback() { ++otherCallbacks; }
 
 class ModelTest : public simtest::EulerModelTest {
 protected:
@@ -156,11 +157,6 @@ protected:
     VariableData* Recorded(const char* name)
     {
         return GetPlotManagerVariableDataList(Model0()->GetPlotManager())->Find(name);
-    }
-    bool WaitFor(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
     }
 };
 
@@ -240,6 +236,7 @@ TEST_F(ModelTest, StopAndContinueReportCompletionByCallback)
     DeclareDecay();
     InitializeSimulatorTime(sim, 0.0, 1e6);
     callbacks = 0;
+    otherCallbacks = 0;
     StartSimulation(model, &CountCallback);
     ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() == RunRunning; }));
     EXPECT_EQ(StopSimulation(model), 1);
@@ -252,8 +249,12 @@ TEST_F(ModelTest, StopAndContinueReportCompletionByCallback)
     ASSERT_TRUE(WaitFor([] { return callbacks.load() == 2; }));
     EXPECT_EQ(Recorded("x")->GetRunCount(), 1);  // continued, not a new run
     EXPECT_GT(Recorded("x")->GetRun(0)->GetSize(), before);
-    // Each run reports once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Each run reports once: a second report would reach the model thread
+    // before a third run, reported elsewhere, has ended.
+    StartSimulation(model, &CountOtherCallback);
+    ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() == RunRunning; }));
+    StopSimulation(model);
+    ASSERT_TRUE(WaitFor([] { return otherCallbacks.load() == 1; }));
     EXPECT_EQ(callbacks.load(), 2);
 }
 

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
@@ -41,8 +39,7 @@ protected:
     {
         finished = 0;
         StartMultipleRunSimulation(model, &Finished);
-        for (int i = 0; i < 4000 && finished.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return finished.load() == 1;
+        return simtest::WaitFor([&] { return finished.load() != 0; }) && finished.load() == 1;
     }
     // The model's run varying k over [min, max]; its settings.
     CMultipleRunSettings& VaryK(double min, double max)
@@ -103,9 +100,9 @@ TEST_F(MultipleRunOfModel, StopEndsTheSeriesAndKeepsTheValuesOfTheStoppedRun)
     s.SetResultVariable("x");
     finished = 0;
     StartMultipleRunSimulation(model, &Finished);
-    for (int i = 0; i < 4000 && run.GetRunCounter() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(simtest::WaitFor([&] { return run.GetRunCounter() >= 3; }));
     StopSimulation(model);
-    for (int i = 0; i < 4000 && finished.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(simtest::WaitFor([&] { return finished.load() != 0; }));
     ASSERT_EQ(finished.load(), 1);
     EXPECT_GE(run.results.size(), 3u);
     EXPECT_LT(run.results.size(), 1000000u);

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <sstream>
-#include <thread>
 
 #include "simulator/model/libraryunits.h"
 #include "simulator/model/model.h"
@@ -124,8 +122,7 @@ TEST_F(VariableUnitsTest, ARunRecordsInTheDisplayUnitWhileTheModelComputesInItsO
     Find("x")->SetDisplayUnitName("in");
     completions = 0;
     StartSimulation(model, &Completed);
-    for (int i = 0; i < 2000 && (completions.load() == 0 || M()->GetRunState() == RunRunning); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(simtest::WaitFor([&] { return completions.load() != 0 && M()->GetRunState() != RunRunning; }));
     ASSERT_EQ(completions.load(), 1);
     VariableData* x = GetPlotManagerVariableDataList(M()->GetPlotManager())->Find("x");
     const SampleArray& run = *x->GetRun(0);
