@@ -70,7 +70,8 @@ int Model::CreateGraphPlot()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return -1;
-    const int plot = PlotManagerCreateGraphPlot(plotManager);
+    const int plot = boundPlotManager.Call(
+        -1, [](PlotManager& m) { return RegisterNewPlot(GraphPlotTable, m, m.CreateGraphPlot()); });
     if (plot < 0) return -1;
     graphPlots.push_back(plot);
     SetPlotTitle(plot, name.c_str());
@@ -110,7 +111,7 @@ void Model::ClearGraphPlot(int plot)
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
     std::erase(graphPlots, plot);
-    PlotManagerClearGraphPlot(plotManager, plot);
+    GuardedExport([&] { ClearRegisteredPlot(GraphPlotTable, boundPlotManager.Get(), plot); });
 }
 
 void Model::ZoomInArea(int plot, int left, int top, int right, int bottom)
@@ -148,7 +149,7 @@ int Model::GetNthPlotId(int n)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
-    return PlotManagerGraphPlotIndex(plotManager, n);
+    return IndexOfNthPlot(GraphPlotTable, boundPlotManager.Get(), n);
 }
 
 void Model::AddVariableToPlot(const std::string& variable, int plot)

@@ -23,16 +23,6 @@ namespace {
 // Reads of recorded data from the front end wait this long for a run step.
 constexpr int kDrawLockMs = 500;
 
-int IndexOfNth(const HandleTable<Plot>& table, const PlotManager* m, int n)
-{
-    if (!m || n < 0) return -1;
-    for (int i = 0; i < table.Count(); ++i) {
-        Plot* p = table.Get(i);
-        if (p && p->GetOwner() == m && n-- == 0) return i;
-    }
-    return -1;
-}
-
 Curve* CurveOf(int plot, int curve)
 {
     GraphPlot* g = GraphPlotFromIndex(plot);
@@ -50,11 +40,7 @@ namespace {
 int CreateRegistered(int plotManager, Plot* (PlotManager::*create)())
 {
     PlotManager* m = PlotManagerFromIndex(plotManager);
-    if (!m) return -1;
-    Plot* plot = (m->*create)();
-    const int index = GraphPlotTable.Add(plot);
-    if (index < 0) m->RemovePlot(plot);
-    return index;
+    return m ? RegisterNewPlot(GraphPlotTable, *m, (m->*create)()) : -1;
 }
 
 }  // namespace
@@ -125,24 +111,21 @@ KVX_SIMULATOR_API int PlotManagerCreateHistogram(int plotManager)
 KVX_SIMULATOR_API void PlotManagerClearGraphPlot(int plotManager, int plot)
 {
     GuardedExport([&] {
-        Plot* p = GraphPlotTable.Get(plot);
-        if (!p) return;
-        if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->RemovePlot(p);
-        GraphPlotTable.Release(plot);
+        ClearRegisteredPlot(GraphPlotTable, PlotManagerFromIndex(plotManager), plot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerGraphPlotIndex(int plotManager, int n)
 {
     return GuardedExport(-1, [&]() -> int {
-        return IndexOfNth(GraphPlotTable, PlotManagerFromIndex(plotManager), n);
+        return IndexOfNthPlot(GraphPlotTable, PlotManagerFromIndex(plotManager), n);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerD3DPlotIndex(int plotManager, int n)
 {
     return GuardedExport(-1, [&]() -> int {
-        return IndexOfNth(D3DPlotTable, PlotManagerFromIndex(plotManager), n);
+        return IndexOfNthPlot(D3DPlotTable, PlotManagerFromIndex(plotManager), n);
     });
 }
 

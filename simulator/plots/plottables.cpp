@@ -17,6 +17,31 @@ void ForgetPlotsOf(const PlotManager* manager)
             if (Plot* p = table->Get(i); p && p->GetOwner() == manager) table->Release(i);
 }
 
+int RegisterNewPlot(HandleTable<Plot>& table, PlotManager& manager, Plot* plot)
+{
+    const int index = table.Add(plot);
+    if (index < 0) manager.RemovePlot(plot);
+    return index;
+}
+
+void ClearRegisteredPlot(HandleTable<Plot>& table, PlotManager* manager, int plot)
+{
+    Plot* p = table.Get(plot);
+    if (!p) return;
+    if (manager) manager->RemovePlot(p);
+    table.Release(plot);
+}
+
+int IndexOfNthPlot(const HandleTable<Plot>& table, const PlotManager* manager, int n)
+{
+    if (!manager || n < 0) return -1;
+    for (int i = 0; i < table.Count(); ++i) {
+        Plot* p = table.Get(i);
+        if (p && p->GetOwner() == manager && n-- == 0) return i;
+    }
+    return -1;
+}
+
 KVX_SIMULATOR_API Plot* GetGraphPlot(int plot)
 {
     return GuardedExport(static_cast<Plot*>(nullptr), [&]() -> Plot* {

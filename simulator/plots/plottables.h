@@ -20,6 +20,15 @@ GraphPlot* GraphPlotFromIndex(int plot);
 // handles become ordinary invalid indices when the manager goes.
 void ForgetPlotsOf(const PlotManager* manager);
 
+// The plot-manager exports' work for a holder of the manager (a model):
+// a new plot of the manager registered in the table, its index or -1 (the
+// plot is removed again when the table is full); a plot removed from the
+// manager (when it has one) and its slot emptied; the index of the
+// manager's n-th plot in the table, or -1.
+int RegisterNewPlot(HandleTable<Plot>& table, PlotManager& manager, Plot* plot);
+void ClearRegisteredPlot(HandleTable<Plot>& table, PlotManager* manager, int plot);
+int IndexOfNthPlot(const HandleTable<Plot>& table, const PlotManager* manager, int n);
+
 // Library-internal functions by index.
 KVX_SIMULATOR_API Plot* GetGraphPlot(int plot);
 KVX_SIMULATOR_API Plot* GetD3DPlot(int plot);

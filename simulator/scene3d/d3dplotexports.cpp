@@ -11,21 +11,14 @@ KVX_SIMULATOR_API int PlotManagerCreateD3DPlot(int plotManager)
 {
     return GuardedExport(-1, [&]() -> int {
         PlotManager* m = PlotManagerFromIndex(plotManager);
-        if (!m) return -1;
-        Plot* plot = m->CreateD3DPlot();
-        const int index = D3DPlotTable.Add(plot);
-        if (index < 0) m->RemovePlot(plot);
-        return index;
+        return m ? RegisterNewPlot(D3DPlotTable, *m, m->CreateD3DPlot()) : -1;
     });
 }
 
 KVX_SIMULATOR_API void PlotManagerClearD3DPlot(int plotManager, int plot)
 {
     GuardedExport([&] {
-        Plot* p = D3DPlotTable.Get(plot);
-        if (!p) return;
-        if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->RemovePlot(p);
-        D3DPlotTable.Release(plot);
+        ClearRegisteredPlot(D3DPlotTable, PlotManagerFromIndex(plotManager), plot);
     });
 }
 

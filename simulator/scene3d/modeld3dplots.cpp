@@ -8,6 +8,7 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
 #include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/plottext.h"
 #include "simulator/scene3d/d3dplot.h"
@@ -29,7 +30,8 @@ int Model::CreateD3DPlot()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return -1;
-    const int plot = PlotManagerCreateD3DPlot(plotManager);
+    const int plot =
+        boundPlotManager.Call(-1, [](PlotManager& m) { return RegisterNewPlot(D3DPlotTable, m, m.CreateD3DPlot()); });
     if (plot < 0) return -1;
     D3DPlot* p = D3DPlotFromIndex(plot);
     if (!p) return plot;
@@ -65,7 +67,7 @@ void Model::ClearD3DPlot(int plot)
         std::lock_guard<std::mutex> pending(pendingBoundsMutex);
         if (pendingBoundsPlot == plot) pendingBoundsSet = 0;
     }
-    PlotManagerClearD3DPlot(plotManager, plot);
+    GuardedExport([&] { ClearRegisteredPlot(D3DPlotTable, boundPlotManager.Get(), plot); });
 }
 
 void Model::RegisterD3DPlotWindowHandle(int plot, platform::HWND window)
@@ -139,5 +141,5 @@ int Model::GetNthD3DPlotId(int n)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
-    return PlotManagerD3DPlotIndex(plotManager, n);
+    return IndexOfNthPlot(D3DPlotTable, boundPlotManager.Get(), n);
 }
