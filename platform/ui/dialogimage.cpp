@@ -46,17 +46,39 @@ private:
     draw::DeviceContext& dc_;
 };
 
+// The window drawn into a raster device context; null without a sensible size.
+std::unique_ptr<draw::DeviceContext> Paint(CWnd& window)
+{
+    const Rect r = window.GetWindowRect();
+    if (r.Width() <= 0 || r.Height() <= 0 || r.Width() > 8192 || r.Height() > 8192) return nullptr;
+    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
+    if (!dc || !dc->Raster()) return nullptr;
+    DeviceDrawContext context(*dc);
+    PaintWindow(window, context);
+    return dc;
+}
+
 }  // namespace
 
 bool SaveWindowPng(CWnd& window, const std::string& path)
 {
-    const Rect r = window.GetWindowRect();
-    if (r.Width() <= 0 || r.Height() <= 0 || r.Width() > 8192 || r.Height() > 8192) return false;
-    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
-    if (!dc || !dc->Raster()) return false;
-    DeviceDrawContext context(*dc);
-    PaintWindow(window, context);
-    return dc->Raster()->SavePng(path);
+    const std::unique_ptr<draw::DeviceContext> dc = Paint(window);
+    return dc && dc->Raster()->SavePng(path);
+}
+
+WindowPicture PictureOfWindow(CWnd& window)
+{
+    WindowPicture picture;
+    const std::unique_ptr<draw::DeviceContext> dc = Paint(window);
+    if (!dc) return picture;
+    const draw::RasterImage& raster = *dc->Raster();
+    picture.width = raster.Width();
+    picture.height = raster.Height();
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
+    raster.BeginDirectAccess();
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(draw::FromPixel(raster.Row(y)[x]));
+    return picture;
 }
 
 }  // namespace ui

@@ -1,10 +1,12 @@
 #pragma once
 // Pictures of dialogs for people: a window and its children drawn as boxes
 // and texts (PaintWindow) through the drawing layer into a PNG file, so
-// that one can look at a dialog a test drove.
+// that one can look at a dialog a test drove, or into pixels to check.
 
 #include <string>
+#include <vector>
 
+#include "platform/ui/drawcontext.h"
 #include "platform/ui/export.h"
 
 namespace ui {
@@ -13,5 +15,18 @@ class CWnd;
 
 // False when the window has no size or the file cannot be written.
 KVX_UI_API bool SaveWindowPng(CWnd& window, const std::string& path);
+
+// The same picture as pixels (title bar included); empty when the window
+// has no size.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;  // row after row
+    COLORREF Pixel(int x, int y) const
+    {
+        return x >= 0 && x < width && y >= 0 && y < height ? pixels[static_cast<std::size_t>(y) * width + x] : CLR_NONE;
+    }
+};
+KVX_UI_API WindowPicture PictureOfWindow(CWnd& window);
 
 }  // namespace ui

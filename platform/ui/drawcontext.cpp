@@ -5,6 +5,9 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/listctrl.h"
+#include "platform/ui/listpaint.h"
+#include "platform/ui/palette.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/wnd.h"
 
@@ -27,10 +30,7 @@ std::string Box(const Rect& r)
            std::to_string(r.bottom);
 }
 
-constexpr COLORREF kFace = RGB(240, 240, 240);
-constexpr COLORREF kFrame = RGB(128, 128, 128);
-constexpr COLORREF kText = RGB(0, 0, 0);
-constexpr COLORREF kGrayText = RGB(109, 109, 109);
+using namespace palette;
 constexpr COLORREF kTitle = RGB(0, 0, 128);
 constexpr COLORREF kTitleText = RGB(255, 255, 255);
 constexpr int kTabWidth = 90;
@@ -97,6 +97,10 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
             dc.TextOut(t.left + 3, t.top + 2, tab->GetItemText(i), text);
         }
         dc.FrameRect({rect.left, rect.top + kTabHeight, rect.right, rect.bottom}, kFrame);
+    } else if (auto* list = dynamic_cast<CListCtrl*>(&window)) {
+        PaintListView(*list, dc, rect);
+    } else if (auto* box = dynamic_cast<CListBox*>(&window)) {
+        PaintListBox(*box, dc, rect);
     } else if (combo) {
         // A closed combo box: its height in a template includes the list.
         const Rect closed{rect.left, rect.top, rect.right, std::min(rect.bottom, rect.top + kClosedComboHeight)};
@@ -129,6 +133,23 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
 }
 
 }  // namespace
+
+void DrawContext::DrawPixels(const Rect& rect, const std::vector<COLORREF>& pixels)
+{
+    const int width = rect.Width(), height = rect.Height();
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) return;
+    // Runs of one colour along each row.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width;) {
+            const COLORREF colour = pixels[static_cast<std::size_t>(y) * width + x];
+            int end = x + 1;
+            while (end < width && pixels[static_cast<std::size_t>(y) * width + end] == colour) ++end;
+            if (colour != CLR_NONE) FillRect({rect.left + x, rect.top + y, rect.left + end, rect.top + y + 1}, colour);
+            x = end;
+        }
+}
+
+void RecordingDC::DrawPixels(const Rect& rect, const std::vector<COLORREF>&) { calls_.push_back("pixels " + Box(rect)); }
 
 void RecordingDC::FillRect(const Rect& rect, COLORREF colour) { calls_.push_back("fill " + Box(rect) + " " + Colour(colour)); }
 void RecordingDC::FrameRect(const Rect& rect, COLORREF colour) { calls_.push_back("frame " + Box(rect) + " " + Colour(colour)); }

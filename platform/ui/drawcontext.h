@@ -23,6 +23,8 @@ constexpr COLORREF RGB(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
+// A pixel that is not drawn (transparent).
+inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 
 class KVX_UI_API DrawContext {
 public:
@@ -31,19 +33,24 @@ public:
     virtual void FrameRect(const Rect& rect, COLORREF colour) = 0;
     virtual void Line(Point from, Point to, COLORREF colour) = 0;
     virtual void TextOut(int x, int y, const std::string& text, COLORREF colour) = 0;
+    // A picture filling the rectangle, row after row; CLR_NONE pixels are
+    // left as they are. By default drawn as runs of filled rectangles.
+    virtual void DrawPixels(const Rect& rect, const std::vector<COLORREF>& pixels);
     // The drawing layer's context behind this one, for owner-drawn controls
     // that draw more than boxes and texts (a plot preview); null when none.
     virtual draw::DeviceContext* Device() { return nullptr; }
 };
 
 // Keeps every call as one line, e.g. "fill 0 0 10 10 #ff0000" (colours as
-// #rrggbb), "frame ...", "line x1 y1 x2 y2 #...", "text x y #... text".
+// #rrggbb), "frame ...", "line x1 y1 x2 y2 #...", "text x y #... text",
+// "pixels l t r b".
 class KVX_UI_API RecordingDC : public DrawContext {
 public:
     void FillRect(const Rect& rect, COLORREF colour) override;
     void FrameRect(const Rect& rect, COLORREF colour) override;
     void Line(Point from, Point to, COLORREF colour) override;
     void TextOut(int x, int y, const std::string& text, COLORREF colour) override;
+    void DrawPixels(const Rect& rect, const std::vector<COLORREF>& pixels) override;
     const std::vector<std::string>& Calls() const { return calls_; }
     void Clear() { calls_.clear(); }
 

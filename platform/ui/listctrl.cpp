@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ui/imagelist.h"
+
 namespace ui {
 
 namespace {
@@ -133,6 +135,21 @@ std::uintptr_t CListCtrl::GetItemData(int row) const
 }
 
 int CListCtrl::GetItemImage(int row) const { return row >= 0 && row < GetItemCount() ? rows_[row].image : -1; }
+
+CImageList* CListCtrl::SetImageList(CImageList* list, int kind)
+{
+    if (kind < LVSIL_NORMAL || kind > LVSIL_STATE) return nullptr;
+    CImageList* before = GetImageList(kind);
+    imageLists_[kind] = list ? ImageListRef{list, list->Lifetime()} : ImageListRef{};
+    return before;
+}
+
+CImageList* CListCtrl::GetImageList(int kind) const
+{
+    if (kind < LVSIL_NORMAL || kind > LVSIL_STATE) return nullptr;
+    const ImageListRef& ref = imageLists_[kind];
+    return ref.alive.expired() ? nullptr : ref.list;
+}
 
 void CListCtrl::ChangeState(int row, unsigned state, unsigned mask)
 {

@@ -1,11 +1,12 @@
 #pragma once
-// The list view in report mode: columns, rows with sub-item texts, images,
-// item data and states (selected, focused, check box), find, hit tests on a
-// fixed layout (header 20 pixels, rows 17), sorting, and the clicks of a
-// person.
+// The list view in report mode: columns, rows with sub-item texts, images
+// from image lists, item data and states (selected, focused, check box),
+// find, hit tests on a fixed layout (header 20 pixels, rows 17), sorting,
+// and the clicks of a person.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ enum : unsigned {
 enum : unsigned { LVNI_ALL = 0x0, LVNI_FOCUSED = 0x1, LVNI_SELECTED = 0x2 };
 enum : unsigned { LVIF_STATE = 0x8 };
 enum : int { LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2 };
+enum : int { LVSIL_NORMAL = 0, LVSIL_SMALL = 1, LVSIL_STATE = 2 };
 enum : int { LVSCW_AUTOSIZE = -1, LVSCW_AUTOSIZE_USEHEADER = -2 };
 enum : unsigned {
     LVHT_NOWHERE = 0x1,
@@ -53,6 +55,8 @@ struct LVHITTESTINFO {
     int iSubItem = 0;
 };
 
+class CImageList;
+
 class KVX_UI_API CListCtrl : public CWnd {
 public:
     static constexpr int kHeaderHeight = 20;
@@ -81,6 +85,12 @@ public:
     bool SetItemData(int row, std::uintptr_t data);
     std::uintptr_t GetItemData(int row) const;
     int GetItemImage(int row) const;
+    // Refers to an image list (null: none) for a kind of images (report
+    // rows show LVSIL_SMALL); the owner keeps the list. The list referred
+    // to before, or null, also for an unknown kind (nothing changes then).
+    CImageList* SetImageList(CImageList* list, int kind);
+    // Null once the list is gone.
+    CImageList* GetImageList(int kind) const;
     // Sends LVN_ITEMCHANGED when the state changes; row -1: every row.
     bool SetItemState(int row, unsigned state, unsigned mask);
     unsigned GetItemState(int row, unsigned mask) const;
@@ -124,6 +134,11 @@ private:
     bool Activate(int row, int subItem, int code);
     void ChangeState(int row, unsigned state, unsigned mask);
 
+    struct ImageListRef {
+        CImageList* list = nullptr;
+        std::weak_ptr<const void> alive;
+    };
+    ImageListRef imageLists_[LVSIL_STATE + 1];
     std::vector<Column> columns_;
     std::vector<Row> rows_;
     std::uint32_t extended_ = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/simulationlock.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/listctrl.h"
@@ -167,6 +168,9 @@ bool CFreqResponseDialog::OnInitDialog()
     ModifyStyleEx(0, ui::WS_EX_TOPMOST);
     Control<ui::CListCtrl>(kInputsId)->InsertColumn(0, "Input Probes", ui::LVCFMT_LEFT, 200);
     Control<ui::CListCtrl>(kOutputsId)->InsertColumn(0, "Output Probes", ui::LVCFMT_LEFT, 200);
+    // Image 0 marks inputs, image 1 outputs.
+    if (!probeImages_.IsCreated()) probeImages_.Create(ui::IDB_PROBES, 16, ui::RGB(255, 255, 255));
+    for (int id : {kInputsId, kOutputsId}) Control<ui::CListCtrl>(id)->SetImageList(&probeImages_, ui::LVSIL_SMALL);
     FillProbes(0, 0);
     auto* responses = Control<ui::CListBox>(kResponsesId);
     for (const auto& record : working_) responses->AddString(ResponseLine(*record));

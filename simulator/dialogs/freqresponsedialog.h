@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "simulator/export.h"
 
 class LinearizationInfo;
@@ -73,6 +74,7 @@ private:
     std::string SelectedProbe(int listId) const;
 
     int model_;
+    ui::CImageList probeImages_;  // shown by both probe lists
     std::vector<std::unique_ptr<LinearizationInfo>> working_;
     int current_ = -1;  // the record the shown settings belong to
     int typeRadio_ = 0, timeRadio_ = 0, outputRadio_ = 0, unitRadio_ = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
@@ -112,6 +113,15 @@ TEST_F(FreqResponseDialogTest, EditsReachTheRecordsOnlyOnOkAfterTheRangeIsValid)
         EXPECT_EQ(d.Checked(D::kNumericId), 1);
         EXPECT_EQ(d.Text(D::kAbsToleranceId), "1e-08");
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/freqresponse_dialog.png"));
+        // Both probe lists show the probe glyphs; the rows pick theirs.
+        for (int id : {D::kInputsId, D::kOutputsId}) {
+            const auto* list = dynamic_cast<ui::CListCtrl*>(d.Dialog().GetDlgItem(id));
+            ASSERT_NE(list, nullptr);
+            const ui::CImageList* images = list->GetImageList(ui::LVSIL_SMALL);
+            ASSERT_NE(images, nullptr);
+            EXPECT_EQ(images->GetImageCount(), 2);
+            EXPECT_EQ(list->GetItemImage(0), id == D::kInputsId ? 0 : 1);
+        }
         ASSERT_TRUE(d.Click(ui::IDOK));
     });
     D dialog(model);

@@ -1,0 +1,65 @@
+#include "platform/ui/bitmaps.h"
+
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace ui {
+
+namespace {
+
+// Rows of the probe glyphs side by side, one character a pixel:
+// '.' white, 'k' box outline, 'f' box face, 'i' the input arrow, 'o' the
+// output arrow.
+const char* const kProbeRows[] = {
+    "................................",
+    "................................",
+    ".....kkkkkkkkkk..kkkkkkkkkk.....",
+    ".....kffffffffk..kffffffffk.....",
+    ".....kffiiffffk..kffffffffkoo...",
+    ".....kfffiifffk..kffffffffk.oo..",
+    ".....kffffiiffk..kffffffffk..oo.",
+    ".iiiiiiiiiiiifk..kffoooooooooooo",
+    ".iiiiiiiiiiiifk..kffoooooooooooo",
+    ".....kffffiiffk..kffffffffk..oo.",
+    ".....kfffiifffk..kffffffffk.oo..",
+    ".....kffiiffffk..kffffffffkoo...",
+    ".....kffffffffk..kffffffffk.....",
+    ".....kkkkkkkkkk..kkkkkkkkkk.....",
+    "................................",
+    "................................",
+};
+
+COLORREF Colour(char c)
+{
+    switch (c) {
+    case 'k': return RGB(0, 0, 128);
+    case 'f': return RGB(224, 232, 255);
+    case 'i': return RGB(0, 128, 0);
+    case 'o': return RGB(192, 0, 0);
+    default: return RGB(255, 255, 255);
+    }
+}
+
+BitmapResource FromRows(const char* const* rows, int count)
+{
+    BitmapResource bitmap;
+    bitmap.width = static_cast<int>(std::string(rows[0]).size());
+    bitmap.height = count;
+    for (int y = 0; y < count; ++y)
+        for (int x = 0; x < bitmap.width; ++x) bitmap.pixels.push_back(Colour(rows[y][x]));
+    return bitmap;
+}
+
+}  // namespace
+
+const BitmapResource* FindBitmapResource(int id)
+{
+    static const std::map<int, BitmapResource> bitmaps = {
+        {IDB_PROBES, FromRows(kProbeRows, static_cast<int>(std::size(kProbeRows)))},
+    };
+    const auto found = bitmaps.find(id);
+    return found == bitmaps.end() ? nullptr : &found->second;
+}
+
+}  // namespace ui
