@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/messagebox.h"
+#include "platform/ui/uidefs.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/sampledialog.h"
 #include "simulator/export.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/guardedexport.h"
@@ -173,6 +175,19 @@ KVX_SIMULATOR_API int LinearSystemSetSampleTime(int model, double h)
         m.SetSampleTime(h);
         LinearSystem* s = m.GetSelectedLinearSystem();
         return s ? s->SetSampleTime(h, c2dBilinear) : 0;
+    });
+}
+
+KVX_SIMULATOR_API int LinearSystemContinuous2Discrete(int model)
+{
+    return WithModel(model, 0, [](LinearSystemModel& m) {
+        CSampleDialog dialog;
+        dialog.sampleTime = m.GetProposedSampleTime();
+        dialog.SetTransformMethod(m.GetTransformMethod());
+        if (dialog.DoModal() != ui::IDOK) return 0;
+        const int result = m.SetAllSampleTimes(dialog.sampleTime, dialog.GetTransformMethod());
+        m.Recalculate(1);
+        return result;
     });
 }
 

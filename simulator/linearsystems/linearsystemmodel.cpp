@@ -10,6 +10,7 @@
 #include "simulator/dialogs/zerospoleseditor.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/simulatorexports.h"
 
 namespace {
 
@@ -76,6 +77,12 @@ LinearSystemModel::~LinearSystemModel()
     if (listenedManager) listenedManager->RemovePlotRemovalListeners(this);
     listenedManager = nullptr;
     for (auto& s : slots) s.reset();
+    // The simulator this model made goes with it (unless it was cleared
+    // already, when its handle may name another one by now).
+    if (ownSimulator >= 0 && GetBoundSimulator() && GetBoundSimulator() == SimulatorFromIndex(ownSimulator)) {
+        ForgetSimulator();
+        ClearSimulator(ownSimulator);
+    }
 }
 
 // ---- Creation and selection ----
@@ -358,6 +365,7 @@ int LinearSystemModel::CalculateLoopFunctions()
 
 void LinearSystemModel::Recalculate(int full)
 {
+    EnsureSimulator();
     ListenToPlotRemovals();
     // The analysis data replace the newest run; older runs (frequency data
     // read from files) stay beside them.

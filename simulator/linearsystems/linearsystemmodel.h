@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "include/matrix.h"
 #include "platform/windows.h"
 #include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/linearsystems/linearsubsystem.h"
@@ -117,6 +118,23 @@ public:
     // Asks the complementary sensitivity (slot 6); 0 without it.
     int CalculateMinimumBSplineWidth(double* width, std::string& report);
 
+    // ---- Step response (in this model's own simulator) ----
+    // The sub-system's state space as this model's variables and
+    // instructions, integrated with method 0 BDF, 1 Vode Adams,
+    // 2 Runge-Kutta-Fehlberg or 3 Runge-Kutta 8 (a discrete system as one
+    // discrete system); the time variable is "<name> time", the output
+    // "<name> y". 0 for no sub-system, another method or a failed
+    // allocation. Replaces the model's variables and instruction lists.
+    int BuildStepResponseSimulation(LinearSubSystem* sub, int method);
+    // Runs the built simulation from 0 to the finish on the calling thread
+    // (no drawing during the run); 1 when it reached the finish without an
+    // error or a stop request.
+    int RunStepResponseSimulation(double finish);
+    // The step-response matrices of the last build.
+    enum StepMatrix { kU, kY, kA, kB, kC, kD, kK, kL, kM, kN, kX, kXdot, kX0, kStepMatrices };
+    const CMatrix* GetStepMatrix(StepMatrix which) const { return stepMatrices[which].get(); }
+    int GetStepDiscreteSystem() const { return stepDiscreteSystem; }
+
     // ---- Plots (indices of the plot table; only this model's plots) ----
     void SetStepResponsePlot(int plot);
     void SetBodePlot(int plot);
@@ -181,6 +199,8 @@ private:
     // Runs the lock and selection checks of opening an editor, then
     // open() with read-only; 1 when it opened one.
     int OpenEditor(const std::function<bool(bool readOnly)>& open);
+    // The model's simulator, created when it has none; 0 when refused.
+    int EnsureSimulator();
 
     std::array<std::unique_ptr<LinearSubSystem>, kSlots> slots;
     int selected = kNoSelection;
@@ -190,6 +210,11 @@ private:
     std::unique_ptr<CABCDEditorDialog> abcdEditor;
     std::unique_ptr<CTransferFunctionEditorDialog> transferEditor;
     std::unique_ptr<CZerosPolesEditorDialog> zerosPolesEditor;
+    // Step response: the instructions' operands, the discrete system, and
+    // the simulator this model made (-1: none).
+    std::array<std::unique_ptr<CMatrix>, kStepMatrices> stepMatrices;
+    int stepDiscreteSystem = -1;
+    int ownSimulator = -1;
 };
 
 // The model of that handle when it is a linear-system model.

@@ -1,12 +1,13 @@
 // The step response of a linear sub-system into its step-response plot:
 // the horizon from the system's time scales (or a manual time axis), the
-// simulation, the recorded time and output, and the steady state.
+// simulation in the model's own simulator (which records the time and
+// output that the plot shows), and the steady state.
 #include <cstdio>
 
 #include "platform/messagebox.h"
 #include "simulator/linearsystems/linearsubsystem.h"
 #include "simulator/linearsystems/stephorizon.h"
-#include "simulator/linearsystems/stepresponse.h"
+#include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/stepresponseplot.h"
 
@@ -40,11 +41,15 @@ void LinearSubSystem::CalculateStepResponse()
         in.manualMaximum = x->GetMaximum();
     }
     const double finish = linearsystems::StepResponseHorizon(in, KeepLongRun);
-    if (system->GetOrder(0) < 0) return;  // nothing to simulate: no steady state either
-    linearsystems::StepResponse run;
-    if (linearsystems::SimulateStepResponse(*system, finish, run)) {
-        Load(plot, "time", run.time);
-        Load(plot, "y", run.output);
+    // The simulation is the model's: a sub-system on its own has none.
+    if (!owner) return;
+    for (int method = 0; method < 4; ++method) {
+        // A failed build leaves the plot's steady state as it was.
+        if (!owner->BuildStepResponseSimulation(this, method)) return;
+        // An earlier attempt's samples are not part of this one.
+        Load(plot, "time", {});
+        Load(plot, "y", {});
+        if (owner->RunStepResponseSimulation(finish)) break;
     }
     if (stepResponsePlot)
         stepResponsePlot->SetSteadyState(system->GetSteadyStateGain(), system->GetSteadyStateInfinity(),

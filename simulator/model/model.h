@@ -308,6 +308,7 @@ public:
 private:
     friend class OldModelReader;
     friend class ModelExternalLink;  // runs the model to a time for an outside master
+    friend class LinearSystemModel;  // builds and runs its step response in its own simulator
 
     // Run-loop members (model thread, lock held).
     int CheckPreInitialize();

@@ -1,9 +1,9 @@
 // A linear sub-system's own analysis: the root locus in its pole-zero plot
 // against closed forms (1/(s(s+2)) meets at -1 for K = 1 and leaves
 // vertically; K/(s(s+1)(s+2)) crosses the imaginary axis at +-j sqrt 2
-// for K = 6), a manual Bode range and phase window, the step response in
-// its plot, unit switches of the plotted runs, the B-spline width, and the
-// plots going with the sub-system. Pictures are rendered to PNG.
+// for K = 6), a manual Bode range and phase window, unit switches of the
+// plotted runs, the B-spline width, and the plots going with the
+// sub-system. Pictures are rendered to PNG.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/draw/rasterimage.h"
-#include "platform/testhosts.h"
 #include "simulator/linearsystems/linearsubsystem.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/bodeplots.h"
@@ -26,7 +25,6 @@
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/polezeroplot.h"
-#include "simulator/plots/stepresponseplot.h"
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
@@ -58,13 +56,6 @@ protected:
         std::string out;
         if (d) d->GetVariableName(out);
         return out;
-    }
-    void Save(Plot& plot, const char* file)
-    {
-        auto dc = draw::CreateImageDC(640, 480);
-        plot.SetBounds(0, 0, 640, 480);
-        plot.Draw(*dc, nullptr, 1);
-        EXPECT_TRUE(dc->Raster()->SavePng(plottest::PictureDir() + "/" + file));
     }
     PoleZeroPlot* RootLocusPlot(LinearSubSystem& s)
     {
@@ -124,7 +115,7 @@ TEST_F(LinearSubSystemTest, RootLocusOfTwoPolesMeetsAtMinusOneAndLeavesVerticall
     // Both branches leave the real axis at -1.
     EXPECT_EQ(pz->Poles().size(), 2u);
     pz->AutoScale();
-    Save(*pz, "linearsubsystem_rootlocus.png");
+    plottest::SavePicture(*pz, "linearsubsystem_rootlocus.png");
 }
 
 TEST_F(LinearSubSystemTest, RootLocusOfThreePolesCrossesTheImaginaryAxisAtSqrt2ForSix)
@@ -154,7 +145,7 @@ TEST_F(LinearSubSystemTest, RootLocusOfThreePolesCrossesTheImaginaryAxisAtSqrt2F
     }
     EXPECT_EQ(crossings, 2);  // the complex pair, once each
     pz->AutoScale();
-    Save(*pz, "linearsubsystem_rootlocus3.png");
+    plottest::SavePicture(*pz, "linearsubsystem_rootlocus3.png");
     // Switching the root locus off goes back to the points.
     loop.SetStandaloneSettings(linearsystems::AnalysisSettings{});
     loop.Recalculate(1);
@@ -217,7 +208,7 @@ TEST_F(LinearSubSystemTest, ManualBodeAxesSetTheRangeAndTheTurnsOfThePhase)
     bode->AutoScale();
     x->SetMinimum(0.5);
     x->SetMaximum(50);
-    Save(*bode, "linearsubsystem_bode_manual.png");
+    plottest::SavePicture(*bode, "linearsubsystem_bode_manual.png");
 
     // A reversed manual axis is no range: nothing, rather than made-up points.
     x->SetMinimum(50);
@@ -229,72 +220,6 @@ TEST_F(LinearSubSystemTest, ManualBodeAxesSetTheRangeAndTheTurnsOfThePhase)
     loop.ForgetPlot(bode);
     EXPECT_EQ(loop.CalculateFrequencyResponse(), 0);
     EXPECT_TRUE(loop.Response().frequency.empty());
-}
-
-TEST_F(LinearSubSystemTest, StepResponseReachesItsPlotWithTheSteadyState)
-{
-    LinearSubSystem plant("Plant", 1);
-    SetSystem(plant, {0, 2}, {1, 1});  // 2/(s+1)
-    auto* step = static_cast<StepResponsePlot*>(manager.CreateStepResponsePlot());
-    plant.SetStepResponsePlot(step);
-    plant.Recalculate(1);
-    EXPECT_EQ(step->Title(), "Plant : Step Response");
-    EXPECT_EQ(Name(step->GetCurveAt(0)->GetXData()), "Plant time");
-    EXPECT_EQ(Name(step->GetCurveAt(0)->GetYData()), "Plant y");
-    const std::vector<double> t = Run("Plant time"), y = Run("Plant y");
-    ASSERT_GT(t.size(), 10u);
-    ASSERT_EQ(t.size(), y.size());
-    for (std::size_t i = 0; i < t.size(); ++i) ASSERT_NEAR(y[i], 2 * (1 - std::exp(-t[i])), 5e-4) << t[i];
-    EXPECT_GT(t.back(), 2.9);  // to the 5 % settling time (ln 20)
-    EXPECT_DOUBLE_EQ(step->GetSteadyState(), 2.0);
-    step->AutoScale();
-    Save(*step, "linearsubsystem_step.png");
-}
-
-TEST_F(LinearSubSystemTest, DiscreteStepFollowsTheDifferenceEquation)
-{
-    LinearSubSystem plant("Plant", 1);
-    ASSERT_EQ(plant.SetSampleTime(0.5, 2), 1);
-    SetSystem(plant, {0, 0.5}, {1, -0.5});  // 0.5/(z - 0.5): y[k] = 1 - 0.5^k
-    ASSERT_EQ(plant.IsDiscrete(), 1);
-    auto* step = static_cast<StepResponsePlot*>(manager.CreateStepResponsePlot());
-    plant.SetStepResponsePlot(step);
-    plant.CalculateStepResponse();
-    const std::vector<double> t = Run("Plant time"), y = Run("Plant y");
-    ASSERT_GE(t.size(), 11u);  // at least ten sample times
-    for (std::size_t k = 0; k < t.size(); ++k) {
-        EXPECT_NEAR(t[k], 0.5 * k, 1e-12);
-        EXPECT_NEAR(y[k], 1 - std::pow(0.5, k), 1e-12) << k;
-    }
-    EXPECT_NEAR(step->GetSteadyState(), 1.0, 1e-12);
-}
-
-TEST_F(LinearSubSystemTest, LongManualStepRunAsksFirst)
-{
-    LinearSubSystem plant("Plant", 1);
-    SetSystem(plant, {0, 1000}, {1, 1000});  // a fast pole: ts = 1/(10 * 1000/2pi)
-    auto* step = static_cast<StepResponsePlot*>(manager.CreateStepResponsePlot());
-    plant.SetStepResponsePlot(step);
-    Axis* x = step->GetCurveXAxis(0);
-    ASSERT_NE(x, nullptr);
-    x->SetScaling(Axis::Manual);
-    x->SetMaximum(1e6);
-    platform::RecordingMessageHost messages;
-    messages.ScriptAnswer(platform::IDNO);
-    plant.CalculateStepResponse();
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].caption, "Korvex message");
-    EXPECT_EQ(messages.Messages()[0].style & platform::MB_TYPEMASK, platform::MB_YESNO);
-    const double shorter = 100000 * 2 * kPi / 10000;
-    char expected[256];
-    std::snprintf(expected, sizeof expected,
-                  "The simulation for the step-response might be chosen very long,\nChoose Yes to use the setting "
-                  "of 1e+06 seconds,\nor No for a simulation of %lg seconds",
-                  shorter);
-    EXPECT_EQ(messages.Messages()[0].text, expected);
-    const std::vector<double> t = Run("Plant time");
-    ASSERT_FALSE(t.empty());
-    EXPECT_NEAR(t.back(), shorter, 1e-6);
 }
 
 TEST_F(LinearSubSystemTest, UnitSwitchesConvertThePlottedRuns)

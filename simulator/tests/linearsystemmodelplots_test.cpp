@@ -259,10 +259,7 @@ void Save(int plot, const char* name)
 {
     Plot* p = GraphPlotTable.Get(plot);
     ASSERT_NE(p, nullptr);
-    auto dc = draw::CreateImageDC(640, 480);
-    p->SetBounds(0, 0, 640, 480);
-    p->Draw(*dc, nullptr, 1);
-    EXPECT_TRUE(dc->Raster()->SavePng(plottest::PictureDir() + "/" + name));
+    plottest::SavePicture(*p, name);
 }
 
 // A lead compensator 4 (s + 1)/(s + 5) on the plant 1/(s (s + 2)): the

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/dc.h"
 #include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
 #include "simulator/plots/axis.h"
+#include "simulator/plots/plot.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/variabledata.h"
 
@@ -26,6 +28,15 @@ inline std::string PictureDir()
     auto dir = (ec ? std::filesystem::temp_directory_path() : exe.parent_path().parent_path()) / "pictures";
     std::filesystem::create_directories(dir, ec);
     return dir.string();
+}
+
+// Draws the plot at 640 x 480 into PictureDir()/file.
+inline void SavePicture(Plot& plot, const std::string& file)
+{
+    auto dc = draw::CreateImageDC(640, 480);
+    plot.SetBounds(0, 0, 640, 480);
+    plot.Draw(*dc, nullptr, 1);
+    EXPECT_TRUE(dc->Raster()->SavePng(PictureDir() + "/" + file));
 }
 
 // Records one run of (x, y) pairs into the manager's variables.
