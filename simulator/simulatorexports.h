@@ -58,6 +58,9 @@ KVX_SIMULATOR_API double GetLastStepSize(int sim);
 KVX_SIMULATOR_API void ClearIntegrationMethod(int method);
 KVX_SIMULATOR_API void ClearIntegrationMethodsWithSimulator(int sim);
 KVX_SIMULATOR_API void ClearAllIntegrationMethods();
+// A method of the kind with that experiment name (MethodFactory), as its
+// kind's Create export makes it; -1 for an unknown name or simulator.
+KVX_SIMULATOR_API int CreateIntegrationMethodByName(int sim, const char* experimentName);
 
 // Instruction lists; the second names (AddMatrix...) are the same functions.
 #define KVX_DECLARE_ADD_INSTRUCTION(name) \

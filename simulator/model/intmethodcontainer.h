@@ -48,6 +48,8 @@ public:
     Method* concrete;  // the same object as method, as its own class
 
     explicit MethodContainerOf(Simulator* simulator) : concrete(new Method(simulator)) { method = concrete; }
+    // Takes over a method made elsewhere (the method factory).
+    explicit MethodContainerOf(Method* made) : concrete(made) { method = concrete; }
     ~MethodContainerOf() override
     {
         delete concrete;

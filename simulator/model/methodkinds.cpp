@@ -1,5 +1,7 @@
 #include "simulator/model/methodkinds.h"
 
+#include <typeinfo>
+
 #include "kernel/methods/integrationmethod.h"
 
 Simulator* IntMethodContainer::GetSimulator() const { return method ? method->GetSimulator() : nullptr; }
@@ -110,3 +112,32 @@ void ApplyToMethod(CVodeAdamsPage& page, VodeAdams& method)
 void FillPage(GeneralizedAdamsMoulton&, CGenAdamsMoultonPage&) {}
 
 void ApplyToMethod(CGenAdamsMoultonPage&, GeneralizedAdamsMoulton&) {}
+
+namespace {
+
+// A container of the first kind whose class is exactly the made method's.
+template <typename... Containers>
+IntMethodContainer* ContainAsOneOf(std::unique_ptr<IntegrationMethod>& made)
+{
+    IntMethodContainer* container = nullptr;
+    const std::type_info& type = typeid(*made);
+    auto tryKind = [&]<typename Container>() {
+        using Method = typename Container::MethodType;
+        if (container || type != typeid(Method)) return;
+        container = new Container(static_cast<Method*>(made.get()));
+        made.release();
+    };
+    (tryKind.template operator()<Containers>(), ...);
+    return container;
+}
+
+}  // namespace
+
+IntMethodContainer* ContainMethod(std::unique_ptr<IntegrationMethod> made)
+{
+    if (!made) return nullptr;
+    return ContainAsOneOf<EulerMethodContainer, AdamsBashforth2Container, RungeKutta2Container, RungeKutta4Container,
+                          RungeKutta8Container, RungeKuttaFehlbergContainer, GenAdamsMoultonContainer,
+                          BackwardEulerContainer, VodeAdamsMethodContainer, BDFMethodContainer,
+                          MeBDFiMethodContainer>(made);
+}

@@ -2,6 +2,8 @@
 // The containers of the integration-method kinds and the copy rules between
 // each method and its page.
 
+#include <memory>
+
 #include "kernel/methods/adamsbashforth2.h"
 #include "kernel/methods/backwardeuler.h"
 #include "kernel/methods/bdfmethod.h"
@@ -59,3 +61,7 @@ using BackwardEulerContainer = MethodContainerOf<BackwardEuler, CBackwardEulerPa
 using VodeAdamsMethodContainer = MethodContainerOf<VodeAdams, CVodeAdamsPage>;
 using BDFMethodContainer = MethodContainerOf<BDFMethod, CBDFMethodPage>;
 using MeBDFiMethodContainer = MethodContainerOf<MeBDFiMethod, CMeBDFiMethodPage>;
+
+// The container of the made method's kind, owning it; null (the method
+// deleted) for a null method or a class without a container.
+IntMethodContainer* ContainMethod(std::unique_ptr<IntegrationMethod> made);

@@ -764,6 +764,7 @@ void Model::ClearModelData(int keepBindings)
         sel->clear();
     }
     name.clear();
+    description = ModelDescription();
     breakPoints->Clear();
     unitProxies->Clear();
     playbackClock.reset();

@@ -20,6 +20,8 @@
 #include "simulator/model/boundobject.h"
 #include "simulator/model/nonfinitescan.h"
 #include "simulator/model/runrecorder.h"
+#include "simulator/model/modeldescription.h"
+#include "simulator/model/runend.h"
 #include "simulator/model/variable.h"
 
 class AnimationPlaybackClock;
@@ -103,6 +105,10 @@ public:
     void ForgetPlotManager() { boundPlotManager.Forget(); }
     DataFileManager* GetDataFiles() { return dataFiles.get(); }
     RunState GetRunState() const { return static_cast<RunState>(runState.load()); }
+    // How the last run ended (set before its completion is reported).
+    RunEnd GetRunEnd() const { return static_cast<RunEnd>(runEnd.load()); }
+    // What the last loaded model file declares (a copy, under the lock).
+    ModelDescription GetDescription();
     CMultipleRun* GetMultipleRun() const { return multipleRun.get(); }
     void SetValuesChangedWindow(platform::HWND window) { valuesChangedWindow = window; }
 
@@ -326,6 +332,8 @@ private:
     // The cells CheckBreakPoints tests after every step, gathered.
     NonFiniteScan RunCheckedCells() const;
     void EndRun();
+    // Sets runEnd from runFailed, the run state and the engine (EndRun).
+    void JudgeRunEnd();
     void AddElapsedTime();
     // A run that could not begin: ends it as finished and leaves the model idle.
     void AbandonRunStart();
@@ -401,6 +409,11 @@ private:
 
     platform::SingleLock lock_;  // the model thread's hold on the global lock
     std::atomic<int> runState{RunIdle};
+    std::atomic<int> runEnd{RunEndNone};
+    // An error the engine does not know about ends this run (the start
+    // failed, a value became infinite or NaN); cleared by JudgeRunEnd.
+    int runFailed = 0;
+    ModelDescription description;
     std::atomic<int> multipleRunBusy{0};
     int refreshPlotsAtRunEdges = 1;
     unsigned runStartTick = 0;

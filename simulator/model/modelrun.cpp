@@ -80,6 +80,7 @@ bool Model::FinishedBeforeStart(platform::SingleLock& lock)
 {
     if (!explicitEnd || CheckPreInitialize()) return false;
     runState = RunFinished;
+    runEnd = RunEndFailed;
     lock.Unlock();
     ReportCompletion(0);
     ClearCompletionTarget();
@@ -556,12 +557,16 @@ int Model::CheckBreakPoints(const NonFiniteScan* cells)
     // the lists do; they only name the variables.
     if (!cells || cells->Any())
         for (ListId id : kRunCheckedLists) found |= CheckForNan(lists[id]);
-    if (found) return 1;
+    if (found) {
+        runFailed = 1;
+        return 1;
+    }
     return breakPoints->Check();
 }
 
 void Model::EndRun()
 {
+    JudgeRunEnd();
     for (RunRecorder* recorder : recorders) GuardedExport([recorder] { recorder->EndRun(); });
     if (pointsSinceRedraw > 0 && !bruteForce) DrawNewPoints();
     if (refreshPlotsAtRunEdges) RefreshPlots();
@@ -597,6 +602,7 @@ void Model::EndRun()
 
 void Model::AbandonRunStart()
 {
+    runFailed = 1;
     AddElapsedTime();
     runState = RunFinished;
     EndRun();

@@ -458,6 +458,12 @@ int OldModelReader::Load()
     for (const Entry& e : depRates) declareInitial(e);
     declareAll(Model::AlgLoopIn, 'A', algLoop);
     for (const Entry& e : algLoop) declareInitial(e);
+    model.description.modelName = model.name;
+    const std::pair<char, const std::vector<Entry>*> described[] = {
+        {'P', &params}, {'I', &inconds},   {'V', &variables}, {'s', &states},
+        {'R', &rates},  {'S', &depStates}, {'r', &depRates},  {'A', &algLoop}};
+    for (const auto& [kind, entries] : described)
+        for (const Entry& e : *entries) model.description.Declare(kind, e.type, e.names);
 
     if (Section("#DUnnamed")) {
         if (!ReadEntries("Error in Unnamed Variables section", true, false, unnamed, false)) return 0;

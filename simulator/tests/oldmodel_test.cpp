@@ -15,33 +15,16 @@
 #include "kernel/instruction.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
+#include "modelfiletest.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulatortest.h"
 
 namespace {
 
-class ModelFileTest : public simtest::EulerModelTest {
+class ModelFileTest : public simtest::ModelFileTest {
 protected:
-    ModelFileTest() { timed = false; }
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(EulerModelTest::SetUp());
-        file = ::testing::TempDir() + "modelfile_" + std::to_string(::getpid()) + ".l";
-    }
-    void TearDown() override
-    {
-        std::remove(file.c_str());
-        EulerModelTest::TearDown();
-    }
-    int Load(const std::string& text)
-    {
-        std::ofstream(file) << text;
-        return LoadModel(model, file.c_str());
-    }
     Simulator& Engine() { return *SimulatorFromIndex(sim); }
-
-    std::string file;
 };
 
 // Two parameters, two unnamed cells, and one dynamic instruction.

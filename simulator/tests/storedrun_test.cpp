@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/methodfactory.h"
 #include "simulator/experiment/experimentexports.h"
+#include "simulator/model/modeldescription.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
@@ -39,8 +41,8 @@ struct StoredRunCase {
     const char* label;
     const char* model;       // relative to testdata/
     const char* experiment;  // relative to testdata/, or empty
-    const char* method;
-    double finish;  // without an experiment: 0 to finish by steps of 0.01
+    const char* method;  // empty: the experiment chooses among every kind
+    double finish;       // without an experiment: 0 to finish by steps of 0.01
 };
 
 const StoredRunCase kCases[] = {
@@ -65,49 +67,26 @@ const StoredRunCase kCases[] = {
     {"lorenz8_MeBDFiMethod", "recording/lorenz8.l", "", "MeBDFiMethod", 5},
 };
 
-struct MethodRow {
-    const char* name;
-    int (*create)(int);
-};
-const MethodRow kMethods[] = {{"Euler", CreateEulerMethod},
-                              {"AdamsBashforth2", CreateAdamsBashforth2},
-                              {"RungeKutta2", CreateRungeKutta2},
-                              {"RungeKutta4", CreateRungeKutta4},
-                              {"RungeKutta8", CreateRungeKutta8},
-                              {"RungeKuttaFehlberg", CreateRungeKuttaFehlberg},
-                              {"BackwardEuler", CreateBackwardEuler},
-                              {"VodeAdams", CreateVodeAdams},
-                              {"BDFMethod", CreateBDFMethod},
-                              {"MeBDFiMethod", CreateMeBDFiMethod}};
-
-void SetStep(IntegrationMethod* method, double step)
+// Every declared name but the texts, parameters and initial values
+// included (those are recorded once).
+std::vector<std::string> DeclaredNames(int model)
 {
-    if (auto* m = dynamic_cast<ExplicitFixedStep*>(method)) m->SetStepSize(step);
-    if (auto* m = dynamic_cast<ImplicitFixedStep*>(method)) m->SetStepSize(step);
+    ModelDescription description;
+    EXPECT_EQ(GetModelDescription(model, &description), 1);
+    std::vector<std::string> names;
+    for (const DeclaredVariable& v : description.variables)
+        if (v.arithmeticType != 3) names.push_back(v.name);
+    return names;
 }
 
-// Every name declared in the model file's #D sections but the unnamed one,
-// parameters and initial values included (those are recorded once).
-std::vector<std::string> DeclaredNames(const std::string& file)
+// The method the case names, or one of every kind for the experiment to
+// choose from; the handle of the named one, else -1.
+int CreateMethods(int sim, const char* method)
 {
-    std::vector<std::string> names;
-    std::ifstream in(file);
-    std::string word, section;
-    bool expectName = false;
-    while (in >> word) {
-        if (word.rfind("#E", 0) == 0) break;
-        if (word.rfind("#D", 0) == 0) {
-            section = word;
-            continue;
-        }
-        if (word == "#real" || word == "#int" || word == "#bool") {
-            expectName = section != "#DUnnamed";
-            continue;
-        }
-        if (expectName && word[0] != '#') names.push_back(word);
-        expectName = false;
-    }
-    return names;
+    if (*method) return CreateIntegrationMethodByName(sim, MethodFactory::ExperimentName(MethodFactory::KindOf(method)));
+    for (int kind = 0; kind < MethodFactory::KindCount(); ++kind)
+        if (MethodFactory::CanIntegrate(kind)) CreateIntegrationMethodByName(sim, MethodFactory::ExperimentName(kind));
+    return -1;
 }
 
 std::uint64_t Bits(double v)
@@ -172,8 +151,7 @@ std::vector<std::string> RunCase(const StoredRunCase& c, bool warp = false)
 {
     std::vector<std::string> lines;
     const int sim = CreateSimulator();
-    std::vector<int> methods;
-    for (const MethodRow& r : kMethods) methods.push_back(r.create(sim));
+    const int method = CreateMethods(sim, c.method);
     const int model = CreateModel("stored");
     const int plots = CreatePlotManager();
     SetSimulatorAndPlotManager(model, sim, plots);
@@ -182,14 +160,17 @@ std::vector<std::string> RunCase(const StoredRunCase& c, bool warp = false)
     if (*c.experiment) {
         EXPECT_EQ(LoadExperiment(model, DataPath(c.experiment).c_str()), 1) << c.experiment;
     }
-    for (std::size_t i = 0; i < std::size(kMethods); ++i) {
-        if (std::strcmp(kMethods[i].name, c.method) != 0) continue;
-        SetIntegrationMethod(sim, methods[i]);
-        if (!*c.experiment) SetStep(GetIntegrationMethod(methods[i]), 0.01);
+    if (*c.method) {
+        EXPECT_GE(method, 0) << c.method;
+        SetIntegrationMethod(sim, method);
+        IntegrationMethod* m = GetIntegrationMethod(method);
+        if (m && !*c.experiment && MethodFactory::HasFixedStep(MethodFactory::KindOf(c.method))) {
+            EXPECT_TRUE(MethodFactory::SetStep(*m, 0.01));
+        }
     }
     if (!*c.experiment) InitializeSimulatorTime(sim, 0.0, c.finish);
     if (warp) SetWarpCode(sim, 1);
-    std::vector<std::string> names = DeclaredNames(modelFile);
+    std::vector<std::string> names = DeclaredNames(model);
     for (const std::string& n : names) PlotManagerAcquireVariableData(plots, n.c_str(), GetMemorySpace(model, n.c_str()));
     EXPECT_TRUE(RunAndWait(model));
     EXPECT_TRUE(RunAndWait(model));

@@ -12,10 +12,10 @@
 // settings and the run times; options on the command line override it.
 // Without one, --step is the step size of the fixed-step methods (default
 // 0.01) and the initial step size of the variable-step ones (default: the
-// method's own). Exit code 0 for a run that ended at the finish time (or an
-// experiment written), 1 for a load failure, a run that ended in error or
-// anywhere but at the finish time, or output that could not be written; 2
-// for a usage error.
+// method's own). Exit code 0 for a run that the model reports finished at
+// the finish time (or an experiment written), 1 for a load failure, a run
+// that ended in error, was stopped or ended anywhere but at the finish time,
+// or output that could not be written; 2 for a usage error.
 
 #include <algorithm>
 #include <cerrno>
@@ -25,18 +25,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/methodfactory.h"
 #include "kernel/simulator.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
 #include "simulator/experiment/experimentexports.h"
+#include "simulator/model/modeldescription.h"
 #include "simulator/model/modelexports.h"
+#include "simulator/model/runend.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
 #include "tools/korvex/csvwriter.h"
@@ -81,51 +83,41 @@ bool ParseDouble(const char* text, double& value)
     return true;
 }
 
-// The methods by their experiment names, and what --step sets for each.
-struct MethodRow {
-    const char* name;
-    int (*create)(int);
-    bool fixedStep;  // --step is the step size; otherwise the initial step size
+// The methods the driver created, with their factory kinds.
+struct CreatedMethod {
+    int kind;
+    int handle;
 };
-const MethodRow kMethods[] = {{"Euler", CreateEulerMethod, true},
-                              {"AdamsBashforth2", CreateAdamsBashforth2, true},
-                              {"RungeKutta2", CreateRungeKutta2, true},
-                              {"RungeKutta4", CreateRungeKutta4, true},
-                              {"RungeKutta8", CreateRungeKutta8, false},
-                              {"RungeKuttaFehlberg", CreateRungeKuttaFehlberg, false},
-                              {"BackwardEuler", CreateBackwardEuler, true},
-                              {"VodeAdams", CreateVodeAdams, false},
-                              {"BDFMethod", CreateBDFMethod, false},
-                              {"MeBDFiMethod", CreateMeBDFiMethod, false}};
 
-// Every method for the simulator, so that an experiment can choose its own;
-// the handles in the order of kMethods.
-std::vector<int> CreateAllMethods(int sim)
+// One method of the kind, or with kind -1 one of every kind that integrates,
+// in the factory's order, as a front end gives a simulator its methods: an
+// experiment then chooses among them and is written with all of them, and a
+// model with dependent states switches to the first that solves them.
+std::vector<CreatedMethod> CreateMethods(int sim, int onlyKind)
 {
-    std::vector<int> handles;
-    for (const MethodRow& r : kMethods) handles.push_back(r.create(sim));
-    return handles;
+    std::vector<CreatedMethod> methods;
+    for (int kind = 0; kind < MethodFactory::KindCount(); ++kind) {
+        if (!MethodFactory::CanIntegrate(kind) || (onlyKind >= 0 && kind != onlyKind)) continue;
+        const int handle = CreateIntegrationMethodByName(sim, MethodFactory::ExperimentName(kind));
+        if (handle >= 0) methods.push_back({kind, handle});
+    }
+    return methods;
 }
 
-// The handle of the method of that name (as listed, or its name in the
-// experiment file), or -1.
-int FindMethod(const std::vector<int>& handles, const std::string& name)
+int HandleOfKind(const std::vector<CreatedMethod>& methods, int kind)
 {
-    for (std::size_t i = 0; i < handles.size(); ++i) {
-        IntegrationMethod* m = GetIntegrationMethod(handles[i]);
-        if (m && (name == kMethods[i].name || name == static_cast<const char*>(m->GetNameInExperiment())))
-            return handles[i];
-    }
+    for (const CreatedMethod& m : methods)
+        if (m.kind == kind) return m.handle;
     return -1;
 }
 
-// The simulator's current method among the handles, or null.
-IntegrationMethod* CurrentMethod(int sim, const std::vector<int>& handles)
+// The simulator's current method among those created, or null.
+IntegrationMethod* CurrentMethod(int sim, const std::vector<CreatedMethod>& methods)
 {
     const char* current = GetIntegrationMethodName(sim);
     if (!current) return nullptr;
-    for (int h : handles)
-        if (IntegrationMethod* m = GetIntegrationMethod(h))
+    for (const CreatedMethod& created : methods)
+        if (IntegrationMethod* m = GetIntegrationMethod(created.handle))
             if (std::strcmp(static_cast<const char*>(m->GetName()), current) == 0) return m;
     return nullptr;
 }
@@ -146,9 +138,11 @@ int Help()
                "                below override it\n"
                "--method NAME   the integration method (default RungeKutta4):\n",
                stdout);
-    for (const MethodRow& r : kMethods)
-        std::printf("                  %-20s --step: %s\n", r.name,
-                    r.fixedStep ? "step size (default 0.01)" : "initial step size (default: the method's own)");
+    for (int kind = 0; kind < MethodFactory::KindCount(); ++kind)
+        if (MethodFactory::CanIntegrate(kind))
+            std::printf("                  %-20s --step: %s\n", MethodFactory::ExperimentName(kind),
+                        MethodFactory::HasFixedStep(kind) ? "step size (default 0.01)"
+                                                          : "initial step size (default: the method's own)");
     std::fputs("--step H        a positive step size, as listed for each method\n"
                "--plot FILE     also draws the recorded variables against time into FILE\n"
                "                (.png, .pdf or .svg); with an experiment that specifies\n"
@@ -162,52 +156,15 @@ int Help()
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-// Sets the step size of a fixed-step method or the initial step size of a
-// variable-step one; false for a method that has neither.
-bool SetStep(IntegrationMethod* method, double step)
+// The names of the variables a run records: every declared one but the
+// parameters, the initial values and the texts.
+std::vector<std::string> RecordedNames(int model)
 {
-    if (auto* m = dynamic_cast<ExplicitFixedStep*>(method)) return m->SetStepSize(step) != 0;
-    if (auto* m = dynamic_cast<ImplicitFixedStep*>(method)) {
-        m->SetStepSize(step);
-        return true;
-    }
-    if (auto* m = dynamic_cast<ExplicitVariableStep*>(method)) {
-        m->SetInitialStepSize(step);
-        m->SetUseInitialStep(1);
-        return true;
-    }
-    if (auto* m = dynamic_cast<ImplicitVariableStep*>(method)) {
-        m->SetInitialStepSize(step);
-        return true;
-    }
-    return false;
-}
-
-// The names of the variables declared in the model file: the first name
-// after each type word of the #D sections (parameters excepted).
-std::vector<std::string> DeclaredNames(const char* file)
-{
+    ModelDescription description;
+    GetModelDescription(model, &description);
     std::vector<std::string> names;
-    std::ifstream in(file);
-    std::string word, section;
-    bool expectName = false;
-    while (in >> word) {
-        if (word.rfind("#E", 0) == 0) break;
-        if (word.rfind("#D", 0) == 0) {
-            section = word;
-            continue;
-        }
-        if (word == "#real" || word == "#int" || word == "#bool" || word == "#sampletime") {
-            expectName = section != "#DParam" && section != "#DUnnamed" && section != "#DIncond";
-            continue;
-        }
-        if (word[0] == '#') {
-            expectName = false;
-            continue;
-        }
-        if (expectName) names.push_back(word);
-        expectName = false;
-    }
+    for (const DeclaredVariable& v : description.variables)
+        if (v.kind != 'P' && v.kind != 'I' && v.arithmeticType != 3) names.push_back(v.name);
     return names;
 }
 
@@ -317,13 +274,20 @@ int main(int argc, char** argv)
 
     LibraryObjects objects;
     objects.sim = CreateSimulator();
-    const std::vector<int> methods = CreateAllMethods(objects.sim);
     const bool haveMethod = !method.empty();
     if (!haveMethod) method = "RungeKutta4";
-    const int methodHandle = FindMethod(methods, method);
-    if (methodHandle < 0) {
+    const int kind = MethodFactory::KindOf(method.c_str());
+    if (!MethodFactory::CanIntegrate(kind)) {
         std::fprintf(stderr, "korvex: unknown method \"%s\" (korvex --help lists them)\n", method.c_str());
         return 2;
+    }
+    // A run that names its method and reads no experiment needs no other.
+    const bool onlyNamed = haveMethod && !writing && experimentFile.empty();
+    const std::vector<CreatedMethod> methods = CreateMethods(objects.sim, onlyNamed ? kind : -1);
+    const int methodHandle = HandleOfKind(methods, kind);
+    if (methodHandle < 0) {
+        std::fprintf(stderr, "korvex: cannot create the method \"%s\"\n", method.c_str());
+        return 1;
     }
     SetIntegrationMethod(objects.sim, methodHandle);
 
@@ -341,9 +305,11 @@ int main(int argc, char** argv)
     // Without an experiment the fixed-step methods always get a step size;
     // the variable-step ones keep their own initial step unless one is asked
     // for.
-    const bool fixedStep = dynamic_cast<ExplicitFixedStep*>(integrationMethod) ||
-                           dynamic_cast<ImplicitFixedStep*>(integrationMethod);
-    if (((fixedStep && experimentFile.empty()) || haveStep) && !SetStep(integrationMethod, step)) {
+    const bool fixedStep =
+        integrationMethod &&
+        MethodFactory::HasFixedStep(MethodFactory::KindOf(integrationMethod->GetNameInExperiment()));
+    if (((fixedStep && experimentFile.empty()) || haveStep) &&
+        !(integrationMethod && MethodFactory::SetStep(*integrationMethod, step))) {
         std::fprintf(stderr, "korvex: the method \"%s\" takes no step size\n", method.c_str());
         return 2;
     }
@@ -360,7 +326,7 @@ int main(int argc, char** argv)
     // Every recorded name is bound to its variable when the run starts, by one
     // pass over the model's name index; looking each name up here as well
     // would walk the variable lists once per name.
-    std::vector<std::string> names = DeclaredNames(modelFile);
+    const std::vector<std::string> names = RecordedNames(objects.model);
     for (const std::string& n : names) PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr);
 
     StartSimulation(objects.model, &OnRunDone);
@@ -377,8 +343,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const double last = (*times)[times->GetSize() - 1];
-    const bool ok = EndedAtFinish(last, finish);
-    if (!ok) std::fprintf(stderr, "korvex: the run ended at %.17g, not at the finish time %.17g\n", last, finish);
+    const int runEnd = GetModelRunEnd(objects.model);
+    const bool ok = RunIsNormal(runEnd, last, finish);
+    if (!EndedAtFinish(last, finish))
+        std::fprintf(stderr, "korvex: the run ended at %.17g, not at the finish time %.17g\n", last, finish);
+    else if (!ok)
+        std::fprintf(stderr, "korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish);
 
     std::vector<VariableData*> columns{time};
     for (const std::string& n : names)

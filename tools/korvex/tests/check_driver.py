@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The driver's options, exit codes and output checks, run on the damped
-mass-spring example and on a variant whose initialisation fails.
+mass-spring example and on variants whose initialisation fails, that stop
+themselves and that end in an error at the last step.
 
 usage: check_driver.py KORVEX MODEL_FILE WORKDIR"""
 import os
@@ -9,7 +10,7 @@ import sys
 from driverchecks import check, finish, rows_of, runner
 
 driver, model, workdir = sys.argv[1:4]
-FIXED = ["Euler", "AdamsBashforth2", "RungeKutta2", "RungeKutta4", "BackwardEuler"]
+FIXED = ["Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "BackwardEuler"]
 VARIABLE = ["RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"]
 
 
@@ -28,8 +29,9 @@ for line in r.stdout.splitlines():
 for name in FIXED + VARIABLE:
     check(any(l.split()[:1] == [name] for l in r.stdout.splitlines()), f"--help does not list {name}")
 
-# --step is the step size of every fixed-step method: 1 / 0.005 steps.
-for name in FIXED:
+# --step is the step size of every fixed-step method: 1 / 0.005 steps. The
+# class name AdamsBashforth2 names the method too.
+for name in FIXED + ["AdamsBashforth2"]:
     out = os.path.join(workdir, f"driver_{name}.csv")
     r = run("run", model, "--method", name, "--finish", "1", "--step", "0.005", "--csv", out)
     check(r.returncode == 0, f"{name} --step 0.005 exits {r.returncode}: {r.stderr}")
@@ -64,8 +66,38 @@ r = run("run", bad, "--finish", "1")
 check(r.returncode == 1, f"failed initialisation exits {r.returncode}")
 check(r.stdout == "", f"failed initialisation writes {r.stdout[:80]!r}")
 
-# Usage errors.
-for args in (["run", model, "--method", "NoSuchMethod"], ["run", model, "--step", "0"], ["walk", model]):
+# A run that the model stops early, or that ends in an error at its very
+# last step (the samples then reach the finish time), is no normal run; its
+# CSV is written all the same.
+def variant(name, outputs):
+    path = os.path.join(workdir, f"driver_{name}.l")
+    unnamed = "#DUnnamed 3\n#real\n#real\n#real\n"
+    lines = text.replace(unnamed, "#DUnnamed 6\n" + "#real\n" * 6, 1).rstrip("\n").split("\n")
+    at = lines.index(next(l for l in lines if l.startswith("#Eoutputs")))
+    count = int(lines[at].split()[1])
+    lines[at] = f"#Eoutputs {count + len(outputs)}"
+    with open(path, "w") as f:
+        f.write("\n".join(lines + outputs) + "\n")
+    return path
+
+stopping = variant("stop", ["tim U3", "blt 2 U3 0.505", "stop"])
+out = os.path.join(workdir, "driver_stop.csv")
+r = run("run", stopping, "--finish", "1", "--step", "0.01", "--csv", out)
+check(r.returncode == 1 and "the run ended at 0.5" in r.stderr, f"a stopped run exits {r.returncode}: {r.stderr}")
+check(os.path.exists(out) and len(rows_of(out)) == 51, "a stopped run writes its 51 rows")
+
+last = variant("lastnan", ["tim U3", "tge U4 U3 0.995", "mul U5 U4 1e308", "mul V1 U5 10"])
+out = os.path.join(workdir, "driver_lastnan.csv")
+r = run("run", last, "--finish", "1", "--step", "0.01", "--csv", out)
+check(r.returncode == 1 and "the run ended in an error at the finish time 1" in r.stderr,
+      f"an error at the last step exits {r.returncode}: {r.stderr}")
+if os.path.exists(out):
+    rows = rows_of(out)
+    check(len(rows) == 101 and rows[-1]["velocity"] == "inf", f"the last row is {rows[-1:]}")
+
+# Usage errors; the generalized Adams-Moulton method cannot integrate.
+for args in (["run", model, "--method", "NoSuchMethod"], ["run", model, "--method", "GeneralizedAdamsMoulton"],
+             ["run", model, "--step", "0"], ["walk", model]):
     r = run(*args)
     check(r.returncode == 2, f"{args} exits {r.returncode}")
 

@@ -33,4 +33,20 @@ TEST(RunOutcome, OnlyARunEndingAtTheFinishTimeIsNormal)
     for (const auto& c : cases) EXPECT_EQ(EndedAtFinish(c.last, c.finish), c.normal) << c.last << " vs " << c.finish;
 }
 
+// The model's word comes first: an error at the last step leaves the samples
+// at the finish time; a finished run must still end there.
+TEST(RunOutcome, OnlyAFinishedRunThatEndsAtTheFinishTimeIsNormal)
+{
+    const struct {
+        int end;
+        double last;
+        bool normal;
+    } cases[] = {
+        {RunEndFinished, 1.0, true},     {RunEndFailed, 1.0, false},     {RunEndStopped, 1.0, false},
+        {RunEndInterrupted, 1.0, false}, {RunEndNone, 1.0, false},       {RunEndFinished, 1.0027, false},
+        {RunEndFailed, 0.5, false},      {RunEndFinished, 1.0 - 1e-12, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunIsNormal(c.end, c.last, 1.0), c.normal) << c.end << " at " << c.last;
+}
+
 }  // namespace
