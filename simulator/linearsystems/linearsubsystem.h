@@ -83,7 +83,8 @@ public:
     // Converts the plotted runs and the arrays for every unit bit of the
     // word that differs from the owner's current units.
     void ConvertUnits(int unitFlags);
-    // Simulates the step response into the bound step-response plot.
+    // Simulates the step response into the bound step-response plot, in
+    // the owner's simulator (nothing without an owner).
     void CalculateStepResponse();
 
     // Frequency data files (Hz as read); 0 when the file cannot be opened

@@ -311,6 +311,12 @@ int LinearSystemModel::SetAllSampleTimes(double h, int method)
     int all = 1;
     for (auto& s : slots)
         if (s && !s->SetSampleTime(h, method)) all = 0;
+    if (!all) {
+        // A refused conversion (the library has no zero-order hold): the
+        // flag follows the plant as it is, the proposal stays.
+        discrete = IsPlantDiscrete();
+        return 0;
+    }
     if (h > 0) {
         rememberedSampleTime = h;
         discrete = 1;

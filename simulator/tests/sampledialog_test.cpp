@@ -208,6 +208,9 @@ TEST_F(ContinuousToDiscreteTest, CancelAndRefusalLeaveTheSystemContinuous)
     // The library has no zero-order hold: refused.
     EXPECT_EQ(Convert("0.25", 3), 0);
     EXPECT_EQ(model->IsDiscrete(), 0);
+    // The next opening still proposes the model's time, not the refused one.
+    EXPECT_EQ(Convert("0.25", 0, ui::IDCANCEL), 0);
+    EXPECT_DOUBLE_EQ(model->GetProposedSampleTime(), 0.1);
     EXPECT_EQ(LinearSystemContinuous2Discrete(-1), 0);
 }
 

@@ -335,6 +335,18 @@ TEST_F(StepSimulationTest, LongManualRunAsksFirst)
     EXPECT_NEAR(t.back(), shorter, 1e-6);
 }
 
+TEST_F(StepSimulationTest, OpenEditorSurvivesTheRebuild)
+{
+    BindStepPlot();
+    SetSystem({0, 2}, {1, 1});
+    ASSERT_EQ(model->ABCDEditDialog(0, 0), 1);
+    ASSERT_NE(model->GetABCDEditor(), nullptr);
+    model->Recalculate(1);
+    EXPECT_NE(model->GetABCDEditor(), nullptr);
+    EXPECT_FALSE(Run("Linear System y").empty());
+    model->CloseEditors(0);
+}
+
 TEST_F(StepSimulationTest, FailedBuildLeavesTheSteadyStateAlone)
 {
     StepResponsePlot* step = BindStepPlot();
