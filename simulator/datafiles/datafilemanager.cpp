@@ -7,6 +7,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilepath.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/plots/plotmanager.h"
 
@@ -260,12 +261,14 @@ int DataFileManager::ReadRows(std::FILE* file)
 
 void DataFileManager::HandOverReadValues()
 {
-    const int pm = model ? model->GetPlotManager() : -1;
-    PlotManagerCreateNewRun(pm);
-    if (VariableDataList* list = GetPlotManagerVariableDataList(pm))
-        for (auto& c : readColumns) list->ReadData(c->GetName().c_str(), c->ReadValues());
-    PlotManagerAutoScale(pm);
-    PlotManagerRedraw(pm);
+    PlotManager* plots = model ? model->GetBoundPlotManager() : nullptr;
+    if (!plots) return;
+    // Each step on its own, as a failed one must not keep the others back.
+    GuardedExport([&] { plots->CreateNewRun(); });
+    VariableDataList& list = plots->GetVariableDataList();
+    for (auto& c : readColumns) list.ReadData(c->GetName().c_str(), c->ReadValues());
+    GuardedExport([&] { plots->AutoScale(); });
+    GuardedExport([&] { plots->Redraw(); });
 }
 
 int DataFileManager::ReadDataFile()

@@ -285,7 +285,8 @@ void CExportDataDialog::MatchVariable()
 
 void CExportDataDialog::PlotVariables()
 {
-    VariableDataList* recorded = GetPlotManagerVariableDataList(model_.GetPlotManager());
+    PlotManager* plots = model_.GetBoundPlotManager();
+    VariableDataList* recorded = plots ? &plots->GetVariableDataList() : nullptr;
     if (!recorded || recorded->GetSize() == 0) return;
     std::vector<std::string> names;
     for (int i = 0; i < recorded->GetSize(); ++i) names.push_back(recorded->GetAt(i)->GetName());

@@ -11,9 +11,11 @@
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
 
 namespace {
 
@@ -94,10 +96,10 @@ std::vector<std::string> DescribeExperiment(Model& model, const DescriptionOptio
     section(options.initialValues, "Initial Values:",
             [&] { ValueLines(lines, model.GetList(Model::InitialValues), "No Initial Values"); });
     section(options.plots, "Plot Specifications:", [&] {
-        if (model.GetPlotManager() >= 0) PlotManagerDescribePlots(model.GetPlotManager(), &lines);
+        if (PlotManager* plots = model.GetBoundPlotManager()) GuardedExport([&] { plots->DescribePlots(lines); });
     });
     section(options.runSettings, "Run Specifications:",
-            [&] { DescribeRunSpecifications(model.GetSimulator(), lines); });
+            [&] { DescribeRunSpecifications(model.GetBoundSimulator(), lines); });
     section(options.frequencyAnalysis, "Frequency Analysis Settings:", [&] {
         for (const LinearizationInfo* r : LinearizationInfosOfModel(ModelTableIndexOf(&model)))
             r->WriteDescription(lines);

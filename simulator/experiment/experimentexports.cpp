@@ -68,7 +68,7 @@ KVX_SIMULATOR_API int LoadRunSpecs(int sim, const char* file)
         Simulator* simulator = SimulatorFromIndex(sim);
         if (!simulator || !file) return 0;
         std::vector<IntegrationMethod*> methods;
-        CollectMethodsForVersion(sim, methods, 1e9);
+        CollectMethodsForVersion(simulator, methods, 1e9);
         const int chosen = ReadOldRunSpecsFile(file, simulator, methods);
         if (chosen < 0) return 0;
         simulator->SetIntegrationMethod(methods[chosen]);

@@ -33,6 +33,8 @@ int WriteExperimentText(Model& model, std::ostream& out, double version);
 // was); the file becomes the model's experiment and is marked unchanged.
 // 0, with "Error opening file" in the log, when it cannot be written.
 int WriteExperimentFile(Model& model, const std::string& file, double version);
+// Plots titled by the old experiment name are titled by the new one.
+void UpdatePlotTitles(Model& model, const std::string& newName, const std::string& oldName);
 
 // Reads the sections of the part from the text; missing sections are
 // skipped. Names the model lacks give one collected log message per

@@ -192,9 +192,9 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
 
 void ReadRunSettings(Model& model, std::istream& in)
 {
-    const int sim = model.GetSimulator();
-    ReadRunSpecifications(sim, in);
-    if (Simulator* s = SimulatorFromIndex(sim)) model.SetFastMode(s->GetWarp());
+    Simulator* s = model.GetBoundSimulator();
+    ReadRunSpecifications(s, in);
+    if (s) model.SetFastMode(s->GetWarp());
     if (!in) in.clear();
     std::string line;
     if (!GetLine(in, line)) return;
@@ -285,7 +285,7 @@ int LoadExperimentFile(Model& model, const std::string& file, int part)
         model.SetExperimentName(oldFile.c_str());
     } else {
         // Plots titled by the old experiment are titled by the new one.
-        PlotManagerUpdateTitles(model.GetPlotManager(), file.c_str(), oldFile.c_str());
+        UpdatePlotTitles(model, file, oldFile);
         model.SetExperimentChanged(0);
     }
     model.NotifyValuesChanged();

@@ -13,6 +13,7 @@
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/plots/plotexports.h"
@@ -35,12 +36,12 @@ void WriteEntries(std::ostream& out, const std::vector<Variable*>& list)
 
 int WritePlotSpecifications(Model& model, std::ostream& out, double version)
 {
-    const int plots = model.GetPlotManager();
-    VariableDataList* data = GetPlotManagerVariableDataList(plots);
+    PlotManager* plots = model.GetBoundPlotManager();
+    VariableDataList* data = plots ? &plots->GetVariableDataList() : nullptr;
     const int n = data ? data->GetSize() : 0;
     out << n << '\n';
     for (int i = 0; i < n; ++i) out << '"' << data->GetAt(i)->GetName() << "\"\n";
-    if (plots < 0) return 1;
+    if (model.GetPlotManager() < 0) return 1;
     // A 3D animation plot closed in this session is saved only when the
     // user wants it.
     std::string closed3D;
@@ -48,7 +49,8 @@ int WritePlotSpecifications(Model& model, std::ostream& out, double version)
         platform::MessageBox("Korvex found a closed 3D Animation Plot,\nshould this plot also be saved in the experiment?",
                              "Korvex Question", platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
         closed3D = model.GetLastD3DPlotSettings();
-    return PlotManagerWritePlots(plots, &out, version, closed3D.c_str()) > 0 ? 1 : 0;
+    // A plot manager cleared since the model was bound writes nothing.
+    return GuardedExport(-1, [&] { return plots ? plots->WritePlots(out, version, closed3D) : -1; }) > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ int WriteExperimentText(Model& model, std::ostream& out, double version)
     out << '\n';
 
     out << "[Run Specifications]\n";
-    if (!WriteRunSpecifications(model.GetSimulator(), out, version)) return 0;
+    if (!WriteRunSpecifications(model.GetBoundSimulator(), out, version)) return 0;
     out << "EndlessSimulation\t" << model.endless << "\n\n";
 
     out << "[Multiple Run Specifications]\n";
@@ -107,6 +109,13 @@ int WriteExperimentText(Model& model, std::ostream& out, double version)
     return out ? 1 : 0;
 }
 
+void UpdatePlotTitles(Model& model, const std::string& newName, const std::string& oldName)
+{
+    GuardedExport([&] {
+        if (PlotManager* plots = model.GetBoundPlotManager()) plots->UpdateTitles(newName, oldName);
+    });
+}
+
 int WriteExperimentFile(Model& model, const std::string& file, double version)
 {
     if (file.empty()) return 0;
@@ -116,9 +125,9 @@ int WriteExperimentFile(Model& model, const std::string& file, double version)
     // plots titled by the experiment take the new name before they are
     // written, and give it back when the file is not.
     model.SetExperimentName(file.c_str());
-    PlotManagerUpdateTitles(model.GetPlotManager(), file.c_str(), oldFile.c_str());
+    UpdatePlotTitles(model, file, oldFile);
     auto restore = [&] {
-        PlotManagerUpdateTitles(model.GetPlotManager(), oldFile.c_str(), file.c_str());
+        UpdatePlotTitles(model, oldFile, file);
         model.SetExperimentName(oldFile.c_str());
     };
     std::ostringstream text;

@@ -139,10 +139,9 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
         PostLogError("Error loading plot specifications");
         return -1;
     }
-    const int sim = model.GetSimulator();
-    Simulator* simulator = SimulatorFromIndex(sim);
+    Simulator* simulator = model.GetBoundSimulator();
     std::vector<IntegrationMethod*> methods;
-    CollectMethodsForVersion(sim, methods, 1e9);
+    CollectMethodsForVersion(simulator, methods, 1e9);
     const int chosen = ReadOldRunSpecsFile(base + "r", simulator, methods);
     if (chosen < 0) {
         PostLogError("Error loading simulation specifications");

@@ -8,10 +8,12 @@
 #include <locale>
 
 #include "simulator/app/messagelog.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 
 namespace {
@@ -78,7 +80,9 @@ int ReadOldPlotFile(Model& model, const std::string& file)
         return -1;
     }
     // Made only now, so that a file that cannot be read leaves no empty plot.
-    const int plot = PlotManagerCreateGraphPlot(model.GetPlotManager());
+    PlotManager* plots = model.GetBoundPlotManager();
+    const int plot = plots ? GuardedExport(-1, [&] { return RegisterNewPlot(GraphPlotTable, *plots, plots->CreateGraphPlot()); })
+                           : -1;
     if (plot < 0) return -1;
     model.AddGraphPlots({plot});
     SetPlotTitle(plot, model.GetName().c_str());

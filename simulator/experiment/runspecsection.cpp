@@ -14,7 +14,7 @@
 
 namespace {
 
-bool BelongsTo(IntMethodContainer* container, Simulator* simulator)
+bool BelongsTo(IntMethodContainer* container, const Simulator* simulator)
 {
     return container && container->GetMethod() && container->GetMethod()->GetSimulator() == simulator;
 }
@@ -27,9 +27,8 @@ void AppendStrings(MyCArray<MyCString*>& strings, std::vector<std::string>& line
 
 }  // namespace
 
-void CollectMethodsForVersion(int sim, std::vector<IntegrationMethod*>& list, double version)
+void CollectMethodsForVersion(const Simulator* simulator, std::vector<IntegrationMethod*>& list, double version)
 {
-    Simulator* simulator = SimulatorFromIndex(sim);
     if (!simulator) return;
     const int n = IntegrationMethodTable.Count();
     for (int i = 0; i < n; ++i) {
@@ -38,13 +37,12 @@ void CollectMethodsForVersion(int sim, std::vector<IntegrationMethod*>& list, do
     }
 }
 
-int WriteRunSpecifications(int sim, std::ostream& out, double version)
+int WriteRunSpecifications(Simulator* simulator, std::ostream& out, double version)
 {
-    Simulator* simulator = SimulatorFromIndex(sim);
     if (!simulator) return 0;
     simulator->WriteExperimentData(out, version);
     std::vector<IntegrationMethod*> list;
-    CollectMethodsForVersion(sim, list, version);
+    CollectMethodsForVersion(simulator, list, version);
     out << list.size() << '\n' << std::flush;
     int position = list.empty() ? -1 : 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -55,9 +53,8 @@ int WriteRunSpecifications(int sim, std::ostream& out, double version)
     return out ? 1 : 0;
 }
 
-int FindMethodByExperimentName(int sim, const char* name)
+int FindMethodByExperimentName(const Simulator* simulator, const char* name)
 {
-    Simulator* simulator = SimulatorFromIndex(sim);
     if (!simulator || !name) return -1;
     const int n = IntegrationMethodTable.Count();
     for (int i = 0; i < n; ++i) {
@@ -72,9 +69,8 @@ std::unique_ptr<IntegrationMethod> CreateMethodFromExperimentName(const char* na
     return std::unique_ptr<IntegrationMethod>(MethodFactory::Create(name, nullptr));
 }
 
-int ReadRunSpecifications(int sim, std::istream& in)
+int ReadRunSpecifications(Simulator* simulator, std::istream& in)
 {
-    Simulator* simulator = SimulatorFromIndex(sim);
     if (!simulator) return 0;
     std::string line;
     std::getline(in, line);
@@ -96,7 +92,7 @@ int ReadRunSpecifications(int sim, std::istream& in)
     for (long i = 0; i < n; ++i) {
         std::string name;
         if (!(in >> name)) return 0;
-        const int handle = FindMethodByExperimentName(sim, name.c_str());
+        const int handle = FindMethodByExperimentName(simulator, name.c_str());
         if (handle >= 0) {
             IntegrationMethod* method = IntegrationMethodTable.Get(handle)->GetMethod();
             read.push_back(method);
@@ -119,9 +115,8 @@ int ReadRunSpecifications(int sim, std::istream& in)
     return 1;
 }
 
-void DescribeRunSpecifications(int sim, std::vector<std::string>& lines)
+void DescribeRunSpecifications(Simulator* simulator, std::vector<std::string>& lines)
 {
-    Simulator* simulator = SimulatorFromIndex(sim);
     if (!simulator) return;
     MyCArray<MyCString*> strings;
     simulator->WriteExperimentStrings(strings);
@@ -131,4 +126,26 @@ void DescribeRunSpecifications(int sim, std::vector<std::string>& lines)
         method->WriteExperimentStrings(strings);
         AppendStrings(strings, lines);
     }
+}
+
+void CollectMethodsForVersion(int sim, std::vector<IntegrationMethod*>& list, double version)
+{
+    CollectMethodsForVersion(SimulatorFromIndex(sim), list, version);
+}
+
+int WriteRunSpecifications(int sim, std::ostream& out, double version)
+{
+    return WriteRunSpecifications(SimulatorFromIndex(sim), out, version);
+}
+
+int ReadRunSpecifications(int sim, std::istream& in) { return ReadRunSpecifications(SimulatorFromIndex(sim), in); }
+
+int FindMethodByExperimentName(int sim, const char* name)
+{
+    return FindMethodByExperimentName(SimulatorFromIndex(sim), name);
+}
+
+void DescribeRunSpecifications(int sim, std::vector<std::string>& lines)
+{
+    DescribeRunSpecifications(SimulatorFromIndex(sim), lines);
 }

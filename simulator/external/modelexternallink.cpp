@@ -118,13 +118,13 @@ int ModelExternalLink::BeginRun()
 {
     if (!model->BeginRun()) return 0;
     ApplyInputs(model);
-    SimulatorCalculateOnce(model->GetSimulator());
+    SimulatorCalculateOnce(model->GetBoundSimulator());
     return 1;
 }
 int ModelExternalLink::Step() { return model->SimulationStep(); }
 int ModelExternalLink::CheckBreakPoints() { return model->CheckBreakPoints(); }
 void ModelExternalLink::EndRun() { model->EndRun(); }
-double ModelExternalLink::Time() { return SimulatorCurrentTime(model->GetSimulator()); }
+double ModelExternalLink::Time() { return SimulatorCurrentTime(model->GetBoundSimulator()); }
 
 ModelExternalLink* ExternalLinkOfModel(int model)
 {

@@ -48,13 +48,13 @@ struct Effect {
 
 class Linearizer {
 public:
-    Linearizer(Simulator& s, int simIndex, const AbcdArguments& io)
-        : sim(s), index(simIndex), io(io), n(s.GetRealNrIndStates()), m(s.GetRealNrDepStates()),
+    Linearizer(Simulator& s, const AbcdArguments& io)
+        : sim(s), io(io), n(s.GetRealNrIndStates()), m(s.GetRealNrDepStates()),
           k(s.GetRealNrAlgLoop())
     {
     }
 
-    void Evaluate() { SimulatorCalculateOnce(index); }
+    void Evaluate() { SimulatorCalculateOnce(&sim); }
 
     Effect Observe()
     {
@@ -94,7 +94,6 @@ public:
     }
 
     Simulator& sim;
-    int index;
     const AbcdArguments& io;
     int n, m, k;
     bool perturbingState = false;
@@ -111,9 +110,9 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
-    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    Simulator* s = model.GetBoundSimulator();
     if (!s || !ValidArguments(io)) return 0;
-    Linearizer lin(*s, model.GetSimulator(), io);
+    Linearizer lin(*s, io);
     const int n = lin.n, m = lin.m, k = lin.k, total = n + m + k;
     double* x = s->GetRealIndepStates();
     double* z = s->GetRealDepStates();
@@ -233,7 +232,7 @@ int AfterCalculationOfABCD(Model& model)
         saved = std::move(it->second);
         savedStates.erase(it);
     }
-    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    Simulator* s = model.GetBoundSimulator();
     if (!s) return 0;
     const std::size_t total =
         static_cast<std::size_t>(s->GetRealNrIndStates() + s->GetRealNrDepStates() + s->GetRealNrAlgLoop());
@@ -249,7 +248,7 @@ int AfterCalculationOfABCD(Model& model)
     std::copy(saved.states.begin(), saved.states.end(), s->GetRealStates());
     std::copy(saved.rates.begin(), saved.rates.end(), s->GetRealRates());
     std::copy(saved.initial.begin(), saved.initial.end(), s->GetRealInitialStates());
-    SimulatorCalculateOnce(model.GetSimulator());
+    SimulatorCalculateOnce(s);
     return 1;
 }
 
@@ -257,7 +256,7 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
-    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    Simulator* s = model.GetBoundSimulator();
     if (!s || !ValidArguments(io)) return 0;
     const int h = s->GetRealNrDiscreteStates(system);
     double* states = s->GetDiscreteStates(system);
@@ -267,7 +266,7 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
         PostLogError("Linearisation: the discrete system has no states");
         return 0;
     }
-    auto evaluate = [&] { SimulatorCalculateDiscreteOnce(model.GetSimulator(), system); };
+    auto evaluate = [&] { SimulatorCalculateDiscreteOnce(s, system); };
     for (int i = 0; i < h; ++i) {
         io.point[i] = io.useCurrent == 1 ? states[i] : init[i];
         io.initial[i] = states[i] = io.point[i];
@@ -316,14 +315,14 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
-    Simulator* s = SimulatorFromIndex(model.GetSimulator());
+    Simulator* s = model.GetBoundSimulator();
     if (!s || !outputCell || (!sensitivities && !model.GetList(Model::Parameters).empty())) return 0;
     const int n = s->GetRealNrIndStates();
     double* x = s->GetRealIndepStates();
     const std::vector<double> kept(x, x + n);
     if (useCurrent != 1)
         for (int i = 0; i < n; ++i) x[i] = s->GetRealInitialStates()[i];
-    SimulatorCalculateOnce(model.GetSimulator());
+    SimulatorCalculateOnce(s);
     int i = 0;
     for (Variable* p : model.GetList(Model::Parameters)) {
         double* cell = p->GetStorage();
@@ -334,16 +333,16 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
         const double v = *cell;
         const double step = 1e-8 * std::fabs(v) + 1e-5;
         *cell = v + step;
-        SimulatorCalculateOnce(model.GetSimulator());
+        SimulatorCalculateOnce(s);
         const double up = *outputCell;
         *cell = v - step;
-        SimulatorCalculateOnce(model.GetSimulator());
+        SimulatorCalculateOnce(s);
         const double down = *outputCell;
         *cell = v;
         sensitivities[i++] = (up - down) / (2 * step);
     }
     std::copy(kept.begin(), kept.end(), x);
-    SimulatorCalculateOnce(model.GetSimulator());
+    SimulatorCalculateOnce(s);
     return 1;
 }
 

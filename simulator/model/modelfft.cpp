@@ -45,7 +45,7 @@ int Model::DoFastFourierAnalysis(int sourcePlot, int targetPlot)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return -1;
-    PlotManager* manager = PlotManagerFromIndex(plotManager);
+    PlotManager* manager = boundPlotManager.Get();
     GraphPlot* source = GraphPlotFromIndex(sourcePlot);
     // The curves must be runs of the same recording as the time run.
     if (!manager || !source || source->GetOwner() != manager) return -1;
@@ -70,14 +70,14 @@ int Model::DoFastFourierAnalysis(int sourcePlot, int targetPlot)
     const std::vector<signalanalysis::SourceCurve> curves = signalanalysis::SnapshotCurves(*source, time.variable);
     signalanalysis::ResultPlot result;
     bool targetDeleted = false;
-    const int prepared = signalanalysis::PrepareResultPlot(plotManager, targetPlot, analysis.settings, result,
+    const int prepared = signalanalysis::PrepareResultPlot(*manager, targetPlot, analysis.settings, result,
                                                            targetDeleted);
     if (targetDeleted) std::erase(graphPlots, targetPlot);
     if (!prepared) return -1;
     if (result.created) graphPlots.push_back(result.index);
     auto fail = [&](const std::string& what) {
         std::erase(graphPlots, result.index);
-        signalanalysis::DeleteResultPlot(plotManager, result);
+        signalanalysis::DeleteResultPlot(*manager, result);
         PostLogError(("FFT analysis: " + what).c_str());
         return -1;
     };

@@ -8,6 +8,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/matlab/matlablink.h"
 #include "simulator/model/enginefacade.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
@@ -31,14 +32,16 @@ public:
     {
         if (!model) return 0;
         // Integrals of the criterion start at the run's own start time.
-        run->BeginSingleRun(SimulatorStartTime(model->GetSimulator()));
+        run->BeginSingleRun(SimulatorStartTime(model->GetBoundSimulator()));
         return model->RunOnceForMultipleRun(record, accumulate);
     }
     void ClearLastRun(int redraw) override
     {
         if (!model) return;
         model->ClearLastRunUnlocked();
-        if (redraw) PlotManagerRedraw(model->GetPlotManager());
+        if (redraw) GuardedExport([&] {
+            if (PlotManager* plots = model->GetBoundPlotManager()) plots->Redraw();
+        });
     }
     void CopyStatesToInitials() override
     {
@@ -95,7 +98,7 @@ public:
 private:
     std::pair<double*, std::size_t> InitialStates() const
     {
-        Simulator* s = model ? SimulatorFromIndex(model->GetSimulator()) : nullptr;
+        Simulator* s = model ? model->GetBoundSimulator() : nullptr;
         if (!s) return {nullptr, 0};
         const int count = s->GetRealNrIndStates() + s->GetRealNrDepStates() + s->GetRealNrAlgLoop() +
                           s->GetRealNrConstraints();

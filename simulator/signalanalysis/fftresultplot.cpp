@@ -1,8 +1,8 @@
 #include "simulator/signalanalysis/fftresultplot.h"
 
+#include "simulator/model/guardedexport.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/bodeplots.h"
-#include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 
@@ -49,10 +49,13 @@ void ReuseTarget(int target, Plot* plot, ResultPlot& out)
     MarkNotStored(out);
 }
 
-int CreateResultPlot(int plotManager, const fftanalysis::Settings& s, ResultPlot& out)
+int CreateResultPlot(PlotManager& manager, const fftanalysis::Settings& s, ResultPlot& out)
 {
-    out.index = s.output == fftanalysis::AmplitudeAndPhase ? PlotManagerCreateBodePlot(plotManager)
-                                                           : PlotManagerCreateGraphPlot(plotManager);
+    out.index = GuardedExport(-1, [&]() -> int {
+        return RegisterNewPlot(GraphPlotTable, manager,
+                               s.output == fftanalysis::AmplitudeAndPhase ? manager.CreateBodePlot()
+                                                                          : manager.CreateGraphPlot());
+    });
     Plot* plot = GraphPlotTable.Get(out.index);
     if (!plot) return 0;
     out.created = true;
@@ -75,33 +78,31 @@ int CreateResultPlot(int plotManager, const fftanalysis::Settings& s, ResultPlot
 
 }  // namespace
 
-int PrepareResultPlot(int plotManager, int target, const fftanalysis::Settings& s, ResultPlot& out,
+int PrepareResultPlot(PlotManager& manager, int target, const fftanalysis::Settings& s, ResultPlot& out,
                       bool& targetDeleted)
 {
     out = ResultPlot{};
     targetDeleted = false;
-    PlotManager* manager = PlotManagerFromIndex(plotManager);
-    if (!manager) return 0;
     // Another model's plot is neither filled nor deleted.
     Plot* given = target >= 0 ? GraphPlotTable.Get(target) : nullptr;
-    if (given && given->GetOwner() != manager) given = nullptr;
+    if (given && given->GetOwner() != &manager) given = nullptr;
     if (dynamic_cast<GraphPlot*>(given) &&
         (dynamic_cast<BodePlot*>(given) || s.output != fftanalysis::AmplitudeAndPhase)) {
         ReuseTarget(target, given, out);
         return 1;
     }
     if (given) {
-        PlotManagerClearGraphPlot(plotManager, target);
+        GuardedExport([&] { ClearRegisteredPlot(GraphPlotTable, &manager, target); });
         targetDeleted = true;
     }
-    if (CreateResultPlot(plotManager, s, out)) return 1;
-    DeleteResultPlot(plotManager, out);
+    if (CreateResultPlot(manager, s, out)) return 1;
+    DeleteResultPlot(manager, out);
     return 0;
 }
 
-void DeleteResultPlot(int plotManager, ResultPlot& plot)
+void DeleteResultPlot(PlotManager& manager, ResultPlot& plot)
 {
-    if (plot.index >= 0) PlotManagerClearGraphPlot(plotManager, plot.index);
+    if (plot.index >= 0) GuardedExport([&] { ClearRegisteredPlot(GraphPlotTable, &manager, plot.index); });
     plot = ResultPlot{};
 }
 

@@ -7,6 +7,7 @@
 #include "simulator/analysis/fftanalysis.h"
 
 class GraphPlot;
+class PlotManager;
 
 namespace signalanalysis {
 
@@ -26,11 +27,11 @@ const char* ResultTitle(const fftanalysis::Settings& s);
 // is made, each part with a new curve whose X variable is "frequency_fft",
 // and a target of the manager is deleted (targetDeleted). A target that is
 // no plot of the manager is left alone. 0 when no plot could be made.
-int PrepareResultPlot(int plotManager, int target, const fftanalysis::Settings& s, ResultPlot& out,
+int PrepareResultPlot(PlotManager& manager, int target, const fftanalysis::Settings& s, ResultPlot& out,
                       bool& targetDeleted);
 
 // Deletes the result plot (also a reused one).
-void DeleteResultPlot(int plotManager, ResultPlot& plot);
+void DeleteResultPlot(PlotManager& manager, ResultPlot& plot);
 
 // The X axes logarithmic only with both logX and the DC component
 // subtracted (frequency 0 cannot be shown on them), the amplitude part's Y
