@@ -15,12 +15,14 @@
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
+#include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/model/variablenameindex.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plottables.h"
 
 namespace {
 
@@ -162,7 +164,9 @@ void ReadUnits(Model& model, std::istream& in)
 
 void ReadPlotSpecifications(Model& model, std::istream& in)
 {
-    const int plots = model.GetPlotManager();
+    // Without the plot manager (never bound, or cleared since) the section
+    // is read past.
+    PlotManager* plots = model.GetBoundPlotManager();
     std::string line;
     if (!GetLine(in, line)) return;
     long n = 0;
@@ -178,16 +182,19 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
             name = close > 0 ? line.substr(1, close - 1) : line.substr(1);
         }
         double* storage = model.FindStorage(name);
-        if (storage && plots >= 0 && PlotManagerAcquireVariableData(plots, name.c_str(), storage))
+        if (storage && plots &&
+            GuardedExport(static_cast<VariableData*>(nullptr),
+                          [&] { return plots->GetVariableDataList().Acquire(name.c_str(), storage); }))
             acquired.push_back(name);
     }
-    if (plots >= 0) {
+    if (model.GetPlotManager() >= 0) {
         std::vector<int> newPlots;
-        PlotManagerReadPlots(plots, &newPlots, &in, kExperimentVersion);
+        if (plots) GuardedExport(0, [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion); });
         model.AddGraphPlots(newPlots);
     }
     // Only the plots keep the recorded variables acquired here.
-    for (const std::string& name : acquired) PlotManagerReleaseVariableData(plots, name.c_str());
+    for (const std::string& name : acquired)
+        GuardedExport([&] { plots->GetVariableDataList().Release(name.c_str()); });
 }
 
 void ReadRunSettings(Model& model, std::istream& in)

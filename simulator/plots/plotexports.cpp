@@ -167,21 +167,7 @@ KVX_SIMULATOR_API int PlotManagerReadPlots(int plotManager, std::vector<int>* ne
 {
     return GuardedExport(0, [&]() -> int {
         PlotManager* m = PlotManagerFromIndex(plotManager);
-        if (!m || !in) return 0;
-        std::vector<Plot*> before;
-        for (int i = 0; i < m->GetPlotCount(); ++i) before.push_back(m->GetPlot(i));
-        if (!m->ReadPlots(*in, version)) return 0;
-        for (int i = 0; i < m->GetPlotCount(); ++i) {
-            Plot* p = m->GetPlot(i);
-            if (std::find(before.begin(), before.end(), p) != before.end()) continue;
-            if (p->GetKind() == Plot::kGraph) {
-                const int index = GraphPlotTable.Add(p);
-                if (newIndices && index >= 0) newIndices->push_back(index);
-            } else if (p->GetKind() == Plot::k3D) {
-                D3DPlotTable.Add(p);
-            }
-        }
-        return 1;
+        return m && in ? ReadRegisteredPlots(*m, newIndices, *in, version) : 0;
     });
 }
 

@@ -1,5 +1,7 @@
 #include "simulator/plots/plottables.h"
 
+#include <algorithm>
+
 #include "simulator/model/guardedexport.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmanager.h"
@@ -30,6 +32,24 @@ void ClearRegisteredPlot(HandleTable<Plot>& table, PlotManager* manager, int plo
     if (!p) return;
     if (manager) manager->RemovePlot(p);
     table.Release(plot);
+}
+
+int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std::istream& in, double version)
+{
+    std::vector<Plot*> before;
+    for (int i = 0; i < manager.GetPlotCount(); ++i) before.push_back(manager.GetPlot(i));
+    if (!manager.ReadPlots(in, version)) return 0;
+    for (int i = 0; i < manager.GetPlotCount(); ++i) {
+        Plot* p = manager.GetPlot(i);
+        if (std::find(before.begin(), before.end(), p) != before.end()) continue;
+        if (p->GetKind() == Plot::kGraph) {
+            const int index = GraphPlotTable.Add(p);
+            if (newIndices && index >= 0) newIndices->push_back(index);
+        } else if (p->GetKind() == Plot::k3D) {
+            D3DPlotTable.Add(p);
+        }
+    }
+    return 1;
 }
 
 int IndexOfNthPlot(const HandleTable<Plot>& table, const PlotManager* manager, int n)

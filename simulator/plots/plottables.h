@@ -3,6 +3,9 @@
 // every 3-D plot, addressed by index. A plot manager owns its plots; the
 // tables only refer to them. Slots are never reused.
 
+#include <iosfwd>
+#include <vector>
+
 #include "simulator/export.h"
 #include "simulator/model/handletable.h"
 #include "simulator/plots/plot.h"
@@ -28,6 +31,10 @@ void ForgetPlotsOf(const PlotManager* manager);
 int RegisterNewPlot(HandleTable<Plot>& table, PlotManager& manager, Plot* plot);
 void ClearRegisteredPlot(HandleTable<Plot>& table, PlotManager* manager, int plot);
 int IndexOfNthPlot(const HandleTable<Plot>& table, const PlotManager* manager, int n);
+// Reads plots into the manager and registers the new ones in the tables,
+// the new 2-D indices appended to newIndices (when given); 0 when the
+// manager could not read them.
+int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std::istream& in, double version);
 
 // Library-internal functions by index.
 KVX_SIMULATOR_API Plot* GetGraphPlot(int plot);
