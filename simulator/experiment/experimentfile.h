@@ -48,7 +48,3 @@ int LoadExperimentFile(Model& model, const std::string& file, int part);
 // stands, then once from the start. 0 when the file has no such section.
 int SeekSection(std::istream& in, const std::string& name);
 
-// Every section now has an owner that keeps what it reads; nothing is left
-// to forget when a model goes. Kept for the model's destructor until that
-// call goes.
-inline void ForgetKeptSections(const Model&) {}

@@ -15,7 +15,6 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
-#include "simulator/experiment/experimentfile.h"
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/libraryunits.h"
@@ -137,7 +136,6 @@ Model::~Model()
 {
     // The thread has ended (Shutdown joined it), so nothing runs here.
     ClearModelData(0);
-    ForgetKeptSections(*this);
     simulator = -1;
 }
 
