@@ -153,14 +153,14 @@ public:
     PlotManager* GetOwnPlotManager() const;
 
     // ---- Model operations, then the linear-system part ----
-    // Model's versions are not virtual: a caller holding a Model reaches
-    // them without the Bode refresh. A cleared plot needs no override: the
-    // plot manager tells the model of every plot it deletes.
+    // Zooming and distributing refresh a zoomed Bode plot. A cleared plot
+    // needs no override: the plot manager tells the model of every plot it
+    // deletes.
     void CloseModelWindows() override;
-    void ZoomInArea(int plot, int left, int top, int right, int bottom);
-    void ZoomOut(int plot);
-    void ZoomNormal(int plot);
-    void DistributeCurves(int plot);
+    void ZoomInArea(int plot, int left, int top, int right, int bottom) override;
+    void ZoomOut(int plot) override;
+    void ZoomNormal(int plot) override;
+    void DistributeCurves(int plot) override;
 
     // ---- Editors (modeless, one open at a time) ----
     // Opened under the idle lock, closing the open one unapplied; 0 when

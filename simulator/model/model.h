@@ -173,11 +173,22 @@ public:
     // ---- Plots (the plot tables' indices) ----
     // A 2-D plot of the variables whose name ends in "plot" against time.
     int CreateGraphPlot();
-    void ClearGraphPlot(int plot);
-    void ZoomInArea(int plot, int left, int top, int right, int bottom);
-    void ZoomOut(int plot);
-    void ZoomNormal(int plot);
-    void DistributeCurves(int plot);
+    // Plots of the linear-system kinds, each with one empty curve (the
+    // Bode pair without one); -1 when refused.
+    int CreateStepResponsePlot();
+    int CreateBodePlot();
+    int CreateBodeGainPlot();
+    int CreateBodePhasePlot();
+    int CreatePoleZeroPlot();
+    int CreateNyquistPlot();
+    int CreateNicholsPlot();
+    // Virtual so that a model kind's own handling is reached through any
+    // Model reference (the exports hold one).
+    virtual void ClearGraphPlot(int plot);
+    virtual void ZoomInArea(int plot, int left, int top, int right, int bottom);
+    virtual void ZoomOut(int plot);
+    virtual void ZoomNormal(int plot);
+    virtual void DistributeCurves(int plot);
     void DrawPlot(int plot);
     int GetNthPlotId(int n);
     const std::vector<int>& GetGraphPlots() const { return graphPlots; }
