@@ -23,16 +23,74 @@ double Reciprocal(double v) { return v > 0.0 ? 1.0 / v : 0.0; }
 
 }  // namespace
 
-CSampleDialog::CSampleDialog(ui::CWnd* parent) : ui::CDialog(212, parent), omega(kTwoPi * 10.0)
+CSampleTimeDialog::CSampleTimeDialog(int resource, ui::CWnd* parent, double sampleTime)
+    : ui::CDialog(resource, parent), frequency(Reciprocal(sampleTime)), sampleTime(sampleTime),
+      omega(kTwoPi * frequency)
+{
+    for (int id : {kSampleTimeId, kFrequencyId, kOmegaId})
+        OnCommand(id, ui::EN_KILLFOCUS, [this, id] { FollowField(id); });
+}
+
+void CSampleTimeDialog::DeclareSampleFields(int top, int editRight)
+{
+    const struct {
+        int labelId, editId;
+        const char* label;
+    } rows[] = {{kSampleTimeLabelId, kSampleTimeId, "Sample Time (s) :"},
+                {kFrequencyLabelId, kFrequencyId, "Frequency (Hz) :"},
+                {kStatic, kOmegaId, "Omega (rad/s) :"}};
+    for (const auto& r : rows) {
+        Declare(ControlKind::Static, r.labelId, r.label, {8, top + 2, 80, top + 12});
+        Declare(ControlKind::Edit, r.editId, "", {84, top, editRight, top + 12}, ui::WS_TABSTOP);
+        top += 16;
+    }
+}
+
+bool CSampleTimeDialog::OnInitDialog()
+{
+    frequency = Reciprocal(sampleTime);
+    omega = kTwoPi * frequency;
+    ui::CDialog::OnInitDialog();
+    ModifyStyleEx(0, ui::WS_EX_TOPMOST);
+    return true;
+}
+
+void CSampleTimeDialog::DoDataExchange(ui::CDataExchange* dx)
+{
+    ui::DDX_Text(dx, kSampleTimeId, sampleTime);
+    ui::DDX_Text(dx, kFrequencyId, frequency);
+    ui::DDX_Text(dx, kOmegaId, omega);
+}
+
+void CSampleTimeDialog::FollowField(int id)
+{
+    if (!UpdateData(true)) return;
+    if (id == kFrequencyId) {
+        sampleTime = Reciprocal(frequency);
+    } else if (id == kSampleTimeId) {
+        frequency = Reciprocal(sampleTime);
+    } else {
+        frequency = omega * kOneOverTwoPi;
+        sampleTime = Reciprocal(frequency);
+    }
+    omega = kTwoPi * frequency;
+    UpdateData(false);
+}
+
+bool CSampleTimeDialog::SampleTimeAccepted() const
+{
+    // An infinite time would make no samples either.
+    if (sampleTime > 0.0 && std::isfinite(sampleTime)) return true;
+    platform::MessageBox("SampleTime should be larger than zero", "Korvex Message",
+                         platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+}
+
+CSampleDialog::CSampleDialog(ui::CWnd* parent) : CSampleTimeDialog(212, parent, 0.1)
 {
     SetCaption("Sample/Frequency");
     SetSize(210, 130);
-    Declare(ControlKind::Static, kStatic, "Sample Time (s) :", {8, 10, 80, 20});
-    Declare(ControlKind::Edit, kSampleTimeId, "", {84, 8, 150, 20}, ui::WS_TABSTOP);
-    Declare(ControlKind::Static, kStatic, "Frequency (Hz) :", {8, 26, 80, 36});
-    Declare(ControlKind::Edit, kFrequencyId, "", {84, 24, 150, 36}, ui::WS_TABSTOP);
-    Declare(ControlKind::Static, kStatic, "Omega (rad/s) :", {8, 42, 80, 52});
-    Declare(ControlKind::Edit, kOmegaId, "", {84, 40, 150, 52}, ui::WS_TABSTOP);
+    DeclareSampleFields(8, 150);
     Declare(ControlKind::GroupBox, kStatic, "Transformation Method", {8, 58, 150, 118});
     const char* names[] = {"&Tustin (Bilinear)", "&Forward Euler", "&Backward Difference", "&Zero Order Hold"};
     for (int i = 0; i < 4; ++i)
@@ -41,8 +99,6 @@ CSampleDialog::CSampleDialog(ui::CWnd* parent) : ui::CDialog(212, parent), omega
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {156, 8, 204, 22}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {156, 26, 204, 40}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kHelpId, "Help", {156, 44, 204, 58}, ui::WS_TABSTOP);
-    for (int id : {kSampleTimeId, kFrequencyId, kOmegaId})
-        OnCommand(id, ui::EN_KILLFOCUS, [this, id] { FollowField(id); });
     OnCommand(kHelpId, ui::BN_CLICKED,
               [] { platform::ShowHelpTopic("LinearSystemEditor.chm", "Editor/Sampling.htm"); });
 }
@@ -63,46 +119,14 @@ int CSampleDialog::GetTransformMethod() const
     }
 }
 
-bool CSampleDialog::OnInitDialog()
-{
-    frequency = Reciprocal(sampleTime);
-    omega = kTwoPi * frequency;
-    ui::CDialog::OnInitDialog();
-    ModifyStyleEx(0, ui::WS_EX_TOPMOST);
-    return true;
-}
-
 void CSampleDialog::DoDataExchange(ui::CDataExchange* dx)
 {
-    ui::DDX_Text(dx, kSampleTimeId, sampleTime);
-    ui::DDX_Text(dx, kFrequencyId, frequency);
-    ui::DDX_Text(dx, kOmegaId, omega);
+    CSampleTimeDialog::DoDataExchange(dx);
     ui::DDX_Radio(dx, kTustinId, method);
-}
-
-void CSampleDialog::FollowField(int id)
-{
-    if (!UpdateData(true)) return;
-    if (id == kFrequencyId) {
-        sampleTime = Reciprocal(frequency);
-    } else if (id == kSampleTimeId) {
-        frequency = Reciprocal(sampleTime);
-    } else {
-        frequency = omega * kOneOverTwoPi;
-        sampleTime = Reciprocal(frequency);
-    }
-    omega = kTwoPi * frequency;
-    UpdateData(false);
 }
 
 void CSampleDialog::OnOK()
 {
-    if (!UpdateData(true)) return;
-    // An infinite time would make no discrete system either.
-    if (!(sampleTime > 0.0) || !std::isfinite(sampleTime)) {
-        platform::MessageBox("SampleTime should be larger than zero", "Korvex Message",
-                             platform::MB_OK | platform::MB_ICONERROR);
-        return;
-    }
+    if (!UpdateData(true) || !SampleTimeAccepted()) return;
     ui::CDialog::OnOK();
 }

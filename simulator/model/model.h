@@ -201,6 +201,10 @@ public:
     // in a dialog, into the target plot or a new one: the index of the plot
     // that shows the result, or -1.
     int DoFastFourierAnalysis(int sourcePlot, int targetPlot);
+    // Resamples (or cuts) the newest run of the recorded variables with the
+    // settings asked for in a dialog: 1 when done, 0 when busy, without
+    // recorded time, cancelled or declined.
+    int ResampleData();
     // 3-D animation plots. A new one takes over the settings of the last
     // one cleared, once.
     int CreateD3DPlot();
