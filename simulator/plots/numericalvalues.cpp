@@ -3,11 +3,13 @@
 
 #include <utility>
 
+#include "simulator/dialogs/numvaluesdialog.h"
+
 namespace {
 
 NumericalValuesFactory& Factory()
 {
-    static NumericalValuesFactory factory;
+    static NumericalValuesFactory factory = CreateNumValuesDialog;
     return factory;
 }
 
