@@ -5,6 +5,7 @@
 
 #include "platform/timers.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/animationplaybackdialog.h"
 #include "simulator/model/model.h"
 #include "simulator/model/playbackclock.h"
 #include "simulator/model/replayloop.h"
@@ -57,6 +58,7 @@ bool BeginRound(platform::SingleLock& lock, const std::atomic<int>& runState, Co
 
 void Model::ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
+    ShowAnimationPlaybackDialog(*this);
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!StartPrologue(lock, true) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return;
     PostCommand(RealTimeReplayMessage, 5);

@@ -3,6 +3,7 @@
 
 #include "platform/simulationlock.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/animationplaybackdialog.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modeleditor.h"
 #include "simulator/model/runproperties.h"
@@ -50,6 +51,7 @@ void Model::RefreshEditors(int viaMessage)
 
 void Model::CloseModelWindows()
 {
+    CloseAnimationPlaybackDialog(*this);
     CloseEditor(parameterEditor);
     CloseEditor(variableWindow);
     // One property sheet serves every model; only this model's one closes.

@@ -29,6 +29,7 @@ public:
     int AdvanceIndex();
     void AdvanceTime(double& time, int& index);
     double CurrentTime() const { return firstTime + (lastTime - firstTime) * position; }
+    double GetLastTime() const { return lastTime; }
     void Play();
     void Pause() { playing = 0; }
     int IsPlaying() const { return playing ? 1 : 0; }
