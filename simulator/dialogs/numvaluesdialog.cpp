@@ -154,7 +154,12 @@ bool CNumValuesDlg::OnInitDialog()
             search->AddString(item);
         search->SetCurSel(0);
     }
+    // A stored place off the screen (another monitor once) is not taken.
+    const ui::Rect own = GetWindowRect();
     RestoreDialogPlacement(*this, kPlacement);
+    const ui::Rect stored = GetWindowRect();
+    if (stored.left > kLogScreenWidth || stored.right < 0 || stored.top > kLogScreenHeight || stored.bottom < 0)
+        MoveWindow(own);
     const ui::Rect r = GetWindowRect();
     Layout(r.Width(), r.Height());
     ShowRunNumber();
@@ -230,9 +235,10 @@ void CNumValuesDlg::Layout(int cx, int cy)
     move(kHelpId, {c.left - kMargin - help.Width(), c.bottom - help.Height(), c.left - kMargin, c.bottom});
     const ui::Rect f{cx - kMargin - find.Width(), c.top - kMargin - find.Height(), cx - kMargin, c.top - kMargin};
     move(kFindId, f);
-    const ui::Rect s{kMargin + label.Width() + 20, f.bottom - search.Height(), f.left - kMargin, f.bottom};
-    move(kSearchId, s);
-    const ui::Rect l{kMargin, s.bottom - 2 - label.Height(), kMargin + label.Width(), s.bottom - 2};
+    // The drop-down list's rectangle includes its dropped part: its field
+    // is aligned with the button.
+    move(kSearchId, {kMargin + label.Width() + 20, f.top, f.left - kMargin, f.top + search.Height()});
+    const ui::Rect l{kMargin, f.bottom - 2 - label.Height(), kMargin + label.Width(), f.bottom - 2};
     move(kFindLabelId, l);
     const ui::Rect b{kMargin, l.top - 14 - scroll.Height(), cx - kMargin, l.top - 14};
     move(kScrollId, b);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/profile.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/draw/windowsurface.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/scriptedui.h"
@@ -135,6 +137,7 @@ TEST_F(NumValuesDialogTest, ClickNearTheSecondCurvePointsAtItsSampleAndDotsTheOt
     EXPECT_NE(Pixels(), before);
     EXPECT_EQ(surface->Pixel(SamplePixel(0, 3).x, SamplePixel(0, 3).y) & 0xFFFFFF, 0u);
     EXPECT_TRUE(surface->SavePng(plottest::PictureDir() + "/numvalues_cursor.png"));
+    EXPECT_TRUE(ui::SaveWindowPng(*dialog, plottest::PictureDir() + "/numvalues_dialog.png"));
     // Erasing puts back every pixel.
     dialog->EraseCross();
     EXPECT_EQ(Pixels(), before);
@@ -275,6 +278,29 @@ TEST_F(NumValuesDialogTest, MissingValuesAreNotAvailableAndMissingDataIsEmpty)
     EXPECT_EQ(List().GetItemText(1, 2), "12");
     EXPECT_EQ(List().GetItemText(2, 3), "");
     EXPECT_EQ(List().GetItemText(2, 2), "16");
+}
+
+TEST_F(NumValuesDialogTest, KeepsItsPlaceOnTheScreenAcrossOpenings)
+{
+    CurveFor("t", "y");
+    Open();
+    dialog->SetScreenRect({192, 108, 960, 648});
+    dialog->DestroyWindow();
+    EXPECT_EQ(platform::GetProfileInt("DialogProps", "NumericalValuesDialogXLeft", 0), 1000);
+    EXPECT_EQ(platform::GetProfileInt("DialogProps", "NumericalValuesDialogYBottom", 0), 6000);
+    Open();
+    EXPECT_EQ(dialog->GetScreenRect(), (platform::Rect{192, 108, 960, 648}));
+    // A place beyond the screen's right edge is not taken.
+    dialog->DestroyWindow();
+    platform::WriteProfileInt("DialogProps", "NumericalValuesDialogXLeft", 12000);
+    platform::WriteProfileInt("DialogProps", "NumericalValuesDialogXRight", 15000);
+    Open();
+    EXPECT_LT(dialog->GetScreenRect().left, 1920);
+    // The list and the buttons follow the window's size.
+    const platform::Rect close = dialog->GetDlgItem(CNumValuesDlg::kCloseId)->GetWindowRect();
+    const platform::Rect list = dialog->GetDlgItem(CNumValuesDlg::kListId)->GetWindowRect();
+    EXPECT_EQ(dialog->GetScreenRect().Width() - close.right, 10);
+    EXPECT_EQ(dialog->GetScreenRect().Width() - list.right, 10);
 }
 
 TEST_F(NumValuesDialogTest, NoSampleClearsTheCursor)
