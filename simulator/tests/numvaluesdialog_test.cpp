@@ -18,6 +18,7 @@
 #include "platform/ui/uidefs.h"
 #include "platform/windows.h"
 #include "simulator/dialogs/numvaluesdialog.h"
+#include "simulator/plots/axis.h"
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmanager.h"
@@ -301,6 +302,33 @@ TEST_F(NumValuesDialogTest, KeepsItsPlaceOnTheScreenAcrossOpenings)
     const platform::Rect list = dialog->GetDlgItem(CNumValuesDlg::kListId)->GetWindowRect();
     EXPECT_EQ(dialog->GetScreenRect().Width() - close.right, 10);
     EXPECT_EQ(dialog->GetScreenRect().Width() - list.right, 10);
+}
+
+// The pointer of a sample at the top left reaches out of the window.
+TEST_F(NumValuesDialogTest, CursorAtTheWindowsEdgeIsErasedCleanly)
+{
+    plottest::RecordRun(manager, "t", "y", {0, 1, 2}, {3, 2, 1});
+    const int id = CurveFor("t", "y");
+    for (Axis* axis : {graph->GetCurveXAxis(id), graph->GetCurveYAxis(id)}) {
+        axis->SetScaling(Axis::Manual);
+        axis->SetMinimum(axis == graph->GetCurveXAxis(id) ? 0 : 1);
+        axis->SetMaximum(axis == graph->GetCurveXAxis(id) ? 2 : 3.05);
+    }
+    graph->SetPlotArea(draw::Rect{0, 0, 640, 480});
+    auto dc = draw::GetDC(window);
+    graph->DrawCurves(*dc);
+    draw::ReleaseDC(window, dc);
+    auto view = CreateNumValuesDialog(graph, window);
+    dialog.reset(static_cast<CNumValuesDlg*>(view.release()));
+    const std::vector<std::uint32_t> before = Pixels();
+    ClickAt(SamplePixel(0, 0));
+    ASSERT_EQ(dialog->Position(), 0);
+    EXPECT_LT(dialog->CursorPoint().y, CNumValuesDlg::kImageSize);
+    EXPECT_NE(Pixels(), before);
+    dialog->MoveCursor(1);
+    dialog->MoveCursor(-1);
+    dialog->EraseCross();
+    EXPECT_EQ(Pixels(), before);
 }
 
 TEST_F(NumValuesDialogTest, NoSampleClearsTheCursor)
