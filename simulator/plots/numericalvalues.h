@@ -2,8 +2,8 @@
 // The numerical-values dialog as the plot exports see it: one modeless
 // window for the library that lists the values of a plot's curves at a
 // cursor and draws the cursor cross into the plot window. The dialog
-// itself belongs to the simulator dialogs, which install a factory; until
-// one is installed no dialog can be shown and the exports do nothing.
+// itself belongs to the simulator dialogs; the factory makes it by default
+// and tests may replace the factory or set it to none.
 
 #include <functional>
 #include <memory>
