@@ -200,7 +200,10 @@ bool CAnimationPlaybackDialog::OnInitDialog()
 
 void CAnimationPlaybackDialog::Shut()
 {
+    // Stopped once only: a hidden dialog destroyed later must not stop a
+    // run started in the meantime.
     if (playState_ == Playing) model_->StopSimulation();
+    playState_ = Stopped;
     if (timerRuns_) KillTimer(kTimerId);
     timerRuns_ = false;
 }

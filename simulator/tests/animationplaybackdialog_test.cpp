@@ -247,6 +247,15 @@ TEST_F(AnimationPlaybackDialogTest, PlayPauseAndStop)
     ASSERT_TRUE(dialog.OnTimerTick());
     EXPECT_TRUE(d.Enabled(D::kPlayId));
     EXPECT_FALSE(d.Enabled(D::kStopId));
+    // Closing stops a playing replay once.
+    ASSERT_TRUE(d.Click(D::kPlayId));
+    ASSERT_TRUE(simtest::WaitFor([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        return lock.Lock(5000) && Clock().IsPlaying();
+    }));
+    d.PressEscape();
+    EXPECT_EQ(dialog.GetPlayState(), D::Stopped);
+    WaitUntilStopped();
 }
 
 TEST_F(AnimationPlaybackDialogTest, LoopCameraTakesTheRestart)
