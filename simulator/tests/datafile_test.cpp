@@ -27,24 +27,16 @@
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulatortest.h"
+#include "testfiles.h"
+#include "kernel/tests/testdata.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const char* name)
-{
-    const char* env = std::getenv("KORVEX_TEST_DATA");
-    return std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/datafiles/" + name;
-}
+std::string Fixture(const char* name) { return (testdata::Folder("datafiles") / name).string(); }
 
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::ReadAll;
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
@@ -146,7 +138,7 @@ TEST_F(DataFileTest, RunWritesTextRowsWithHeaderIntoCreatedFolder)
     files->doWrite = 1;
     files->writeFileName = "out\\decay.n";  // an older experiment's separator
     Run();
-    const std::string text = Bytes((dir / "out" / "decay.n").string());
+    const std::string text = ReadAll((dir / "out" / "decay.n").string());
     ASSERT_EQ(text.rfind("t\r\n2\r\n\"time\"\r\n\"x\"\r\n", 0), 0u) << text;
     std::istringstream rows(text.substr(text.find("\"x\"\r\n") + 5));
     double t, x;
@@ -170,7 +162,7 @@ TEST_F(DataFileTest, RunWritesBinaryRowsAndNothingWhenOff)
     files->writeAsText = 0;
     files->writeHeader = 0;
     Run();
-    const std::string bytes = Bytes((dir / "decay.n").string());
+    const std::string bytes = ReadAll((dir / "decay.n").string());
     ASSERT_EQ(bytes.size(), 3 * 2 * sizeof(double));
     double v[6];
     std::memcpy(v, bytes.data(), sizeof v);
@@ -246,10 +238,10 @@ TEST_F(DataFileTest, ExportMatchesByteFixtures)
     RecordFixtureRows();
     files->writeFileName = "export.n";
     ASSERT_EQ(files->ExportRecordedData(), 1);
-    EXPECT_EQ(Bytes((dir / "export.n").string()), Bytes(Fixture("decay_text.n")) + "\r\n");
+    EXPECT_EQ(ReadAll((dir / "export.n").string()), ReadAll(Fixture("decay_text.n")) + "\r\n");
     files->writeAsText = 0;
     ASSERT_EQ(files->ExportRecordedData(), 1);
-    EXPECT_EQ(Bytes((dir / "export.n").string()), Bytes(Fixture("decay_binary.n")));
+    EXPECT_EQ(ReadAll((dir / "export.n").string()), ReadAll(Fixture("decay_binary.n")));
     EXPECT_EQ(files->doWrite, 0);  // restored
 }
 

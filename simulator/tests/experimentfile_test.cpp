@@ -29,18 +29,13 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulatortest.h"
+#include "testfiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Slurp(const fs::path& file) { return testfiles::ReadAll(file.string()); }
 
 void Spit(const fs::path& file, const std::string& text)
 {

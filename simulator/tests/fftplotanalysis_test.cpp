@@ -32,20 +32,15 @@
 #include "simulator/signalanalysis/fftexports.h"
 #include "plottest.h"
 #include "simulatortest.h"
+#include "kernel/tests/testdata.h"
+#include "testfiles.h"
 
 namespace {
 
 using D = CFftPropertiesDialog;
 using V = std::vector<double>;
 
-V Numbers(const std::string& text)
-{
-    std::istringstream in(text);
-    V out;
-    double v;
-    while (in >> v) out.push_back(v);
-    return out;
-}
+using testfiles::Numbers;
 
 // What the user chooses in the dialog.
 struct Choice {
@@ -113,8 +108,7 @@ protected:
     // The recorded runs of plotcurves.txt as "time", "y1" and "y2".
     void RecordFixture()
     {
-        const char* env = std::getenv("KORVEX_TEST_DATA");
-        std::ifstream in(std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/fftanalysis/plotcurves.txt");
+        std::ifstream in(testdata::Folder("fftanalysis") / "plotcurves.txt");
         ASSERT_TRUE(in) << "plotcurves.txt";
         std::string line;
         for (const char* name : {"time", "y1", "y2"}) {

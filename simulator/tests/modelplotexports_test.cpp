@@ -37,6 +37,7 @@
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
+#include "testfiles.h"
 
 KVX_SIMULATOR_API int CreateLinearSystemModel();
 KVX_SIMULATOR_API int SetLinearSystemModelTransferPolynoms(int, double*, double*, int);
@@ -44,20 +45,8 @@ KVX_SIMULATOR_API void LinearSystemModelSetBodePlot(int, int);
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::int32_t Int32At(const std::string& bytes, std::size_t at)
-{
-    std::int32_t v = 0;
-    if (bytes.size() >= at + 4) std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
+using testfiles::Int32At;
+using testfiles::ReadAll;
 
 class ModelPlotExportsTest : public simtest::EulerModelTest {
 protected:

@@ -25,6 +25,7 @@
 #include "simulator/plots/plottables.h"
 #include "plottest.h"
 #include "simulatortest.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -53,13 +54,7 @@ private:
     std::thread thread;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::ReadAll;
 
 class ModelPlotWindowsTest : public simtest::EulerModelTest {
 protected:

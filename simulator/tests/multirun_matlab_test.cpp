@@ -11,18 +11,13 @@
 
 #include "simulator/multirun/matlabexport.h"
 #include "simulator/tests/multiruntest.h"
+#include "testfiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Read(const fs::path& p) { return testfiles::ReadAll(p.string()); }
 
 class MatlabExport : public ::testing::Test {
 protected:

@@ -22,23 +22,12 @@
 #include "simulator/plots/plottables.h"
 #include "plottest.h"
 #include "simulatortest.h"
+#include "testfiles.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::int32_t Int32At(const std::string& bytes, std::size_t at)
-{
-    std::int32_t v = 0;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
+using testfiles::Int32At;
+using testfiles::ReadAll;
 
 TEST(PlotOutputArithmetic, FrameOfTheWorkedExample)
 {

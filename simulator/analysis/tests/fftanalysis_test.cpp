@@ -15,6 +15,8 @@
 
 #include "simulator/analysis/fft.h"
 #include "simulator/analysis/fftanalysis.h"
+#include "kernel/tests/testdata.h"
+#include "simulator/tests/testfiles.h"
 
 #ifdef KORVEX_TEST_WITH_DK01MD
 extern "C" void dk01md_(const char* type, const int* n, double* a, int* info, long typeLength);
@@ -25,19 +27,11 @@ namespace {
 using namespace fftanalysis;
 using V = std::vector<double>;
 
-V Numbers(const std::string& text)
-{
-    std::istringstream in(text);
-    V out;
-    double v;
-    while (in >> v) out.push_back(v);
-    return out;
-}
+using testfiles::Numbers;
 
 TEST(FftAnalysisTest, MatchesNumpyReference)
 {
-    const char* env = std::getenv("KORVEX_TEST_DATA");
-    std::ifstream in(std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/fftanalysis/cases.txt");
+    std::ifstream in(testdata::Folder("fftanalysis") / "cases.txt");
     ASSERT_TRUE(in) << "cases.txt";
     std::string line;
     std::getline(in, line);
