@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/tests/childprocess.h"
+#include "kernel/tests/testdata.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ std::vector<std::string> BuiltLibraries()
 
 std::string Probe() { return testchild::ProgramFolder() + "/dlopen_probe"; }
 
-std::string SourceFile(const std::string& relative)
-{
-    const char* data = std::getenv("KORVEX_TEST_DATA");
-    return std::string(data ? data : KORVEX_TEST_DATA_DIR) + "/../" + relative;
-}
+std::string SourceFile(const std::string& relative) { return (testdata::Folder("..") / relative).string(); }
 
 bool OnPath(const std::string& program)
 {

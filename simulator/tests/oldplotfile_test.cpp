@@ -19,14 +19,11 @@
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plottables.h"
 #include "simulatortest.h"
+#include "kernel/tests/testdata.h"
 
 namespace {
 
-std::string TestData(const std::string& relative)
-{
-    const char* env = std::getenv("KORVEX_TEST_DATA");
-    return std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/" + relative;
-}
+std::string TestData(const std::string& relative) { return testdata::Folder(relative.c_str()).string(); }
 
 std::string YName(const Curve& c)
 {

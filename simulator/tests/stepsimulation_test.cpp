@@ -35,6 +35,7 @@
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
+#include "kernel/tests/testdata.h"
 
 KVX_SIMULATOR_API int CreateLinearSystemModel();
 KVX_SIMULATOR_API void ClearModel(int);
@@ -263,8 +264,7 @@ TEST_F(StepSimulationTest, FirstOrderSettlesIntoItsPlot)
 
 TEST_F(StepSimulationTest, ThirdOrderAgainstScipy)
 {
-    const char* env = std::getenv("KORVEX_TEST_DATA");
-    std::ifstream in(std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/stepresponse/third_order.txt");
+    std::ifstream in(testdata::Folder("stepresponse") / "third_order.txt");
     ASSERT_TRUE(in);
     std::string header;
     std::getline(in, header);

@@ -28,14 +28,11 @@
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
 #include "simulatortest.h"
+#include "kernel/tests/testdata.h"
 
 namespace {
 
-std::string DataPath(const std::string& relative)
-{
-    const char* env = std::getenv("KORVEX_TEST_DATA");
-    return std::string(env ? env : KORVEX_TEST_DATA_DIR) + "/" + relative;
-}
+std::string DataPath(const std::string& relative) { return testdata::Folder(relative.c_str()).string(); }
 
 struct StoredRunCase {
     const char* label;
