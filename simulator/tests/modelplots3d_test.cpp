@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "platform/scene3d/messages.h"
 #include "platform/simulationlock.h"
@@ -25,11 +22,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
+using simtest::WaitFor;
 
 class ModelPlots3DTest : public simtest::EulerModelTest {
 protected:

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "platform/simulationlock.h"
 #include "simulator/app/simulatorapp.h"
@@ -27,11 +24,7 @@ namespace {
 std::atomic<int> completions{0};
 void Completed() { ++completions; }
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
+using simtest::WaitFor;
 
 class ModelReplayTest : public simtest::EulerModelTest {
 protected:

@@ -9,12 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/threads.h"
@@ -32,11 +29,7 @@ namespace {
 std::atomic<int> completions{0};
 void Completed() { ++completions; }
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
+using simtest::WaitFor;
 
 // What happened to one editor.
 struct EditorLog {
