@@ -5,9 +5,6 @@
 #include "kernel/tables/tablefile.h"
 #include "kernel/userdll/userdlllist.h"
 
-// Every family of the instruction table is part of the engine.
-const char* RunServices::UnsupportedModelFeature() { return nullptr; }
-
 void RunServices::BindUserDlls() { BindUserDllInstructions(&s); }
 
 int RunServices::InitializeUserDllRun() { return s.userDlls ? s.userDlls->InitializeRunAll() : 1; }

@@ -9,9 +9,6 @@ class RunServices {
 public:
     explicit RunServices(Simulator& simulator) : s(simulator) {}
 
-    // A text naming what the model needs and the engine cannot do yet, or
-    // null when the model can run.
-    const char* UnsupportedModelFeature();
     void BindUserDlls();
     int InitializeUserDllRun();
     void InitialUserDllCalls();

@@ -93,10 +93,6 @@ int RunStart::Initialize()
     s.stepCount = 0;
     // The method may have run another Simulator's problem since it was set.
     if (s.integrationMethod) s.integrationMethod->SetProblem(&s.continuousSystem->problem);
-    if (const char* refusal = RunServices(s).UnsupportedModelFeature()) {
-        Simulator::ShowErrorMessage(refusal);
-        return 0;
-    }
     if (!RunReach(s).Check()) {
         // As a refused start always has: the exit list runs, the run ends.
         RunEnd(s).EndSimulation();
