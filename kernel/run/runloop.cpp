@@ -35,6 +35,12 @@ void RunLoop::FireEvents()
     s.resetPending = 0;
 }
 
+void RunLoop::LocateAndRemember()
+{
+    if (s.eventPending) s.LocateEventCrossing();
+    s.RememberState();
+}
+
 int RunLoop::NormalStep() { return s.constraintSolver ? s.TakeConstrainedStep() : s.TakeStep(); }
 
 int RunLoop::OneSimulationStep()
@@ -50,10 +56,7 @@ int RunLoop::OneSimulationStep()
 
         if (!s.outputAfterEach) {
             int b = NormalStep();
-            if (s.hasEvents && b == 1) {
-                if (s.eventPending) s.LocateEventCrossing();
-                s.RememberState();
-            }
+            if (s.hasEvents && b == 1) LocateAndRemember();
             ++s.stepCount;
             return b;
         }
@@ -77,17 +80,13 @@ int RunLoop::OneSimulationStep()
                         s.resetPending = 0;
                     }
                 } else {
-                    s.LocateEventCrossing();
-                    s.RememberState();
+                    LocateAndRemember();
                     FireEvents();
                 }
             }
             ++s.stepCount;
         }
-        if (s.hasEvents && b == 1) {
-            if (s.eventPending) s.LocateEventCrossing();
-            s.RememberState();
-        }
+        if (s.hasEvents && b == 1) LocateAndRemember();
         return b;
     } catch (...) {
         kernel::ReportRunFailure(s);

@@ -24,6 +24,9 @@ private:
     // Fires what is due, and once more when the firing requested a reset.
     void FireEvents();
     int NormalStep();
+    // After a step that went well: places a detected event's crossing, then
+    // remembers the state the next step starts from.
+    void LocateAndRemember();
 
     Simulator& s;
 };
