@@ -76,8 +76,8 @@ void DeleteWatchers(MyCArray<Instruction*>& items, const double* a, const double
 // continuous output list to watch its sample and hold times.
 void DiscreteSystemTable::Delete(int index)
 {
-    if (index < 0 || index >= s.discreteSystems.count || !s.discreteSystems[index]) return;
-    DiscreteSystem* system = s.discreteSystems[index];
+    DiscreteSystem* system = Valid(index, nullptr);
+    if (!system) return;
     s.discreteSystems.SetAt(index, nullptr);
     // A run that keeps its preparation samples from this list without
     // rebuilding it, so the entry goes rather than leaving an empty slot.
