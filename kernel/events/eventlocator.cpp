@@ -85,17 +85,10 @@ int SelectCrossedEvent(Simulator& s, rstInstruction*& best)
 
 double EarliestCrossingTime(Simulator& s, int preferSignChange)
 {
+    rstInstruction* first = nullptr;
+    if (preferSignChange && SelectCrossedEvent(s, first)) return first->estimatedTime;
     double earliest = 0.0;
     int found = 0;
-    if (preferSignChange) {
-        for (int i = 0; i < s.crossedEvents.count; ++i) {
-            rstInstruction* e = StateEvent(s.crossedEvents, i);
-            if (!SignChange(e)) continue;
-            if (!found || e->estimatedTime < earliest) earliest = e->estimatedTime;
-            found = 1;
-        }
-        if (found) return earliest;
-    }
     for (int i = 0; i < s.crossedEvents.count; ++i) {
         rstInstruction* e = StateEvent(s.crossedEvents, i);
         if (!found || e->estimatedTime < earliest) earliest = e->estimatedTime;
