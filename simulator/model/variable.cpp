@@ -379,10 +379,7 @@ void Variable::WriteUnitLine(std::ostream& out) const
 {
     if (unitName.empty() || displayUnitName.empty() || displayUnitName == unitName || names.empty()) return;
     // The display unit by its symbol, or its name when it has none.
-    const char* shown = displayUnit && displayUnit->symbol.GetLength() > 0
-                            ? static_cast<const char*>(displayUnit->symbol)
-                            : displayUnitName.c_str();
-    out << Quoted(names.front().c_str()) << '\t' << Quoted(shown) << '\n';
+    out << Quoted(names.front().c_str()) << '\t' << Quoted(GetUnitSymbol().c_str()) << '\n';
 }
 
 void Variable::ReadListEntry(const char* name, const char* line)
