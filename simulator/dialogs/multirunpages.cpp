@@ -79,16 +79,20 @@ constexpr char kEstimated[] =
 
 std::string MethodDescription(int method)
 {
-    const std::string gradient = " (gradient search):\nThe ";
     switch (method) {
-    case 0: return "Broydon Fletcher Goldfarb Shanno" + gradient + "Broydon Fletcher Goldfarb Shanno" + kSecondOrder + kEstimated;
-    case 1: return "Davidson Fletcher Powel" + gradient + "Davidson Fletcher Powel" + kSecondOrder + kEstimated;
-    case 2: return "Polack Ribiere" + gradient + "Polack Ribiere" + kSecondOrder + kEstimated;
-    case 3:
-        return "Newton Raphson" + gradient + "Newton Raphson" + kSecondOrder +
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+        // The second-order methods share one text around their name.
+        const std::string name = kMethodNames[method];
+        const std::string head = name + " (gradient search):\nThe " + name + kSecondOrder;
+        if (method < 3) return head + kEstimated;
+        return head +
                " This direction is kept for each new step until a minimum has been found. Then a new search direction "
                "is determined and the process continues. Note: The method only converges for a positive second order "
                "gradient, i.e. near the minimum.";
+    }
     case 4:
         return "Continuous Descent (gradient search):\nThe continuous descent method starts its search in the "
                "direction of the steepest slope. After each new step a new search direction is determined and the "
