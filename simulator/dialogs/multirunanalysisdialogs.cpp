@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/cnumbers.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/listctrl.h"
@@ -27,13 +28,6 @@ namespace {
 
 constexpr int kStatic = -1;
 constexpr char kSensitivityPlacement[] = "MultipleRunSensitivityResultsDialog";
-
-std::string Format(const char* pattern, double value)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 // The slider position of a value in the range, 0 to 100. A hair above the
 // quotient, so that an end taken from a slider (min + (max - min) q / 100)
@@ -149,10 +143,10 @@ void CMulrunResultsAnalysisDialog::ShowRow(int row)
     const CMultipleRunSettings& s = *run_->settings;
     if (!list || row < 0 || row >= static_cast<int>(s.parameters.size())) return;
     const CMultipleRunParameter& p = *s.parameters[static_cast<std::size_t>(row)];
-    list->SetItemText(row, 1, Format("%lg", p.GetMinimum()));
-    list->SetItemText(row, 2, Format("%lg", p.GetMaximum()));
-    list->SetItemText(row, 3, Format("%lg", p.GetRestrictedMinimum()));
-    list->SetItemText(row, 4, Format("%lg", p.GetRestrictedMaximum()));
+    list->SetItemText(row, 1, platform::StringFormatC("%lg", p.GetMinimum()));
+    list->SetItemText(row, 2, platform::StringFormatC("%lg", p.GetMaximum()));
+    list->SetItemText(row, 3, platform::StringFormatC("%lg", p.GetRestrictedMinimum()));
+    list->SetItemText(row, 4, platform::StringFormatC("%lg", p.GetRestrictedMaximum()));
 }
 
 void CMulrunResultsAnalysisDialog::UpdateView()
@@ -177,8 +171,8 @@ void CMulrunResultsAnalysisDialog::UpdateView()
             if (auto* lower = Control<ui::CSliderCtrl>(kLowerSliderId)) lower->SetPos(lo);
             if (auto* upper = Control<ui::CSliderCtrl>(kUpperSliderId)) upper->SetPos(hi);
         }
-        minText = Format("%g", min);
-        maxText = Format("%g", max);
+        minText = platform::StringFormatC("%g", min);
+        maxText = platform::StringFormatC("%g", max);
     }
     const bool any = selected >= 0;
     for (int id : std::initializer_list<int>{kLowerSliderId, kUpperSliderId, kMinTextId, kMaxTextId}) EnableDlgItem(id, any);
@@ -308,11 +302,12 @@ void CMulrunSensitivityAnalysisDialog::FillTable()
         const CMultipleRunParameter& p = *s.parameters[i];
         const int row = static_cast<int>(i);
         list->InsertItem(row, MulrunParameterTitle(p));
-        list->SetItemText(row, 1, Format("%.13lg", p.GetNominal()));
-        list->SetItemText(row, 2, Format("%.13lg(%%)", p.GetPercentage()));
+        list->SetItemText(row, 1, platform::StringFormatC("%.13lg", p.GetNominal()));
+        list->SetItemText(row, 2, platform::StringFormatC("%.13lg(%%)", p.GetPercentage()));
         const double dy = (run_->results[2 * i + 1] - run_->results[2 * i]) * 0.5;
-        list->SetItemText(row, 3, Format("%.13lg", dy));
-        list->SetItemText(row, 4, yNominal != 0 ? Format("%.13lg(%%)", dy / yNominal * 100.0) : kUndetermined);
+        list->SetItemText(row, 3, platform::StringFormatC("%.13lg", dy));
+        list->SetItemText(row, 4,
+                          yNominal != 0 ? platform::StringFormatC("%.13lg(%%)", dy / yNominal * 100.0) : kUndetermined);
         // The recorded values are in display units: the nominal value is
         // taken in the same units for the relative change.
         const double xNominal = p.GetNominalScaled();
@@ -320,7 +315,7 @@ void CMulrunSensitivityAnalysisDialog::FillTable()
         const double dx = recorded ? (p.history[2 * i + 1] - p.history[2 * i]) * 0.5 : 0.0;
         list->SetItemText(row, 5,
                           dx != 0 && yNominal != 0 && xNominal != 0
-                              ? Format("%.13lg(%%)", (dy / yNominal) / (dx / xNominal) * 100.0)
+                              ? platform::StringFormatC("%.13lg(%%)", (dy / yNominal) / (dx / xNominal) * 100.0)
                               : kUndetermined);
     }
 }

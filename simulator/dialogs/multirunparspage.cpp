@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cnumbers.h"
 #include "platform/messagebox.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/rangecontrols.h"
@@ -27,13 +28,6 @@ constexpr char kHierarchySeparator = '\\';
 void Message(const std::string& text, const char* caption = kMessageCaption)
 {
     platform::MessageBox(text.c_str(), caption, platform::MB_OK);
-}
-
-std::string Number(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%lg", value);
-    return text;
 }
 
 const char* Explanation(int runType)
@@ -203,13 +197,13 @@ void CMulrunParsInitsPage::ShowParameterRow(int row, int insert)
     if (insert) list->InsertItem(row, name);
     list->SetItemText(row, 0, name);
     list->SetItemText(row, 1, v ? VariableKindText(v->kind) : "Unknown");
-    list->SetItemText(row, 2, Number(p.GetMinimumScaled()));
-    list->SetItemText(row, 3, Number(p.GetMaximumScaled()));
+    list->SetItemText(row, 2, platform::StringFormatC("%lg", p.GetMinimumScaled()));
+    list->SetItemText(row, 3, platform::StringFormatC("%lg", p.GetMaximumScaled()));
     const int type = s->runType;
     if (type == OptimizationRun || type == CurveFitRun) return;
     if (type >= SensitivityRun && type <= ToleranceMonteCarloRun) {
-        list->SetItemText(row, 4, Number(p.GetMeanScaled()));
-        list->SetItemText(row, 5, Number(p.GetDeviationScaled()));
+        list->SetItemText(row, 4, platform::StringFormatC("%lg", p.GetMeanScaled()));
+        list->SetItemText(row, 5, platform::StringFormatC("%lg", p.GetDeviationScaled()));
     } else {
         list->SetItemText(row, 4, p.IsLinear() ? "Linear" : "Logarithmic");
     }

@@ -2,12 +2,12 @@
 
 #include <initializer_list>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
 #include "mycstring.h"
+#include "platform/cnumbers.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/listctrl.h"
@@ -22,14 +22,6 @@ namespace {
 
 constexpr char kPlacement[] = "MultipleRunResultsDialog";
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-
-// "%.13lg" in the "C" locale.
-std::string Number(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.13lg", value);
-    return text;
-}
 
 }  // namespace
 
@@ -106,7 +98,7 @@ bool CMultipleRunResultsDialog::OnInitDialog()
         if (resultColumn_) {
             for (std::size_t i = 0; i < count; ++i) {
                 rows_[i][1] = run_->results[i];
-                table->SetItemText(static_cast<int>(i), 1, Number(run_->results[i]));
+                table->SetItemText(static_cast<int>(i), 1, platform::StringFormatC("%.13lg", run_->results[i]));
             }
             at = 2;
         }
@@ -114,7 +106,7 @@ bool CMultipleRunResultsDialog::OnInitDialog()
             // A series shorter than the table leaves its cells empty.
             for (std::size_t i = 0; i < count && i < p->history.size(); ++i) {
                 rows_[i][static_cast<std::size_t>(at)] = p->history[i];
-                table->SetItemText(static_cast<int>(i), at, Number(p->history[i]));
+                table->SetItemText(static_cast<int>(i), at, platform::StringFormatC("%.13lg", p->history[i]));
             }
             ++at;
         }
@@ -225,7 +217,7 @@ bool CMultipleRunResultsDialog::WriteDataFile(const std::string& path) const
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             if (k > 0) out << '\t';
             // A shorter series leaves its field empty.
-            if (i < chosen[k]->size()) out << Number((*chosen[k])[i]);
+            if (i < chosen[k]->size()) out << platform::StringFormatC("%.13lg", (*chosen[k])[i]);
         }
         out << '\n';
     }

@@ -1,10 +1,11 @@
 #include "simulator/dialogs/numvaluesdialog.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 
 #include "filehelpers.h"
 #include "mycstring.h"
+#include "platform/cnumbers.h"
 #include "platform/draw/windowsurface.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/listctrl.h"
@@ -30,13 +31,6 @@ constexpr int kStatic = -1;
 constexpr char kPlacement[] = "NumericalValuesDialog";
 constexpr int kMarkerSize = 8;
 constexpr int kMargin = 10;
-
-std::string Number(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.13lg", value);
-    return text;
-}
 
 // The sample of the run at the index, or null.
 const SampleArray* RunWithSample(const CurveData* data, int run, int index)
@@ -69,7 +63,7 @@ std::string ValueText(const CurveData* data, int run, int index, const std::stri
     if (!data) return {};
     const SampleArray* samples = RunWithSample(data, run, index);
     if (!samples) return "Not Available";
-    record = Number((*samples)[index]);
+    record = platform::StringFormatC("%.13lg", (*samples)[index]);
     return unit.empty() ? record : record + " {" + unit + "}";
 }
 
