@@ -15,8 +15,8 @@
 #include "platform/ui/ddx.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/uidefs.h"
-#include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/multirundialogsupport.h"
 #include "simulator/dialogs/spinstep.h"
 #include "simulator/model/model.h"
 #include "simulator/model/playbackclock.h"
@@ -32,11 +32,7 @@ constexpr int kSpinRest = 10;
 constexpr int kDefaultInterval = 250;
 constexpr int kPostTries = 5;
 constexpr int kNewestRun = 0;
-constexpr char kRectSection[] = "DialogProps";
-constexpr char kLeftKey[] = "AnimationPlaybackDialogXLeft";
-constexpr char kRightKey[] = "AnimationPlaybackDialogXRight";
-constexpr char kTopKey[] = "AnimationPlaybackDialogYTop";
-constexpr char kBottomKey[] = "AnimationPlaybackDialogYBottom";
+constexpr char kPlacement[] = "AnimationPlaybackDialog";
 
 struct SpeedItem {
     const char* text;
@@ -73,9 +69,6 @@ bool ReadSpeed(const std::string& text, double& value)
     value = v;
     return true;
 }
-
-int ToProfile(int value, int size) { return static_cast<int>(static_cast<long long>(value) * 10000 / size); }
-int FromProfile(int value, int size) { return static_cast<int>(static_cast<long long>(value) * size / 10000); }
 
 // The dialogs of the models, by model.
 std::mutex dialogsMutex;
@@ -192,7 +185,7 @@ bool CAnimationPlaybackDialog::OnInitDialog()
         platform::SingleLock lock(GlobalSimulationMutex());
         if (lock.Lock(kCommandLockWaitMs)) playState_ = Clock() && Clock()->IsPlaying() ? Playing : Stopped;
     }
-    RestoreRect();
+    RestoreDialogPlacement(*this, kPlacement);
     OnTimerTick();
     timerRuns_ = SetTimer(kTimerId, static_cast<unsigned>(interval_));
     return true;
@@ -218,31 +211,8 @@ void CAnimationPlaybackDialog::OnCancel()
 void CAnimationPlaybackDialog::OnDestroy()
 {
     Shut();
-    StoreRect();
+    StoreDialogPlacement(*this, kPlacement);
     ui::CDialog::OnDestroy();
-}
-
-void CAnimationPlaybackDialog::RestoreRect()
-{
-    const platform::Rect current = GetWindowRect();
-    auto get = [](const char* key, int fallback) { return platform::GetProfileInt(kRectSection, key, fallback); };
-    platform::Rect r;
-    r.left = FromProfile(get(kLeftKey, ToProfile(current.left, kLogScreenWidth)), kLogScreenWidth);
-    r.right = FromProfile(get(kRightKey, ToProfile(current.right, kLogScreenWidth)), kLogScreenWidth);
-    r.top = FromProfile(get(kTopKey, ToProfile(current.top, kLogScreenHeight)), kLogScreenHeight);
-    r.bottom = FromProfile(get(kBottomKey, ToProfile(current.bottom, kLogScreenHeight)), kLogScreenHeight);
-    // A stored rectangle without width or height would leave no window.
-    if (r.right > r.left && r.bottom > r.top) MoveWindow(r);
-}
-
-void CAnimationPlaybackDialog::StoreRect() const
-{
-    const platform::Rect r = GetWindowRect();
-    auto put = [](const char* key, int value) { platform::WriteProfileInt(kRectSection, key, value); };
-    put(kLeftKey, r.left < 0 ? 0 : ToProfile(r.left, kLogScreenWidth));
-    put(kRightKey, ToProfile(r.right, kLogScreenWidth));
-    put(kTopKey, r.top < 0 ? 0 : ToProfile(r.top, kLogScreenHeight));
-    put(kBottomKey, ToProfile(r.bottom, kLogScreenHeight));
 }
 
 // ---- The timer ----

@@ -76,8 +76,6 @@ private:
     void OnSpin(int direction);
     void OnSlider(int code, int thumb);
     void Shut();
-    void RestoreRect();
-    void StoreRect() const;
 
     Model* model_;
     int playState_ = Stopped;
