@@ -56,7 +56,7 @@ struct ReaderContext {
 
 // Longest single token the scanner holds (a comment or a name); beyond it
 // the parse of the file ends with a message.
-inline constexpr std::size_t kMaxTokenBytes = 1 << 20;
+inline constexpr std::size_t kMaxTokenBytes = 1 << 18;
 
 // Runs the parser over ctx.stream; 0 when the text was accepted.
 int RunParser(ReaderContext& ctx);
