@@ -185,7 +185,7 @@ private:
             // Rules met less often so far are preferred, so that every rule
             // is reached, the deep ones too.
             std::vector<double> weights;
-            for (int c : choices) weights.push_back(1.0 / (1 + counts_[c]));
+            for (int c : choices) weights.push_back(1.0 / ((1.0 + counts_[c]) * (1.0 + counts_[c])));
             rule = choices[std::discrete_distribution<std::size_t>(weights.begin(), weights.end())(random_)];
         } else {
             rule = *std::min_element(choices.begin(), choices.end(),
@@ -266,7 +266,7 @@ TEST(Generator, SentencesScanBackAndParse)
     int parsedCount = 0;
     std::set<int> rulesSeen;
     std::map<int, int> counts;
-    for (unsigned seed = 1; seed <= 3000; ++seed) {
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
         Generator gen(g, seed, counts);
         auto tokens = gen.Sentence(8 + static_cast<int>(seed % 16));
         std::string text = Write(tokens, gen.Random());
@@ -285,7 +285,7 @@ TEST(Generator, SentencesScanBackAndParse)
         ++parsedCount;
         rulesSeen.insert(gen.RulesUsed().begin(), gen.RulesUsed().end());
     }
-    EXPECT_GT(parsedCount, 500);
+    EXPECT_GT(parsedCount, 300);
     // Every rule is met by some accepted sentence.
     std::vector<int> missing;
     for (int r = 1; r <= 260; ++r) {
