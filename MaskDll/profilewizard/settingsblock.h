@@ -1,0 +1,53 @@
+#pragma once
+// The profile wizards' SettingsBlock: "/*", the motion type, the real
+// values, the profile, the integer values, "DescriptionEnd", "*/". Each
+// wizard gives its keys as tables bound to its model's values, so that the
+// writer and the reader cannot drift apart.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace profiles {
+
+struct NamedValue {
+    const char* key;
+    int* value;
+    std::vector<const char*> names;  // index = value; others write "Unknown"
+};
+
+struct RealValue {
+    const char* key;
+    double* value;
+};
+
+struct IntValue {
+    const char* key;
+    int* value;
+};
+
+struct SettingsKeys {
+    NamedValue motionType;
+    std::vector<RealValue> reals;
+    NamedValue profileType;
+    std::vector<IntValue> ints;
+    // A further key for a real value (the motion wizard's "Amplitude").
+    std::vector<RealValue> aliases;
+};
+
+// "%.13g" in the C locale, as the block and the generated texts write reals.
+std::string FormatReal(double value);
+
+std::string WriteSettingsBlock(const SettingsKeys& keys);
+
+// One line: true when it held a known key (reading goes on). Names not in
+// the tables and numbers that do not read leave their values unchanged.
+bool ParseSettingsLine(const SettingsKeys& keys, const std::string& line);
+
+// Reads the block at the head of the text, line after line, until a line
+// without a known key. Values the text does not hold keep theirs; the
+// callback hears the keys read.
+void ReadSettingsBlock(const SettingsKeys& keys, const std::string& text,
+                       const std::function<void(const std::string& key)>& onKey = {});
+
+}  // namespace profiles
