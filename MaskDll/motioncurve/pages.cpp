@@ -133,8 +133,10 @@ CParametersPage::CParametersPage()
         });
     Declare(ControlKind::GroupBox, -1, "Set the Parameter Values", {75, 3, 293, 32});
     Declare(ControlKind::ComboBox, kRelationComboId, "", {82, 14, 286, 100}, ui::CBS_DROPDOWNLIST | ui::WS_TABSTOP | ui::WS_VSCROLL);
-    Declare(ControlKind::Static, kWarningLabelId, "Warning:", {75, 37, 110, 46});
-    Declare(ControlKind::Static, kWarningTextId, "", {112, 37, 293, 58});
+    // The warnings take up to two lines across the page.
+    SetSize(300, 205);
+    Declare(ControlKind::Static, kWarningLabelId, "Warning:", {7, 180, 40, 189});
+    Declare(ControlKind::Static, kWarningTextId, "", {42, 180, 293, 200});
     for (int i = 0; i < 8; ++i) {
         const int y = 62 + 13 * i;
         Declare(ControlKind::Static, kInputRows[i][0], "", {7, y + 2, 75, y + 11});

@@ -37,6 +37,8 @@ constexpr int kTabWidth = 90;
 constexpr int kTabHeight = 18;
 
 constexpr int kClosedComboHeight = 21;
+// One line of text in a control of several lines.
+constexpr int kLineHeight = 15;
 
 // "&Open" shows as "Open" and "&&" as "&", as buttons and labels show them.
 std::string WithoutMnemonics(const std::string& text)
@@ -123,7 +125,18 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         if (button && button->IsCheckable()) label = (button->GetCheck() == BST_CHECKED ? "[x] " : "[ ] ") + label;
         if (!label.empty()) {
             if (group) dc.FillRect({rect.left + 6, rect.top, rect.left + 10 + 7 * static_cast<int>(label.size()), rect.top + 14}, kFace);
-            dc.TextOut(rect.left + (group ? 8 : 2), rect.top + (group ? 0 : 2), label, text);
+            // Texts of several lines (multi-line edits, statics) show line
+            // under line, as the controls show them.
+            int y = rect.top + (group ? 0 : 2);
+            for (std::size_t at = 0; at <= label.size();) {
+                std::size_t end = label.find('\n', at);
+                if (end == std::string::npos) end = label.size();
+                std::string line = label.substr(at, end - at);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) dc.TextOut(rect.left + (group ? 8 : 2), y, line, text);
+                y += kLineHeight;
+                at = end + 1;
+            }
         }
     }
     // Children are placed relative to their parent.
