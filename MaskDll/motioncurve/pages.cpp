@@ -22,36 +22,24 @@ const int kMotionPictures[kMotionTypeCount] = {1004, 1006, 1005, 1007};
 
 ProfileModel& Model(profiles::ProfileWizardModel* model) { return static_cast<ProfileModel&>(*model); }
 
-// Position, velocity and acceleration over the rise, each scaled to the
-// picture's height, drawn in the icons' 30 by 30 box.
+// Position, velocity and acceleration over the rise; the acceleration
+// changes sign, so its axis is the middle of the box.
 std::vector<profiles::PictureCurve> ProfileCurves(profiles::MotionProfile profile, const profiles::ShapeParameters& shape)
 {
     constexpr int kSamples = 120;
-    std::vector<profiles::ProfileSample> samples;
+    std::vector<double> position, velocity, acceleration;
     for (int i = 0; i <= kSamples; ++i) {
         try {
-            samples.push_back(profiles::EvaluateProfile(profile, shape, double(i) / kSamples));
+            const profiles::ProfileSample s = profiles::EvaluateProfile(profile, shape, double(i) / kSamples);
+            position.push_back(s.f);
+            velocity.push_back(s.df);
+            acceleration.push_back(s.d2f);
         } catch (...) {
             return {};
         }
     }
-    std::vector<profiles::PictureCurve> curves(3);
-    for (int q = 0; q < 3; ++q) {
-        auto value = [q](const profiles::ProfileSample& s) { return q == 0 ? s.f : q == 1 ? s.df : s.d2f; };
-        double largest = 0;
-        for (const auto& s : samples)
-            if (std::isfinite(value(s))) largest = std::max(largest, std::fabs(value(s)));
-        if (largest == 0) largest = 1;
-        for (int i = 0; i <= kSamples; ++i) {
-            const double v = value(samples[std::size_t(i)]);
-            if (!std::isfinite(v)) continue;
-            // The axis at y 15 when the curve changes sign, else at 22.5.
-            const bool signed_ = q == 2;
-            const double base = signed_ ? 15 : 22.5, span = signed_ ? 7 : 13;
-            curves[std::size_t(q)].points.push_back({4.8 + 22.5 * i / kSamples, base - span * v / largest});
-        }
-    }
-    return curves;
+    return {profiles::ScaledCurve(position, 22.5, 13), profiles::ScaledCurve(velocity, 22.5, 13),
+            profiles::ScaledCurve(acceleration, 15, 7)};
 }
 
 // ---- Choose Profile ----

@@ -11,27 +11,6 @@ using profiles::FormatReal;
 
 namespace {
 
-const ProfileLabels kLabels[] = {
-    {"Ramp", "Ramp", "Ramp", 1021},
-    {"Trapezoidal", "Trapezoidal", "Trapezoidal", 1031},
-    {"Partial Trapezoidal", "PartialTrapezoidal", "Partial Trapezoidal", 1048},
-    {"Geneva Mechanism", "GenevaMechanism", "Geneva Mechanism", 1024},
-    {"Sine", "Sine", "Sine", 1025},
-    {"Cubic", "Cubic", "Cubic", 1047},
-    {"Partial Cubic", "PartialCubic", "Partial Cubic", 1023},
-    {"Cycloidal", "Cycloidal", "Cycloidal", 1032},
-    {"Standard Modified Sine", "ModSine", "Standard Modified Sine", 1033},
-    {"Modified Trapezoidal", "ModTrapezoidal", "Modified Trapezoidal", 1034},
-    {"Modified Sine with Constant Velocity (MSC50)", "ModSineConstVelocity", "Modified Sine Constant Velocity (MSC50)",
-     1035},
-    {"General Modified Sine with Constant Velcocity (MSC%)", "GenModSineConstVelocity",
-     "General Modified Sine With Constant Velocity (MSC%)", 1044},
-    {"3-4-5 Polynomial", "345Polynomial", "3-4-5 Polynomial", 1046},
-    {"1-3-5-7-9 Polynomial", "13579Polynomial", "1-3-5-7-9 Polynomial", 1049},
-};
-
-const ProfileLabels kUnknown{"Unknown", "Unknown", "Unknown", 0};
-
 const char* const kMotionNames[] = {"Step", "Pulse", "IntermittentStep", "ContinuousPulse"};
 const char* const kMotionSummary[] = {"Step", "Pulse", "Intermittent Step", "Continuous Pulse"};
 
@@ -56,11 +35,6 @@ const char* const kWizardMark =
 
 }  // namespace
 
-const ProfileLabels& Labels(int profile)
-{
-    return profile >= 0 && profile < int(std::size(kLabels)) ? kLabels[profile] : kUnknown;
-}
-
 const char* MotionTypeName(int motionType)
 {
     return motionType >= 0 && motionType < kMotionTypeCount ? kMotionNames[motionType] : "Unknown";
@@ -72,7 +46,7 @@ profiles::SettingsKeys ProfileModel::Keys()
 {
     nLine_ = alpha != 0 ? n / alpha : n;
     std::vector<const char*> profileNames;
-    for (const ProfileLabels& l : kLabels) profileNames.push_back(l.settings);
+    for (int p = 0; p < profiles::kMotionProfileCount; ++p) profileNames.push_back(Labels(p).settings);
     return {{"MotionType", &motionType, {std::begin(kMotionNames), std::end(kMotionNames)}},
             {{"Stroke", &stroke},
              {"StartTime", &startTime},

@@ -12,14 +12,7 @@ namespace motioncurve {
 
 enum MotionType : int { Step = 0, Pulse, IntermittentStep, ContinuousPulse, kMotionTypeCount };
 
-struct ProfileLabels {
-    const char* combo;
-    const char* settings;
-    const char* summary;
-    int picture;
-};
-// The fourteen profiles' labels, by profile index.
-const ProfileLabels& Labels(int profile);
+using profiles::Labels;
 const char* MotionTypeName(int motionType);  // SettingsBlock names
 
 class ProfileModel : public profiles::ProfileWizardModel {

@@ -25,6 +25,17 @@ enum MotionProfile : int {
     kMotionProfileCount
 };
 
+// The labels of a profile: its combo-box entry, its SettingsBlock name,
+// its summary label and its picture's control id.
+struct ProfileLabels {
+    const char* combo;
+    const char* settings;
+    const char* summary;
+    int picture;
+};
+// "Unknown" labels for a profile outside the table.
+const ProfileLabels& Labels(int profile);
+
 // An unbounded value; anything above kInfiniteShown is shown as "Infinite".
 inline constexpr double kUnbounded = 1e300;
 inline constexpr double kInfiniteShown = 1e250;

@@ -1,5 +1,6 @@
 #include "MaskDll/profilewizard/wizard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +87,19 @@ void DeclarePicture(ui::CDialog& dialog, int id, ui::Rect rect, std::function<st
             ++c;
         }
     });
+}
+
+PictureCurve ScaledCurve(const std::vector<double>& values, double base, double span)
+{
+    double largest = 0;
+    for (double v : values)
+        if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+    if (largest == 0) largest = 1;
+    PictureCurve curve;
+    const double last = values.size() > 1 ? double(values.size() - 1) : 1;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (std::isfinite(values[i])) curve.points.push_back({4.8 + 22.5 * double(i) / last, base - span * values[i] / largest});
+    return curve;
 }
 
 PictureCurve MotionTypeCurve(int pictureId)

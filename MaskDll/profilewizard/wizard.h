@@ -130,6 +130,10 @@ struct PictureCurve {
     std::vector<std::pair<double, double>> points;
 };
 void DeclarePicture(ui::CDialog& dialog, int id, ui::Rect rect, std::function<std::vector<PictureCurve>()> curves);
+// Values over the rise as a curve across the box: scaled so that the
+// largest magnitude spans span units up from the base line at y base;
+// values that are no numbers are left out.
+PictureCurve ScaledCurve(const std::vector<double>& values, double base, double span);
 // The curve of a motion type, as its block icon draws it.
 PictureCurve MotionTypeCurve(int motionTypeIcon);
 

@@ -3,78 +3,25 @@
 // through the host, the wizard driven page by page through the UI layer,
 // and a picture of every page for a person to look at.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
+#include "MaskDll/profilewizard/tests/wizardhost.h"
 #include "platform/help.h"
-#include "platform/threads.h"
-#include "platform/ui/dialogimage.h"
-#include "platform/ui/driver.h"
-#include "platform/ui/propertysheet.h"
-#include "platform/ui/scriptedui.h"
-#include "platform/ui/uidefs.h"
-#include "platform/windows.h"
-#include "simulator/maskhost/maskexports.h"
 
 namespace {
 
+using namespace wizardtest;
 using ui::DialogDriver;
 
-std::string Text(const char* p) { return p ? p : "(null)"; }
-
-std::string Picture(const std::string& name)
-{
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    return std::string(KVX_PICTURE_DIR) + "/" + name + ".png";
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-constexpr const char* kWizard = "Motion Profile Wizard";
 enum : int {
     kStep = 1001, kPulse = 1002, kProfileCombo = 1045, kPosition = 1022, kVelocity = 1036, kAcceleration = 1037,
     kRelationCombo = 1083, kWarningText = 1090, kShowCode = 1026, kDescription = 1027
 };
 
-class MotionWizard : public testing::Test {
+class MotionWizard : public WizardHost {
 protected:
-    void SetUp() override
-    {
-        platform::EnsureMessageQueue();
-        platform::WindowDesc desc;
-        desc.className = "MotionFrontEnd";
-        desc.proc = [this](platform::Message& m) -> platform::LRESULT {
-            if (m.message == kReady) readyCount += int(m.wParam);
-            return 0;
-        };
-        window = platform::CreateWindow(desc);
-        h = DllMaskCreateEntry("motion", KVX_MOTIONCURVE_PLUGIN);
-        ASSERT_GE(h, 0);
-        // Only a loaded plug-in generates a type text.
-        ASSERT_EQ(Text(DllMaskGetQuilletTypeText(h)).rfind("type 'motioncurve'", 0), 0u);
-        DllMaskRegisterReadyMessage(h, window, kReady, 1, 0);
-        DllMaskSetQuilletHeadingText(h, "block Motion");
-        DllMaskSetQuilletImplementationText(h, "");
-    }
-    void TearDown() override
-    {
-        ClearMaskDllTable();
-        platform::DestroyWindow(window);
-    }
-    int Pump()
-    {
-        platform::PumpMessages();
-        return readyCount;
-    }
-    static void Next(DialogDriver& d) { EXPECT_TRUE(d.Click(ui::ID_WIZNEXT)); }
-
-    static constexpr unsigned kReady = 0x8002;
-    ui::ScriptedUi person;
-    platform::HWND window = 0;
-    int h = -1;
-    int readyCount = 0;
+    MotionWizard() : WizardHost(KVX_MOTIONCURVE_PLUGIN, "type 'motioncurve'", "block Motion") {}
 };
 
 TEST_F(MotionWizard, DefaultTextsComeFromThePlugin)
