@@ -162,6 +162,22 @@ TEST_F(CamWizard, GeneralModifiedSineChecks)
     EXPECT_TRUE(Contains(Text(DllMaskGetQuilletTypeText(h)), " real n = 0.4;\n real alpha = 0.08;\n"));
 }
 
+// An alpha of 0 typed for the modified sine and left behind for another
+// profile is stored, but the ratio n / alpha keeps its last value.
+TEST_F(CamWizard, AlphaZeroKeepsTheRatio)
+{
+    person.OnModal(kWizard, [](DialogDriver& d) {
+        EXPECT_TRUE(d.Choose(kProfileCombo, 12));
+        EXPECT_TRUE(d.Enter(kEditTwo, "0"));
+        EXPECT_TRUE(d.Choose(kProfileCombo, 8));
+        Next(d);
+        EXPECT_EQ(d.ActivePage(), 1);
+        d.PressEscape();
+    });
+    DllMaskShowEditor(h);
+    EXPECT_TRUE(Contains(Text(DllMaskGetQuilletImplementationText(h)), "\nn\t3\nalpha\t0\n"));
+}
+
 TEST_F(CamWizard, UndeterminedWhenTheAnglesAreOutOfOrder)
 {
     person.OnModal(kWizard, [](DialogDriver& d) {

@@ -215,6 +215,22 @@ TEST_F(MotionWizard, ReopensOnItsSettingsBlock)
     EXPECT_TRUE(Contains(type, " real period = 6;\n real n = 0.3333333333333;\n real alpha = 0.1666666666667;\n")) << type;
 }
 
+TEST_F(MotionWizard, RelationChoiceBeyondTheProfilesOpensWithTheFirst)
+{
+    DllMaskSetQuilletImplementationText(h, "/*\nProfileType\tRamp\nInputChoice\t3\nDescriptionEnd\n*/\n");
+    person.OnModal(kWizard, [](DialogDriver& d) {
+        Next(d);
+        Next(d);
+        EXPECT_EQ(d.Count(kRelationCombo), 2);
+        EXPECT_EQ(d.Selection(kRelationCombo), 0);
+        EXPECT_EQ(d.Text(1074), "Infinite");  // Max. Acceleration of the ramp
+        EXPECT_EQ(d.Text(1082), "");
+        d.PressEscape();
+    });
+    DllMaskShowEditor(h);
+    EXPECT_TRUE(Contains(Text(DllMaskGetQuilletImplementationText(h)), "InputChoice\t0\n"));
+}
+
 TEST_F(MotionWizard, HelpButtonAndF1StartTheViewerWithTheBook)
 {
     platform::ClearHelpRequests();
