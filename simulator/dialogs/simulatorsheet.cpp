@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/breakpointsdialog.h"
+#include "simulator/dialogs/generalpropertiessheet.h"
 
 using ui::ControlKind;
 
@@ -19,7 +20,8 @@ constexpr double kSpinLimit = 1e307;
 std::mutex dialogsMutex;
 RunSheetDialogs& Dialogs()
 {
-    static RunSheetDialogs* dialogs = new RunSheetDialogs{&ShowBreakPointsDialog, {}};
+    static RunSheetDialogs* dialogs =
+        new RunSheetDialogs{&ShowBreakPointsDialog, [](int, int page) { ShowGeneralPropertiesSheet(page); }};
     return *dialogs;
 }
 

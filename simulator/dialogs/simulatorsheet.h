@@ -65,7 +65,7 @@ private:
 
 // What the "&BreakPoints" and "&General Properties" buttons open: the
 // breakpoint dialog of a model and the General Properties sheet of a model
-// on one of its pages. They do nothing until those dialogs are installed.
+// on one of its pages.
 struct RunSheetDialogs {
     std::function<void(int model)> breakPoints;
     std::function<void(int model, int page)> generalProperties;
