@@ -33,8 +33,6 @@ std::string Box(const Rect& r)
 using namespace palette;
 constexpr COLORREF kTitle = RGB(0, 0, 128);
 constexpr COLORREF kTitleText = RGB(255, 255, 255);
-constexpr int kTabWidth = 90;
-constexpr int kTabHeight = 18;
 
 constexpr int kClosedComboHeight = 21;
 // One line of text in a control of several lines.
@@ -93,12 +91,12 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
     } else if (auto* tab = dynamic_cast<CTabCtrl*>(&window)) {
         // The tabs in one row, the selected one open towards its page.
         for (int i = 0; i < tab->GetItemCount(); ++i) {
-            const Rect t{rect.left + i * kTabWidth, rect.top, rect.left + (i + 1) * kTabWidth - 2, rect.top + kTabHeight};
+            const Rect t = Offset(tab->GetItemRect(i), {rect.left, rect.top});
             if (i == tab->GetCurSel()) dc.FillRect(t, RGB(255, 255, 255));
             dc.FrameRect(t, kFrame);
             dc.TextOut(t.left + 3, t.top + 2, tab->GetItemText(i), text);
         }
-        dc.FrameRect({rect.left, rect.top + kTabHeight, rect.right, rect.bottom}, kFrame);
+        dc.FrameRect({rect.left, rect.top + tab->RowCount() * CTabCtrl::kTabHeight, rect.right, rect.bottom}, kFrame);
     } else if (auto* list = dynamic_cast<CListCtrl*>(&window)) {
         PaintListView(*list, dc, rect);
     } else if (auto* box = dynamic_cast<CListBox*>(&window)) {

@@ -49,9 +49,9 @@ bool CPropertyPage::CreatePage(CPropertySheet* sheet)
     firstSetActive_ = true;
     if (!CreateDialogWindow(sheet, true, false)) return false;
     // Inside the tab control, below its tabs.
-    if (CWnd* tab = sheet ? sheet->GetDlgItem(AFX_IDC_TAB_CONTROL) : nullptr) {
+    if (auto* tab = sheet ? dynamic_cast<CTabCtrl*>(sheet->GetDlgItem(AFX_IDC_TAB_CONTROL)) : nullptr) {
         const Rect t = tab->GetWindowRect();
-        MoveWindow({t.left + 4, t.top + 22, t.right - 4, t.bottom - 4});
+        MoveWindow({t.left + 4, t.top + 4 + tab->RowCount() * CTabCtrl::kTabHeight, t.right - 4, t.bottom - 4});
     }
     return true;
 }
@@ -188,7 +188,10 @@ void CPropertySheet::CreateControls()
             pageBottom = std::max(pageBottom, d.kind == ControlKind::ComboBox ? d.rect.top + 12 : d.rect.bottom);
         }
     const int tabRight = std::max(256, pageRight + 12);
-    const int tabBottom = std::max(170, pageBottom + 22);
+    // Stacked tab rows beyond the first push the pages down.
+    const int tabWidth = MapDialogRect({4, 0, tabRight, 0}).Width();
+    const int moreRows = CTabCtrl::RowsFor(GetPageCount(), tabWidth, stackedTabs_ && !wizard_) - 1;
+    const int tabBottom = std::max(170, pageBottom + 22) + moreRows * MulDiv(CTabCtrl::kTabHeight, 8, 13);
     const int width = tabRight + 4;
     const int height = tabBottom + (extraButtons_.empty() ? 30 : 40);
     if (width != 260 || height != 200) {

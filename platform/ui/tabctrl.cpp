@@ -1,5 +1,7 @@
 #include "platform/ui/tabctrl.h"
 
+#include <algorithm>
+
 namespace ui {
 
 int CTabCtrl::InsertItem(int index, const std::string& text, int image)
@@ -57,6 +59,21 @@ bool CTabCtrl::Choose(int index)
     sel_ = index;
     NotifyParent(header, TCN_SELCHANGE);
     return true;
+}
+
+int CTabCtrl::RowsFor(int count, int width, bool multiLine)
+{
+    const int perRow = std::max(1, width / kTabWidth);
+    return multiLine && count > perRow ? (count + perRow - 1) / perRow : 1;
+}
+
+int CTabCtrl::RowCount() const { return RowsFor(GetItemCount(), GetWindowRect().Width(), IsMultiLine()); }
+
+Rect CTabCtrl::GetItemRect(int index) const
+{
+    const int perRow = RowCount() > 1 ? std::max(1, GetWindowRect().Width() / kTabWidth) : std::max(1, GetItemCount());
+    const int row = index / perRow, column = index % perRow;
+    return {column * kTabWidth, row * kTabHeight, (column + 1) * kTabWidth - 2, (row + 1) * kTabHeight};
 }
 
 }  // namespace ui

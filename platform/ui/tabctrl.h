@@ -26,6 +26,15 @@ public:
     int SetCurSel(int index);
     bool IsMultiLine() const { return (GetStyle() & TCS_MULTILINE) != 0; }
 
+    // The tabs' layout in pixels: tabs of one size side by side; a
+    // multi-line control wraps them into as many rows as its width needs.
+    static constexpr int kTabWidth = 90;
+    static constexpr int kTabHeight = 18;
+    static int RowsFor(int count, int width, bool multiLine);
+    int RowCount() const;
+    // The tab's rectangle in the control's coordinates.
+    Rect GetItemRect(int index) const;
+
     // A click on a tab: TCN_SELCHANGING (a non-zero answer keeps the old
     // tab), then TCN_SELCHANGE. False when disabled, out of range or kept.
     bool Choose(int index);

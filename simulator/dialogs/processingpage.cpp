@@ -144,22 +144,22 @@ void ProfileSettingGroup::CopyOutAll() const
 
 CProcessingPage::CProcessingPage() : ui::CPropertyPage(189, "Processing")
 {
-    Declare(ControlKind::GroupBox, kStatic, "Warnings / Errors", {4, 4, 250, 124});
+    Declare(ControlKind::GroupBox, kStatic, "Warnings / Errors", {4, 4, 292, 124});
     Declare(ControlKind::ListView, kListId, "", {10, 16, 200, 118},
-            ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::WS_TABSTOP);
-    Declare(ControlKind::RadioButton, 1005, "Ignore", {206, 30, 246, 40}, ui::WS_GROUP | ui::WS_TABSTOP);
-    Declare(ControlKind::RadioButton, 1006, "Warning", {206, 44, 246, 54});
-    Declare(ControlKind::RadioButton, 1007, "Error", {206, 58, 246, 68});
+            ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::LVS_SINGLESEL | ui::WS_TABSTOP);
+    Declare(ControlKind::RadioButton, 1005, "Ignore", {208, 30, 276, 40}, ui::WS_GROUP | ui::WS_TABSTOP);
+    Declare(ControlKind::RadioButton, 1006, "Warning", {208, 44, 276, 54});
+    Declare(ControlKind::RadioButton, 1007, "Error", {208, 58, 276, 68});
     Declare(ControlKind::GroupBox, kStatic, "Model Optimization", {4, 128, 190, 196});
     Declare(ControlKind::CheckBox, 1001, "Transform dependent states", {10, 140, 186, 150}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1002, "Solve algebraic variables", {10, 151, 186, 161}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1514, "Remove redundant equations", {10, 162, 186, 172}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1513, "Optimize equation structure", {10, 173, 186, 183}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1003, "Show results after processing", {10, 184, 186, 194}, ui::WS_TABSTOP);
-    Declare(ControlKind::GroupBox, kStatic, "Select ModeSettings", {196, 128, 250, 166});
-    Declare(ControlKind::OwnerDrawButton, kModeButtonId, "", {212, 140, 234, 160}, ui::BS_ICON | ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1515, "Restore Default", {196, 168, 250, 180}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1023, "Help", {196, 183, 250, 195}, ui::WS_TABSTOP);
+    Declare(ControlKind::GroupBox, kStatic, "Select ModeSettings", {196, 128, 292, 166});
+    Declare(ControlKind::OwnerDrawButton, kModeButtonId, "", {233, 140, 255, 160}, ui::BS_ICON | ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1515, "Restore Default", {196, 168, 292, 181}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1023, "Help", {196, 183, 292, 196}, ui::WS_TABSTOP);
 
     OnNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR& header) -> ui::LRESULT {
         OnListClick(header);

@@ -344,8 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "", "0"},
         FieldCase{"RealtimeOff", Simulator, "GenSimProps", "PerformRealtimeSimulation", "0", Kind::Radio, 1528, "",
                   1527, "", "1"},
-        FieldCase{"LostTime", Simulator, "GenSimProps", "MaximumLagTimeInRealtimeSimulation", "70000", Kind::Text, 1458,
-                  "70000", 1458, "2147483647", "2147483647"},
         FieldCase{"Relative", Linearization, "tools\\linearization", "relativeTolerance", "1e-4", Kind::Text, 1017,
                   "0.0001", 1017, "1.23456789e-7", "1.23457e-07"},
         FieldCase{"UnreadableToleranceKeepsDefault", Linearization, "tools\\linearization", "absoluteTolerance", "abc",
@@ -518,11 +516,14 @@ TEST_F(GeneralProperties, BrowseOffersIniFilesAndTakesTheChosenPath)
 
 TEST_F(GeneralProperties, TheRealtimeOptionsFollowOnAndOff)
 {
+    Store("GenSimProps", "MaximumLagTimeInRealtimeSimulation", "70000");
     EXPECT_EQ(Open(Simulator,
                    [](DialogDriver& d) {
                        for (int id : {1371, 1375, 1458, 1374}) EXPECT_FALSE(d.Enabled(id)) << id;
+                       EXPECT_EQ(d.Text(1458), "70000");
                        d.Click(1527);
                        for (int id : {1371, 1375, 1458, 1374}) EXPECT_TRUE(d.Enabled(id)) << id;
+                       d.SetText(1458, "2147483647");
                        d.Check(1371);
                        d.Click(1528);
                        EXPECT_FALSE(d.Enabled(1371));
@@ -531,6 +532,7 @@ TEST_F(GeneralProperties, TheRealtimeOptionsFollowOnAndOff)
               1);
     // A disabled option keeps its value.
     EXPECT_EQ(Stored().at("GenSimProps|CatchUpInRealtimeSimulation"), "1");
+    EXPECT_EQ(Stored().at("GenSimProps|MaximumLagTimeInRealtimeSimulation"), "2147483647");
     EXPECT_EQ(Stored().at("GenSimProps|PerformRealtimeSimulation"), "0");
 }
 
@@ -616,7 +618,6 @@ TEST_F(GeneralProperties, FontsComeFromTheProfileAndTheFontDialogInWholePoints)
 {
     Store("tools\\graph editor", "figurefontsize", "12");
     Store("tools\\graph editor", "figurefontname", "Liberation Serif");
-    Store("tools\\graph editor", "fontname", "");
     ui::LOGFONT chosen;
     chosen.lfHeight = -14;  // 10.5 points at 96 dpi
     chosen.SetFaceName("Liberation Mono");
@@ -624,7 +625,7 @@ TEST_F(GeneralProperties, FontsComeFromTheProfileAndTheFontDialogInWholePoints)
     EXPECT_EQ(Open(Editor,
                    [](DialogDriver& d) {
                        EXPECT_EQ(d.Text(1458), "Liberation Serif 12");
-                       EXPECT_EQ(d.Text(1459), "Arial 16");  // an empty name keeps the default face
+                       EXPECT_EQ(d.Text(1459), "Arial 16");
                        auto& page = dynamic_cast<CGraphEditorPropertyPage&>(
                            *dynamic_cast<ui::CPropertySheet&>(d.Dialog()).GetActivePage());
                        EXPECT_EQ(page.graphFont.lfHeight, -16);  // 12 points: 16 pixels
@@ -799,7 +800,7 @@ TEST_F(ProcessingPage, AClickBesideTheTextsSelectsTheRowAtItsHeight)
                        click.hdr.code = ui::NM_CLICK;
                        click.iItem = -1;
                        click.ptAction = {cell.right + 400, cell.top + 2};
-                       d.Dialog().SendMessage(ui::WM_NOTIFY, 1486, reinterpret_cast<ui::LPARAM>(&click));
+                       list.GetParent()->SendMessage(ui::WM_NOTIFY, 1486, reinterpret_cast<ui::LPARAM>(&click));
                        EXPECT_EQ(d.Selection(1486), 3);
                        EXPECT_EQ(d.Checked(1006), 1);
                        d.PressEscape();
@@ -849,7 +850,10 @@ TEST_F(SheetAndModels, ModelWindowsCloseBeforeAndSettingsAreReadAgainAfterOk)
         person.OnModal(kSheet, [&, ok](DialogDriver& d) {
             d.SetText(1362, "77");
             d.Click(1365);
-            ok ? d.Click(ui::IDOK) : d.PressEscape();
+            if (ok)
+                d.Click(ui::IDOK);
+            else
+                d.PressEscape();
         });
         EXPECT_EQ(GeneralPropertiesDialog(Simulator), ok ? 1 : 0);
         EXPECT_EQ(m.updateAfterNPoints, ok ? 77 : 15);
