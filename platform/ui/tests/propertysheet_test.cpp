@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,37 @@ TEST_F(Sheets, ABadValueKeepsThePage)
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     EXPECT_EQ(person.MessageTexts(), (std::vector<std::string>(2, "Please enter a number between 0 and 10.")));
     EXPECT_EQ(journal.back(), "reset One");
+}
+
+TEST_F(Sheets, TabsThatDoNotFitOneRowStackAndThePagesSitBelowThem)
+{
+    // Nine tabs of 90 pixels need three rows in a sheet 400 pixels wide.
+    EXPECT_EQ(CTabCtrl::RowsFor(9, 400, true), 3);
+    EXPECT_EQ(CTabCtrl::RowsFor(9, 400, false), 1);
+    EXPECT_EQ(CTabCtrl::RowsFor(4, 400, true), 1);
+    EXPECT_EQ(CTabCtrl::RowsFor(3, 10, true), 3);
+    std::vector<std::unique_ptr<NumberPage>> pages;
+    for (int stacked : {1, 0}) {
+        CPropertySheet sheet("Settings");
+        sheet.EnableStackedTabs(stacked != 0);
+        for (int i = 0; i < 9; ++i) {
+            pages.push_back(std::make_unique<NumberPage>(300 + i, "Page", 0.0));
+            sheet.AddPage(pages.back().get());
+        }
+        person.OnModal("Settings", [stacked](DialogDriver& d) {
+            auto& sheet = dynamic_cast<CPropertySheet&>(d.Dialog());
+            const CTabCtrl& tab = *sheet.GetTabControl();
+            const int rows = tab.RowCount();
+            EXPECT_EQ(rows, stacked ? CTabCtrl::RowsFor(9, tab.GetWindowRect().Width(), true) : 1);
+            if (stacked) EXPECT_GT(rows, 1);
+            // The last tab on the last row, the page below it.
+            EXPECT_EQ(tab.GetItemRect(8).bottom, rows * CTabCtrl::kTabHeight);
+            EXPECT_EQ(sheet.GetActivePage()->GetWindowRect().top,
+                      tab.GetWindowRect().top + 4 + rows * CTabCtrl::kTabHeight);
+            d.Click(IDCANCEL);
+        });
+        sheet.DoModal();
+    }
 }
 
 TEST_F(Sheets, PagesComeAndGoWhileTheSheetIsOpen)
