@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include <sys/stat.h>
 
-#include "filehelpers.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
 #include "platform/messagebox.h"
@@ -138,8 +136,9 @@ ui::LOGFONT EditorFont(int sizeTenths, const std::string& face)
     return font;
 }
 
-// Makes the font from the logical font and reads the font made back into
-// it; false when no font can be made.
+// Whether a font can be made from the logical font. The fonts are drawn by
+// the drawing layer, whose fonts keep the logical font's values, so reading
+// the made font back changes nothing; only heights beyond any font fail.
 bool CreateEditorFont(ui::LOGFONT& font)
 {
     return font.lfHeight >= -kLargestFontHeight && font.lfHeight <= kLargestFontHeight;
