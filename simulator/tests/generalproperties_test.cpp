@@ -51,7 +51,8 @@ protected:
         profile.emplace("general_properties");
     }
 
-    // Every entry of the profile file.
+    // Every entry of the profile file but the dialogs' places, which the
+    // message log's window writes from its own thread whenever it closes.
     Entries Stored() const
     {
         Entries entries;
@@ -60,7 +61,7 @@ protected:
         while (std::getline(in, line)) {
             if (!line.empty() && line.front() == '[' && line.back() == ']') {
                 section = line.substr(1, line.size() - 2);
-            } else if (const auto equals = line.find('='); equals != std::string::npos) {
+            } else if (const auto equals = line.find('='); equals != std::string::npos && section != "DialogProps") {
                 entries[section + "|" + line.substr(0, equals)] = line.substr(equals + 1);
             }
         }
