@@ -294,5 +294,111 @@ TEST(Generator, SentencesScanBackAndParse)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
+// Equations written from random expression trees, each with the text the
+// conversion must give for it (operators rewritten, names renamed, reals
+// normalised, selectors before indices, the conditional layout), built
+// from the tree rather than from the reader's actions.
+class ExpressionWriter {
+public:
+    explicit ExpressionWriter(unsigned seed) : random_(seed) {}
+
+    // Inside brackets the scanner reads no real numbers, so an index
+    // holds none.
+    std::pair<std::string, std::string> Expression(int depth, bool index = false)
+    {
+        int kind = depth <= 0 ? Pick(4) : Pick(11);
+        switch (kind) {
+        case 0: {
+            static const std::pair<const char*, const char*> names[] = {
+                {"x", "x"}, {"t", "time"}, {"time", "_time"}, {"min", "_min"}, {"Gain_2", "Gain_2"}, {"2nd", "_2nd"}};
+            return names[Pick(6)];
+        }
+        case 1: {
+            if (index) return {"4", "4"};
+            static const std::pair<const char*, const char*> reals[] = {
+                {"1.5", "1.5"}, {"2.50", "2.5"}, {".5", "0.5"}, {"1e3", "1000"}, {"3.", "3"},
+                {"0.1234567890123456", "0.12345678901235"}, {"1.5E+20", "1.5e+20"}};
+            return reals[Pick(7)];
+        }
+        case 2: {
+            std::string n = std::to_string(Pick(100));
+            return {n, n};
+        }
+        case 3:
+            return Pick(2) ? std::pair<std::string, std::string>{"true", "true"}
+                           : std::pair<std::string, std::string>{"!F", "false"};
+        case 4: {
+            static const std::pair<const char*, const char*> ops[] = {
+                {"or", " or "}, {"and", " and "}, {"==", " == "}, {"<>", " <> "}, {"=/=", " <> "}, {"<", " < "},
+                {"<=", " <= "}, {">", " > "},   {">=", " >= "},   {"+", " + "},   {"-", " - "},     {"*", " * "},
+                {"/", " / "},   {"%", " mod "}, {"mod", " mod "}, {"div", " div "}, {"^", "^"}};
+            auto a = Expression(depth - 1, index);
+            auto b = Expression(depth - 1, index);
+            const auto& op = ops[Pick(17)];
+            return {a.first + " " + op.first + " " + b.first, a.second + op.second + b.second};
+        }
+        case 5: {
+            static const std::pair<const char*, const char*> prefixes[] = {{"not", "not "}, {"-", "-"}, {"+", "+"}};
+            auto a = Expression(depth - 1, index);
+            const auto& p = prefixes[Pick(3)];
+            return {std::string(p.first) + " " + a.first, p.second + a.second};
+        }
+        case 6: {
+            auto a = Expression(depth - 1, index);
+            return {"( " + a.first + " )", "(" + a.second + ")"};
+        }
+        case 7: {
+            auto a = Expression(depth - 1, index);
+            auto b = Expression(depth - 1, index);
+            return {"sin(" + a.first + ", " + b.first + ")", "sin(" + a.second + ", " + b.second + ")"};
+        }
+        case 8: {
+            // An index with a range and a selector after it.
+            auto a = Expression(depth - 1, true);
+            const char* sel = Pick(2) ? ".e" : ".f";
+            // The range comes first: after a nested "]" the scanner is back
+            // in its normal state, where "1..3" would read as two reals.
+            return {"p[1..3, " + a.first + "]" + sel, std::string("p") + sel + "[1..3, " + a.second + "]"};
+        }
+        case 9: {
+            auto c = Expression(depth - 1, index);
+            auto a = Expression(depth - 1, index);
+            auto b = Expression(depth - 1, index);
+            return {"if " + c.first + " then " + a.first + " else " + b.first + " fi",
+                    "if " + c.second + " then\r\n\t\t\t\t" + a.second + "\r\n\t\t\telse\r\n\t\t\t\t" +
+                        b.second + "\r\n\t\t\tend"};
+        }
+        default: {
+            auto a = Expression(depth - 1, true);
+            return {"q[" + a.first + "]", "q[" + a.second + "]"};
+        }
+        }
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    std::mt19937 random_;
+};
+
+TEST(Generator, EquationsConvertAsTheirTreesSay)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        ExpressionWriter writer(seed);
+        std::string text = "class e version 1\nequations\n";
+        std::string expected = "equations\r\n";
+        for (int i = 0; i < 3; ++i) {
+            auto left = writer.Expression(1);
+            auto right = writer.Expression(4);
+            bool assign = seed % 2 == 0;
+            text += " " + left.first + (assign ? " := " : " = ") + right.first + " # n" + std::to_string(i) + "\n";
+            expected += "\t" + left.second + " = " + right.second + ";\t//  n" + std::to_string(i) + "\r\n";
+        }
+        platform::RecordingMessageHost host;
+        OldModelGraph m = ParseText(text);
+        ASSERT_TRUE(host.Messages().empty()) << host.Messages()[0].text << "\n" << text;
+        ASSERT_EQ(m.equationsText, expected) << text;
+    }
+}
+
 }  // namespace
 }  // namespace compatibility::testing
