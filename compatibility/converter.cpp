@@ -209,6 +209,12 @@ std::optional<std::string> ModelConverter::AskForSubmodelFile(const std::string&
     return path;
 }
 
+void ModelConverter::Refuse(const std::string& text)
+{
+    platform::MessageBox(text.c_str(), "Error", platform::MB_OK | platform::MB_ICONERROR);
+    models_.clear();
+}
+
 std::optional<std::string> ModelConverter::Convert()
 {
     models_.clear();
@@ -228,6 +234,12 @@ std::optional<std::string> ModelConverter::Convert()
                 const Declarator& d = ref.declarator;
                 if (FindModel(ref.typeName, d.argumentText, d.dimensionText)) continue;
                 lookedUp = true;
+                if (models_.size() >= kMaxModels) {
+                    Refuse(platform::StringFormatC("The model needs more than %zu submodel descriptions and cannot "
+                                                   "be converted",
+                                                   kMaxModels));
+                    return std::nullopt;
+                }
                 auto path = AskForSubmodelFile(ref.typeName, !d.argumentText.empty());
                 if (path) {
                     models_.push_back(
@@ -254,10 +266,15 @@ std::optional<std::string> ModelConverter::Convert()
         for (const auto& m : models_) {
             if (!m->written) names += (names.empty() ? "" : ", ") + m->typeName;
         }
-        std::string text = "The models " + names + " contain each other and cannot be converted";
-        platform::MessageBox(text.c_str(), "Error", platform::MB_OK | platform::MB_ICONERROR);
-        models_.clear();
+        Refuse("The models " + names + " contain each other and cannot be converted");
         return std::nullopt;
+    }
+    for (const auto& m : models_) {
+        if (m->tooLarge) {
+            Refuse(platform::StringFormatC("The converted model would be longer than %zu MB and is not made",
+                                           kMaxModelTextBytes >> 20));
+            return std::nullopt;
+        }
     }
     std::string result = modelName_ + " 30 30\r\ntype " + modelName_ + "\r\n" + main.convertedText;
     models_.clear();

@@ -36,6 +36,7 @@ public:
 private:
     void LocateConversionLibrary();
     void AddSearchFolder(const std::string& folder);
+    void Refuse(const std::string& text);
 
     std::string fileName_;
     std::string installFolder_;

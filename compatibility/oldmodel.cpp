@@ -300,7 +300,6 @@ void OldModelGraph::ReadArgumentValues()
 
 int OldModelGraph::ParseFile()
 {
-    ReadArgumentValues();
     std::FILE* stream = std::fopen(platform::ToNativePath(filePath.c_str()).c_str(), "rb");
     if (!stream) {
         platform::MessageBox("Cannot open file", "Error", platform::MB_OK | platform::MB_ICONERROR);

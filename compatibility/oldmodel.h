@@ -41,6 +41,12 @@ struct GraphConnection {
     int bond = 0;         // 1 bond, 0 signal
 };
 
+// Limits of one conversion: a model tree that would need more models or a
+// longer text (submodels whose arguments grow without end, texts embedded
+// in one another many times over) is refused instead of exhausting memory.
+inline constexpr std::size_t kMaxModels = 5000;
+inline constexpr std::size_t kMaxModelTextBytes = 64u << 20;
+
 // Renames names of the old language that clash with the current one.
 std::string MapOldName(const std::string& name);
 
@@ -78,10 +84,11 @@ public:
     int parsed = 0;
     int written = 0;
     std::string convertedText;
+    bool tooLarge = false;  // the text passed kMaxModelTextBytes and was cut
 
 private:
     void ReadArgumentValues();
-    std::string WriteSubmodelText(const std::string& mappedType) const;
+    std::string WriteSubmodelText(const std::string& mappedType);
     std::string WritePlugs() const;
     void InsertSplitters();
     void InsertSplitter(std::size_t first, const std::vector<std::size_t>& others);

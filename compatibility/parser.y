@@ -79,7 +79,6 @@ bool Empty(ReaderContext& ctx, Sem s) { return ctx.S(s.t).empty(); }
 int ReadInt(const std::string& text)
 {
     // Saturates instead of overflowing on absurd coordinates.
-    errno = 0;
     long v = platform::ParseLongC(text.c_str());
     if (v > 1000000000L) return 1000000000;
     if (v < -1000000000L) return -1000000000;

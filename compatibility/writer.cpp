@@ -178,7 +178,7 @@ int OldModelGraph::Write()
     return 1;
 }
 
-std::string OldModelGraph::WriteSubmodelText(const std::string& mappedType) const
+std::string OldModelGraph::WriteSubmodelText(const std::string& mappedType)
 {
     std::string out;
     if (!portText.empty() || !inputText.empty() || !outputText.empty()) {
@@ -207,7 +207,13 @@ std::string OldModelGraph::WriteSubmodelText(const std::string& mappedType) cons
         out += "\r\n";
         OldModelGraph* model =
             converter ? converter->FindModel(ref.typeName, d.argumentText, d.dimensionText) : nullptr;
-        if (model && model->written) out += model->convertedText;
+        if (model && model->written) {
+            if (model->tooLarge || out.size() + model->convertedText.size() > kMaxModelTextBytes) {
+                tooLarge = true;
+            } else {
+                out += model->convertedText;
+            }
+        }
         out += "\r\n";
     }
     if (!connections.empty()) {

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "compatibility/compatibility.h"
 #include "compatibility/converter.h"
+#include "platform/paths.h"
 #include "platform/ui/scriptedui.h"
 
 namespace compatibility::testing {
@@ -163,6 +167,49 @@ TEST(Converter, ReportsModelsThatContainEachOther)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Error");
     EXPECT_EQ(messages[0].text, "The models top, x1, y1 contain each other and cannot be converted");
+}
+
+// A fresh folder of this test's own under the temporary folder.
+std::string OwnFolder(const std::string& name)
+{
+    std::string folder = platform::TemporaryFolder() + "/compatibility-" + name + "-" + std::to_string(getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(Converter, RefusesSubmodelsWhoseArgumentsGrowWithoutEnd)
+{
+    ui::ScriptedUi person;
+    std::string folder = OwnFolder("grow");
+    WriteText(folder + "/top.sf3", "class top version 1\nsubclasses\n g;1 a(1)\n");
+    WriteText(folder + "/g1.sf3", "class g(n) version 1\nsubclasses\n g;1 b(n + 1)\n");
+    ModelConverter converter(folder + "/top.sf3", folder);
+    EXPECT_FALSE(converter.Convert());
+    EXPECT_EQ(person.MessageTexts(),
+              (std::vector<std::string>{"The model needs more than 5000 submodel descriptions and cannot be converted"}));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Converter, RefusesATextThatWouldGrowBeyondItsLimit)
+{
+    ui::ScriptedUi person;
+    std::string folder = OwnFolder("wide");
+    // Each level embeds the next one four times: 4^13 copies of the leaf.
+    auto type = [](int level) { return std::string("l") + static_cast<char>('a' + level); };
+    WriteText(folder + "/top.sf3", "class top version 1\nsubclasses\n la;1 a, b, c, d\n");
+    for (int level = 0; level < 13; ++level) {
+        WriteText(folder + "/" + type(level) + "1.sf3",
+                  "class " + type(level) + " version 1\nsubclasses\n " + type(level + 1) + ";1 a, b, c, d\n");
+    }
+    WriteText(folder + "/" + type(13) + "1.sf3", "class leaf version 1\nequations\n x = 1\n");
+    ModelConverter converter(folder + "/top.sf3", folder);
+    EXPECT_FALSE(converter.Convert());
+    EXPECT_EQ(person.MessageTexts(),
+              (std::vector<std::string>{"The converted model would be longer than 64 MB and is not made"}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Exports, KeepTheLastGoodText)
