@@ -9,6 +9,7 @@
 #include "platform/ui/listpaint.h"
 #include "platform/ui/palette.h"
 #include "platform/ui/tabctrl.h"
+#include "platform/ui/treectrl.h"
 #include "platform/ui/wnd.h"
 
 namespace ui {
@@ -55,6 +56,8 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
 {
     if (!window.IsWindowVisible()) return;
     const Rect rect = Offset(window.GetWindowRect(), origin);
+    // A control without area shows nothing, as on a screen.
+    if (window.GetParent() && (rect.Width() <= 0 || rect.Height() <= 0)) return;
     const COLORREF text = window.IsWindowEnabled() ? kText : kGrayText;
     auto* button = dynamic_cast<CButton*>(&window);
     auto* combo = dynamic_cast<CComboBox*>(&window);
@@ -101,6 +104,8 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         PaintListView(*list, dc, rect);
     } else if (auto* box = dynamic_cast<CListBox*>(&window)) {
         PaintListBox(*box, dc, rect);
+    } else if (auto* tree = dynamic_cast<CTreeCtrl*>(&window)) {
+        PaintTreeView(*tree, dc, rect);
     } else if (combo) {
         // A closed combo box: its height in a template includes the list.
         const Rect closed{rect.left, rect.top, rect.right, std::min(rect.bottom, rect.top + kClosedComboHeight)};

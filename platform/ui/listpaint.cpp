@@ -7,6 +7,7 @@
 #include "platform/ui/imagelist.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/palette.h"
+#include "platform/ui/treectrl.h"
 
 namespace ui {
 
@@ -137,6 +138,40 @@ void PaintListBox(const CListBox& list, DrawContext& dc, const Rect& rect)
         if (selected) dc.FillRect(Clip(line, client), kHighlight);
         Cell(dc, {line.left - kCellMargin + 2, line.top - 1, line.right, line.bottom}, client, list.GetText(i),
              selected ? kHighlightText : text);
+    }
+    dc.FrameRect(rect, kFrame);
+}
+
+void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
+{
+    dc.FillRect(rect, kWindow);
+    const COLORREF text = tree.IsWindowEnabled() ? kText : kGrayText;
+    const Rect client{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    const bool focused = CWnd::GetFocus() == &tree;
+    const bool selectionShown = focused || (tree.GetStyle() & TVS_SHOWSELALWAYS);
+    for (HTREEITEM item : tree.VisibleItems()) {
+        Rect label;
+        if (!tree.GetItemRect(item, label, true)) continue;
+        const Rect cell{rect.left + label.left, rect.top + label.top, rect.left + label.right, rect.top + label.bottom};
+        if (cell.top >= client.bottom) break;
+        if (cell.bottom <= client.top) continue;
+        // A box before an item with children: "+" closed, "-" open.
+        if (tree.ItemHasChildren(item)) {
+            const int x = cell.left - 14, y = cell.top + 4;
+            const Rect box{x, y, x + 9, y + 9};
+            if (Inside(box, client)) {
+                dc.FrameRect(box, kFrame);
+                dc.Line({x + 2, y + 4}, {x + 7, y + 4}, text);
+                if (!(tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)) dc.Line({x + 4, y + 2}, {x + 4, y + 7}, text);
+            }
+        }
+        COLORREF colour = text;
+        if (selectionShown && tree.GetSelectedItem() == item) {
+            const Rect mark = Clip(cell, client);
+            if (!Empty(mark)) dc.FillRect(mark, focused ? kHighlight : kInactiveHighlight);
+            if (focused) colour = kHighlightText;
+        }
+        Cell(dc, {cell.left - kCellMargin + 2, cell.top, client.right, cell.bottom}, client, tree.GetItemText(item), colour);
     }
     dc.FrameRect(rect, kFrame);
 }

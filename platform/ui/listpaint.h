@@ -10,9 +10,13 @@ namespace ui {
 
 class CListBox;
 class CListCtrl;
+class CTreeCtrl;
 
 // rect: the control's rectangle in the picture's coordinates.
 void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect);
 void PaintListBox(const CListBox& list, DrawContext& dc, const Rect& rect);
+// A tree: the items shown from the top row on, a box before each item with
+// children, the selection as in a list view.
+void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect);
 
 }  // namespace ui

@@ -346,11 +346,13 @@ void CNumValuesDlg::FillList(int index)
         if (c == selected) {
             const SampleArray* xs = c->GetXData()->GetRun(run_);
             last_ = xs ? xs->GetSize() - 1 : -1;
-            if (auto* bar = Control<ui::CScrollBar>(kScrollId)) bar->SetScrollRange(0, std::max(last_, 0));
+            bar_.Attach(Control<ui::CScrollBar>(kScrollId));
+            bar_.SetRange(0, std::max(last_, 0));
         }
     }
     pos_ = index;
-    if (auto* bar = Control<ui::CScrollBar>(kScrollId)) bar->SetScrollPos(index);
+    bar_.Attach(Control<ui::CScrollBar>(kScrollId));
+    bar_.SetPos(index);
     const int row = g->IndexOfCurve(curve_);
     if (list && row >= 0 && row < list->GetItemCount())
         list->SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
@@ -456,7 +458,11 @@ void CNumValuesDlg::ScrollTo(int code, int thumb)
     case ui::SB_TOP: target = 0; break;
     case ui::SB_BOTTOM: target = range; break;
     case ui::SB_THUMBTRACK:
-    case ui::SB_THUMBPOSITION: target = thumb; break;
+    case ui::SB_THUMBPOSITION:
+        // A wide range is shown scaled on the bar.
+        bar_.SetPosFromThumb(thumb);
+        target = bar_.GetPos();
+        break;
     default: break;
     }
     pos_ = static_cast<int>(std::clamp<long long>(target, 0, range));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "simulator/dialogs/mycontrols.h"
 #include "simulator/plots/numericalvalues.h"
 
 class GraphPlot;
@@ -94,6 +95,8 @@ private:
     platform::HWND window_;
     int curve_ = -1, run_ = -1;
     int pos_ = -1, last_ = -1;
+    // The sample scroll bar; ranges beyond the bar's own are scaled.
+    CMyScrollBar bar_;
     int runNumber_ = 0;
     bool settingRun_ = false;
     draw::Point cursor_;

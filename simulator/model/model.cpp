@@ -15,6 +15,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/dialogs/variabletree.h"
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/libraryunits.h"
@@ -653,6 +654,9 @@ void Model::RemoveVariable(const char* n)
     auto& list = lists[PlainVariables];
     for (auto it = list.begin(); it != list.end(); ++it) {
         if ((*it)->kind == 'V' && (*it)->HasName(n) && (*it)->GetIndex() >= 0) {
+            // The variable window shows the kept tree; both go with it.
+            SetVariableWindow(nullptr);
+            variableTree.reset();
             delete *it;
             list.erase(it);
             ++variablesGeneration;

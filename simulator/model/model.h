@@ -32,6 +32,8 @@ class ModelEditor;
 class UnitProxies;
 class PlotManager;
 class Simulator;
+class TModel;
+class Plot;
 
 // Thread messages of a model.
 enum : unsigned {
@@ -163,6 +165,47 @@ public:
     std::vector<Variable*>* SelectionList(int type);
     void SetExperimentChanged(int changed) { experimentChanged = changed; }
     int GetExperimentChanged() const { return experimentChanged; }
+
+    // ---- Variable trees of the editors (modeltrees.cpp) ----
+    // A new tree rooted at a node named after the model (the caller owns
+    // it); null when the lock cannot be had. With variables: the variables
+    // of every list but parameters, initial values and constants, and these
+    // too when withParameters; without: only these.
+    std::unique_ptr<TModel> BuildVariableTree(int withVariables, int withParameters);
+    // "favorites", "input probes", "output probes"; null when the list is
+    // empty or the lock cannot be had.
+    std::unique_ptr<TModel> BuildFavoritesTree();
+    std::unique_ptr<TModel> BuildInputProbesTree();
+    std::unique_ptr<TModel> BuildOutputProbesTree();
+    void AddVariableToTree(TModel* root, Variable* variable);
+    char GetHierarchySeparator() const { return hierarchySeparator; }
+
+    // ---- Choosers and editors (modelcommands.cpp) ----
+    // The lock is taken to build or refresh a tree and to write back, not
+    // while the person works in the dialog, so that other models' runs go
+    // on meanwhile.
+    int ChooseParsInitsOnName(const std::string& preset, std::string& chosen, double** cell, int* rows,
+                              int* columns);
+    int ShowParsInits(const std::string& preset);
+    int PopupVariablesDialog(const std::string& preset, std::string& chosen, double** cell, int* rows,
+                             int* columns, int treeOption);
+    int ShowHierarchy(const std::string& preset);
+    int ChooseModelName(const std::string& preset, std::string& chosen, const std::string& secondText);
+    // The only 2-D plot, or the one chosen in the plot chooser; null without
+    // plots or on cancel.
+    Plot* ChoosePlot();
+    // Closes the plot property sheet when it shows that 2-D plot.
+    void ClosePlotPropertiesFor(int plot);
+    // Offers a front end's message to the model's visible modeless windows;
+    // 1 when one took it.
+    int CheckForDialogMessage(const platform::Message& message);
+    // The run state becomes idle unless a run goes on or is stopping.
+    void ResetRunStateUnlessBusy();
+    // The model's kept trees (null while not built).
+    TModel* GetVariableTree() const { return variableTree.get(); }
+    TModel* GetParameterTree() const { return parameterTree.get(); }
+    // Deletes the kept trees (their dialogs must be closed).
+    void DeleteVariableTrees();
 
     // ---- Clearing ----
     void ClearModel(int keepBindings);
@@ -496,6 +539,10 @@ private:
     std::unique_ptr<AnimationPlaybackClock> playbackClock;
     std::unique_ptr<UnitProxies> unitProxies;
     std::unique_ptr<ModelEditor> parameterEditor, variableWindow;
+    std::unique_ptr<TModel> variableTree, parameterTree;
+    // The kept tree, refreshed, or a new one; null when refused.
+    TModel* PrepareTree(std::unique_ptr<TModel>& tree, int withVariables, int withParameters);
+    std::unique_ptr<TModel> BuildSelectionTree(const std::vector<Variable*>& list, const char* rootName, int kind);
     unsigned variablesGeneration = 0;
     int progressTimerSet = 0;
     platform::HWND progressTimerWindow = 0;

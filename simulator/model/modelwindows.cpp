@@ -54,6 +54,7 @@ void Model::CloseModelWindows()
     CloseAnimationPlaybackDialog(*this);
     CloseEditor(parameterEditor);
     CloseEditor(variableWindow);
+    DeleteVariableTrees();
     // One property sheet serves every model; only this model's one closes.
     const CPlotPropertiesSheet* sheet = OpenPlotProperties();
     if (sheet && sheet->ModelIndex() >= 0 && sheet->ModelIndex() == ModelTableIndexOf(this)) ClosePlotProperties();

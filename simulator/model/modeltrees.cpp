@@ -1,0 +1,75 @@
+// Model: the editable variable trees its dialogs show, built under the idle
+// lock from the variable lists and the favourites and probe lists.
+
+#include "platform/simulationlock.h"
+#include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/variabletree.h"
+#include "simulator/model/model.h"
+
+std::unique_ptr<TModel> Model::BuildVariableTree(int withVariables, int withParameters)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return nullptr;
+    auto root = std::make_unique<TModel>(name, hierarchySeparator, nullptr, ModelTreeKind);
+    auto insert = [&root, this](ListId id) {
+        for (Variable* v : lists[id]) root->InsertVariable(v);
+    };
+    if (withVariables) {
+        for (ListId id : {PlainVariables, ImportVariables, ExportVariables, States, Rates, DependentStates,
+                          DependentRates, AlgLoopIn, AlgLoopOut, ConstraintIn, ConstraintOut})
+            insert(id);
+    }
+    if (!withVariables || withParameters) {
+        for (ListId id : {Parameters, InitialValues, Constants}) insert(id);
+    }
+    root->SetWithParameters(withParameters);
+    return root;
+}
+
+std::unique_ptr<TModel> Model::BuildSelectionTree(const std::vector<Variable*>& list, const char* rootName, int kind)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock) || list.empty()) return nullptr;
+    auto root = std::make_unique<TModel>(rootName, hierarchySeparator, nullptr, kind);
+    for (Variable* v : list) root->InsertVariable(v);
+    // Every record of the list is shown, parameters among them.
+    root->SetWithParameters(1);
+    return root;
+}
+
+std::unique_ptr<TModel> Model::BuildFavoritesTree()
+{
+    return BuildSelectionTree(favorites, "favorites", FavoritesTreeKind);
+}
+
+std::unique_ptr<TModel> Model::BuildInputProbesTree()
+{
+    return BuildSelectionTree(inputProbes, "input probes", InputProbesTreeKind);
+}
+
+std::unique_ptr<TModel> Model::BuildOutputProbesTree()
+{
+    return BuildSelectionTree(outputProbes, "output probes", OutputProbesTreeKind);
+}
+
+void Model::AddVariableToTree(TModel* root, Variable* variable)
+{
+    if (root && variable) root->InsertVariable(variable);
+}
+
+TModel* Model::PrepareTree(std::unique_ptr<TModel>& tree, int withVariables, int withParameters)
+{
+    if (tree) {
+        tree->ClearTreeItems();
+        tree->RefreshValues();
+        return tree.get();
+    }
+    tree = BuildVariableTree(withVariables, withParameters);
+    return tree.get();
+}
+
+void Model::DeleteVariableTrees()
+{
+    variableTree.reset();
+    parameterTree.reset();
+}
