@@ -9,6 +9,7 @@
 #include "platform/ui/listctrl.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/codegen/ccodegenerator.h"
+#include "simulator/dialogs/variablechoosers.h"
 #include "simulator/model/tables.h"
 
 using ui::ControlKind;
@@ -200,8 +201,7 @@ void CCodeGenerationDialog::OnOK()
 
 int RunCCodeGenerationDialog(int model, CCodeGenerator& generator)
 {
-    // The submodel chooser of the model hierarchy is not part of this
-    // library yet: without it "Select" does nothing.
     CCodeGenerationDialog dialog(ModelTable.Get(model), generator);
+    dialog.chooseSubmodel = RealSubmodelChooser(ModelTable.Get(model), "Choose the submodel to generate C-Code for");
     return dialog.DoModal() == ui::IDOK ? 1 : 0;
 }

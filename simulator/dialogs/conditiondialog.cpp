@@ -9,6 +9,7 @@
 #include "platform/ui/uidefs.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/breakpoint.h"
+#include "simulator/dialogs/variablechoosers.h"
 #include "simulator/model/model.h"
 
 using ui::ControlKind;
@@ -20,7 +21,7 @@ constexpr int kStatic = -1;
 std::mutex chooserMutex;
 ConditionVariableChooser& Chooser()
 {
-    static ConditionVariableChooser* chooser = new ConditionVariableChooser;
+    static ConditionVariableChooser* chooser = new ConditionVariableChooser(RealConditionVariableChooser());
     return *chooser;
 }
 

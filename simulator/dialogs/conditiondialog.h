@@ -12,8 +12,9 @@ class Model;
 
 // Opens the variable chooser for a condition field, preset on its text:
 // 1 with the chosen name (and the chosen shape: rows and columns both above
-// 0 for a whole matrix or vector), 0 when cancelled. Until the variable
-// chooser is installed the buttons do nothing.
+// 0 for a whole matrix or vector), 0 when cancelled. The model's Variable
+// Chooser unless another is installed; with an empty one the buttons do
+// nothing.
 using ConditionVariableChooser =
     std::function<int(Model& model, const std::string& preset, std::string& name, int& rows, int& cols)>;
 ConditionVariableChooser SetConditionVariableChooser(ConditionVariableChooser chooser);

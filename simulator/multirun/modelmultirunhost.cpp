@@ -12,6 +12,7 @@
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
+#include "simulator/dialogs/variablechoosers.h"
 #include "simulator/multirun/multirunchoosers.h"
 #include "simulator/plots/plotmanager.h"
 
@@ -20,7 +21,7 @@ namespace {
 std::mutex choosersMutex;
 MultipleRunChoosers& Choosers()
 {
-    static MultipleRunChoosers* choosers = new MultipleRunChoosers;
+    static MultipleRunChoosers* choosers = new MultipleRunChoosers(RealMultipleRunChoosers());
     return *choosers;
 }
 

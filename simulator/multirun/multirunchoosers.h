@@ -1,8 +1,8 @@
 #pragma once
 // The choosers the multiple-run wizard opens on a model: the parameter and
 // initial-value chooser, the submodel chooser and the variable chooser.
-// Their dialogs belong to the variable editors, which install them here;
-// until then every chooser answers Cancel (0).
+// They open the model's own choosers (simulator/dialogs/variablechoosers.h)
+// until other ones are installed; an empty chooser answers Cancel (0).
 
 #include <functional>
 #include <string>

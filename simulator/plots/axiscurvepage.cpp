@@ -13,6 +13,7 @@
 #include "platform/ui/tabctrl.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/spinstep.h"
+#include "simulator/dialogs/variablechoosers.h"
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotpropertiessheet.h"
@@ -21,7 +22,8 @@ namespace {
 
 VariableChooser& Chooser()
 {
-    static VariableChooser chooser;
+    // The model's variable chooser until a caller installs another.
+    static VariableChooser chooser = RealPlotVariableChooser();
     return chooser;
 }
 

@@ -29,8 +29,9 @@ struct ChosenVariable {
 // Opens the chooser of the model (index) starting at the name; false when
 // cancelled or when it cannot open (a run holds the model).
 using VariableChooser = std::function<bool(int model, const std::string& current, ChosenVariable& chosen)>;
-// Installs the chooser the axis pages open; returns the previous one.
-// Without one every choice is cancelled.
+// Installs the chooser the axis pages open (the model's Variable Chooser
+// until then); returns the previous one. With an empty one every choice is
+// cancelled.
 KVX_SIMULATOR_CLASS VariableChooser SetPlotVariableChooser(VariableChooser chooser);
 
 class KVX_SIMULATOR_CLASS CAxisCurvePage : public ui::CPropertyPage {

@@ -157,9 +157,12 @@ void Model::AddVariableToPlot(const std::string& variable, int plot)
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return;
     if (plot < 0) {
-        // Without a plot chooser only a model with one plot has a default.
-        if (graphPlots.size() != 1) return;
-        plot = graphPlots[0];
+        // The only plot, or the one the person chooses.
+        const Plot* chosen = ChoosePlot();
+        const auto it = std::find_if(graphPlots.begin(), graphPlots.end(),
+                                     [chosen](int p) { return chosen && GetGraphPlot(p) == chosen; });
+        if (it == graphPlots.end()) return;
+        plot = *it;
     }
     int row = 0, column = 0;
     Variable* v = FindVariable(variable, row, column, 1);

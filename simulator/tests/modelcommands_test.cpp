@@ -1,0 +1,172 @@
+// The model's smaller command members: choosing a plot, closing the plot
+// property sheet of one plot, the run state after a write, the submodel
+// chooser behind the C-code dialog's "Select" and the multiple-run
+// choosers, and the refusal while another thread holds the model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ui/scriptedui.h"
+#include "platform/ui/treectrl.h"
+#include "platform/ui/uidefs.h"
+#include "simulator/dialogs/ccodegenerationdialog.h"
+#include "simulator/dialogs/modelchoosedialog.h"
+#include "simulator/dialogs/parinitsdlg.h"
+#include "simulator/dialogs/plotchoosedialog.h"
+#include "simulator/dialogs/variablechoosers.h"
+#include "simulator/model/model.h"
+#include "simulator/model/modelcommandexports.h"
+#include "simulator/model/tables.h"
+#include "simulator/plots/curve.h"
+#include "simulator/plots/curvedata.h"
+#include "simulator/plots/graphplot.h"
+#include "simulator/plots/plotpropertiessheet.h"
+#include "simulator/plots/plottables.h"
+#include "simulatortest.h"
+
+namespace {
+
+class ModelCommandsTest : public simtest::EulerModelTest {
+protected:
+    ModelCommandsTest() { timed = false; }
+    void SetUp() override
+    {
+        simtest::EulerModelTest::SetUp();
+        M().AddVariable("drive\\motor\\speed", 'V', 0, 0, &cells[0], "", "");
+        M().AddVariable("drive\\load", 'V', 0, 0, &cells[1], "", "");
+        M().AddVariable("drive\\motor\\k", 'P', 0, 0, &cells[2], "", "");
+    }
+    Model& M() { return *ModelFromIndex(model); }
+    double cells[3] = {1, 2, 3};
+};
+
+TEST_F(ModelCommandsTest, ChoosePlotTakesTheOnlyPlotOrAsks)
+{
+    EXPECT_EQ(M().ChoosePlot(), nullptr);
+    const int first = M().CreateGraphPlot();
+    ui::ScriptedUi person;
+    EXPECT_EQ(M().ChoosePlot(), GetGraphPlot(first));
+    EXPECT_TRUE(person.ModalCaptions().empty());
+    const int second = M().CreateGraphPlot();
+    person.OnModal("Choose Plot", [](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.Choose(CPlotChooseDialog::kPlotListId, 1));
+        ASSERT_TRUE(d.Click(ui::IDOK));
+    });
+    EXPECT_EQ(M().ChoosePlot(), GetGraphPlot(second));
+    person.OnModal("Choose Plot", [](ui::DialogDriver& d) { ASSERT_TRUE(d.Click(ui::IDCANCEL)); });
+    EXPECT_EQ(M().ChoosePlot(), nullptr);
+    // Adding a variable to "the plot" of a model with two asks too.
+    person.OnModal("Choose Plot", [](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.Choose(CPlotChooseDialog::kPlotListId, 1));
+        ASSERT_TRUE(d.Click(ui::IDOK));
+    });
+    M().AddVariableToPlot("drive\\load", -1);
+    auto names = [](int plot) {
+        std::vector<std::string> out;
+        for (const Curve* c : dynamic_cast<GraphPlot*>(GetGraphPlot(plot))->GetCurves()) {
+            std::string name;
+            if (c->GetYData()) c->GetYData()->GetVariableName(name);
+            out.push_back(name);
+        }
+        return out;
+    };
+    const std::vector<std::string> inSecond = names(second), inFirst = names(first);
+    EXPECT_NE(std::find(inSecond.begin(), inSecond.end(), "drive\\load"), inSecond.end());
+    EXPECT_EQ(std::find(inFirst.begin(), inFirst.end(), "drive\\load"), inFirst.end());
+}
+
+TEST_F(ModelCommandsTest, ClosesThePropertySheetOnlyForItsPlot)
+{
+    const int a = M().CreateGraphPlot();
+    const int b = M().CreateGraphPlot();
+    ASSERT_TRUE(ShowPlotProperties(GetGraphPlot(a), model));
+    ASSERT_NE(OpenPlotProperties(), nullptr);
+    M().ClosePlotPropertiesFor(b);
+    EXPECT_NE(OpenPlotProperties(), nullptr);
+    M().ClosePlotPropertiesFor(a);
+    EXPECT_EQ(OpenPlotProperties(), nullptr);
+}
+
+TEST_F(ModelCommandsTest, SubmodelChooserBehindTheCodeDialogAndTheWizard)
+{
+    ui::ScriptedUi person;
+    person.OnModal("Model Chooser", [](ui::DialogDriver& d) {
+        EXPECT_EQ(d.Text(CModelChooseDialog::kDescriptionId), "Choose the submodel to generate C-Code for");
+        ASSERT_TRUE(d.SelectTreeItem(CModelChooseDialog::kTreeId,
+                                     d.FindTreeItem(CModelChooseDialog::kTreeId, "m/drive/motor")));
+        ASSERT_TRUE(d.Click(ui::IDOK));
+    });
+    auto select = RealSubmodelChooser(&M(), "Choose the submodel to generate C-Code for");
+    std::string chosen;
+    ASSERT_TRUE(select("", chosen));
+    EXPECT_EQ(chosen, "drive\\motor");
+    // Opened again on its last answer.
+    person.OnModal("Model Chooser", [](ui::DialogDriver& d) {
+        auto* tree = dynamic_cast<ui::CTreeCtrl*>(d.Control(CModelChooseDialog::kTreeId));
+        EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "motor");
+        ASSERT_TRUE(d.Click(ui::IDCANCEL));
+    });
+    EXPECT_FALSE(select(chosen, chosen));
+    EXPECT_EQ(chosen, "drive\\motor");
+    EXPECT_FALSE(RealSubmodelChooser(nullptr, ""));
+
+    // The wizard's choosers are the model's own unless replaced.
+    const MultipleRunChoosers choosers = CurrentMultipleRunChoosers();
+    ASSERT_TRUE(choosers.parsInits && choosers.modelName && choosers.variable);
+    person.OnModal("Parameter/Initial Values Editor", [](ui::DialogDriver& d) { ASSERT_TRUE(d.Click(ui::IDOK)); });
+    std::string name;
+    int rows = -1, columns = -1;
+    EXPECT_EQ(choosers.parsInits(M(), "drive\\motor\\k", name, rows, columns), 1);
+    EXPECT_EQ(name, "drive\\motor\\k");
+    EXPECT_EQ(rows, 0);
+    person.OnModal("Variable Chooser", [](ui::DialogDriver& d) { ASSERT_TRUE(d.Click(ui::IDOK)); });
+    EXPECT_EQ(choosers.variable(M(), "drive\\load", name, rows, columns), 1);
+    EXPECT_EQ(name, "drive\\load");
+    person.OnModal("Model Chooser", [](ui::DialogDriver& d) {
+        EXPECT_EQ(d.Text(CModelChooseDialog::kDescriptionId), "the prompt");
+        ASSERT_TRUE(d.Click(ui::IDOK));
+    });
+    EXPECT_EQ(choosers.modelName(M(), "drive", name, "the prompt"), 1);
+    EXPECT_EQ(name, "drive");
+    EXPECT_TRUE(person.UnansweredCaptions().empty());
+}
+
+TEST_F(ModelCommandsTest, ChoosingAParameterResetsTheRunStateUnlessTheModelKeepsIt)
+{
+    ui::ScriptedUi person;
+    std::string name;
+    double* cell = nullptr;
+    int rows = 0, columns = 0;
+    for (const int keep : {0, 1}) {
+        M().keepRunStateOnChange = keep;
+        M().SetExperimentChanged(0);
+        person.OnModal("Parameter/Initial Values Editor", [](ui::DialogDriver& d) {
+            ASSERT_TRUE(d.SetText(CParInitsDlg::kRealId, "4"));
+            ASSERT_TRUE(d.Click(ui::IDOK));
+        });
+        ASSERT_EQ(M().ChooseParsInitsOnName("drive\\motor\\k", name, &cell, &rows, &columns), 1);
+        EXPECT_EQ(cell, &cells[2]);
+        EXPECT_EQ(cells[2], 4.0);
+        EXPECT_EQ(M().GetExperimentChanged(), 1);
+        EXPECT_EQ(M().GetRunState(), RunIdle);
+    }
+    M().ResetRunStateUnlessBusy();
+    EXPECT_EQ(M().GetRunState(), RunIdle);
+}
+
+TEST_F(ModelCommandsTest, EveryChooserIsRefusedWhileAnotherThreadHoldsTheModel)
+{
+    ui::ScriptedUi person;
+    std::string name;
+    simtest::WhileAnotherThreadHoldsTheLock([&] {
+        EXPECT_EQ(M().ChooseModelName("", name, ""), 0);
+        EXPECT_EQ(M().ShowParsInits(""), 0);
+    });
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");
+    EXPECT_TRUE(person.ModalCaptions().empty());
+    EXPECT_EQ(M().GetParameterEditor(), nullptr);
+}
+
+}  // namespace
