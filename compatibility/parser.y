@@ -56,8 +56,7 @@ struct Join {
             t = s.t;
         } else if (s.t != 0) {
             c.W(t) += c.S(s.t);
-            c.pool[static_cast<std::size_t>(s.t)].clear();
-            c.pool[static_cast<std::size_t>(s.t)].shrink_to_fit();
+            c.Release(s.t);
         }
         return *this;
     }
@@ -106,6 +105,7 @@ Sem Restriction(ReaderContext& ctx, const char* prefix, Sem lines)
             out += ch;
         }
     }
+    ctx.Release(lines.t);
     return T(ctx.New(std::move(out)));
 }
 
@@ -122,7 +122,11 @@ Sem RestrictionLine(ReaderContext& ctx, Sem s)
     return Join(ctx)(s)(";\r\n");
 }
 
-void AppendTo(ReaderContext& ctx, std::string& text, Sem s) { text += ctx.S(s.t); }
+void AppendTo(ReaderContext& ctx, std::string& text, Sem s)
+{
+    text += ctx.S(s.t);
+    ctx.Release(s.t);
+}
 
 void SubmodelLine(ReaderContext& ctx, Sem type)
 {
@@ -147,10 +151,16 @@ Sem Substitute(ReaderContext& ctx, Sem s)
         std::string message = "cannot evaluate '" + text + "' with the model's arguments";
         ctx.Report(message.c_str());
     }
+    ctx.Release(s.t);
     return T(ctx.New(std::move(text)));
 }
 
-std::string Dim(ReaderContext& ctx, Sem list) { return "[" + ctx.S(list.t) + "]"; }
+std::string Dim(ReaderContext& ctx, Sem list)
+{
+    std::string dim = "[" + ctx.S(list.t) + "]";
+    ctx.Release(list.t);
+    return dim;
+}
 
 void Bond(ReaderContext& ctx, int direction, int bond)
 {
@@ -324,7 +334,7 @@ type
     ;
 declarator_list : declarator | declarator_list TK_COMMA declarator { $$ = Join(ctx)($1)(", ")($3); } ;
 declarator : undefname dim_part_option vertex_graph_info_option { $$ = Join(ctx)($1)($2)(ctx.model->dimensionText); } ;
-undefname : TK_UNDEFINEDNAME { $$ = T(ctx.New(compatibility::MapOldName(ctx.S($1.t)))); } ;
+undefname : TK_UNDEFINEDNAME { $$ = T(ctx.Remake($1.t, compatibility::MapOldName)); } ;
 orientation_restr_part
     : TK_ORIENTATION TK_RESTRICTIONS comment_line t_nl orientation_restr_seq {
           AppendTo(ctx, ctx.model->orientationText, $5);
@@ -480,7 +490,7 @@ equation
     ;
 comment_line
     : %empty { $$ = E(); }
-    | TK_COMMENT { $$ = T(ctx.New("// " + ctx.S($1.t).substr(1))); }
+    | TK_COMMENT { $$ = T(ctx.Remake($1.t, [](const std::string& c) { return "// " + c.substr(1); })); }
     ;
 expr
     : variable
@@ -492,7 +502,7 @@ expr
     | function
     ;
 variable : identifier index_part_option select_name_option { $$ = Join(ctx)($1)($3)($2); } ;
-identifier : TK_UNDEFINEDNAME { $$ = T(ctx.New(compatibility::MapOldName(ctx.S($1.t)))); } ;
+identifier : TK_UNDEFINEDNAME { $$ = T(ctx.Remake($1.t, compatibility::MapOldName)); } ;
 index_part_option : %empty { $$ = E(); } | index_part ;
 index_part
     : TK_LEFTBRACKET index_list TK_RIGHTBRACKET {
@@ -526,7 +536,9 @@ boolean_constant
     ;
 real_constant
     : TK_REAL_CONSTANT {
-          $$ = T(ctx.New(platform::StringFormatC("%.14lg", platform::ParseDoubleC(ctx.S($1.t).c_str()))));
+          $$ = T(ctx.Remake($1.t, [](const std::string& r) {
+              return platform::StringFormatC("%.14lg", platform::ParseDoubleC(r.c_str()));
+          }));
       }
     ;
 integer_constant : TK_DIGIT ;

@@ -38,11 +38,35 @@ struct ReaderContext {
     bool endOfText = false;
     std::string scannerFailure;  // set when the scanner failed  // a Ctrl-Z was met: the rest of the file is ignored
     std::vector<std::string> pool{std::string()};
+    std::vector<int> freeSlots;  // texts already used up, for reuse
 
     int New(std::string text)
     {
+        if (!freeSlots.empty()) {
+            int i = freeSlots.back();
+            freeSlots.pop_back();
+            pool[static_cast<std::size_t>(i)] = std::move(text);
+            return i;
+        }
         pool.push_back(std::move(text));
         return static_cast<int>(pool.size() - 1);
+    }
+    // A text that no symbol holds any more; its slot is reused, so a long
+    // file needs memory for the texts still being built, not for every
+    // token it had.
+    void Release(int i)
+    {
+        if (i == 0) return;
+        std::string().swap(pool[static_cast<std::size_t>(i)]);
+        freeSlots.push_back(i);
+    }
+    // Replaces a token's text by a text made from it.
+    template <typename F>
+    int Remake(int i, F make)
+    {
+        std::string text = make(S(i));
+        Release(i);
+        return New(std::move(text));
     }
     const std::string& S(int i) const { return pool[static_cast<std::size_t>(i)]; }
     // The text of a, made writable (the shared empty text is never changed).
