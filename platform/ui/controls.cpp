@@ -131,7 +131,9 @@ int ItemList::Add(const std::string& text, bool sorted)
     if (sorted)
         at = std::find_if(items_.begin(), items_.end(),
                           [&](const Item& item) { return CompareNoCase(item.text, text) > 0; });
-    return static_cast<int>(items_.insert(at, Item{text, 0, false}) - items_.begin());
+    // The insertion may move the items: begin() is taken after it.
+    const auto inserted = items_.insert(at, Item{text, 0, false});
+    return static_cast<int>(inserted - items_.begin());
 }
 
 int ItemList::Insert(int index, const std::string& text)

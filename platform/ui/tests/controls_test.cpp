@@ -160,6 +160,17 @@ TEST_F(Controls, ComboBoxesSortFindAndNotifyAPersonsChoice)
     EXPECT_EQ(panel.log, (std::vector<std::string>{"command 16 7", "command 16 1", "command 16 8", "command 16 5"}));
 }
 
+// Adding to a sorted list answers the new item's place, also when the
+// items move to make room.
+TEST_F(Controls, SortedAddingAnswersTheNewItemsPlace)
+{
+    CComboBox& combo = Get<CComboBox>(kCombo);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(combo.AddString(std::string(1, char('z' - i / 2)) + std::to_string(9 - i % 2)), 0) << i;
+    EXPECT_EQ(combo.AddString("zz"), 40);
+    const int m = combo.AddString("m");
+    EXPECT_EQ(m, combo.FindStringExact(-1, "m"));
+}
+
 TEST_F(Controls, ListBoxesSelectOneOrToggleMany)
 {
     CListBox& list = Get<CListBox>(kList);

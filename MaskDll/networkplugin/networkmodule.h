@@ -1,0 +1,211 @@
+#pragma once
+// The framework shared by the two network plug-ins (B-spline networks and
+// multilayer perceptrons): the editor model behind the mask-editor exports,
+// the one modeless editor, the return buffer, the instance tables of the
+// run-time side and the helpers of their settings and generated texts.
+//
+// Run-time instances live in one table per calling thread: every run-time
+// call of a run comes on the thread that runs it, and two models that run
+// at once (each on its own thread) must not start, finish or select each
+// other's instances. Ids are checked against the caller's own table.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MaskDll/maskeditor.h"
+#include "exportguard.h"
+#include "platform/ui/dialog.h"
+
+namespace network {
+
+// What the editor exports need of a network's editor model.
+class NetworkEditorModel {
+public:
+    virtual ~NetworkEditorModel();
+    // Keeps the text and reads the SettingsBlock at its head.
+    virtual void SetImplementationText(const std::string& text) = 0;
+    // Generates the text from the settings (it becomes the text kept).
+    virtual std::string GenerateImplementationText(const std::string& moduleName) = 0;
+    virtual void SetTypeText(const std::string& text) = 0;
+    virtual std::string GenerateTypeText() = 0;
+    virtual std::string IconText() const = 0;
+};
+
+// One network of one block in one run.
+class RunNetwork {
+public:
+    virtual ~RunNetwork();
+    // End of the run: saves the weights when the settings ask for it.
+    virtual void Finish() {}
+};
+
+// The run-time instances, one table per calling thread.
+class InstanceTables {
+public:
+    InstanceTables() = default;
+    InstanceTables(const InstanceTables&) = delete;
+    InstanceTables& operator=(const InstanceTables&) = delete;
+
+    // Appends to the calling thread's table; the new id.
+    int Append(std::unique_ptr<RunNetwork> instance);
+    int Count();
+    // The instance of that id in the calling thread's table; null for a
+    // value that names none (not a number, negative, too large).
+    RunNetwork* ById(double id);
+    // The selection rule of the Read functions: with two or more instances
+    // the one whose id is inarr[0] (null when none is), with one that one
+    // whatever inarr holds, with none null.
+    RunNetwork* Select(const double* inarr, int inputs);
+    // Start of a run: deletes the calling thread's instances.
+    void StartRun();
+    // End of a run: finishes the calling thread's instances in order, then
+    // deletes them.
+    void EndRun();
+    // Module exit: deletes every instance without finishing it.
+    void ReleaseAll();
+
+private:
+    using Table = std::vector<std::unique_ptr<RunNetwork>>;
+    Table& Own();
+    std::mutex mutex_;
+    std::map<std::thread::id, Table> tables_;
+};
+
+// What a network plug-in tells the framework about itself.
+struct NetworkPluginDescription {
+    std::function<std::unique_ptr<NetworkEditorModel>()> createModel;
+    // The modeless editor on the model (template 129).
+    std::function<std::unique_ptr<ui::CDialog>(NetworkEditorModel&, MaskReadyMessage&)> createEditor;
+};
+
+// The module state of a network plug-in and what its exports do.
+class NetworkModule {
+public:
+    explicit NetworkModule(NetworkPluginDescription description) : description_(std::move(description)) {}
+    ~NetworkModule() { ReleaseAllObjects(); }
+
+    void RegisterReadyMessage(MaskWindow window, unsigned message, MaskWParam wParam, MaskLParam lParam);
+    const char* GetIconText();
+    void SetImplementationText(const char* text);
+    const char* GetImplementationText();
+    void SetTypeText(const char* text);
+    const char* GetTypeText();
+    int ShowEditor();
+    void CloseEditor();
+
+    NetworkEditorModel& Model();
+    ui::CDialog* Editor() const { return editor_.get(); }
+    InstanceTables& Instances() { return instances_; }
+    void ReleaseAllObjects();
+
+private:
+    NetworkPluginDescription description_;
+    std::unique_ptr<NetworkEditorModel> model_;
+    std::unique_ptr<ui::CDialog> editor_;
+    MaskReturnBuffer returned_;
+    MaskReadyMessage ready_;
+    InstanceTables instances_;
+};
+
+// ---- Generated texts ----
+
+// The name the generated model texts give the plug-in's library: its file
+// name without folder, version and extension (and without the "lib" of a
+// ".so" name), followed by ".dll", which the user-library loader maps back
+// to the file beside it.
+std::string DllNameOfModule(const std::string& moduleFile);
+// The same for the module that holds this code.
+std::string OwnDllName();
+
+// A name pasted into generated model text must be an identifier of the
+// modelling language: a letter or '_', then letters, digits and '_'.
+bool IsIdentifier(const std::string& name);
+
+// "true" for 1, else "false", as the generated parameters write flags.
+inline const char* BooleanText(int flag) { return flag == 1 ? "true" : "false"; }
+
+// "%.13g" in the "C" locale.
+std::string Real13(double value);
+
+// ---- SettingsBlock reading ----
+
+// Lines are taken 2047 characters at a time, as the reader's buffer holds.
+bool ReadSettingsLine(std::istream& in, std::string& line);
+// The value after the key, read as "%s %d" or "%s %lg" would; false (and
+// the value unchanged) when it is no number (or no finite one).
+bool ReadIntSetting(const std::string& line, int& value);
+bool ReadRealSetting(const std::string& line, double& value);
+
+// ---- Weight files ----
+
+// The whole file; false when it cannot be read or is larger than maxBytes.
+bool ReadWeightFile(const std::string& path, std::string& text, long long maxBytes);
+// The next white-space-delimited number of a text as "%lg" reads it, in the
+// "C" locale; false (at unchanged) when none can be read.
+bool NextNumber(const char*& at, double& value);
+
+// ---- Run-time arguments ----
+
+// A count or flag of a double argument, truncated; false for a value that
+// is no number or lies outside [low, high].
+bool TruncatedInt(double value, int low, int high, int& result);
+
+}  // namespace network
+
+// The exports shared by both network plug-ins: the eight editor functions
+// and the start and end of a run. The plug-in names the function that
+// describes it; it defines its own Init and Read functions over Module().
+#define KVX_NETWORK_PLUGIN_EXPORTS(describe)                                                                        \
+    namespace {                                                                                                     \
+    network::NetworkModule& Module()                                                                                \
+    {                                                                                                               \
+        static network::NetworkModule module(describe());                                                           \
+        return module;                                                                                              \
+    }                                                                                                               \
+    inline void IgnoreExportError(const char*) {}                                                                   \
+    constexpr kvx::ExportGuard<IgnoreExportError> Guarded{};                                                        \
+    }                                                                                                               \
+    KVX_MASK_EXPORT void RegisterReadyMessage(MaskWindow w, unsigned m, MaskWParam wp, MaskLParam lp)               \
+    {                                                                                                               \
+        Guarded([&] { Module().RegisterReadyMessage(w, m, wp, lp); });                                              \
+    }                                                                                                               \
+    KVX_MASK_EXPORT const char* GetQuilletIconText()                                                                \
+    {                                                                                                               \
+        return Guarded(static_cast<const char*>(nullptr), [&] { return Module().GetIconText(); });                  \
+    }                                                                                                               \
+    KVX_MASK_EXPORT void SetQuilletImplementationText(const char* text)                                             \
+    {                                                                                                               \
+        Guarded([&] { Module().SetImplementationText(text); });                                                     \
+    }                                                                                                               \
+    KVX_MASK_EXPORT const char* GetQuilletImplementationText()                                                      \
+    {                                                                                                               \
+        return Guarded(static_cast<const char*>(nullptr), [&] { return Module().GetImplementationText(); });        \
+    }                                                                                                               \
+    KVX_MASK_EXPORT void SetQuilletTypeText(const char* text)                                                       \
+    {                                                                                                               \
+        Guarded([&] { Module().SetTypeText(text); });                                                               \
+    }                                                                                                               \
+    KVX_MASK_EXPORT const char* GetQuilletTypeText()                                                                \
+    {                                                                                                               \
+        return Guarded(static_cast<const char*>(nullptr), [&] { return Module().GetTypeText(); });                  \
+    }                                                                                                               \
+    KVX_MASK_EXPORT int ShowEditor() { return Guarded(0, [&] { return Module().ShowEditor(); }); }                  \
+    KVX_MASK_EXPORT void CloseEditor()                                                                              \
+    {                                                                                                               \
+        Guarded([&] { Module().CloseEditor(); });                                                                   \
+    }                                                                                                               \
+    KVX_MASK_EXPORT int InitializeRun()                                                                             \
+    {                                                                                                               \
+        Guarded([&] { Module().Instances().StartRun(); });                                                          \
+        return 0;                                                                                                   \
+    }                                                                                                               \
+    KVX_MASK_EXPORT int TerminateRun()                                                                              \
+    {                                                                                                               \
+        Guarded([&] { Module().Instances().EndRun(); });                                                            \
+        return 0;                                                                                                   \
+    }
