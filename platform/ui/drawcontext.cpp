@@ -100,6 +100,21 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
             dc.TextOut(t.left + 3, t.top + 2, tab->GetItemText(i), text);
         }
         dc.FrameRect({rect.left, rect.top + tab->RowCount() * CTabCtrl::kTabHeight, rect.right, rect.bottom}, kFrame);
+    } else if (auto* tree = dynamic_cast<CTreeCtrl*>(&window)) {
+        // The rows shown, indented by level; the selection in blue.
+        dc.FillRect(rect, RGB(255, 255, 255));
+        dc.FrameRect(rect, kFrame);
+        for (HTREEITEM item : tree->VisibleItems()) {
+            Rect label;
+            if (!tree->GetItemRect(item, label, true) || label.top < 0) continue;
+            label = Offset(label, {rect.left + 2, rect.top + 2});
+            if (label.bottom > rect.bottom) break;
+            const bool selected = item == tree->GetSelectedItem();
+            if (selected) dc.FillRect(label, RGB(0, 120, 215));
+            if (tree->ItemHasChildren(item))
+                dc.TextOut(label.left - 9, label.top + 1, (tree->GetItemState(item, TVIS_EXPANDED) ? "-" : "+"), text);
+            dc.TextOut(label.left + 2, label.top + 1, tree->GetItemText(item), selected ? RGB(255, 255, 255) : text);
+        }
     } else if (auto* list = dynamic_cast<CListCtrl*>(&window)) {
         PaintListView(*list, dc, rect);
     } else if (auto* box = dynamic_cast<CListBox*>(&window)) {

@@ -31,6 +31,7 @@ class DataFileManager;
 class ModelEditor;
 class UnitProxies;
 class PlotManager;
+class D3DPlot;
 class Simulator;
 class TModel;
 class Plot;
@@ -262,6 +263,17 @@ public:
     const std::string& GetLastD3DPlotSettings() const { return lastD3DPlotSettings; }
     // Model thread, holding the lock: a rectangle deferred during the run.
     void ApplyPendingD3DPlotBounds();
+    // The 3-D animation window (front end's thread): opened for a plot, its
+    // next camera (1 when it is open and visible), closed for a plot, the
+    // object it last selected (borrowed, may be gone: compared only), and
+    // the front end's gestures and picks forwarded to it.
+    void ShowD3DPlotProperties(D3DPlot* plot);
+    int D3DDialogNextCamera();
+    void CloseD3DPlotDialogFor(int plot);
+    void SetD3DDialogSelection(void* object) { d3dDialogSelection = object; }
+    void* GetD3DDialogSelection() const { return d3dDialogSelection; }
+    void D3DPlotMoveScene(int plot, int dx, int dy, int mode, int rotate);
+    void D3DPlotPick(int plot, int x, int y);
 
     // ---- Recorded runs ----
     // Further consumers of the output points, after the plot manager's
@@ -480,6 +492,7 @@ private:
 
     // The settings text of the last cleared 3-D plot ("D3DPlot ...").
     std::string lastD3DPlotSettings;
+    void* d3dDialogSelection = nullptr;
     // A 3-D window's rectangle that arrived during a run; the mutex only
     // keeps the four numbers together (the global lock is not taken).
     std::mutex pendingBoundsMutex;

@@ -4,6 +4,7 @@
 #include "platform/simulationlock.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/animationplaybackdialog.h"
+#include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modeleditor.h"
 #include "simulator/model/runproperties.h"
@@ -51,6 +52,7 @@ void Model::RefreshEditors(int viaMessage)
 
 void Model::CloseModelWindows()
 {
+    CloseD3DPlotDialog(*this, nullptr);
     CloseAnimationPlaybackDialog(*this);
     CloseEditor(parameterEditor);
     CloseEditor(variableWindow);

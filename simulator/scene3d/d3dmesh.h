@@ -43,6 +43,8 @@ public:
     const std::shared_ptr<scene3d::MeshBuilder>& GetMeshBuilder() const { return builder; }
     scene3d::Frame* GetVisualFrame() const { return visualFrame; }
     bool SharesGeometry() const { return sharedGeometry; }
+    // The face colours take the new opacity at the next apply.
+    void SetFaceAlphaPending() { faceAlphaPending = 1; }
 
     D3DVector ScaleValue{1, 1, 1};
     int OverrideColor = 1;

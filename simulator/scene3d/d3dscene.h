@@ -71,6 +71,7 @@ public:
     void SetBackgroundImage(const std::string& fileName, int rebuild);
     void SetApplyBackgroundImage(int flag);
     const std::string& GetBackgroundImage() const { return backgroundImage; }
+    int IsBackgroundImageApplied() const { return applyBackgroundImage; }
     void ApplyFog(int rebuild);
     void EnableFog(int flag);
     int IsFogEnabled() const { return fogEnabled; }

@@ -125,6 +125,7 @@ public:
     D3DVector& Angles() { return angles; }
     D3DVector& EulerVector() { return eulerVector; }
     D3DValue& EulerFourth() { return *eulerFourth; }
+    void SetEulerFourth(std::unique_ptr<D3DValue> v) { eulerFourth = std::move(v); }
     void WriteScenery(SceneryWriter& out) const;
     int ReadScenery(SceneryReader& in);
 

@@ -3,6 +3,7 @@
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
+#include "simulator/scene3d/d3dplotexports.h"
 
 KVX_SIMULATOR_API int CreateD3DPlot(int model)
 {
@@ -59,5 +60,28 @@ KVX_SIMULATOR_API int GetNthD3DPlotId(int model, int n)
     return GuardedExport(-1, [&]() -> int {
         Model* m = ModelFromIndex(model);
         return m ? m->GetNthD3DPlotId(n) : -1;
+    });
+}
+
+KVX_SIMULATOR_API void D3DPlotMoveScene(int model, int plot, int dx, int dy, int mode, int rotate)
+{
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->D3DPlotMoveScene(plot, dx, dy, mode, rotate);
+    });
+}
+
+KVX_SIMULATOR_API void D3DPlotPick(int model, int plot, int x, int y)
+{
+    GuardedExport([&] {
+        if (Model* m = ModelFromIndex(model)) m->D3DPlotPick(plot, x, y);
+    });
+}
+
+KVX_SIMULATOR_API void GetD3DPlotProperties(int plot, int model)
+{
+    GuardedExport([&] {
+        Model* m = ModelFromIndex(model);
+        D3DPlot* p = D3DPlotFromIndex(plot);
+        if (m && p) m->ShowD3DPlotProperties(p);
     });
 }

@@ -14,3 +14,8 @@ KVX_SIMULATOR_API void ActivateD3DPlot(int model, int plot, int active);
 // Plot -1: every 3-D plot.
 KVX_SIMULATOR_API void D3DPlotNextCamera(int model, int plot);
 KVX_SIMULATOR_API int GetNthD3DPlotId(int model, int n);
+// Forwarded to the model's open 3-D animation window (the plot is not used).
+KVX_SIMULATOR_API void D3DPlotMoveScene(int model, int plot, int dx, int dy, int mode, int rotate);
+KVX_SIMULATOR_API void D3DPlotPick(int model, int plot, int x, int y);
+// Opens the model's 3-D animation window for the plot.
+KVX_SIMULATOR_API void GetD3DPlotProperties(int plot, int model);

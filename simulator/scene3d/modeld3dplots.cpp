@@ -7,6 +7,8 @@
 #include "platform/timers.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
+#include "simulator/model/playbackclock.h"
+#include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
@@ -57,6 +59,7 @@ void Model::ClearD3DPlot(int plot)
     if (!TryLockIdle(lock)) return;
     D3DPlot* p = D3DPlotFromIndex(plot);
     if (!p) return;
+    CloseD3DPlotDialog(*this, p);
     // Kept in memory rather than a temporary file; the text is the plot's
     // own settings block, "D3DPlot" first.
     lastD3DPlotSettings.clear();
@@ -128,13 +131,30 @@ void Model::ActivateD3DPlot(int plot, int active)
 
 void Model::D3DPlotNextCamera(int plot)
 {
-    platform::SingleLock lock(GlobalSimulationMutex());
-    if (!lock.Lock(kCommandWaitMs)) return;
-    // The camera flight is not run time.
-    const bool running = runState == RunRunning || multipleRunBusy;
-    if (running) AddElapsedTime();
-    PlotD3DPlotNextCamera(plot);
-    if (running) runStartTick = platform::timeGetTime();
+    // A playing replay pauses while the camera flies.
+    bool wasPlaying = false;
+    {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!lock.Lock(kCommandWaitMs)) return;
+        if (playbackClock && playbackClock->IsPlaying()) {
+            playbackClock->Pause();
+            wasPlaying = true;
+        }
+    }
+    if (!D3DDialogNextCamera()) {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (lock.Lock(kCommandWaitMs)) {
+            // The camera flight is not run time.
+            const bool running = runState == RunRunning || multipleRunBusy;
+            if (running) AddElapsedTime();
+            PlotD3DPlotNextCamera(plot);
+            if (running) runStartTick = platform::timeGetTime();
+        }
+    }
+    if (wasPlaying) {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (lock.Lock(kCommandWaitMs) && playbackClock) playbackClock->Play();
+    }
 }
 
 int Model::GetNthD3DPlotId(int n)
@@ -142,4 +162,39 @@ int Model::GetNthD3DPlotId(int n)
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
     return IndexOfNthPlot(D3DPlotTable, boundPlotManager.Get(), n);
+}
+
+void Model::ShowD3DPlotProperties(D3DPlot* plot)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    ShowD3DPlotDialog(*this, plot);
+    experimentChanged = 1;
+}
+
+int Model::D3DDialogNextCamera()
+{
+    CD3DPlotDialog* dialog = FindD3DPlotDialog(*this);
+    if (!dialog || !dialog->HasWindow() || !dialog->IsWindowVisible()) return 0;
+    dialog->NextCamera();
+    return 1;
+}
+
+void Model::CloseD3DPlotDialogFor(int plot)
+{
+    if (D3DPlot* p = D3DPlotFromIndex(plot)) CloseD3DPlotDialog(*this, p);
+}
+
+void Model::D3DPlotMoveScene(int, int dx, int dy, int mode, int rotate)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!lock.Lock(kCommandWaitMs)) return;
+    if (CD3DPlotDialog* dialog = FindD3DPlotDialog(*this)) dialog->ManipulateSelectedObject(dx, dy, mode, rotate);
+}
+
+void Model::D3DPlotPick(int, int x, int y)
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!lock.Lock(kCommandWaitMs)) return;
+    if (CD3DPlotDialog* dialog = FindD3DPlotDialog(*this)) dialog->SelectObjectAt(x, y);
 }

@@ -1,0 +1,586 @@
+// The 3D animation window driven as a person would: the scene object tree,
+// the commands that build a scene (insert, rename, copy, paste, cut, delete,
+// save and load), the placement panel, the object property sheet and its
+// pages, and the general 3D properties; the scene and its scenery file
+// must hold the edits. Pictures of the window and pages go to the build's
+// pictures folder.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/profile.h"
+#include "platform/ui/dialogimage.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/propertysheet.h"
+#include "platform/ui/scriptedui.h"
+#include "platform/ui/tabctrl.h"
+#include "simulator/dialogs/d3dgeneraldialog.h"
+#include "simulator/dialogs/d3dplotdialog.h"
+#include "simulator/dialogs/d3dpropertysheet.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+#include "simulator/scene3d/d3dcamera.h"
+#include "simulator/scene3d/d3dlight.h"
+#include "simulator/scene3d/d3dplot.h"
+#include "simulator/scene3d/d3dplotexports.h"
+#include "simulator/scene3d/d3dshapes.h"
+#include "simulator/scene3d/d3dvectorarrow.h"
+#include "simulator/scene3d/modeld3dexports.h"
+#include "plottest.h"
+#include "simulatortest.h"
+
+namespace {
+
+using W = CD3DPlotDialog;
+
+std::string TempFile(const std::string& name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "d3dplotdialog_test";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The tree as text: one line per item, two blanks per level.
+std::string TreeText(const CD3DTreeCtrl& tree)
+{
+    std::string out;
+    std::function<void(ui::HTREEITEM, int)> walk = [&](ui::HTREEITEM item, int level) {
+        for (; item; item = tree.GetNextSiblingItem(item)) {
+            out += std::string(2 * level, ' ') + tree.GetItemText(item) + "\n";
+            walk(tree.GetChildItem(item), level + 1);
+        }
+    };
+    walk(tree.GetRootItem(), 0);
+    return out;
+}
+
+// The variable the fake chooser answers with.
+struct Choice {
+    std::string name;
+    int rows = 0, columns = 0;
+    bool ok = true;
+};
+Choice nextChoice;
+bool FakeChooser(Model&, const std::string&, std::string& chosen, int& rows, int& columns)
+{
+    chosen = nextChoice.name;
+    rows = nextChoice.rows;
+    columns = nextChoice.columns;
+    return nextChoice.ok;
+}
+
+class D3DWindowTest : public simtest::EulerModelTest {
+protected:
+    void SetUp() override
+    {
+        simtest::EulerModelTest::SetUp();
+        for (const char* key : {"XLeft", "XRight", "YTop", "YBottom"})
+            platform::WriteProfileInt("DialogProps", (std::string("D3DPlotDialog") + key).c_str(), -1);
+        plotIndex = CreateD3DPlot(model);
+        ASSERT_GE(plotIndex, 0);
+        plot = D3DPlotFromIndex(plotIndex);
+        ASSERT_NE(plot, nullptr);
+        previousChooser = SetD3DVariableChooser(&FakeChooser);
+    }
+    void TearDown() override
+    {
+        SetD3DVariableChooser(previousChooser);
+        CloseD3DPlotDialog(M(), nullptr);
+        simtest::EulerModelTest::TearDown();
+    }
+    Model& M() { return *ModelFromIndex(model); }
+    D3DScene& Scene() { return plot->GetScene(); }
+    D3DBasicObject* Scenery() { return Scene().GetRoot()->Children()[1]; }
+
+    W& Open()
+    {
+        GetD3DPlotProperties(plotIndex, model);
+        W* window = FindD3DPlotDialog(M());
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    void Select(W& w, const D3DBasicObject* object) { w.Tree().SelectObject(object); }
+
+    int plotIndex = -1;
+    D3DPlot* plot = nullptr;
+    D3DVariableChooser previousChooser = nullptr;
+    ui::ScriptedUi person;
+};
+
+// ---- The tree ----
+
+TEST(D3DTreeImages, ImagePairsByClass)
+{
+    D3DScene scene;
+    ASSERT_EQ(scene.EnsureScene(), 1);
+    D3DBasicObject* parent = scene.GetRoot();
+    const struct {
+        D3DBasicObject* object;
+        int image;
+    } cases[] = {
+        {new D3DFrame(&scene, parent), 0},        {new D3DCube(&scene, parent), 8},
+        {new D3DCilinder(&scene, parent), 10},    {new D3DCone(&scene, parent), 12},
+        {new D3DSquare(&scene, parent), 14},      {new D3DCircle(&scene, parent), 16},
+        {new D3DSphere(&scene, parent), 18},      {new D3DTorus(&scene, parent), 20},
+        {new D3DSpiral(&scene, parent), 22},      {new D3DLine(&scene, parent), 24},
+        {new D3DVectorArrow(&scene, parent), 26}, {new D3DCamera(&scene, parent), 4},
+        {new D3DLight(&scene, parent), 2},
+    };
+    for (const auto& c : cases) {
+        int image = -1, selected = -1;
+        CD3DTreeCtrl::ImagesOf(*c.object, image, selected);
+        EXPECT_EQ(image, c.image) << c.object->GetName();
+        EXPECT_EQ(selected, c.image + 1) << c.object->GetName();
+    }
+}
+
+TEST_F(D3DWindowTest, TreeListsStoredObjectsOnceAndFindsInPreOrder)
+{
+    // A vector arrow (whose shaft and head are not stored) and a cube with
+    // duplicates (whose copies are not stored) each show as one item.
+    auto* arrow = new D3DVectorArrow(&Scene(), Scenery());
+    arrow->CreateVisual();
+    auto* cube = new D3DCube(&Scene(), Scenery());
+    cube->SetName("Scenery");  // a second object of that name, later in pre-order
+    cube->HasDuplicates = 1;
+    cube->NrDuplicates = 3;
+    cube->CreateVisual();
+    Scene().MakePendingDuplicates();
+    W& w = Open();
+    CD3DTreeCtrl& tree = w.Tree();
+    const std::string text = TreeText(tree);
+    EXPECT_NE(text.find("    Vector\n"), std::string::npos) << text;
+    EXPECT_EQ(tree.ItemHasChildren(tree.FindItemByObject(0, arrow)), false);
+    // Twice "Scenery": the frame and the renamed cube, nothing more.
+    int count = 0;
+    for (std::size_t at = text.find("Scenery\n"); at != std::string::npos; at = text.find("Scenery\n", at + 1)) ++count;
+    EXPECT_EQ(count, 2) << text;
+    // The window starts on the first "Scenery" in pre-order: the frame.
+    EXPECT_EQ(w.GetSelectedObject(), Scenery());
+    tree.SelectByName("Scenery");
+    EXPECT_EQ(tree.GetSelectedObject(), Scenery());
+}
+
+TEST_F(D3DWindowTest, DeleteRefusesRootAndKeepsSiblingOrder)
+{
+    W& w = Open();
+    CD3DTreeCtrl& tree = w.Tree();
+    auto* a = new D3DCube(&Scene(), Scenery());
+    a->SetName("a");
+    auto* b = new D3DSphere(&Scene(), Scenery());
+    b->SetName("b");
+    auto* c = new D3DCone(&Scene(), Scenery());
+    c->SetName("c");
+    w.RebuildTree();
+    Select(w, Scene().GetRoot());
+    w.RunCommand(W::kDeleteCmd);
+    ASSERT_EQ(person.MessageTexts().size(), 1u);
+    EXPECT_EQ(person.MessageTexts()[0], "Cannot delete the top frame");
+    Select(w, b);
+    w.RunCommand(W::kDeleteCmd);
+    EXPECT_EQ(w.GetSelectedObject(), Scenery());
+    ASSERT_EQ(Scenery()->Children().size(), 2u);
+    EXPECT_EQ(Scenery()->Children()[0], a);
+    EXPECT_EQ(Scenery()->Children()[1], c);
+    const ui::HTREEITEM scenery = tree.FindItemByObject(0, Scenery());
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(scenery)), "a");
+    EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(tree.GetChildItem(scenery))), "c");
+}
+
+// ---- Pages by class ----
+
+TEST_F(D3DWindowTest, SheetPagesFollowTheObjectsClass)
+{
+    D3DBasicObject* parent = Scenery();
+    auto* arrow = new D3DVectorArrow(&Scene(), parent);
+    const struct {
+        D3DBasicObject* object;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {Scene().GetRoot(), {}},
+        {parent, {"Scaling Values", "Duplication Properties"}},
+        {new D3DCube(&Scene(), parent),
+         {"Cube Properties", "Scaling Values", "Color", "Mesh", "Texture", "Material", "Duplication Properties"}},
+        {new D3DLine(&Scene(), parent),
+         {"Line Properties", "Color", "Mesh", "Texture", "Material", "Duplication Properties"}},
+        {arrow, {"Vector Properties", "Cylinder Color", "Cone Color", "Duplication Properties"}},
+        {new D3DCamera(&Scene(), parent), {"Camera Properties", "LookAt Properties"}},
+        {new D3DLight(&Scene(), parent), {"Color", "Light Properties", "Duplication Properties"}},
+        {new D3DTorus(&Scene(), parent),
+         {"Torus Properties", "Scaling Values", "Color", "Mesh", "Texture", "Material", "Duplication Properties"}},
+    };
+    for (const auto& c : cases) {
+        CD3DObjectPropertySheet sheet;
+        EXPECT_EQ(sheet.AddPagesForObject(c.object, plot, &M()), 1);
+        std::vector<std::string> titles;
+        for (int i = 0; i < sheet.GetPageCount(); ++i) titles.push_back(sheet.GetPage(i)->Title());
+        EXPECT_EQ(titles, c.titles) << c.object->GetName();
+    }
+}
+
+// ---- Building a scene through the window ----
+
+TEST_F(D3DWindowTest, BuildsEditsSavesAndLoadsAScene)
+{
+    W& w = Open();
+    ASSERT_EQ(w.GetSelectedObject(), Scenery());
+    EXPECT_EQ(w.GetWindowText(), "3D Animation Properties");
+
+    // Insert a cube: its sheet opens at once; the person edits the cube
+    // page and presses OK.
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        EXPECT_EQ(d.PageTitles().front(), "Cube Properties");
+        EXPECT_TRUE(d.Enter(1458, "2.5"));  // rib length, applied on leaving the field
+        EXPECT_TRUE(d.Click(1656));         // "Center"
+        auto& sheet = dynamic_cast<ui::CPropertySheet&>(d.Dialog());
+        EXPECT_TRUE(sheet.PressButton(ui::PSBTN_OK));
+    });
+    w.RunCommand(W::kInsertCubeCmd);
+    ASSERT_EQ(Scenery()->Children().size(), 1u);
+    auto* cube = dynamic_cast<D3DCube*>(Scenery()->Children()[0]);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_FLOAT_EQ(cube->RibLength, 2.5f);
+    EXPECT_EQ(cube->CubeCenter, 2);
+    EXPECT_EQ(w.GetSelectedObject(), cube);
+
+    // Rename through the tree's label editing; cancelling keeps the name.
+    w.RunCommand(W::kRenameCmd);
+    const std::string name = "Box";
+    EXPECT_TRUE(w.Tree().EndLabelEdit(&name));
+    EXPECT_EQ(cube->GetName(), "Box");
+    EXPECT_EQ(w.Tree().GetItemText(w.Tree().GetSelectedItem()), "Box");
+    w.RunCommand(W::kRenameCmd);
+    EXPECT_TRUE(w.Tree().EndLabelEdit(nullptr));
+    EXPECT_EQ(cube->GetName(), "Box");
+
+    // The position row X: typed and left for another field.
+    ui::DialogDriver d(w);
+    EXPECT_TRUE(d.SetText(1198, "1.5"));
+    EXPECT_TRUE(d.Focus(1210));
+    EXPECT_FLOAT_EQ(cube->position.X().Get(), 1.5f);
+
+    // A cube is no frame: nothing is inserted under it.
+    person.ClearMessages();
+    w.RunCommand(W::kInsertSphereCmd);
+    ASSERT_EQ(person.Messages().size(), 1u);
+    EXPECT_EQ(person.Messages()[0].text, "Can only insert objects in reference frames");
+    EXPECT_EQ(person.Messages()[0].caption, "Warning");
+    EXPECT_TRUE(cube->Children().empty());
+
+    // Paste before any copy adds nothing; copy the scenery frame and paste
+    // it into itself twice.
+    Select(w, Scenery());
+    w.RunCommand(W::kPasteCmd);
+    EXPECT_EQ(Scenery()->Children().size(), 1u);
+    w.RunCommand(W::kCopyCmd);
+    EXPECT_NE(w.ClipboardText().find("Box"), std::string::npos);
+    w.RunCommand(W::kPasteCmd);
+    ASSERT_EQ(Scenery()->Children().size(), 2u);
+    D3DBasicObject* copy = Scenery()->Children()[1];
+    EXPECT_EQ(copy->GetName(), "Scenery");
+    ASSERT_EQ(copy->Children().size(), 1u);
+    EXPECT_EQ(copy->Children()[0]->GetName(), "Box");
+    EXPECT_FLOAT_EQ(static_cast<D3DCube*>(copy->Children()[0])->RibLength, 2.5f);
+    EXPECT_EQ(w.GetSelectedObject(), copy);
+
+    // Cut the copy: gone from scene and tree.
+    w.RunCommand(W::kCutCmd);
+    EXPECT_EQ(Scenery()->Children().size(), 1u);
+    EXPECT_EQ(w.GetSelectedObject(), Scenery());
+
+    // Save with the root selected: the file holds the whole scene.
+    const std::string file = TempFile("built.scn");
+    std::filesystem::remove(file);
+    Select(w, Scene().GetRoot());
+    person.AnswerNextFile({file});
+    w.RunCommand(W::kSaveCmd);
+    const std::string saved = ReadText(file);
+    EXPECT_NE(saved.find("\"Box\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("RibLength\t2.5"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("CubeCenter\t2"), std::string::npos) << saved;
+
+    // Load it below the cube's frame: a copy of the whole scene nests there.
+    Select(w, Scenery());
+    person.AnswerNextFile({file});
+    w.RunCommand(W::kLoadCmd);
+    ASSERT_EQ(Scenery()->Children().size(), 2u);
+    D3DBasicObject* nested = Scenery()->Children()[1];
+    EXPECT_EQ(nested->Children().size(), Scene().GetRoot()->Children().size() - 0);
+    // Saving the nested copy gives the same text as the first save.
+    const std::string again = TempFile("again.scn");
+    std::filesystem::remove(again);
+    person.AnswerNextFile({again});
+    w.RunCommand(W::kSaveCmd);
+    EXPECT_EQ(ReadText(again), saved);
+
+    EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_position.png"));
+    d.Choose(W::kMainTabId, 2);
+    EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_properties.png"));
+}
+
+TEST_F(D3DWindowTest, ClosingAndReopeningKeepsTheSelection)
+{
+    W& w = Open();
+    D3DBasicObject* frame = Scene().GetRoot()->Children()[0];
+    Select(w, frame);
+    w.RunCommand(ui::IDOK);
+    EXPECT_FALSE(w.IsWindowVisible());
+    EXPECT_EQ(M().GetD3DDialogSelection(), frame);
+    W& again = Open();
+    EXPECT_EQ(again.GetSelectedObject(), frame);
+}
+
+// ---- The placement panel ----
+
+struct SpinCase {
+    float from;
+    int delta;
+    float to;
+};
+
+TEST_F(D3DWindowTest, SpinStepsTheSelectedRow)
+{
+    W& w = Open();
+    ui::DialogDriver d(w);
+    const SpinCase cases[] = {{0, 1, 1},     {0, -1, -1},       {0.5f, 1, 0.6f},
+                              {0.5f, -1, 0.4f}, {1234, 1, 1235}, {1234, -1, 1233}};
+    for (const SpinCase& c : cases) {
+        EXPECT_TRUE(d.SetText(1198, std::to_string(c.from)));
+        EXPECT_TRUE(d.Spin(1485, c.delta));
+        EXPECT_NEAR(Scenery()->position.X().Get(), c.to, 1e-5) << c.from << " " << c.delta;
+    }
+}
+
+TEST_F(D3DWindowTest, ChosenVectorsBindThePositionRows)
+{
+    W& w = Open();
+    ui::DialogDriver d(w);
+    EXPECT_TRUE(d.Click(1197));  // X "Variable :"
+    nextChoice = {"v", 3, 1};
+    EXPECT_TRUE(d.Click(1200));
+    const char* names[3] = {"v[1]", "v[2]", "v[3]"};
+    for (int i = 0; i < 3; ++i) {
+        auto* variable = dynamic_cast<D3DVariable*>(&Scenery()->position[i]);
+        ASSERT_NE(variable, nullptr) << i;
+        EXPECT_EQ(variable->GetName(), names[i]);
+    }
+    // A row vector is refused; nothing changes.
+    nextChoice = {"r", 1, 3};
+    EXPECT_TRUE(d.Click(1200));
+    EXPECT_EQ(person.MessageTexts().back(), "Cannot select matrix or vector of incorrect size");
+    EXPECT_EQ(static_cast<D3DVariable&>(Scenery()->position.X()).GetName(), "v[1]");
+}
+
+TEST_F(D3DWindowTest, RotationMatrixWithoutNameKeepsTheOrientation)
+{
+    W& w = Open();
+    ui::DialogDriver d(w);
+    d.Choose(W::kMainTabId, 1);
+    EXPECT_TRUE(d.Click(1247));  // "Rotation Matrix"
+    const scene3d::Vec3 dir = Scenery()->orientation.Direction().Get();
+    const scene3d::Vec3 up = Scenery()->orientation.Up().Get();
+    w.ApplyToObject();
+    const scene3d::Vec3 dir2 = Scenery()->orientation.Direction().Get();
+    const scene3d::Vec3 up2 = Scenery()->orientation.Up().Get();
+    EXPECT_NEAR(dir2.z, dir.z, 1e-6);
+    EXPECT_NEAR(up2.y, up.y, 1e-6);
+    // A 4 x 4 matrix answered with Yes binds direction, up and position.
+    nextChoice = {"T", 4, 4};
+    person.AnswerNextMessage(platform::IDYES);
+    EXPECT_TRUE(d.Click(W::kChooseMatrixId));
+    EXPECT_EQ(static_cast<D3DVariable&>(Scenery()->orientation.Direction().Y()).GetName(), "T[2,3]");
+    EXPECT_EQ(static_cast<D3DVariable&>(Scenery()->orientation.Up().Z()).GetName(), "T[3,2]");
+    EXPECT_EQ(static_cast<D3DVariable&>(Scenery()->position.Z()).GetName(), "T[3,4]");
+    EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_orientation.png"));
+}
+
+// ---- Pages ----
+
+TEST_F(D3DWindowTest, CylinderPageRefusesTooFewElements)
+{
+    auto* cylinder = new D3DCilinder(&Scene(), Scenery());
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(cylinder, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        EXPECT_TRUE(d.SetText(1333, "2"));
+        EXPECT_TRUE(d.Click(1332));
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_cylinder.png"));
+    });
+    sheet.DoModal();
+    EXPECT_EQ(person.MessageTexts().at(0), "Please enter an integer between 3 and 3600.");
+    EXPECT_EQ(cylinder->CircleElements, 16);
+    EXPECT_EQ(cylinder->ClosedCircle, 1);
+}
+
+TEST_F(D3DWindowTest, SpiralPageCorrectsBadNumbers)
+{
+    auto* spiral = new D3DSpiral(&Scene(), Scenery());
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(spiral, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        EXPECT_TRUE(d.SetText(1540, "0"));
+        EXPECT_TRUE(d.SetText(1542, "1"));
+        EXPECT_TRUE(d.SetText(1541, "0"));  // no turns: no geometry
+        EXPECT_TRUE(d.Focus(1538));
+        EXPECT_EQ(d.Text(1540), "0.05");
+        EXPECT_EQ(d.Text(1542), "8");
+        EXPECT_EQ(d.Text(1541), "5");
+    });
+    sheet.DoModal();
+    EXPECT_DOUBLE_EQ(spiral->TubeRadius, 0.05);
+    EXPECT_EQ(spiral->SpiralSegments, 8);
+    EXPECT_DOUBLE_EQ(spiral->NrTurns, 5);
+}
+
+TEST_F(D3DWindowTest, CameraProjectionKeepsTheViewSize)
+{
+    auto* camera = new D3DCamera(&Scene(), Scenery());
+    camera->position.Set(0, 0, 10);
+    camera->FrontPlane = 1;
+    camera->PlaneField = 0.5f;
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(camera, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        EXPECT_TRUE(d.Click(1298));  // "OrthoGraphic"
+        EXPECT_EQ(d.Selection(CD3DCameraPropertyPage::kSliderId), 112);
+        EXPECT_NEAR(camera->PlaneField, std::tan(78.7 * M_PI / 180), 1e-4);
+        EXPECT_EQ(camera->Perspective, 0);
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_camera.png"));
+        EXPECT_TRUE(d.Click(1297));  // back to "Perspective"
+        EXPECT_NEAR(camera->PlaneField, 0.5, 0.01);
+        EXPECT_TRUE(d.Scroll(CD3DCameraPropertyPage::kSliderId, ui::SB_BOTTOM));
+        EXPECT_NEAR(camera->PlaneField, 0.0, 1e-9);
+        // A front plane at 0 is refused.
+        EXPECT_TRUE(d.Enter(1295, "0"));
+        EXPECT_TRUE(d.Focus(1296));
+    });
+    sheet.DoModal();
+    EXPECT_GT(camera->FrontPlane, 0.0f);
+    EXPECT_EQ(person.MessageTexts().back(), "Please enter a number between 1e-06 and 1e+10.");
+}
+
+TEST_F(D3DWindowTest, ColourPageSwitchesRangeAndPaintsTheSwatch)
+{
+    auto* cube = new D3DCube(&Scene(), Scenery());
+    cube->Direct3DColorRange = 0;
+    cube->MeshColor.Set(255, 0, 0);
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(cube, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(2));
+        EXPECT_EQ(sheet.colorPage.swatch.GetColor(), ui::RGB(255, 0, 0));
+        EXPECT_TRUE(d.Click(1290));  // "[0...1]"
+        EXPECT_EQ(d.Text(1265), "1");
+        EXPECT_EQ(cube->Direct3DColorRange, 1);
+        EXPECT_NEAR(cube->MeshColor.X().Get(), 1.0, 1e-6);
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_color.png"));
+    });
+    sheet.DoModal();
+}
+
+TEST_F(D3DWindowTest, DirectionalLightPageHidesItsGroups)
+{
+    auto* light = new D3DLight(&Scene(), Scenery());
+    light->SetType(3);
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(light, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(1));
+        EXPECT_FALSE(d.Visible(1308));
+        EXPECT_FALSE(d.Visible(1311));
+    });
+    sheet.DoModal();
+    auto* spot = new D3DLight(&Scene(), Scenery());
+    spot->SetType(2);
+    CD3DObjectPropertySheet spotSheet;
+    spotSheet.AddPagesForObject(spot, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(1));
+        EXPECT_TRUE(d.Visible(1308));
+        EXPECT_TRUE(d.Visible(1313));
+        EXPECT_TRUE(d.Enter(1309, "0.2"));
+        EXPECT_TRUE(d.Focus(1310));
+        EXPECT_FLOAT_EQ(spot->LightLinearAttenuation->Get(), 0.2f);
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_light.png"));
+    });
+    spotSheet.DoModal();
+}
+
+TEST_F(D3DWindowTest, DuplicationPageBoundsTheCount)
+{
+    auto* cube = new D3DCube(&Scene(), Scenery());
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(cube, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(6));
+        EXPECT_TRUE(d.Enter(1458, "100000"));
+        EXPECT_EQ(cube->NrDuplicates, 4);
+        EXPECT_TRUE(d.Enter(1458, "7"));
+        EXPECT_TRUE(d.Enter(1673, "0.5"));
+    });
+    sheet.DoModal();
+    EXPECT_EQ(person.MessageTexts().at(0), "Please enter an integer between 0 and 1000.");
+    EXPECT_EQ(cube->NrDuplicates, 7);
+    EXPECT_FLOAT_EQ(cube->DuplicatePositionOffset[0], 0.5f);
+}
+
+// ---- General 3D properties ----
+
+TEST_F(D3DWindowTest, GeneralPropertiesStoreDefaults)
+{
+    platform::WriteProfileInt("D3DDialogProps", "SetAsDefault", 0);
+    Scene().SetObjectMovement(D3DScene::Absolute);
+    Scene().SetFogParams(2.5f, 40.0f);
+    W& w = Open();
+    person.OnModal("General 3D Properties", [&](ui::DialogDriver& d) {
+        EXPECT_EQ(d.Checked(1554), 1);  // "Relative To Parent Frame"
+        EXPECT_TRUE(d.Click(1325));     // "WireFrame", at once
+        EXPECT_EQ(Scene().GetStoredRenderQuality(), 64u);
+        EXPECT_TRUE(d.Check(1082));
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_general_properties.png"));
+        EXPECT_TRUE(d.PressEnter());
+    });
+    w.RunCommand(W::kGeneralCmd);
+    EXPECT_EQ(Scene().GetObjectMovement(), D3DScene::RelativeToParent);
+    EXPECT_EQ(platform::GetProfileInt("D3DDialogProps", "SetAsDefault", 0), 1);
+    EXPECT_EQ(platform::GetProfileInt("D3DPlot", "RenderQuality", 0), 64);
+    EXPECT_EQ(platform::GetProfileInt("D3DPlot", "FogParamStart", 0), 2500);
+    EXPECT_EQ(platform::GetProfileInt("D3DPlot", "FogParamEnd", 0), 40000);
+}
+
+// ---- The model's members and exports ----
+
+TEST_F(D3DWindowTest, ExportsReachTheOpenWindow)
+{
+    // Without a window nothing happens.
+    D3DPlotMoveScene(model, plotIndex, 1, 2, 0, 0);
+    D3DPlotPick(model, plotIndex, 5, 5);
+    EXPECT_EQ(M().D3DDialogNextCamera(), 0);
+    W& w = Open();
+    ui::DialogDriver d(w);
+    EXPECT_TRUE(d.Click(W::kManipulateId));
+    const float x = Scenery()->position.X().Get();
+    D3DPlotMoveScene(model, plotIndex, 10, 0, 0, 0);
+    EXPECT_NE(Scenery()->position.X().Get(), x);
+    EXPECT_EQ(M().D3DDialogNextCamera(), 1);
+    // Clearing the plot closes its window.
+    M().ClearD3DPlot(plotIndex);
+    EXPECT_EQ(FindD3DPlotDialog(M()), nullptr);
+    GetD3DPlotProperties(-1, model);
+    GetD3DPlotProperties(plotIndex, model + 100);
+    EXPECT_EQ(FindD3DPlotDialog(M()), nullptr);
+}
+
+}  // namespace
