@@ -568,13 +568,14 @@ void CD3DCameraPropertyPage::Apply(bool)
         camera_->UseField = zoomBy == 0 ? 1 : 0;
         camera_->Perspective = projection == 0 ? 1 : 0;
         camera_->RightHanded = handedness == 0 ? 1 : 0;
-        camera_->FrontPlane = front;
+        // A refused front distance (0 or less) keeps the camera's own.
+        if (front > 0 && front <= 1e10f) camera_->FrontPlane = front;
         camera_->BackPlane = back;
         camera_->PlaneLeft = left;
         camera_->PlaneRight = right;
         camera_->PlaneBottom = bottom;
         camera_->PlaneTop = top;
-        camera_->PlaneField = static_cast<float>(FieldOf(slider, front));
+        camera_->PlaneField = static_cast<float>(FieldOf(slider, camera_->FrontPlane));
         EnableDlgItem(kFieldId, zoomBy == 0);
         for (int id : kPlaneIds) EnableDlgItem(id, zoomBy != 0);
         camera_->Refresh();

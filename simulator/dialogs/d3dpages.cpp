@@ -109,7 +109,9 @@ std::string D3DInitialFolder(const std::string& name, const std::vector<std::str
 std::string D3DStripFolder(const std::string& path, const std::vector<std::string>& folders)
 {
     MyCArray<MyCString*> list;
-    std::vector<MyCString> texts(folders.begin(), folders.end());
+    std::vector<MyCString> texts;
+    texts.reserve(folders.size());
+    for (const std::string& folder : folders) texts.emplace_back(folder.c_str());
     for (MyCString& text : texts) list.Add(&text);
     MyCString result(path.c_str());
     StripSearchDirectory(result, list);

@@ -64,6 +64,10 @@ std::string D3DExperimentFolder(Model* model);
 // A value-or-variable group: radios "Variable :" (0) and "Value :" (1), a
 // name edit, a value edit and "Choose Variable".
 struct D3DValueGroup {
+    D3DValueGroup(int variable, int valueRadio, int nameEdit, int valueEdit, int choose)
+        : variableId(variable), valueRadioId(valueRadio), nameId(nameEdit), valueId(valueEdit), chooseId(choose)
+    {
+    }
     int variableId, valueRadioId, nameId, valueId, chooseId;
     int mode = 1;
     std::string name;
@@ -368,7 +372,12 @@ public:
     CD3DColorPropertyPage();
     void SetObject(D3DVector* color, int* range, D3DVector* multipliers, D3DVector* offsets, Model* model,
                    CD3DObjectPropertySheet* sheet);
-    void SetPageCaption(const std::string& caption) { caption_ = caption; }
+    // The tab and the page show this caption instead of "Color".
+    void SetPageCaption(const std::string& caption)
+    {
+        caption_ = caption;
+        SetCaption(caption);
+    }
     D3DValueGroup groups[3];
     float multiplier[3] = {1, 1, 1}, offset[3] = {0, 0, 0};
     int rangeChoice = 0;

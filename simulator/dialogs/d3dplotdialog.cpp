@@ -90,7 +90,7 @@ CD3DPlotDialog::CD3DPlotDialog(Model* model)
 {
     plots_ = model ? model->GetBoundPlotManager() : nullptr;
     SetCaption("3D Animation Properties");
-    SetSize(420, 250);
+    SetSize(426, 250);
     DeclareLayout();
 
     auto applyThenRefresh = [this] { ApplyThenRefresh(false); };
@@ -176,7 +176,7 @@ CD3DPlotDialog::~CD3DPlotDialog()
 void CD3DPlotDialog::DeclareLayout()
 {
     const auto tab = ui::WS_TABSTOP | ui::WS_GROUP;
-    Declare(ControlKind::Tab, kMainTabId, "", {156, 6, 414, 222}, tab);
+    Declare(ControlKind::Tab, kMainTabId, "", {156, 6, 420, 222}, tab);
     // The position rows and the orientation rows share the tab's page; the
     // main tab decides which are shown.
     for (int r = 0; r < 7; ++r) {
@@ -191,14 +191,14 @@ void CD3DPlotDialog::DeclareLayout()
         Declare(ControlKind::Spin, kRowIds[r][5], "", {x + 92, y + 26, x + 100, y + 38}, ui::UDS_ALIGNRIGHT);
     }
     Declare(ControlKind::Tab, kAxisTabId, "", {162, 24, 332, 40}, tab);
-    Declare(ControlKind::GroupBox, kOrientationGroupId, "Orientation Type", {338, 26, 410, 104}, ui::WS_GROUP);
+    Declare(ControlKind::GroupBox, kOrientationGroupId, "Orientation Type", {336, 26, 416, 104}, ui::WS_GROUP);
     const char* types[5] = {"DirectX", "Bryant (Cardan)", "Euler", "Euler Parameters", "Rotation Matrix"};
     for (int t = 0; t < 5; ++t)
-        Declare(ControlKind::RadioButton, kOrientationTypeIds[t], types[t], {343, 38 + 13 * t, 408, 48 + 13 * t},
+        Declare(ControlKind::RadioButton, kOrientationTypeIds[t], types[t], {340, 38 + 13 * t, 414, 48 + 13 * t},
                 t == 0 ? tab : 0);
     Declare(ControlKind::PushButton, kChooseMatrixId, "Choose Rotation Matrix", {162, 44, 250, 58}, tab);
     Declare(ControlKind::Edit, kMatrixId, "", {254, 45, 332, 57}, tab | ui::ES_AUTOHSCROLL);
-    Declare(ControlKind::Edit, kDescriptionId, "", {162, 26, 408, 196},
+    Declare(ControlKind::Edit, kDescriptionId, "", {162, 26, 414, 196},
             tab | ui::ES_MULTILINE | ui::ES_READONLY);
     Declare(ControlKind::PushButton, kSetPropertiesId, "Set Object Properties", {162, 202, 262, 216}, tab);
 
@@ -210,9 +210,9 @@ void CD3DPlotDialog::DeclareLayout()
         const int x = (i < 3 ? 142 : 230) + 18 * (i % 3);
         Declare(ControlKind::CheckBox, kFirstLockId + i, kLockTexts[i], {x, 228, x + 17, 242}, tab);
     }
-    Declare(ControlKind::PushButton, kNextCameraId, "Next Camera", {286, 228, 338, 242}, tab);
-    Declare(ControlKind::DefPushButton, ui::IDOK, "Close", {342, 228, 376, 242}, tab);
-    Declare(ControlKind::PushButton, kHelpId, "Help", {380, 228, 414, 242}, tab);
+    Declare(ControlKind::PushButton, kNextCameraId, "Next Camera", {292, 228, 344, 242}, tab);
+    Declare(ControlKind::DefPushButton, ui::IDOK, "Close", {348, 228, 382, 242}, tab);
+    Declare(ControlKind::PushButton, kHelpId, "Help", {386, 228, 420, 242}, tab);
 }
 
 void CD3DPlotDialog::CreateControls()

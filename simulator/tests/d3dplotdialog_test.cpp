@@ -92,6 +92,7 @@ protected:
         ASSERT_GE(plotIndex, 0);
         plot = D3DPlotFromIndex(plotIndex);
         ASSERT_NE(plot, nullptr);
+        ASSERT_EQ(plot->GetScene().EnsureScene(), 1);
         previousChooser = SetD3DVariableChooser(&FakeChooser);
     }
     void TearDown() override
@@ -570,10 +571,13 @@ TEST_F(D3DWindowTest, ExportsReachTheOpenWindow)
     EXPECT_EQ(M().D3DDialogNextCamera(), 0);
     W& w = Open();
     ui::DialogDriver d(w);
+    Scene().SetObjectMovement(D3DScene::RelativeToParent);
+    D3DPlotMoveScene(model, plotIndex, 10, 0, 0, 1);  // Manipulate is off
+    EXPECT_EQ(Scenery()->orientation.Angles().Y().Get(), 0.0f);
     EXPECT_TRUE(d.Click(W::kManipulateId));
-    const float x = Scenery()->position.X().Get();
-    D3DPlotMoveScene(model, plotIndex, 10, 0, 0, 0);
-    EXPECT_NE(Scenery()->position.X().Get(), x);
+    EXPECT_TRUE(d.Visible(W::kFirstLockId));
+    D3DPlotMoveScene(model, plotIndex, 10, 0, 0, 1);  // turns about y, half a degree a unit
+    EXPECT_NEAR(Scenery()->orientation.Angles().Y().Get(), 10 * D3DBasicObject::kAngleStep, 1e-6);
     EXPECT_EQ(M().D3DDialogNextCamera(), 1);
     // Clearing the plot closes its window.
     M().ClearD3DPlot(plotIndex);
