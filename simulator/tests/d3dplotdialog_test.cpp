@@ -541,7 +541,17 @@ TEST_F(D3DWindowTest, DuplicationPageBoundsTheCount)
 
 TEST_F(D3DWindowTest, GeneralPropertiesStoreDefaults)
 {
-    platform::WriteProfileInt("D3DDialogProps", "SetAsDefault", 0);
+    // The defaults of new 3D plots: none before, and none left behind for
+    // the tests that follow in the same profile.
+    struct Clean {
+        Clean() { Clear(); }
+        ~Clean() { Clear(); }
+        static void Clear()
+        {
+            platform::WriteProfileString("D3DPlot", nullptr, nullptr);
+            platform::WriteProfileString("D3DDialogProps", nullptr, nullptr);
+        }
+    } clean;
     Scene().SetObjectMovement(D3DScene::Absolute);
     Scene().SetFogParams(2.5f, 40.0f);
     W& w = Open();
