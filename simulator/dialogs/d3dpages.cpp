@@ -17,7 +17,6 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/d3dpropertysheet.h"
 #include "simulator/model/model.h"
-#include "simulator/plots/axiscurvepage.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/scene3d/d3dshapes.h"
 #include "simulator/scene3d/d3dvectorarrow.h"
@@ -34,16 +33,8 @@ constexpr char kGeometryFilter[] =
 
 bool DefaultChooser(Model& model, const std::string& current, std::string& chosen, int& rows, int& columns)
 {
-    // The chooser the plot pages open, read by swapping it out and back.
-    VariableChooser chooser = SetPlotVariableChooser({});
-    SetPlotVariableChooser(chooser);
-    if (!chooser) return false;
-    ChosenVariable variable;
-    if (!chooser(ModelTableIndexOf(&model), current, variable)) return false;
-    chosen = variable.name;
-    rows = variable.rows;
-    columns = variable.columns;
-    return true;
+    double* cell = nullptr;
+    return model.PopupVariablesDialog(current, chosen, &cell, &rows, &columns, 0) != 0;
 }
 
 D3DVariableChooser installedChooser = &DefaultChooser;
