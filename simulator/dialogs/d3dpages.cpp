@@ -773,12 +773,12 @@ CD3DLinePropertyPage::CD3DLinePropertyPage()
     : CD3DObjectPage(167, "Line Properties", "3DAnimation/3DAnimationLine.htm"),
       groups{PositionGroup(0), PositionGroup(1), PositionGroup(2)}
 {
-    Declare(ControlKind::Tab, kTabId, "", {6, 6, 254, 160}, ui::WS_TABSTOP | ui::WS_GROUP);
+    Declare(ControlKind::Tab, kTabId, "", {6, 6, 254, 164}, ui::WS_TABSTOP | ui::WS_GROUP);
     const char* titles[3] = {"X-Position", "Y-Position", "Z-Position"};
     for (int i = 0; i < 3; ++i) groups[i].Declare(*this, titles[i], 12, 24 + i * 46);
-    DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 166, 60, 40);
-    DeclareNumber(1056, "Line Thickness:", 116, 166, 56, 40);
-    AddHelpButton(200, 184);
+    DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 169, 60, 40);
+    DeclareNumber(1056, "Line Thickness:", 116, 169, 56, 40);
+    AddHelpButton(200, 185);
     LiveOnClick({1196, 1197, 1206, 1207, 1201, 1212});
     LiveOnFocus({1198, 1199, 1208, 1210, 1213, 1215, kCircleElementsId, 1056});
     for (int i = 0; i < 3; ++i)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,7 @@
 #include "simulator/scene3d/d3dplotexports.h"
 #include "simulator/scene3d/d3dshapes.h"
 #include "simulator/scene3d/d3dvectorarrow.h"
+#include "simulator/scene3d/d3dxfile.h"
 #include "simulator/scene3d/modeld3dexports.h"
 #include "plottest.h"
 #include "simulatortest.h"
@@ -535,6 +537,183 @@ TEST_F(D3DWindowTest, DuplicationPageBoundsTheCount)
     EXPECT_EQ(person.MessageTexts().at(0), "Please enter an integer between 0 and 1000.");
     EXPECT_EQ(cube->NrDuplicates, 7);
     EXPECT_FLOAT_EQ(cube->DuplicatePositionOffset[0], 0.5f);
+}
+
+TEST_F(D3DWindowTest, LinePageStoresTheShownPointBeforeSwitching)
+{
+    auto* line = new D3DLine(&Scene(), Scenery());
+    line->EndPosition.Set(0, 0, 1);
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(line, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        EXPECT_TRUE(d.SetText(1198, "2"));
+        EXPECT_TRUE(d.Choose(CD3DLinePropertyPage::kTabId, 1));  // "End Position"
+        EXPECT_EQ(d.Text(1198), "0");
+        EXPECT_EQ(d.Text(1215), "1");
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_line.png"));
+        EXPECT_TRUE(d.SetText(1215, "3"));
+        EXPECT_TRUE(d.Focus(1056));
+    });
+    sheet.DoModal();
+    EXPECT_FLOAT_EQ(line->position.X().Get(), 2.0f);
+    EXPECT_FLOAT_EQ(line->EndPosition.Z().Get(), 3.0f);
+    EXPECT_FLOAT_EQ(line->EndPosition.X().Get(), 0.0f);
+}
+
+TEST_F(D3DWindowTest, ScalingPageBindsAChosenVector)
+{
+    auto* cube = new D3DCube(&Scene(), Scenery());
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(cube, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(1));
+        EXPECT_TRUE(d.Click(1253));  // "Scale X" becomes a variable
+        nextChoice = {"m", 2, 2};
+        EXPECT_TRUE(d.Click(1257));
+        EXPECT_EQ(person.MessageTexts().back(), "Cannot select matrix or vector of incorrect size");
+        EXPECT_EQ(d.Text(1261), "");
+        nextChoice = {"v", 3, 1};
+        EXPECT_TRUE(d.Click(1257));
+        EXPECT_EQ(d.Text(1255), "v[1]");
+        EXPECT_EQ(d.Text(1266), "v[3]");
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_scaling.png"));
+    });
+    sheet.DoModal();
+    const char* names[3] = {"v[1]", "v[2]", "v[3]"};
+    for (int i = 0; i < 3; ++i) {
+        auto* variable = dynamic_cast<D3DVariable*>(&cube->ScaleValue[i]);
+        ASSERT_NE(variable, nullptr);
+        EXPECT_EQ(variable->GetName(), names[i]);
+    }
+}
+
+TEST_F(D3DWindowTest, MaterialSliderSetsTheOpacity)
+{
+    auto* sphere = new D3DSphere(&Scene(), Scenery());
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(sphere, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(5));
+        EXPECT_EQ(d.Selection(CD3DMaterialPropertyPage::kSliderId), 100);
+        EXPECT_TRUE(d.Scroll(CD3DMaterialPropertyPage::kSliderId, ui::SB_THUMBPOSITION, 50));
+        EXPECT_FLOAT_EQ(sphere->Alpha->Get(), 0.5f);
+        EXPECT_TRUE(d.Scroll(CD3DMaterialPropertyPage::kSliderId, ui::SB_PAGEDOWN));
+        EXPECT_FLOAT_EQ(sphere->Alpha->Get(), 0.55f);
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_material.png"));
+        ASSERT_TRUE(d.SelectPage(4));
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_texture.png"));
+    });
+    sheet.DoModal();
+}
+
+TEST_F(D3DWindowTest, LookAtPageNeverKeepsAZeroUpVector)
+{
+    auto* camera = new D3DCamera(&Scene(), Scenery());
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(camera, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(1));
+        EXPECT_TRUE(d.SetText(1458, "0"));
+        EXPECT_TRUE(d.SetText(1459, "0"));
+        EXPECT_TRUE(d.SetText(1460, "0"));
+        EXPECT_TRUE(d.Focus(1198));
+        EXPECT_EQ(d.Text(1460), "1");
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_lookat.png"));
+    });
+    sheet.DoModal();
+    EXPECT_EQ(camera->AlwaysLookUpVector.Z().Get(), 1.0f);
+    EXPECT_EQ(camera->AlwaysLookUpVector.Y().Get(), 0.0f);
+}
+
+TEST_F(D3DWindowTest, VectorArrowPageTakesSingleElementsOnly)
+{
+    auto* arrow = new D3DVectorArrow(&Scene(), Scenery());
+    CD3DObjectPropertySheet sheet;
+    sheet.AddPagesForObject(arrow, plot, &M());
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        EXPECT_TRUE(d.Click(1253));
+        nextChoice = {"v", 3, 1};
+        EXPECT_TRUE(d.Click(1257));
+        EXPECT_EQ(person.MessageTexts().back(), "Cannot select matrix or vector of for the scaling size");
+        nextChoice = {"v[2]", 0, 0};
+        EXPECT_TRUE(d.Click(1257));
+        EXPECT_TRUE(d.SetText(1333, "1001"));
+        EXPECT_TRUE(d.Focus(1336));
+        EXPECT_EQ(person.MessageTexts().back(), "Please enter an integer between 3 and 1000.");
+        EXPECT_TRUE(d.SetText(1333, "24"));
+        EXPECT_TRUE(d.Focus(1336));
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_vector.png"));
+    });
+    sheet.DoModal();
+    auto* variable = dynamic_cast<D3DVariable*>(arrow->VectorValue.get());
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->GetName(), "v[2]");
+    EXPECT_EQ(arrow->CircleElements, 24);
+}
+
+TEST_F(D3DWindowTest, KeysTurnTheSelectedObjectWhileManipulating)
+{
+    W& w = Open();
+    ui::DialogDriver d(w);
+    Scene().SetObjectMovement(D3DScene::RelativeToParent);
+    w.OnKeyDown(18, 1);  // Alt: turn
+    w.OnKeyDown(39, 3);  // three times right, Manipulate off
+    EXPECT_EQ(Scenery()->orientation.Angles().Y().Get(), 0.0f);
+    EXPECT_TRUE(d.Click(W::kManipulateId));
+    w.OnKeyDown(39, 3);
+    EXPECT_NEAR(Scenery()->orientation.Angles().Y().Get(), 3 * D3DBasicObject::kAngleStep, 1e-6);
+    w.OnKeyUp(18);
+    // The panel shows the turned object.
+    d.Choose(W::kMainTabId, 1);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.6g", static_cast<double>(Scenery()->orientation.Angles().Y().Get()));
+    EXPECT_EQ(d.Text(1231), shown);  // orientation row 2, the Bryant angle about y
+}
+
+TEST_F(D3DWindowTest, SelectCameraWithoutCurrentCameraTellsSo)
+{
+    W& w = Open();
+    w.RunCommand(W::kSelectCameraCmd);
+    ASSERT_FALSE(person.Messages().empty());
+    EXPECT_EQ(person.Messages().back().text, "No selected camera found");
+    EXPECT_EQ(person.Messages().back().caption, "Korvex Message");
+}
+
+TEST_F(D3DWindowTest, GeometryFilesAndTheirSubObjects)
+{
+    const std::string fixture = std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles/threeframes.x";
+    W& w = Open();
+    // Inserted through the file dialog; its sheet starts with the file page.
+    std::string firstPage;
+    person.OnModal("Visual Object Properties", [&](ui::DialogDriver& d) {
+        firstPage = d.PageTitles().front();
+        EXPECT_EQ(d.Text(1248), fixture);
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_xfile.png"));
+    });
+    person.AnswerNextFile({fixture});
+    w.RunCommand(W::kInsertFileCmd);
+    EXPECT_EQ(firstPage, "X-File Properties");
+    ASSERT_EQ(person.FileRequests().size(), 1u);
+    EXPECT_EQ(person.FileRequests()[0].defaultExtension, "*.x");
+    ASSERT_EQ(Scenery()->Children().size(), 1u);
+    EXPECT_EQ(Scenery()->Children()[0]->GetKind(), D3DBasicObject::kXFile);
+
+    // Its frames as sub-objects: listed, but neither deleted nor pasted into.
+    auto* file = new D3DXFile(&Scene(), Scenery(), fixture);
+    file->AsOneObject = 0;
+    ASSERT_EQ(file->CreateVisual(), 1);
+    w.RebuildTree();
+    D3DXFileChildObject* arm = file->SubObjects()[1];
+    Select(w, arm);
+    ASSERT_EQ(w.GetSelectedObject(), arm);
+    person.ClearMessages();
+    w.RunCommand(W::kDeleteCmd);
+    w.RunCommand(W::kCopyCmd);
+    w.RunCommand(W::kPasteCmd);
+    EXPECT_EQ(person.MessageTexts(),
+              (std::vector<std::string>{"Cannot delete an x-file child object", "Cannot Paste Objects in X-file Childs"}));
+    EXPECT_TRUE(w.ClipboardText().empty());
+    EXPECT_EQ(file->SubObjects().size(), 3u);
 }
 
 // ---- General 3D properties ----
