@@ -716,6 +716,44 @@ TEST_F(D3DWindowTest, GeometryFilesAndTheirSubObjects)
     EXPECT_EQ(file->SubObjects().size(), 3u);
 }
 
+TEST_F(D3DWindowTest, ContextMenuActsOnTheSelection)
+{
+    W& w = Open();
+    ui::DialogDriver d(w);
+    // A right click on another item keeps the selection; the menu's Copy
+    // copies the selected frame.
+    const auto other = w.Tree().FindItemByObject(0, Scene().GetRoot()->Children()[0]);
+    person.AnswerNextMenu(W::kCopyCmd);
+    EXPECT_TRUE(d.RightClickTreeItem(CD3DTreeCtrl::kControlId, other));
+    EXPECT_EQ(w.GetSelectedObject(), Scenery());
+    ASSERT_EQ(person.Menus().size(), 1u);
+    const std::vector<std::string> items = person.Menus()[0];
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items[0], "Cut");
+    EXPECT_EQ(items[4], "Attributes");
+    EXPECT_EQ(items.back(), "Delete");
+    EXPECT_NE(w.ClipboardText().find("\"Scenery\""), std::string::npos);
+}
+
+TEST_F(D3DWindowTest, ShowFrameWithCtrlHidesTheSubtreesAxes)
+{
+    auto* inner = new D3DFrame(&Scene(), Scenery());
+    inner->CreateVisual();
+    Scenery()->ShowReferenceFrame();
+    inner->ShowReferenceFrame();
+    W& w = Open();
+    ui::DialogDriver d(w);
+    EXPECT_EQ(d.Checked(W::kShowFrameId), 1);
+    w.OnKeyDown(17, 1);
+    EXPECT_TRUE(d.Check(W::kShowFrameId, false));
+    w.OnKeyUp(17);
+    EXPECT_FALSE(Scenery()->IsReferenceFrameShown());
+    EXPECT_FALSE(inner->IsReferenceFrameShown());
+    EXPECT_TRUE(d.Check(W::kShowFrameId, true));
+    EXPECT_TRUE(Scenery()->IsReferenceFrameShown());
+    EXPECT_FALSE(inner->IsReferenceFrameShown());
+}
+
 // ---- General 3D properties ----
 
 TEST_F(D3DWindowTest, GeneralPropertiesStoreDefaults)
