@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/profile.h"
@@ -786,6 +787,27 @@ TEST_F(D3DWindowTest, GeneralPropertiesStoreDefaults)
     EXPECT_EQ(platform::GetProfileInt("D3DPlot", "RenderQuality", 0), 64);
     EXPECT_EQ(platform::GetProfileInt("D3DPlot", "FogParamStart", 0), 2500);
     EXPECT_EQ(platform::GetProfileInt("D3DPlot", "FogParamEnd", 0), 40000);
+}
+
+TEST_F(D3DWindowTest, GeneralPropertiesUseDefaultAndCancelledColour)
+{
+    platform::WriteProfileString("D3DPlot", nullptr, nullptr);
+    Scene().SetBackgroundColor(0xFF336699u);
+    W& w = Open();
+    person.OnModal("General 3D Properties", [&](ui::DialogDriver& d) {
+        person.AnswerNextColor(std::nullopt);  // cancelled: nothing changes
+        EXPECT_TRUE(d.Click(CD3DGeneralPropertiesDialog::kBackgroundColorId));
+        EXPECT_EQ(Scene().GetSceneBackground(), 0xFF336699u);
+        person.AnswerNextColor(ui::RGB(10, 20, 30));
+        EXPECT_TRUE(d.Click(CD3DGeneralPropertiesDialog::kBackgroundColorId));
+        EXPECT_EQ(Scene().GetSceneBackground(), 0xFF0A141Eu);
+        // "Use Default" without stored defaults: red 0, green 0, blue 50/255.
+        EXPECT_TRUE(d.Click(CD3DGeneralPropertiesDialog::kUseDefaultId));
+        EXPECT_EQ(Scene().GetSceneBackground(), 0xFF000032u);
+        d.PressEscape();
+    });
+    w.RunCommand(W::kGeneralCmd);
+    EXPECT_EQ(person.ModalCaptions(), std::vector<std::string>{"General 3D Properties"});
 }
 
 // ---- The model's members and exports ----
