@@ -162,7 +162,8 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
             if (Inside(box, client)) {
                 dc.FrameRect(box, kFrame);
                 dc.Line({x + 2, y + 4}, {x + 7, y + 4}, text);
-                if (!(tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)) dc.Line({x + 4, y + 2}, {x + 4, y + 7}, text);
+                if (!(tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED))
+                    dc.Line({x + 4, y + 2}, {x + 4, y + 7}, text);
             }
         }
         COLORREF colour = text;
@@ -171,7 +172,8 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
             if (!Empty(mark)) dc.FillRect(mark, focused ? kHighlight : kInactiveHighlight);
             if (focused) colour = kHighlightText;
         }
-        Cell(dc, {cell.left - kCellMargin + 2, cell.top, client.right, cell.bottom}, client, tree.GetItemText(item), colour);
+        const Rect labelCell{cell.left - kCellMargin + 2, cell.top, client.right, cell.bottom};
+        Cell(dc, labelCell, client, tree.GetItemText(item), colour);
     }
     dc.FrameRect(rect, kFrame);
 }

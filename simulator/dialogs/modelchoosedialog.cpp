@@ -5,6 +5,7 @@
 #include "platform/ui/uidefs.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/multirundialogsupport.h"
+#include "simulator/dialogs/variablelist.h"
 
 using ui::ControlKind;
 
@@ -22,8 +23,7 @@ CModelChooseDialog::CModelChooseDialog(TModel* tree, ui::CWnd* parent) : ui::CDi
     SetIcon(141);
     Declare(ControlKind::Static, kDescriptionId, "Description", {7, 7, 213, 17});
     Declare(ControlKind::Static, kTreeLabelId, "Model Hierarchy:", {7, 22, 160, 31});
-    Declare(ControlKind::Tree, kTreeId, "", {7, 32, 160, 193},
-            ui::WS_BORDER | ui::WS_TABSTOP | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_SHOWSELALWAYS);
+    Declare(ControlKind::Tree, kTreeId, "", {7, 32, 160, 193}, kHierarchyTreeStyle);
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {166, 150, 213, 164}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {166, 165, 213, 179}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kHelpId, "&Help", {166, 180, 213, 194}, ui::WS_TABSTOP);

@@ -98,7 +98,7 @@ CModelDlg::CModelDlg(Model* model, TModel* modelTree, ui::CWnd* parent)
     SetIcon(141);
     Declare(ControlKind::Static, kTreeLabelId, "Model Hierarchy:", {7, 5, 150, 14});
     Declare(ControlKind::Static, kListLabelId, "Variables:", {155, 5, 423, 14});
-    Declare(ControlKind::Tree, kTreeId, "", {7, 16, 150, 170}, ui::WS_BORDER | ui::WS_TABSTOP | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_SHOWSELALWAYS);
+    Declare(ControlKind::Tree, kTreeId, "", {7, 16, 150, 170}, kHierarchyTreeStyle);
     Declare(ControlKind::ListView, kListId, "", {155, 16, 423, 170},
             ui::WS_BORDER | ui::WS_TABSTOP | ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS);
     Declare(ControlKind::PushButton, kShowMatrixId, "Show Matrix Or Vector", {155, 175, 240, 189}, ui::WS_TABSTOP);
@@ -575,7 +575,8 @@ void CModelDlg::CopyVariables()
     if (attributes.DoModal() != ui::IDOK) return;
     auto* list = Control<ui::CListCtrl>(kListId);
     std::string text;
-    for (int i = 0; list && i < list->GetItemCount(); ++i) text += CopiedLine(rows_[list->GetItemData(i)], attributes) + "\n";
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+        text += CopiedLine(rows_[list->GetItemData(i)], attributes) + "\n";
     MyCString error;
     if (CopyTextToClipboard(nullptr, text.c_str(), error))
         PostLogInfo("Variables are copied to the clipboard.");
@@ -633,6 +634,7 @@ void CModelDlg::OnOK()
             return;
         }
         tree_->ApplyDisplayUnits();
+        model_->ApplyUnitChangesToRecordedData();
     }
     const int row = SelectedRow();
     TModel* node = SelectedNode();

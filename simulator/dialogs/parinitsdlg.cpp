@@ -69,7 +69,7 @@ CParInitsDlg::CParInitsDlg(Model* model, TModel* parameterTree, int chooseMode, 
     SetSize(430, 250);
     SetIcon(142);
     Declare(ControlKind::Static, kTreeLabelId, "Model Hierarchy:", {7, 5, 150, 14});
-    Declare(ControlKind::Tree, kTreeId, "", {7, 16, 150, 190}, ui::WS_BORDER | ui::WS_TABSTOP | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_SHOWSELALWAYS);
+    Declare(ControlKind::Tree, kTreeId, "", {7, 16, 150, 190}, kHierarchyTreeStyle);
     Declare(ControlKind::Tab, kTabId, "", {155, 7, 423, 20}, ui::WS_TABSTOP);
     for (int id : kLists)
         Declare(ControlKind::ListView, id, "", {155, 21, 423, 160},
@@ -218,7 +218,8 @@ bool CParInitsDlg::OnInitDialog()
     expand_ = platform::GetProfileInt(kSection, "ParInitsDialogExpandMatrices", 0);
     CheckDlgButton(kExpandId, expand_);
     for (int t = 0; t < 3; ++t) {
-        for (int k = 0; k < 3; ++k) widths_[t][k] = platform::GetProfileInt(kSection, kWidthKeys[t][k], k < 2 ? 120 : 70);
+        for (int k = 0; k < 3; ++k)
+            widths_[t][k] = platform::GetProfileInt(kSection, kWidthKeys[t][k], k < 2 ? 120 : 70);
         ui::CListCtrl* list = List(t);
         if (!list) continue;
         list->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
@@ -280,7 +281,8 @@ void CParInitsDlg::FillLists(bool refill)
             if (t == ParametersTab) node->CollectParameters(entries, names);
             else if (t == InitialValuesTab) node->CollectInitialValues(entries, names);
             else node->CollectConstants(entries, names);
-            for (std::size_t i = 0; i < entries.size(); ++i) AppendVariableRows(rows_[t], entries[i], names[i], expand_ != 0);
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                AppendVariableRows(rows_[t], entries[i], names[i], expand_ != 0);
             for (std::size_t i = 0; i < rows_[t].size(); ++i) {
                 const int index = static_cast<int>(i);
                 InsertVariableRow(*list, index, rows_[t][i], t == ParametersTab ? 0 : 1);

@@ -4,14 +4,20 @@
 // the dialog expands them, with the texts of the first five columns (Name,
 // Value, Quantity, Unit, Description) both dialogs share.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/ui/uidefs.h"
 #include "simulator/dialogs/variabletree.h"
 
 namespace ui {
 class CListCtrl;
 }
+
+// The style of the dialogs' hierarchy trees.
+inline constexpr std::uint32_t kHierarchyTreeStyle =
+    ui::WS_BORDER | ui::WS_TABSTOP | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_SHOWSELALWAYS;
 
 struct VariableRow {
     TVariable* entry = nullptr;

@@ -180,6 +180,10 @@ public:
     std::unique_ptr<TModel> BuildOutputProbesTree();
     void AddVariableToTree(TModel* root, Variable* variable);
     char GetHierarchySeparator() const { return hierarchySeparator; }
+    // Recorded results of variables whose display unit changed are rescaled
+    // to it, the change marks cleared and the plots redrawn (caller holds
+    // the lock).
+    void ApplyUnitChangesToRecordedData();
 
     // ---- Choosers and editors (modelcommands.cpp) ----
     // The lock is taken to build or refresh a tree and to write back, not

@@ -5,6 +5,8 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/variabletree.h"
 #include "simulator/model/model.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/plots/variabledata.h"
 
 std::unique_ptr<TModel> Model::BuildVariableTree(int withVariables, int withParameters)
 {
@@ -72,4 +74,28 @@ void Model::DeleteVariableTrees()
 {
     variableTree.reset();
     parameterTree.reset();
+}
+
+void Model::ApplyUnitChangesToRecordedData()
+{
+    PlotManager* m = boundPlotManager.Get();
+    bool rescaled = false;
+    if (m) {
+        VariableDataList& data = m->GetVariableDataList();
+        for (int i = 0; i < data.GetSize(); ++i) {
+            VariableData* d = data.GetAt(i);
+            int row = 0, column = 0;
+            const Variable* v = d ? FindVariable(d->GetName(), row, column, 1) : nullptr;
+            if (!v || !v->displayUnitChanged || v->rescaleFactor == 1.0) continue;
+            d->Scale(v->rescaleFactor);
+            rescaled = true;
+        }
+    }
+    for (ListId id : {PlainVariables, States, Rates, DependentStates, DependentRates, AlgLoopIn, AlgLoopOut,
+                      ConstraintIn, ConstraintOut, ImportVariables})
+        for (Variable* v : lists[id]) v->displayUnitChanged = 0;
+    BindRecordedData();
+    if (!m) return;
+    if (rescaled) m->AutoScale();
+    m->Redraw();
 }

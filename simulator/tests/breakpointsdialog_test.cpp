@@ -170,7 +170,8 @@ TEST_F(BreakPointsDialogTest, ConditionDialogFieldsChooserAndRefusals)
     point.SetCompareVariableName("w");
     point.kind = BreakPoint::Equal;
     int calls = 0;
-    SetConditionVariableChooser([&](Model&, const std::string& preset, std::string& name, int& rows, int& cols) {
+    const ConditionVariableChooser previous = SetConditionVariableChooser(
+        [&](Model&, const std::string& preset, std::string& name, int& rows, int& cols) {
         ++calls;
         if (calls == 1) {
             EXPECT_EQ(preset, "v");
@@ -208,7 +209,7 @@ TEST_F(BreakPointsDialogTest, ConditionDialogFieldsChooserAndRefusals)
     });
     C dialog(M(), &point);
     EXPECT_EQ(dialog.DoModal(), ui::IDOK);
-    SetConditionVariableChooser({});
+    SetConditionVariableChooser(previous);
     EXPECT_EQ(point.GetBreakVariable(), nullptr);
     EXPECT_EQ(point.GetCompareVariable(), nullptr);
     EXPECT_EQ(point.compareValue, -4.5);

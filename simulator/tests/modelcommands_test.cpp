@@ -5,17 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <atomic>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/treectrl.h"
 #include "platform/ui/uidefs.h"
+#include "simulator/codegen/ccodegenerator.h"
 #include "simulator/dialogs/ccodegenerationdialog.h"
+#include "simulator/dialogs/conditiondialog.h"
+#include "simulator/dialogs/modeldlg.h"
 #include "simulator/dialogs/modelchoosedialog.h"
 #include "simulator/dialogs/parinitsdlg.h"
 #include "simulator/dialogs/plotchoosedialog.h"
 #include "simulator/dialogs/variablechoosers.h"
+#include "simulator/model/breakpoint.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelcommandexports.h"
 #include "simulator/model/tables.h"
@@ -133,6 +142,60 @@ TEST_F(ModelCommandsTest, SubmodelChooserBehindTheCodeDialogAndTheWizard)
     EXPECT_TRUE(person.UnansweredCaptions().empty());
 }
 
+TEST_F(ModelCommandsTest, TheCodeDialogsSelectButtonOpensTheSubmodelChooser)
+{
+    const std::filesystem::path targets = std::filesystem::path(::testing::TempDir()) /
+                                          ("modelcommands_targets_" + std::to_string(::getpid()) + ".ini");
+    std::ofstream(targets) << "[targets]\nEmbedded\n[Embedded]\ndescription = For the board\n";
+    CCodeGenerator generator;
+    generator.SetErrorSink([](const std::string&) {});
+    ASSERT_EQ(generator.LoadTargetsFile(targets), 1);
+    ui::ScriptedUi person;
+    person.OnModal("C-Code Generation", [&](ui::DialogDriver& d) {
+        person.OnModal("Model Chooser", [](ui::DialogDriver& c) {
+            ASSERT_TRUE(c.SelectTreeItem(CModelChooseDialog::kTreeId,
+                                         c.FindTreeItem(CModelChooseDialog::kTreeId, "m/drive/motor")));
+            ASSERT_TRUE(c.Click(ui::IDOK));
+        });
+        ASSERT_TRUE(d.Click(CCodeGenerationDialog::kSelectId));
+        EXPECT_EQ(d.Dialog().GetDlgItemText(CCodeGenerationDialog::kSubmodelId), "drive\\motor");
+        // Cancelled: the field keeps its text.
+        person.OnModal("Model Chooser", [](ui::DialogDriver& c) { ASSERT_TRUE(c.Click(ui::IDCANCEL)); });
+        ASSERT_TRUE(d.Click(CCodeGenerationDialog::kSelectId));
+        EXPECT_EQ(d.Dialog().GetDlgItemText(CCodeGenerationDialog::kSubmodelId), "drive\\motor");
+        ASSERT_TRUE(d.Click(ui::IDCANCEL));
+    });
+    EXPECT_EQ(RunCCodeGenerationDialog(model, generator), 0);
+    EXPECT_TRUE(person.UnansweredCaptions().empty());
+    std::filesystem::remove(targets);
+}
+
+TEST_F(ModelCommandsTest, TheConditionDialogsChooseButtonOpensTheVariableChooser)
+{
+    const ConditionVariableChooser previous = SetConditionVariableChooser(RealConditionVariableChooser());
+    BreakPoint point(&M());
+    point.SetBreakVariableName("drive\\load");
+    ui::ScriptedUi person;
+    person.OnModal("BreakPoint Condition Dialog", [&](ui::DialogDriver& c) {
+        person.OnModal("Variable Chooser", [](ui::DialogDriver& d) {
+            auto* tree = dynamic_cast<ui::CTreeCtrl*>(d.Control(CModelDlg::kTreeId));
+            EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "drive");
+            ASSERT_TRUE(d.SelectTreeItem(CModelDlg::kTreeId, d.FindTreeItem(CModelDlg::kTreeId, "m/drive/motor")));
+            ASSERT_TRUE(d.Click(ui::IDOK));
+        });
+        ASSERT_TRUE(c.Click(CConditionDialog::kChoose1Id));
+        EXPECT_EQ(c.Text(CConditionDialog::kVariable1Id), "drive\\motor\\speed");
+        person.OnModal("Variable Chooser", [](ui::DialogDriver& d) { ASSERT_TRUE(d.Click(ui::IDCANCEL)); });
+        ASSERT_TRUE(c.Click(CConditionDialog::kChoose1Id));
+        EXPECT_EQ(c.Text(CConditionDialog::kVariable1Id), "drive\\motor\\speed");
+        ASSERT_TRUE(c.Click(ui::IDCANCEL));
+    });
+    CConditionDialog dialog(&M(), &point);
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(person.UnansweredCaptions().empty());
+    SetConditionVariableChooser(previous);
+}
+
 TEST_F(ModelCommandsTest, ChoosingAParameterResetsTheRunStateUnlessTheModelKeepsIt)
 {
     ui::ScriptedUi person;
@@ -167,6 +230,52 @@ TEST_F(ModelCommandsTest, EveryChooserIsRefusedWhileAnotherThreadHoldsTheModel)
     EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");
     EXPECT_TRUE(person.ModalCaptions().empty());
     EXPECT_EQ(M().GetParameterEditor(), nullptr);
+}
+
+std::atomic<int> runsEnded{0};
+void RunEnded() { ++runsEnded; }
+
+// x' = -x from x(0) = x0, recorded as "x".
+class EditedInitialValueRunTest : public simtest::EulerModelTest {
+protected:
+    void SetUp() override
+    {
+        simtest::EulerModelTest::SetUp();
+        ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+        double* x0 = AddVariable(model, "decay\\x0", 'I', 0, nullptr, 0, nullptr, nullptr);
+        ASSERT_NE(x0, nullptr);
+        *x0 = 1.0;
+        AddVariable(model, "decay\\x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+        AddVariable(model, "decay\\dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
+        AddDynamicInstruction(sim, "inv", GetIndepRates(sim), GetIndepStates(sim), nullptr);
+    }
+    double RunToEnd()
+    {
+        const int before = runsEnded.load();
+        StartSimulation(model, &RunEnded);
+        EXPECT_TRUE(simtest::WaitFor([&] { return runsEnded.load() > before; }));
+        EXPECT_TRUE(simtest::WaitFor([&] { return ModelFromIndex(model)->GetRunState() != RunRunning; }));
+        return *GetMemorySpace(model, "decay\\x");
+    }
+};
+
+TEST_F(EditedInitialValueRunTest, TheNextRunStartsFromTheValueTyped)
+{
+    const double fromOne = RunToEnd();
+    ASSERT_GT(fromOne, 0.0);
+    ASSERT_LT(fromOne, 1.0);
+    ui::ScriptedUi person;
+    person.OnModal("Parameter/Initial Values Editor", [](ui::DialogDriver& d) {
+        ASSERT_EQ(d.Selection(CParInitsDlg::kTabId), CParInitsDlg::InitialValuesTab);
+        ASSERT_TRUE(d.SetText(CParInitsDlg::kRealId, "2.5k"));
+        ASSERT_TRUE(d.Click(ui::IDOK));
+    });
+    const char* chosen = ChooseParsInitsOnName(model, "decay\\x0");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(chosen, "decay\\x0");
+    EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunIdle);
+    // The decay is linear in its start: 2500 times the first run's end.
+    EXPECT_NEAR(RunToEnd(), 2500.0 * fromOne, 1e-9 * 2500.0);
 }
 
 }  // namespace

@@ -26,7 +26,10 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/curvedata.h"
 #include "simulator/plots/graphplot.h"
+#include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plotpropertiessheet.h"
+#include "simulator/plots/samplearray.h"
+#include "simulator/plots/variabledata.h"
 #include "simulator/plots/plottables.h"
 #include "unitseditor/database/unitsdatabase.h"
 #include "plottest.h"
@@ -285,6 +288,33 @@ TEST_F(ModelDlgTest, DisplayUnitsReachTheModelOnlyOnOk)
     ASSERT_NE(var->GetDisplayUnit(), nullptr);
     EXPECT_EQ(var->GetDisplayUnitName(), "inch");
     EXPECT_EQ(x, 2.54);  // the value itself is not written
+}
+
+TEST_F(ModelDlgTest, RecordedResultsFollowADisplayUnitChosenOnOk)
+{
+    PlotManager* manager = M().GetBoundPlotManager();
+    ASSERT_NE(manager, nullptr);
+    plottest::RecordRun(*manager, "time", "a\\x", {0, 1}, {0.0254, 0.0508});
+    VariableData* recorded = manager->GetVariableDataList().Find("a\\x");
+    ASSERT_NE(recorded, nullptr);
+    std::string chosen;
+    double* cell = nullptr;
+    int rows = 0, columns = 0;
+    Popup("a\\x",
+          [](ui::DialogDriver& d) {
+              ASSERT_TRUE(d.ChooseText(D::kUnitId, "in"));
+              ASSERT_TRUE(d.Click(ui::IDOK));
+          },
+          chosen, cell, rows, columns);
+    const SampleArray* run = recorded->GetRun(0);
+    ASSERT_NE(run, nullptr);
+    EXPECT_NEAR(run->GetData()[0], 1.0, 1e-12);
+    EXPECT_NEAR(run->GetData()[1], 2.0, 1e-12);
+    int r = 0, c = 0;
+    EXPECT_EQ(M().FindVariable("a\\x", r, c, 1)->displayUnitChanged, 0);
+    // A second OK without a change leaves the results alone.
+    Popup("a\\x", [](ui::DialogDriver& d) { ASSERT_TRUE(d.Click(ui::IDOK)); }, chosen, cell, rows, columns);
+    EXPECT_NEAR(recorded->GetRun(0)->GetData()[1], 2.0, 1e-12);
 }
 
 TEST_F(ModelDlgTest, SortsFavouritesAndCopies)
