@@ -4,6 +4,7 @@
 // instructions through the engine while it learns a function.
 
 #include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -160,9 +161,9 @@ TEST_F(BSplinePlugin, CancelLeavesTheModelAndDeletingEveryInputEmptiesTheTabs)
 // travels as a string cell of the model. The mean square error over the
 // last stretch of the run (a moving average) must fall below 1e-4 and far
 // below that of the network that does not learn.
-double MeanSquareErrorAfterLearning(double learningRate)
+// The model of the test: learns sign * sin(x) at the given rate.
+void BuildLearningModel(KernelRun& run, double learningRate, double sign, double*& mean)
 {
-    KernelRun run("bspline.dll");
     using L = KernelRun::List;
     const L init = &Simulator::AddInitInstruction, out = &Simulator::AddOutputInstruction;
     double* initInputs = run.Array(12);
@@ -177,7 +178,8 @@ double MeanSquareErrorAfterLearning(double learningRate)
 
     double* read = run.Array(4);
     double *a = run.Cell(), *y = run.Cell(), *target = run.Cell(), *squared = run.Cell();
-    double *mean = run.Cell(1.0), *change = run.Cell();
+    double* change = run.Cell();
+    mean = run.Cell(1.0);
     run.Add(out, "mov", &read[0], id);
     run.Add(out, "tim", &read[1]);
     run.Add(out, "mul", a, &read[1], run.Cell(0.7));
@@ -186,11 +188,19 @@ double MeanSquareErrorAfterLearning(double learningRate)
     run.Add(out, "add", &read[3], a, run.Cell(3.0));
     run.CallDll(out, "BSplineRead", read, 4, y, 1);
     run.Add(out, "sin", target, &read[3]);
+    run.Add(out, "mul", target, target, run.Cell(sign));
     run.Add(out, "sub", &read[2], target, y);
     run.Add(out, "mul", squared, &read[2], &read[2]);
     run.Add(out, "sub", change, squared, mean);
     run.Add(out, "mul", change, change, run.Cell(0.002));
     run.Add(out, "add", mean, mean, change);
+}
+
+double MeanSquareErrorAfterLearning(double learningRate)
+{
+    KernelRun run("bspline.dll");
+    double* mean = nullptr;
+    BuildLearningModel(run, learningRate, 1.0, mean);
     EXPECT_TRUE(run.Run(400.0, 0.01)) << (KernelRun::Errors().empty() ? "" : KernelRun::Errors()[0]);
     return *mean;
 }
@@ -202,6 +212,28 @@ TEST(BSplineInAModel, LearnsAFunctionThroughTheEngine)
     EXPECT_GT(untrained, 0.1);
     EXPECT_LT(trained, 1e-4);
     EXPECT_LT(trained, untrained / 1000);
+}
+
+// Two models that run at once, each on its own thread, taking turns step
+// by step: the start of one run must not delete the other's network, and
+// each Read must reach its own model's network, so both learn their own
+// function (sin x and -sin x) as well as one alone does.
+TEST(BSplineInAModel, TwoModelsRunningAtOnceKeepTheirOwnNetworks)
+{
+    KernelRun first("bspline.dll"), second("bspline.dll");
+    double *meanFirst = nullptr, *meanSecond = nullptr;
+    BuildLearningModel(first, 0.5, 1.0, meanFirst);
+    BuildLearningModel(second, 0.5, -1.0, meanSecond);
+    Turns turns;
+    bool ranFirst = false, ranSecond = false;
+    std::thread a([&] { ranFirst = first.Run(400.0, 0.01, &turns, 0); });
+    std::thread b([&] { ranSecond = second.Run(400.0, 0.01, &turns, 1); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(ranFirst);
+    EXPECT_TRUE(ranSecond);
+    EXPECT_LT(*meanFirst, 1e-4);
+    EXPECT_LT(*meanSecond, 1e-4);
 }
 
 }  // namespace

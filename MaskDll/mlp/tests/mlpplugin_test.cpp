@@ -28,7 +28,11 @@ protected:
     void AddName(DialogDriver& d, int button, const std::string& name)
     {
         person.OnModal("Enter Name", [name](DialogDriver& n) {
+            EXPECT_EQ(n.Text(1021), name == "torque" ? "Output Name:" : "Input Name:");
             EXPECT_TRUE(n.Enter(1022, name));
+            if (name == "angle") {
+                EXPECT_TRUE(ui::SaveWindowPng(n.Dialog(), Picture("mlp_enter_name")));
+            }
             EXPECT_TRUE(n.Click(ui::IDOK));
         });
         EXPECT_TRUE(d.Click(button));

@@ -358,4 +358,35 @@ TEST(MlpWeightFile, FilesAreChosenAtInitAndSavedAtTheEndOfTheRun)
     for (const auto& f : {good, wrong, saved}) std::filesystem::remove(f);
 }
 
+// A network saved at the end of one run and read at the start of the next
+// gives the outputs it gave when the first run ended.
+TEST(MlpWeightFile, TheNextRunContinuesWithTheSavedNetwork)
+{
+    ui::ScriptedUi person;
+    const std::string file = TempFile("continued.mlp");
+    network::InstanceTables table;
+    std::vector<double> init = InitArray(2, 4, 1);
+    init[11] = 1;  // write
+    double id = -1, out = 0;
+    const double x[] = {0, 0.3, -0.6, 0.25}, probe[] = {0, -0.1, 0.9, 0};
+    table.StartRun();
+    ASSERT_EQ(mlp::MlpInit(table, init.data(), 12, &id, 1), 0);
+    for (int step = 0; step < 20; ++step) ASSERT_EQ(mlp::MlpRead(table, x, 4, &out, 1, 1), 0);
+    ASSERT_EQ(mlp::MlpRead(table, probe, 4, &out, 1, 0), 0);
+    const double ended = out;
+    person.AnswerNextFile({file});
+    table.EndRun();
+
+    init[10] = 1;  // read
+    init[11] = 0;
+    person.AnswerNextFile({file});
+    table.StartRun();
+    ASSERT_EQ(mlp::MlpInit(table, init.data(), 12, &id, 1), 0);
+    ASSERT_EQ(mlp::MlpRead(table, probe, 4, &out, 1, 0), 0);
+    EXPECT_EQ(out, ended);
+    table.EndRun();
+    EXPECT_EQ(person.FileRequests().size(), 2u);
+    std::filesystem::remove(file);
+}
+
 }  // namespace

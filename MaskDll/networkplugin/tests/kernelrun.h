@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,33 @@
 #include "platform/texttable.h"
 
 namespace nettest {
+
+// Two runs that take turns, one step each, until one of them has ended.
+class Turns {
+public:
+    void Take(int who)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return turn_ == who || done_[1 - who]; });
+    }
+    void Give(int who) { Pass(who, false); }
+    void Finish(int who) { Pass(who, true); }
+
+private:
+    void Pass(int who, bool done)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            turn_ = 1 - who;
+            if (done) done_[who] = true;
+        }
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int turn_ = 0;
+    bool done_[2] = {false, false};
+};
 
 class KernelRun {
 public:
@@ -67,13 +96,30 @@ public:
         Add(list, "dll", Cell(), library_, Text(function));
     }
     // Runs from 0 to finish with Euler steps; false when the run failed.
-    bool Run(double finish, double step)
+    // With turns, the run takes its turn for its start and for each step, as
+    // models running at once do under the simulation lock.
+    bool Run(double finish, double step, Turns* turns = nullptr, int who = 0)
     {
         EulerMethod method(&simulator);
         method.SetStepSize(step);
         simulator.SetIntegrationMethod(&method);
-        if (simulator.Initialize(0.0, finish) != 1) return false;
-        while (simulator.OneSimulationStep()) {
+        struct Done {
+            Turns* turns;
+            int who;
+            ~Done()
+            {
+                if (turns) turns->Finish(who);
+            }
+        } done{turns, who};
+        auto turn = [&](auto&& body) {
+            if (!turns) return body();
+            turns->Take(who);
+            const auto result = body();
+            turns->Give(who);
+            return result;
+        };
+        if (turn([&] { return simulator.Initialize(0.0, finish); }) != 1) return false;
+        while (turn([&] { return simulator.OneSimulationStep(); })) {
         }
         simulator.SetIntegrationMethod(nullptr);
         return simulator.everythingOk == 1 && Errors().empty();
