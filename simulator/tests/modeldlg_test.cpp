@@ -391,6 +391,25 @@ TEST_F(ModelDlgTest, SortsFavouritesAndCopies)
     EXPECT_TRUE(person.UnansweredCaptions().empty());
 }
 
+TEST_F(ModelDlgTest, ShowsAVectorInTheViewerOutsideChooseMode)
+{
+    ASSERT_STREQ(ShowHierarchyOnName(model, "a\\v"), "");
+    auto* dialog = dynamic_cast<CModelDlg*>(ui::CWnd::FromHandle(M().GetVariableWindow()->GetWindow()));
+    ASSERT_NE(dialog, nullptr);
+    ui::DialogDriver d(*dialog);
+    ui::ScriptedUi person;
+    person.OnModal("v", [](ui::DialogDriver& viewer) {
+        // Read-only: the element fields cannot be typed into.
+        EXPECT_EQ(viewer.Text(123), "1");
+        EXPECT_EQ(viewer.Text(123 + 4 * 2), "3");
+        ASSERT_TRUE(viewer.Click(ui::IDOK));
+    });
+    ASSERT_TRUE(d.DoubleClickListItem(D::kListId, RowNamed(d, "v")));
+    EXPECT_EQ(person.ModalCaptions(), std::vector<std::string>{"v"});
+    EXPECT_TRUE(person.UnansweredCaptions().empty());
+    M().CloseModelWindows();
+}
+
 TEST_F(ModelDlgTest, OpensOnAProbeTreeAndAddsToIt)
 {
     M().AddInputProbeByName("b\\gain");

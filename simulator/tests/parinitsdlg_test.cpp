@@ -236,6 +236,32 @@ TEST_F(ParInitsDlgTest, DisplayUnitTypesBooleansIntegersAndTexts)
     EXPECT_EQ(M().FindParameter("b\\len", r, c, 1)->GetDisplayUnitName(), "foot");
 }
 
+TEST_F(ParInitsDlgTest, SpinStepsTheRealValueAndBrowsePicksAFile)
+{
+    ui::ScriptedUi person;
+    person.OnModal("Parameter/Initial Values Editor", [&](ui::DialogDriver& d) {
+        // One unit of the leading digit of a one-digit number: 5 up is 6.
+        ASSERT_TRUE(d.Spin(D::kRealSpinId, 1));
+        EXPECT_EQ(d.Text(D::kRealId), "6");
+        EXPECT_EQ(ValueOf(d, 0, "gain"), "6 {m}");
+        EXPECT_EQ(d.Selection(D::kRealSpinId), 10);  // back at rest
+        ASSERT_TRUE(d.ClickListItem(D::kParametersListId, RowNamed(d, 0, "file")));
+        person.AnswerNextFile({"/data/run/input.dat"});
+        ASSERT_TRUE(d.Click(D::kBrowseId));
+        EXPECT_EQ(d.Text(D::kStringId), "/data/run/input.dat");
+        ASSERT_TRUE(d.Click(ui::IDOK));
+    });
+    std::string name;
+    double* cell = nullptr;
+    int rows = 0, columns = 0;
+    ASSERT_EQ(M().ChooseParsInitsOnName("b\\gain", name, &cell, &rows, &columns), 1);
+    EXPECT_EQ(gain, 6.0);
+    EXPECT_STREQ(platform::LookupText(file), "/data/run/input.dat");
+    ASSERT_EQ(person.FileRequests().size(), 1u);
+    EXPECT_EQ(person.FileRequests()[0].filters.size(), 3u);
+    EXPECT_TRUE(person.FileRequests()[0].open);
+}
+
 TEST_F(ParInitsDlgTest, AValueTypedUnderAnAliasIsTheOneWritten)
 {
     Choose("c\\g", [](ui::DialogDriver& d) {
