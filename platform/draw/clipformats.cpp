@@ -76,7 +76,8 @@ std::shared_ptr<RasterImage> DibToImage(const std::string& dib)
     const std::uint32_t compression = Get32(dib, 16);
     const std::uint32_t colours = Get32(dib, 32);
     if (width < 1 || width > 32768 || height == 0 || height < -32768 || height > 32768) return nullptr;
-    if ((bits != 24 && bits != 32) || compression != 0 || colours != 0 || headerSize > dib.size()) return nullptr;
+    if ((bits != 16 && bits != 24 && bits != 32) || compression != 0 || colours != 0 || headerSize > dib.size())
+        return nullptr;
     const int rows = height < 0 ? -height : height;
     const std::size_t stride = (static_cast<std::size_t>(width) * bits / 8 + 3) / 4 * 4;
     if ((dib.size() - headerSize) / stride < static_cast<std::size_t>(rows)) return nullptr;
@@ -87,6 +88,14 @@ std::shared_ptr<RasterImage> DibToImage(const std::string& dib)
         std::uint32_t* to = image->Row(y);
         for (int x = 0; x < width; ++x) {
             const auto* p = reinterpret_cast<const unsigned char*>(line + x * (bits / 8));
+            if (bits == 16) {
+                // X1R5G5B5; each 5-bit channel is widened by repeating its top bits.
+                const unsigned word = p[0] | (p[1] << 8);
+                const auto widen = [](unsigned c) { return static_cast<std::uint32_t>((c << 3) | (c >> 2)); };
+                to[x] = 0xFF000000u | (widen((word >> 10) & 31) << 16) | (widen((word >> 5) & 31) << 8) |
+                        widen(word & 31);
+                continue;
+            }
             to[x] = 0xFF000000u | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) |
                     p[0];
         }

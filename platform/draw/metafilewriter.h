@@ -31,7 +31,8 @@ KVX_DRAW_API std::string PackMetafilePict(int mapMode, int xExt, int yExt, const
 KVX_DRAW_API bool UnpackMetafilePict(const std::string& data, int& mapMode, int& xExt, int& yExt, std::string& wmf);
 
 // A device-independent bitmap (BITMAPINFOHEADER, 32 bits, rows from the
-// bottom), the clipboard's CF_DIB; and back (24 or 32 bits, no palette).
+// bottom), the clipboard's CF_DIB; and back (16, 24 or 32 bits, no palette;
+// 16 bits are X1R5G5B5).
 KVX_DRAW_API std::string ImageToDib(const RasterImage& image);
 KVX_DRAW_API std::shared_ptr<RasterImage> DibToImage(const std::string& dib);
 

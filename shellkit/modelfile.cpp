@@ -1,0 +1,185 @@
+// The exports of model files with icon and information blocks. Writers
+// rewrite the whole file through a temporary file renamed over the old one,
+// so a failed write leaves the old file as it was.
+
+#include "shellkit/modelfile.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <string>
+
+#include "platform/atomicfile.h"
+#include "platform/draw/icons.h"
+#include "platform/draw/rasterimage.h"
+#include "shellkit/canvasstate.h"
+#include "shellkit/guardedexport.h"
+#include "shellkit/modelfileformat.h"
+#include "shellkit/modelicon.h"
+
+using namespace shellkit;
+
+namespace {
+
+// The blocks of an existing file that a writer keeps. False when the file
+// exists but must not be rewritten (not a regular file, too large, or a
+// header with negative sizes, whose blocks cannot be told apart).
+struct KeptBlocks {
+    std::int32_t version = kModelFileVersion;
+    bool old = true;
+    std::string icon, info, model;
+};
+
+bool ReadKeptBlocks(const std::string& path, KeptBlocks& kept)
+{
+    ModelFileReader reader(path);
+    if (reader.GetStatus() == ModelFileReader::Status::Missing) return true;
+    if (!reader.Ok()) return false;
+    kept.old = !reader.Header().present;
+    if (kept.old) {
+        kept.model = reader.ModelText();
+        return true;
+    }
+    kept.version = reader.Header().version;
+    kept.icon = reader.IconBlock();
+    kept.info = reader.InfoText();
+    // The model block as declared; bytes beyond it are not carried over.
+    kept.model = reader.ModelText().substr(0, static_cast<std::size_t>(reader.Header().modelSize));
+    return true;
+}
+
+const char* ToSharedStore(std::string text)
+{
+    PendingModelText() = std::move(text);
+    return PendingModelText().c_str();
+}
+
+// The path of a file: URL (percent escapes decoded), the name itself when
+// it is no URL, empty for any other scheme.
+std::string LocalPathOf(const std::string& name)
+{
+    const auto colon = name.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 1 &&
+                           std::isalpha(static_cast<unsigned char>(name[0])) &&
+                           name.find_first_of("/\\") > colon;
+    if (!hasScheme) return name;
+    std::string scheme = name.substr(0, colon);
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "file") return {};
+    std::string rest = name.substr(colon + 1);
+    if (rest.rfind("//", 0) == 0) {
+        const auto slash = rest.find('/', 2);
+        const std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        if (!host.empty() && host != "localhost") return {};
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            path.push_back(static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            path.push_back(rest[i]);
+        }
+    }
+    return path.find('\0') == std::string::npos ? path : std::string();
+}
+
+}  // namespace
+
+extern "C" {
+
+int SaveModelToFile(const char* path, const char* text, int length)
+{
+    return GuardedExport(0, [&] {
+        if (!path || !*path || length < 0 || (length > 0 && !text)) return 0;
+        KeptBlocks kept;
+        if (!ReadKeptBlocks(path, kept)) return 0;
+        const std::string model(text ? text : "", static_cast<std::size_t>(length));
+        return platform::WriteFileAtomically(path, ComposeModelFile(kept.version, kept.icon, kept.info, model)) ? 1
+                                                                                                               : 0;
+    });
+}
+
+int SaveModelInfoToFile(const char* path, const char* info)
+{
+    return GuardedExport(0, [&] {
+        if (!path || !*path || !info) return 0;
+        KeptBlocks kept;
+        if (!ReadKeptBlocks(path, kept)) return 0;
+        return platform::WriteFileAtomically(path, ComposeModelFile(kept.version, kept.icon, info, kept.model)) ? 1
+                                                                                                              : 0;
+    });
+}
+
+int SaveModelIconsToFile(const char* path, int bitCount, const void* pixels)
+{
+    return GuardedExport(0, [&] {
+        const int bits = bitCount & 0x3FFFFF;
+        // A depth beyond 32 bits would read far past any picture of 32 x 32.
+        if (!path || !*path || !pixels || bits < 1 || bits > 32) return 0;
+        KeptBlocks kept;
+        if (!ReadKeptBlocks(path, kept)) return 0;
+        std::string icon;
+        for (int i = 0; i < 4; ++i) icon.push_back(static_cast<char>((static_cast<unsigned>(bitCount) >> (8 * i)) & 0xFF));
+        icon.append(static_cast<const char*>(pixels), static_cast<std::size_t>(bits) * 128);
+        return platform::WriteFileAtomically(path, ComposeModelFile(kept.version, icon, kept.info, kept.model)) ? 1
+                                                                                                              : 0;
+    });
+}
+
+const char* GetModelFromFile(const char* path)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        if (!path || !*path) return nullptr;
+        ModelFileReader reader(path);
+        if (!reader.Ok()) return nullptr;
+        return ToSharedStore(reader.ModelText());
+    });
+}
+
+const char* GetModelFromFileNew(const char* nameOrUrl)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        if (!nameOrUrl || !*nameOrUrl) return nullptr;
+        const std::string path = LocalPathOf(nameOrUrl);
+        if (path.empty()) return nullptr;
+        ModelFileReader reader(path);
+        if (!reader.Ok()) return nullptr;
+        if (!reader.Header().present) return ToSharedStore(reader.ModelText());
+        // Exactly the declared model text, which must be there in full.
+        const auto size = static_cast<std::size_t>(reader.Header().modelSize);
+        if (reader.FileSize() < kModelFileHeaderSize) return nullptr;
+        std::string text = reader.ModelText();
+        if (text.size() < size) return nullptr;
+        text.resize(size);
+        return ToSharedStore(std::move(text));
+    });
+}
+
+const char* GetModelInfoFromFile(const char* path)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        if (!path || !*path) return nullptr;
+        ModelFileReader reader(path);
+        if (!reader.Ok() || !reader.Header().present) return nullptr;
+        return ToSharedStore(reader.InfoText());
+    });
+}
+
+int GetModelIconsFromFile(const char* path, KvxIcon* first, KvxIcon* second)
+{
+    return GuardedExport(0, [&] {
+        if (!path || !*path || !first || !second) return 0;
+        ModelFileReader reader(path);
+        if (!reader.Ok() || !reader.Header().present || reader.Header().iconSize == 0) return 0;
+        std::shared_ptr<const draw::RasterImage> picture = DecodeModelIconBlock(reader.IconBlock());
+        if (!picture) return 0;
+        *first = draw::CreateIconFromImage(picture);
+        if (second != first) *second = draw::CreateIconFromImage(picture);
+        return 1;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,26 @@
+#pragma once
+// Model files with icon and information blocks: plain C functions called one
+// at a time on the front end's thread. The texts they return live in the
+// library's one shared store, valid until the next read of a model file or
+// the next paste-buffer call.
+
+#include <cstdint>
+
+#include "shellkit/export.h"
+
+extern "C" {
+
+typedef std::uint64_t KvxIcon;  // an icon handle of the drawing layer (draw::HICON)
+
+KVX_SHELLKIT_API int SaveModelToFile(const char* path, const char* text, int length);
+KVX_SHELLKIT_API int SaveModelInfoToFile(const char* path, const char* info);
+KVX_SHELLKIT_API int SaveModelIconsToFile(const char* path, int bitCount, const void* pixels);
+KVX_SHELLKIT_API const char* GetModelFromFile(const char* path);
+// A local path or a file: URL; other schemes are not fetched.
+KVX_SHELLKIT_API const char* GetModelFromFileNew(const char* nameOrUrl);
+KVX_SHELLKIT_API const char* GetModelInfoFromFile(const char* path);
+// The caller owns the icons it receives and destroys them with
+// draw::DestroyIcon.
+KVX_SHELLKIT_API int GetModelIconsFromFile(const char* path, KvxIcon* first, KvxIcon* second);
+
+}  // extern "C"

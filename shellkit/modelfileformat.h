@@ -1,0 +1,70 @@
+#pragma once
+// The model file: an optional 16-byte header of four little-endian int32
+// words (version, icon size, information size, model size) followed by the
+// icon block, the information text and the model text. Files of the older
+// generation are model text from their first byte. Reading never trusts the
+// header: sizes are clamped to the file, negative ones make the file
+// unreadable, and nothing larger than the file is ever allocated.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "shellkit/export.h"
+
+namespace shellkit {
+
+constexpr std::int32_t kModelFileVersion = 3;
+constexpr std::int64_t kModelFileHeaderSize = 16;
+// Files beyond this size are refused: no model text comes near it, and a
+// reader must not be made to swallow a disk.
+constexpr std::int64_t kModelFileSizeLimit = std::int64_t(256) << 20;
+// The readers take at most this many pixel bytes of an icon block (32 x 32
+// pixels of 24 bits each, with a little slack).
+constexpr std::int64_t kModelIconPixelLimit = 3080;
+
+struct ModelFileHeader {
+    bool present = false;  // false: an older file, all model text
+    std::int32_t version = kModelFileVersion;
+    std::int32_t iconSize = 0;
+    std::int32_t infoSize = 0;
+    std::int32_t modelSize = 0;
+};
+
+// An open model file: a regular file (a link is followed) of at most the
+// size limit, with its header decoded.
+class KVX_SHELLKIT_API ModelFileReader {
+public:
+    enum class Status { Ok, Missing, NotRegular, TooLarge, BadHeader };
+
+    explicit ModelFileReader(const std::string& path);
+    Status GetStatus() const { return status_; }
+    bool Ok() const { return status_ == Status::Ok; }
+    const ModelFileHeader& Header() const { return header_; }
+    std::int64_t FileSize() const { return size_; }
+
+    // The blocks as the format places them, each cut off at the end of the
+    // file. The model text runs to the end of the file when more follows it.
+    std::string IconBlock();
+    std::string InfoText();
+    std::string ModelText();
+
+private:
+    std::string ReadAt(std::int64_t offset, std::int64_t count);
+
+    std::string path_;
+    Status status_ = Status::Missing;
+    std::int64_t size_ = 0;
+    ModelFileHeader header_;
+};
+
+// Decodes a header from the first bytes of a file (fewer than 16 bytes give
+// zero for the words that are missing); nullopt for negative sizes.
+KVX_SHELLKIT_API std::optional<ModelFileHeader> DecodeModelFileHeader(const std::string& firstBytes);
+
+// The whole file for the given blocks, header first (the version as given:
+// a rewritten file keeps the one it had); empty blocks take no bytes.
+KVX_SHELLKIT_API std::string ComposeModelFile(std::int32_t version, const std::string& icon, const std::string& info,
+                                              const std::string& model);
+
+}  // namespace shellkit
