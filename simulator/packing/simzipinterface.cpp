@@ -106,6 +106,9 @@ int SimZipInterface::CollectModelFileInformation()
         const std::string folder = std::string(static_cast<const char*>(install)) + sub;
         if (IsDirectory(MyCString(folder.c_str()))) addFolder(folder);
     }
+    // The model's own file goes first, under its plain name, so that an
+    // archive unpacks into a model that can be loaded.
+    if (!modelFile.empty()) entries_.push_back({PathFilePart(modelFile), modelFile, 1});
     for (const std::string& name : referenced) {
         MyCString full(name.c_str());
         FindFileInSearchPath(full, folders);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <zip.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "platform/ui/listctrl.h"
@@ -111,12 +112,11 @@ protected:
         ClearModel(model);
         TablesTest::TearDown();
     }
-    // Collects, adds the model file and a data file by a relative name, and
-    // packs through the pack dialog.
+    // Collects (the model file among them), adds a data file by a relative
+    // name, and packs through the pack dialog.
     int PackAll()
     {
         EXPECT_EQ(zip.CollectModelFileInformation(), 1);
-        zip.AddFileNameCombination("plant.kv", (dir / "src/plant.kv").c_str());
         zip.AddFileNameCombination("data\\table.n", (dir / "src/data/table.n").c_str());
         ui::ScriptedUi person;
         person.OnModal("Korvex Pack", [](ui::DialogDriver& d) { d.Click(ui::IDOK); });
@@ -179,6 +179,49 @@ TEST_F(PackingTest, UnpacksToAFolderThroughTheDialog)
     }
 }
 
+TEST_F(PackingTest, AnArchiveUnpacksIntoAModelThatLoadsAndRuns)
+{
+    const int h = CreateZipInterface();
+    SetZipInterfaceModel(h, model);
+    ASSERT_EQ(CollectZipInterfaceInformation(h), 1);  // nothing added by hand
+    {
+        ui::ScriptedUi person;
+        person.OnModal("Korvex Pack", [](ui::DialogDriver& d) { d.Click(ui::IDOK); });
+        ASSERT_EQ(ZipInterfacePack(h, archive.c_str()), 1);
+    }
+    fs::remove_all(dir / "src");
+    const std::string out = dir / "elsewhere";
+    fs::create_directories(out);
+    {
+        ui::ScriptedUi person;
+        person.OnModal("Korvex Unpack", [&](ui::DialogDriver& d) {
+            d.Click(CUnpackDialog::kToFolderId);
+            d.Enter(CUnpackDialog::kFolderId, out);
+            d.Check(CUnpackDialog::kKeepRelativeId, false);
+            d.Click(ui::IDOK);
+        });
+        ASSERT_EQ(ZipInterfaceUnPack(h, archive.c_str()), 1);
+    }
+    ASSERT_NE(ZipInterfaceGetModelFilename(h), nullptr);
+    const std::string unpacked = ZipInterfaceGetModelFilename(h);
+    EXPECT_EQ(unpacked, out + "/plant.kv");
+    ASSERT_TRUE(fs::is_regular_file(unpacked));
+    ClearZipInterface(h);
+
+    const int runSim = CreateSimulator();
+    SetIntegrationMethod(runSim, CreateEulerMethod(runSim));
+    InitializeSimulatorTime(runSim, 0.0, 1.0);
+    const int loaded = CreateModelWithSimulator("unpacked", runSim);
+    ASSERT_GE(loaded, 0);
+    ASSERT_EQ(LoadModel(loaded, unpacked.c_str()), 1);
+    static std::atomic<int> runs{0};
+    const int before = runs.load();
+    StartSimulation(loaded, [] { ++runs; });
+    EXPECT_TRUE(platform::WaitFor([&] { return runs.load() > before; }));
+    EXPECT_TRUE(platform::WaitFor([&] { return ModelFromIndex(loaded)->GetRunState() == RunFinished; }));
+    ClearModel(loaded);
+}
+
 TEST_F(PackingTest, FullPathsOnlyAfterTheQuestion)
 {
     ASSERT_EQ(PackAll(), 1);
@@ -221,13 +264,14 @@ TEST_F(PackingTest, YesToAllLastsOneUnpackOnly)
 
 TEST_F(PackingTest, PackDialogRowsChecksAndAddedFiles)
 {
-    ASSERT_EQ(zip.CollectModelFileInformation(), 1);  // the experiment
+    ASSERT_EQ(zip.CollectModelFileInformation(), 1);  // the model and the experiment
     zip.AddFileNameCombination("gone.n", (dir / "src/gone.n").c_str());
     WriteFile(dir / "extra.txt", std::string(2048, 'e'));
     ui::ScriptedUi person;
     person.OnModal("Korvex Pack", [&](ui::DialogDriver& d) {
         auto* list = dynamic_cast<ui::CListCtrl*>(d.Control(CPackDialog::kListId));
-        ASSERT_EQ(list->GetItemCount(), 2);
+        ASSERT_EQ(list->GetItemCount(), 3);
+        EXPECT_GE(list->FindItem("plant.kv"), 0);
         const int gone = list->FindItem("gone.n");
         const int experiment = list->FindItem("plant.exp");
         ASSERT_GE(gone, 0);
@@ -261,7 +305,7 @@ TEST_F(PackingTest, PackDialogRowsChecksAndAddedFiles)
     zip_uint32_t length = 0;
     const char* comment = zip_file_get_comment(z, static_cast<zip_uint64_t>(at), &length, 0);
     EXPECT_EQ(std::string(comment ? comment : "", length), "User Added File");
-    EXPECT_EQ(zip_get_num_entries(z, 0), 2);  // the added file and the manifest
+    EXPECT_EQ(zip_get_num_entries(z, 0), 3);  // the model, the added file and the manifest
     zip_discard(z);
 }
 
@@ -269,7 +313,6 @@ TEST_F(PackingTest, ManifestListsOnlyWhatWasStored)
 {
     ASSERT_EQ(zip.CollectModelFileInformation(), 1);
     zip.AddFileNameCombination("gone.n", (dir / "src/gone.n").c_str());
-    zip.AddFileNameCombination("plant.kv", (dir / "src/plant.kv").c_str());
     for (auto& entry : const_cast<std::vector<PackedFileEntry>&>(zip.Entries())) entry.pack = 1;
     EXPECT_EQ(zip.WritePackage(archive), 0);  // one file could not be stored
     SimZipInterface reader;
@@ -336,7 +379,6 @@ TEST_F(PackingTest, ExportsByHandle)
     EXPECT_EQ(CollectZipInterfaceInformation(h), 0);  // no model yet
     SetZipInterfaceModel(h, model);
     EXPECT_EQ(CollectZipInterfaceInformation(h), 1);
-    AddZipInterfaceFileNameCombination(h, "plant.kv", (dir / "src/plant.kv").c_str());
     {
         ui::ScriptedUi person;
         person.OnModal("Korvex Pack", [](ui::DialogDriver& d) { d.Click(ui::IDOK); });
