@@ -139,6 +139,7 @@ int LinearSystem::CalculateRootLocus(MyCArray<MyCArray<Complex*>*>& branches, My
     double K = K0 * 0.001;
     if (K > Kmax * 10000.0) K = Kmax * 9999.0;
     double dK = dK0;
+    double firstK = K;
     int counter = 1;
     int straight = 0;
     bool run = true;
@@ -212,6 +213,7 @@ int LinearSystem::CalculateRootLocus(MyCArray<MyCArray<Complex*>*>& branches, My
             previous = next;
             lastDir = dir;
             counter = 2;
+            firstK = K;
             K += dK;
             continue;
         }
@@ -237,7 +239,7 @@ int LinearSystem::CalculateRootLocus(MyCArray<MyCArray<Complex*>*>& branches, My
 
         if (counter == 2) {
             for (int b = 0; b < nb; ++b) branches.items[b]->Add(new Complex(previous[b]));
-            gains.Add(K * 0.5);
+            gains.Add(firstK);  // the gain the first point was found at
             counter = 3;
         }
 

@@ -30,8 +30,7 @@ void SetTf(LinearSystem& s, Vec num, Vec den, int flag = 0)
     ASSERT_EQ(s.SetTransferPolynoms(num.data(), den.data(), static_cast<int>(den.size()) - 1, flag), 1);
 }
 
-// den(p) + K num(p) vanishes at every point from index 2 on (the point of
-// index 1 is recorded with half the gain of the following step).
+// den(p) + K num(p) vanishes at every point at the gain stored with it.
 void ExpectOnLocus(LinearSystem& s, Locus& l, double tol)
 {
     const Vec num = Coefficients(s, true), den = Coefficients(s, false);
@@ -39,7 +38,7 @@ void ExpectOnLocus(LinearSystem& s, Locus& l, double tol)
     ASSERT_EQ(points, l.gains.GetSize());
     for (int b = 0; b < l.branches.GetSize(); ++b) {
         ASSERT_EQ(l.branches.items[b]->GetSize(), points);
-        for (int k = 2; k < points; ++k) {
+        for (int k = 1; k < points; ++k) {
             const Complex* c = l.branches.items[b]->items[k];
             const Cplx p(c->re, c->im);
             const double K = l.gains.items[k];
@@ -92,6 +91,7 @@ TEST(RootLocusTest, PointsLieOnTheLocus)
         {{0, 0, 2, 2}, {1, 2, 5, 0}},          // pole at the origin and a complex pair
         {{0, 0, 0, 5}, {1, 6, 11, 6}},         // three poles, asymptotes at +-60 degrees
         {{0, 1, -1}, {1, 3, 2}},               // a right-half-plane zero
+        {{0, 0, 1}, {1, 0.2, 1}},              // a lightly damped pair: the first step is not dK
     };
     for (const Case& c : cases) {
         LinearSystem s;
