@@ -277,6 +277,7 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
 int LoadExperimentFile(Model& model, const std::string& file, int part)
 {
     if (part < 0 || part > 8) return 0;
+    model.ForgetForNewExperiment();
     std::ifstream in(file, std::ios::binary);
     if (file.empty() || !in) {
         PostLogError("Error opening file");

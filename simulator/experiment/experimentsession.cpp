@@ -105,6 +105,7 @@ int ModelLoadExperiment(Model& model, const std::string& requested)
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return -1;
     model.SetExperimentChanged(0);
+    model.ForgetForNewExperiment();
     model.CloseModelWindows();
     const std::string loading = "Loading Experiment File: \"" + file + "\"";
     PostLogInfo(loading.c_str());

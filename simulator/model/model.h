@@ -265,6 +265,13 @@ public:
     void D3DPlotNextCamera(int plot);
     int GetNthD3DPlotId(int n);
     const std::string& GetLastD3DPlotSettings() const { return lastD3DPlotSettings; }
+    // A loaded experiment starts afresh: no closed 3D plot of the old one to
+    // offer for saving, no finished run to continue.
+    void ForgetForNewExperiment()
+    {
+        lastD3DPlotSettings.clear();
+        runState = RunIdle;
+    }
     // Model thread, holding the lock: a rectangle deferred during the run.
     void ApplyPendingD3DPlotBounds();
     // The 3-D animation window (front end's thread): opened for a plot, its

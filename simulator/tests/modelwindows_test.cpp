@@ -18,6 +18,7 @@
 #include "platform/ui/driver.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/windows.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentsession.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modeleditor.h"
@@ -223,6 +224,29 @@ TEST_F(ModelWindowsTest, ConfirmedRunPropertiesMarkTheExperimentChanged)
     M().SimSpecsDialog();
     EXPECT_EQ(M().GetExperimentChanged(), 1);
     EXPECT_EQ(M().GetRunState(), RunIdle);
+}
+
+TEST_F(ModelWindowsTest, LoadingAnExperimentForgetsTheFinishedRunAndTheClosed3DPlot)
+{
+    Declare();
+    const std::string file = ::testing::TempDir() + "modelwindows_forget_" + std::to_string(::getpid()) + ".exp";
+    ASSERT_EQ(ModelWriteExperiment(M(), file, 3.3), 1);
+    for (const bool breakpointsOnly : {false, true}) {
+        RunToTheEnd();
+        const int plot = M().CreateD3DPlot();
+        ASSERT_GE(plot, 0);
+        M().ClearD3DPlot(plot);
+        ASSERT_FALSE(M().GetLastD3DPlotSettings().empty());
+        ASSERT_EQ(M().GetRunState(), RunFinished);
+        if (breakpointsOnly)
+            EXPECT_EQ(LoadExperimentFile(M(), file, ExperimentBreakPoints), 1);
+        else
+            EXPECT_EQ(ModelLoadExperiment(M(), file), 1);
+        // No run of the old experiment to continue, no old 3D plot to offer.
+        EXPECT_EQ(M().GetRunState(), RunIdle) << breakpointsOnly;
+        EXPECT_TRUE(M().GetLastD3DPlotSettings().empty()) << breakpointsOnly;
+    }
+    std::remove(file.c_str());
 }
 
 struct ChangeCase {
