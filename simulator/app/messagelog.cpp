@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -295,9 +295,28 @@ void AppendToLogDialog(const std::string& line)
     platform::SendMessage(logDialog->window, LogDialogAppendMessage, 0, 0, line);
 }
 
+// Work for the log thread. A caller that gives up cancels the work before
+// it starts, so work never writes into the frame of a caller that has
+// returned; work already running is waited for.
 struct LogTask {
+    enum State { Pending, Running, Done, Cancelled };
     std::function<void()> work;
-    std::promise<void> done;
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = Pending;
+
+    void Run()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (state != Pending) return;
+            state = Running;
+        }
+        work();
+        std::lock_guard<std::mutex> guard(mutex);
+        state = Done;
+        changed.notify_all();
+    }
 };
 
 LRESULT RelayProc(Message& m)
@@ -311,10 +330,7 @@ LRESULT RelayProc(Message& m)
         if (m.message == LogLineShowMessage) ShowLogWindowHere();
         return 0;
     case kRunOnLogThreadMessage:
-        if (auto* task = std::any_cast<std::shared_ptr<LogTask>>(&m.payload)) {
-            (*task)->work();
-            (*task)->done.set_value();
-        }
+        if (auto* task = std::any_cast<std::shared_ptr<LogTask>>(&m.payload)) (*task)->Run();
         return 0;
     default: return 0;
     }
@@ -379,9 +395,9 @@ platform::ThreadId LogThreadId()
     return logThread->Id();
 }
 
-// Runs work on the log thread after everything posted before; false when
-// the log does not exist or the thread does not answer in time.
-bool RunOnLogThread(std::function<void()> work, int timeoutMs = 10000)
+}  // namespace
+
+bool RunOnLogThread(std::function<void()> work, int timeoutMs)
 {
     const platform::ThreadId thread = LogThreadId();
     if (!thread) return false;
@@ -391,10 +407,19 @@ bool RunOnLogThread(std::function<void()> work, int timeoutMs = 10000)
     }
     auto task = std::make_shared<LogTask>();
     task->work = std::move(work);
-    std::future<void> done = task->done.get_future();
     if (!platform::PostThreadMessage(thread, kRunOnLogThreadMessage, 0, 0, task)) return false;
-    return done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    std::unique_lock<std::mutex> lock(task->mutex);
+    task->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return task->state == LogTask::Done; });
+    if (task->state == LogTask::Pending) {
+        task->state = LogTask::Cancelled;
+        return false;
+    }
+    // Started in time: it finishes with what it was given.
+    task->changed.wait(lock, [&] { return task->state == LogTask::Done; });
+    return true;
 }
+
+namespace {
 
 void PostLine(unsigned message, std::string line)
 {

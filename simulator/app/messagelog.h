@@ -9,6 +9,7 @@
 // the first line or request, never while the library loads: the loader's
 // lock is held then, and a thread waited for there may need that lock.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -117,6 +118,10 @@ struct LogSnapshot {
     platform::Rect rect;
 };
 bool GetLogSnapshot(LogSnapshot& snapshot, int timeoutMs = 10000);
+// Runs work on the log thread after everything posted before; false when the
+// log does not exist or the thread does not start the work in time, and then
+// the work never runs.
+bool RunOnLogThread(std::function<void()> work, int timeoutMs = 10000);
 // Runs a menu command of the log dialog; false when the log does not exist.
 bool SendLogCommand(int command);
 // Closes the log dialog as the user does (it is hidden and keeps its text).

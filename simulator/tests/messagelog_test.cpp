@@ -1,6 +1,9 @@
 // The message log: the text model, posting from many threads, showing, and
 // the stored geometry.
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +176,34 @@ TEST_F(MessageLog, LinesFromManyThreadsAllArriveInOrderPerThread)
         next[t] = i + 1;
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLinesEach);
+}
+
+TEST_F(MessageLog, WorkGivenUpByItsCallerNeverRuns)
+{
+    PostLogInfo("held work");  // the next start marker is no duplicate
+    // The log thread is held inside earlier work past the callers' timeouts.
+    std::atomic<bool> holding{false}, release{false};
+    std::thread holder([&] {
+        EXPECT_TRUE(RunOnLogThread([&] {
+            holding = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }));
+    });
+    ASSERT_TRUE(platform::WaitFor([&] { return holding.load(); }));
+    auto ranLate = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(RunOnLogThread([ranLate] { *ranLate = true; }, 20));
+    LogSnapshot late;
+    late.text = "untouched";
+    EXPECT_FALSE(GetLogSnapshot(late, 20));
+    release = true;
+    holder.join();
+    Snapshot();  // everything queued before has been handled
+    EXPECT_FALSE(*ranLate);
+    EXPECT_EQ(late.text, "untouched");
+    // Work started in time still finishes and reports success.
+    bool ran = false;
+    EXPECT_TRUE(RunOnLogThread([&ran] { ran = true; }, 1000));
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(MessageLog, TheLogIsCutWhenPostedPastItsLimit)
