@@ -78,6 +78,10 @@ TEST_F(OctaveLinkTest, AMatrixTransposedInTheEngineComesBack)
     const char* column = link.Request("disp (M(:, 1)')");
     ASSERT_NE(column, nullptr);
     EXPECT_STREQ(column, "   1   4\n");
+    // Row-major in: the element of the first row and second column is 2.
+    const char* element = link.Request("disp (M(1, 2))");
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(element, "2\n");
     ASSERT_EQ(link.Execute("T = M';"), 1);
     double back[6];
     int rows = 3, cols = 2;
