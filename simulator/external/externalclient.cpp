@@ -1,5 +1,6 @@
 #include "simulator/external/externalclient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -116,6 +118,7 @@ void CModelExternalClient::Release()
 {
     if (socket >= 0) ::close(socket);
     socket = -1;
+    pending = false;
 }
 
 void CModelExternalClient::ResetAndRelease(const std::string& why)
@@ -128,35 +131,54 @@ void CModelExternalClient::ResetAndRelease(const std::string& why)
 bool CModelExternalClient::Pump(int timeoutMs)
 {
     if (!IsConnected()) return false;
+    const int budget = timeoutMs > 0 ? timeoutMs : 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
     pollfd p{socket, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) > 0) ReceiveAll();
+    if (pending || ::poll(&p, 1, budget) > 0) ReceiveAll(deadline);
     return IsConnected();
 }
 
-void CModelExternalClient::ReceiveAll()
+void CModelExternalClient::ReceiveAll(std::chrono::steady_clock::time_point deadline)
 {
-    char chunk[65536];
-    while (IsConnected()) {
-        const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (got <= 0) {
-            ResetAndRelease("Server has reset the connection");
-            return;
-        }
-        reader.Feed(chunk, std::size_t(got));
-        ExternalMessage message;
-        std::string error;
-        for (;;) {
-            const auto result = reader.Next(message, error);
-            if (result == ExternalFrameReader::NeedMore) break;
-            if (result == ExternalFrameReader::Malformed) {
-                ResetAndRelease("Malformed message from the master (" + error + ")");
+    if (!IsConnected()) return;
+    // Commands left over are run before more is read, so the buffer holds
+    // at most one read's worth beyond them and a fast peer meets TCP's own
+    // back-pressure.
+    if (!pending) {
+        int arrived = 0;
+        if (::ioctl(socket, FIONREAD, &arrived) != 0 || arrived < 0) arrived = 0;
+        // Nothing counted: one read tells a closed connection from data
+        // that came just now.
+        std::size_t left = arrived > 0 ? std::size_t(arrived) : 1;
+        char chunk[65536];
+        while (left > 0) {
+            const ssize_t got = ::recv(socket, chunk, std::min(left, sizeof chunk), 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (got <= 0) {
+                ResetAndRelease("Server has reset the connection");
                 return;
             }
-            Dispatch(message);
-            if (!IsConnected()) return;
+            reader.Feed(chunk, std::size_t(got));
+            left = arrived > 0 ? left - std::min(left, std::size_t(got)) : 0;
         }
+    }
+    pending = false;
+    ExternalMessage message;
+    std::string error;
+    for (bool first = true;; first = false) {
+        if (!first && std::chrono::steady_clock::now() >= deadline) {
+            pending = reader.Buffered() > 0;
+            return;
+        }
+        const auto result = reader.Next(message, error);
+        if (result == ExternalFrameReader::NeedMore) return;
+        if (result == ExternalFrameReader::Malformed) {
+            ResetAndRelease("Malformed message from the master (" + error + ")");
+            return;
+        }
+        Dispatch(message);
+        if (!IsConnected()) return;
     }
 }
 

@@ -7,6 +7,7 @@
 // Whatever the peer sends is checked: bounded counts, finite numbers, and
 // a malformed frame ends the connection with a log line.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,10 +84,15 @@ public:
     int Connect(const std::string& name, const std::string& server, int port);
     // Tells the master and releases the connection.
     virtual void Close();
-    // Takes what has arrived and runs every whole command in it.
-    void ReceiveAll();
-    // Waits up to timeoutMs for data, then ReceiveAll; false when not connected.
+    // Takes what had arrived when it was called and runs the whole commands
+    // in it; past the deadline (after at least one command) the rest is left
+    // for the next call, so a peer that keeps sending cannot hold the thread.
+    void ReceiveAll(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // Waits up to timeoutMs for data (not when commands are still waiting),
+    // then ReceiveAll with that budget; false when not connected.
     bool Pump(int timeoutMs);
+    // Whole commands left by a call that ran out of time.
+    bool HasPendingCommands() const { return pending; }
     // Writes one message; a failed write releases the connection.
     void Send(const ExternalMessage& message);
 
@@ -109,6 +115,7 @@ private:
     ExternalModelPort& model;
     int socket = -1;
     ExternalFrameReader reader;
+    bool pending = false;
     std::string name;
     double linkTime = 0.0;
 };

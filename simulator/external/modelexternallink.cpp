@@ -125,6 +125,7 @@ int ModelExternalLink::Step() { return model->SimulationStep(); }
 int ModelExternalLink::CheckBreakPoints() { return model->CheckBreakPoints(); }
 void ModelExternalLink::EndRun() { model->EndRun(); }
 double ModelExternalLink::Time() { return SimulatorCurrentTime(model->GetBoundSimulator()); }
+int ModelExternalLink::FinishReached() { return SimulatorFinishTimeReached(model->GetBoundSimulator()); }
 
 ModelExternalLink* ExternalLinkOfModel(int model)
 {
@@ -193,20 +194,27 @@ void NotifyModelExternalRunStopped(int model)
 
 void PumpExternalLinks(int timeoutMs)
 {
+    // One budget for the wait and the commands of all links.
+    const int budget = timeoutMs > 0 ? timeoutMs : 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
     std::vector<pollfd> fds;
     std::vector<int> models;
+    bool pending = false;
     for (auto& [model, link] : Links())
         if (link->Client().IsConnected()) {
             fds.push_back({link->Client().Socket(), POLLIN, 0});
             models.push_back(model);
+            pending = pending || link->Client().HasPendingCommands();
         }
-    if (fds.empty() || ::poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+    if (fds.empty()) return;
+    const int ready = ::poll(fds.data(), fds.size(), pending ? 0 : budget);
+    if (ready < 0 || (ready == 0 && !pending)) return;
     for (std::size_t i = 0; i < fds.size(); ++i)
-        if (fds[i].revents)
-            if (ModelExternalLink* link = ExternalLinkOfModel(models[i])) {
-                if (!link->GetModel())
-                    link->Client().Close();
-                else
-                    link->Client().ReceiveAll();
-            }
+        if (ModelExternalLink* link = ExternalLinkOfModel(models[i])) {
+            if (!fds[i].revents && !link->Client().HasPendingCommands()) continue;
+            if (!link->GetModel())
+                link->Client().Close();
+            else
+                link->Client().ReceiveAll(deadline);
+        }
 }

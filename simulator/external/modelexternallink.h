@@ -42,6 +42,7 @@ public:
     int CheckBreakPoints() override;
     void EndRun() override;
     double Time() override;
+    int FinishReached() override;
 
 private:
     std::vector<std::string> Names(int list);

@@ -21,7 +21,8 @@ ExternalRunResult RunExternalUntilTime(ExternalRunSteps& model, double& time, in
     }
     int goesOn = model.Step();
     model.Unlock();
-    while (goesOn && model.Time() < time) {
+    // At the finish time one more step ends the run.
+    while (goesOn && (model.Time() < time || model.FinishReached())) {
         if (!model.Lock(lockWaitMs)) return ExternalRunBusy;
         if (model.CheckBreakPoints()) model.SetRunState(2);
         if (model.RunState() == 2) {

@@ -19,10 +19,12 @@ public:
     virtual int CheckBreakPoints() = 0;  // 1 when a breakpoint fires
     virtual void EndRun() = 0;
     virtual double Time() = 0;
+    virtual int FinishReached() = 0;  // 1 when the next step only ends the run
 };
 
 // Runs up to `time` and sets it to the time reached. A target already
-// passed takes exactly one step. Busy when the lock could not be had (then
+// passed takes exactly one step. A run that reaches its finish time is
+// ended, so that its state is finished. Busy when the lock could not be had (then
 // `time` is left as it was: nothing may have run, or the run stopped part way
 // with `time` not updated); NotRun when the run could not begin or a stop
 // was pending.

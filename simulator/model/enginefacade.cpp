@@ -499,6 +499,8 @@ double SimulatorCurrentTime(const Simulator* s) { return s ? s->time : 0.0; }
 
 double SimulatorStartTime(const Simulator* s) { return s ? s->startTime : 0.0; }
 
+int SimulatorFinishTimeReached(Simulator* s) { return s ? s->FinishTimeReached() : 0; }
+
 void SimulatorSetInMultipleRun(Simulator* s, int on)
 {
     if (s) s->SetInMultipleRun(on);

@@ -29,6 +29,7 @@ void SimulatorRequestFinish(int simulator);
 void SimulatorRequestFinish(Simulator* simulator);
 double SimulatorCurrentTime(int simulator);
 double SimulatorCurrentTime(const Simulator* simulator);
+int SimulatorFinishTimeReached(Simulator* simulator);  // 1 when the next step ends the run
 double SimulatorStartTime(int simulator);
 double SimulatorStartTime(const Simulator* simulator);
 void SimulatorSetInMultipleRun(int simulator, int on);

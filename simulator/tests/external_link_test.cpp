@@ -10,10 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "platform/testhosts.h"
 #include "platform/ui/driver.h"
@@ -166,6 +169,7 @@ public:
     int CheckBreakPoints() override { return breakAt > 0 && time >= breakAt; }
     void EndRun() override { ++ends; }
     double Time() override { return time; }
+    int FinishReached() override { return time >= 10 ? 1 : 0; }
 
     double u[2] = {0, 0};
     double time = 0;
@@ -262,6 +266,66 @@ TEST(ExternalLink, CommandsArrivingInPiecesAndTogether)
     ASSERT_TRUE(s.master.ReadFrame(b));
     EXPECT_EQ(a.code, 6);
     EXPECT_EQ(b.code, 8);
+}
+
+TEST(ExternalLink, APumpPastItsBudgetLeavesTheRestForTheNextCall)
+{
+    Session s;
+    std::string five;
+    for (int i = 0; i < 5; ++i) five += Command(12, 0.0, {0.0, 0.0});  // each takes exactly one step
+    s.master.Write(five);
+    // No budget: one command per call, and the rest waits without new data.
+    s.client.Pump(0);
+    EXPECT_EQ(s.model.steps, 1);
+    EXPECT_TRUE(s.client.HasPendingCommands());
+    for (int call = 2; call <= 5; ++call) {
+        s.client.Pump(0);
+        EXPECT_EQ(s.model.steps, call);
+    }
+    for (int i = 0; i < 5; ++i) {
+        Frame f;
+        ASSERT_TRUE(s.master.ReadFrame(f));
+        EXPECT_EQ(f.code, 13);
+    }
+    s.client.Pump(0);
+    EXPECT_EQ(s.model.steps, 5);
+    EXPECT_FALSE(s.client.HasPendingCommands());
+}
+
+TEST(ExternalLink, AFloodingMasterDoesNotHoldThePump)
+{
+    Session s;
+    std::atomic<bool> stop{false};
+    std::atomic<int> replies{0};
+    std::thread writer([&] {
+        std::string batch;
+        for (int i = 0; i < 500; ++i) batch += Command(9);
+        std::size_t at = 0;
+        while (!stop) {
+            const ssize_t n = send(s.master.peer, batch.data() + at, batch.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                at = (at + std::size_t(n)) % batch.size();
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                std::this_thread::yield();
+            else
+                break;
+        }
+    });
+    std::thread reader([&] {
+        Frame f;
+        while (s.master.ReadFrame(f) && f.code != 0) {
+            ++replies;
+            f = Frame();
+        }
+    });
+    // Returns while the master is still sending.
+    EXPECT_TRUE(s.client.Pump(100));
+    stop = true;
+    writer.join();
+    EXPECT_TRUE(s.client.IsConnected());
+    s.client.Close();
+    reader.join();
+    EXPECT_GT(replies.load(), 0);
 }
 
 TEST(ExternalLink, MasterClosing)
@@ -475,6 +539,17 @@ TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
         f = ask(Command(11, 0.02, {std::nan("")}));
         EXPECT_EQ(f.status, 5);
         EXPECT_EQ(*u, 1.0);
+        // Up to the finish time: the run has ended and says so.
+        f = ask(Command(12, 1.0, {1.0}));
+        EXPECT_NEAR(f.value, 1.0, 1e-9);
+        EXPECT_EQ(f.status, 3);
+        EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunFinished);
+        ASSERT_EQ(f.values.size(), 1u);
+        EXPECT_NEAR(f.values[0], std::pow(0.99, 100), 1e-9);
+        // And the next run-until begins a new run.
+        f = ask(Command(12, 0.01, {1.0}));
+        EXPECT_NEAR(f.values[0], 0.99, 1e-9);
+        EXPECT_EQ(f.status, 0);
     }
     Frame bye;
     ASSERT_TRUE(master.ReadFrame(bye));
