@@ -120,6 +120,7 @@ public:
 private:
     bool ParseExperimentLine(const std::string& line, std::istream& in);
     bool ParseVariables(int count, std::istream& in);
+    void ReportUnreadAfterSettings(std::istream& in);
     void ClearRunOfSeries(bool redraw);
     int64_t ExpectedRuns() const;
     std::string ResolveLibraryPath() const;

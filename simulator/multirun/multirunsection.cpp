@@ -233,9 +233,33 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
             first = false;
         }
         s.dllSettings = text;
+        ReportUnreadAfterSettings(in);
         return false;
     }
     return false;
+}
+
+// The section ends with the library settings; lines an editor put after them
+// are left unread, and the user is told which.
+void CMultipleRun::ReportUnreadAfterSettings(std::istream& in)
+{
+    const std::istream::pos_type at = in.tellg();
+    if (at == std::istream::pos_type(-1)) return;
+    constexpr int kListed = 8;
+    std::string keys, l;
+    int unread = 0;
+    while (ReadLine(in, l) && !l.empty() && l[0] != '[') {
+        const std::vector<std::string> t = Tokens(l);
+        if (t.empty()) break;
+        if (unread < kListed) keys += (unread ? ", " : "") + t[0].substr(0, 64);
+        ++unread;
+    }
+    in.clear();
+    in.seekg(at);
+    if (unread == 0) return;
+    if (unread > kListed) keys += ", ...";
+    host->LogError("Multiple Run Specifications: " + std::to_string(unread) +
+                   " line(s) after the DLL settings were not read (" + keys + ")");
 }
 
 bool CMultipleRun::ParseVariables(int count, std::istream& in)

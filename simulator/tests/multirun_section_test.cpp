@@ -145,6 +145,40 @@ TEST_F(Section, OlderParameterFormsAndMissingVariables)
     EXPECT_EQ(s.runType, MonteCarloRunType);
 }
 
+TEST_F(Section, LinesAfterTheLibrarySettingsAreReportedAsNotRead)
+{
+    struct Case {
+        const char* text;
+        const char* reported;  // empty: no report
+    };
+    const Case cases[] = {
+        {"Steps\t4\r\nDllName\t\"x.so\"\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n"
+         "NumberOfVariables\t1\r\n\"p\"\t0\t10\tlinear\r\n\r\nSteps\t99\r\n",
+         "2 line(s) after the DLL settings were not read (NumberOfVariables, \"p\")"},
+        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n\r\nSteps\t99\r\n", ""},
+        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n[Export Data]\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        host.errors.clear();
+        CMultipleRun r(&host);
+        std::istringstream in(c.text);
+        EXPECT_EQ(r.ReadExperimentData(in), 1);
+        EXPECT_EQ(r.settings->Steps, 4);
+        EXPECT_EQ(r.settings->dllSettings, "k=1");
+        EXPECT_TRUE(r.settings->parameters.empty());
+        if (*c.reported) {
+            ASSERT_EQ(host.errors.size(), 1u) << c.text;
+            EXPECT_NE(host.errors[0].find(c.reported), std::string::npos) << host.errors[0];
+        } else {
+            EXPECT_TRUE(host.errors.empty()) << c.text;
+        }
+        // The stream stays where the section ended.
+        std::string next;
+        std::getline(in, next);
+        EXPECT_EQ(next.rfind("NumberOfVariables", 0) == 0 || next == "\r" || next[0] == '[', true) << next;
+    }
+}
+
 TEST_F(Section, BadLinesEndTheSectionQuietly)
 {
     const char* cases[] = {"MultipleRunType\tNoSuchType\nSteps\t5\n",
