@@ -1,7 +1,13 @@
 #include "simulator/multirun/multiplerun.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <random>
 
 #include "platform/crand.h"
 #include "simulator/plots/plotmanager.h"
@@ -9,6 +15,31 @@
 #include "simulator/multirun/multirunoptimizer.h"
 
 std::unique_ptr<MultipleRunHost> MakeModelMultipleRunHost(Model* model, CMultipleRun* run);
+
+namespace {
+
+// Series started in the same second, in one process or in several, must
+// not draw the same samples: the clock's seconds alone do not tell them
+// apart.
+unsigned SeriesSeed()
+{
+    static std::atomic<unsigned> made{0};
+    std::uint64_t mix = static_cast<std::uint64_t>(std::time(nullptr));
+    mix = mix * 0x9E3779B97F4A7C15ull ^
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    mix = mix * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(::getpid());
+    mix = mix * 0x9E3779B97F4A7C15ull ^ made.fetch_add(1);
+    try {
+        std::random_device device;
+        mix = mix * 0x9E3779B97F4A7C15ull ^ device();
+    } catch (const std::exception&) {
+        // Without a device the clock, process and count still differ.
+    }
+    mix ^= mix >> 31;
+    return static_cast<unsigned>(mix ^ (mix >> 32));
+}
+
+}  // namespace
 
 CMultipleRun::CMultipleRun(Model* model) : CMultipleRun(static_cast<MultipleRunHost*>(nullptr))
 {
@@ -20,7 +51,7 @@ CMultipleRun::CMultipleRun(Model* model) : CMultipleRun(static_cast<MultipleRunH
 CMultipleRun::CMultipleRun(MultipleRunHost* h) : settings(new CMultipleRunSettings(h)), host(h)
 {
     // The parameters' generators take their seeds from this sequence.
-    platform::srand(static_cast<unsigned>(std::time(nullptr)));
+    platform::srand(SeriesSeed());
 }
 
 CMultipleRun::~CMultipleRun()

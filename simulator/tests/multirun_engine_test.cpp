@@ -400,6 +400,28 @@ TEST_F(MultipleRunTest, MonteCarloWithAFixedSeedIsReproducible)
     EXPECT_LT(chi, 21.67);
 }
 
+TEST_F(MultipleRunTest, MonteCarloSeriesStartedTogetherDrawDifferentSamples)
+{
+    host.Add("y", 0, false);
+    host.model = [](FakeMultipleRunHost& h, double) { h.Cell("y") = h.Cell("k"); };
+    auto series = [&] {
+        CMultipleRun mc(&host);  // seeded by itself
+        int r, c;
+        mc.settings->parameters.push_back(
+            std::make_unique<CMultipleRunParameter>(host.FindParameter("k", r, c), "k", r, c));
+        mc.settings->parameters[0]->SetRange(1, 2);
+        mc.settings->SetResultVariable("y");
+        mc.settings->runType = MonteCarloRunType;
+        mc.settings->Steps = 8;
+        EXPECT_EQ(mc.Run(), 1);
+        return mc.results;
+    };
+    // Well within one second of each other.
+    const std::vector<double> a = series(), b = series();
+    ASSERT_EQ(a.size(), 8u);
+    EXPECT_NE(a, b);
+}
+
 TEST_F(MultipleRunTest, MonteCarloReportsADrawItCannotMake)
 {
     AddParameter("k", 0, 2);
