@@ -30,7 +30,7 @@ void QuasiNewtonOptimizer::StartMultipleRun()
         scale[i] = RangeScale(parameters[i]->GetMinimum(), parameters[i]->GetMaximum());
     }
     evaluations = 0;
-    Method method(*this);
+    CBroydonFletcherGoldfarbShanno method(*this);
     double f = 0;
     method.Optimize(xOut, f, x, scale, 0.001, 0.1);
     // The host's final run is made at the best point found.

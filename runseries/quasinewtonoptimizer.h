@@ -6,23 +6,15 @@
 #include "runseries/mulrunobject/mulrunobject.h"
 #include "simulator/multirun/optimcore.h"
 
-class QuasiNewtonOptimizer : public MulRunObject {
+class QuasiNewtonOptimizer : public MulRunObject, private OptimizationCriterion {
 public:
     void StartMultipleRun() override;
     // Evaluations made by the last minimisation.
     int Evaluations() const { return evaluations; }
 
 private:
-    class Method : public COptimizationMethod {
-    public:
-        explicit Method(QuasiNewtonOptimizer& owner) : COptimizationMethod(BfgsMethod), owner(owner) {}
-        void Evaluate(double& f, OptVector& x) override { owner.Evaluate(f, x, *this); }
-
-    private:
-        QuasiNewtonOptimizer& owner;
-    };
     // A failed host run (or a missing callback) ends the minimisation:
     // after a stop request every further run fails.
-    void Evaluate(double& f, OptVector& x, COptimizationMethod& method);
+    void Evaluate(double& f, OptVector& x, COptimizationMethod& method) override;
     int evaluations = 0;
 };

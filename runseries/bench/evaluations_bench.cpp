@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "simulator/multirun/optimcore.h"
 
@@ -14,21 +15,26 @@ namespace {
 
 using Function = std::function<double(const OptVector&)>;
 
-class Counting : public COptimizationMethod {
+class Counting : public OptimizationCriterion {
 public:
     Counting(int method, const Function& f, const OptVector& lo, const OptVector& hi)
-        : COptimizationMethod(method), f(f), lo(lo), hi(hi)
+        : f(f), lo(lo), hi(hi), method(CreateOptimizationMethod(method, *this))
     {
     }
-    void Evaluate(double& v, OptVector& x) override
+    void Evaluate(double& v, OptVector& x, COptimizationMethod&) override
     {
         for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::clamp(x[i], lo[i], hi[i]);
         ++runs;
         v = f(x);
     }
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance, double step)
+    {
+        return method->Optimize(xOut, fOut, x, scale, tolerance, step);
+    }
     const Function& f;
     const OptVector &lo, &hi;
     long runs = 0;
+    std::unique_ptr<COptimizationMethod> method;
 };
 
 struct Problem {

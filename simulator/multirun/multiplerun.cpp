@@ -65,7 +65,7 @@ CMultipleRun::~CMultipleRun()
 void CMultipleRun::StopOptimization()
 {
     stopRequested = 1;
-    if (MultipleRunOptimizer* m = method.load()) m->stop = 1;
+    if (COptimizationMethod* m = method.load()) m->stop = 1;
 }
 
 void CMultipleRun::ClearResults()

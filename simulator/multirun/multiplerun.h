@@ -15,7 +15,7 @@
 #include "simulator/multirun/multirunsettings.h"
 
 class Model;
-class MultipleRunOptimizer;
+class COptimizationMethod;
 
 class CMultipleRun {
 public:
@@ -129,7 +129,7 @@ private:
     MultipleRunHost* host;
     std::vector<double> savedInitialStates;
     bool haveSavedStates = false;
-    std::atomic<MultipleRunOptimizer*> method{nullptr};
+    std::atomic<COptimizationMethod*> method{nullptr};
     struct HistogramRecord {
         class Plot* plot;
         int parameter;

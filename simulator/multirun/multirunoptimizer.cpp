@@ -5,11 +5,11 @@
 
 #include "simulator/multirun/multiplerun.h"
 
-void MultipleRunOptimizer::Evaluate(double& f, OptVector& x)
+void MultipleRunCriterion::Evaluate(double& f, OptVector& x, COptimizationMethod& method)
 {
     if (!owner.EvaluateCriterion(f, x, 0)) {
         f = std::numeric_limits<double>::infinity();
-        stop = 1;
+        method.stop = 1;
     }
 }
 
@@ -64,11 +64,12 @@ int CMultipleRun::RunOptimization()
         s.ClearAfterRun = clearAfterRun;
         return 0;
     }
-    if (s.optimizationMethod < 0 || s.optimizationMethod >= kMethodCount) {
+    MultipleRunCriterion criterion(*this);
+    COptimizationMethod* m = CreateOptimizationMethod(s.optimizationMethod, criterion).release();
+    if (!m) {
         s.ClearAfterRun = clearAfterRun;
         return 0;
     }
-    auto* m = new MultipleRunOptimizer(*this, s.optimizationMethod);
     method = m;
     const std::size_t n = s.parameters.size();
     std::vector<double> x(n), scale(n), xOut;

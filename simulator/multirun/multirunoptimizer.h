@@ -6,12 +6,12 @@
 
 class CMultipleRun;
 
-class MultipleRunOptimizer : public COptimizationMethod {
+class MultipleRunCriterion : public OptimizationCriterion {
 public:
-    MultipleRunOptimizer(CMultipleRun& owner, int methodIndex) : COptimizationMethod(methodIndex), owner(owner) {}
+    explicit MultipleRunCriterion(CMultipleRun& owner) : owner(owner) {}
     // A failed run is worse than any value and ends the method: after a stop
     // request every further run would fail too.
-    void Evaluate(double& f, OptVector& x) override;
+    void Evaluate(double& f, OptVector& x, COptimizationMethod& method) override;
 
 private:
     CMultipleRun& owner;

@@ -33,6 +33,33 @@ OptVector MatVec(const OptVector& m, const OptVector& v)
     return out;
 }
 
+// The quasi-Newton update of the matrix from the last scaled step delta and
+// the change y of the gradient: BFGS updates the Hessian with (y, delta),
+// DFP its inverse with the roles exchanged. No update in the first
+// iteration or for a null step or change.
+void QuasiNewtonUpdate(OptVector& hm, const OptVector& x, const OptVector& xPrev, const OptVector& g,
+                       const OptVector& gPrev, const OptVector& scale, int iteration, bool bfgs)
+{
+    const int n = static_cast<int>(x.size());
+    OptVector delta(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        delta[i] = (x[i] - xPrev[i]) / scale[i];
+        y[i] = g[i] - gPrev[i];
+    }
+    if (iteration == 0 || Norm(delta) == 0 || Norm(y) == 0) return;
+    const OptVector& u = bfgs ? y : delta;
+    const OptVector& v = bfgs ? delta : y;
+    OptVector hv(n, 0.0);
+    double uv = 0, vhv = 0;
+    for (int i = 0; i < n; ++i) {
+        uv += u[i] * v[i];
+        for (int j = 0; j < n; ++j) hv[i] += hm[i * n + j] * v[j];
+    }
+    for (int i = 0; i < n; ++i) vhv += v[i] * hv[i];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) hm[i * n + j] += u[i] * u[j] / uv - hv[i] * hv[j] / vhv;
+}
+
 double ClampStep(double l, double minStep, double maxStep)
 {
     if (!(l < maxStep)) l = maxStep;
@@ -180,26 +207,14 @@ void COptimizationMethod::Hessian(OptVector& h, const OptVector& x, const OptVec
     }
 }
 
-int COptimizationMethod::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                  double tolerance, double step)
+bool COptimizationMethod::Start(OptVector& xOut, double& fOut, OptVector& x)
 {
     stop = 0;
     double fx;
     Evaluate(fx, x);
     fOut = fx;
     xOut = x;
-    if (stop) return 0;
-    switch (method) {
-    case BfgsMethod:
-    case DfpMethod:
-    case PolakRibiereMethod:
-    case NewtonRaphsonMethod:
-    case SteepestDescentMethod: return Descent(xOut, fOut, x, scale, tolerance, step);
-    case ContinuousDescentMethod: return ContinuousDescent(xOut, fOut, x, scale, tolerance, step);
-    case LineClimberMethod: return LineClimber(xOut, fOut, x, scale, tolerance, step);
-    case PerpendicularSearchMethod: return PerpendicularSearch(xOut, fOut, x, scale, tolerance, step);
-    default: return -1;
-    }
+    return !stop;
 }
 
 int COptimizationMethod::Descent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
@@ -216,51 +231,8 @@ int COptimizationMethod::Descent(OptVector& xOut, double& fOut, OptVector& x, co
         Gradient(g, x, scale, h0);
         if (stop) return 0;
         for (int i = 0; i < n; ++i) g[i] *= scale[i];
-
-        if (method == BfgsMethod || method == DfpMethod) {
-            OptVector delta(n), y(n);
-            for (int i = 0; i < n; ++i) {
-                delta[i] = (x[i] - xPrev[i]) / scale[i];
-                y[i] = g[i] - gPrev[i];
-            }
-            if (iteration > 0 && Norm(delta) != 0 && Norm(y) != 0) {
-                // BFGS updates H with (y, delta); DFP updates the inverse with
-                // the roles of y and delta exchanged.
-                const OptVector& u = method == BfgsMethod ? y : delta;
-                const OptVector& v = method == BfgsMethod ? delta : y;
-                OptVector hv(n, 0.0);
-                double uv = 0, vhv = 0;
-                for (int i = 0; i < n; ++i) {
-                    uv += u[i] * v[i];
-                    for (int j = 0; j < n; ++j) hv[i] += hm[i * n + j] * v[j];
-                }
-                for (int i = 0; i < n; ++i) vhv += v[i] * hv[i];
-                for (int i = 0; i < n; ++i)
-                    for (int j = 0; j < n; ++j) hm[i * n + j] += u[i] * u[j] / uv - hv[i] * hv[j] / vhv;
-            }
-            // A singular BFGS matrix serves itself as the inverse.
-            d = g;
-            if (method == DfpMethod || !SolveLinear(hm, d, n)) d = MatVec(hm, g);
-            for (double& e : d) e = -e;
-        } else if (method == PolakRibiereMethod) {
-            double gg = 0, num = 0;
-            for (int i = 0; i < n; ++i) {
-                gg += gPrev[i] * gPrev[i];
-                num += g[i] * (g[i] - gPrev[i]);
-            }
-            const double beta = gg == 0 ? 1.0 : num / gg;
-            for (int i = 0; i < n; ++i) carried[i] = beta * carried[i] - g[i];
-            d = carried;
-        } else if (method == NewtonRaphsonMethod) {
-            Hessian(hm, x, g, scale, h0);
-            if (stop) return 0;
-            d = g;
-            if (!SolveLinear(hm, d, n)) d = g;
-            for (double& e : d) e = -e;
-        } else {
-            d = g;
-            for (double& e : d) e = -e;
-        }
+        DescentStep at{iteration, x, xPrev, g, gPrev, scale, h0, hm, carried};
+        if (!Direction(d, at)) return 0;
         gPrev = g;
 
         const double norm = Norm(d);
@@ -290,9 +262,106 @@ int COptimizationMethod::Descent(OptVector& xOut, double& fOut, OptVector& x, co
     return 1;
 }
 
-int COptimizationMethod::ContinuousDescent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                           double tolerance, double step)
+// Steepest descent: d = -g.
+bool COptimizationMethod::Direction(OptVector& d, DescentStep& at)
 {
+    d = at.g;
+    for (double& e : d) e = -e;
+    return true;
+}
+
+bool CBroydonFletcherGoldfarbShanno::Direction(OptVector& d, DescentStep& at)
+{
+    const int n = static_cast<int>(at.x.size());
+    QuasiNewtonUpdate(at.matrix, at.x, at.xPrev, at.g, at.gPrev, at.scale, at.iteration, true);
+    // A singular matrix serves itself as the inverse.
+    d = at.g;
+    if (!SolveLinear(at.matrix, d, n)) d = MatVec(at.matrix, at.g);
+    for (double& e : d) e = -e;
+    return true;
+}
+
+bool CDavidsonFletcherPowell::Direction(OptVector& d, DescentStep& at)
+{
+    QuasiNewtonUpdate(at.matrix, at.x, at.xPrev, at.g, at.gPrev, at.scale, at.iteration, false);
+    d = MatVec(at.matrix, at.g);
+    for (double& e : d) e = -e;
+    return true;
+}
+
+bool CPolackRibiere::Direction(OptVector& d, DescentStep& at)
+{
+    const std::size_t n = at.x.size();
+    double gg = 0, num = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        gg += at.gPrev[i] * at.gPrev[i];
+        num += at.g[i] * (at.g[i] - at.gPrev[i]);
+    }
+    const double beta = gg == 0 ? 1.0 : num / gg;
+    for (std::size_t i = 0; i < n; ++i) at.carried[i] = beta * at.carried[i] - at.g[i];
+    d = at.carried;
+    return true;
+}
+
+bool CNewtonRaphson::Direction(OptVector& d, DescentStep& at)
+{
+    Hessian(at.matrix, at.x, at.g, at.scale, at.h0);
+    if (stop) return false;
+    d = at.g;
+    if (!SolveLinear(at.matrix, d, static_cast<int>(at.x.size()))) d = at.g;
+    for (double& e : d) e = -e;
+    return true;
+}
+
+int CBroydonFletcherGoldfarbShanno::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                                             double tolerance, double step)
+{
+    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
+}
+
+int CDavidsonFletcherPowell::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                                      double tolerance, double step)
+{
+    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
+}
+
+int CPolackRibiere::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                             double step)
+{
+    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
+}
+
+int CNewtonRaphson::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                             double step)
+{
+    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
+}
+
+int CSteepestDescent::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                               double tolerance, double step)
+{
+    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
+}
+
+std::unique_ptr<COptimizationMethod> CreateOptimizationMethod(int index, OptimizationCriterion& owner)
+{
+    switch (index) {
+    case BfgsMethod: return std::make_unique<CBroydonFletcherGoldfarbShanno>(owner);
+    case DfpMethod: return std::make_unique<CDavidsonFletcherPowell>(owner);
+    case PolakRibiereMethod: return std::make_unique<CPolackRibiere>(owner);
+    case NewtonRaphsonMethod: return std::make_unique<CNewtonRaphson>(owner);
+    case ContinuousDescentMethod: return std::make_unique<CContinuousDescent>(owner);
+    case SteepestDescentMethod: return std::make_unique<CSteepestDescent>(owner);
+    case LineClimberMethod: return std::make_unique<CLineClimber>(owner);
+    case PerpendicularSearchMethod: return std::make_unique<CPerpendicularSearch>(owner);
+    default: return nullptr;
+    }
+}
+
+int CContinuousDescent::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                                 double tolerance, double step)
+{
+    if (!Start(xOut, fOut, x)) return 0;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0, fx = fOut;
@@ -333,9 +402,10 @@ int COptimizationMethod::ContinuousDescent(OptVector& xOut, double& fOut, OptVec
     return 1;
 }
 
-int COptimizationMethod::LineClimber(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                     double tolerance, double step)
+int CLineClimber::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                           double step)
 {
+    if (!Start(xOut, fOut, x)) return 0;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0, fx = fOut;
@@ -382,9 +452,10 @@ int COptimizationMethod::LineClimber(OptVector& xOut, double& fOut, OptVector& x
     return 1;
 }
 
-int COptimizationMethod::PerpendicularSearch(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                             double tolerance, double step)
+int CPerpendicularSearch::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                                   double tolerance, double step)
 {
+    if (!Start(xOut, fOut, x)) return 0;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0, fx = fOut;

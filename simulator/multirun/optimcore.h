@@ -9,6 +9,7 @@
 // (a parameter's range, or 1) when steps and convergence are measured.
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 using OptVector = std::vector<double>;
@@ -24,23 +25,37 @@ enum OptimizationMethodIndex : int {
     PerpendicularSearchMethod = 7,
 };
 
+class COptimizationMethod;
+
+// What a method minimises: each value one simulation run of its owner (a
+// multiple run, or the runseries plug-in).
+class OptimizationCriterion {
+public:
+    virtual ~OptimizationCriterion() = default;
+    // f at x; the evaluation may move x (clamping into ranges). A failed
+    // evaluation should give +infinity and may set the method's stop flag.
+    virtual void Evaluate(double& f, OptVector& x, COptimizationMethod& method) = 0;
+};
+
+// The base of the eight methods: the shared numerical routines. Each method
+// class gives Optimize; Start makes the common first evaluation.
 class COptimizationMethod {
 public:
     // No method may iterate for ever: after this many iterations (of its
     // outer loop, or doublings of one line search) it ends as converged.
     static constexpr int kMaxIterations = 1000;
 
-    explicit COptimizationMethod(int methodIndex) : method(methodIndex) {}
+    explicit COptimizationMethod(OptimizationCriterion& owner) : owner(owner) {}
     virtual ~COptimizationMethod() = default;
+    COptimizationMethod(const COptimizationMethod&) = delete;
+    COptimizationMethod& operator=(const COptimizationMethod&) = delete;
 
     // Minimises from x (changed) into xOut, fOut. 1 when a test of the
-    // method ended it, 0 when the stop flag did; -1 for an unknown method.
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step);
+    // method ended it, 0 when the stop flag did.
+    virtual int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                         double step) = 0;
 
-    // f at x; the evaluation may move x (clamping into ranges). A failed
-    // evaluation should give +infinity and may set the stop flag.
-    virtual void Evaluate(double& f, OptVector& x) = 0;
+    void Evaluate(double& f, OptVector& x) { owner.Evaluate(f, x, *this); }
 
     void Gradient(OptVector& g, const OptVector& x, const OptVector& scale, double h);
     // Brackets a minimum along direction from x (value fx): a0 < a1 < a2
@@ -57,18 +72,106 @@ public:
     void Hessian(OptVector& h, const OptVector& x, const OptVector& g, const OptVector& scale, double step);
 
     std::atomic<int> stop{0};
-    const int method;
+
+protected:
+    // The start common to all methods: the stop flag cleared, x evaluated
+    // into fOut and xOut. False when the stop flag ended it.
+    bool Start(OptVector& xOut, double& fOut, OptVector& x);
+
+    // What a descent method knows when it picks its direction; the matrix
+    // and the carried direction are the method's own working state.
+    struct DescentStep {
+        int iteration = 0;
+        const OptVector& x;
+        const OptVector& xPrev;
+        const OptVector& g;  // scaled gradient
+        const OptVector& gPrev;
+        const OptVector& scale;
+        double h0;
+        OptVector& matrix;   // n x n, the identity at the start
+        OptVector& carried;  // zero at the start
+    };
+    // The descent skeleton of the gradient methods: gradient, the method's
+    // direction, line search and parabolic step, until no progress.
+    int Descent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance, double step);
+    // The scaled direction d; false when the stop flag ended it.
+    virtual bool Direction(OptVector& d, DescentStep& at);
 
 private:
-    int Descent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                double step);
-    int ContinuousDescent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                          double step);
-    int LineClimber(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                    double step);
-    int PerpendicularSearch(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                            double step);
+    OptimizationCriterion& owner;
 };
+
+class CBroydonFletcherGoldfarbShanno : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+
+protected:
+    bool Direction(OptVector& d, DescentStep& at) override;
+};
+
+class CDavidsonFletcherPowell : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+
+protected:
+    bool Direction(OptVector& d, DescentStep& at) override;
+};
+
+class CPolackRibiere : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+
+protected:
+    bool Direction(OptVector& d, DescentStep& at) override;
+};
+
+class CNewtonRaphson : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+
+protected:
+    bool Direction(OptVector& d, DescentStep& at) override;
+};
+
+class CContinuousDescent : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+};
+
+class CSteepestDescent : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+};
+
+class CLineClimber : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+};
+
+class CPerpendicularSearch : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+};
+
+// The method of an OptimizationMethod index over owner; null for an index
+// outside 0 to 7.
+std::unique_ptr<COptimizationMethod> CreateOptimizationMethod(int index, OptimizationCriterion& owner);
 
 // Solves a x = b for the row-major n x n matrix a (copied); false when a
 // pivot is zero or not finite.

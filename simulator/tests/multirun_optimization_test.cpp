@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "simulator/multirun/optimcore.h"
 
@@ -13,22 +14,26 @@ namespace {
 using Function = std::function<double(const OptVector&)>;
 
 // Counts evaluations and clamps every point into its box, as a multiple
-// run clamps parameters into their ranges.
-class Counting : public COptimizationMethod {
+// run clamps parameters into their ranges; owns the method it feeds.
+class Counting : public OptimizationCriterion {
 public:
     Counting(int method, Function f, OptVector lo, OptVector hi)
-        : COptimizationMethod(method), f(std::move(f)), lo(std::move(lo)), hi(std::move(hi))
+        : f(std::move(f)), lo(std::move(lo)), hi(std::move(hi)), method(CreateOptimizationMethod(method, *this))
     {
     }
-    void Evaluate(double& v, OptVector& x) override
+    void Evaluate(double& v, OptVector& x, COptimizationMethod& m) override
     {
         for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::clamp(x[i], lo[i], hi[i]);
         points.push_back(x);
         v = f(x);
+        if (points.size() == stopAfter) m.stop = 1;
     }
+    COptimizationMethod* operator->() { return method.get(); }
     Function f;
     OptVector lo, hi;
     std::vector<OptVector> points;
+    std::size_t stopAfter = 0;  // 0: never
+    std::unique_ptr<COptimizationMethod> method;
 };
 
 double Rosenbrock(const OptVector& v) { return 100 * std::pow(v[1] - v[0] * v[0], 2) + std::pow(1 - v[0], 2); }
@@ -86,7 +91,7 @@ TEST_P(MethodOnProblem, ReachesTheOptimumOrImproves)
     OptVector x = p.start, xOut, scale;
     for (std::size_t i = 0; i < x.size(); ++i) scale.push_back(RangeScale(p.lo[i], p.hi[i]));
     double f = 0;
-    EXPECT_EQ(c.Optimize(xOut, f, x, scale, 0.001, 0.1), 1);
+    EXPECT_EQ(c->Optimize(xOut, f, x, scale, 0.001, 0.1), 1);
     EXPECT_DOUBLE_EQ(f, p.f(xOut));
     EXPECT_LT(c.points.size(), 1u + COptimizationMethod::kMaxIterations * 20u);
     const double reach = m.reach[std::get<1>(GetParam())];
@@ -113,7 +118,7 @@ TEST(OptimizationRoutines, GradientCostsTwoRunsPerParameterAndIsCentral)
     Counting c(SteepestDescentMethod, [](const OptVector& v) { return 3 * v[0] + v[1] * v[1]; }, {-10, -10, -10},
                {10, 10, 10});
     OptVector g;
-    c.Gradient(g, {1, 2, 0}, {2, 1, 1}, 0.01);
+    c->Gradient(g, {1, 2, 0}, {2, 1, 1}, 0.01);
     EXPECT_EQ(c.points.size(), 6u);
     EXPECT_DOUBLE_EQ(c.points[0][0], 1 - 0.02);
     EXPECT_NEAR(g[0], 3, 1e-9);
@@ -126,9 +131,9 @@ TEST(OptimizationRoutines, HessianCostsTwoNSquaredRuns)
     Counting c(NewtonRaphsonMethod, Bowl, {-5, -5}, {5, 5});
     OptVector g, h;
     const OptVector x{0, 0}, scale{1, 1};
-    c.Gradient(g, x, scale, 0.001);
+    c->Gradient(g, x, scale, 0.001);
     c.points.clear();
-    c.Hessian(h, x, g, scale, 0.001);
+    c->Hessian(h, x, g, scale, 0.001);
     EXPECT_EQ(c.points.size(), 8u);
     EXPECT_NEAR(h[0], 2, 1e-3);
     EXPECT_NEAR(h[3], 20, 1e-3);
@@ -140,7 +145,7 @@ TEST(OptimizationRoutines, LineSearchDoublesUpToTheMaximumStepOnALinearSlope)
     Counting c(SteepestDescentMethod, [](const OptVector& v) { return -v[0]; }, {-100}, {0.05});
     double a0, a1, a2, f0, f1, f2;
     OptVector x0, x1, x2;
-    c.LineSearch(a0, a1, a2, x0, x1, x2, f0, f1, f2, {0}, {1}, 0, 0.001, 0.001, 0.01);
+    c->LineSearch(a0, a1, a2, x0, x1, x2, f0, f1, f2, {0}, {1}, 0, 0.001, 0.001, 0.01);
     std::vector<double> trials;
     for (const auto& p : c.points) trials.push_back(p[0]);
     // 0.001, then steps 0.002, 0.004, 0.008, 0.01 (the maximum) until the
@@ -157,11 +162,11 @@ TEST(OptimizationRoutines, ParabolicStepLandsOnTheMinimumOfAQuadratic)
     OptVector xOut;
     double f;
     auto q = [](double a) { return std::pow(a - 0.37, 2); };
-    c.ParabolicMinimum(xOut, f, 0, 0.2, 0.6, {0}, {0.2}, q(0), q(0.2), q(0.6), {1});
+    c->ParabolicMinimum(xOut, f, 0, 0.2, 0.6, {0}, {0.2}, q(0), q(0.2), q(0.6), {1});
     EXPECT_NEAR(xOut[0], 0.37, 1e-12);
     EXPECT_EQ(c.points.size(), 1u);
     // Degenerate: the middle point, without a run.
-    c.ParabolicMinimum(xOut, f, 0, 0, 0, {0}, {0.5}, 1, 2, 3, {1});
+    c->ParabolicMinimum(xOut, f, 0, 0, 0, {0}, {0.5}, 1, 2, 3, {1});
     EXPECT_DOUBLE_EQ(xOut[0], 0.5);
     EXPECT_DOUBLE_EQ(f, 2);
     EXPECT_EQ(c.points.size(), 1u);
@@ -172,7 +177,7 @@ TEST(OptimizationRoutines, ConstantCriterionEndsAfterTheFirstGradientAtTheStart)
     Counting c(BfgsMethod, [](const OptVector&) { return 7.0; }, {0}, {10});
     OptVector x{4}, xOut;
     double f;
-    EXPECT_EQ(c.Optimize(xOut, f, x, {10}, 0.001, 0.1), 1);
+    EXPECT_EQ(c->Optimize(xOut, f, x, {10}, 0.001, 0.1), 1);
     EXPECT_EQ(c.points.size(), 3u);
     EXPECT_DOUBLE_EQ(xOut[0], 4);
 }
@@ -183,25 +188,52 @@ TEST(OptimizationRoutines, NoParametersEndAtOnce)
         Counting c(m, [](const OptVector&) { return 1.0; }, {}, {});
         OptVector x, xOut;
         double f;
-        EXPECT_EQ(c.Optimize(xOut, f, x, {}, 0.01, 0.1), 1) << m;
+        EXPECT_EQ(c->Optimize(xOut, f, x, {}, 0.01, 0.1), 1) << m;
         EXPECT_EQ(c.points.size(), 1u) << m;
     }
 }
 
 TEST(OptimizationRoutines, StopFlagEndsTheMethodWithZero)
 {
-    struct Stopping : Counting {
-        using Counting::Counting;
-        void Evaluate(double& v, OptVector& x) override
-        {
-            Counting::Evaluate(v, x);
-            if (points.size() == 3) stop = 1;
-        }
-    } c(BfgsMethod, Bowl, {-5, -5}, {5, 5});
+    Counting c(BfgsMethod, Bowl, {-5, -5}, {5, 5});
+    c.stopAfter = 3;
     OptVector x{0, 0}, xOut;
     double f;
-    EXPECT_EQ(c.Optimize(xOut, f, x, {10, 10}, 0.01, 0.1), 0);
+    EXPECT_EQ(c->Optimize(xOut, f, x, {10, 10}, 0.01, 0.1), 0);
     EXPECT_EQ(c.points.size(), 3u);
+}
+
+TEST(OptimizationMethods, EachIndexHasItsOwnClass)
+{
+    Counting c(BfgsMethod, Bowl, {-5, -5}, {5, 5});
+    const auto is = [&](int index, auto* typed) {
+        const std::unique_ptr<COptimizationMethod> m = CreateOptimizationMethod(index, c);
+        return m && dynamic_cast<decltype(typed)>(m.get()) != nullptr;
+    };
+    EXPECT_TRUE(is(BfgsMethod, static_cast<CBroydonFletcherGoldfarbShanno*>(nullptr)));
+    EXPECT_TRUE(is(DfpMethod, static_cast<CDavidsonFletcherPowell*>(nullptr)));
+    EXPECT_TRUE(is(PolakRibiereMethod, static_cast<CPolackRibiere*>(nullptr)));
+    EXPECT_TRUE(is(NewtonRaphsonMethod, static_cast<CNewtonRaphson*>(nullptr)));
+    EXPECT_TRUE(is(ContinuousDescentMethod, static_cast<CContinuousDescent*>(nullptr)));
+    EXPECT_TRUE(is(SteepestDescentMethod, static_cast<CSteepestDescent*>(nullptr)));
+    EXPECT_TRUE(is(LineClimberMethod, static_cast<CLineClimber*>(nullptr)));
+    EXPECT_TRUE(is(PerpendicularSearchMethod, static_cast<CPerpendicularSearch*>(nullptr)));
+    EXPECT_EQ(CreateOptimizationMethod(-1, c), nullptr);
+    EXPECT_EQ(CreateOptimizationMethod(8, c), nullptr);
+}
+
+TEST(OptimizationMethods, AClassMadeDirectlyWorksLikeTheOneByIndex)
+{
+    Counting byIndex(DfpMethod, Beale, {-4.5, -4.5}, {4.5, 4.5});
+    Counting direct(DfpMethod, Beale, {-4.5, -4.5}, {4.5, 4.5});
+    CDavidsonFletcherPowell own(direct);
+    OptVector x{1, 1}, y{1, 1}, xOut, yOut;
+    double f = 0, g = 0;
+    EXPECT_EQ(byIndex->Optimize(xOut, f, x, {9, 9}, 0.01, 0.1), 1);
+    EXPECT_EQ(own.Optimize(yOut, g, y, {9, 9}, 0.01, 0.1), 1);
+    EXPECT_EQ(xOut, yOut);
+    EXPECT_EQ(f, g);
+    EXPECT_EQ(byIndex.points, direct.points);
 }
 
 TEST(OptimizationRoutines, SolveLinearRefusesSingularMatrices)
