@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/cnumbers.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
 
@@ -84,7 +85,7 @@ inline std::string MaskSettingInt(const char* key, int value) { return std::stri
 inline std::string MaskSettingReal(const char* key, double value)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%.13g", value);
+    platform::FormatC(text, sizeof text, "%.13g", value);
     return std::string(key) + "\t" + text + "\n";
 }
 

@@ -13,6 +13,7 @@
 
 #include "matlink/engine.h"
 #include "matlink/fakeengine.h"
+#include "platform/cnumbers.h"
 
 namespace matlink {
 
@@ -126,7 +127,7 @@ public:
             auto value = w.matrices.find(m[1]);
             if (value == w.matrices.end() || value->second.values.size() != 1) return Fail(output, "disp: no scalar");
             char number[40];
-            std::snprintf(number, sizeof number, "%.17g\n", value->second.values[0]);
+            platform::FormatC(number, sizeof number, "%.17g\n", value->second.values[0]);
             output = number;
             return true;
         }

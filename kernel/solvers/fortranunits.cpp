@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/cnumbers.h"
+
 namespace solvers {
 
 namespace {
@@ -55,7 +57,7 @@ std::string FormatE15_6(double value)
         return buffer;
     }
     // printf rounds the mantissa and carries into the exponent correctly.
-    std::snprintf(buffer, sizeof buffer, "%.6E", value);
+    platform::FormatC(buffer, sizeof buffer, "%.6E", value);
     std::string text = buffer;
     std::size_t e = text.find('E');
     std::string mantissa = text.substr(0, e);

@@ -8,6 +8,7 @@
 
 #include "kernel/solvers/fortranblas.h"
 #include "kernel/solvers/fortranunits.h"
+#include "platform/cnumbers.h"
 
 namespace solvers {
 
@@ -74,7 +75,7 @@ std::string Number(long long value) { return " " + std::to_string(value); }
 std::string Real(double value)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.5E", value);
+    platform::FormatC(buffer, sizeof buffer, "%.5E", value);
     return buffer;
 }
 

@@ -11,6 +11,7 @@
 
 #include "kernel/solvers/fortranunits.h"
 #include "kernel/solvers/linpack.h"
+#include "platform/cnumbers.h"
 
 namespace solvers {
 
@@ -51,7 +52,7 @@ std::string ListDirected(std::initializer_list<double> values)
     std::string line;
     for (double v : values) {
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "  %25.17E", v);
+        platform::FormatC(buffer, sizeof buffer, "  %25.17E", v);
         line += buffer;
     }
     return line;
@@ -976,7 +977,7 @@ std::string FormatE16_8(double value)
     } else {
         // Eight significant digits behind "0.", the exponent one higher than
         // in d.ddddddd form; printf rounds and carries.
-        std::snprintf(buffer, sizeof buffer, "%.7E", std::abs(value));
+        platform::FormatC(buffer, sizeof buffer, "%.7E", std::abs(value));
         std::string scientific = buffer;
         const std::size_t e = scientific.find('E');
         std::string digits = scientific.substr(0, 1) + scientific.substr(2, e - 2);

@@ -6,6 +6,7 @@
 
 #include "kernel/solvers/fortranblas.h"
 #include "kernel/solvers/linpack.h"
+#include "platform/testlocale.h"
 #include "solverstest.h"
 
 namespace {
@@ -327,6 +328,10 @@ TEST(FortranFormats, IntegerAndRealFields)
         {1.0, "   1.000000E+00"},     {-0.5, "  -5.000000E-01"},   {0.0, "   0.000000E+00"},
         {9.9999996e5, "   1.000000E+06"}, {1.25e-300, "   1.250000-300"}, {-3.0e120, "  -3.000000+120"},
     };
+    for (const auto& r : reals) EXPECT_EQ(solvers::FormatE15_6(r.value), r.text) << r.value;
+    // The same under a locale with a decimal comma.
+    platform::CommaLocale comma;
+    if (!comma.Available()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
     for (const auto& r : reals) EXPECT_EQ(solvers::FormatE15_6(r.value), r.text) << r.value;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilepath.h"
@@ -149,6 +150,7 @@ void DataFileManager::WriteHeader()
 void DataFileManager::WriteValues(const std::vector<double>& values)
 {
     if (writeAsText) {
+        const platform::CLocaleScope numbers;
         for (std::size_t i = 0; i < values.size(); ++i)
             std::fprintf(writeFile, i ? "\t%.13g" : "%.13g", values[i]);
         std::fputs("\r\n", writeFile);
@@ -244,6 +246,7 @@ int DataFileManager::ReadRows(std::FILE* file)
     for (;;) {
         std::size_t got = 0;
         if (readAsText) {
+            const platform::CLocaleScope numbers;
             while (got < n && std::fscanf(file, "%lg", &row[got]) == 1) ++got;
         } else {
             got = std::fread(row.data(), sizeof(double), n, file);

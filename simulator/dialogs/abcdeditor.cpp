@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/cnumbers.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/ui/uidefs.h"
@@ -59,7 +60,7 @@ bool CABCDEditorDialog::OnInitDialog()
     for (int i = 0; i < 4; ++i) SetDlgItemText(kMatrixIds[i], editortexts::FormatMatrix(matrices_[i]));
     CheckDlgButton(kDiscreteId, discrete_);
     char text[64];
-    std::snprintf(text, sizeof text, "%.13lg", sampleTime_);
+    platform::FormatC(text, sizeof text, "%.13lg", sampleTime_);
     SetDlgItemText(kSampleTimeId, text);
     if (readOnly_) {
         for (int id : kMatrixIds) GetDlgItem(id)->ModifyStyle(0, ui::ES_READONLY);
@@ -82,7 +83,7 @@ bool CABCDEditorDialog::Validate()
     discrete_ = IsDlgButtonChecked(kDiscreteId) != 0;
     const std::string hText = GetDlgItemText(kSampleTimeId);
     char* end = nullptr;
-    double h = std::strtod(hText.c_str(), &end);
+    double h = platform::ParseDoubleC(hText.c_str(), &end);
     if (end == hText.c_str() || !std::isfinite(h)) h = 0;
     std::vector<std::string> messages;
     editortexts::Matrix read[4];

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/cnumbers.h"
 #include "platform/profile.h"
 #include "platform/simulationlock.h"
 #include "platform/timers.h"
@@ -56,7 +57,7 @@ int SpeedIndexOf(double speed)
 std::string Lg(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%lg", value);
+    platform::FormatC(text, sizeof text, "%lg", value);
     return text;
 }
 
@@ -64,8 +65,9 @@ std::string Lg(double value)
 // infinity would stop the clock's arithmetic, so they count as no number.
 bool ReadSpeed(const std::string& text, double& value)
 {
-    double v = 0.0;
-    if (std::sscanf(text.c_str(), "%lg", &v) != 1 || !std::isfinite(v)) return false;
+    char* end = nullptr;
+    const double v = platform::ParseDoubleC(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
@@ -289,7 +291,7 @@ int CAnimationPlaybackDialog::FormatPlaybackTime(double t, std::string& out, int
     if (mode < 0 || mode > 2) mode = std::fabs(whole) >= 10 ? 2 : (std::fabs(whole) >= 1 || t == 0 ? 1 : 0);
     char text[64];
     if (mode == 0 || !std::isfinite(whole)) {
-        std::snprintf(text, sizeof text, "%g", t);
+        platform::FormatC(text, sizeof text, "%g", t);
         out = text;
         return mode;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/cnumbers.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -125,7 +126,7 @@ bool CFftPropertiesDialog::Update()
     }
     const double highest = fftanalysis::HighestFrequency(settings, available_, span_);
     char text[256];
-    std::snprintf(text, sizeof text, "Frequency Range : 0 -> %lg [%s]\r\nAvailable %s data points : %d", highest,
+    platform::FormatC(text, sizeof text, "Frequency Range : 0 -> %lg [%s]\r\nAvailable %s data points : %d", highest,
                   settings.radPerSec ? "rad/sec" : "Hz", equidistant_ ? "equidistant" : "non-equidistant",
                   available_);
     SetDlgItemText(kDescriptionId, text);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "mycstring.h"
+#include "platform/cnumbers.h"
 #include "platform/messagebox.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/matlab/textexchange.h"
@@ -87,7 +88,7 @@ std::string CMatrixEditor::FormatElement(double value, int type)
         const char* text = DoubleToCharPointer(value);
         return text ? text : "";
     }
-    default: std::snprintf(buffer, sizeof buffer, "%.13lg", value); return buffer;
+    default: platform::FormatC(buffer, sizeof buffer, "%.13lg", value); return buffer;
     }
 }
 
@@ -185,8 +186,9 @@ bool CMatrixEditor::ReadElement(int k)
         return true;
     }
     default: {
-        double v = 0.0;
-        if (std::sscanf(text.c_str(), "%lg", &v) == 1) {
+        char* end = nullptr;
+        const double v = platform::ParseDoubleC(text.c_str(), &end);
+        if (end != text.c_str()) {
             values_[k] = v;
             return true;
         }

@@ -179,7 +179,7 @@ void CMulrunResultsAnalysisDialog::UpdateView()
     const int chosen = static_cast<int>(run_->selectedRuns.size());
     const int runs = static_cast<int>(run_->results.size());
     char text[96];
-    std::snprintf(text, sizeof text, "%d/%d = %g %%", chosen, runs, runs > 0 ? chosen * 100.0 / runs : 0.0);
+    platform::FormatC(text, sizeof text, "%d/%d = %g %%", chosen, runs, runs > 0 ? chosen * 100.0 / runs : 0.0);
     percentageText = text;
     UpdateData(false);
     ShowSelectedResults();

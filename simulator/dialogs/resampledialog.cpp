@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/cnumbers.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/ui/ddx.h"
@@ -83,11 +84,11 @@ void CResampleDialog::OnOK()
     char text[128];
     // Written so that a value that is not a number fails its check too.
     if (!(startTime >= earliestStart)) {
-        std::snprintf(text, sizeof text, "Start Time should be at least %lg", earliestStart);
+        platform::FormatC(text, sizeof text, "Start Time should be at least %lg", earliestStart);
         return Refuse(text);
     }
     if (!(finishTime <= latestFinish)) {
-        std::snprintf(text, sizeof text, "Finish Time should be %lg or smaller", latestFinish);
+        platform::FormatC(text, sizeof text, "Finish Time should be %lg or smaller", latestFinish);
         return Refuse(text);
     }
     if (!(finishTime > startTime)) return Refuse("Finish Time should be larger than the Start Time");

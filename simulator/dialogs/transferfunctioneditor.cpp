@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/cnumbers.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/ui/uidefs.h"
@@ -18,7 +19,7 @@ constexpr int kStatic = -1;
 bool ReadSampleTime(const std::string& text, double& h)
 {
     char* end = nullptr;
-    h = std::strtod(text.c_str(), &end);
+    h = platform::ParseDoubleC(text.c_str(), &end);
     return end != text.c_str() && std::isfinite(h);
 }
 
@@ -77,7 +78,7 @@ bool CTransferFunctionEditorDialog::OnInitDialog()
     SetDlgItemText(kDenominatorId, editortexts::FormatCoefficients(denominator_));
     CheckDlgButton(kDiscreteId, discrete_);
     char text[64];
-    std::snprintf(text, sizeof text, "%.13lg", sampleTime_);
+    platform::FormatC(text, sizeof text, "%.13lg", sampleTime_);
     SetDlgItemText(kSampleTimeId, text);
     if (readOnly_) {
         for (int id : {kNumeratorId, kDenominatorId, kSampleTimeId}) GetDlgItem(id)->ModifyStyle(0, ui::ES_READONLY);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/cnumbers.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/ui/listctrl.h"
@@ -24,14 +25,14 @@ constexpr double kLargest = 1e307;
 std::string Number(double v)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.13lg", v);
+    platform::FormatC(text, sizeof text, "%.13lg", v);
     return text;
 }
 
 bool ReadNumber(const std::string& text, double& v)
 {
     char* end = nullptr;
-    const double r = std::strtod(text.c_str(), &end);
+    const double r = platform::ParseDoubleC(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(r)) return false;
     v = r;
     return true;

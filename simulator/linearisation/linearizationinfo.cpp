@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "platform/cnumbers.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -161,7 +162,7 @@ int LinearizationInfo::ReadExperimentData(std::istream& in)
         const std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const char* rest = end == std::string::npos ? "" : line.c_str() + end;
         char* stop = nullptr;
-        const double value = std::strtod(rest, &stop);
+        const double value = platform::ParseDoubleC(rest, &stop);
         const bool hasValue = stop != rest;
         const int intValue = static_cast<int>(std::strtol(rest, nullptr, 10));
         if (key == "EndFrequencyResponseInfo") return 1;
@@ -232,9 +233,9 @@ void LinearizationInfo::WriteDescription(std::vector<std::string>& lines) const
     add("\tAuto Frequency Range: %s", data.autoFrequencyRange ? "True" : "False");
     if (!data.autoFrequencyRange) {
         const char* unit = data.frequencyInHz ? "Hz" : "rad/s";
-        std::snprintf(text, sizeof text, "\tFrequency Range min: %lg {%s}", data.freqRangeMin, unit);
+        platform::FormatC(text, sizeof text, "\tFrequency Range min: %lg {%s}", data.freqRangeMin, unit);
         lines.push_back(text);
-        std::snprintf(text, sizeof text, "\tFrequency Range max: %lg {%s}", data.freqRangeMax, unit);
+        platform::FormatC(text, sizeof text, "\tFrequency Range max: %lg {%s}", data.freqRangeMax, unit);
         lines.push_back(text);
     }
     add("\tOutput Type: %s", data.outputAsLinearSystem ? "In Linear System Editor" : "Bode Plot");

@@ -1,4 +1,5 @@
 #include "simulator/linearsystems/editortexts.h"
+#include "platform/cnumbers.h"
 
 #include <cctype>
 #include <cmath>
@@ -38,7 +39,7 @@ std::string Trim(const std::string& s, bool front, bool back)
 bool ReadNumber(const std::string& piece, double& v)
 {
     char* end = nullptr;
-    v = std::strtod(piece.c_str(), &end);
+    v = platform::ParseDoubleC(piece.c_str(), &end);
     return end != piece.c_str();
 }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "linear/linearsystem.h"
+#include "platform/cnumbers.h"
 
 namespace linearsystems {
 
@@ -106,6 +107,7 @@ int ReadTriples(const std::string& path, FrequencyResponse& r, Store store)
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return 0;
     double a, b, c;
+    const platform::CLocaleScope numbers;
     while (std::fscanf(f, "%lg %lg %lg", &a, &b, &c) == 3) {
         if (a == 0.0 || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) continue;
         store(a, b, c);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/messagebox.h"
+#include "platform/cnumbers.h"
 #include "platform/simulationlock.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/app/messagelog.h"
@@ -37,8 +38,8 @@ bool Ascending(const std::vector<double>& t)
 double ProposedSampleTime(double span)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3lg", span * 0.001);
-    return std::strtod(text, nullptr);
+    platform::FormatC(text, sizeof text, "%.3lg", span * 0.001);
+    return platform::ParseDoubleC(text, nullptr);
 }
 
 // The user's consent to a large result; false when declined or when the

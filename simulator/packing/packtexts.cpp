@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
+#include "platform/cnumbers.h"
+
 std::string PackedSizeText(std::int64_t bytes)
 {
     if (bytes <= 0) return "0KB";
     if (bytes < 1024) return "1KB";
     char text[64];
     if (bytes >= (std::int64_t{1} << 30)) {
-        std::snprintf(text, sizeof text, "%.2gGB", static_cast<double>(bytes) / static_cast<double>(1 << 30));
+        platform::FormatC(text, sizeof text, "%.2gGB", static_cast<double>(bytes) / static_cast<double>(1 << 30));
         return text;
     }
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(bytes / 1024));

@@ -21,7 +21,8 @@ std::string FormatG(double value)
 
 void PlotTextWriter::Line(const std::string& text) { out << text << '\n'; }
 
-void PlotTextWriter::Int(const char* key, long long value) { out << key << '\t' << value << '\n'; }
+// to_string: no digit grouping of the stream's locale.
+void PlotTextWriter::Int(const char* key, long long value) { out << key << '\t' << std::to_string(value) << '\n'; }
 
 void PlotTextWriter::Double(const char* key, double value) { out << key << '\t' << FormatDouble13(value) << '\n'; }
 

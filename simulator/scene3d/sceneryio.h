@@ -16,7 +16,7 @@ public:
     SceneryWriter(std::ostream& out, int precision = 13, double version = 3.3) :
         out(out), precision(precision), version(version) {}
     void Line(const std::string& text) { out << text << '\n'; }
-    void Int(const char* key, long long value) { out << key << '\t' << value << '\n'; }
+    void Int(const char* key, long long value) { out << key << '\t' << std::to_string(value) << '\n'; }
     void Number(const char* key, double value) { out << key << '\t' << Format(value) << '\n'; }
     void Quoted(const char* key, const std::string& text) { out << key << "\t\"" << text << "\"\n"; }
     std::string Format(double value) const;

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/profile.h"
+#include "platform/testlocale.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/rangecontrols.h"
@@ -157,6 +158,24 @@ TEST_F(AnimationPlaybackDialogTest, ShowsTheReplayAndMovesItsPosition)
     ASSERT_TRUE(dialog.OnTimerTick());
     EXPECT_EQ(d.Selection(D::kSliderId), 999);
     EXPECT_TRUE(ui::SaveWindowPng(dialog, plottest::PictureDir() + "/animation_playback_dialog.png"));
+}
+
+TEST_F(AnimationPlaybackDialogTest, UserSpeedAndTimesKeepThePointUnderACommaLocale)
+{
+    D& dialog = RecordAndReplay();
+    ui::DialogDriver d(dialog);
+    platform::CommaLocale comma;
+    if (!comma.Available()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
+    std::string text;
+    D::FormatPlaybackTime(0.5, text, 0);
+    EXPECT_EQ(text, "0.5");
+    ASSERT_TRUE(d.Choose(D::kSpeedListId, D::kUserSpeedIndex));
+    ASSERT_TRUE(dialog.OnTimerTick());
+    ASSERT_TRUE(d.Enter(D::kUserSpeedId, "0.5"));
+    EXPECT_EQ(Clock().GetSpeed(), 0.5);
+    ASSERT_TRUE(d.Enter(D::kUserSpeedId, "2.25"));
+    ASSERT_TRUE(dialog.OnTimerTick());
+    EXPECT_EQ(d.Text(D::kUserSpeedId), "2.25");
 }
 
 TEST_F(AnimationPlaybackDialogTest, SpeedListAndUserSpeedSetTheClock)

@@ -346,9 +346,10 @@ int main(int argc, char** argv)
     const int runEnd = GetModelRunEnd(objects.model);
     const bool ok = RunIsNormal(runEnd, last, finish);
     if (!EndedAtFinish(last, finish))
-        std::fprintf(stderr, "korvex: the run ended at %.17g, not at the finish time %.17g\n", last, finish);
+        std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g\n", last, finish).c_str(),
+                   stderr);
     else if (!ok)
-        std::fprintf(stderr, "korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish);
+        std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish).c_str(), stderr);
 
     std::vector<VariableData*> columns{time};
     for (const std::string& n : names)
