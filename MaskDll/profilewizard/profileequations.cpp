@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/cnumbers.h"
+
 namespace profiles {
 
 namespace {
@@ -387,9 +389,10 @@ private:
             return v;
         }
         if ((c >= '0' && c <= '9') || c == '.') {
-            std::size_t used = 0;
-            const double v = std::stod(s_.substr(at_), &used);
-            at_ += used;
+            const char* start = s_.c_str() + at_;
+            char* end = nullptr;
+            const double v = platform::ParseDoubleC(start, &end);
+            at_ += static_cast<std::size_t>(end - start);
             return v;
         }
         std::string name;

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "MaskDll/profilewizard/profileequations.h"
 #include "MaskDll/profilewizard/settingsblock.h"
 #include "MaskDll/profilewizard/shapefactors.h"
+#include "platform/testlocale.h"
 
 namespace profiles {
 namespace {
@@ -220,6 +222,17 @@ TEST(Evaluation, EndValuesOfEveryProfile)
         for (int i = 1; i < 4000; ++i) vmax = std::max(vmax, EvaluateProfile(MotionProfile(p), shape, i / 4000.0).df);
         EXPECT_NEAR(vmax, ComputeShapeFactors(MotionProfile(p), shape).fv, 2e-3);
     }
+}
+
+TEST(Evaluation, TheSameUnderACommaLocale)
+{
+    const ShapeParameters shape{0.2, 0.2, 0.1, 0.3, 0, 0, 0};
+    std::vector<double> plain;
+    for (int p = 0; p < kMotionProfileCount; ++p) plain.push_back(EvaluateProfile(MotionProfile(p), shape, 0.37).f);
+    platform::CommaLocale comma;
+    if (!comma.Available()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
+    for (int p = 0; p < kMotionProfileCount; ++p)
+        EXPECT_EQ(EvaluateProfile(MotionProfile(p), shape, 0.37).f, plain[static_cast<std::size_t>(p)]) << p;
 }
 
 // ---- Independent check in python3 ----
