@@ -500,9 +500,10 @@ TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
         ui::ScriptedUi person;
         person.OnModal("Client Setup", [](ui::DialogDriver& d) { d.PressEscape(); });
         static int completions = 0;
+        const int before = completions;  // kept across repeated runs
         StartSimulation(model, [] { ++completions; });
         EXPECT_EQ(person.ModalCaptions(), std::vector<std::string>{"Client Setup"});
-        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(completions, before + 1);
         EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunIdle);
     }
     Master master;
