@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "simulator/analysis/fft.h"
@@ -101,6 +102,46 @@ TEST(FftTest, LargePowersOfTwo)
             EXPECT_NEAR(fi[k], static_cast<double>(si), 1e-10 * std::sqrt(n));
         }
     }
+}
+
+TEST(FftTest, LengthsAboveAThousandMatchThePlainDft)
+{
+    std::mt19937 gen(321);
+    for (unsigned n : {2187u, 2000u, 37u * 37u * 2u, 4096u})
+        EXPECT_LT(Deviation(n, gen), 1e-13) << "n = " << n;
+}
+
+// The tables kept per length are shared by threads and outlived by callers:
+// many threads cycling through more lengths than are kept give the same bits
+// as one thread alone.
+TEST(FftTest, ThreadsAndManyLengthsGiveTheSameBits)
+{
+    const std::vector<unsigned> lengths = {64, 100, 243, 77, 1000, 4096, 37, 640, 2 * 37 * 5, 3125, 8, 49, 600};
+    std::vector<V> input, expectedRe, expectedIm;
+    for (unsigned n : lengths) {
+        V re(n), fr(n), fi(n);
+        for (unsigned i = 0; i < n; ++i) re[i] = std::sin(0.7 * i) + 0.01 * i;
+        EXPECT_EQ(fft(n, re.data(), nullptr, fr.data(), fi.data()), 1);
+        input.push_back(re);
+        expectedRe.push_back(fr);
+        expectedIm.push_back(fi);
+    }
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (std::size_t k = 0; k < lengths.size(); ++k) {
+                    const std::size_t i = (k + static_cast<std::size_t>(t)) % lengths.size();
+                    const unsigned n = lengths[i];
+                    V fr(n), fi(n);
+                    if (fft(n, input[i].data(), nullptr, fr.data(), fi.data()) != 1 || fr != expectedRe[i] ||
+                        fi != expectedIm[i])
+                        ++mismatches[static_cast<std::size_t>(t)];
+                }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
 
 struct FactorCase {
