@@ -4,7 +4,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <future>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 CsvWriter::CsvWriter(std::FILE* out, std::size_t bufferSize)
     : out_(out), buffer_(new char[std::max<std::size_t>(bufferSize, 1)]), size_(std::max<std::size_t>(bufferSize, 1))
@@ -74,29 +79,134 @@ void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int
     text.resize(static_cast<std::size_t>(at - text.data()));
 }
 
+namespace {
+
+// The blocks of one WriteCsvRows call: formatted by a pool of threads that
+// lives for the whole call, into a ring of slots that the calling thread
+// empties in order. Block i uses slot i % ring.size(), so a block is only
+// claimed once the one before it in that slot has been written.
+class BlockPipeline {
+public:
+    BlockPipeline(const std::vector<CsvColumn>& columns, int rows, int blockRows, int threads)
+        : columns_(columns), rows_(rows), blockRows_(blockRows), blocks_(static_cast<int>((static_cast<long long>(rows) + blockRows - 1) / blockRows)),
+          ring_(static_cast<std::size_t>(2 * threads))
+    {
+        // A thread that cannot be started leaves its share to the others
+        // and to the calling thread.
+        for (int t = 1; t < threads && t < blocks_; ++t) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    ~BlockPipeline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        claimable_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    bool WriteAll(CsvWriter& csv)
+    {
+        for (int block = 0; block < blocks_; ++block) {
+            Slot& slot = SlotOf(block);
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!slot.ready) {
+                if (failure_) std::rethrow_exception(failure_);
+                // Rather than wait, format whatever is next.
+                if (CanClaim()) {
+                    const int mine = next_++;
+                    lock.unlock();
+                    Format(mine);
+                    lock.lock();
+                    continue;
+                }
+                ready_.wait(lock);
+            }
+            lock.unlock();
+            if (!csv.Text(slot.text)) return false;
+            lock.lock();
+            slot.ready = false;
+            ++written_;
+            lock.unlock();
+            claimable_.notify_all();
+        }
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::string text;
+        bool ready = false;
+    };
+
+    Slot& SlotOf(int block) { return ring_[static_cast<std::size_t>(block) % ring_.size()]; }
+    bool CanClaim() const { return next_ < blocks_ && next_ < written_ + static_cast<int>(ring_.size()); }
+
+    // Formats block i into its slot; marks it ready, or records the failure.
+    void Format(int block)
+    {
+        Slot& slot = SlotOf(block);
+        std::exception_ptr failure;
+        try {
+            slot.text.clear();
+            const int first = block * blockRows_;
+            AppendCsvRows(slot.text, columns_, first, std::min(blockRows_, rows_ - first));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (failure) {
+                if (!failure_) failure_ = failure;
+            } else {
+                slot.ready = true;
+            }
+        }
+        ready_.notify_all();
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            claimable_.wait(lock, [this] { return stop_ || failure_ || CanClaim() || next_ >= blocks_; });
+            if (stop_ || failure_ || next_ >= blocks_) return;
+            const int mine = next_++;
+            lock.unlock();
+            Format(mine);
+            lock.lock();
+        }
+    }
+
+    const std::vector<CsvColumn>& columns_;
+    const int rows_;
+    const int blockRows_;
+    const int blocks_;
+    std::vector<Slot> ring_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable claimable_;  // a slot was written, or stop
+    std::condition_variable ready_;      // a block was formatted, or failed
+    int next_ = 0;                       // the next block to claim
+    int written_ = 0;                    // blocks handed to the writer
+    bool stop_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
 bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows)
 {
     if (blockRows <= 0) blockRows = std::max(1, 65536 / static_cast<int>(std::max<std::size_t>(columns.size(), 1)));
-    threads = std::max(threads, 1);
-    std::vector<std::string> texts(static_cast<std::size_t>(threads));
-    for (int first = 0; first < rows;) {
-        // One block per thread, the first on this one; a thread that cannot
-        // be started leaves its block to this one (deferred).
-        std::vector<std::future<void>> others;
-        const int firstOfRound = first;
-        int used = 0;
-        for (; used < threads && first < rows; ++used, first += blockRows) {
-            std::string& text = texts[static_cast<std::size_t>(used)];
-            text.clear();
-            const int count = std::min(blockRows, rows - first);
-            if (used == 0) continue;
-            others.push_back(std::async(std::launch::async | std::launch::deferred,
-                                        [&columns, &text, first, count] { AppendCsvRows(text, columns, first, count); }));
-        }
-        AppendCsvRows(texts[0], columns, firstOfRound, std::min(blockRows, rows - firstOfRound));
-        for (std::future<void>& f : others) f.get();
-        for (int t = 0; t < used; ++t)
-            if (!csv.Text(texts[static_cast<std::size_t>(t)])) return false;
+    if (rows > 0) {
+        BlockPipeline pipeline(columns, rows, blockRows, std::max(threads, 1));
+        if (!pipeline.WriteAll(csv)) return false;
     }
     return csv.Drain();
 }

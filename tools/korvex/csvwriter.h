@@ -1,8 +1,9 @@
 #pragma once
 // CSV text of recorded columns: numbers in their shortest exact form (the
 // same in every locale), gathered in large buffers and handed to the stream
-// in big writes, every write checked. Long outputs are formatted by several
-// threads a block of rows each and written in order.
+// in big writes, every write checked. Long outputs are formatted by a pool
+// of threads, started once per output, a block of rows each, and written in
+// order.
 
 #include <cstddef>
 #include <cstdio>
