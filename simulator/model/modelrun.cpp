@@ -595,8 +595,11 @@ void Model::EndRun()
     if (!SimulatorCanContinue(boundSimulator.Get())) runState = RunIdle;
     if (!explicitEnd || runState == RunStopRequested) RefreshEditors(0);
     const int now = runState;
-    if (!(endless && !bruteForce && now == RunFinished)) ReportCompletion(now == RunStopRequested ? 1 : 0);
-    if (now == RunFinished) ClearCompletionTarget();
+    // An endless run goes on with its next span, whose end is the one the
+    // caller waits to hear of.
+    const bool continues = endless && !bruteForce && now == RunFinished;
+    if (!continues) ReportCompletion(now == RunStopRequested ? 1 : 0);
+    if (now == RunFinished && !continues) ClearCompletionTarget();
     if (!multipleRunBusy) StopProgressTimer();
 }
 

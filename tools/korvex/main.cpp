@@ -2,11 +2,9 @@
 // library and writes the recorded runs as CSV, or writes the experiment of
 // the loaded model.
 //
-//   korvex run MODEL.l [--experiment FILE.exp] [--method NAME] [--start T] [--finish T]
-//              [--step H] [--csv FILE] [--plot FILE [--plot-size WxH]]
-//   korvex experiment MODEL.l --write FILE.exp [--experiment FILE.exp] [--method NAME]
-//              [--start T] [--finish T] [--step H]
-//   korvex --help
+//   korvex run MODEL.l [options]   (korvex run --help lists them)
+//   korvex experiment MODEL.l --write FILE.exp [options]
+//   korvex --help | --version
 //
 // An experiment gives parameters, initial values, the method with its
 // settings and the run times; options on the command line override it.
@@ -20,15 +18,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
@@ -41,46 +40,20 @@
 #include "simulator/model/runend.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
+#include "korvex/version.h"
 #include "tools/korvex/csvwriter.h"
+#include "tools/korvex/options.h"
 #include "tools/korvex/plotoutput.h"
 #include "tools/korvex/runoutcome.h"
+#include "tools/korvex/runwait.h"
 
 namespace {
 
-std::mutex doneMutex;
-std::condition_variable doneSignal;
-bool runDone = false;
-
-void OnRunDone()
+// Argument errors say what is wrong with which argument.
+int UsageError(const std::string& error)
 {
-    std::lock_guard<std::mutex> guard(doneMutex);
-    runDone = true;
-    doneSignal.notify_all();
-}
-
-const char* const kUsage =
-    "usage: korvex run MODEL.l [--experiment FILE.exp] [--method NAME] [--start T] [--finish T]\n"
-    "                          [--step H] [--csv FILE] [--plot FILE [--plot-size WxH]]\n"
-    "       korvex experiment MODEL.l --write FILE.exp [--experiment FILE.exp] [--method NAME]\n"
-    "                          [--start T] [--finish T] [--step H]\n"
-    "       korvex --help\n";
-
-int Usage()
-{
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "korvex: %s\n%s", error.c_str(), kDriverUsage);
     return 2;
-}
-
-// The whole text must be one finite number.
-bool ParseDouble(const char* text, double& value)
-{
-    // Decimal numbers only: the C library would also take hexadecimal ones.
-    if (std::strpbrk(text, "xX")) return false;
-    char* end = nullptr;
-    const double parsed = platform::ParseDoubleC(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
 }
 
 // The methods the driver created, with their factory kinds.
@@ -124,7 +97,7 @@ IntegrationMethod* CurrentMethod(int sim, const std::vector<CreatedMethod>& meth
 
 int Help()
 {
-    std::fputs(kUsage, stdout);
+    std::fputs(kDriverUsage, stdout);
     std::fputs("\n"
                "run: runs MODEL.l from the start time (default 0) to the finish time\n"
                "(default 10) and writes the recorded variables as CSV to FILE (default:\n"
@@ -144,11 +117,13 @@ int Help()
                         MethodFactory::HasFixedStep(kind) ? "step size (default 0.01)"
                                                           : "initial step size (default: the method's own)");
     std::fputs("--step H        a positive step size, as listed for each method\n"
-               "--plot FILE     also draws the recorded variables against time into FILE\n"
+               "--plot FILE     also draws the run against time into FILE (see --plot-vars)\n"
                "                (.png, .pdf or .svg); with an experiment that specifies\n"
                "                plots, its graph plots go to FILE, FILE-2, FILE-3, ...\n"
-               "--plot-size WxH the picture's size in pixels (default 640x480)\n"
-               "\n"
+               "--plot-size WxH the picture's size in pixels (default 640x480)\n",
+               stdout);
+    std::fputs(kDriverMoreOptionsHelp, stdout);
+    std::fputs("\n"
                "Exit code: 0 when the run ended at the finish time, 1 when the model did\n"
                "not load, the run failed or ended elsewhere, or the CSV could not be\n"
                "written, 2 for a usage error.\n",
@@ -229,48 +204,29 @@ bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& colum
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Help();
-    if (argc < 3) return Usage();
-    const std::string command = argv[1];
-    const bool writing = command == "experiment";
-    if (command != "run" && !writing) return Usage();
-    const char* modelFile = argv[2];
-    std::string method;
-    std::string csvFile;
-    std::string plotFile;
-    std::string experimentFile;
-    std::string writeFile;
-    int plotWidth = 640, plotHeight = 480;
-    double start = 0.0, finish = 10.0, step = 0.01;
-    bool haveStep = false, haveStart = false, haveFinish = false;
-    for (int i = 3; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (i + 1 >= argc) return Usage();
-        const char* value = argv[++i];
-        if (opt == "--method")
-            method = value;
-        else if (opt == "--experiment" && *value)
-            experimentFile = value;
-        else if (opt == "--write" && writing && *value)
-            writeFile = value;
-        else if (opt == "--csv" && !writing)
-            csvFile = value;
-        else if (opt == "--plot" && !writing && IsPlotFileName(value))
-            plotFile = value;
-        else if (opt == "--plot-size" && !writing && ParsePlotSize(value, plotWidth, plotHeight)) {
-        }
-        else if (opt == "--start" && ParseDouble(value, start))
-            haveStart = true;
-        else if (opt == "--finish" && ParseDouble(value, finish))
-            haveFinish = true;
-        else if (opt == "--step" && ParseDouble(value, step) && step > 0.0)
-            haveStep = true;
-        else
-            return Usage();
+    CatchStopSignals();
+    const DriverOptions options = ParseDriverOptions(argc, argv);
+    switch (options.action) {
+    case DriverOptions::Action::Help: return Help();
+    case DriverOptions::Action::Version:
+        std::printf("korvex %s\n", KORVEX_VERSION);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case DriverOptions::Action::Error: return UsageError(options.error);
+    default: break;
     }
-    if (writing && writeFile.empty()) return Usage();
+    const bool writing = options.action == DriverOptions::Action::WriteExperiment;
+    const char* modelFile = options.modelFile.c_str();
+    std::string method = options.method;
+    const std::string& csvFile = options.csvFile;
+    const std::string& plotFile = options.plotFile;
+    const std::string& experimentFile = options.experimentFile;
+    const std::string& writeFile = options.writeFile;
+    const int plotWidth = options.plotWidth, plotHeight = options.plotHeight;
+    double start = options.start, finish = options.finish;
+    const double step = options.step;
+    const bool haveStep = options.haveStep, haveStart = options.haveStart, haveFinish = options.haveFinish;
     // The message log's lines go to stderr.
-    setenv("KORVEX_LOG_STDERR", "1", 1);
+    if (!options.quiet) setenv("KORVEX_LOG_STDERR", "1", 1);
 
     LibraryObjects objects;
     objects.sim = CreateSimulator();
@@ -278,7 +234,8 @@ int main(int argc, char** argv)
     if (!haveMethod) method = "RungeKutta4";
     const int kind = MethodFactory::KindOf(method.c_str());
     if (!MethodFactory::CanIntegrate(kind)) {
-        std::fprintf(stderr, "korvex: unknown method \"%s\" (korvex --help lists them)\n", method.c_str());
+        std::fprintf(stderr, "korvex: --method \"%s\": no such integration method (korvex run --help lists them)\n",
+                     method.c_str());
         return 2;
     }
     // A run that names its method and reads no experiment needs no other.
@@ -310,14 +267,24 @@ int main(int argc, char** argv)
         MethodFactory::HasFixedStep(MethodFactory::KindOf(integrationMethod->GetNameInExperiment()));
     if (((fixedStep && experimentFile.empty()) || haveStep) &&
         !(integrationMethod && MethodFactory::SetStep(*integrationMethod, step))) {
-        std::fprintf(stderr, "korvex: the method \"%s\" takes no step size\n", method.c_str());
+        std::fprintf(stderr, "korvex: --step: the method \"%s\" takes no step size\n", method.c_str());
         return 2;
     }
     if (!experimentFile.empty()) {
         if (!haveStart) start = GetStartTime(objects.sim);
         if (!haveFinish) finish = GetFinishTime(objects.sim);
     }
+    if (finish < start) {
+        // The model would run no step and record nothing.
+        std::fputs(platform::StringFormatC("korvex: the finish time %.17g lies before the start time %.17g%s: "
+                                           "nothing to run\n",
+                                           finish, start, haveStart || haveFinish ? "" : " (as the experiment sets them)")
+                       .c_str(),
+                   stderr);
+        return haveStart || haveFinish ? 2 : 1;
+    }
     InitializeSimulatorTime(objects.sim, start, finish);
+    if (options.warp) SetFastMode(objects.model, 1);
     if (writing) {
         if (WriteExperiment(objects.model, writeFile.c_str()) == 1) return 0;
         std::fprintf(stderr, "korvex: cannot write the experiment \"%s\"\n", writeFile.c_str());
@@ -329,23 +296,32 @@ int main(int argc, char** argv)
     const std::vector<std::string> names = RecordedNames(objects.model);
     for (const std::string& n : names) PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr);
 
+    std::vector<std::string> plotNames;
+    if (!plotFile.empty() && !ChoosePlotNames(objects.model, options.plotVariables, names, plotNames)) return 2;
+
     StartSimulation(objects.model, &OnRunDone);
-    {
-        std::unique_lock<std::mutex> wait(doneMutex);
-        doneSignal.wait(wait, [] { return runDone; });
-    }
+    WaitForRun(objects.model, objects.sim, isatty(STDERR_FILENO) == 1);
+    // Stopped by a signal: what was recorded is written all the same, and
+    // the exit code says which signal it was, as the shell's would.
+    const int stopSignal = CaughtStopSignal();
     VariableDataList* data = GetPlotManagerVariableDataList(objects.plots);
     VariableData* time = data ? data->Find("time") : nullptr;
     const SampleArray* times = time ? time->GetRun(0) : nullptr;
     if (!times || times->GetSize() == 0) {
         // The run failed before its first point: there is nothing to write.
-        std::fprintf(stderr, "korvex: the run recorded nothing\n");
-        return 1;
+        std::fprintf(stderr, "korvex: the run recorded nothing%s\n",
+                     stopSignal ? ": it was stopped before its first point" : "");
+        return stopSignal ? 128 + stopSignal : 1;
     }
     const double last = (*times)[times->GetSize() - 1];
     const int runEnd = GetModelRunEnd(objects.model);
     const bool ok = RunIsNormal(runEnd, last, finish);
-    if (!EndedAtFinish(last, finish))
+    if (stopSignal)
+        std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g\n",
+                                           stopSignal == SIGINT ? "SIGINT" : "SIGTERM", last)
+                       .c_str(),
+                   stderr);
+    else if (!EndedAtFinish(last, finish))
         std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g\n", last, finish).c_str(),
                    stderr);
     else if (!ok)
@@ -355,6 +331,9 @@ int main(int argc, char** argv)
     for (const std::string& n : names)
         if (VariableData* d = data->Find(n.c_str())) columns.push_back(d);
     if (!SaveCsv(csvFile, columns)) return 1;
-    if (!plotFile.empty() && !SaveRunPlot(objects.plots, names, modelFile, plotFile, plotWidth, plotHeight)) return 1;
+    if (!plotFile.empty() && !SaveRunPlot(objects.plots, plotNames, !options.plotVariables.empty(), modelFile,
+                                          plotFile, plotWidth, plotHeight))
+        return 1;
+    if (stopSignal) return 128 + stopSignal;
     return ok ? 0 : 1;
 }

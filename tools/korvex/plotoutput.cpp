@@ -11,6 +11,7 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/draw/screen.h"
+#include "simulator/model/modeldescription.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
@@ -90,13 +91,41 @@ std::string NthPlotFile(const std::string& file, int n)
 
 }  // namespace
 
-bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, const std::string& modelFile,
-                 const std::string& file, int width, int height)
+bool ChoosePlotNames(int model, const std::vector<std::string>& asked, const std::vector<std::string>& recorded,
+                     std::vector<std::string>& names)
 {
-    // The experiment's own graph plots, when it has any, drawn as it
-    // specifies them.
+    names.clear();
+    if (!asked.empty()) {
+        for (const std::string& name : asked)
+            if (std::find(recorded.begin(), recorded.end(), name) == recorded.end()) {
+                std::string list;
+                for (const std::string& r : recorded) list += (list.empty() ? "" : ", ") + r;
+                std::fprintf(stderr, "korvex: --plot-vars: the run records no variable \"%s\" (it records: %s)\n",
+                             name.c_str(), list.c_str());
+                return false;
+            }
+        names = asked;
+        return true;
+    }
+    ModelDescription description;
+    GetModelDescription(model, &description);
+    for (const char kind : {'V', 's'}) {
+        for (const DeclaredVariable& v : description.variables)
+            if (v.kind == kind && std::find(recorded.begin(), recorded.end(), v.name) != recorded.end())
+                names.push_back(v.name);
+        if (!names.empty()) return true;
+    }
+    names = recorded;
+    return true;
+}
+
+bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, bool namesAsked,
+                 const std::string& modelFile, const std::string& file, int width, int height)
+{
+    // The experiment's own graph plots, when it has any and no names were
+    // asked for, drawn as it specifies them.
     std::vector<int> specified;
-    for (int n = 0;; ++n) {
+    for (int n = 0; !namesAsked; ++n) {
         const int plot = PlotManagerGraphPlotIndex(plotManager, n);
         if (plot < 0) break;
         specified.push_back(plot);

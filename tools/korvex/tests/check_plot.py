@@ -124,4 +124,40 @@ for path, colour in ((first, (255, 0, 0)), (second, (0, 128, 0))):
         check(colour in colours, f"{path} has no pixel of its curve's colour {colour}")
         check((255, 0, 255) not in colours, f"{path} is the default plot, not the specified one")
 
+# Without plot specifications the plot draws the model's output variables
+# (position, velocity: the first two curve colours, and no third curve in
+# red for a state or a rate); --plot-vars chooses; a model without outputs
+# plots its states.
+def curve_colours(args, name):
+    path = os.path.join(workdir, name)
+    r = run("run", *args, "--csv", os.path.join(workdir, "plot.csv"), "--plot", path, "--plot-size", "320x200")
+    check(r.returncode == 0, f"{args} exits {r.returncode}: {r.stderr}")
+    if r.returncode != 0:
+        return set()
+    return {p for row in png_pixels(path)[2] for p in row} & {(0, 0, 255), (255, 0, 255), (255, 0, 0), (0, 255, 0)}
+
+
+BLUE, MAGENTA, RED = (0, 0, 255), (255, 0, 255), (255, 0, 0)
+check(curve_colours([model, "--finish", "10"], "outputs.png") == {BLUE, MAGENTA},
+      "the default plot does not draw just the two outputs")
+check(curve_colours([model, "--finish", "10", "--plot-vars", "dv"], "chosen.png") == {BLUE},
+      "--plot-vars dv does not draw one curve")
+check(curve_colours([model, "--finish", "10", "--plot-vars", "x,v,dv"], "chosen3.png") == {BLUE, MAGENTA, RED},
+      "--plot-vars x,v,dv does not draw three curves")
+# The experiment's plots give way to the variables asked for.
+check(curve_colours([model, "--experiment", plotted, "--plot-vars", "x"], "chosen_exp.png") == {BLUE},
+      "--plot-vars does not replace the experiment's plots")
+r = run("run", model, "--finish", "1", "--plot", os.path.join(workdir, "bad.png"), "--plot-vars", "position,nosuch")
+check(r.returncode == 2 and "--plot-vars" in r.stderr and '"nosuch"' in r.stderr,
+      f"an unknown --plot-vars name exits {r.returncode}: {r.stderr}")
+stateless = os.path.join(workdir, "plot_states.l")
+text = open(model).read()
+with open(stateless, "w") as f:
+    f.write(text.replace("#DVariable 2\n#real position\n#real velocity\n", "").split("#Eoutputs")[0])
+check(curve_colours([stateless, "--finish", "10"], "states.png") == {BLUE, MAGENTA},
+      "a model without outputs does not plot its two states")
+r = run("run", stateless, "--finish", "1", "--csv", os.path.join(workdir, "plot.csv"))
+check(r.returncode == 0 and "dv" in open(os.path.join(workdir, "plot.csv")).readline(),
+      "the model without outputs does not run")
+
 finish()

@@ -1,0 +1,35 @@
+#pragma once
+// The driver's command line: what it asks for, or what is wrong with which
+// argument.
+
+#include <string>
+#include <vector>
+
+struct DriverOptions {
+    enum class Action { Run, WriteExperiment, Help, Version, Error };
+    Action action = Action::Error;
+    // For Help: the command whose help was asked for ("" for the general one).
+    std::string command;
+    // For Error: what is wrong, naming the argument.
+    std::string error;
+
+    std::string modelFile;
+    std::string method;
+    std::string csvFile;
+    std::string plotFile;
+    std::vector<std::string> plotVariables;
+    std::string experimentFile;
+    std::string writeFile;
+    int plotWidth = 640, plotHeight = 480;
+    double start = 0.0, finish = 10.0, step = 0.01;
+    bool haveStep = false, haveStart = false, haveFinish = false;
+    bool quiet = false;
+    bool warp = false;
+};
+
+DriverOptions ParseDriverOptions(int argc, char** argv);
+
+// The usage lines, each ending in a line break.
+extern const char* const kDriverUsage;
+// The help lines of the options the parser adds beyond the run settings.
+extern const char* const kDriverMoreOptionsHelp;

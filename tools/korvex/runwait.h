@@ -1,0 +1,20 @@
+#pragma once
+// Waiting for a run: SIGINT and SIGTERM stop it as a stop request does, and
+// a terminal on standard error shows its progress meanwhile.
+
+// Blocks SIGINT and SIGTERM in this thread and every thread started after
+// it, and has one thread take them instead; call first in main. A second
+// signal ends the program at once.
+void CatchStopSignals();
+
+// The signal caught so far, or 0.
+int CaughtStopSignal();
+
+// The run's completion callback for StartSimulation.
+void OnRunDone();
+
+// Waits until the run has reported its end; asks the model to stop when a
+// signal came. With progress, shows the model's progress estimate on one
+// line of standard error while the run takes longer than half a second,
+// and clears it at the end.
+void WaitForRun(int model, int sim, bool progress);

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""The command line as a user meets it: --version and the help of each
+command, argument errors that name the argument, --quiet, --warp, progress
+on a terminal, and runs stopped by SIGINT and SIGTERM.
+
+usage: check_commandline.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR"""
+import os
+import pty
+import signal
+import subprocess
+import sys
+import time
+
+from driverchecks import check, finish, rows_of, runner
+
+driver, model, example, workdir = sys.argv[1:5]
+run = runner(driver)
+
+r = run("--version")
+check(r.returncode == 0 and r.stdout.startswith("korvex ") and r.stdout.split()[1][0].isdigit(),
+      f"--version: {r.returncode} {r.stdout!r}")
+for command in ("run", "experiment"):
+    r = run(command, "--help")
+    check(r.returncode == 0 and "usage:" in r.stdout and "--plot-vars" in r.stdout,
+          f"{command} --help exits {r.returncode}: {r.stdout[:80]!r}")
+
+# Each argument error exits 2 naming the argument and what is wrong with it.
+errors = [
+    (["run", model, "--step", "-1"], ["--step", "positive"]),
+    (["run", model, "--step", "0x1p-4"], ["--step", "0x1p-4", "decimal"]),
+    (["run", model, "--plot", "x.jpg"], ["--plot", "x.jpg", ".png"]),
+    (["run", model, "--method", ""], ["--method", "empty"]),
+    (["run", model, "--method", "NoSuchMethod"], ["--method", "NoSuchMethod"]),
+    (["run", model, "--frobnicate"], ["unknown option", "--frobnicate"]),
+    (["run", model, "--finish"], ["--finish", "needs a value"]),
+    (["run", model, "--plot-size", "640"], ["--plot-size", "640"]),
+    (["run", model, "--plot-vars", "position"], ["--plot-vars", "--plot"]),
+    (["experiment", model, "--write", "x.exp", "--csv", "x.csv"], ["--csv", "korvex run"]),
+    (["walk", model], ["unknown command", "walk"]),
+    (["run"], ["model file"]),
+    # A run whose finish lies before its start would record nothing.
+    (["run", model, "--finish", "-1"], ["finish time -1", "before the start time 0"]),
+]
+for args, words in errors:
+    r = run(*args)
+    check(r.returncode == 2, f"{args} exits {r.returncode}")
+    check(all(w in r.stderr for w in words), f"{args} says {r.stderr!r}, not {words}")
+
+# --quiet leaves out the model's log lines, and only them.
+csv = os.path.join(workdir, "cl_quiet.csv")
+r = run("run", model, "--finish", "1", "--quiet", "--csv", csv)
+check(r.returncode == 0 and r.stderr == "", f"--quiet exits {r.returncode} writing {r.stderr!r}")
+r = run("run", model, "--finish", "1", "--csv", os.path.join(workdir, "cl_loud.csv"))
+check("Model loaded successfully" in r.stderr, f"without --quiet the log is {r.stderr[:80]!r}")
+r = run("run", model, "--finish", "1", "--quiet", "--method", "Nope")
+check(r.returncode == 2 and "--method" in r.stderr, "--quiet keeps the driver's own errors")
+
+# --warp switches the compiled lists on (the written experiment says so)
+# and gives the interpreter's numbers.
+exp = os.path.join(workdir, "cl_warp.exp")
+r = run("experiment", model, "--write", exp, "--warp")
+check(r.returncode == 0 and "\nWarp\t1\n" in open(exp).read(), f"--warp is not written: {r.stderr}")
+r = run("experiment", model, "--write", exp)
+check(r.returncode == 0 and "\nWarp\t0\n" in open(exp).read(), "without --warp the experiment says Warp 1")
+warped = os.path.join(workdir, "cl_warp.csv")
+r = run("run", model, "--finish", "2", "--warp", "--csv", warped)
+check(r.returncode == 0,
+      f"--warp exits {r.returncode}")
+plain = os.path.join(workdir, "cl_plain.csv")
+run("run", model, "--finish", "2", "--csv", plain)
+check(open(warped).read() == open(plain).read(), "--warp gives other numbers than the interpreter")
+
+
+def started(args, stderr):
+    return subprocess.Popen([driver, *args], stdout=subprocess.DEVNULL, stderr=stderr)
+
+
+def wait_for_file(path, seconds):
+    """Waits until the driver has logged that the run began."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if os.path.exists(path) and "Model loaded successfully" in open(path, errors="replace").read():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+# An endless experiment runs until it is stopped; SIGINT and SIGTERM stop it
+# as a stop request does, and the CSV and plot hold what was recorded.
+text = open(example).read()
+check("EndlessSimulation\t0" in text, "the example experiment has no EndlessSimulation line")
+endless = os.path.join(workdir, "cl_endless.exp")
+with open(endless, "w") as f:
+    f.write(text.replace("EndlessSimulation\t0", "EndlessSimulation\t1"))
+for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+    out = os.path.join(workdir, f"cl_endless_{code}.csv")
+    png = os.path.join(workdir, f"cl_endless_{code}.png")
+    log = os.path.join(workdir, f"cl_endless_{code}.log")
+    for path in (out, png):
+        if os.path.exists(path):
+            os.remove(path)
+    with open(log, "w") as err:
+        p = started(["run", model, "--experiment", endless, "--csv", out, "--plot", png], err)
+        check(wait_for_file(log, 60), "the endless run did not begin")
+        # Well past the finish time of 10 at its pace: it must still run.
+        time.sleep(1.0)
+        check(p.poll() is None, f"the endless run ended by itself with {p.returncode}")
+        p.send_signal(sig)
+        try:
+            rc = p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            rc = p.wait()
+    said = open(log).read()
+    check(rc == code, f"{sig.name} exits {rc}: {said[-300:]!r}")
+    check(f"stopped by {sig.name}" in said, f"{sig.name}: the driver does not say so: {said[-200:]!r}")
+    check(os.path.exists(png) and os.path.getsize(png) > 0, f"{sig.name}: no plot")
+    rows = rows_of(out) if os.path.exists(out) else []
+    check(len(rows) > 10, f"{sig.name}: the CSV holds {len(rows)} rows")
+    if rows:
+        times = [float(row["time"]) for row in rows]
+        check(times[-1] > 10.0, f"{sig.name}: the endless run stopped at {times[-1]}, not past its finish time")
+        check(all(b > a for a, b in zip(times, times[1:])), f"{sig.name}: the recorded times do not increase")
+        # Long past the transient the mass rests at x = 1.
+        check(abs(float(rows[-1]["position"]) - 1.0) < 1e-6, f"{sig.name}: position {rows[-1]['position']}")
+
+# Progress: on a terminal, one line that is rewritten and cleared at the end;
+# on anything else, nothing.
+master, slave = pty.openpty()
+long_csv = os.path.join(workdir, "cl_progress.csv")
+p = subprocess.Popen([driver, "run", model, "--finish", "1e6", "--quiet", "--csv", long_csv],
+                     stdout=subprocess.DEVNULL, stderr=slave)
+os.close(slave)
+time.sleep(1.5)
+p.send_signal(signal.SIGINT)
+seen = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+rc = p.wait(timeout=60)
+os.close(master)
+shown = seen.decode(errors="replace")
+check(rc == 130, f"the long run stopped by SIGINT exits {rc}")
+check("%" in shown and "of 1e+06" in shown and "left" in shown, f"no progress line on a terminal: {shown[:200]!r}")
+lines = shown.replace("\r\n", "\n").split("\n")
+check(all("%" not in line for line in lines[1:]), f"the progress takes more than one line: {shown[-300:]!r}")
+last_progress = shown.rfind("%")
+check(shown.find("\r\x1b[K", last_progress) > last_progress, "the progress line is not cleared at the end")
+r = run("run", model, "--finish", "20000", "--quiet", "--csv", os.path.join(workdir, "cl_noprogress.csv"))
+check(r.returncode == 0 and r.stderr == "", f"progress shown on a pipe: {r.stderr[:100]!r}")
+
+finish()
