@@ -11,6 +11,7 @@
 
 #include "modelfiletest.h"
 #include "platform/tests/waitfor.h"
+#include "simulator/app/simulatorapp.h"
 #include "simulator/model/breakpoint.h"
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
@@ -97,6 +98,29 @@ TEST_F(RunEndTest, ABreakpointInterruptsAndContinuingFinishes)
     EXPECT_EQ(GetModelRunEnd(model), RunEndInterrupted);
     ASSERT_NO_FATAL_FAILURE(Run());
     EXPECT_EQ(GetModelRunEnd(model), RunEndFinished);
+}
+
+// An endless run goes on past its finish time, span after span, until it is
+// stopped; the caller then hears of its end.
+TEST_F(RunEndTest, AnEndlessRunReportsItsEndWhenStopped)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadForOneSecond(Oscillator("", 0)));
+    ModelFromIndex(model)->endless = 1;
+    const int before = completions;
+    StartSimulation(model, &Completed);
+    const double* time = GetSimulationTime(sim);
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(platform::WaitFor([&] {
+        platform::SingleLock lock(GlobalSimulationMutex(), true);
+        return *time > 3.5;
+    }));
+    EXPECT_EQ(completions.load(), before);
+    // Between two spans the model is not running and takes no stop request.
+    ASSERT_TRUE(platform::WaitFor([&] {
+        StopSimulation(model);
+        return completions.load() > before;
+    }));
+    EXPECT_EQ(GetModelRunEnd(model), RunEndInterrupted);
 }
 
 TEST(RunEnd, AnUnknownModelHasNone)
