@@ -100,6 +100,8 @@ public:
     // (null once cleared).
     int GetSimulator() const { return simulator; }
     int GetPlotManager() const { return plotManager; }
+    // The name under which the time is recorded.
+    const std::string& GetTimeName() const { return timeName; }
     Simulator* GetBoundSimulator() const { return boundSimulator.Get(); }
     PlotManager* GetBoundPlotManager() const { return boundPlotManager.Get(); }
     // The simulator or plot manager is being cleared: the model lets go of
