@@ -115,6 +115,7 @@ void Frame::Move(double delta)
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) local_.m[i][j] = turned.m[i][j];
     }
+    for (auto& callback : moveCallbacks_) callback(*this, delta);
     for (auto& c : children_) c->Move(delta);
 }
 

@@ -3,6 +3,7 @@
 // holding visuals and lights. Positions and orientations can be set and read
 // relative to any frame of the same tree (null: the root).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ public:
     void SetRotation(const Vec3& axis, double anglePerMove);
     // Moves this frame and its subtree by delta.
     void Move(double delta);
+    // Called at every Move of this frame with its delta, before the
+    // children move; kept as long as the frame.
+    using MoveCallback = std::function<void(Frame& frame, double delta)>;
+    void AddMoveCallback(MoveCallback callback) { moveCallbacks_.push_back(std::move(callback)); }
 
     void AddVisual(std::shared_ptr<Visual> v) { visuals_.push_back(std::move(v)); }
     bool DeleteVisual(const Visual* v);
@@ -73,6 +78,7 @@ private:
     Mat4 local_ = Mat4::Identity();
     Vec3 rotationAxis_{0.0, 0.0, 1.0};
     double rotationPerMove_ = 0.0;
+    std::vector<MoveCallback> moveCallbacks_;
     std::vector<std::shared_ptr<Visual>> visuals_;
     std::vector<std::shared_ptr<Light>> lights_;
 };

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scene3d/mesh.h"
@@ -17,11 +18,34 @@ struct XFileFrame {
     std::shared_ptr<MeshBuilder> builder;
 };
 
+// The keys of one top-level frame in an animation set, times in the file's
+// ticks. Between keys positions and scales are interpolated linearly and
+// rotations spherically; before the first key and after the last the
+// nearest key holds.
+struct KVX_SCENE3D_API XFileAnimation {
+    std::string frame;  // the top-level frame it moves
+    std::vector<std::pair<double, Vec3>> positions, scales;
+    std::vector<std::pair<double, Quat>> rotations;
+    Mat4 rest = Mat4::Identity();    // the frame's transform at load, keys replace it
+    Mat4 above = Mat4::Identity();   // transforms above the frame
+    Mat4 loaded = Mat4::Identity();  // above × rest: what the frame's geometry was built with
+
+    // The frame's own transform at time t.
+    Mat4 FrameAt(double t) const;
+    // The transform that takes the frame's loaded geometry to its place at
+    // time t, in the file's coordinates.
+    Mat4 MotionAt(double t) const;
+};
+
 struct XFileContents {
     std::vector<XFileFrame> frames;
     std::shared_ptr<MeshBuilder> loose;     // meshes outside any frame; may be empty
     std::vector<std::string> textureNames;  // as the file names them, each once
     int animationSets = 0;
+    // The animated top-level frames of every animation set; keys of frames
+    // deeper in a frame's subtree are not kept (their geometry is merged
+    // into the top-level frame's).
+    std::vector<XFileAnimation> animations;
 };
 
 // False, with a sentence in error, when the file cannot be read or is no

@@ -63,7 +63,7 @@ std::string AviSettingsInfo(int samples, double duration, int allFrames, int dep
 CAVISettingDialog::CAVISettingDialog(ui::CWnd* parent) : ui::CDialog(169, parent)
 {
     SetCaption("AVI file options");
-    SetSize(290, 252);
+    SetSize(290, 258);
     Declare(ControlKind::Static, kStatic, "Filename:", {8, 10, 50, 20});
     Declare(ControlKind::Edit, kFileNameId, "", {52, 8, 230, 20}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kBrowseId, "&Browse", {236, 7, 282, 21}, ui::WS_TABSTOP);
@@ -81,7 +81,7 @@ CAVISettingDialog::CAVISettingDialog(ui::CWnd* parent) : ui::CDialog(169, parent
     Declare(ControlKind::Static, kSpeedUpLabelId, "Sp&eed Up Factor:", {148, 70, 214, 80});
     Declare(ControlKind::Edit, kSpeedUpId, "", {216, 68, 282, 80}, ui::WS_TABSTOP | ui::WS_GROUP);
 
-    Declare(ControlKind::GroupBox, kStatic, "Video Format", {8, 94, 140, 176});
+    Declare(ControlKind::GroupBox, kStatic, "Video Format", {8, 94, 140, 182});
     const char* sizes[] = {"Current &Window Size",      "&User Defined",          "&PAL (768x576, 25fps)",
                            "&DV-PAL (720x576, 25fps)", "&NTSC (640x480, 30fps)", "D&V-NTSC (720x480, 30fps)"};
     for (int i = 0; i < 6; ++i)
@@ -103,10 +103,10 @@ CAVISettingDialog::CAVISettingDialog(ui::CWnd* parent) : ui::CDialog(169, parent
         top += 18;
     }
 
-    Declare(ControlKind::Static, kInfoId, "", {8, 182, 282, 222});
-    Declare(ControlKind::DefPushButton, ui::IDOK, "Create &Avi", {120, 230, 170, 244}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, ui::IDCANCEL, "&Cancel", {176, 230, 226, 244}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kHelpId, "&Help", {232, 230, 282, 244}, ui::WS_TABSTOP);
+    Declare(ControlKind::Static, kInfoId, "", {8, 188, 282, 228});
+    Declare(ControlKind::DefPushButton, ui::IDOK, "Create &Avi", {120, 236, 170, 250}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, ui::IDCANCEL, "&Cancel", {176, 236, 226, 250}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", {232, 236, 282, 250}, ui::WS_TABSTOP);
 
     OnCommand(kBrowseId, ui::BN_CLICKED, [this] { Browse(); });
     OnCommand(kHelpId, ui::BN_CLICKED,

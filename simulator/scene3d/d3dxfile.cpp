@@ -12,6 +12,33 @@
 
 using scene3d::Vec3;
 
+// The animation sets of a loaded .x file and their clock. Each animated
+// top-level frame moves the inner frame of its sub-object; the fitting of
+// the geometry (centre, unit size) is applied around the motion, which is
+// given in the file's coordinates.
+struct XFileAnimationState {
+    struct Track {
+        scene3d::XFileAnimation keys;
+        std::string subName;
+    };
+    std::vector<Track> tracks;
+    scene3d::Mat4 fit = scene3d::Mat4::Identity(), unfit = scene3d::Mat4::Identity();
+    double time = 0.0;
+
+    // Shows the time, then advances it by the move's delta.
+    void Move(scene3d::Frame& objectFrame, double delta)
+    {
+        for (const Track& track : tracks)
+            for (const auto& child : objectFrame.Children()) {
+                if (child->name != track.subName) continue;
+                for (const auto& inner : child->Children())
+                    if (inner->name == "visual") inner->SetLocal(fit * track.keys.MotionAt(time) * unfit);
+                break;
+            }
+        time += delta;
+    }
+};
+
 namespace {
 
 constexpr long long kMaxSubObjects = 100000;
@@ -77,6 +104,7 @@ D3DXFileChildObject* D3DXFile::SubObject(const std::string& subName)
 bool D3DXFile::LoadXGeometry(const std::string& file)
 {
     scene3d::XFileContents contents;
+    animation.reset();
     if (!FromDisk || !scene3d::LoadXFile(file, contents)) {
         const std::string text = "Failed to load file '" + XFileName + "'\n";
         scene3d::D3DPlotErrorMessage(text.c_str());
@@ -117,6 +145,17 @@ bool D3DXFile::LoadXGeometry(const std::string& file)
         if (texture) f.builder->SetTexture(texture);
         inner->AddVisual(f.builder);
         sub->AttachVisual(own, inner, f.builder);
+        for (const auto& keys : contents.animations)
+            if (keys.frame == f.name && subName == f.name) {
+                if (!animation) animation = std::make_shared<XFileAnimationState>();
+                animation->tracks.push_back({keys, subName});
+            }
+    }
+    if (animation) {
+        std::weak_ptr<XFileAnimationState> state = animation;
+        frame->AddMoveCallback([state](scene3d::Frame& f, double delta) {
+            if (auto s = state.lock()) s->Move(f, delta);
+        });
     }
     if (texture) builder->SetTexture(texture);
     return true;
@@ -185,15 +224,22 @@ void D3DXFile::FitGeometry()
         for (D3DXFileChildObject* sub : subObjects)
             if (sub->GetMeshBuilder()) change(*sub->GetMeshBuilder());
     };
+    scene3d::Mat4 fit = scene3d::Mat4::Identity();
     if (ToCenter) {
         Vec3 t;
         for (int i = 0; i < 3; ++i) t[i] = size[i] == 0 ? 0.0 : -(box.min[i] + size[i] / 2);
         apply([&](scene3d::MeshBuilder& b) { b.Translate(t); });
+        fit = scene3d::Mat4::Translation(t);
     }
     const double largest = std::max({size.x, size.y, size.z});
     if (NormalizeSize && largest > 0) {
         const double s = 1 / largest;
         apply([&](scene3d::MeshBuilder& b) { b.Scale({s, s, s}); });
+        fit = scene3d::Mat4::Scale({s, s, s}) * fit;
+    }
+    if (animation) {
+        animation->fit = fit;
+        if (!fit.InverseAffine(animation->unfit)) animation.reset();
     }
 }
 

@@ -6,7 +6,10 @@
 
 #include "simulator/scene3d/d3dmesh.h"
 
+#include <memory>
+
 class D3DXFileChildObject;
+struct XFileAnimationState;
 
 class D3DXFile final : public D3DMesh {
 public:
@@ -39,6 +42,9 @@ private:
     int loading = 0;
     std::string XFileName;
     std::vector<D3DXFileChildObject*> subObjects;  // also children, which own them
+    // The file's animation sets, played by the object's frame at every move
+    // of the scene; shared with that frame's move callback.
+    std::shared_ptr<XFileAnimationState> animation;
 };
 
 class D3DXFileChildObject final : public D3DMesh {

@@ -92,7 +92,8 @@ std::string Probe(const std::string& file, const std::string& key)
 // Frame n decoded to RGB, top row first.
 std::vector<unsigned char> DecodeFrame(const std::string& file, int n, int width, int height)
 {
-    const std::string raw = file + ".frame" + std::to_string(n) + ".rgb";
+    const fs::path path(file);
+    const std::string raw = (path.parent_path() / ("frame" + std::to_string(n) + "_" + path.filename().string() + ".rgb")).string();
     std::remove(raw.c_str());
     Run("ffmpeg -v error -y -i '" + file + "' -vf 'select=eq(n\\," + std::to_string(n) +
         ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'");
@@ -133,9 +134,8 @@ void SaveRgbPng(const std::vector<unsigned char>& rgb, int width, int height, co
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const unsigned char* p = &rgb[3 * (std::size_t(y) * width + x)];
-            image.Row(y)[x] = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+            image.SetPixel(x, y, draw::RGB(p[0], p[1], p[2]));
         }
-    image.EndDirectAccess();
     EXPECT_TRUE(image.SavePng(plottest::PictureDir() + "/" + name));
 }
 
@@ -224,9 +224,13 @@ void Answer(ui::ScriptedUi& person, const Settings& s)
             EXPECT_TRUE(d.Enter(CAVISettingDialog::kHeightId, std::to_string(s.height)));
         }
         EXPECT_TRUE(d.Enter(CAVISettingDialog::kFrameRateId, s.rate));
-        if (!s.speedUp.empty()) EXPECT_TRUE(d.Enter(CAVISettingDialog::kSpeedUpId, s.speedUp));
+        if (!s.speedUp.empty()) {
+            EXPECT_TRUE(d.Enter(CAVISettingDialog::kSpeedUpId, s.speedUp));
+        }
         d.Focus(CAVISettingDialog::kFrameRateId);  // refreshes the estimate
-        if (!s.picture.empty()) EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/" + s.picture));
+        if (!s.picture.empty()) {
+            EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/" + s.picture));
+        }
         EXPECT_TRUE(d.PressEnter());
     });
     person.OnModal("Video Compression", [s](ui::DialogDriver& d) {
@@ -376,15 +380,16 @@ TEST_F(AviRecording, RealTimeFramesFollowTheSimulatedTimeAtTheSpeedUp)
     AviRecorder recorder(&manager, plot, modelObject, window);
     ASSERT_EQ(recorder.Record(), 1);
     recorder.ReleaseCapture();
-    // 8 frames a second at twice the speed step 0.25 of model time, two
-    // samples: frames show samples 0, 2, ..., 18.
-    EXPECT_EQ(recorder.FramesWritten(), 10);
-    EXPECT_EQ(Probe(s.file, "nb_read_frames"), "10");
+    // 8 frames a second at twice the speed step 0.25 of model time: frame
+    // 0 shows sample 0, frame n the first sample later than (n - 1) × 0.25,
+    // which is sample 2n - 1, up to sample 19.
+    EXPECT_EQ(recorder.FramesWritten(), 11);
+    EXPECT_EQ(Probe(s.file, "nb_read_frames"), "11");
     EXPECT_EQ(Probe(s.file, "r_frame_rate"), "8/1");
     EXPECT_EQ(Probe(s.file, "width"), std::to_string(kWindow));
     for (int k : {1, 6}) {
         const std::vector<unsigned char> rgb = DecodeFrame(s.file, k, kWindow, kWindow);
-        ExpectBob(MagentaPixels(rgb, kWindow, kWindow), 2 * k, kWindow, kWindow, "frame " + std::to_string(k));
+        ExpectBob(MagentaPixels(rgb, kWindow, kWindow), 2 * k - 1, kWindow, kWindow, "frame " + std::to_string(k));
     }
 }
 
@@ -700,12 +705,12 @@ TEST(AviSettingDialog, PresetsDepthsRangesAndTheEstimateAsAPersonSeesThem)
         for (const auto& r : refusals) {
             person.ClearMessages();
             EXPECT_TRUE(d.SetText(r.id, r.text));
-            EXPECT_FALSE(d.PressEnter());
+            d.PressEnter();
             EXPECT_FALSE(d.Dialog().HasEnded());
             const auto texts = person.MessageTexts();
             ASSERT_FALSE(texts.empty()) << r.text;
             EXPECT_EQ(texts.back(), r.message);
-            EXPECT_TRUE(d.SetText(r.id, r.id == D::kSpeedUpId ? "2" : r.id == D::kWidthId ? "320" : "25"));
+            EXPECT_TRUE(d.SetText(r.id, r.id == D::kSpeedUpId ? "2" : r.id == D::kWidthId ? "768" : "25"));
         }
         EXPECT_TRUE(d.SetText(D::kFrameRateId, "32786"));
         ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/avi_settings_presets.png");

@@ -116,6 +116,59 @@ private:
     std::size_t total = 0;
 };
 
+// The keys of the top-level frames; a hostile file's key counts are bounded.
+void ReadAnimations(const aiScene& scene, bool dummyRoot, XFileContents& contents)
+{
+    constexpr std::size_t kMaxKeys = 1000000;
+    std::size_t keys = 0;
+    const aiNode& root = *scene.mRootNode;
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+        const aiAnimation* animation = scene.mAnimations[a];
+        if (!animation) continue;
+        for (unsigned c = 0; c < animation->mNumChannels; ++c) {
+            const aiNodeAnim* channel = animation->mChannels[c];
+            if (!channel) continue;
+            const aiNode* node = nullptr;
+            if (dummyRoot) {
+                for (unsigned i = 0; i < root.mNumChildren && !node; ++i)
+                    if (root.mChildren[i]->mName == channel->mNodeName) node = root.mChildren[i];
+            } else if (root.mName == channel->mNodeName) {
+                node = &root;
+            }
+            if (!node) continue;
+            keys += std::size_t(channel->mNumPositionKeys) + channel->mNumRotationKeys + channel->mNumScalingKeys;
+            if (keys > kMaxKeys) return;
+            XFileAnimation out;
+            out.frame = std::string(node->mName.C_Str()).substr(0, 255);
+            out.rest = ToMat4(node->mTransformation);
+            out.above = dummyRoot ? ToMat4(root.mTransformation) : Mat4::Identity();
+            out.loaded = out.above * out.rest;
+            auto finite = [](double v) { return std::isfinite(v); };
+            for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) {
+                const aiVectorKey& key = channel->mPositionKeys[k];
+                if (finite(key.mTime) && finite(key.mValue.x) && finite(key.mValue.y) && finite(key.mValue.z))
+                    out.positions.push_back({key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z}});
+            }
+            for (unsigned k = 0; k < channel->mNumScalingKeys; ++k) {
+                const aiVectorKey& key = channel->mScalingKeys[k];
+                if (finite(key.mTime) && finite(key.mValue.x) && finite(key.mValue.y) && finite(key.mValue.z))
+                    out.scales.push_back({key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z}});
+            }
+            for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) {
+                const aiQuatKey& key = channel->mRotationKeys[k];
+                const aiQuaternion& q = key.mValue;
+                if (finite(key.mTime) && finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w))
+                    out.rotations.push_back({key.mTime, Quat{q.x, q.y, q.z, q.w}});
+            }
+            auto byTime = [](const auto& x, const auto& y) { return x.first < y.first; };
+            std::stable_sort(out.positions.begin(), out.positions.end(), byTime);
+            std::stable_sort(out.scales.begin(), out.scales.end(), byTime);
+            std::stable_sort(out.rotations.begin(), out.rotations.end(), byTime);
+            contents.animations.push_back(std::move(out));
+        }
+    }
+}
+
 // The caller has checked the file's magic.
 bool ReadXFile(const std::string& path, XFileContents& contents, std::string* error)
 {
@@ -163,6 +216,7 @@ bool ReadXFile(const std::string& path, XFileContents& contents, std::string* er
         }
     }
     contents.animationSets = int(scene->mNumAnimations);
+    ReadAnimations(*scene, dummyRoot, contents);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // coordinates and corner order, frame by frame, with material colours,
 // texture names and animation sets (fixtures written by hand).
 
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,46 @@ TEST(XFile, RefusesOtherAndBrokenFiles)
         EXPECT_FALSE(error.empty()) << name;
         EXPECT_TRUE(x.frames.empty()) << name;
     }
+}
+
+TEST(XFile, AnimationKeysOfTopLevelFramesGiveTheirMotion)
+{
+    XFileContents x;
+    std::string error;
+    ASSERT_TRUE(LoadXFile(Fixture("animated.x"), x, &error)) << error;
+    ASSERT_EQ(x.animations.size(), 1u);
+    const XFileAnimation& a = x.animations[0];
+    EXPECT_EQ(a.frame, "Slider");
+    ASSERT_EQ(a.positions.size(), 3u);
+    for (const auto& [t, q] : a.rotations) EXPECT_NEAR(std::fabs(q.w), 1.0, 1e-9) << t;  // no turn
+    // Rest at x = -1; keys (0, 0, 0) at 0, (4, 0, 0) at 10, (4, 2, 0) at 20.
+    const struct {
+        double t, x, y;
+    } cases[] = {{-5, 0, 0}, {0, 0, 0}, {2.5, 1, 0}, {10, 4, 0}, {15, 4, 1}, {20, 4, 2}, {99, 4, 2}};
+    for (const auto& c : cases) {
+        const Vec3 origin = a.FrameAt(c.t).TransformPoint({0, 0, 0});
+        EXPECT_NEAR(origin.x, c.x, 1e-9) << c.t;
+        EXPECT_NEAR(origin.y, c.y, 1e-9) << c.t;
+        EXPECT_NEAR(origin.z, 0, 1e-9) << c.t;
+        // The loaded geometry sits at the rest place; the motion takes it on.
+        const Vec3 corner = a.MotionAt(c.t).TransformPoint({-1.5, -0.5, 0});
+        EXPECT_NEAR(corner.x, c.x - 0.5, 1e-9) << c.t;
+        EXPECT_NEAR(corner.y, c.y - 0.5, 1e-9) << c.t;
+    }
+}
+
+TEST(XFile, RotationKeysTurnTheShorterWayAndKeepTheRestScale)
+{
+    XFileAnimation a;
+    a.rest = Mat4::Scale({2, 2, 2});
+    const double h = std::sqrt(0.5);
+    a.rotations = {{0, Quat{0, 0, 0, 1}}, {10, Quat{0, 0, -h, -h}}};  // 90 degrees about z, negated
+    const Mat4 m = a.FrameAt(5);
+    // 45 degrees about z, scale 2: x goes to (sqrt 2, sqrt 2, 0).
+    const Vec3 p = m.TransformPoint({1, 0, 0});
+    EXPECT_NEAR(p.x, std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(p.y, std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(p.z, 0, 1e-9);
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// Animation sets of .x files play with the scene's moves: the fixture's
+// "Slider" frame rests at x = -1 and its keys take it to (0, 0, 0) at time
+// 0, (4, 0, 0) at 10 and (4, 2, 0) at 20. Each drawn sample moves the scene
+// by one, showing the time before the move, so after k samples the slider
+// stands where its keys put time k - 1; the rendered pictures show it there.
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/windows.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/scene3d/d3dcamera.h"
+#include "simulator/scene3d/d3dplot.h"
+#include "simulator/scene3d/d3dxfile.h"
+#include "simulator/tests/plottest.h"
+
+namespace {
+
+constexpr int kSize = 128;
+
+std::string Fixture(const std::string& name) { return std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/" + name; }
+
+// Where the keys put the slider's centre at time t.
+void SliderAt(double t, double& x, double& y)
+{
+    t = std::clamp(t, 0.0, 20.0);
+    x = t < 10 ? 0.4 * t : 4.0;
+    y = t < 10 ? 0.0 : 0.2 * (t - 10);
+}
+
+struct Centroid {
+    double x = 0, y = 0;
+    int count = 0;
+};
+
+Centroid RedPixels(const scene3d::RenderImage& image)
+{
+    Centroid c;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const scene3d::Argb p = image.Pixel(x, y);
+            if (((p >> 16) & 255) > 60 && ((p >> 8) & 255) < 40 && (p & 255) < 40) {
+                c.x += x + 0.5;
+                c.y += y + 0.5;
+                ++c.count;
+            }
+        }
+    if (c.count) {
+        c.x /= c.count;
+        c.y /= c.count;
+    }
+    return c;
+}
+
+TEST(XFileAnimationSet, TheSliderMovesInRenderedFramesAsItsKeysSay)
+{
+    platform::WindowDesc desc;
+    desc.rect = platform::Rect{0, 0, kSize, kSize};
+    const platform::HWND window = platform::CreateWindow(desc);
+    ASSERT_NE(window, 0u);
+    PlotManager manager;
+    auto* plot = static_cast<D3DPlot*>(manager.CreateD3DPlot());
+    D3DScene& scene = plot->GetScene();
+    scene.SetTransitionTime(0);
+    ASSERT_EQ(scene.EnsureScene(), 1);
+    D3DBasicObject* scenery = scene.GetRoot()->Children()[1];
+    auto* file = new D3DXFile(&scene, scenery, Fixture("xfiles/animated.x"));
+    file->AsOneObject = 0;
+    file->NormalizeSize = 0;
+    file->ToCenter = 0;
+    ASSERT_EQ(file->CreateVisual(), 1);
+    ASSERT_EQ(file->SubObjects().size(), 2u);
+    D3DXFileChildObject* slider = file->SubObjects()[1];
+    ASSERT_EQ(slider->GetName(), "Slider");
+    plot->SetWindowHandle(window);
+    plot->SetBounds(0, 0, kSize, kSize);
+    ASSERT_EQ(plot->Paint(), 1);
+    scene.NextCamera();
+    scene.NextCamera();
+    ASSERT_EQ(scene.GetCurrentCamera()->GetName(), "Front(XY)-Camera");
+
+    // The front camera at z = 10 looks along -z with field 0.5 at its front
+    // plane 1: (x, y, 0) lands at 64 + 12.8 x, 64 - 12.8 y.
+    const double scale = (kSize / 2) / 0.5 / 10.0;
+    for (int k = 1; k <= 24; ++k) {
+        manager.DrawLastPoints(1);
+        double x, y;
+        SliderAt(k - 1, x, y);
+        const scene3d::Vec3 centre = slider->GetVisualFrame()->World().TransformPoint({-1, 0, 0});
+        EXPECT_NEAR(centre.x, x, 1e-9) << k;
+        EXPECT_NEAR(centre.y, y, 1e-9) << k;
+        if (k == 1 || k == 6 || k == 16) {
+            const scene3d::RenderImage& image = scene.LastImage();
+            ASSERT_TRUE(image.SavePng(plottest::PictureDir() + "/scene3d_animationset_" + std::to_string(k) + ".png"));
+            const Centroid c = RedPixels(image);
+            ASSERT_GT(c.count, 100) << k;
+            EXPECT_NEAR(c.x, kSize / 2 + x * scale, 0.5) << k;
+            EXPECT_NEAR(c.y, kSize / 2 - y * scale, 0.5) << k;
+        }
+    }
+    // Loaded again (as the property pages do), the set starts from time 0.
+    ASSERT_EQ(file->CreateVisual(), 1);
+    manager.DrawLastPoints(1);
+    const scene3d::Vec3 centre = file->SubObjects()[1]->GetVisualFrame()->World().TransformPoint({-1, 0, 0});
+    EXPECT_NEAR(centre.x, 0, 1e-9);
+
+    manager.DeleteAllPlots();
+    platform::DestroyWindow(window);
+}
+
+TEST(XFileAnimationSet, AFileMeltedIntoOneObjectAndOneWithoutKeysStayInPlace)
+{
+    PlotManager manager;
+    auto* plot = static_cast<D3DPlot*>(manager.CreateD3DPlot());
+    D3DScene& scene = plot->GetScene();
+    ASSERT_EQ(scene.EnsureScene(), 1);
+    D3DBasicObject* scenery = scene.GetRoot()->Children()[1];
+    auto* whole = new D3DXFile(&scene, scenery, Fixture("xfiles/animated.x"));
+    whole->NormalizeSize = 0;
+    whole->ToCenter = 0;
+    ASSERT_EQ(whole->CreateVisual(), 1);
+    const scene3d::Box before = whole->GetMeshBuilder()->GetBox();
+    scene.GetRoot()->GetFrame()->Move(5);
+    scene.GetRoot()->GetFrame()->Move(5);
+    const scene3d::Box after = whole->GetMeshBuilder()->GetBox();
+    EXPECT_EQ(before.min.x, after.min.x);
+    EXPECT_EQ(whole->GetVisualFrame()->Local().m[0][3], 0.0);
+    manager.DeleteAllPlots();
+}
+
+}  // namespace
