@@ -24,6 +24,7 @@
 #include "simulator/dialogs/spinstep.h"
 #include "simulator/model/model.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/scene3d/avirecorder.h"
 #include "simulator/scene3d/d3dcamera.h"
 #include "simulator/scene3d/d3dlight.h"
 #include "simulator/scene3d/d3dplot.h"
@@ -54,7 +55,7 @@ constexpr const char* kRowTitles[7] = {"X-Position", "Y-Position", "Z-Position",
                                        "Euler Parameter Rotation"};
 constexpr const char* kLockTexts[6] = {"XL", "YL", "ZL", "XP", "YY", "ZR"};
 
-D3DVideoRecorder videoRecorder = nullptr;
+D3DVideoRecorder videoRecorder = RecordD3DPlotVideo;
 
 std::mutex dialogsMutex;
 std::map<const Model*, std::unique_ptr<CD3DPlotDialog>> dialogs;

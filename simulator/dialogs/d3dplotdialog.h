@@ -18,8 +18,9 @@
 class D3DPlot;
 
 // The video recorder's entry: records the plot's animation for the window
-// (hidden meanwhile). Until a recorder is installed the command logs that
-// recording is not available.
+// (hidden meanwhile). The AVI recorder (RecordD3DPlotVideo) unless another
+// is installed; without one the command logs that recording is not
+// available.
 using D3DVideoRecorder = void (*)(Model& model, D3DPlot& plot);
 D3DVideoRecorder SetD3DVideoRecorder(D3DVideoRecorder recorder);
 

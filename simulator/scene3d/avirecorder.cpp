@@ -283,3 +283,8 @@ int CreateAviFile(PlotManager* manager, D3DPlot* plot, Model* model, platform::H
     recorder.ReleaseCapture();
     return result;
 }
+
+void RecordD3DPlotVideo(Model& model, D3DPlot& plot)
+{
+    CreateAviFile(plot.GetOwner(), &plot, &model, plot.GetWindowHandle());
+}

@@ -78,6 +78,9 @@ private:
 
 // Constructor, Record and ReleaseCapture, for the window's command.
 int CreateAviFile(PlotManager* manager, D3DPlot* plot, Model* model, platform::HWND window);
+// The same for a plot of its plot manager, in its own window: the 3D
+// animation window's "Create AVI File".
+void RecordD3DPlotVideo(Model& model, D3DPlot& plot);
 
 // The speed-up proposed for a run of that duration: duration × 0.1 (a
 // movie of ten seconds) when it lies outside 1 to 60, else the current one.

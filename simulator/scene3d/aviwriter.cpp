@@ -355,11 +355,12 @@ std::vector<std::uint8_t> AviFileWriter::Headers(std::uint32_t frames, long long
     const long long bytesPerSecond = static_cast<long long>(buffer) * rate;
 
     std::vector<std::uint8_t> out;
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    out.reserve(256 + formatHeader.size());
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(t[i]));
+    };
     auto u32 = [&](std::uint32_t v) {
-        std::uint8_t b[4];
-        PutLe32(b, v);
-        out.insert(out.end(), b, b + 4);
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
     };
     std::uint8_t avih[56] = {};
     PutLe32(avih, microseconds);

@@ -24,6 +24,7 @@
 #include "platform/ui/driver.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/windows.h"
+#include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/dialogs/progresscanceldialog.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -524,6 +525,22 @@ TEST_F(AviRecording, DefaultNameComesFromTheExperimentFileOrTheModel)
         EXPECT_EQ(recorder.speedUp, 1.0);
     }
     modelObject->SetExperimentName("");
+}
+
+TEST_F(AviRecording, TheAnimationWindowsCommandRecordsThroughTheRecorder)
+{
+    REQUIRE_FFMPEG();
+    // The window's "Create AVI File" calls the installed recorder, which is
+    // this one unless a test installs another.
+    const D3DVideoRecorder installed = SetD3DVideoRecorder(nullptr);
+    SetD3DVideoRecorder(installed);
+    ASSERT_EQ(installed, &RecordD3DPlotVideo);
+    ui::ScriptedUi person;
+    Settings s;
+    s.file = File("from_window.avi");
+    Answer(person, s);
+    installed(*modelObject, *plot);
+    EXPECT_EQ(Probe(s.file, "nb_read_frames"), std::to_string(kSamples));
 }
 
 TEST_F(AviRecording, WithoutRecordedTimeNothingIsAsked)
