@@ -56,6 +56,7 @@ void Collect(const char* text) { errors.push_back(text); }
 
 TEST(Devices, EnumerationFailuresReportTheirStep)
 {
+    errors.clear();
     SetD3DPlotErrorMessageCallback(Collect);
     D3DDeviceList list;
     const EnumerationStatus failures[] = {EnumerationStatus::CreateFailed, EnumerationStatus::QueryFailed,

@@ -32,6 +32,7 @@ void Log(const char* text) { logged.push_back(std::string("log:") + text); }
 
 TEST(Messages, DefaultBoxesThenCallbacks)
 {
+    logged.clear();
     RecordingHost host;
     platform::MessageHost* previous = platform::SetMessageHost(&host);
     D3DPlotMessage("m");
