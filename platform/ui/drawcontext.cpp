@@ -38,6 +38,8 @@ constexpr COLORREF kTitleText = RGB(255, 255, 255);
 constexpr int kClosedComboHeight = 21;
 // One line of text in a control of several lines.
 constexpr int kLineHeight = 15;
+// The layer's text metric: 6 pixels a character.
+constexpr int kCharWidth = 6;
 
 // "&Open" shows as "Open" and "&&" as "&", as buttons and labels show them.
 std::string WithoutMnemonics(const std::string& text)
@@ -151,6 +153,16 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
                 if (end == std::string::npos) end = label.size();
                 std::string line = label.substr(at, end - at);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
+                // A static text wraps at blanks where its line is wider
+                // than the control, as static controls do.
+                const std::size_t fits = static_cast<std::size_t>(std::max(1, (rect.Width() - 4) / kCharWidth));
+                while (plainText && line.size() > fits) {
+                    const std::size_t blank = line.rfind(' ', fits);
+                    if (blank == std::string::npos || blank == 0) break;
+                    dc.TextOut(rect.left + 2, y, line.substr(0, blank), text);
+                    y += kLineHeight;
+                    line.erase(0, blank + 1);
+                }
                 if (!line.empty()) dc.TextOut(rect.left + (group ? 8 : 2), y, line, text);
                 y += kLineHeight;
                 at = end + 1;

@@ -256,6 +256,14 @@ bool DialogDriver::DoubleClickTreeItem(int id, std::uintptr_t item)
     return Usable(tree) && tree->DoubleClick(item);
 }
 
+bool DialogDriver::EditTreeLabel(int id, std::uintptr_t item, const std::string* text)
+{
+    auto* tree = dynamic_cast<CTreeCtrl*>(Control(id));
+    if (!Usable(tree)) return false;
+    if (tree->GetEditingItem() != item && !tree->EditLabel(item)) return false;
+    return tree->EndEditLabel(text);
+}
+
 bool DialogDriver::ClickListItem(int id, int row, int subItem)
 {
     auto* list = dynamic_cast<CListCtrl*>(Control(id));

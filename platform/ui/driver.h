@@ -85,6 +85,9 @@ public:
     bool ExpandTreeItem(int id, std::uintptr_t item, bool expand = true);
     bool RightClickTreeItem(int id, std::uintptr_t item);
     bool DoubleClickTreeItem(int id, std::uintptr_t item);
+    // Edits an item's label in place: types the text and presses Enter, or
+    // (text null) presses Escape. False when the edit cannot start.
+    bool EditTreeLabel(int id, std::uintptr_t item, const std::string* text);
 
     // List views: clicks on a row (and sub-item), its check box, a header.
     bool ClickListItem(int id, int row, int subItem = 0);

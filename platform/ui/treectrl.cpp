@@ -68,6 +68,7 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
     std::vector<HTREEITEM>* level = Siblings(it->second.parent);
     level->erase(std::remove(level->begin(), level->end(), item), level->end());
     if (selected_ == item) selected_ = 0;
+    if (editing_ == item) editing_ = 0;
     items_.erase(item);
     return true;
 }
@@ -77,7 +78,33 @@ void CTreeCtrl::DeleteAllItems()
     items_.clear();
     roots_.clear();
     selected_ = 0;
+    editing_ = 0;
     topRow_ = 0;
+}
+
+bool CTreeCtrl::EditLabel(HTREEITEM item)
+{
+    if (!IsItem(item) || !(GetStyle() & TVS_EDITLABELS)) return false;
+    NMTVDISPINFO info;
+    info.item = item;
+    info.text = GetItemText(item);
+    info.hasText = true;
+    if (NotifyParent(info.hdr, TVN_BEGINLABELEDIT) != 0 || !IsItem(item)) return false;
+    editing_ = item;
+    return true;
+}
+
+bool CTreeCtrl::EndEditLabel(const std::string* text)
+{
+    const HTREEITEM item = editing_;
+    if (!item) return false;
+    editing_ = 0;
+    NMTVDISPINFO info;
+    info.item = item;
+    info.hasText = text != nullptr;
+    if (text) info.text = *text;
+    if (NotifyParent(info.hdr, TVN_ENDLABELEDIT) != 0 && text && IsItem(item)) SetItemText(item, *text);
+    return true;
 }
 
 std::string CTreeCtrl::GetItemText(HTREEITEM item) const

@@ -45,6 +45,15 @@ struct NMTREEVIEW {
     std::uintptr_t newData = 0;
 };
 
+// TVN_BEGINLABELEDIT / TVN_ENDLABELEDIT: the item, and at the end the text
+// typed (hasText false when the edit was cancelled).
+struct NMTVDISPINFO {
+    NMHDR hdr;
+    HTREEITEM item = 0;
+    std::string text;
+    bool hasText = false;
+};
+
 class KVX_UI_API CTreeCtrl : public CWnd {
 public:
     static constexpr int kRowHeight = 16;
@@ -94,6 +103,14 @@ public:
     HTREEITEM HitTest(Point point, unsigned* flags = nullptr) const;
     void EnsureVisible(HTREEITEM item);
 
+    // Label editing (TVS_EDITLABELS): EditLabel sends TVN_BEGINLABELEDIT (a
+    // non-zero answer refuses) and starts the edit; EndEditLabel ends it
+    // with the text typed (null: cancelled) through TVN_ENDLABELEDIT, whose
+    // non-zero answer takes the text as the label.
+    bool EditLabel(HTREEITEM item);
+    HTREEITEM GetEditingItem() const { return editing_; }
+    bool EndEditLabel(const std::string* text);
+
     // What a person does, with the pointer left on the item's label.
     bool Click(HTREEITEM item);
     bool DoubleClick(HTREEITEM item);
@@ -118,6 +135,7 @@ private:
     std::map<HTREEITEM, Item> items_;
     std::vector<HTREEITEM> roots_;
     HTREEITEM selected_ = 0;
+    HTREEITEM editing_ = 0;
     HTREEITEM next_ = 1;
     int topRow_ = 0;
 };

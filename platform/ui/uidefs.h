@@ -90,6 +90,8 @@ enum : int {
     TVN_SELCHANGED = -402,
     TVN_ITEMEXPANDING = -405,
     TVN_ITEMEXPANDED = -406,
+    TVN_BEGINLABELEDIT = -410,
+    TVN_ENDLABELEDIT = -411,
     TCN_SELCHANGE = -551,
     TCN_SELCHANGING = -552,
     UDN_DELTAPOS = -722,
@@ -169,6 +171,7 @@ enum : std::uint32_t {
     TVS_HASBUTTONS = 0x1,
     TVS_HASLINES = 0x2,
     TVS_LINESATROOT = 0x4,
+    TVS_EDITLABELS = 0x8,
     TVS_SHOWSELALWAYS = 0x20,
     // List views.
     LVS_REPORT = 0x1,

@@ -57,19 +57,12 @@ bool PickColor(ui::COLORREF& colour)
     return true;
 }
 
-void CColorButton::Attach(ui::CDialog& dialog, int id)
-{
-    dialog.OnDrawItem(id, [this](ui::DRAWITEMSTRUCT& item) { DrawItem(item); });
-}
-
-void CColorButton::DrawItem(ui::DRAWITEMSTRUCT& item) const
-{
-    if (item.dc) item.dc->FillRect(item.rcItem, colour_);
-}
-
 int CColorButton::PickColor()
 {
-    return ::PickColor(colour_) ? 1 : 0;
+    ui::COLORREF colour = GetColor();
+    if (!::PickColor(colour)) return 0;
+    SetColor(colour);
+    return 1;
 }
 
 void CLineStyleComboBox::Attach(ui::CDialog& dialog, int id)

@@ -4,6 +4,7 @@
 // Each serves one control of a dialog: Attach makes the dialog pass that
 // control's WM_DRAWITEM to it.
 
+#include "platform/ui/colorbutton.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/drawcontext.h"
 #include "simulator/export.h"
@@ -12,19 +13,13 @@
 // custom colours kept in the profile; true (and the colour chosen) on OK.
 KVX_SIMULATOR_CLASS bool PickColor(ui::COLORREF& colour);
 
-class KVX_SIMULATOR_CLASS CColorButton {
+// The layer's swatch whose colour dialog keeps the 16 custom colours in
+// the profile.
+class KVX_SIMULATOR_CLASS CColorButton : public ui::CColorButton {
 public:
-    void Attach(ui::CDialog& dialog, int id);
-    void SetColor(ui::COLORREF c) { colour_ = c; }
-    ui::COLORREF GetColor() const { return colour_; }
-    // A solid swatch over the whole item; no focus or pressed look.
-    void DrawItem(ui::DRAWITEMSTRUCT& item) const;
     // 1 when a colour was chosen (the custom colours go back to the
     // profile), 0 when cancelled (nothing changes).
     int PickColor();
-
-private:
-    ui::COLORREF colour_ = 0;
 };
 
 class KVX_SIMULATOR_CLASS CLineStyleComboBox {

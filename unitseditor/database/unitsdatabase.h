@@ -10,6 +10,10 @@
 #include "unitseditor/database/dquitems.h"
 
 class SectionFile;
+namespace ui {
+class CComboBox;
+class CTreeCtrl;
+}  // namespace ui
 
 class UnitsDatabase {
 public:
@@ -56,6 +60,14 @@ public:
     DquDomain* GetDomain(int n) const;
     DquQuantity* GetQuantity(int n) const;
     DquUnit* GetUnit(int n) const;
+    // The editor's views (built into the editor library only): the three
+    // roots "Domains", "Quantities" and "Units" with an entry per item (a
+    // quantity's aliases below it), each entry's data its item and each
+    // item's tag its entry; and a quantity list of an empty entry and every
+    // quantity name and alias, each with its quantity as data.
+    void FillTree(ui::CTreeCtrl& tree);
+    void FillQuantityCombo(ui::CComboBox& list) const;
+
     // Reads the two unit options from the profile section "processing"
     // ("computeOnlyInSI", "useNumericPrefixes"), each with its current value
     // as the default.

@@ -1,0 +1,12 @@
+#pragma once
+// The units editor library: its one export opens the editor of the units
+// database ("QuantitiesAndUnits.ini") modally.
+
+#if defined(__GNUC__)
+#define KVX_UNITSEDITOR_API __attribute__((visibility("default")))
+#else
+#define KVX_UNITSEDITOR_API
+#endif
+
+// 1 when the person left through File > Exit, 0 otherwise.
+extern "C" KVX_UNITSEDITOR_API int ShowQuantitiesUnitDialog();
