@@ -1,6 +1,7 @@
 #include "simulator/model/libraryunits.h"
 
 #include <mutex>
+#include <vector>
 
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/constantstable.h"
@@ -17,6 +18,8 @@ std::mutex& UnitsMutex()
 }
 UnitsDatabase* units = nullptr;
 ConstantsTable* constants = nullptr;
+// Databases replaced by a reload, kept for the pointers into them.
+std::vector<UnitsDatabase*>* retired = nullptr;
 
 void EnsureLoaded()
 {
@@ -64,8 +67,29 @@ void FreeLibraryUnits()
     std::lock_guard<std::mutex> guard(UnitsMutex());
     delete units;
     units = nullptr;
+    if (retired) {
+        for (UnitsDatabase* old : *retired) delete old;
+        delete retired;
+        retired = nullptr;
+    }
     delete constants;
     constants = nullptr;
+}
+
+void ReloadLibraryUnits()
+{
+    std::lock_guard<std::mutex> guard(UnitsMutex());
+    if (!units) {
+        EnsureLoaded();
+        return;
+    }
+    auto* fresh = new UnitsDatabase;
+    fresh->fileName = units->fileName;
+    fresh->Load();
+    fresh->ReadUnitOptions();
+    if (!retired) retired = new std::vector<UnitsDatabase*>;
+    retired->push_back(units);
+    units = fresh;
 }
 
 const DquUnit* FindUnitForText(const char* text)

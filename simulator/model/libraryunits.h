@@ -12,6 +12,10 @@ UnitsDatabase& LibraryUnits();
 ConstantsTable& LibraryConstants();
 // Frees both (and registers nothing): the shut-down step of the units.
 void FreeLibraryUnits();
+// Reads the units file again into a new database that takes the place of
+// the current one. The old one stays (freed at shut-down): variables and
+// views made before keep pointing at its units.
+void ReloadLibraryUnits();
 
 // The unit answering to the text: first by name (the unit's own name test),
 // then the unit whose symbol equals it, case ignored; null for an empty or
