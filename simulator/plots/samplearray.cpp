@@ -33,7 +33,7 @@ void SampleArray::SetLimit()
 
 void SampleArray::FreeStorage()
 {
-    if (owned) samplestorage::Free(samples, reserved);
+    if (owned) samplestorage::Free(samples, reserved, BytesFor(count));
     samples = nullptr;
     reserved = 0;
 }

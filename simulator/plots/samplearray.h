@@ -5,11 +5,10 @@
 //
 // Appending is inline: the recorder calls it for every variable at every
 // output point. The capacity follows the growth steps, but the buffer behind
-// it starts small and doubles until it reaches the capacity, so a model of
-// many variables does not reserve 256 KiB per variable and run. Large
-// buffers are mappings of their own that grow without copying and go back to
-// a shared pool when freed, so the next run records into memory that is
-// already paged in (samplestorage.h).
+// it starts small, on the heap; past that a run gets a slot of address
+// space that is paged in as it is written, so it never moves again, and
+// freed slots go back to a shared pool so the next run records into memory
+// that is already paged in (samplestorage.h).
 
 #include <cstddef>
 

@@ -1,9 +1,13 @@
 #include "simulator/plots/samplestorage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,10 +15,17 @@
 namespace samplestorage {
 namespace {
 
-// From here on a buffer is a mapping of its own.
-constexpr std::size_t kMappedFrom = 64 * 1024;
+// A run outgrows the heap from here on.
+constexpr std::size_t kHeapUpTo = 4096;
+// One slot: 2^27 samples, only what is written paged in. A run past it goes
+// to a plain mapping.
+constexpr std::size_t kSlot = std::size_t(1) << 30;
+// Slots in the range (4 TiB of addresses, nothing committed): one mapping
+// for all of them, so any number of runs costs the system one area.
+constexpr std::size_t kSlots = 4096;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-// Freed mappings kept for reuse; beyond this they go back to the system.
+// Paged-in memory of freed buffers kept for reuse; beyond this it goes back
+// to the system.
 constexpr std::size_t kPoolLimit = 256 * 1024 * 1024;
 
 std::size_t RoundToPages(std::size_t bytes)
@@ -33,11 +44,15 @@ void AdviseHugePages([[maybe_unused]] void* buffer, [[maybe_unused]] std::size_t
 #endif
 }
 
-// Freed mappings by size. Never destroyed: arrays may be freed by static
-// destructors after this file's would have run.
+// The slots and the freed buffers. Never destroyed: arrays may be freed by
+// static destructors after this file's would have run.
 struct Pool {
     std::mutex mutex;
-    std::multimap<std::size_t, void*> mappings;
+    char* range = nullptr;  // the slots, reserved at first use
+    bool rangeTried = false;
+    std::size_t slotsHanded = 0;
+    std::vector<std::pair<char*, std::size_t>> freeSlots;  // with their paged-in bytes, warmest last
+    std::multimap<std::size_t, void*> mappings;            // plain mappings by size
     std::size_t bytes = 0;
 };
 
@@ -47,11 +62,42 @@ Pool& ThePool()
     return *pool;
 }
 
-// The smallest pooled mapping of at least `bytes`, or null.
+bool InRange(const Pool& pool, const void* buffer)
+{
+    const auto* p = static_cast<const char*>(buffer);
+    return pool.range && p >= pool.range && p < pool.range + kSlot * kSlots;
+}
+
+// A slot (a freed one first) under the pool's lock, or null when the range
+// cannot be reserved (strict overcommit) or is used up.
+char* TakeSlot(Pool& pool)
+{
+    if (!pool.freeSlots.empty()) {
+        const auto [slot, paged] = pool.freeSlots.back();
+        pool.freeSlots.pop_back();
+        pool.bytes -= paged;
+        return slot;
+    }
+    if (!pool.rangeTried) {
+        pool.rangeTried = true;
+        void* range = ::mmap(nullptr, kSlot * kSlots, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range != MAP_FAILED) pool.range = static_cast<char*>(range);
+    }
+    if (!pool.range || pool.slotsHanded == kSlots) return nullptr;
+    return pool.range + kSlot * pool.slotsHanded++;
+}
+
+// A freed slot already paged in, or a pooled mapping of at least `bytes`;
+// null when there is none.
 void* TakePooled(std::size_t bytes, std::size_t& reserved)
 {
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> guard(pool.mutex);
+    if (bytes <= kSlot && !pool.freeSlots.empty() && pool.freeSlots.back().second > 0) {
+        reserved = kSlot;
+        return TakeSlot(pool);
+    }
     const auto it = pool.mappings.lower_bound(bytes);
     if (it == pool.mappings.end()) return nullptr;
     reserved = it->first;
@@ -61,10 +107,19 @@ void* TakePooled(std::size_t bytes, std::size_t& reserved)
     return mapping;
 }
 
+// A slot, or a plain mapping where there is none or `bytes` exceeds one.
 double* Map(std::size_t bytes, std::size_t& reserved)
 {
-    const std::size_t size = RoundToPages(bytes);
-    if (void* pooled = TakePooled(size, reserved)) return static_cast<double*>(pooled);
+    if (bytes <= kSlot) {
+        Pool& pool = ThePool();
+        std::lock_guard<std::mutex> guard(pool.mutex);
+        if (char* slot = TakeSlot(pool)) {
+            reserved = kSlot;
+            return reinterpret_cast<double*>(slot);
+        }
+    }
+    // Larger than any heap buffer, so that Free tells them apart.
+    const std::size_t size = RoundToPages(std::max(bytes, kHeapUpTo + 1));
     void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
         reserved = 0;
@@ -79,10 +134,10 @@ double* Map(std::size_t bytes, std::size_t& reserved)
 
 double* Allocate(std::size_t bytes, std::size_t& reserved)
 {
-    if (bytes >= kMappedFrom) return Map(bytes, reserved);
-    // A pooled mapping (paged in, and room to grow without copying) is
-    // better than fresh heap even for a small start.
+    // A pooled buffer (paged in, and room to grow without copying) is better
+    // than fresh heap even for a small start.
     if (void* pooled = TakePooled(bytes, reserved)) return static_cast<double*>(pooled);
+    if (bytes > kHeapUpTo) return Map(bytes, reserved);
     void* buffer = std::malloc(bytes ? bytes : 1);
     reserved = buffer ? bytes : 0;
     return static_cast<double*>(buffer);
@@ -91,21 +146,24 @@ double* Allocate(std::size_t bytes, std::size_t& reserved)
 double* Enlarge(double* buffer, std::size_t& reserved, std::size_t bytes, std::size_t keep)
 {
     if (buffer && bytes <= reserved) return buffer;
-    if (!buffer || reserved < kMappedFrom) {
-        if (bytes < kMappedFrom) {
-            void* grown = std::realloc(buffer, bytes ? bytes : 1);
-            if (grown) reserved = bytes;
-            return static_cast<double*>(grown);
-        }
-        std::size_t size = 0;
-        double* mapped = Map(bytes, size);
-        if (!mapped) return nullptr;
-        if (buffer && keep) std::memcpy(mapped, buffer, keep);
-        std::free(buffer);
-        reserved = size;
-        return mapped;
+    Pool& pool = ThePool();
+    bool slot = false;
+    {
+        std::lock_guard<std::mutex> guard(pool.mutex);
+        slot = buffer && InRange(pool, buffer);
     }
-    // The kernel moves the pages: nothing is copied.
+    if (!buffer || reserved <= kHeapUpTo || slot) {
+        // Out of the heap into a slot (the one copy a run makes), or out of
+        // a full slot into a mapping.
+        std::size_t size = 0;
+        double* grown = Map(bytes, size);
+        if (!grown) return nullptr;
+        if (buffer && keep) std::memcpy(grown, buffer, keep);
+        Free(buffer, reserved, keep);
+        reserved = size;
+        return grown;
+    }
+    // A plain mapping: the kernel moves the pages, nothing is copied.
     const std::size_t size = RoundToPages(bytes);
     void* grown = ::mremap(buffer, reserved, size, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) return nullptr;
@@ -114,22 +172,38 @@ double* Enlarge(double* buffer, std::size_t& reserved, std::size_t bytes, std::s
     return static_cast<double*>(grown);
 }
 
-void Free(double* buffer, std::size_t reserved)
+void Free(double* buffer, std::size_t reserved, std::size_t used)
 {
     if (!buffer) return;
-    if (reserved < kMappedFrom) {
+    Pool& pool = ThePool();
+    std::unique_lock<std::mutex> guard(pool.mutex);
+    if (InRange(pool, buffer)) {
+        // The pages past what was written (by an earlier run in this slot)
+        // go back to the system, so the pool counts every page it keeps;
+        // beyond the bound all of them do.
+        auto* slot = reinterpret_cast<char*>(buffer);
+        std::size_t paged = std::min(RoundToPages(used), kSlot);
+        if (pool.bytes + paged > kPoolLimit) paged = 0;
+        ::madvise(slot + paged, kSlot - paged, MADV_DONTNEED);
+        pool.bytes += paged;
+        // Warm slots are handed out first.
+        if (paged)
+            pool.freeSlots.emplace_back(slot, paged);
+        else
+            pool.freeSlots.insert(pool.freeSlots.begin(), {slot, 0});
+        return;
+    }
+    if (reserved <= kHeapUpTo) {
+        guard.unlock();
         std::free(buffer);
         return;
     }
-    {
-        Pool& pool = ThePool();
-        std::lock_guard<std::mutex> guard(pool.mutex);
-        if (pool.bytes + reserved <= kPoolLimit) {
-            pool.mappings.emplace(reserved, buffer);
-            pool.bytes += reserved;
-            return;
-        }
+    if (pool.bytes + reserved <= kPoolLimit) {
+        pool.mappings.emplace(reserved, buffer);
+        pool.bytes += reserved;
+        return;
     }
+    guard.unlock();
     ::munmap(buffer, reserved);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Sample storage: the buffers of the recorded runs. Small buffers come from
-// the C heap. Large ones are mappings of their own: they grow by remapping
-// instead of copying, ask for transparent huge pages from 2 MiB on, and go
-// back to a pool when freed (up to a bound), so that the next run records
-// into pages that are already there instead of faulting in fresh ones.
+// Sample storage: the buffers of the recorded runs. A run's first samples
+// come from the C heap. A run that outgrows them moves, once, into a slot of
+// its own in one large address range that is reserved at first use and paged
+// in only as samples are written: a growing run is never copied or remapped
+// again. Freed slots go back to a pool that keeps their pages (up to a
+// bound), so the next run records into pages that are already there instead
+// of faulting in fresh ones.
 
 #include <cstddef>
 
@@ -16,9 +18,10 @@ double* Allocate(std::size_t bytes, std::size_t& reserved);
 // `reserved` is updated. Null when there is no memory; the old buffer is
 // then untouched.
 double* Enlarge(double* buffer, std::size_t& reserved, std::size_t bytes, std::size_t keep);
-// Frees a buffer of Allocate or Enlarge with its reserved size.
-void Free(double* buffer, std::size_t reserved);
-// The bytes the pool holds for reuse.
+// Frees a buffer of Allocate or Enlarge with its reserved size; `used` is
+// how much of it was written.
+void Free(double* buffer, std::size_t reserved, std::size_t used);
+// The bytes the pool holds paged in for reuse.
 std::size_t PooledBytes();
 
 }  // namespace samplestorage

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,43 @@ TEST(SampleStorageTest, FreedRunsAreReusedByTheNextOnes)
     EXPECT_EQ(next[99999], -99999.0);
     EXPECT_EQ(next[4321], -4321.0);
     EXPECT_EQ(next.GetCapacity(), 32768 * 4);
+}
+
+TEST(SampleStorageTest, AGrowingRunNeverMoves)
+{
+    // Once past its first heap buffer a run stays where it is: no sample is
+    // copied or remapped however long it grows.
+    SampleArray a;
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Add(i), 1);
+    const double* at = a.GetData();
+    const int n = 3000000;  // 24 MB, past several growth steps
+    for (int i = 1000; i < n; ++i) ASSERT_EQ(a.Add(i), 1);
+    EXPECT_EQ(a.GetData(), at);
+    for (int i = 0; i < n; i += 9973) ASSERT_EQ(a[i], i) << i;
+    EXPECT_EQ(a[n - 1], n - 1);
+}
+
+int MappedAreas()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int count = 0;
+    while (std::getline(maps, line)) ++count;
+    return count;
+}
+
+TEST(SampleStorageTest, ManyRunsShareOneArea)
+{
+    // A model of thousands of recorded variables must not cost the system
+    // an area per variable (their number is bounded).
+    const int before = MappedAreas();
+    std::vector<std::unique_ptr<SampleArray>> runs;
+    for (int r = 0; r < 3000; ++r) {
+        runs.push_back(std::make_unique<SampleArray>());
+        for (int i = 0; i < 1000; ++i) runs.back()->Add(r + i * 0.25);
+    }
+    EXPECT_LT(MappedAreas() - before, 50);
+    for (int r = 0; r < 3000; r += 101) EXPECT_EQ((*runs[r])[999], r + 999 * 0.25);
 }
 
 // The range after each step, as an update per sample gives it.
