@@ -62,6 +62,21 @@ Pool& ThePool()
     return *pool;
 }
 
+// Where in its slot a run starts: all slots start on the same boundary, and
+// runs recorded side by side at one offset would compete for the same cache
+// sets, so each starts a page and a cache line further than the one before.
+constexpr std::size_t kStagger = 4096 + 64;
+constexpr std::size_t kStaggers = 1024;
+
+char* SlotStart(char* range, std::size_t index) { return range + kSlot * index + kStagger * (index % kStaggers); }
+
+// The bytes a slot's run can use.
+std::size_t SlotRoom(const Pool& pool, const char* start)
+{
+    const std::size_t index = static_cast<std::size_t>(start - pool.range) / kSlot;
+    return pool.range + kSlot * (index + 1) - start;
+}
+
 bool InRange(const Pool& pool, const void* buffer)
 {
     const auto* p = static_cast<const char*>(buffer);
@@ -85,7 +100,7 @@ char* TakeSlot(Pool& pool)
         if (range != MAP_FAILED) pool.range = static_cast<char*>(range);
     }
     if (!pool.range || pool.slotsHanded == kSlots) return nullptr;
-    return pool.range + kSlot * pool.slotsHanded++;
+    return SlotStart(pool.range, pool.slotsHanded++);
 }
 
 // A freed slot already paged in, or a pooled mapping of at least `bytes`;
@@ -94,9 +109,10 @@ void* TakePooled(std::size_t bytes, std::size_t& reserved)
 {
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> guard(pool.mutex);
-    if (bytes <= kSlot && !pool.freeSlots.empty() && pool.freeSlots.back().second > 0) {
-        reserved = kSlot;
-        return TakeSlot(pool);
+    if (bytes <= kSlot - kStagger * kStaggers && !pool.freeSlots.empty() && pool.freeSlots.back().second > 0) {
+        char* slot = TakeSlot(pool);
+        reserved = SlotRoom(pool, slot);
+        return slot;
     }
     const auto it = pool.mappings.lower_bound(bytes);
     if (it == pool.mappings.end()) return nullptr;
@@ -110,11 +126,11 @@ void* TakePooled(std::size_t bytes, std::size_t& reserved)
 // A slot, or a plain mapping where there is none or `bytes` exceeds one.
 double* Map(std::size_t bytes, std::size_t& reserved)
 {
-    if (bytes <= kSlot) {
+    if (bytes <= kSlot - kStagger * kStaggers) {
         Pool& pool = ThePool();
         std::lock_guard<std::mutex> guard(pool.mutex);
         if (char* slot = TakeSlot(pool)) {
-            reserved = kSlot;
+            reserved = SlotRoom(pool, slot);
             return reinterpret_cast<double*>(slot);
         }
     }
@@ -182,9 +198,13 @@ void Free(double* buffer, std::size_t reserved, std::size_t used)
         // go back to the system, so the pool counts every page it keeps;
         // beyond the bound all of them do.
         auto* slot = reinterpret_cast<char*>(buffer);
-        std::size_t paged = std::min(RoundToPages(used), kSlot);
+        const std::size_t room = SlotRoom(pool, slot);
+        std::size_t paged = std::min(used, room);
         if (pool.bytes + paged > kPoolLimit) paged = 0;
-        ::madvise(slot + paged, kSlot - paged, MADV_DONTNEED);
+        // From the first whole page past what is kept.
+        const std::size_t keptEnd = RoundToPages(static_cast<std::size_t>(slot - pool.range) + paged);
+        const std::size_t slotEnd = static_cast<std::size_t>(slot - pool.range) + room;
+        if (keptEnd < slotEnd) ::madvise(pool.range + keptEnd, slotEnd - keptEnd, MADV_DONTNEED);
         pool.bytes += paged;
         // Warm slots are handed out first.
         if (paged)
