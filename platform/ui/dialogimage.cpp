@@ -40,6 +40,13 @@ public:
         dc_.SetTextColor(colour);
         dc_.TextOut(x, y, text);
     }
+    int TextWidth(const std::string& text) override { return dc_.GetTextExtent(text).cx; }
+    void PushClip(const Rect& r) override
+    {
+        dc_.SaveDC();
+        dc_.IntersectClipRect(r.left, r.top, r.right, r.bottom);
+    }
+    void PopClip() override { dc_.RestoreDC(-1); }
     draw::DeviceContext* Device() override { return &dc_; }
 
 private:

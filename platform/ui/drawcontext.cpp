@@ -1,6 +1,7 @@
 #include "platform/ui/drawcontext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/ui/controls.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/listctrl.h"
 #include "platform/ui/listpaint.h"
 #include "platform/ui/palette.h"
+#include "platform/ui/rangecontrols.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/treectrl.h"
 #include "platform/ui/wnd.h"
@@ -36,10 +38,13 @@ constexpr COLORREF kTitle = RGB(0, 0, 128);
 constexpr COLORREF kTitleText = RGB(255, 255, 255);
 
 constexpr int kClosedComboHeight = 21;
-// One line of text in a control of several lines.
-constexpr int kLineHeight = 15;
-// The layer's text metric: 6 pixels a character.
-constexpr int kCharWidth = 6;
+// The box of a check box and the circle of a radio button.
+constexpr int kCheckSize = 13;
+// A slider's thumb across and along its channel.
+constexpr int kThumbLength = 11;
+constexpr int kThumbBreadth = 20;
+constexpr COLORREF kProgressFill = RGB(6, 176, 37);
+constexpr COLORREF kDisabledFace = RGB(204, 204, 204);
 
 // "&Open" shows as "Open" and "&&" as "&", as buttons and labels show them.
 std::string WithoutMnemonics(const std::string& text)
@@ -53,6 +58,233 @@ std::string WithoutMnemonics(const std::string& text)
 }
 
 Rect Offset(const Rect& r, Point by) { return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
+Rect Inset(const Rect& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+// A filled disc in the square's inscribed circle, one run of pixels a row.
+void Disc(DrawContext& dc, const Rect& square, COLORREF colour)
+{
+    const double radius = square.Width() / 2.0, cx = square.left + radius, cy = square.top + square.Height() / 2.0;
+    for (int y = square.top; y < square.bottom; ++y) {
+        const double dy = y + 0.5 - cy;
+        const double half = radius * radius - dy * dy;
+        if (half <= 0) continue;
+        const double w = std::sqrt(half);
+        const int from = static_cast<int>(std::lround(cx - w)), to = static_cast<int>(std::lround(cx + w));
+        if (to > from) dc.FillRect({from, y, to, y + 1}, colour);
+    }
+}
+
+enum class Towards { Up, Down, Left, Right };
+// A small filled arrow head centred in the rectangle, as on spin and drop-down buttons.
+void Arrow(DrawContext& dc, const Rect& r, Towards towards, COLORREF colour)
+{
+    const int size = std::max(1, std::min({4, (r.Width() - 2) / 2, (r.Height() - 2) / 2}));
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    for (int i = 0; i < size; ++i) {
+        // Row i of the head from its point, i pixels either side of the middle.
+        switch (towards) {
+        case Towards::Down: dc.FillRect({cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i + 1}, colour); break;
+        case Towards::Up: dc.FillRect({cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i + 1}, colour); break;
+        case Towards::Right: dc.FillRect({cx + size / 2 - i, cy - i, cx + size / 2 - i + 1, cy + i + 1}, colour); break;
+        case Towards::Left: dc.FillRect({cx - size / 2 + i, cy - i, cx - size / 2 + i + 1, cy + i + 1}, colour); break;
+        }
+    }
+}
+
+// A raised button face with its arrow.
+void ArrowButton(DrawContext& dc, const Rect& r, Towards towards, COLORREF arrow)
+{
+    dc.FillRect(r, kFace);
+    dc.FrameRect(r, kFrame);
+    Arrow(dc, r, towards, arrow);
+}
+
+void PaintProgress(const CProgressCtrl& bar, DrawContext& dc, const Rect& rect)
+{
+    dc.FillRect(rect, RGB(230, 230, 230));
+    dc.FrameRect(rect, kFrame);
+    int lower = 0, upper = 0;
+    bar.GetRange(lower, upper);
+    if (upper == lower) return;
+    const double part = std::clamp(static_cast<double>(bar.GetPos() - lower) / (upper - lower), 0.0, 1.0);
+    const Rect inside = Inset(rect, 1);
+    if (bar.GetStyle() & PBS_VERTICAL) {
+        const int top = inside.bottom - static_cast<int>(std::lround(part * inside.Height()));
+        if (top < inside.bottom) dc.FillRect({inside.left, top, inside.right, inside.bottom}, kProgressFill);
+    } else {
+        const int right = inside.left + static_cast<int>(std::lround(part * inside.Width()));
+        if (right > inside.left) dc.FillRect({inside.left, inside.top, right, inside.bottom}, kProgressFill);
+    }
+}
+
+void PaintSlider(const CSliderCtrl& slider, DrawContext& dc, const Rect& rect, bool enabled)
+{
+    const bool vertical = slider.IsVertical();
+    const int minimum = slider.GetRangeMin(), maximum = slider.GetRangeMax();
+    // Positions run along the channel between the thumb's half lengths.
+    const int along0 = (vertical ? rect.top : rect.left) + kThumbLength / 2 + 2;
+    const int along1 = (vertical ? rect.bottom : rect.right) - kThumbLength / 2 - 3;
+    const int breadth = std::min(kThumbBreadth, (vertical ? rect.Width() : rect.Height()) - 8);
+    const int across = (vertical ? rect.left : rect.top) + 2;
+    auto place = [&](int pos) {
+        if (maximum <= minimum) return along0;
+        return along0 + static_cast<int>(std::lround(static_cast<double>(pos - minimum) * (along1 - along0) / (maximum - minimum)));
+    };
+    auto box = [&](int a0, int a1, int c0, int c1) { return vertical ? Rect{c0, a0, c1, a1} : Rect{a0, c0, a1, c1}; };
+    // The channel, sunken, across the thumb's middle.
+    const int middle = across + breadth / 2;
+    const Rect channel = box(along0 - 2, along1 + 3, middle - 2, middle + 2);
+    dc.FillRect(channel, kWindow);
+    dc.FrameRect(channel, kFrame);
+    // Ticks beside the thumb: at every tic frequency with automatic ticks,
+    // else at the ends.
+    if (!(slider.GetStyle() & TBS_NOTICKS) && maximum > minimum) {
+        const int tick0 = across + breadth + 1;
+        const int step = (slider.GetStyle() & TBS_AUTOTICKS) ? std::max(1, slider.GetTicFreq()) : maximum - minimum;
+        const int count = (maximum - minimum) / step;
+        if (count <= (along1 - along0) / 2) {
+            for (int pos = minimum; pos <= maximum; pos += step) {
+                const int at = place(pos);
+                dc.FillRect(box(at, at + 1, tick0, tick0 + 4), kText);
+            }
+            if ((maximum - minimum) % step) dc.FillRect(box(place(maximum), place(maximum) + 1, tick0, tick0 + 4), kText);
+        }
+    }
+    // The thumb at the position.
+    const int at = place(slider.GetPos());
+    const Rect thumb = box(at - kThumbLength / 2, at + kThumbLength / 2 + 1, across, across + breadth);
+    dc.FillRect(thumb, enabled ? kHighlight : kDisabledFace);
+    dc.FrameRect(thumb, enabled ? RGB(0, 84, 153) : kFrame);
+}
+
+void PaintScrollBar(const CScrollBar& bar, DrawContext& dc, const Rect& rect, COLORREF arrow)
+{
+    const bool vertical = bar.IsVertical();
+    dc.FillRect(rect, RGB(230, 230, 230));
+    const int button = vertical ? std::min(rect.Width(), rect.Height() / 2) : std::min(rect.Height(), rect.Width() / 2);
+    if (vertical) {
+        ArrowButton(dc, {rect.left, rect.top, rect.right, rect.top + button}, Towards::Up, arrow);
+        ArrowButton(dc, {rect.left, rect.bottom - button, rect.right, rect.bottom}, Towards::Down, arrow);
+    } else {
+        ArrowButton(dc, {rect.left, rect.top, rect.left + button, rect.bottom}, Towards::Left, arrow);
+        ArrowButton(dc, {rect.right - button, rect.top, rect.right, rect.bottom}, Towards::Right, arrow);
+    }
+    const int track0 = (vertical ? rect.top : rect.left) + button, track1 = (vertical ? rect.bottom : rect.right) - button;
+    const int range = bar.GetRangeMax() - bar.GetRangeMin();
+    if (range <= 0 || track1 - track0 < 8) return;
+    const int page = std::clamp(bar.GetPageSize(), 0, range);
+    const int thumb = std::max(8, (track1 - track0) * std::max(page, 1) / (range + 1));
+    const int at = track0 + static_cast<int>(static_cast<long long>(bar.GetPos() - bar.GetRangeMin()) * (track1 - track0 - thumb) /
+                                             std::max(1, range - page));
+    const int from = std::clamp(at, track0, track1 - thumb);
+    dc.FillRect(vertical ? Rect{rect.left + 1, from, rect.right - 1, from + thumb} : Rect{from, rect.top + 1, from + thumb, rect.bottom - 1},
+                RGB(192, 192, 192));
+}
+
+void PaintSpin(const CSpinButtonCtrl& spin, DrawContext& dc, const Rect& rect, COLORREF arrow)
+{
+    if (spin.GetStyle() & UDS_HORZ) {
+        const int middle = (rect.left + rect.right) / 2;
+        ArrowButton(dc, {rect.left, rect.top, middle, rect.bottom}, Towards::Left, arrow);
+        ArrowButton(dc, {middle, rect.top, rect.right, rect.bottom}, Towards::Right, arrow);
+    } else {
+        const int middle = (rect.top + rect.bottom) / 2;
+        ArrowButton(dc, {rect.left, rect.top, rect.right, middle}, Towards::Up, arrow);
+        ArrowButton(dc, {rect.left, middle, rect.right, rect.bottom}, Towards::Down, arrow);
+    }
+}
+
+// A check box's box or a radio button's circle, with its mark.
+void PaintCheckMark(const CButton& button, DrawContext& dc, const Rect& rect, bool enabled)
+{
+    const int top = rect.top + std::max(0, (rect.Height() - kCheckSize) / 2);
+    const Rect mark{rect.left, top, rect.left + kCheckSize, top + kCheckSize};
+    const COLORREF ink = enabled ? kText : kGrayText;
+    const COLORREF inside = enabled ? kWindow : kFace;
+    if (button.IsRadio()) {
+        Disc(dc, mark, enabled ? RGB(51, 51, 51) : kFrame);
+        Disc(dc, Inset(mark, 1), inside);
+        if (button.GetCheck() == BST_CHECKED) Disc(dc, Inset(mark, 4), ink);
+        return;
+    }
+    dc.FillRect(mark, inside);
+    dc.FrameRect(mark, enabled ? RGB(51, 51, 51) : kFrame);
+    if (button.GetCheck() == BST_CHECKED) {
+        // A tick of two strokes, two pixels thick.
+        for (int t = 0; t < 2; ++t) {
+            dc.Line({mark.left + 3, mark.top + 6 + t}, {mark.left + 5, mark.top + 8 + t}, ink);
+            dc.Line({mark.left + 5, mark.top + 8 + t}, {mark.left + 10, mark.top + 3 + t}, ink);
+        }
+    } else if (button.GetCheck() == BST_INDETERMINATE) {
+        dc.FillRect(Inset(mark, 3), ink);
+    }
+}
+
+// The tabs in their rows, the selected one raised and open towards its
+// page; a row that does not hold them all scrolls with arrows.
+void PaintTabs(const CTabCtrl& tab, DrawContext& dc, const Rect& rect)
+{
+    const COLORREF text = tab.IsWindowEnabled() ? kText : kGrayText;
+    const int rows = tab.RowCount();
+    const int pageTop = rect.top + rows * CTabCtrl::kTabHeight;
+    dc.FrameRect({rect.left, pageTop, rect.right, rect.bottom}, kFrame);
+    const bool arrows = tab.HasScrollArrows();
+    const int stripRight = arrows ? rect.right - CTabCtrl::kScrollArrowsWidth : rect.right;
+    const int first = tab.FirstShown(), shown = tab.ShownCount();
+    for (int i = first; i < std::min(tab.GetItemCount(), first + shown); ++i) {
+        Rect t = Offset(tab.GetItemRect(i), {rect.left, rect.top});
+        if (t.left >= stripRight) break;
+        t.right = std::min(t.right, stripRight);
+        const bool selected = i == tab.GetCurSel();
+        if (selected) {
+            // Marked along its top and joined to the page below it.
+            const Rect raised{t.left, t.top, t.right, t.bottom + 1};
+            dc.FillRect(raised, kWindow);
+            dc.FrameRect({raised.left, raised.top, raised.right, raised.bottom - 1}, kHighlight);
+            dc.FillRect({raised.left + 1, raised.top, raised.right - 1, raised.top + 2}, kHighlight);
+            if (t.bottom == pageTop) dc.FillRect({raised.left + 1, t.bottom - 1, raised.right - 1, t.bottom + 1}, kWindow);
+        } else {
+            dc.FillRect(t, kFace);
+            dc.FrameRect(t, kFrame);
+        }
+        DrawTextIn(dc, {t.left + 3, t.top + 1, t.right - 3, t.bottom}, WithoutMnemonics(tab.GetItemText(i)), text,
+                   {TextAlign::Centre, false, true});
+    }
+    if (arrows) {
+        const int half = CTabCtrl::kScrollArrowsWidth / 2;
+        const Rect left{rect.right - 2 * half, rect.top + 1, rect.right - half, rect.top + CTabCtrl::kTabHeight - 1};
+        const Rect right{rect.right - half, left.top, rect.right, left.bottom};
+        ArrowButton(dc, left, Towards::Left, first > 0 ? text : kGrayText);
+        ArrowButton(dc, right, Towards::Right, first + shown < tab.GetItemCount() ? text : kGrayText);
+    }
+}
+
+// How the control's style says its text goes.
+TextLayout LayoutOf(const CWnd& window)
+{
+    TextLayout layout;
+    const std::uint32_t style = window.GetStyle();
+    if (dynamic_cast<const CStatic*>(&window)) {
+        const std::uint32_t kind = style & SS_TYPEMASK;
+        layout.align = kind == SS_CENTER ? TextAlign::Centre : kind == SS_RIGHT ? TextAlign::Right : TextAlign::Left;
+        layout.wrap = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+        layout.centreVertically = (style & SS_CENTERIMAGE) != 0;
+    } else if (auto* button = dynamic_cast<const CButton*>(&window)) {
+        const std::uint32_t horizontal = style & BS_CENTER;
+        const bool push = !button->IsCheckable() && button->Kind() != BS_GROUPBOX;
+        layout.align = horizontal == BS_CENTER || (push && horizontal == 0) ? TextAlign::Centre
+                       : horizontal == BS_RIGHT                               ? TextAlign::Right
+                                                                              : TextAlign::Left;
+        layout.wrap = (style & BS_MULTILINE) != 0;
+        const std::uint32_t vertical = style & BS_VCENTER;
+        layout.centreVertically = vertical == BS_VCENTER || vertical == 0;
+    } else if (dynamic_cast<const CEdit*>(&window)) {
+        layout.align = (style & ES_CENTER) ? TextAlign::Centre : (style & ES_RIGHT) ? TextAlign::Right : TextAlign::Left;
+        layout.wrap = (style & ES_MULTILINE) && !(style & WS_HSCROLL);
+        layout.centreVertically = !(style & ES_MULTILINE);
+    }
+    return layout;
+}
 
 void Paint(CWnd& window, DrawContext& dc, Point origin)
 {
@@ -60,7 +292,8 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
     const Rect rect = Offset(window.GetWindowRect(), origin);
     // A control without area shows nothing, as on a screen.
     if (window.GetParent() && (rect.Width() <= 0 || rect.Height() <= 0)) return;
-    const COLORREF text = window.IsWindowEnabled() ? kText : kGrayText;
+    const bool enabled = window.IsWindowEnabled();
+    const COLORREF text = enabled ? kText : kGrayText;
     auto* button = dynamic_cast<CButton*>(&window);
     auto* combo = dynamic_cast<CComboBox*>(&window);
     CWnd* parent = window.GetParent();
@@ -69,7 +302,7 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         item.CtlType = ODT_BUTTON;
         item.CtlID = window.GetDlgCtrlID();
         item.itemID = 0;
-        item.itemState = (window.IsWindowEnabled() ? 0 : ODS_DISABLED) | (CWnd::GetFocus() == &window ? ODS_FOCUS : 0);
+        item.itemState = (enabled ? 0 : ODS_DISABLED) | (CWnd::GetFocus() == &window ? ODS_FOCUS : 0);
         item.hwndItem = window.GetSafeHwnd();
         item.dc = &dc;
         item.rcItem = rect;
@@ -89,84 +322,68 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
     } else if (!parent) {
         // A top-level window: its caption in a title bar above its body.
-        dc.FillRect({rect.left, rect.top - kTitleHeight, rect.right, rect.top}, kTitle);
-        dc.TextOut(rect.left + 4, rect.top - kTitleHeight + 2, window.GetWindowText(), kTitleText);
+        const Rect bar{rect.left, rect.top - kTitleHeight, rect.right, rect.top};
+        dc.FillRect(bar, kTitle);
+        DrawTextIn(dc, {bar.left + 4, bar.top, bar.right - 4, bar.bottom}, window.GetWindowText(), kTitleText,
+                   {TextAlign::Left, false, true});
         dc.FillRect(rect, kFace);
         dc.FrameRect(rect, kFrame);
     } else if (auto* tab = dynamic_cast<CTabCtrl*>(&window)) {
-        // The tabs in one row, the selected one open towards its page.
-        for (int i = 0; i < tab->GetItemCount(); ++i) {
-            const Rect t = Offset(tab->GetItemRect(i), {rect.left, rect.top});
-            if (i == tab->GetCurSel()) dc.FillRect(t, RGB(255, 255, 255));
-            dc.FrameRect(t, kFrame);
-            dc.TextOut(t.left + 3, t.top + 2, tab->GetItemText(i), text);
-        }
-        dc.FrameRect({rect.left, rect.top + tab->RowCount() * CTabCtrl::kTabHeight, rect.right, rect.bottom}, kFrame);
-    } else if (auto* tree = dynamic_cast<CTreeCtrl*>(&window)) {
-        // The rows shown, indented by level; the selection in blue.
-        dc.FillRect(rect, RGB(255, 255, 255));
-        dc.FrameRect(rect, kFrame);
-        for (HTREEITEM item : tree->VisibleItems()) {
-            Rect label;
-            if (!tree->GetItemRect(item, label, true) || label.top < 0) continue;
-            label = Offset(label, {rect.left + 2, rect.top + 2});
-            if (label.bottom > rect.bottom) break;
-            const bool selected = item == tree->GetSelectedItem();
-            if (selected) dc.FillRect(label, RGB(0, 120, 215));
-            if (tree->ItemHasChildren(item))
-                dc.TextOut(label.left - 9, label.top + 1, (tree->GetItemState(item, TVIS_EXPANDED) ? "-" : "+"), text);
-            dc.TextOut(label.left + 2, label.top + 1, tree->GetItemText(item), selected ? RGB(255, 255, 255) : text);
-        }
+        PaintTabs(*tab, dc, rect);
     } else if (auto* list = dynamic_cast<CListCtrl*>(&window)) {
         PaintListView(*list, dc, rect);
     } else if (auto* box = dynamic_cast<CListBox*>(&window)) {
         PaintListBox(*box, dc, rect);
     } else if (auto* tree = dynamic_cast<CTreeCtrl*>(&window)) {
         PaintTreeView(*tree, dc, rect);
+    } else if (auto* progress = dynamic_cast<CProgressCtrl*>(&window)) {
+        PaintProgress(*progress, dc, rect);
+    } else if (auto* slider = dynamic_cast<CSliderCtrl*>(&window)) {
+        PaintSlider(*slider, dc, rect, enabled);
+    } else if (auto* scroll = dynamic_cast<CScrollBar*>(&window)) {
+        PaintScrollBar(*scroll, dc, rect, text);
+    } else if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(&window)) {
+        PaintSpin(*spin, dc, rect, text);
     } else if (combo) {
         // A closed combo box: its height in a template includes the list.
         const Rect closed{rect.left, rect.top, rect.right, std::min(rect.bottom, rect.top + kClosedComboHeight)};
-        dc.FillRect(closed, RGB(255, 255, 255));
+        dc.FillRect(closed, enabled ? kWindow : kFace);
         dc.FrameRect(closed, kFrame);
-        dc.FrameRect({closed.right - kClosedComboHeight + 4, closed.top, closed.right, closed.bottom}, kFrame);
+        const int buttonWidth = std::min(closed.Width(), kClosedComboHeight - 4);
+        ArrowButton(dc, {closed.right - buttonWidth, closed.top, closed.right, closed.bottom}, Towards::Down, text);
         const int sel = combo->GetCurSel();
         const std::string shown = sel >= 0 ? combo->GetLBText(sel) : window.GetWindowText();
-        if (!shown.empty()) dc.TextOut(closed.left + 2, closed.top + 2, shown, text);
+        DrawTextIn(dc, {closed.left + 3, closed.top + 1, closed.right - buttonWidth - 1, closed.bottom - 1}, shown, text,
+                   {TextAlign::Left, false, true});
     } else if (window.GetClassName() != kDialogClass) {
         // Child dialogs (property pages) show only their controls. Static
         // texts have no frame; a group box frames its contents below its title.
         const bool group = button && button->Kind() == BS_GROUPBOX;
+        const bool checkable = button && button->IsCheckable();
         const bool plainText = dynamic_cast<CStatic*>(&window) != nullptr;
-        if (group)
-            dc.FrameRect({rect.left, rect.top + 7, rect.right, rect.bottom}, kFrame);
-        else if (!plainText)
-            dc.FrameRect(rect, kFrame);
-        std::string label = WithoutMnemonics(window.GetWindowText());
-        if (button && button->IsCheckable()) label = (button->GetCheck() == BST_CHECKED ? "[x] " : "[ ] ") + label;
-        if (!label.empty()) {
-            if (group) dc.FillRect({rect.left + 6, rect.top, rect.left + 10 + 7 * static_cast<int>(label.size()), rect.top + 14}, kFace);
-            // Texts of several lines (multi-line edits, statics) show line
-            // under line, as the controls show them.
-            int y = rect.top + (group ? 0 : 2);
-            for (std::size_t at = 0; at <= label.size();) {
-                std::size_t end = label.find('\n', at);
-                if (end == std::string::npos) end = label.size();
-                std::string line = label.substr(at, end - at);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                // A static text wraps at blanks where its line is wider
-                // than the control, as static controls do.
-                const std::size_t fits = static_cast<std::size_t>(std::max(1, (rect.Width() - 4) / kCharWidth));
-                while (plainText && line.size() > fits) {
-                    const std::size_t blank = line.rfind(' ', fits);
-                    if (blank == std::string::npos || blank == 0) break;
-                    dc.TextOut(rect.left + 2, y, line.substr(0, blank), text);
-                    y += kLineHeight;
-                    line.erase(0, blank + 1);
-                }
-                if (!line.empty()) dc.TextOut(rect.left + (group ? 8 : 2), y, line, text);
-                y += kLineHeight;
-                at = end + 1;
+        auto* edit = dynamic_cast<CEdit*>(&window);
+        const std::string label = window.GetWindowText();
+        const std::string shown = edit ? label : WithoutMnemonics(label);
+        const TextLayout layout = LayoutOf(window);
+        if (group) {
+            const int titleWidth = shown.empty() ? 0 : std::min(dc.TextWidth(shown) + 4, rect.Width() - 12);
+            dc.FrameRect({rect.left, rect.top + 6, rect.right, rect.bottom}, kFrame);
+            if (titleWidth > 0) {
+                const Rect title{rect.left + 6, rect.top, rect.left + 6 + titleWidth, rect.top + kTextLineHeight};
+                dc.FillRect(title, kFace);
+                DrawTextIn(dc, {title.left + 2, title.top, title.right - 2, title.bottom}, shown, text, {});
             }
+        } else if (checkable) {
+            PaintCheckMark(*button, dc, rect, enabled);
+            DrawTextIn(dc, {rect.left + kCheckSize + 4, rect.top, rect.right, rect.bottom}, shown, text, layout);
+        } else if (plainText) {
+            DrawTextIn(dc, rect, shown, text, layout);
+        } else {
+            if (edit) dc.FillRect(rect, enabled && !edit->IsReadOnly() ? kWindow : kFace);
+            if (button && enabled) dc.FillRect(Inset(rect, 1), RGB(225, 225, 225));
+            dc.FrameRect(rect, button && button->Kind() == BS_DEFPUSHBUTTON && enabled ? kHighlight : kFrame);
+            if (button && button->Kind() == BS_DEFPUSHBUTTON && enabled) dc.FrameRect(Inset(rect, 1), kHighlight);
+            DrawTextIn(dc, Inset(rect, 3), shown, text, layout);
         }
     }
     // Children are placed relative to their parent.
@@ -190,6 +407,71 @@ void DrawContext::DrawPixels(const Rect& rect, const std::vector<COLORREF>& pixe
             if (colour != CLR_NONE) FillRect({rect.left + x, rect.top + y, rect.left + end, rect.top + y + 1}, colour);
             x = end;
         }
+}
+
+int DrawContext::TextWidth(const std::string& text) { return 6 * static_cast<int>(text.size()); }
+
+std::vector<std::string> LayOutText(DrawContext& dc, const std::string& text, int width, bool wrap)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string paragraph = text.substr(at, end - at);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+        at = end + 1;
+        if (!wrap || dc.TextWidth(paragraph) <= width) {
+            lines.push_back(paragraph);
+            continue;
+        }
+        // Words onto lines; the spaces where a line breaks are dropped.
+        std::string line;
+        std::size_t i = 0;
+        while (i < paragraph.size()) {
+            std::size_t wordEnd = paragraph.find(' ', i);
+            if (wordEnd == std::string::npos) wordEnd = paragraph.size();
+            const std::string word = paragraph.substr(i, wordEnd - i);
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (dc.TextWidth(joined) <= width) {
+                line = joined;
+            } else {
+                if (!line.empty()) lines.push_back(line);
+                line = word;
+                // A word wider than the line is broken at the last character that fits.
+                while (line.size() > 1 && dc.TextWidth(line) > width) {
+                    std::size_t fit = 1;
+                    while (fit + 1 < line.size() && dc.TextWidth(line.substr(0, fit + 1)) <= width) ++fit;
+                    lines.push_back(line.substr(0, fit));
+                    line.erase(0, fit);
+                }
+            }
+            i = wordEnd + 1;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void DrawTextIn(DrawContext& dc, const Rect& rect, const std::string& text, COLORREF colour, const TextLayout& layout)
+{
+    if (text.empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+    const std::vector<std::string> lines = LayOutText(dc, text, rect.Width(), layout.wrap);
+    const int height = static_cast<int>(lines.size()) * kTextLineHeight;
+    int y = rect.top;
+    if (layout.centreVertically && height < rect.Height()) y += (rect.Height() - height) / 2;
+    dc.PushClip(rect);
+    for (const std::string& line : lines) {
+        if (y >= rect.bottom) break;
+        if (!line.empty()) {
+            const int width = dc.TextWidth(line);
+            int x = rect.left;
+            if (layout.align == TextAlign::Centre) x += std::max(0, (rect.Width() - width) / 2);
+            if (layout.align == TextAlign::Right) x = std::max(rect.left, rect.right - width);
+            dc.TextOut(x, y, line, colour);
+        }
+        y += kTextLineHeight;
+    }
+    dc.PopClip();
 }
 
 void RecordingDC::DrawPixels(const Rect& rect, const std::vector<COLORREF>&) { calls_.push_back("pixels " + Box(rect)); }

@@ -36,6 +36,13 @@ public:
     // A picture filling the rectangle, row after row; CLR_NONE pixels are
     // left as they are. By default drawn as runs of filled rectangles.
     virtual void DrawPixels(const Rect& rect, const std::vector<COLORREF>& pixels);
+    // The text's width in pixels; by default 6 pixels a character, about
+    // the dialog font's average.
+    virtual int TextWidth(const std::string& text);
+    // Drawing stays inside the rectangle until the matching PopClip; nested
+    // clips intersect. Contexts without clipping may ignore them.
+    virtual void PushClip(const Rect&) {}
+    virtual void PopClip() {}
     // The drawing layer's context behind this one, for owner-drawn controls
     // that draw more than boxes and texts (a plot preview); null when none.
     virtual draw::DeviceContext* Device() { return nullptr; }
@@ -76,6 +83,23 @@ struct DRAWITEMSTRUCT {
 };
 
 class CWnd;
+// Where a text goes in its rectangle.
+enum class TextAlign { Left, Centre, Right };
+struct TextLayout {
+    TextAlign align = TextAlign::Left;
+    bool wrap = false;            // words wrap at the rectangle's width
+    bool centreVertically = false;
+};
+// The lines of a text as drawn in a rectangle of the given width: CR LF and
+// LF break lines; with wrap, words move to the next line when they do not
+// fit, and a word longer than a line is broken where it must.
+KVX_UI_API std::vector<std::string> LayOutText(DrawContext& dc, const std::string& text, int width, bool wrap);
+// One line of text in a control of several lines.
+inline constexpr int kTextLineHeight = 13;
+// The text laid out, aligned and clipped to the rectangle.
+KVX_UI_API void DrawTextIn(DrawContext& dc, const Rect& rect, const std::string& text, COLORREF colour,
+                           const TextLayout& layout);
+
 // Draws a window and its children as simple boxes and texts; owner-drawn
 // buttons and combo-box items are drawn by their parent (WM_DRAWITEM).
 // Hidden windows are skipped. A top-level window gets a title bar of

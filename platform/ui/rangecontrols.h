@@ -97,6 +97,7 @@ public:
 class KVX_UI_API CProgressCtrl : public CWnd {
 public:
     void SetRange(int lower, int upper) { lower_ = lower; upper_ = upper; SetPos(pos_); }
+    void GetRange(int& lower, int& upper) const { lower = lower_; upper = upper_; }
     // Held within the range; the previous position.
     int SetPos(int pos);
     int GetPos() const { return pos_; }

@@ -69,9 +69,30 @@ int CTabCtrl::RowsFor(int count, int width, bool multiLine)
 
 int CTabCtrl::RowCount() const { return RowsFor(GetItemCount(), GetWindowRect().Width(), IsMultiLine()); }
 
+bool CTabCtrl::HasScrollArrows() const
+{
+    return RowCount() == 1 && GetItemCount() * kTabWidth > GetWindowRect().Width();
+}
+
+int CTabCtrl::ShownCount() const
+{
+    if (!HasScrollArrows()) return GetItemCount();
+    return std::max(1, (GetWindowRect().Width() - kScrollArrowsWidth) / kTabWidth);
+}
+
+int CTabCtrl::FirstShown() const
+{
+    if (!HasScrollArrows() || sel_ < 0) return 0;
+    return std::clamp(sel_ - ShownCount() + 1, 0, std::max(0, GetItemCount() - ShownCount()));
+}
+
 Rect CTabCtrl::GetItemRect(int index) const
 {
-    const int perRow = RowCount() > 1 ? std::max(1, GetWindowRect().Width() / kTabWidth) : std::max(1, GetItemCount());
+    if (RowCount() == 1) {
+        const int column = index - FirstShown();
+        return {column * kTabWidth, 0, (column + 1) * kTabWidth - 2, kTabHeight};
+    }
+    const int perRow = std::max(1, GetWindowRect().Width() / kTabWidth);
     const int row = index / perRow, column = index % perRow;
     return {column * kTabWidth, row * kTabHeight, (column + 1) * kTabWidth - 2, (row + 1) * kTabHeight};
 }

@@ -32,7 +32,15 @@ public:
     static constexpr int kTabHeight = 18;
     static int RowsFor(int count, int width, bool multiLine);
     int RowCount() const;
-    // The tab's rectangle in the control's coordinates.
+    // One row whose tabs do not fit shows scroll arrows at its right end
+    // and as many tabs as fit before them, from FirstShown() on, always
+    // including the selected one.
+    static constexpr int kScrollArrowsWidth = 34;
+    bool HasScrollArrows() const;
+    int FirstShown() const;
+    int ShownCount() const;
+    // The tab's rectangle in the control's coordinates (for a tab scrolled
+    // out of view, outside the row's shown part).
     Rect GetItemRect(int index) const;
 
     // A click on a tab: TCN_SELCHANGING (a non-zero answer keeps the old

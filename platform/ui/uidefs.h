@@ -133,7 +133,16 @@ enum : std::uint32_t {
     BS_TYPEMASK = 0xF,
     BS_ICON = 0x40,
     BS_BITMAP = 0x80,
+    BS_LEFT = 0x100,
+    BS_RIGHT = 0x200,
+    BS_CENTER = 0x300,
+    BS_TOP = 0x400,
+    BS_BOTTOM = 0x800,
+    BS_VCENTER = 0xC00,
+    BS_MULTILINE = 0x2000,
     // Edits.
+    ES_CENTER = 0x1,
+    ES_RIGHT = 0x2,
     ES_MULTILINE = 0x4,
     ES_PASSWORD = 0x20,
     ES_AUTOHSCROLL = 0x80,
@@ -141,8 +150,14 @@ enum : std::uint32_t {
     ES_NUMBER = 0x2000,
     // Statics.
     SS_LEFT = 0x0,
+    SS_CENTER = 0x1,
+    SS_RIGHT = 0x2,
     SS_ICON = 0x3,
+    SS_SIMPLE = 0xB,
+    SS_LEFTNOWORDWRAP = 0xC,
     SS_BITMAP = 0xE,
+    SS_TYPEMASK = 0x1F,
+    SS_CENTERIMAGE = 0x200,
     // Combo boxes.
     CBS_SIMPLE = 0x1,
     CBS_DROPDOWN = 0x2,
@@ -161,10 +176,15 @@ enum : std::uint32_t {
     UDS_ALIGNRIGHT = 0x4,
     UDS_AUTOBUDDY = 0x10,
     UDS_ARROWKEYS = 0x20,
+    UDS_HORZ = 0x40,
     UDS_NOTHOUSANDS = 0x80,
     // Sliders and scroll bars.
+    TBS_AUTOTICKS = 0x1,
     TBS_VERT = 0x2,
+    TBS_NOTICKS = 0x10,
     SBS_VERT = 0x1,
+    // Progress bars.
+    PBS_VERTICAL = 0x4,
     // Tab controls.
     TCS_MULTILINE = 0x200,
     // Tree controls.
