@@ -30,6 +30,31 @@ const char* const kProbeRows[] = {
     "................................",
 };
 
+// The tool-bar button that starts a multiple run: a run arrow over the
+// stacked runs. 'd' frame, 'b' button face, 'g' the arrow, 'r' the runs.
+const char* const kMultipleRunRows[] = {
+    "dddddddddddddddddddd",
+    "dbbbbbbbbbbbbbbbbbbd",
+    "dbbbbbbbbbbbbbbbbbbd",
+    "dbbbbgbbbbbbbbbbbbbd",
+    "dbbbbggbbbbbbbbbbbbd",
+    "dbbbbgggbbbbbbbbbbbd",
+    "dbbbbggggbbbbbbbbbbd",
+    "dbbbbgggggbbbbbbbbbd",
+    "dbbbbggggggbbbbbbbbd",
+    "dbbbbgggggggbbbbbbbd",
+    "dbbbbggggggbbbbbbbbd",
+    "dbbbbgggggbbbbbbbbbd",
+    "dbbbbggggbbbbbbbbbbd",
+    "dbbbbgggbbbbbbbbbbbd",
+    "dbbbbggbbbbbbbbbbbbd",
+    "dbbbbgbbbbbbbbbbbbbd",
+    "dbbrrrrrrrrrrrrrrbbd",
+    "dbbbbbbbbbbbbbbbbbbd",
+    "dbbrrrrrrrrrrrrrrbbd",
+    "dddddddddddddddddddd",
+};
+
 COLORREF Colour(char c)
 {
     switch (c) {
@@ -37,6 +62,10 @@ COLORREF Colour(char c)
     case 'f': return RGB(224, 232, 255);
     case 'i': return RGB(0, 128, 0);
     case 'o': return RGB(192, 0, 0);
+    case 'd': return RGB(128, 128, 128);
+    case 'b': return RGB(225, 225, 225);
+    case 'g': return RGB(0, 160, 0);
+    case 'r': return RGB(0, 0, 192);
     default: return RGB(255, 255, 255);
     }
 }
@@ -57,6 +86,7 @@ const BitmapResource* FindBitmapResource(int id)
 {
     static const std::map<int, BitmapResource> bitmaps = {
         {IDB_PROBES, FromRows(kProbeRows, static_cast<int>(std::size(kProbeRows)))},
+        {IDB_MULTIPLE_RUN, FromRows(kMultipleRunRows, static_cast<int>(std::size(kMultipleRunRows)))},
     };
     const auto found = bitmaps.find(id);
     return found == bitmaps.end() ? nullptr : &found->second;

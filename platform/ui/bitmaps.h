@@ -23,6 +23,9 @@ enum : int {
     // Two 16-pixel probe glyphs on white: an arrow into a box (inputs) and
     // one out of a box (outputs).
     IDB_PROBES = 250,
+    // The tool-bar button that starts a multiple run, named by the
+    // multiple-run wizard's last page.
+    IDB_MULTIPLE_RUN = 202,
 };
 
 }  // namespace ui

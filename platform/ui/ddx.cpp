@@ -108,7 +108,8 @@ bool ParseUnsignedText(const std::string& text, unsigned long& value)
     return true;
 }
 
-std::string FormatDouble(double value) { return platform::StringFormatC("%.15g", value); }
+// A negative zero (an axis end computed as -0) shows as "0", as a person writes it.
+std::string FormatDouble(double value) { return platform::StringFormatC("%.15g", value == 0 ? 0.0 : value); }
 
 // ---- CDataExchange ----
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/listctrl.h"
@@ -376,6 +377,18 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         } else if (checkable) {
             PaintCheckMark(*button, dc, rect, enabled);
             DrawTextIn(dc, {rect.left + kCheckSize + 4, rect.top, rect.right, rect.bottom}, shown, text, layout);
+        } else if (plainText && (window.GetStyle() & SS_TYPEMASK) == SS_BITMAP) {
+            // A picture static: its image in the middle, cut to the control.
+            const BitmapResource* image = FindBitmapResource(static_cast<CStatic&>(window).GetBitmap());
+            if (image) {
+                const int w = std::min(image->width, rect.Width()), h = std::min(image->height, rect.Height());
+                const int x = (image->width - w) / 2, y = (image->height - h) / 2;
+                std::vector<COLORREF> pixels;
+                for (int row = y; row < y + h; ++row)
+                    for (int column = x; column < x + w; ++column) pixels.push_back(image->Pixel(column, row));
+                const int left = rect.left + (rect.Width() - w) / 2, top = rect.top + (rect.Height() - h) / 2;
+                dc.DrawPixels({left, top, left + w, top + h}, pixels);
+            }
         } else if (plainText) {
             DrawTextIn(dc, rect, shown, text, layout);
         } else {

@@ -50,12 +50,12 @@ CFftPropertiesDialog::CFftPropertiesDialog(unsigned proposed, bool equidistant, 
     Declare(ControlKind::GroupBox, kStatic, "Frequency", {125, 94, 240, 126});
     Declare(ControlKind::RadioButton, kHertzId, "Hertz", {131, 104, 234, 114}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, kRadPerSecId, "rad/sec", {131, 115, 234, 125});
-    Declare(ControlKind::GroupBox, kStatic, "Output", {8, 152, 240, 186});
+    Declare(ControlKind::GroupBox, kStatic, "Output", {8, 152, 240, 193});
     const char* outputs[] = {"Amplitude and Phase", "Frequency Spectrum", "Power Spectral Density"};
     for (int i = 0; i < 3; ++i)
-        Declare(ControlKind::RadioButton, kAmplitudePhaseId + i, outputs[i], {14, 162 + 8 * i, 234, 170 + 8 * i},
+        Declare(ControlKind::RadioButton, kAmplitudePhaseId + i, outputs[i], {14, 162 + 10 * i, 234, 171 + 10 * i},
                 i == 0 ? ui::WS_GROUP | ui::WS_TABSTOP : 0);
-    Declare(ControlKind::Static, kDescriptionId, "", {8, 190, 240, 212});
+    Declare(ControlKind::Static, kDescriptionId, "", {8, 196, 240, 214});
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {80, 216, 130, 230}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {135, 216, 185, 230}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kHelpId, "Help", {190, 216, 240, 230}, ui::WS_TABSTOP);

@@ -7,6 +7,7 @@
 
 #include "mycstring.h"
 #include "platform/messagebox.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rangecontrols.h"
@@ -601,7 +602,7 @@ CMulrunFinishPage::CMulrunFinishPage() : CMulrunWizardPage(kFinishPageId, "Multi
     Declare(ControlKind::GroupBox, kStatic, "Description", {85, 7, 345, 90});
     Declare(ControlKind::Static, kSummaryId, "", {92, 20, 340, 85});
     Declare(ControlKind::Static, kStatic, "Press", {85, 112, 108, 122});
-    Declare(ControlKind::Picture, kStatic, "", {110, 106, 130, 126}, ui::SS_BITMAP).image = 202;
+    Declare(ControlKind::Picture, kStatic, "", {110, 106, 130, 126}, ui::SS_BITMAP).image = ui::IDB_MULTIPLE_RUN;
     Declare(ControlKind::Static, kStatic, "from the button bar, to start the multiple run simulation.",
             {134, 112, 345, 122});
     Declare(ControlKind::PushButton, kHelpId, "&Help", kHelpRect, ui::WS_TABSTOP);

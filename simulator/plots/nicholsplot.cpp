@@ -5,6 +5,7 @@
 
 #include "simulator/plots/axis.h"
 #include "simulator/plots/grid.h"
+#include "simulator/plots/plot.h"
 
 namespace {
 
@@ -150,9 +151,14 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
         for (std::size_t i = 0; i < c.re.size(); ++i) out.push_back(ToPixel(*x, *y, c.re[i], c.im[i]));
         return out;
     };
-    auto label = [&](draw::Point p, int dy, const std::string& text) {
-        if (inArea(p)) dc.TextOut(p.x, p.y + dy, text);
+    // Labels go on after every line, on the plot's background so no dashed
+    // line strikes them through; one that would cover another is left out.
+    struct GridLabel {
+        draw::Point at;
+        std::string text;
     };
+    std::vector<GridLabel> labels;
+    auto label = [&](draw::Point p, int dy, const std::string& text) { labels.push_back({{p.x, p.y + dy}, text}); };
     for (double dB : MagnitudeValues()) {
         const Contour c = MagnitudeContour(dB);
         const std::vector<draw::Point> points = pixels(c);
@@ -174,6 +180,16 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
             dc.Polyline(points.data(), static_cast<int>(points.size()));
         }
     }
+    std::vector<draw::Rect> placed;
+    for (const GridLabel& l : labels) {
+        const draw::Size size = fonts.Extent(l.text);
+        const draw::Rect r{l.at.x, l.at.y, l.at.x + size.cx, l.at.y + size.cy};
+        if (!inArea(l.at) || !RectInsideWithMargin(r, a, 0) || FindOverlappingRect(placed, r, 2) >= 0) continue;
+        dc.FillSolidRect(r, plotAreaColor);
+        dc.TextOut(r.left, r.top, l.text);
+        placed.push_back(r);
+    }
+    gridLabels = placed;
     dc.SelectObject(oldPen);
     dc.SetTextColor(0);
 }
@@ -184,6 +200,7 @@ void NicholsPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
     Axis *x, *y;
     if (!MarkerAxes(x, y)) return;
     MarkerPainter painter(target, reference, markerFont, plotArea);
+    for (const draw::Rect& r : gridLabels) painter.Occupy(r);
     const bool yLog = !y->linear;
     auto mark = [&](double magnitude, double phase, const char* format, double margin, double frequency) {
         painter.MarkerWithin(*x, phase, false, *y, magnitude, yLog, FormatLabel(format, margin, frequency));

@@ -35,4 +35,6 @@ public:
 private:
     // Pixel of an open-loop point; the phase is put into [-2pi, 0).
     draw::Point ToPixel(const Axis& x, const Axis& y, double re, double im) const;
+    // The grid labels of the last drawing: the markers' labels keep off them.
+    std::vector<draw::Rect> gridLabels;
 };

@@ -90,6 +90,8 @@ public:
     void MarkerWithin(const Axis& x, double xValue, bool xLog, const Axis& y, double yValue, bool yLog,
                       const std::string& text);
     const std::vector<draw::Rect>& Occupied() const { return occupied; }
+    // A place taken before (a grid label): labels keep off it.
+    void Occupy(const draw::Rect& r) { occupied.push_back(r); }
 
 private:
     draw::DeviceContext& dc;

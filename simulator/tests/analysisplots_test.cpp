@@ -247,9 +247,28 @@ TEST_F(AnalysisPlotTest, NicholsChartLabelsAndMarkers)
     dc->SetTextColor(0x123456);
     n->Draw(*dc, nullptr, 1);
     const auto texts = Texts(*list);
-    for (const char* t : {"0 dB", "6 dB", "-20 dB", "-355", "-175", "GM = 15.563; freq = 1.41421"})
+    for (const char* t : {"0 dB", "6 dB", "-20 dB", "-330", "-175", "GM = 15.563; freq = 1.41421"})
         EXPECT_TRUE(Has(texts, t)) << t;
     EXPECT_EQ(dc->GetTextColor(), 0u);
+    // Inside the chart no label covers another, and the grid's dashes do not
+    // strike them: each grid label sits on a patch of the background.
+    auto measure = draw::CreateImageDC(8, 8);
+    measure->SelectObject(CreateMarkerFont());
+    const draw::Rect area = n->GetPlotArea();
+    std::vector<draw::Rect> labels;
+    for (const auto* t : ItemsOf(*list, DrawOp::Text)) {
+        const draw::Point p = t->points.at(0);
+        if (p.x < area.left || p.x >= area.right || p.y < area.top || p.y >= area.bottom) continue;
+        const draw::Size size = measure->GetTextExtent(t->text);
+        labels.push_back({p.x, p.y, p.x + size.cx, p.y + size.cy});
+    }
+    EXPECT_GT(labels.size(), 10u);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = i + 1; j < labels.size(); ++j) {
+            const draw::Rect &a = labels[i], &b = labels[j];
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                << i << " and " << j;
+        }
     Save(*n, "nicholsplot.png");
 }
 

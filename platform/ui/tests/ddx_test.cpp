@@ -134,6 +134,7 @@ TEST(Ddx, LimitsAreFormattedLikeThePercentFifteenG)
     EXPECT_EQ(FormatDouble(-1e307), "-1e+307");
     EXPECT_EQ(FormatDouble(0.1), "0.1");
     EXPECT_EQ(FormatDouble(DBL_MAX), "1.79769313486232e+308");
+    EXPECT_EQ(FormatDouble(-0.0), "0");  // an axis end computed as -0
     EXPECT_EQ(FormatMessage2(kParseRealRange, "0", "10"), "Please enter a number between 0 and 10.");
 }
 
