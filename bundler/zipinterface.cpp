@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -108,7 +109,42 @@ int ZipInterface::OpenZipFile(int forReading)
     }
     forReading_ = forReading != 0;
     current_ = -1;
+    if (forReading_ && !WithinBounds()) {
+        const std::string why = lastError_;
+        CloseZipFile();
+        return Fail(why);
+    }
     return 1;
+}
+
+bool ZipInterface::WithinBounds()
+{
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    const std::string archive = static_cast<const char*>(zipFileName_);
+    if (count < 0 || count > maxEntries_) {
+        Fail("\"" + archive + "\" holds " + std::to_string(count) + " entries, more than the " +
+             std::to_string(maxEntries_) + " an archive may hold; nothing was unpacked");
+        return false;
+    }
+    // The sizes the central directory gives; an entry that inflates to more
+    // than its size is refused as damaged while it is written.
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+            Fail("\"" + archive + "\" does not give the size of its entry " + std::to_string(i + 1) +
+                 "; nothing was unpacked");
+            return false;
+        }
+        total += stat.size;
+        if (stat.size > static_cast<zip_uint64_t>(maxUnpackedBytes_) ||
+            total > static_cast<zip_uint64_t>(maxUnpackedBytes_)) {
+            Fail("\"" + archive + "\" would unpack to more than " + std::to_string(maxUnpackedBytes_) +
+                 " bytes; nothing was unpacked");
+            return false;
+        }
+    }
+    return true;
 }
 
 int ZipInterface::CloseZipFile()
@@ -208,11 +244,16 @@ int ZipInterface::GetContentsOfFile(NameList& names)
     lastError_.clear();
     if (!EnsureReading()) return 0;
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    // Room for all names at once: a list growing by one name at a time
+    // would be copied once per name.
+    const int listed = names.GetSize();
+    names.SetSize(listed, static_cast<int>(std::max<zip_int64_t>(count, 1)));
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         if (!name) return Fail("cannot read the names of the archive");
         AllocateCStringToList(names, name);
     }
+    names.SetSize(names.GetSize(), 1);
     return 1;
 }
 

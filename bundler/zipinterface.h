@@ -51,8 +51,20 @@ public:
 
     void SetZipFileName(const char* name);
     const MyCString& GetZipFileName() const { return zipFileName_; }
-    // 0: create (an existing archive is replaced when closed), 1: read.
+    // 0: create (an existing archive is replaced when closed), 1: read. An
+    // archive to be read is refused as a whole (nothing of it is unpacked)
+    // when it holds more entries, or would unpack to more bytes, than the
+    // bounds below.
     int OpenZipFile(int forReading);
+    // The bounds of an archive that is read; the defaults are far beyond any
+    // packed model and keep a hostile archive from filling memory or disk.
+    static constexpr long long kDefaultMaxEntries = 10000;
+    static constexpr long long kDefaultMaxUnpackedBytes = 2LL << 30;
+    void SetUnpackBounds(long long maxEntries, long long maxUnpackedBytes)
+    {
+        maxEntries_ = maxEntries;
+        maxUnpackedBytes_ = maxUnpackedBytes;
+    }
     // Closes the archive; for writing, this is when the archive is written:
     // 0 when that fails.
     int CloseZipFile();
@@ -72,6 +84,8 @@ public:
 
 private:
     int Fail(const std::string& text);
+    // False, with the reason, when the open archive exceeds the bounds.
+    bool WithinBounds();
     int EnsureReading();
     int AddSource(const std::string& fullPath, const std::string& stored, const std::string& comment);
     int WriteEntry(long long index, const std::string& targetPath);
@@ -81,4 +95,6 @@ private:
     bool forReading_ = false;
     long long current_ = -1;
     std::string lastError_;
+    long long maxEntries_ = kDefaultMaxEntries;
+    long long maxUnpackedBytes_ = kDefaultMaxUnpackedBytes;
 };

@@ -344,8 +344,10 @@ bool Walker::Record(const RecordView& r, std::string& error)
         if (!std::isfinite(sx) || !std::isfinite(sy)) break;
         sx_ = sx;
         sy_ = sy;
-        ox_ = saved_.offsetX + Truncate(dx * sx_);
-        oy_ = saved_.offsetY + Truncate(dy * sy_);
+        // Summed in double: an origin near the int range's end and a large
+        // offset saturate instead of overflowing.
+        ox_ = Truncate(saved_.offsetX + static_cast<double>(Truncate(dx * sx_)));
+        oy_ = Truncate(saved_.offsetY + static_cast<double>(Truncate(dy * sy_)));
         break;
     }
     case EMR_MODIFYWORLDTRANSFORM:

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,18 +71,50 @@ bool IsAtomicTemporaryOf(const std::string& name, const std::string& file)
 
 bool WriteFileAtomically(const std::string& givenPath, const std::string& text)
 {
-    if (givenPath.empty() || givenPath.back() == '/') return false;
+    std::string unused;
+    return WriteFileAtomically(givenPath, text, unused);
+}
+
+bool WriteFileAtomically(const std::string& givenPath, const std::string& text, std::string& error)
+{
+    error.clear();
+    if (givenPath.empty() || givenPath.back() == '/') {
+        error = "\"" + givenPath + "\" is no file name";
+        return false;
+    }
     const std::string path = ReplacedFileOf(givenPath);
+    struct stat old;
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        error = "\"" + givenPath + "\" is not a regular file; it was kept as it is";
+        return false;
+    }
     const std::string folder = FolderOf(path);
     std::string temp = (path.find('/') == std::string::npos ? std::string() : folder + "/") +
                        AtomicTemporaryPrefix(path) + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (fd < 0) {
+        error = "cannot create a file in \"" + folder + "\": " + std::strerror(errno);
+        return false;
+    }
+    if (exists) ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
+        ok = false;
+    }
+    // Checked again just before the rename: a device or pipe put there
+    // meanwhile is kept too.
+    struct stat now;
+    if (ok && ::stat(path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        error = "\"" + givenPath + "\" is not a regular file; it was kept as it is";
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot replace \"" + givenPath + "\": " + std::strerror(errno);
+        ok = false;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
         return false;

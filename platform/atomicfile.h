@@ -13,8 +13,12 @@ namespace platform {
 // symbolic link is followed, so the file it names is replaced and the link
 // stays; the new file keeps the permissions of the one it replaces (a new
 // one is private to its owner). The data reach the disk before the rename,
-// and the rename before success is reported.
+// and the rename before success is reported. A target that exists and is
+// not a regular file (a device, a pipe, a folder) is refused and kept: a
+// rename would put a plain file in its place.
 KVX_PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string& text);
+// The same, with the reason of a failure in `error`.
+KVX_PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
 // The file that WriteFileAtomically(path, ...) really writes: the target of
 // a link, else the path itself.

@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -255,6 +256,62 @@ TEST(ZipInterfaceTest, DamagedArchiveIsRefused)
     Write(dir / "notzip.kvz", "plain text");
     zip.SetZipFileName((dir / "notzip.kvz").c_str());
     EXPECT_EQ(zip.OpenZipFile(1), 0);
+}
+
+// An archive beyond the bounds of entries or unpacked bytes is refused as a
+// whole when it is opened: nothing of it is written. The sizes are those
+// the archive declares; one declaring more than its data inflates to is
+// caught by the same bound.
+TEST(ZipInterfaceTest, ArchivesBeyondTheBoundsAreRefusedWhole)
+{
+    Scratch dir("bounds");
+    std::vector<std::string> many;
+    for (int i = 0; i <= ZipInterface::kDefaultMaxEntries; ++i) many.push_back("f" + std::to_string(i));
+    ASSERT_NO_FATAL_FAILURE(Craft(dir / "many.kvz", many));
+    ASSERT_NO_FATAL_FAILURE(Craft(dir / "few.kvz", {"a", "b", "c"}));
+    // A small entry whose directory record claims 3 GiB.
+    ASSERT_NO_FATAL_FAILURE(Craft(dir / "claims.kvz", {"big"}));
+    std::string bytes = Read(dir / "claims.kvz");
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const std::uint32_t claimed = 0xC0000000u;
+    std::memcpy(&bytes[central + 24], &claimed, 4);
+    Write(dir / "claims.kvz", bytes);
+
+    struct Case {
+        std::string archive;
+        long long maxEntries, maxBytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir / "many.kvz", ZipInterface::kDefaultMaxEntries, ZipInterface::kDefaultMaxUnpackedBytes,
+         "holds 10001 entries, more than the 10000 an archive may hold; nothing was unpacked"},
+        {dir / "claims.kvz", ZipInterface::kDefaultMaxEntries, ZipInterface::kDefaultMaxUnpackedBytes,
+         "would unpack to more than 2147483648 bytes; nothing was unpacked"},
+        {dir / "few.kvz", 2, 1000, "holds 3 entries, more than the 2 an archive may hold"},
+        {dir / "few.kvz", 3, 20, "would unpack to more than 20 bytes"},
+    };
+    for (const Case& c : cases) {
+        ZipInterface zip;
+        zip.SetUnpackBounds(c.maxEntries, c.maxBytes);
+        zip.SetZipFileName(c.archive.c_str());
+        ZipInterface::NameList names;
+        EXPECT_EQ(zip.GetContentsOfFile(names), 0) << c.archive;
+        EXPECT_NE(zip.GetLastError().find(c.error), std::string::npos) << zip.GetLastError();
+        ZipInterface::AllocateCStringToList(names, "a");
+        EXPECT_EQ(zip.ExtractAllFilesToPath(names, (dir / "inside").c_str(), 1), 0);
+        EXPECT_TRUE(FilesBelow(dir / "inside").empty()) << c.archive;
+        ZipInterface::CleanStringArray(names);
+    }
+    // Within the bounds all is unpacked.
+    ZipInterface zip;
+    zip.SetUnpackBounds(3, 21);
+    zip.SetZipFileName((dir / "few.kvz").c_str());
+    ZipInterface::NameList names;
+    ASSERT_EQ(zip.GetContentsOfFile(names), 1);
+    EXPECT_EQ(zip.ExtractAllFilesToPath(names, (dir / "inside").c_str(), 1), 1) << zip.GetLastError();
+    EXPECT_EQ(FilesBelow(dir / "inside"), (std::vector<std::string>{"a", "b", "c"}));
+    ZipInterface::CleanStringArray(names);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include "kernel/fuzz/fewsteps.h"
 #include "kernel/fuzz/memoryfile.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
@@ -28,11 +29,6 @@
 #include "simulator/simulatorexports.h"
 
 namespace {
-
-constexpr int maxSteps = 30;
-// A step that finds an event goes back to its time, and the next one fires
-// it there; a few steps in a row may stay at one time, no more.
-constexpr int maxStalledSteps = 4;
 
 struct Engine {
     int sim = -1;
@@ -53,22 +49,6 @@ Engine& TheEngine()
     return engine;
 }
 
-void RunAFewSteps(Simulator& s)
-{
-    if (!s.Initialize(0.0, 1.0)) return;
-    int stalled = 0;
-    for (int step = 0; step < maxSteps; ++step) {
-        const double before = s.time;
-        if (!s.OneSimulationStep()) return;
-        stalled = s.time > before ? 0 : stalled + 1;
-        if (stalled > maxStalledSteps) {
-            std::fprintf(stderr, "%d steps at time %g made no progress\n", stalled, before);
-            std::abort();
-        }
-    }
-    s.TerminateSimulation();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -80,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // only loaded.
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.find("doMatlab") != std::string_view::npos) return 0;
-    if (Simulator* s = SimulatorFromIndex(engine.sim)) RunAFewSteps(*s);
+    if (Simulator* s = SimulatorFromIndex(engine.sim)) fuzz::RunAFewSteps(*s, 0.0, 1.0);
     return 0;
 }

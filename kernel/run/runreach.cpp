@@ -3,9 +3,14 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "kernel/methods/bdfmethod.h"
 #include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/mebdfimethod.h"
+#include "kernel/methods/vodeadams.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
 #include "platform/cnumbers.h"
 
@@ -32,16 +37,49 @@ int Refuse(const std::string& what, double interval, double start, double finish
     return 0;
 }
 
-// The step a method takes always, or at most; 0 when it chooses freely.
-double FixedOrLargestStep(IntegrationMethod* method, std::string& what)
+struct TakenStep {
+    const char* what;
+    double value;
+};
+
+// The steps the method really takes as it is set, each of which must
+// advance the time: a fixed step always (0 included); a maximum step or a
+// communication interval in use; and, for a model without equations, the
+// step the implicit methods and VODE's Adams method then take instead of
+// integrating. A step the method chooses itself is not among them.
+std::vector<TakenStep> StepsTaken(IntegrationMethod* method, IntegrationProblem* problem)
 {
-    what = "the step size";
-    if (auto* m = dynamic_cast<ExplicitFixedStep*>(method)) return m->stepSize;
-    if (auto* m = dynamic_cast<ImplicitFixedStep*>(method)) return m->stepSize;
-    what = "the maximum step size";
-    if (auto* m = dynamic_cast<ExplicitVariableStep*>(method)) return m->useMaximumStep ? m->maximumStepSize : 0.0;
-    if (auto* m = dynamic_cast<ImplicitVariableStep*>(method)) return m->useMaximumStep ? m->maximumStepSize : 0.0;
-    return 0.0;
+    if (auto* m = dynamic_cast<ExplicitFixedStep*>(method)) return {{"the step size", m->stepSize}};
+    if (auto* m = dynamic_cast<ImplicitFixedStep*>(method)) return {{"the step size", m->stepSize}};
+    std::vector<TakenStep> steps;
+    const bool noEquations = problem && problem->EquationCount() == 0;
+    if (auto* m = dynamic_cast<ExplicitVariableStep*>(method)) {
+        // 0 means no bound to the integrating methods; VODE's Adams method
+        // steps by it when there is no state to integrate.
+        const bool stepsByMaximum = problem && problem->StateCount() == 0 && dynamic_cast<VodeAdams*>(method);
+        if (m->useMaximumStep && (m->maximumStepSize != 0.0 || stepsByMaximum))
+            steps.push_back({"the maximum step size", m->maximumStepSize});
+    }
+    if (auto* m = dynamic_cast<ImplicitVariableStep*>(method)) {
+        int useInterval = 0;
+        double interval = 0.0;
+        if (auto* b = dynamic_cast<BDFMethod*>(method)) {
+            useInterval = b->useCommunicationInterval;
+            interval = b->communicationInterval;
+        }
+        if (auto* b = dynamic_cast<MeBDFiMethod*>(method)) {
+            useInterval = b->useCommunicationInterval;
+            interval = b->communicationInterval;
+        }
+        const bool fixedWithoutEquations =
+            noEquations && (dynamic_cast<BDFMethod*>(method) || dynamic_cast<MeBDFiMethod*>(method));
+        if (useInterval) steps.push_back({"the communication interval", interval});
+        if (m->useMaximumStep && (m->maximumStepSize != 0.0 || (fixedWithoutEquations && !useInterval)))
+            steps.push_back({"the maximum step size", m->maximumStepSize});
+        if (fixedWithoutEquations && !useInterval && !m->useMaximumStep && m->useInitialStep)
+            steps.push_back({"the initial step size", m->initialStepSize});
+    }
+    return steps;
 }
 
 }  // namespace
@@ -58,9 +96,9 @@ int RunReach::Check()
         Simulator::ShowErrorMessage("Initialization error, Finish time should be larger than start time");
         return 0;
     }
-    std::string what;
-    const double step = FixedOrLargestStep(s.integrationMethod, what);
-    if (step != 0.0 && !Advances(step, start, finish)) return Refuse(what, step, start, finish);
+    IntegrationProblem* problem = s.continuousSystem ? &s.continuousSystem->problem : nullptr;
+    for (const TakenStep& step : StepsTaken(s.integrationMethod, problem))
+        if (!Advances(step.value, start, finish)) return Refuse(step.what, step.value, start, finish);
     if (s.outputAfterEach && !Advances(s.outputAfterEachTime, start, finish))
         return Refuse("the output interval", s.outputAfterEachTime, start, finish);
     for (int i = 0; i < s.discreteSystems.count; ++i) {

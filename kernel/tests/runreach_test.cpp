@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "enginemodel.h"
+#include "kernel/methods/bdfmethod.h"
+#include "kernel/methods/mebdfimethod.h"
+#include "kernel/methods/methodfactory.h"
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
 
@@ -172,6 +175,89 @@ TEST_F(RunReach, SettingsThatCannotAdvanceTheTimeAreRefused)
         }
         for (int i = 0; i < simulator.discreteSystems.count; ++i) simulator.DeleteDiscreteSystem(i);
         simulator.preInitialized = 0;
+    }
+}
+
+// A step of 0 (from an experiment or an older run file) is the step the
+// method takes: every kind is checked by the step it really takes, with and
+// without states to integrate, and with an output grid, which would
+// otherwise make one step call never return.
+TEST_F(RunReach, AStepOfZeroIsRefusedForEveryMethodThatTakesIt)
+{
+    const auto zeroStep = [](IntegrationMethod* m) {
+        if (auto* f = dynamic_cast<ExplicitFixedStep*>(m)) f->stepSize = 0.0;
+        if (auto* f = dynamic_cast<ImplicitFixedStep*>(m)) f->stepSize = 0.0;
+    };
+    const auto zeroMaximum = [](IntegrationMethod* m) {
+        if (auto* v = dynamic_cast<ExplicitVariableStep*>(m)) v->useMaximumStep = 1, v->maximumStepSize = 0.0;
+        if (auto* v = dynamic_cast<ImplicitVariableStep*>(m)) v->useMaximumStep = 1, v->maximumStepSize = 0.0;
+    };
+    const auto zeroInitial = [](IntegrationMethod* m) {
+        if (auto* v = dynamic_cast<ImplicitVariableStep*>(m)) v->useInitialStep = 1, v->initialStepSize = 0.0;
+    };
+    const auto zeroInterval = [](IntegrationMethod* m) {
+        if (auto* b = dynamic_cast<BDFMethod*>(m)) b->useCommunicationInterval = 1, b->communicationInterval = 0.0;
+        if (auto* b = dynamic_cast<MeBDFiMethod*>(m)) b->useCommunicationInterval = 1, b->communicationInterval = 0.0;
+    };
+    const char* const stepError =
+        "Initialization error, the step size 0 cannot advance the time from 0 to 1 in at most 2147483646 steps";
+    const char* const maximumError =
+        "Initialization error, the maximum step size 0 cannot advance the time from 0 to 1 in at most 2147483646 steps";
+    const char* const initialError =
+        "Initialization error, the initial step size 0 cannot advance the time from 0 to 1 in at most 2147483646 steps";
+    const char* const intervalError =
+        "Initialization error, the communication interval 0 cannot advance the time from 0 to 1 in at most "
+        "2147483646 steps";
+    const struct {
+        const char* method;
+        bool states;
+        std::function<void(IntegrationMethod*)> set;
+        const char* error;  // null: the run starts and ends
+    } cases[] = {
+        {"Euler", true, zeroStep, stepError},
+        {"Euler", false, zeroStep, stepError},
+        {"AdamsBashforth", true, zeroStep, stepError},
+        {"RungeKutta2", true, zeroStep, stepError},
+        {"RungeKutta4", false, zeroStep, stepError},
+        {"BackwardEuler", true, zeroStep, stepError},
+        // A maximum of 0 is no bound where the method integrates.
+        {"RungeKutta8", true, zeroMaximum, nullptr},
+        {"RungeKuttaFehlberg", true, zeroMaximum, nullptr},
+        {"VodeAdams", true, zeroMaximum, nullptr},
+        // Without states these step by their maximum, initial step or
+        // communication interval.
+        {"VodeAdams", false, zeroMaximum, maximumError},
+        {"BDFMethod", false, zeroMaximum, maximumError},
+        {"MeBDFiMethod", false, zeroMaximum, maximumError},
+        {"BDFMethod", false, zeroInitial, initialError},
+        {"MeBDFiMethod", false, zeroInitial, initialError},
+        {"BDFMethod", true, zeroInterval, intervalError},
+        {"MeBDFiMethod", false, zeroInterval, intervalError},
+    };
+    for (const auto& c : cases) {
+        Simulator engine;
+        enginetest::Cells modelCells;
+        if (c.states) BuildExponential(engine, modelCells, &modelCells.minusOne, 1.0);
+        IntegrationMethod* m = MethodFactory::Create(c.method, &engine);
+        ASSERT_NE(m, nullptr) << c.method;
+        c.set(m);
+        engine.SetIntegrationMethod(m);
+        engine.outputAfterEach = 1;
+        engine.outputAfterEachTime = 0.25;
+        Outputs().clear();
+        const int ok = engine.Initialize(0.0, 1.0);
+        if (c.error) {
+            EXPECT_EQ(ok, 0) << c.method << " " << c.states;
+            EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', c.error}})) << c.method << " " << c.states;
+        } else {
+            ASSERT_EQ(ok, 1) << c.method;
+            int steps = 0;
+            while (engine.OneSimulationStep() && ++steps < 100000) {
+            }
+            EXPECT_EQ(engine.time, 1.0) << c.method;
+        }
+        engine.SetIntegrationMethod(nullptr);
+        delete m;
     }
 }
 

@@ -261,6 +261,22 @@ TEST(BuilderTest, WindowOriginShiftsTheMapping)
     EXPECT_NEAR(g_top, 50 * m.scaleY - static_cast<int>(50 * m.scaleY), 1e-12);
 }
 
+// An origin far out and a transform's offset beyond the int range add up
+// to the range's end, not past it: x * scale - offset with the offset at
+// the largest (x) and smallest (y) int.
+TEST(BuilderTest, WorldTransformOffsetsSaturateAtTheIntRange)
+{
+    Recorder recorder;
+    TheCallbacks().rectangle = RawRectangle;
+    const std::string records = Take(U_EMRSETWINDOWORGEX_set(point32_set(2147483647, -2147483647))) +
+                                Take(U_EMRSETWORLDTRANSFORM_set(xform_set(1, 0, 0, 1, 3e30f, -3e30f))) +
+                                Take(U_EMRRECTANGLE_set(U_RECTL{10, 10, 20, 20}));
+    ASSERT_EQ(ConvertEnhancedMetafile(File(records), "far.emf"), 1);
+    const Mapping m = LastMapping();
+    EXPECT_DOUBLE_EQ(g_left, 10 * m.scaleX - 2147483647.0);
+    EXPECT_DOUBLE_EQ(g_top, 10 * m.scaleY + 2147483648.0);
+}
+
 TEST(BuilderTest, HeadersOfEachLengthAreAccepted)
 {
     for (int size : {88, 100, 108}) {

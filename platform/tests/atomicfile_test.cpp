@@ -68,6 +68,28 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(Entries(), 0);
 }
 
+// A rename over a device, a pipe or a folder would put a plain file in its
+// place: each is refused with a reason and stays what it was.
+TEST_F(AtomicFileTest, ATargetThatIsNoRegularFileIsRefusedAndKept)
+{
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path sub = folder / "sub";
+    fs::create_directory(sub);
+    const fs::path linkToFifo = folder / "link";
+    fs::create_symlink(fifo, linkToFifo);
+    for (const fs::path& target : {fifo, sub, linkToFifo}) {
+        std::string error;
+        EXPECT_FALSE(platform::WriteFileAtomically(target.string(), "text", error)) << target;
+        EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+        EXPECT_FALSE(platform::WriteFileAtomically(target.string(), "text")) << target;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(sub));
+    EXPECT_TRUE(fs::is_symlink(linkToFifo));
+    EXPECT_EQ(Entries(), 3);
+}
+
 TEST(AtomicTemporaryNames, MatchOnlyTheSixCharacterPattern)
 {
     EXPECT_TRUE(platform::IsAtomicTemporaryOf(".a.ini.Xy12Z9", "/some/a.ini"));

@@ -7,12 +7,22 @@
 // digits in the "C" locale; files from Windows (CRLF) read the same. The
 // model's lock is the caller's business.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
 class Model;
 
 inline constexpr double kExperimentVersion = 3.3;
+
+// No experiment (nor file of an older set) comes near this; a larger one is
+// refused instead of read until memory runs out.
+inline constexpr std::size_t kMaxExperimentFileBytes = std::size_t(256) << 20;
+
+// Reads an experiment file, or a file of an older set, whole: 1; 0 when it
+// cannot be opened; -1, with the reason as an error in the message log,
+// when it is refused (not a regular file, too large, unreadable).
+int ReadExperimentInput(const std::string& file, std::string& text);
 
 // What LoadExperimentFile reads: everything, or one group of sections.
 enum ExperimentPart {
@@ -43,6 +53,12 @@ int ReadExperimentText(Model& model, std::istream& in, int part);
 // Reads the file; a full load makes it the model's experiment. 0, with
 // "Error opening file" in the log, when it cannot be read.
 int LoadExperimentFile(Model& model, const std::string& file, int part);
+
+// Why the text that follows a name in an entry cannot be the value of a
+// number variable of that name: "The value of '<name>' in the experiment is
+// not a number" (or "... not a finite number" for nan, inf, 1e999); empty
+// when it can. Such a value is refused and the old one stays.
+std::string NumberValueProblem(const std::string& name, const std::string& rest);
 
 // Moves the stream to just after the line "[name]": first from where it
 // stands, then once from the start. 0 when the file has no such section.

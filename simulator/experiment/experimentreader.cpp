@@ -3,12 +3,12 @@
 // in any order and missing ones are skipped.
 
 #include <cmath>
-#include <fstream>
 #include <locale>
 #include <sstream>
 
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
+#include "platform/inputfile.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
@@ -96,17 +96,6 @@ void ReadEntries(std::istream& in, const char* notFound, Handle handle)
     if (!messages.empty()) PostLogText(messages.c_str());
 }
 
-// A value that reads as a number but is not finite (nan, inf, 1e999).
-bool IsNonFiniteNumber(const std::string& line)
-{
-    const std::size_t quote = line.rfind('"');
-    const std::string rest = quote == std::string::npos ? line : line.substr(quote + 1);
-    const char* begin = rest.c_str();
-    char* end = nullptr;
-    const double value = platform::ParseDoubleC(begin, &end);
-    return end != begin && !std::isfinite(value);
-}
-
 void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* notFound)
 {
     // Reading values adds, renames and deletes no variable.
@@ -115,10 +104,12 @@ void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* 
         Variable* v = FindIn(index, model.GetList(list), name);
         if (!v) return false;
         // A run cannot start from such a value: the old one stays.
-        if (v->arithType == Variable::Real && IsNonFiniteNumber(rest)) {
-            const std::string text = "The value of '" + name + "' in the experiment is not a finite number";
-            PostLogError(text.c_str());
-            return true;
+        if (v->arithType == Variable::Real || v->arithType == Variable::Integer) {
+            const std::string problem = NumberValueProblem(name, rest);
+            if (!problem.empty()) {
+                PostLogError(problem.c_str());
+                return true;
+            }
         }
         v->ReadListEntry(name.c_str(), line.c_str());
         return true;
@@ -226,6 +217,31 @@ bool Wanted(int part, std::initializer_list<int> parts)
 
 }  // namespace
 
+std::string NumberValueProblem(const std::string& name, const std::string& rest)
+{
+    // The number follows the last double quote (the name's), as
+    // Variable::ReadListEntry reads it.
+    const std::size_t quote = rest.rfind('"');
+    const std::string text = quote == std::string::npos ? rest : rest.substr(quote + 1);
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = platform::ParseDoubleC(begin, &end);
+    const std::string start = "The value of '" + name.substr(0, 1000) + "' in the experiment is not ";
+    if (end == begin) return start + "a number";
+    if (!std::isfinite(value)) return start + "a finite number";
+    return std::string();
+}
+
+int ReadExperimentInput(const std::string& file, std::string& text)
+{
+    std::string why;
+    bool opened = false;
+    if (!file.empty() && platform::ReadRegularFile(file, kMaxExperimentFileBytes, text, why, &opened)) return 1;
+    if (!opened) return 0;
+    PostLogError(why.c_str());
+    return -1;
+}
+
 int SeekSection(std::istream& in, const std::string& name)
 {
     const std::string header = "[" + name + "]";
@@ -278,11 +294,12 @@ int LoadExperimentFile(Model& model, const std::string& file, int part)
 {
     if (part < 0 || part > 8) return 0;
     model.ForgetForNewExperiment();
-    std::ifstream in(file, std::ios::binary);
-    if (file.empty() || !in) {
+    std::string text;
+    if (ReadExperimentInput(file, text) != 1) {
         PostLogError("Error opening file");
         return 0;
     }
+    std::istringstream in(std::move(text));
     // The editors would show values of the experiment being replaced.
     if (part == 0) model.CloseModelWindows();
     std::string oldFile;

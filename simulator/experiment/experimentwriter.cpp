@@ -135,8 +135,10 @@ int WriteExperimentFile(Model& model, const std::string& file, double version)
         restore();
         return 0;
     }
-    if (!platform::WriteFileAtomically(file, text.str())) {
+    std::string why;
+    if (!platform::WriteFileAtomically(file, text.str(), why)) {
         PostLogError("Error opening file");
+        if (!why.empty()) PostLogError(why.c_str());
         restore();
         return 0;
     }

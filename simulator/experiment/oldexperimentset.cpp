@@ -2,13 +2,14 @@
 
 #include "simulator/experiment/oldexperimentset.h"
 
-#include <fstream>
 #include <locale>
+#include <sstream>
 
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/oldmultirunfile.h"
 #include "simulator/experiment/oldplotfile.h"
 #include "simulator/experiment/oldrunspecs.h"
@@ -60,8 +61,17 @@ bool ReadEntry(std::istream& in, std::string& name, std::string& value, std::str
     return static_cast<bool>(in >> value);
 }
 
-void Store(Variable* v, const std::string& value)
+// As the experiment reader: a number variable refuses a value that is not
+// a finite number (the old one stays), with the same message.
+void Store(Variable* v, const std::string& name, const std::string& value)
 {
+    if (v->arithType == Variable::Real || v->arithType == Variable::Integer) {
+        const std::string problem = NumberValueProblem(name, value);
+        if (!problem.empty()) {
+            PostLogError(problem.c_str());
+            return;
+        }
+    }
     const std::string line = "\"\"\t" + value;
     v->ReadListEntry(nullptr, line.c_str());
 }
@@ -70,12 +80,14 @@ void Store(Variable* v, const std::string& value)
 
 int ReadOldParameterFile(Model& model, const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string contents;
+    const int read = ReadExperimentInput(file, contents);
+    if (read == 0) {
         const std::string text = "Error opening file: " + file;
         PostLogError(text.c_str());
-        return 0;
     }
+    if (read != 1) return 0;
+    std::istringstream in(std::move(contents));
     in.imbue(std::locale::classic());
     std::string word, name, value, next;
     for (int i = 0; i < 4; ++i) in >> word;
@@ -88,7 +100,7 @@ int ReadOldParameterFile(Model& model, const std::string& file)
             Variable* v = FindNamed(parameters, name);
             if (!v) v = FindNamed(parameters, WithUnderscore(name));
             if (v)
-                Store(v, value);
+                Store(v, name, value);
             else
                 LogFormatted(value[0] == '"' ? "Parameter '%s' not found" : "Parameter '%s' not found, value is %g",
                              name, ParseNumber(value));
@@ -106,7 +118,7 @@ int ReadOldParameterFile(Model& model, const std::string& file)
     for (std::size_t i = 0; i < initials.size() && ReadEntry(in, name, value, next); ++i) {
         // A model from a model file takes the values in order.
         if (fromModelFile) {
-            Store(initials[i], value);
+            Store(initials[i], name, value);
             continue;
         }
         name = WithBackslashes(name);
@@ -114,7 +126,7 @@ int ReadOldParameterFile(Model& model, const std::string& file)
         for (const std::string& form : {name, WithUnderscore(name), name + "_initial", WithUnderscore(name + "_initial")})
             if (!v) v = FindNamed(initials, form);
         if (v)
-            Store(v, value);
+            Store(v, name, value);
         else
             LogFormatted("Initial Value '%s' not found, value is %g", name, ParseNumber(value));
     }

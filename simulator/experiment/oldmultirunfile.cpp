@@ -2,10 +2,11 @@
 
 #include "simulator/experiment/oldmultirunfile.h"
 
-#include <fstream>
 #include <locale>
 #include <memory>
+#include <sstream>
 
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/model/model.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/multirun/multirunparameter.h"
@@ -17,8 +18,10 @@ int ReadOldMultipleRunFile(Model& model, const std::string& file)
     if (!run || !run->settings) return 0;
     CMultipleRunSettings& settings = *run->settings;
     settings.Minimize = 1;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return 1;
+    std::string contents;
+    const int read = ReadExperimentInput(file, contents);
+    if (read != 1) return read == 0 ? 1 : 0;
+    std::istringstream in(std::move(contents));
     in.imbue(std::locale::classic());
     std::string word;
     for (int i = 0; i < 4; ++i) in >> word;

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <locale>
+#include <sstream>
 
 #include "simulator/app/messagelog.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/plots/curve.h"
@@ -57,11 +58,11 @@ void ApplyBlock(Model& model, int plot, int curve, const CurveBlock& b)
 
 int ReadOldPlotFile(Model& model, const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        PostLogError("Could not open file");
-        return -1;
-    }
+    std::string contents;
+    const int read = ReadExperimentInput(file, contents);
+    if (read == 0) PostLogError("Could not open file");
+    if (read != 1) return -1;
+    std::istringstream in(std::move(contents));
     in.imbue(std::locale::classic());
     std::string word;
     for (int i = 0; i < 5; ++i) in >> word;

@@ -2,12 +2,12 @@
 
 #include "simulator/experiment/oldrunspecs.h"
 
-#include <fstream>
 #include <locale>
 #include <sstream>
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
+#include "simulator/experiment/experimentfile.h"
 
 namespace {
 
@@ -24,8 +24,9 @@ const char* const kOldMethodNames[] = {"Euler",
 int ReadOldRunSpecsFile(const std::string& file, Simulator* simulator, const std::vector<IntegrationMethod*>& list)
 {
     if (!simulator) return -1;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return -1;
+    std::string contents;
+    if (ReadExperimentInput(file, contents) != 1) return -1;
+    std::istringstream in(std::move(contents));
     in.imbue(std::locale::classic());
     std::string word;
     for (int i = 0; i < 5; ++i) in >> word;

@@ -26,7 +26,9 @@ int CreateLinearModel(int single)
         return -1;
     }
     m->CreateSubSystems(single);
-    m->SetSimulatorAndPlotManager(-1, CreatePlotManager());
+    const int plots = CreatePlotManager();
+    m->SetSimulatorAndPlotManager(-1, plots);
+    m->OwnPlotManager(plots);
     const int handle = ModelTable.Add(m);
     if (handle < 0) {
         m->Shutdown(kModelThreadShutdownWaitMs);

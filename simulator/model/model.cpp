@@ -247,6 +247,17 @@ int Model::RemoveRecorder(RunRecorder* recorder)
 
 int Model::SetSimulatorAndPlotManager(int sim, int pm)
 {
+    const int own = ownPlotManager;
+    const int result = BindSimulatorAndPlotManager(sim, pm);
+    if (own >= 0 && plotManager != own && ownPlotManager == own) {
+        ownPlotManager = -1;
+        ClearPlotManager(own);
+    }
+    return result;
+}
+
+int Model::BindSimulatorAndPlotManager(int sim, int pm)
+{
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
     simulator = sim;
@@ -781,6 +792,7 @@ void Model::ClearModelData(int keepBindings)
         dataFiles->RebindColumns();
     } else {
         boundPlotManager.Forget();
+        if (plotManager == ownPlotManager) ownPlotManager = -1;
         ClearPlotManager(plotManager);
         plotManager = -1;
         ReplaceDataFiles();

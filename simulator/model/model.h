@@ -88,6 +88,9 @@ public:
 
     // ---- Binding, names, settings ----
     int SetSimulatorAndPlotManager(int simulator, int plotManager);
+    // The plot manager the library made for this model: no caller holds its
+    // handle, so it is cleared once the model is bound to another one.
+    void OwnPlotManager(int handle) { ownPlotManager = handle; }
     void SetName(const char* text);
     std::string GetName();
     void ReadSettings();
@@ -107,7 +110,11 @@ public:
     // The simulator or plot manager is being cleared: the model lets go of
     // it at once, running or not.
     void ForgetSimulator() { boundSimulator.Forget(); }
-    void ForgetPlotManager() { boundPlotManager.Forget(); }
+    void ForgetPlotManager()
+    {
+        boundPlotManager.Forget();
+        if (plotManager == ownPlotManager) ownPlotManager = -1;
+    }
     DataFileManager* GetDataFiles() { return dataFiles.get(); }
     RunState GetRunState() const { return static_cast<RunState>(runState.load()); }
     // How the last run ended (set before its completion is reported).
@@ -399,6 +406,9 @@ private:
     friend class ModelExternalLink;  // runs the model to a time for an outside master
     friend class LinearSystemModel;  // builds and runs its step response in its own simulator
 
+    // SetSimulatorAndPlotManager without letting go of the own plot manager.
+    int BindSimulatorAndPlotManager(int simulator, int plotManager);
+
     // Run-loop members (model thread, lock held).
     int CheckPreInitialize();
     int BeginRun();
@@ -540,6 +550,7 @@ private:
     // bound objects. Both change only through SetSimulatorAndPlotManager.
     int simulator = -1;
     int plotManager = -1;
+    int ownPlotManager = -1;
     BoundObject<Simulator> boundSimulator;
     BoundObject<PlotManager> boundPlotManager;
     // The plot manager's recorded variables as a recorder.

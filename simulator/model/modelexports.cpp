@@ -77,7 +77,9 @@ KVX_SIMULATOR_API int CreateModelWithSimulator(const char* name, int sim)
         Model* m = StartModel(platform::ThreadPriority::BelowNormal);
         if (!m) return -1;
         m->SetName(name);
-        m->SetSimulatorAndPlotManager(sim, CreatePlotManager());
+        const int plots = CreatePlotManager();
+        m->SetSimulatorAndPlotManager(sim, plots);
+        m->OwnPlotManager(plots);
         return AppendModel(m);
     });
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "kernel/instruction.h"
+#include "platform/inputfile.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/enginefacade.h"
@@ -515,30 +516,9 @@ int OldModelReader::Load()
 
 namespace {
 
-// No model file comes near this; a larger one (or an endless device) is
-// refused instead of read until memory runs out.
+// No model file comes near this; a larger one is refused instead of read
+// until memory runs out.
 constexpr std::size_t kMaxModelFileBytes = std::size_t(1) << 30;
-
-// The whole file as it is; false when it cannot be opened or read, or is
-// larger than kMaxModelFileBytes.
-bool ReadWholeFile(const char* file, std::string& text)
-{
-    std::FILE* in = std::fopen(file, "rb");
-    if (!in) return false;
-    struct stat info {};
-    bool ok = fstat(fileno(in), &info) == 0 &&
-              !(S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxModelFileBytes);
-    if (ok && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
-    char block[65536];
-    std::size_t n = 0;
-    while (ok && (n = std::fread(block, 1, sizeof block, in)) > 0) {
-        ok = text.size() + n <= kMaxModelFileBytes;
-        if (ok) text.append(block, n);
-    }
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    return ok;
-}
 
 }  // namespace
 
@@ -555,8 +535,9 @@ int Model::LoadOldModel(const char* file)
     std::string text = std::string("Loading Model File: \"") + file + "\"";
     PostLogInfo(text.c_str());
     hierarchySeparator = '`';
-    std::string contents;
-    if (!ReadWholeFile(file, contents)) {
+    std::string contents, why;
+    if (!platform::ReadRegularFile(file, kMaxModelFileBytes, contents, why)) {
+        PostLogError(why.c_str());
         PostLogError("Error loading model");
         return 0;
     }

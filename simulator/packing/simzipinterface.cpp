@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -318,7 +319,10 @@ int SimZipInterface::GetContentsOfFile(NameList& names)
         if (read) {
             entries_ = listed;
             modelFileName_ = modelName.c_str();
+            // Room for all names at once (see ZipInterface::GetContentsOfFile).
+            names.SetSize(names.GetSize(), std::max(1, static_cast<int>(entries_.size())));
             for (const PackedFileEntry& entry : entries_) AllocateCStringToList(names, entry.name.c_str());
+            names.SetSize(names.GetSize(), 1);
             manifestRead_ = true;
             return 1;
         }

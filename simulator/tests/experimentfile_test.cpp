@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kernel/methods/integrationmethod.h"
@@ -268,6 +269,56 @@ TEST_F(ExperimentFileTest, FailedWriteKeepsThePreviousFile)
     EXPECT_EQ(WriteExperiment(model, (dir / "no" / "such.exp").string().c_str()), 0);
 }
 
+// A pipe (or device) under the name would be replaced by a plain file: the
+// write is refused, the pipe stays and the experiment keeps its name.
+TEST_F(ExperimentFileTest, WriteRefusesATargetThatIsNoRegularFile)
+{
+    const fs::path fifo = dir / "pipe.exp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(WriteExperiment(model, fifo.string().c_str()), 0);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_NE(simtest::LastLogLine().find("is not a regular file"), std::string::npos) << simtest::LastLogLine();
+    std::string name;
+    EXPECT_EQ(M()->GetExperimentFileName(name), 0);
+}
+
+// What is not a regular file (an endless device, a pipe without a writer)
+// and a file far beyond any experiment are refused at once with the reason,
+// as an experiment and as the files of an older set.
+TEST_F(ExperimentFileTest, LoadRefusesDevicesPipesAndHugeFiles)
+{
+    const fs::path fifo = dir / "pipe.exp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path olderFifo = dir / "pipe.p";
+    ASSERT_EQ(::mkfifo(olderFifo.c_str(), 0600), 0);
+    const fs::path huge = dir / "huge.exp";
+    Spit(huge, "[Parameters]\n\"k\"\t1\n");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(257) << 20), 0);  // sparse: no disk used
+    const fs::path hugeOlder = dir / "huge.p";
+    Spit(hugeOlder, "a b c d #DParam\nk 1\n");
+    ASSERT_EQ(::truncate(hugeOlder.c_str(), off_t(257) << 20), 0);
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "\"/dev/zero\" is not a regular file"},
+        {fifo.string(), "\"" + fifo.string() + "\" is not a regular file"},
+        {olderFifo.string(), "\"" + olderFifo.string() + "\" is not a regular file"},
+        {huge.string(), "\"" + huge.string() + "\" is larger than 256 MB"},
+        {hugeOlder.string(), "\"" + hugeOlder.string() + "\" is larger than 256 MB"},
+    };
+    for (const Case& c : cases) {
+        *k = 2.5;
+        EXPECT_EQ(LoadExperiment(model, c.file.c_str()), -1) << c.file;
+        EXPECT_EQ(*k, 2.5);
+        LogSnapshot log;
+        ASSERT_TRUE(GetLogSnapshot(log));
+        EXPECT_NE(log.text.find("Error: " + c.reason), std::string::npos) << c.file;
+    }
+    EXPECT_EQ(ReadOldParameterFile(*M(), "/dev/zero"), 0);
+}
+
 TEST_F(ExperimentFileTest, ExportsRefuseBadHandlesAndMissingFiles)
 {
     EXPECT_EQ(LoadExperiment(-1, "x.exp"), -1);
@@ -488,6 +539,47 @@ TEST_F(ExperimentFileTest, OlderParameterFileFindsNamesByTheirOlderForms)
     EXPECT_EQ(*y, 0.25);
     EXPECT_EQ(*x0, 2.0);
     EXPECT_EQ(ReadOldParameterFile(*M(), (dir / "none.p").string()), 0);
+}
+
+// Nonsense for a number is refused with the experiment reader's messages,
+// by the older parameter file as by the experiment file; the old value stays.
+TEST_F(ExperimentFileTest, NumbersThatAreNotFiniteNumbersAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"abc", "The value of 'k' in the experiment is not a number"},
+        {"\"q\"", "The value of 'k' in the experiment is not a number"},
+        {"1e999", "The value of 'k' in the experiment is not a finite number"},
+        {"nan", "The value of 'k' in the experiment is not a finite number"},
+        {"-inf", "The value of 'k' in the experiment is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        *k = 2.5;
+        const fs::path older = dir / "bad.p";
+        Spit(older, std::string("Korvex parameters version 2\n#DParam\nk ") + c.value + "\n#DIncond\nx0 0.5\n");
+        EXPECT_EQ(ReadOldParameterFile(*M(), older.string()), 1);
+        EXPECT_EQ(*k, 2.5) << c.value;
+        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.message) << c.value;
+        EXPECT_EQ(*x0, 0.5) << "the entries after a refused one are read";
+
+        const fs::path file = dir / "bad.exp";
+        Spit(file, std::string("[Parameters]\n\"k\"\t") + c.value + "\n\n");
+        EXPECT_EQ(LoadExperiment(model, file.string().c_str()), 1);
+        EXPECT_EQ(*k, 2.5) << c.value;
+        LogSnapshot log;
+        ASSERT_TRUE(GetLogSnapshot(log));
+        const std::size_t loaded = log.text.rfind("Loading Experiment File");
+        ASSERT_NE(loaded, std::string::npos);
+        EXPECT_NE(log.text.find(std::string("Error: ") + c.message, loaded), std::string::npos) << c.value;
+    }
+    // A good value still reads.
+    const fs::path good = dir / "good.p";
+    Spit(good, "Korvex parameters version 2\n#DParam\nk -7.25e-1\n#DIncond\nx0 0.5\n");
+    EXPECT_EQ(ReadOldParameterFile(*M(), good.string()), 1);
+    EXPECT_EQ(*k, -0.725);
 }
 
 }  // namespace

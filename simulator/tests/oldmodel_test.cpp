@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kernel/instruction.h"
@@ -88,6 +89,22 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         EXPECT_EQ(Load(WithInstruction(c.line)), 0) << c.line;
         EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.error) << c.line;
     }
+}
+
+// An endless device, a pipe without a writer (whose open would wait) and a
+// folder are refused at once, with the reason before "Error loading model".
+TEST_F(ModelFileTest, WhatIsNotARegularFileIsRefusedWithTheReason)
+{
+    const std::string fifo = file + ".pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo, ::testing::TempDir()}) {
+        EXPECT_EQ(LoadModel(model, path.c_str()), 0) << path;
+        EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
+        LogSnapshot log;
+        ASSERT_TRUE(GetLogSnapshot(log));
+        EXPECT_NE(log.text.find("Error: \"" + path + "\" is not a regular file"), std::string::npos) << path;
+    }
+    std::remove(fifo.c_str());
 }
 
 TEST_F(ModelFileTest, WellFormedInstructionsLoad)

@@ -183,9 +183,18 @@ TEST_F(RunRecorderTest, RebindingResolvesTheNewHandles)
 {
     const int other = CreateSimulator();
     const int plots = CreatePlotManager();
+    // The plot manager made with the model has no other owner (no caller
+    // was given its handle): rebinding the model clears it.
+    const int made = M()->GetPlotManager();
+    ASSERT_NE(PlotManagerFromIndex(made), nullptr);
     ASSERT_EQ(SetSimulatorAndPlotManager(model, other, plots), 1);
+    EXPECT_EQ(PlotManagerFromIndex(made), nullptr);
     EXPECT_EQ(M()->GetBoundSimulator(), SimulatorFromIndex(other));
     EXPECT_EQ(M()->GetBoundPlotManager(), PlotManagerFromIndex(plots));
+    // A plot manager of the caller's stays the caller's.
+    ASSERT_EQ(SetSimulatorAndPlotManager(model, other, CreatePlotManager()), 1);
+    EXPECT_NE(PlotManagerFromIndex(plots), nullptr);
+    ClearPlotManager(M()->GetPlotManager());
     // The old plot manager is no longer the model's: clearing it changes nothing.
     ASSERT_EQ(SetSimulatorAndPlotManager(model, -1, -1), 0);
     EXPECT_EQ(M()->GetBoundSimulator(), nullptr);

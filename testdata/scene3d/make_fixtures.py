@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the STL and DXF fixtures of the scene library's reader tests.
+"""Writes the STL, DXF, texture and X fixtures of the scene library's reader tests.
 
 Run once from this folder; the outputs are stored beside it. Binary STL is
 packed with struct (little-endian), DXF is written group by group. The
 coordinates follow simple rules the tests state again as closed forms.
 """
 import struct
+import zlib
 
 
 def facet_text(n, vs):
@@ -170,6 +171,62 @@ def texture_fixtures():
     write("zero_max.ppm", b"P6 3 2 0\n" + bytes(18))
 
 
+# X files in binary form: tokens as little-endian words, names and lists
+# with their lengths.
+def x_name(text):
+    return struct.pack("<HI", 1, len(text)) + text.encode()
+
+
+def x_ints(*values):
+    return struct.pack("<HI%dI" % len(values), 6, len(values), *values)
+
+
+def x_floats(*values):
+    return struct.pack("<HI%df" % len(values), 7, len(values), *values)
+
+
+X_OPEN = struct.pack("<H", 0x0A)
+X_CLOSE = struct.pack("<H", 0x0B)
+
+
+# Compressed X files: blocks of raw deflate data, each at most 32786 bytes
+# inflated and using the block before as its dictionary.
+def x_compressed(header, body, block=40):
+    out = header + bytes(6)
+    previous = b""
+    for at in range(0, len(body), block):
+        part = body[at:at + block]
+        z = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=previous) if previous else zlib.compressobj(9, zlib.DEFLATED, -15)
+        data = z.compress(part) + z.flush(zlib.Z_SYNC_FLUSH)
+        out += struct.pack("<HH", len(data), 0x4B43) + data
+        previous = part
+    return out
+
+
+def x_fixtures():
+    # The triangle of triangle.x without its material, in each encoding.
+    mesh = (x_name("Frame") + x_name("Tri") + X_OPEN + x_name("Mesh") + X_OPEN + x_ints(3) +
+            x_floats(0, 0, 1, 1, 0, 1, 0, 1, 1) + x_ints(1, 3, 0, 1, 2) + X_CLOSE + X_CLOSE)
+    write("xfiles/triangle_bin.x", b"xof 0302bin 0032" + mesh)
+    write("xfiles/triangle_bzip.x", x_compressed(b"xof 0302bzip0032", mesh))
+    with open("xfiles/triangle.x", "rb") as f:
+        text = f.read()
+    write("xfiles/triangle_tzip.x", x_compressed(b"xof 0302tzip0032", text[text.index(b"\n") + 1:]))
+    # Counts far beyond the data that follows them: 20 million vertices, a
+    # face of 20 million corners, 20 million skin weights.
+    write("xfiles/many_vertices.x", "xof 0302txt 0032\nMesh {\n 20000000;\n 0.0;0.0;0.0;;\n 1;\n 3;0,0,0;;\n}\n")
+    write("xfiles/many_vertices_bin.x", b"xof 0302bin 0032" + x_name("Mesh") + X_OPEN + x_ints(20000000) +
+          x_floats(0, 0, 0) + x_ints(0) + X_CLOSE)
+    write("xfiles/many_corners_bin.x", b"xof 0302bin 0032" + x_name("Mesh") + X_OPEN + x_ints(1) +
+          x_floats(0, 0, 0) + x_ints(1, 20000000, 0) + X_CLOSE)
+    write("xfiles/many_weights.x", "xof 0302txt 0032\nMesh {\n 1;\n 0.0;0.0;0.0;;\n 0;\n"
+          " SkinWeights {\n  \"Bone\";\n  20000000;\n  0;\n }\n}\n")
+    # Blocks that inflate to nothing, each of which once reserved a whole
+    # inflated block.
+    write("xfiles/empty_blocks.x", b"xof 0302tzip0032" + bytes(6) + struct.pack("<HH", 0, 0x4B43) * 20000)
+
+
 stl_fixtures()
 dxf_fixtures()
 texture_fixtures()
+x_fixtures()

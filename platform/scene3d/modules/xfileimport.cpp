@@ -1,5 +1,6 @@
 // The X-file reader through assimp: a module of its own (korvex3dxfile),
-// opened by the library on the first X file it reads.
+// opened by the library on the first X file it reads. The file is checked
+// (xfilescan.h) before the importer reads it.
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include "platform/inputfile.h"
 #include "platform/scene3d/modules/entrypoints.h"
+#include "platform/scene3d/xfilescan.h"
 
 namespace scene3d {
 namespace {
@@ -173,11 +176,24 @@ void ReadAnimations(const aiScene& scene, bool dummyRoot, XFileContents& content
 bool ReadXFile(const std::string& path, XFileContents& contents, std::string* error)
 {
     contents = XFileContents();
+    // The counts the file declares are checked against its data before the
+    // importer sizes anything by them; it reads the checked (plain) data.
+    std::string data, plain, why;
+    if (!platform::ReadRegularFile(path, kMaxXFileBytes, data, why)) {
+        if (error) *error = "The X file cannot be read: " + why;
+        return false;
+    }
+    if (!PrepareXFileData(data, plain, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    data = std::string();
     Assimp::Importer importer;
     // The importer turns the file's left-handed data right-handed (z negated,
     // corners reversed); these steps turn it back, so the scene gets the
     // file's own coordinates.
-    const aiScene* scene = importer.ReadFile(path, aiProcess_MakeLeftHanded | aiProcess_FlipWindingOrder);
+    const aiScene* scene = importer.ReadFileFromMemory(plain.data(), plain.size(),
+                                                       aiProcess_MakeLeftHanded | aiProcess_FlipWindingOrder, "x");
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         if (error) *error = "The file cannot be read as an X file: " + std::string(importer.GetErrorString());
         return false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene3d/xfile.h"
+#include "platform/scene3d/xfilescan.h"
 
 namespace scene3d {
 namespace {
@@ -108,6 +109,86 @@ TEST(XFile, RotationKeysTurnTheShorterWayAndKeepTheRestScale)
     EXPECT_NEAR(p.x, std::sqrt(2.0), 1e-9);
     EXPECT_NEAR(p.y, std::sqrt(2.0), 1e-9);
     EXPECT_NEAR(p.z, 0, 1e-9);
+}
+
+// The same triangle in binary form and compressed (text and binary, in
+// blocks that use the block before as dictionary) reads as the text one.
+TEST(XFile, BinaryAndCompressedFormsReadAsTheText)
+{
+    for (const char* name : {"triangle_bin.x", "triangle_bzip.x", "triangle_tzip.x"}) {
+        XFileContents x;
+        std::string error;
+        ASSERT_TRUE(LoadXFile(Fixture(name), x, &error)) << name << ": " << error;
+        ASSERT_EQ(x.frames.size(), 1u) << name;
+        EXPECT_EQ(x.frames[0].name, "Tri") << name;
+        const MeshBuilder& b = *x.frames[0].builder;
+        ASSERT_EQ(b.GetFaceCount(), 1u) << name;
+        EXPECT_NEAR(b.GetBox().min.z, 1.0, 1e-6) << name;
+        EXPECT_NEAR(b.GetBox().max.x, 1.0, 1e-6) << name;
+    }
+}
+
+// Counts far beyond the data after them are refused before the importer
+// sizes anything by them (it once reserved gigabytes for a few hundred
+// bytes), as are empty compressed blocks.
+TEST(XFile, CountsBeyondTheDataAreRefusedBeforeTheImporterAllocates)
+{
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"many_vertices.x", "The X file holds something else where a number belongs."},
+        {"many_vertices_bin.x", "The X file ends before a number it declares."},
+        {"many_corners_bin.x", "The X file ends before a number it declares."},
+        {"many_weights.x", "The X file holds something else where a number belongs."},
+        {"empty_blocks.x", "The compressed X file has an empty block."},
+    };
+    for (const auto& c : cases) {
+        XFileContents x;
+        std::string error;
+        EXPECT_FALSE(LoadXFile(Fixture(c.name), x, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_TRUE(x.frames.empty()) << c.name;
+    }
+}
+
+// The check alone: a declared count is met only by data that is there, so
+// what is accepted is no larger than the file; frames nest only so deep.
+TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
+{
+    const std::string head = "xof 0302txt 0032\n";
+    const struct {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {head + "Mesh {\n 1;\n 0.5;0;-1e3;;\n 1;\n 3;0,0,0;;\n}\n", true},
+        {head + "// comment\n# comment\ntemplate Foo { <3D82AB43-62DA-11CF-AB39-0020AF71E433> DWORD x; }\n", true},
+        {head + "Mesh {\n 4000000000;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 4000000000;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 4000000000;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshNormals {\n 4000000000;\n 0;0;1;;\n 1;\n 3;0,0,0;;\n }\n}\n",
+         false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshTextureCoords {\n 2;\n 0;0;;\n }\n}\n", false},
+        {head + "AnimationSet {\n Animation {\n AnimationKey {\n 0;\n 4000000000;\n 0;4;1,0,0,0;;;\n }\n }\n}\n", false},
+        {head + "  \n", true},
+    };
+    for (const auto& c : cases) {
+        std::string plain, error;
+        EXPECT_EQ(PrepareXFileData(c.text, plain, error), c.ok) << c.text << error;
+        EXPECT_EQ(error.empty(), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(plain, c.text);
+        }
+    }
+    std::string deep = head, plain, error;
+    for (int i = 0; i < 300; ++i) deep += "Frame {\n";
+    for (int i = 0; i < 300; ++i) deep += "}\n";
+    EXPECT_FALSE(PrepareXFileData(deep, plain, error));
+    EXPECT_EQ(error, "The X file nests its frames deeper than a scene does.");
+    for (const std::string& bad : {std::string("xof 0302zzz 0032"), std::string("xof 0302txt 0016\n"), std::string("xof ")}) {
+        EXPECT_FALSE(PrepareXFileData(bad, plain, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 }  // namespace

@@ -313,17 +313,22 @@ TEST(UnitsDatabaseSave, UnwritablePlaceGivesZeroAndWritesNothing)
 {
     TempFolder folder;
     ASSERT_EQ(::mkdir(folder.At("dir").c_str(), 0700), 0);
-    for (std::string name : {folder.At("missing/x.ini"), folder.At("dir"), std::string()}) {
+    // A pipe is kept as it is, not replaced by a plain file.
+    ASSERT_EQ(::mkfifo(folder.At("pipe").c_str(), 0600), 0);
+    for (std::string name : {folder.At("missing/x.ini"), folder.At("dir"), folder.At("pipe"), std::string()}) {
         UnitsDatabase db;
         Fill(db);
         db.fileName = name.c_str();
         EXPECT_EQ(db.Save(), 0) << name;
     }
     EXPECT_NE(::access(folder.At("missing").c_str(), F_OK), 0);
+    struct stat info;
+    ASSERT_EQ(::lstat(folder.At("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
     // No temporary file is left behind.
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Path())) ++entries;
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(entries, 2);
 }
 
 TEST(UnitsDatabaseSave, ReplacesTheFileALinkNamesAndKeepsItsPermissions)

@@ -1,0 +1,537 @@
+#include "platform/scene3d/xfilescan.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include <zlib.h>
+
+namespace scene3d {
+
+namespace {
+
+// Frames nest in frames, and the importer follows them recursively.
+constexpr int kMaxDepth = 256;
+// One inflated block of a compressed file is at most this long.
+constexpr std::size_t kInflatedBlock = 32786;
+
+struct ScanError {
+    std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text) { throw ScanError{text}; }
+
+// Walks the data objects as the importer reads them. Every number is read
+// from the file; running out of data before a declared count is met ends
+// the scan, so no count is ever larger than what the file holds.
+class Scanner {
+public:
+    Scanner(const char* begin, const char* end, bool binary, unsigned floatSize)
+        : p_(begin), end_(end), binary_(binary), floatSize_(floatSize)
+    {
+    }
+
+    void File()
+    {
+        for (;;) {
+            const std::string name = Token();
+            if (name.empty()) break;
+            if (name == "template")
+                Template();
+            else if (name == "Frame")
+                Frame(0);
+            else if (name == "Mesh")
+                Mesh();
+            else if (name == "AnimTicksPerSecond") {
+                Head();
+                Int();
+                ClosingBrace();
+            } else if (name == "AnimationSet")
+                AnimationSet();
+            else if (name == "Material")
+                Material();
+            else if (name != "}")
+                Unknown();
+        }
+    }
+
+private:
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+
+    std::uint32_t Word()
+    {
+        const auto* q = reinterpret_cast<const unsigned char*>(p_);
+        p_ += 2;
+        return q[0] | (q[1] << 8);
+    }
+    std::uint32_t DWord()
+    {
+        const auto* q = reinterpret_cast<const unsigned char*>(p_);
+        p_ += 4;
+        return q[0] | (q[1] << 8) | (q[2] << 16) | (std::uint32_t(q[3]) << 24);
+    }
+    void SkipSpace()
+    {
+        while (p_ < end_) {
+            while (p_ < end_ && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+            if (p_ >= end_) return;
+            const bool comment = *p_ == '#' || (*p_ == '/' && Left() > 1 && p_[1] == '/');
+            if (!comment) return;
+            while (p_ < end_ && *p_ != '\n' && *p_ != '\r') ++p_;
+        }
+    }
+
+    // The next token; empty at the end of the data.
+    std::string Token()
+    {
+        if (binary_) return BinaryToken();
+        SkipSpace();
+        std::string s;
+        while (p_ < end_ && !std::isspace(static_cast<unsigned char>(*p_))) {
+            if (*p_ == ';' || *p_ == '}' || *p_ == '{' || *p_ == ',') {
+                if (s.empty()) s.assign(p_++, 1);
+                break;
+            }
+            s.push_back(*p_++);
+        }
+        return s;
+    }
+
+    // As the importer reads binary tokens: an empty text (the end) for a
+    // token it does not know, and for a name longer than the data left.
+    std::string BinaryToken()
+    {
+        if (Left() < 2) return std::string();
+        const std::uint32_t token = Word();
+        switch (token) {
+        case 1:  // a name
+        case 2: {  // a text, followed by its separator
+            if (Left() < 4) return std::string();
+            const std::uint32_t length = DWord();
+            if (length > Left()) return std::string();
+            std::string s(p_, length);
+            p_ += length;
+            if (token == 2) SkipAtMost(2);
+            return s;
+        }
+        case 3: SkipAtMost(4); return "<integer>";
+        case 5: SkipAtMost(16); return "<guid>";
+        case 6:
+        case 7: {
+            if (Left() < 4) return std::string();
+            const std::uint64_t size = token == 6 ? 4 : floatSize_;
+            SkipAtMost(std::uint64_t(DWord()) * size);
+            return "<list>";
+        }
+        case 0x0a: return "{";
+        case 0x0b: return "}";
+        case 0x13: return ",";
+        case 0x14: return ";";
+        case 0x1f: return "template";
+        default:
+            if ((token >= 0x0c && token <= 0x12) || (token >= 0x28 && token <= 0x34)) return "<token>";
+            return std::string();
+        }
+    }
+    // Past the end, the importer's next token is the end.
+    void SkipAtMost(std::uint64_t bytes) { p_ += bytes < Left() ? bytes : Left(); }
+
+    std::uint32_t Int()
+    {
+        if (binary_) {
+            if (count_ == 0) {
+                if (Left() < 2) Fail("The X file ends before a number it declares.");
+                if (Word() == 0x06) {
+                    if (Left() < 4) Fail("The X file ends before a number it declares.");
+                    count_ = DWord();
+                } else {
+                    count_ = 1;
+                }
+            }
+            --count_;
+            if (Left() < 4) Fail("The X file ends before a number it declares.");
+            return DWord();
+        }
+        SkipSpace();
+        if (p_ < end_ && *p_ == '-') ++p_;
+        if (p_ >= end_ || !std::isdigit(static_cast<unsigned char>(*p_)))
+            Fail("The X file holds something else where a number belongs.");
+        std::uint32_t number = 0;
+        while (p_ < end_ && std::isdigit(static_cast<unsigned char>(*p_))) number = number * 10 + (*p_++ - '0');
+        Separator();
+        return number;
+    }
+
+    void Float()
+    {
+        if (binary_) {
+            if (count_ == 0) {
+                if (Left() < 2) Fail("The X file ends before a number it declares.");
+                if (Word() == 0x07) {
+                    if (Left() < 4) Fail("The X file ends before a number it declares.");
+                    count_ = DWord();
+                } else {
+                    count_ = 1;
+                }
+            }
+            --count_;
+            if (Left() < floatSize_) Fail("The X file ends before a number it declares.");
+            p_ += floatSize_;
+            return;
+        }
+        SkipSpace();
+        const char* start = p_;
+        while (p_ < end_ && !std::isspace(static_cast<unsigned char>(*p_)) && !std::strchr(",;{}", *p_)) ++p_;
+        if (p_ == start) Fail("The X file holds something else where a number belongs.");
+        Separator();
+    }
+    void Floats(int n)
+    {
+        for (int i = 0; i < n; ++i) Float();
+    }
+    void Vector(int n)
+    {
+        Floats(n);
+        TestSeparator();
+    }
+
+    void Separator()
+    {
+        if (binary_) return;
+        const std::string s = Token();
+        if (s != "," && s != ";") Fail("The X file lacks a separator.");
+    }
+    void Semicolon()
+    {
+        if (!binary_ && Token() != ";") Fail("The X file lacks a semicolon.");
+    }
+    void TestSeparator()
+    {
+        if (binary_) return;
+        SkipSpace();
+        if (p_ < end_ && (*p_ == ';' || *p_ == ',')) ++p_;
+    }
+    void ClosingBrace()
+    {
+        if (Token() != "}") Fail("The X file lacks a closing brace.");
+    }
+    void Head()
+    {
+        const std::string s = Token();
+        if (s != "{" && Token() != "{") Fail("The X file lacks an opening brace.");
+    }
+    void String()
+    {
+        if (binary_) {
+            Token();
+            return;
+        }
+        SkipSpace();
+        if (p_ >= end_ || *p_ != '"') Fail("The X file lacks a quoted text.");
+        ++p_;
+        while (p_ < end_ && *p_ != '"') ++p_;
+        if (Left() < 2 || p_[1] != ';') Fail("The X file ends inside a quoted text.");
+        p_ += 2;
+    }
+    // A token that must come before the end of the data.
+    std::string Needed()
+    {
+        std::string s = Token();
+        if (s.empty()) Fail("The X file ends inside a data object.");
+        return s;
+    }
+
+    void Template()
+    {
+        Head();
+        Token();  // the GUID
+        while (Needed() != "}") {
+        }
+    }
+
+    void Unknown()
+    {
+        while (Needed() != "{") {
+        }
+        for (long depth = 1; depth > 0;) {
+            const std::string s = Needed();
+            if (s == "{") ++depth;
+            if (s == "}") --depth;
+        }
+    }
+
+    void Frame(int depth)
+    {
+        if (depth > kMaxDepth) Fail("The X file nests its frames deeper than a scene does.");
+        Head();
+        for (;;) {
+            const std::string s = Needed();
+            if (s == "}") return;
+            if (s == "Frame")
+                Frame(depth + 1);
+            else if (s == "FrameTransformMatrix") {
+                Head();
+                Floats(16);
+                Semicolon();
+                ClosingBrace();
+            } else if (s == "Mesh")
+                Mesh();
+            else
+                Unknown();
+        }
+    }
+
+    // Faces: a count, then per face a corner count and the corners.
+    std::uint32_t Faces()
+    {
+        const std::uint32_t faces = Int();
+        for (std::uint32_t f = 0; f < faces; ++f) {
+            const std::uint32_t corners = Int();
+            for (std::uint32_t c = 0; c < corners; ++c) Int();
+            TestSeparator();
+        }
+        return faces;
+    }
+
+    void Mesh()
+    {
+        Head();
+        const std::uint32_t vertices = Int();
+        for (std::uint32_t v = 0; v < vertices; ++v) Vector(3);
+        const std::uint32_t faces = Faces();
+        int textureSets = 0, colourSets = 0;
+        for (;;) {
+            const std::string s = Needed();
+            if (s == "}") return;
+            if (s == "MeshNormals") {
+                Head();
+                const std::uint32_t normals = Int();
+                for (std::uint32_t n = 0; n < normals; ++n) Vector(3);
+                if (Faces() != faces) Fail("The X file's normals have another face count than their mesh.");
+                ClosingBrace();
+            } else if (s == "MeshTextureCoords") {
+                Head();
+                if (++textureSets > 8) Fail("The X file has too many sets of texture coordinates.");
+                const std::uint32_t coordinates = Int();
+                if (coordinates != vertices) Fail("The X file's texture coordinates do not match its vertices.");
+                for (std::uint32_t c = 0; c < coordinates; ++c) Vector(2);
+                ClosingBrace();
+            } else if (s == "MeshVertexColors") {
+                Head();
+                if (++colourSets > 8) Fail("The X file has too many sets of vertex colours.");
+                const std::uint32_t colours = Int();
+                if (colours != vertices) Fail("The X file's vertex colours do not match its vertices.");
+                for (std::uint32_t c = 0; c < colours; ++c) {
+                    if (Int() >= vertices) Fail("The X file colours a vertex it does not have.");
+                    Vector(4);
+                    TestSeparator();
+                }
+                ClosingBrace();
+            } else if (s == "MeshMaterialList") {
+                MaterialList(faces);
+            } else if (s == "XSkinMeshHeader") {
+                Head();
+                Int();
+                Int();
+                Int();
+                ClosingBrace();
+            } else if (s == "SkinWeights") {
+                Head();
+                String();
+                const std::uint32_t weights = Int();
+                for (std::uint32_t w = 0; w < weights; ++w) Int();
+                for (std::uint32_t w = 0; w < weights; ++w) Float();
+                Floats(16);
+                Semicolon();
+                ClosingBrace();
+            } else {
+                Unknown();
+            }
+        }
+    }
+
+    void MaterialList(std::uint32_t faces)
+    {
+        Head();
+        Int();
+        const std::uint32_t indices = Int();
+        if (indices != faces && indices != 1) Fail("The X file's material indices do not match its faces.");
+        for (std::uint32_t i = 0; i < indices; ++i) Int();
+        if (!binary_ && p_ < end_ && *p_ == ';') ++p_;
+        for (;;) {
+            const std::string s = Needed();
+            if (s == "}") return;
+            if (s == "{") {
+                Token();
+                ClosingBrace();
+            } else if (s == "Material") {
+                Material();
+            } else if (s != ";") {
+                Unknown();
+            }
+        }
+    }
+
+    void Material()
+    {
+        Head();
+        Vector(4);
+        Float();
+        Vector(3);
+        Vector(3);
+        for (;;) {
+            const std::string s = Needed();
+            if (s == "}") return;
+            if (s == "TextureFilename" || s == "TextureFileName" || s == "NormalmapFilename" ||
+                s == "NormalmapFileName") {
+                Head();
+                String();
+                ClosingBrace();
+            } else {
+                Unknown();
+            }
+        }
+    }
+
+    void AnimationSet()
+    {
+        Head();
+        for (;;) {
+            const std::string s = Needed();
+            if (s == "}") return;
+            if (s == "Animation")
+                Animation();
+            else
+                Unknown();
+        }
+    }
+
+    void Animation()
+    {
+        Head();
+        for (;;) {
+            const std::string s = Needed();
+            if (s == "}") return;
+            if (s == "AnimationKey")
+                AnimationKey();
+            else if (s == "{") {
+                Token();
+                ClosingBrace();
+            } else {
+                Unknown();
+            }
+        }
+    }
+
+    void AnimationKey()
+    {
+        Head();
+        const std::uint32_t type = Int();
+        const std::uint32_t keys = Int();
+        for (std::uint32_t k = 0; k < keys; ++k) {
+            Int();  // the time
+            const std::uint32_t values = Int();
+            if (type == 0 && values == 4) {
+                Floats(4);
+                Semicolon();
+            } else if ((type == 1 || type == 2) && values == 3) {
+                Vector(3);
+            } else if ((type == 3 || type == 4) && values == 16) {
+                Floats(16);
+                Semicolon();
+            } else {
+                Fail("The X file holds an animation key of an unknown kind.");
+            }
+            Separator();
+        }
+        ClosingBrace();
+    }
+
+    const char* p_;
+    const char* end_;
+    bool binary_;
+    unsigned floatSize_;
+    std::uint32_t count_ = 0;  // numbers left in the binary list being read
+};
+
+// The blocks of a compressed file, each a raw deflate stream of at most
+// kInflatedBlock bytes whose dictionary is the block before it.
+void Inflate(const char* p, const char* end, bool binary, std::string& out)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) Fail("The compressed X file cannot be inflated.");
+    struct Closer {
+        z_stream& z;
+        ~Closer() { inflateEnd(&z); }
+    } closer{z};
+    z.data_type = binary ? Z_BINARY : Z_ASCII;
+    std::string block(kInflatedBlock, '\0');
+    while (end - p > 3) {
+        const auto* q = reinterpret_cast<const unsigned char*>(p);
+        const std::size_t length = q[0] | (q[1] << 8);
+        const unsigned magic = q[2] | (q[3] << 8);
+        p += 4;
+        if (length >= kInflatedBlock || magic != 0x4B43) Fail("The compressed X file has a damaged block.");
+        if (length > static_cast<std::size_t>(end - p)) Fail("The compressed X file ends inside a block.");
+        // A block that inflates to nothing would only cost the importer a
+        // whole inflated block of memory.
+        if (length == 0) Fail("The compressed X file has an empty block.");
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+        z.avail_in = static_cast<uInt>(length);
+        z.next_out = reinterpret_cast<Bytef*>(block.data());
+        z.avail_out = static_cast<uInt>(block.size());
+        const int result = inflate(&z, Z_SYNC_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) Fail("The compressed X file cannot be inflated.");
+        const std::size_t made = block.size() - z.avail_out;
+        if (out.size() + made > kMaxXFileBytes) Fail("The compressed X file inflates beyond what a scene takes.");
+        out.append(block.data(), made);
+        inflateReset(&z);
+        inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(made));
+        p += length;
+    }
+}
+
+}  // namespace
+
+bool PrepareXFileData(const std::string& data, std::string& plain, std::string& error)
+{
+    plain.clear();
+    error.clear();
+    try {
+        if (data.size() > kMaxXFileBytes) Fail("The X file is larger than a scene takes.");
+        if (data.size() < 16 || data.compare(0, 4, "xof ") != 0) Fail("The file is no X file.");
+        const std::string format = data.substr(8, 4);
+        const bool binary = format == "bin " || format == "bzip";
+        const bool compressed = format == "tzip" || format == "bzip";
+        if (!binary && !compressed && format != "txt ") Fail("The X file has a format of its own.");
+        const std::string size = data.substr(12, 4);
+        if (size != "0032" && size != "0064") Fail("The X file has numbers of an unknown size.");
+        const unsigned floatSize = size == "0064" ? 8 : 4;
+        if (compressed) {
+            // The plain form of the same file: its header, a line the
+            // importer skips in a text file, and the inflated data.
+            std::string header = data.substr(0, 16);
+            header.replace(8, 4, binary ? "bin " : "txt ");
+            plain = header + (binary ? "" : "\n");
+            if (data.size() > 22) Inflate(data.data() + 22, data.data() + data.size(), binary, plain);
+        } else {
+            plain = data;
+        }
+        const char* begin = plain.data() + 16;
+        const char* end = plain.data() + plain.size();
+        if (!binary) {
+            // The rest of the header line.
+            while (begin < end && *begin != '\n' && *begin != '\r') ++begin;
+            if (begin < end) ++begin;
+        }
+        Scanner(begin, end, binary, floatSize).File();
+        return true;
+    } catch (const ScanError& e) {
+        plain.clear();
+        plain.shrink_to_fit();
+        error = e.text;
+        return false;
+    }
+}
+
+}  // namespace scene3d

@@ -1,0 +1,107 @@
+// libFuzzer target of the experiment readers: the first byte chooses an
+// experiment file (.exp, even) or an older set (odd), whose .p, .u, .r and
+// .mr files are the rest of the input split at lines "%%". The experiment
+// is loaded into a model with parameters, initial values and states on a
+// simulator that has a method of every kind, written back, and run for a
+// few steps; steps that return "go on" must advance the time.
+//
+// Build with clang, every library instrumented, as kernel/fuzz/modelfile_fuzz.cpp
+// says (the target is in simulator/CMakeLists.txt), and run
+//   LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so) \
+//     build-fuzz/bin/experiment_fuzz -max_len=8192 -timeout=30 corpus/
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "kernel/fuzz/fewsteps.h"
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/methodfactory.h"
+#include "kernel/simulator.h"
+#include "simulator/experiment/experimentexports.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulator/simulatorexports.h"
+
+namespace {
+
+const char* const kModel =
+    "Model fuzz version 1\n#DParam 2\n#real k\n#real c\n#DIncond 2\n#real x0\n#real v0\n"
+    "#DVariable 1\n#real position\n#Dstate_ind 2\n#real x\n#real v\n#DRate_ind 2\n#real dx\n#real dv\n"
+    "#DUnnamed 2\n#real\n#real\n#Edynamic 4\nmov R0 s1\nmul U0 s0 P0\nmul U1 s1 P1\nsub R1 U1 U0\n"
+    "#Eoutputs 1\nmov V0 s0\n";
+
+struct Engine {
+    std::string folder;
+    int sim = -1;
+    int model = -1;
+};
+
+void Spit(const std::string& file, std::string_view text)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+Engine& TheEngine()
+{
+    static Engine engine = [] {
+        Engine e;
+        char folder[] = "/tmp/kvx_experiment_fuzz_XXXXXX";
+        if (!::mkdtemp(folder)) std::abort();
+        e.folder = folder;
+        e.sim = CreateSimulator();
+        for (int kind = 0; kind < MethodFactory::KindCount(); ++kind)
+            CreateIntegrationMethodByName(e.sim, MethodFactory::ExperimentName(kind));
+        e.model = CreateModelWithSimulator("fuzz", e.sim);
+        Spit(e.folder + "/fuzz.l", kModel);
+        if (!LoadModel(e.model, (e.folder + "/fuzz.l").c_str())) std::abort();
+        return e;
+    }();
+    return engine;
+}
+
+// Only runs of a bounded number of steps: a tiny step over a long run is
+// slow, not endless, and is left out.
+bool Short(Simulator& s)
+{
+    const double length = s.finishTime - s.startTime;
+    if (!(length > 0.0) || length > 1e6) return false;
+    if (s.outputAfterEach && !(s.outputAfterEachTime > length * 1e-4)) return false;
+    const double step = s.integrationMethod ? s.integrationMethod->GetLastStepSize() : 0.0;
+    return !(step > 0.0) || step > length * 1e-4;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    Engine& engine = TheEngine();
+    const bool older = data[0] % 2 != 0;
+    std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    // "doMatlab" starts the MATLAB link's engine process.
+    if (text.find("doMatlab") != std::string_view::npos) return 0;
+    const std::string base = engine.folder + "/input.";
+    if (older) {
+        const char* const extensions[] = {"p", "u", "r", "mr"};
+        for (const char* extension : extensions) {
+            const std::size_t split = text.find("\n%%\n");
+            Spit(base + extension, text.substr(0, split));
+            text = split == std::string_view::npos ? std::string_view() : text.substr(split + 4);
+        }
+        LoadExperiment(engine.model, (base + "p").c_str());
+    } else {
+        Spit(base + "exp", text);
+        LoadExperiment(engine.model, (base + "exp").c_str());
+    }
+    WriteExperiment(engine.model, (engine.folder + "/written.exp").c_str());
+    Simulator* s = SimulatorFromIndex(engine.sim);
+    if (s && Short(*s)) fuzz::RunAFewSteps(*s, s->startTime, s->finishTime);
+    return 0;
+}
