@@ -33,26 +33,32 @@ public:
 
     void File()
     {
+        bool geometry = false;
         for (;;) {
             const std::string name = Token();
             if (name.empty()) break;
-            if (name == "template")
+            if (name == "template") {
                 Template();
-            else if (name == "Frame")
+            } else if (name == "Frame") {
                 Frame(0);
-            else if (name == "Mesh")
+                geometry = true;
+            } else if (name == "Mesh") {
                 Mesh();
-            else if (name == "AnimTicksPerSecond") {
+                geometry = true;
+            } else if (name == "AnimTicksPerSecond") {
                 Head();
                 Int();
                 ClosingBrace();
-            } else if (name == "AnimationSet")
+            } else if (name == "AnimationSet") {
                 AnimationSet();
-            else if (name == "Material")
+            } else if (name == "Material") {
                 Material();
-            else if (name != "}")
+            } else if (name != "}") {
                 Unknown();
+            }
         }
+        // The importer refuses such a file only after it has read it all.
+        if (!geometry) Fail("The X file holds no frame and no mesh.");
     }
 
 private:
@@ -153,13 +159,15 @@ private:
             return DWord();
         }
         SkipSpace();
-        if (p_ < end_ && *p_ == '-') ++p_;
+        const bool negative = p_ < end_ && *p_ == '-';
+        if (negative) ++p_;
         if (p_ >= end_ || !std::isdigit(static_cast<unsigned char>(*p_)))
             Fail("The X file holds something else where a number belongs.");
         std::uint32_t number = 0;
         while (p_ < end_ && std::isdigit(static_cast<unsigned char>(*p_))) number = number * 10 + (*p_++ - '0');
         Separator();
-        return number;
+        // As the importer takes it: -3 is a count of 4294967293.
+        return negative ? 0u - number : number;
     }
 
     void Float()
@@ -180,10 +188,58 @@ private:
             return;
         }
         SkipSpace();
-        const char* start = p_;
-        while (p_ < end_ && !std::isspace(static_cast<unsigned char>(*p_)) && !std::strchr(",;{}", *p_)) ++p_;
-        if (p_ == start) Fail("The X file holds something else where a number belongs.");
+        if (!TextFloat()) Fail("The X file holds something else where a number belongs.");
         Separator();
+    }
+    // A number as the importer reads it: the exporters' "1.#IND00" and
+    // "1.#QNAN0", nan, inf, or digits with a point and an exponent.
+    bool TextFloat()
+    {
+        for (const char* special : {"-1.#IND00", "1.#IND00", "1.#QNAN0"})
+            if (Starts(special)) {
+                p_ += std::strlen(special);
+                return true;
+            }
+        if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
+        if (StartsNoCase("nan")) {
+            p_ += 3;
+            return true;
+        }
+        if (StartsNoCase("inf")) {
+            p_ += StartsNoCase("infinity") ? 8 : 3;
+            return true;
+        }
+        const char* digits = p_;
+        SkipDigits();
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            SkipDigits();
+        }
+        if (p_ == digits || (p_ == digits + 1 && *digits == '.')) return false;
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            const char* exponent = ++p_;
+            if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
+            SkipDigits();
+            if (p_ == exponent) return false;
+        }
+        return true;
+    }
+    void SkipDigits()
+    {
+        while (p_ < end_ && std::isdigit(static_cast<unsigned char>(*p_))) ++p_;
+    }
+    bool Starts(const char* text) const
+    {
+        const std::size_t n = std::strlen(text);
+        return Left() >= n && std::memcmp(p_, text, n) == 0;
+    }
+    bool StartsNoCase(const char* text) const
+    {
+        const std::size_t n = std::strlen(text);
+        if (Left() < n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(p_[i])) != text[i]) return false;
+        return true;
     }
     void Floats(int n)
     {
@@ -358,18 +414,24 @@ private:
         if (indices != faces && indices != 1) Fail("The X file's material indices do not match its faces.");
         for (std::uint32_t i = 0; i < indices; ++i) Int();
         if (!binary_ && p_ < end_ && *p_ == ';') ++p_;
+        int materials = 0;
         for (;;) {
             const std::string s = Needed();
-            if (s == "}") return;
+            if (s == "}") break;
             if (s == "{") {
                 Token();
                 ClosingBrace();
+                ++materials;
             } else if (s == "Material") {
                 Material();
+                ++materials;
             } else if (s != ";") {
                 Unknown();
             }
         }
+        // The importer's conversion fails on faces of a material that is
+        // not there at all.
+        if (indices > 0 && materials == 0) Fail("The X file gives its faces materials it does not list.");
     }
 
     void Material()

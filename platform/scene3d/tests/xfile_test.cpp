@@ -162,15 +162,22 @@ TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
         bool ok;
     } cases[] = {
         {head + "Mesh {\n 1;\n 0.5;0;-1e3;;\n 1;\n 3;0,0,0;;\n}\n", true},
-        {head + "// comment\n# comment\ntemplate Foo { <3D82AB43-62DA-11CF-AB39-0020AF71E433> DWORD x; }\n", true},
+        {head + "// comment\n# comment\ntemplate Foo { <3D82AB43-62DA-11CF-AB39-0020AF71E433> DWORD x; }\nFrame {\n}\n",
+         true},
+        {head + "Material M {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n", false},
         {head + "Mesh {\n 4000000000;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;0;;\n 4000000000;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n -3;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 4000000000;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshNormals {\n 4000000000;\n 0;0;1;;\n 1;\n 3;0,0,0;;\n }\n}\n",
          false},
         {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshTextureCoords {\n 2;\n 0;0;;\n }\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n }\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n {M}\n }\n}\n", true},
+        {head + "Mesh {\n 1;\n 0x1;0;0;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n -1.5e-3;NaN;1.#QNAN0;;\n 1;\n 3;0,0,0;;\n}\n", true},
         {head + "AnimationSet {\n Animation {\n AnimationKey {\n 0;\n 4000000000;\n 0;4;1,0,0,0;;;\n }\n }\n}\n", false},
-        {head + "  \n", true},
+        {head + "  \n", false},
     };
     for (const auto& c : cases) {
         std::string plain, error;
