@@ -1,7 +1,11 @@
 # Compares the defined dynamic symbols of a shared library with its export
 # list: every plain name must be exported, and every exported symbol must be a
-# listed plain name or match a listed C++ pattern.
-# Usage: cmake -DLIB=<library> -DLIST=<export list>[|<export list>...] -P CheckExports.cmake
+# listed plain name or match a listed C++ pattern. With MACROS (the library's
+# export macros, joined by '|') and SOURCE_DIR, every function that a header
+# of the source tree marks with one of them must be exported too: a C++
+# pattern that matches nothing leaves the function local without a word.
+# Usage: cmake -DLIB=<library> -DLIST=<export list>[|<export list>...]
+#              [-DMACROS=<macro>[|<macro>...] -DSOURCE_DIR=<dir>] -P CheckExports.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/KorvexLibrary.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/BinaryChecks.cmake)
 string(REPLACE "|" ";" LIST "${LIST}")
@@ -14,8 +18,10 @@ string(REPLACE "\n" ";" dem_lines "${demangled}")
 
 set(regexes "")
 foreach(pat IN LISTS cxx)
-  string(REGEX REPLACE "([][.^$+?()|\\\\])" "\\\\\\1" rx "${pat}")
+  # Globs as the linker reads them: '*' any text, '?' any one character.
+  string(REGEX REPLACE "([][.^$+()|\\\\])" "\\\\\\1" rx "${pat}")
   string(REPLACE "*" ".*" rx "${rx}")
+  string(REPLACE "?" "." rx "${rx}")
   foreach(prefix "" "typeinfo for " "typeinfo name for " "vtable for " "VTT for ")
     list(APPEND regexes "^${prefix}${rx}$")
   endforeach()
@@ -60,6 +66,68 @@ foreach(sym IN LISTS plain)
     list(APPEND errors "listed but not exported: ${sym}")
   endif()
 endforeach()
+
+# The functions the headers mark as exported, by their unqualified names.
+string(REPLACE "|" ";" MACROS "${MACROS}")
+if(MACROS AND SOURCE_DIR)
+  set(exported_names ";")
+  foreach(dline IN LISTS dem_lines)
+    string(REGEX REPLACE " [A-Za-z] [0-9a-fA-F]*( [0-9a-fA-F]+)?$" "" dname "${dline}")
+    string(REGEX REPLACE "@.*$" "" dname "${dname}")
+    string(REGEX REPLACE "\\[abi:[^]]*\\]" "" dname "${dname}")
+    string(REGEX REPLACE "[(<].*$" "" dname "${dname}")
+    string(REGEX REPLACE "^.*(::| )" "" dname "${dname}")
+    string(APPEND exported_names "${dname};")
+  endforeach()
+  # Every source folder but build trees (a folder holding a CMakeCache.txt).
+  file(GLOB tops LIST_DIRECTORIES true ${SOURCE_DIR}/*)
+  set(headers "")
+  foreach(top IN LISTS tops)
+    if(IS_DIRECTORY ${top} AND NOT EXISTS ${top}/CMakeCache.txt)
+      file(GLOB_RECURSE found ${top}/*.h)
+      list(APPEND headers ${found})
+    endif()
+  endforeach()
+  foreach(macro IN LISTS MACROS)
+    foreach(h IN LISTS headers)
+      if(h MATCHES "/(tests|bench|fuzz)/")
+        continue()
+      endif()
+      file(STRINGS ${h} marked REGEX "${macro}")
+      # A line's final backslash would escape the list's separator.
+      string(REPLACE "\\;" ";" marked "${marked}")
+      if(NOT marked)
+        continue()
+      endif()
+      # The parameters of function-like macros: a declaration inside a macro
+      # body names a parameter, not a function.
+      file(STRINGS ${h} defines REGEX "^[ \t]*#[ \t]*define[ \t]+[A-Za-z_0-9]+\\(")
+      string(REPLACE "\\;" ";" defines "${defines}")
+      set(macro_parameters ";")
+      foreach(d IN LISTS defines)
+        string(REGEX REPLACE "^[^(]*\\(([^)]*)\\).*$" "\\1" params "${d}")
+        string(REGEX REPLACE "[ \t]" "" params "${params}")
+        string(REPLACE "," ";" params "${params}")
+        string(APPEND macro_parameters "${params};")
+      endforeach()
+      foreach(line IN LISTS marked)
+        # Comments, classes, operators and token pasting name no function
+        # here.
+        if(line MATCHES "^[ \t]*(#|//)" OR line MATCHES "(class|struct)[ \t]+${macro}" OR line MATCHES "##"
+           OR NOT line MATCHES "${macro}[^(]*[A-Za-z_0-9][ \t]*\\(" OR line MATCHES "operator")
+          continue()
+        endif()
+        string(REGEX REPLACE "^.*${macro}[^(]*[^A-Za-z_0-9(]([A-Za-z_][A-Za-z_0-9]*)[ \t]*\\(.*$" "\\1" fn "${line}")
+        string(FIND "${macro_parameters}" ";${fn};" parameter)
+        string(FIND "${exported_names}" ";${fn};" at)
+        if(at EQUAL -1 AND parameter EQUAL -1)
+          file(RELATIVE_PATH rel ${SOURCE_DIR} ${h})
+          list(APPEND errors "marked ${macro} in ${rel} but not exported: ${fn}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endif()
 
 korvex_report_errors("${LIB}" "${errors}")
 message(STATUS "${LIB}: exports match ${LIST}")

@@ -6,7 +6,7 @@
 # korvex_install_public_headers(<folders...>)
 #   Installs the public headers of the named source folders under
 #   include/korvex: every header that marks an exported interface
-#   (KVX_..._API or KVX_..._CLASS) and the project headers it includes, each
+#   (KVX_..._API, KVX_..._CLASS, or KVX_..._EXPORT of the plug-in contracts) and the project headers it includes, each
 #   at its path relative to the source root (the foundation headers relative
 #   to include/), so that the includes written in the sources work unchanged.
 #
@@ -28,7 +28,7 @@ function(korvex_install_public_headers)
       if(h MATCHES "/(tests|bench|fuzz)/")
         continue()
       endif()
-      file(STRINGS ${h} marked REGEX "KVX_[A-Z0-9_]+_(API|CLASS)")
+      file(STRINGS ${h} marked REGEX "KVX_[A-Z0-9_]+_(API|CLASS|EXPORT)")
       if(marked)
         list(APPEND pending ${h})
       endif()

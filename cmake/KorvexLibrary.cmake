@@ -60,9 +60,11 @@ function(korvex_add_shared_library name)
   if(cxx)
     string(APPEND script "    extern \"C++\" {\n")
     # Quoted names are taken literally by the linker, so the globs stay
-    # unquoted, with '?' standing for the blanks of the demangled prefixes.
+    # unquoted, with '?' standing for the blanks of the demangled prefixes
+    # and for the parentheses and commas of parameter lists, which an
+    # unquoted name cannot hold (the export check matches them exactly).
     foreach(pat IN LISTS cxx)
-      string(REPLACE " " "?" pat "${pat}")
+      string(REGEX REPLACE "[ (),]" "?" pat "${pat}")
       foreach(prefix "" "typeinfo?for?" "typeinfo?name?for?" "vtable?for?" "VTT?for?")
         string(APPEND script "      ${prefix}${pat};\n")
       endforeach()
@@ -79,8 +81,22 @@ function(korvex_add_shared_library name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map_file})
   if(KORVEX_BUILD_TESTS)
     string(REPLACE ";" "|" joined "${list_files}")
+    # The export macros of the library: those its export.h (beside its first
+    # export list) defines.
+    list(GET list_files 0 first_list)
+    get_filename_component(list_dir ${first_list} DIRECTORY)
+    set(macros "")
+    if(EXISTS ${list_dir}/export.h)
+      file(STRINGS ${list_dir}/export.h defines REGEX "^#define KVX_[A-Z0-9_]+_(API|CLASS)")
+      foreach(d IN LISTS defines)
+        string(REGEX REPLACE "^#define (KVX_[A-Z0-9_]+_(API|CLASS)).*$" "\\1" m "${d}")
+        list(APPEND macros ${m})
+      endforeach()
+    endif()
+    string(REPLACE ";" "|" macros "${macros}")
     add_test(NAME ${name}.exports
       COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> "-DLIST=${joined}"
+              "-DMACROS=${macros}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
               -P ${KORVEX_CMAKE_DIR}/CheckExports.cmake)
   endif()
 endfunction()

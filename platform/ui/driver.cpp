@@ -37,6 +37,13 @@ ModalDriver SetModalDriver(ModalDriver driver)
     return std::exchange(s.driver, std::move(driver));
 }
 
+bool HasModalDriver()
+{
+    DriverState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return static_cast<bool>(s.driver);
+}
+
 void RunModalDriver(CDialog& dialog)
 {
     ModalDriver driver;

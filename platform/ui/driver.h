@@ -25,6 +25,9 @@ using ModalDriver = std::function<void(CDialog& dialog)>;
 // returns the previous one. It may be called on any thread that runs a
 // modal dialog, and must be safe for that.
 KVX_UI_API ModalDriver SetModalDriver(ModalDriver driver);
+// Whether a driver is installed: without one every modal dialog is
+// cancelled as soon as it is shown.
+KVX_UI_API bool HasModalDriver();
 // Hands the dialog to the installed driver (used by DoModal).
 KVX_UI_API void RunModalDriver(CDialog& dialog);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "simulator/app/dialoghost.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/codegen/ccodegenerator.h"
@@ -74,7 +75,9 @@ int ShowCCodeDialog(int model)
             PostLogError("Error Reading target initialization file. Look at (Tools | Options | Code Generation )");
             return 0;
         }
-        return RunCCodeGenerationDialog(model, *generator);
+        if (RunCCodeGenerationDialog(model, *generator)) return 1;
+        LogCancelledDialog("ShowCCodeDialog", "C-Code Generation");
+        return 0;
     });
 }
 
@@ -100,6 +103,13 @@ int GenerateCCode(int model)
 {
     return GuardedExport(0, [&]() -> int {
         CCodeGenerator* generator = GeneratorOfModel(model);
-        return generator ? generator->Generate() : 0;
+        if (!generator) return 0;
+        // The target is chosen in the C-code dialog (ShowCCodeDialog).
+        if (!generator->GetSelectedTarget()) {
+            PostLogWarning("GenerateCCode: no target is chosen (the \"C-Code Generation\" dialog of ShowCCodeDialog "
+                           "chooses one); nothing was generated");
+            return 0;
+        }
+        return generator->Generate();
     });
 }

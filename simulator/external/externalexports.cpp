@@ -1,6 +1,7 @@
 // Exports of the external link.
 
-#include "simulator/export.h"
+#include "simulator/external/externalexports.h"
+
 #include "simulator/external/modelexternallink.h"
 #include "simulator/model/guardedexport.h"
 
@@ -18,8 +19,6 @@ KVX_SIMULATOR_API void DisconnectExternalConnection(int model)
     });
 }
 
-// The front end calls this from its message loop: runs the commands that
-// have arrived for every model's link, waiting at most timeoutMs.
 KVX_SIMULATOR_API void PumpExternalConnections(int timeoutMs)
 {
     GuardedExport([&] {

@@ -6,6 +6,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/ui/uidefs.h"
+#include "simulator/app/dialoghost.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/external/clientsetupdialog.h"
@@ -146,7 +147,10 @@ int MakeModelExternalConnection(int model)
     Links().erase(model);
     CClientSetupDlg setup;
     setup.name = m->GetName();
-    if (setup.DoModal() != ui::IDOK) return 0;
+    if (setup.DoModal() != ui::IDOK) {
+        LogCancelledDialog("MakeExternalConnection", "Client Setup");
+        return 0;
+    }
     auto link = std::make_unique<ModelExternalLink>(model, m);
     // The lock is free while the user answers the try-again question.
     hold.Unlock();

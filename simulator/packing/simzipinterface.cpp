@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/uidefs.h"
+#include "simulator/app/dialoghost.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/codegen/generatedpaths.h"
 #include "simulator/dialogs/yesnotoalldialog.h"
@@ -129,7 +130,11 @@ int SimZipInterface::Pack(const MyCString& archiveName)
     std::string archive = static_cast<const char*>(archiveName);
     if (archive.empty()) {
         ui::CFileDialog dialog(false, "*.kvz", "", ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kPackedFilter);
-        if (dialog.DoModal() != ui::IDOK) return 0;
+        if (dialog.DoModal() != ui::IDOK) {
+            PostLogWarning("ZipInterfacePack: no archive name was given and the file dialog was cancelled; "
+                           "nothing was packed");
+            return 0;
+        }
         archive = dialog.GetPathName();
     }
     std::string modelFile;
@@ -139,7 +144,10 @@ int SimZipInterface::Pack(const MyCString& archiveName)
     CPackDialog dialog;
     dialog.archiveName = archive;
     for (const PackedFileEntry& entry : entries_) dialog.AddFile(entry.fullPath, "");
-    if (dialog.DoModal() != ui::IDOK) return 0;
+    if (dialog.DoModal() != ui::IDOK) {
+        LogCancelledDialog("ZipInterfacePack", "Korvex Pack");
+        return 0;
+    }
     // Rows beyond the collected files are the person's own additions.
     const std::size_t firstAdded = entries_.size();
     for (std::size_t i = 0; i < dialog.items.size(); ++i) {
