@@ -21,7 +21,63 @@ bool Viewport::SetField(double field)
 {
     if (!(field > 0.0) || !std::isfinite(field)) return false;
     field_ = field;
+    usePlane_ = false;
     return true;
+}
+
+bool Viewport::SetPlane(double left, double right, double bottom, double top)
+{
+    for (double v : {left, right, bottom, top})
+        if (!std::isfinite(v)) return false;
+    if (left == right || bottom == top) return false;
+    plane_[0] = left;
+    plane_[1] = right;
+    plane_[2] = bottom;
+    plane_[3] = top;
+    usePlane_ = true;
+    return true;
+}
+
+void Viewport::GetExtents(double& left, double& right, double& bottom, double& top) const
+{
+    if (usePlane_) {
+        left = plane_[0];
+        right = plane_[1];
+        bottom = plane_[2];
+        top = plane_[3];
+        return;
+    }
+    const double shorter = std::min(width_, height_);
+    right = field_ * width_ / shorter;
+    top = field_ * height_ / shorter;
+    left = -right;
+    bottom = -top;
+}
+
+Mat4 Viewport::ProjectionMatrix() const
+{
+    double l, r, b, t;
+    GetExtents(l, r, b, t);
+    const double n = front_, f = back_;
+    Mat4 p{};
+    if (projection_ == Projection::Perspective) {
+        p.m[0][0] = 2 * n / (r - l);
+        p.m[0][2] = (r + l) / (r - l);
+        p.m[1][1] = 2 * n / (t - b);
+        p.m[1][2] = (t + b) / (t - b);
+        p.m[2][2] = -(f + n) / (f - n);
+        p.m[2][3] = -2 * f * n / (f - n);
+        p.m[3][2] = -1;
+    } else {
+        p.m[0][0] = 2 / (r - l);
+        p.m[0][3] = -(r + l) / (r - l);
+        p.m[1][1] = 2 / (t - b);
+        p.m[1][3] = -(t + b) / (t - b);
+        p.m[2][2] = -2 / (f - n);
+        p.m[2][3] = -(f + n) / (f - n);
+        p.m[3][3] = 1;
+    }
+    return p;
 }
 
 bool Viewport::SetPlanes(double front, double back)
@@ -35,10 +91,10 @@ bool Viewport::SetPlanes(double front, double back)
 bool Viewport::RayThrough(double x, double y, Vec3& origin, Vec3& direction) const
 {
     if (!camera_) return false;
-    const double half = 0.5 * std::min(width_, height_);
-    // Screen position scaled so that the shorter half side maps to the field.
-    const double sx = (x - 0.5 * width_) / half * field_;
-    const double sy = (0.5 * height_ - y) / half * field_;
+    double left, right, bottom, top;
+    GetExtents(left, right, bottom, top);
+    const double sx = left + x / width_ * (right - left);
+    const double sy = top - y / height_ * (top - bottom);
     const double forward = rightHanded_ ? -1.0 : 1.0;
     Vec3 o, d;
     if (projection_ == Projection::Perspective) {

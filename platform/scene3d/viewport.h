@@ -33,6 +33,19 @@ public:
     // (perspective) or of the view (orthographic). Values <= 0 are refused.
     bool SetField(double field);
     double GetField() const { return field_; }
+    // An explicit view plane instead of the field: the view's edges at the
+    // front plane (perspective) or of the view (orthographic), stretched
+    // over the whole viewport, so an off-centre plane looks off the axis.
+    // Reversed edges mirror the view; equal or non-finite edges are refused.
+    bool SetPlane(double left, double right, double bottom, double top);
+    bool UsesPlane() const { return usePlane_; }
+    // The view's edges as the renderer and the picker use them: the plane,
+    // or the field centred and widened along the longer window side.
+    void GetExtents(double& left, double& right, double& bottom, double& top) const;
+    // From OpenGL's eye space (x right, y up, looking along -z; the
+    // renderer mirrors a left-handed camera into it) to clip coordinates:
+    // the extents at the front plane, depth from front to back.
+    Mat4 ProjectionMatrix() const;
     // 0 < front < back; refused otherwise.
     bool SetPlanes(double front, double back);
     double GetFront() const { return front_; }
@@ -54,6 +67,8 @@ private:
     int width_, height_;
     Projection projection_ = Projection::Perspective;
     double field_ = 0.5, front_ = 1.0, back_ = 100.0;
+    bool usePlane_ = false;
+    double plane_[4] = {-0.5, 0.5, -0.5, 0.5};
     bool rightHanded_ = false;
 };
 

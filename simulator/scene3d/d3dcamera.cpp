@@ -73,12 +73,10 @@ void D3DCamera::Activate()
         vp->SetCamera(eye);
         vp->SetRightHanded(RightHanded != 0);
         vp->SetProjection(Perspective ? scene3d::Projection::Perspective : scene3d::Projection::Orthographic);
-        if (UseField) {
-            vp->SetField(PlaneField);
-        } else {
-            // The view plane is taken as centred: half its smaller extent.
-            vp->SetField(0.5 * std::min(std::fabs(PlaneRight - PlaneLeft), std::fabs(PlaneTop - PlaneBottom)));
-        }
+        // A plane without width or height would show nothing: the camera's
+        // field stands in for it (and a refused field keeps the last one).
+        if (UseField || !vp->SetPlane(PlaneLeft, PlaneRight, PlaneBottom, PlaneTop))
+            if (!vp->SetField(PlaneField)) vp->SetField(vp->GetField());
         vp->SetPlanes(FrontPlane, BackPlane);
     }
     scene->ApplyFog(0);

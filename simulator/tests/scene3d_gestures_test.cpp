@@ -86,3 +86,43 @@ TEST_F(Gestures, CameraOrbitsItsLookAtPointAtConstantDistance)
 }
 
 }  // namespace
+
+namespace {
+
+// A camera without field hands its explicit plane to the view; one whose
+// plane has no width keeps a picture through its field.
+TEST_F(Gestures, CameraWithoutFieldShowsItsViewPlane)
+{
+    D3DCamera* camera = scene.GetCurrentCamera();
+    camera->UseField = 0;
+    camera->PlaneLeft = -0.2f;
+    camera->PlaneRight = 0.6f;
+    camera->PlaneBottom = 0.1f;
+    camera->PlaneTop = 0.3f;
+    camera->FrontPlane = 0.5f;
+    camera->BackPlane = 20.0f;
+    camera->Refresh();
+    const scene3d::Viewport* vp = scene.GetViewport();
+    ASSERT_NE(vp, nullptr);
+    EXPECT_TRUE(vp->UsesPlane());
+    double l, r, b, t;
+    vp->GetExtents(l, r, b, t);
+    EXPECT_FLOAT_EQ(l, -0.2f);
+    EXPECT_FLOAT_EQ(r, 0.6f);
+    EXPECT_FLOAT_EQ(b, 0.1f);
+    EXPECT_FLOAT_EQ(t, 0.3f);
+    EXPECT_FLOAT_EQ(vp->GetFront(), 0.5f);
+    EXPECT_FLOAT_EQ(vp->GetBack(), 20.0f);
+
+    camera->PlaneRight = camera->PlaneLeft;
+    camera->PlaneField = 0.25f;
+    camera->Refresh();
+    EXPECT_FALSE(vp->UsesPlane());
+    EXPECT_FLOAT_EQ(vp->GetField(), 0.25f);
+    camera->UseField = 1;
+    camera->PlaneRight = 0.6f;
+    camera->Refresh();
+    EXPECT_FALSE(vp->UsesPlane());
+}
+
+}  // namespace

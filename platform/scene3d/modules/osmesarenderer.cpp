@@ -248,13 +248,7 @@ public:
         }
 
         glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        const double half = std::min(w, h);
-        const double fx = vp.GetField() * w / half, fy = vp.GetField() * h / half;
-        if (vp.GetProjection() == Projection::Perspective)
-            glFrustum(-fx, fx, -fy, fy, vp.GetFront(), vp.GetBack());
-        else
-            glOrtho(-fx, fx, -fy, fy, vp.GetFront(), vp.GetBack());
+        LoadMatrix(vp.ProjectionMatrix());
 
         Mat4 view;
         vp.GetCamera()->World().InverseAffine(view);

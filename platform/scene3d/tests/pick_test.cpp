@@ -54,6 +54,95 @@ TEST(Viewport, RayThroughPixelMatchesFieldAndFront)
     EXPECT_FALSE(vp.SetField(std::nan("")));
 }
 
+// Clip coordinates of an eye-space point, divided by w.
+Vec3 Ndc(const Mat4& p, const Vec3& e)
+{
+    double c[4];
+    for (int r = 0; r < 4; ++r) c[r] = p.m[r][0] * e.x + p.m[r][1] * e.y + p.m[r][2] * e.z + p.m[r][3];
+    return {c[0] / c[3], c[1] / c[3], c[2] / c[3]};
+}
+
+struct PlaneCase {
+    const char* name;
+    Projection projection;
+    bool plane;  // else the field 0.5 in a 200 × 100 window: x ±1, y ±0.5
+    double l, r, b, t;
+};
+
+class ViewPlanes : public ::testing::TestWithParam<PlaneCase> {};
+
+// The view's edges at the front plane go to the edges of the clip cube,
+// the same edges pushed out to the back plane (along the rays through the
+// eye for a perspective) to its far corners; the centre of the plane goes
+// to the centre of the picture.
+TEST_P(ViewPlanes, ProjectionTakesThePlanesEdgesToTheClipCube)
+{
+    const auto& c = GetParam();
+    Viewport vp(nullptr, 200, 100);
+    vp.SetProjection(c.projection);
+    ASSERT_TRUE(vp.SetPlanes(2.0, 40.0));
+    if (c.plane) {
+        ASSERT_TRUE(vp.SetPlane(c.l, c.r, c.b, c.t));
+    } else {
+        vp.SetPlane(-3, 3, -3, 3);
+        ASSERT_TRUE(vp.SetField(0.5));  // back to the field
+    }
+    EXPECT_EQ(vp.UsesPlane(), c.plane);
+    const Mat4 p = vp.ProjectionMatrix();
+    const double n = 2.0, f = 40.0;
+    const double k = c.projection == Projection::Perspective ? f / n : 1.0;
+    const struct {
+        Vec3 eye, ndc;
+    } points[] = {
+        {{c.l, c.b, -n}, {-1, -1, -1}},
+        {{c.r, c.t, -n}, {1, 1, -1}},
+        {{c.l, c.t, -n}, {-1, 1, -1}},
+        {{c.r * k, c.b * k, -f}, {1, -1, 1}},
+        {{(c.l + c.r) / 2 * k, (c.b + c.t) / 2 * k, -f}, {0, 0, 1}},
+    };
+    for (const auto& pt : points) {
+        const Vec3 q = Ndc(p, pt.eye);
+        EXPECT_NEAR(q.x, pt.ndc.x, 1e-12);
+        EXPECT_NEAR(q.y, pt.ndc.y, 1e-12);
+        EXPECT_NEAR(q.z, pt.ndc.z, 1e-12);
+    }
+    // The picker's ray through the top-left corner starts at that corner of
+    // the plane, on the front plane (left-handed: looking along +z).
+    Frame root;
+    vp.SetCamera(&root);
+    Vec3 o, d;
+    ASSERT_TRUE(vp.RayThrough(0, 0, o, d));
+    EXPECT_NEAR(o.x, c.l, 1e-12);
+    EXPECT_NEAR(o.y, c.t, 1e-12);
+    EXPECT_NEAR(o.z, n, 1e-12);
+    ASSERT_TRUE(vp.RayThrough(200, 100, o, d));
+    EXPECT_NEAR(o.x, c.r, 1e-12);
+    EXPECT_NEAR(o.y, c.b, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewPlanes,
+    ::testing::Values(PlaneCase{"PerspectiveField", Projection::Perspective, false, -1, 1, -0.5, 0.5},
+                      PlaneCase{"OrthographicField", Projection::Orthographic, false, -1, 1, -0.5, 0.5},
+                      PlaneCase{"PerspectiveOffCentre", Projection::Perspective, true, 0, 1, -0.25, 0.75},
+                      PlaneCase{"OrthographicOffCentre", Projection::Orthographic, true, -4, 2, 1, 3},
+                      PlaneCase{"PerspectiveMirrored", Projection::Perspective, true, 0.5, -0.5, -0.2, 0.3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Viewport, PlanesWithoutExtentAreRefused)
+{
+    Viewport vp(nullptr, 10, 10);
+    EXPECT_FALSE(vp.SetPlane(1, 1, -1, 1));
+    EXPECT_FALSE(vp.SetPlane(-1, 1, 0, 0));
+    EXPECT_FALSE(vp.SetPlane(-1, std::nan(""), -1, 1));
+    EXPECT_FALSE(vp.SetPlane(-1, 1, -1, INFINITY));
+    EXPECT_FALSE(vp.UsesPlane());
+    double l, r, b, t;
+    vp.GetExtents(l, r, b, t);
+    EXPECT_EQ(r, 0.5);  // the default field
+    EXPECT_EQ(b, -0.5);
+}
+
 TEST(Viewport, PickReturnsNearestWithFramePath)
 {
     Frame root;

@@ -119,6 +119,65 @@ TEST(Render, DirectionalLightFollowsLambert)
     }
 }
 
+// A camera at the origin looking along +z through the off-centre plane
+// x 0 .. 1, y -0.5 .. 0.5 at the front plane 2, back plane 10, in a 64 × 64
+// window: view point (vx, vy) at depth z shows at pixel (64 vx, 64 (0.5 - vy))
+// for a point (vx z / 2, vy z / 2, z). Four squares, each 0.4 of the view
+// wide, aimed at the four quarters: the one before the front plane and the
+// one beyond the back plane are clipped away.
+TEST(Render, ExplicitViewPlaneAndClippingPlanes)
+{
+    Frame root;
+    Frame* camera = root.CreateChild("camera");
+    const struct {
+        const char* name;
+        Argb color;
+        double px, py, z;
+        bool shown;
+    } squares[] = {
+        {"red", 0xFFFF0000, 48, 48, 5, true},
+        {"yellow", 0xFFFFFF00, 16, 48, 9, true},
+        {"green", 0xFF00FF00, 48, 16, 1, false},  // before the front plane
+        {"blue", 0xFF0000FF, 16, 16, 20, false},  // beyond the back plane
+    };
+    const double n = 2.0;
+    for (const auto& s : squares) {
+        Frame* body = root.CreateChild(s.name);
+        const double vx = s.px / 64, vy = 0.5 - s.py / 64, h = 0.2 * s.z / n;
+        body->SetPosition(nullptr, {vx * s.z / n, vy * s.z / n, s.z});
+        auto square = std::make_shared<MeshBuilder>();
+        ASSERT_TRUE(square->AddFaces({{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}}, {{0, 0, -1}},
+                                     {4, 0, 0, 1, 0, 2, 0, 3, 0, 0}));
+        square->SetColor(s.color);
+        body->AddVisual(square);
+    }
+    root.CreateChild("lamp")->AddLight(std::make_shared<Light>());
+
+    Viewport vp(camera, 64, 64);
+    ASSERT_TRUE(vp.SetPlane(0, 1, -0.5, 0.5));
+    ASSERT_TRUE(vp.SetPlanes(n, 10.0));
+    RenderImage image;
+    auto renderer = CreateOsMesaRenderer();
+    ASSERT_TRUE(renderer->Render(root, vp, RenderSettings{0xFF000020}, image));
+    std::filesystem::create_directories(KVX_PICTURE_DIR);
+    EXPECT_TRUE(image.SavePng(std::string(KVX_PICTURE_DIR) + "/scene3d_view_plane.png"));
+    for (const auto& s : squares) {
+        const Centroid c = CentroidOf(image, s.color);
+        if (!s.shown) {
+            EXPECT_EQ(c.count, 0) << s.name;
+            EXPECT_TRUE(vp.Pick(&root, int(s.px), int(s.py)).empty()) << s.name;
+            continue;
+        }
+        EXPECT_NEAR(c.x, s.px, 0.6) << s.name;
+        EXPECT_NEAR(c.y, s.py, 0.6) << s.name;
+        EXPECT_NEAR(c.count, 0.4 * 64 * 0.4 * 64, 60) << s.name;
+        const auto hits = vp.Pick(&root, int(s.px), int(s.py));
+        ASSERT_EQ(hits.size(), 1u) << s.name;
+        EXPECT_EQ(hits[0].framePath.back()->name, s.name);
+        EXPECT_NEAR(hits[0].distance, s.z, 1e-9);
+    }
+}
+
 TEST(Render, NullRendererClearsOnly)
 {
     Frame root;
