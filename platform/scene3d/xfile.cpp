@@ -2,24 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
+#include "platform/inputfile.h"
 #include "platform/scene3d/lazymodule.h"
 #include "platform/scene3d/modules/entrypoints.h"
+#include "platform/scene3d/xfilescan.h"
 
 namespace scene3d {
 
 bool LoadXFile(const std::string& path, XFileContents& contents, std::string* error)
 {
     contents = XFileContents();
-    // Only X files: every one starts with "xof ", whatever its encoding.
-    std::ifstream probe(path, std::ios::binary);
-    char magic[4] = {};
-    if (!probe.read(magic, 4) || std::string(magic, 4) != "xof ") {
-        if (error) *error = "The file is no X file.";
+    // Read once, bounded and without blocking on a pipe; the counts the file
+    // declares are checked against its data (which also tells an X file by
+    // its magic) before the importer sizes anything by them.
+    std::string data, plain, why;
+    if (!platform::ReadRegularFile(path, kMaxXFileBytes, data, why)) {
+        if (error) *error = "The X file cannot be read: " + why;
         return false;
     }
-    probe.close();
+    if (!PrepareXFileData(data, plain, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    data = std::string();
     // The importer is large: its module is opened on the first X file.
     static LazyModule module(KVX_SCENE3D_XFILE_MODULE, KVX_SCENE3D_XFILE_ENTRY);
     const auto read = reinterpret_cast<Kvx3dReadXFile>(module.Entry());
@@ -28,7 +34,7 @@ bool LoadXFile(const std::string& path, XFileContents& contents, std::string* er
         return false;
     }
     std::string reason;
-    if (read(path.c_str(), &contents, &reason)) return true;
+    if (read(&plain, &contents, &reason)) return true;
     contents = XFileContents();
     if (error) *error = reason;
     return false;

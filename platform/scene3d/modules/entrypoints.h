@@ -16,8 +16,9 @@ extern "C" {
 using Kvx3dCreateRenderer = scene3d::Renderer* (*)();
 scene3d::Renderer* kvx3d_create_osmesa_renderer();
 
-// Reads an X file (the caller has checked its magic) as LoadXFile does;
-// non-zero on success, else the reason in error.
-using Kvx3dReadXFile = int (*)(const char* path, scene3d::XFileContents* contents, std::string* error);
-int kvx3d_read_xfile(const char* path, scene3d::XFileContents* contents, std::string* error);
+// Imports an X file's data as LoadXFile does, once PrepareXFileData has
+// accepted it (the plain form it gives); non-zero on success, else the
+// reason in error.
+using Kvx3dReadXFile = int (*)(const std::string* plain, scene3d::XFileContents* contents, std::string* error);
+int kvx3d_read_xfile(const std::string* plain, scene3d::XFileContents* contents, std::string* error);
 }

@@ -1,6 +1,6 @@
 // The X-file reader through assimp: a module of its own (korvex3dxfile),
-// opened by the library on the first X file it reads. The file is checked
-// (xfilescan.h) before the importer reads it.
+// opened by the library on the first X file it reads. The library reads the
+// file and checks it (xfilescan.h) before the importer sees its data.
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include "platform/inputfile.h"
 #include "platform/scene3d/modules/entrypoints.h"
-#include "platform/scene3d/xfilescan.h"
 
 namespace scene3d {
 namespace {
@@ -172,22 +170,10 @@ void ReadAnimations(const aiScene& scene, bool dummyRoot, XFileContents& content
     }
 }
 
-// The caller has checked the file's magic.
-bool ReadXFile(const std::string& path, XFileContents& contents, std::string* error)
+// `plain` is what PrepareXFileData gave for the file.
+bool ReadXFile(const std::string& plain, XFileContents& contents, std::string* error)
 {
     contents = XFileContents();
-    // The counts the file declares are checked against its data before the
-    // importer sizes anything by them; it reads the checked (plain) data.
-    std::string data, plain, why;
-    if (!platform::ReadRegularFile(path, kMaxXFileBytes, data, why)) {
-        if (error) *error = "The X file cannot be read: " + why;
-        return false;
-    }
-    if (!PrepareXFileData(data, plain, why)) {
-        if (error) *error = why;
-        return false;
-    }
-    data = std::string();
     Assimp::Importer importer;
     // The importer turns the file's left-handed data right-handed (z negated,
     // corners reversed); these steps turn it back, so the scene gets the
@@ -239,11 +225,12 @@ bool ReadXFile(const std::string& path, XFileContents& contents, std::string* er
 }  // namespace
 }  // namespace scene3d
 
-extern "C" __attribute__((visibility("default"))) int kvx3d_read_xfile(const char* path, scene3d::XFileContents* contents,
+extern "C" __attribute__((visibility("default"))) int kvx3d_read_xfile(const std::string* plain,
+                                                                      scene3d::XFileContents* contents,
                                                                       std::string* error)
 {
     try {
-        return scene3d::ReadXFile(path, *contents, error) ? 1 : 0;
+        return scene3d::ReadXFile(*plain, *contents, error) ? 1 : 0;
     } catch (const std::exception& e) {  // no exception crosses the C boundary
         *contents = scene3d::XFileContents();
         if (error) *error = std::string("The file cannot be read as an X file: ") + e.what();

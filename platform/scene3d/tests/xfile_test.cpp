@@ -3,7 +3,11 @@
 // texture names and animation sets (fixtures written by hand).
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,26 @@ TEST(XFile, RefusesOtherAndBrokenFiles)
         EXPECT_FALSE(error.empty()) << name;
         EXPECT_TRUE(x.frames.empty()) << name;
     }
+}
+
+// A pipe without a writer (whose ordinary open waits for one) and an endless
+// device are refused at once, with the reason.
+TEST(XFile, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kvx_xfile_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path fifo = folder / "pipe.x";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        XFileContents x;
+        std::string error;
+        EXPECT_FALSE(LoadXFile(path, x, &error)) << path;
+        EXPECT_EQ(error, "The X file cannot be read: \"" + path + "\" is not a regular file") << path;
+        EXPECT_TRUE(x.frames.empty()) << path;
+    }
+    fs::remove_all(folder);
 }
 
 TEST(XFile, AnimationKeysOfTopLevelFramesGiveTheirMotion)
