@@ -14,6 +14,10 @@ namespace scene3d {
 struct Texture {
     int width = 0, height = 0;
     std::vector<Argb> pixels;  // opaque ARGB, row 0 at the top
+    // Decal transparency: texels of this red, green and blue are not drawn,
+    // so what lies behind shows through.
+    bool decalTransparency = false;
+    Argb transparentColor = 0xFF000000;
     Argb Pixel(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 

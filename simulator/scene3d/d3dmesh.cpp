@@ -105,6 +105,12 @@ int D3DMesh::ApplyAppearance(int addVisual)
         scene->FindFile(file, D3DScene::Textures);
         auto texture = std::make_shared<scene3d::Texture>();
         if (!file.empty() && scene3d::LoadTexture(file, *texture)) {
+            if (TextureHasTransparentColor) {
+                const Vec3 c = TextureTransparentColor.Get();
+                auto byte = [](double v) { return v > 0 ? Argb(std::min(v, 1.0) * 255.0) : Argb(0); };  // NaN: 0
+                texture->decalTransparency = true;
+                texture->transparentColor = 0xFF000000u | byte(c.x) << 16 | byte(c.y) << 8 | byte(c.z);
+            }
             builder->SetTexture(texture);
             const bool right = scene->IsRightHanded() != 0;
             const int style = TextureWrapStyle >= 1 && TextureWrapStyle <= 3 ? TextureWrapStyle : 0;

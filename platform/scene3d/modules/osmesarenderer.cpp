@@ -161,8 +161,20 @@ void DrawBuilder(const MeshBuilder& b)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        const Argb* pixels = texture->pixels.data();
+        std::vector<Argb> keyed;
+        if (texture->decalTransparency) {
+            // Transparent texels get alpha 0 and fail the alpha test.
+            keyed = texture->pixels;
+            const Argb key = texture->transparentColor & 0x00FFFFFFu;
+            for (Argb& p : keyed)
+                if ((p & 0x00FFFFFFu) == key) p &= 0x00FFFFFFu;
+            pixels = keyed.data();
+            glAlphaFunc(GL_GREATER, 0.0f);
+            glEnable(GL_ALPHA_TEST);
+        }
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->width, texture->height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     texture->pixels.data());
+                     pixels);
         glEnable(GL_TEXTURE_2D);
     }
     for (std::size_t i = 0; i < b.GetFaceCount(); ++i) {
@@ -180,6 +192,7 @@ void DrawBuilder(const MeshBuilder& b)
         glEnd();
     }
     if (name) {
+        glDisable(GL_ALPHA_TEST);
         glDisable(GL_TEXTURE_2D);
         glDeleteTextures(1, &name);
     }
