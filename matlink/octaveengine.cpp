@@ -4,9 +4,10 @@
 // Every evaluation is one line wrapped in try/catch and followed by an end
 // marker that carries the outcome. Matrices cross bit for bit (every value,
 // Inf, NaN and its payload included): small ones as the hexadecimal bit
-// patterns of the doubles (num2hex/hex2num), larger ones sent as raw doubles
-// through a file in a private temporary folder (Octave parses long literals
-// in quadratic time), and read back as hexadecimal output. Commands from
+// patterns of the doubles (num2hex/hex2num), larger ones in both directions
+// as raw doubles through a file in a private temporary folder (Octave parses
+// long literals in quadratic time and formats hexadecimal output slowly,
+// while fread and fwrite copy the bytes). Commands from
 // callers cross as hexadecimal bytes, so no text of theirs is ever parsed by
 // the wrapper.
 
@@ -29,6 +30,7 @@
 #include <thread>
 
 #include "matlink/engine.h"
+#include "matlink/enginelink.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
@@ -41,6 +43,7 @@ namespace {
 constexpr const char* kEngineProgram = "octave-cli";
 // Matrices with more elements go through a file.
 constexpr std::size_t kLiteralElements = 4096;
+constexpr const char* kTransferFile = "matrix.bin";
 
 bool IsExecutableFile(const std::string& path)
 {
@@ -165,16 +168,16 @@ public:
     bool Put(const std::string& name, const EngineMatrix& matrix) override
     {
         std::string code;
-        // The file's helper variables cannot carry the matrix themselves.
-        if (matrix.values.size() > kLiteralElements && name != "kvx__f" && name != "kvx__m") {
+        if (matrix.values.size() > kLiteralElements) {
             std::string path;
             if (!WriteTransferFile(matrix, path)) return false;
-            const std::string size = std::to_string(matrix.rows) + ", " + std::to_string(matrix.cols);
-            code =
-                "kvx__f = fopen ('" + Quoted(path) +
-                "', 'r'); if kvx__f < 0, error ('the transfer file cannot be read'); end, kvx__m = fread (kvx__f, [" +
-                size + "], 'double=>double'); fclose (kvx__f); clear kvx__f; if ~isequal (size (kvx__m), [" + size +
-                "]), clear kvx__m; error ('the transfer file is short'); end, " + name + " = kvx__m; clear kvx__m;";
+            // Read into a helper first, so a short file leaves the caller's
+            // variable as it was.
+            const std::string size = "[" + std::to_string(matrix.rows) + ", " + std::to_string(matrix.cols) + "]";
+            code = WithTransferFile(path, "r",
+                                    "__kvx_m = fread (__kvx_f, " + size +
+                                        ", 'double=>double'); if ~isequal (size (__kvx_m), " + size +
+                                        "), error ('the transfer file is short'); end, " + name + " = __kvx_m;");
             std::string output;
             bool ok = Run(code, output, false);
             ::unlink(path.c_str());
@@ -198,24 +201,42 @@ public:
         return Run(code, output, false);
     }
 
+    // The sizes come first as text; the values follow as hexadecimal bit
+    // patterns or, for larger matrices, as raw doubles in a transfer file
+    // that the engine writes and the link reads back.
     bool Get(const std::string& name, EngineMatrix& matrix) override
     {
+        const std::string path = TransferPath();
+        const std::string values = "double (real (full (" + name + "(:))))";
         const std::string code =
             "if ~exist ('" + name + "', 'var') || ~(isnumeric (" + name + ") || islogical (" + name + ")) || ndims (" +
-            name + ") ~= 2, error ('no real matrix'); end, printf ('%d %d\\n', size (" + name +
-            ")); printf ('%s\\n', reshape (num2hex (double (real (full (" + name + "(:)))))', 1, []));";
+            name + ") ~= 2, error ('no real matrix'); end, if numel (" + name + ") > " +
+            std::to_string(kMaxElements) + ", error ('the matrix has too many elements'); end, printf ('%d %d\\n', size (" +
+            name + ")); if numel (" + name + ") > " + std::to_string(kLiteralElements) + ", " +
+            WithTransferFile(path, "w",
+                             "if fwrite (__kvx_f, " + values + ", 'double') ~= numel (" + name +
+                                 "), error ('the transfer file cannot be written'); end") +
+            " else printf ('%s\\n', reshape (num2hex (" + values + ")', 1, [])); end";
         std::string output;
-        if (!Run(code, output, false)) return false;
+        const bool ok = Run(code, output, false);
         std::size_t lineEnd = output.find('\n');
         long long rows = -1, cols = -1;
-        if (lineEnd == std::string::npos || std::sscanf(output.c_str(), "%lld %lld", &rows, &cols) != 2) return false;
-        if (rows < 0 || cols < 0 || rows > INT32_MAX || cols > INT32_MAX) return false;
+        if (!ok || lineEnd == std::string::npos || std::sscanf(output.c_str(), "%lld %lld", &rows, &cols) != 2 ||
+            rows < 0 || cols < 0 || rows > INT32_MAX || cols > INT32_MAX || rows * cols > kMaxElements) {
+            if (!path.empty()) ::unlink(path.c_str());
+            return false;
+        }
         const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-        const std::size_t start = lineEnd + 1;
-        if (count > (output.size() - start) / 16) return false;
         matrix.rows = static_cast<int>(rows);
         matrix.cols = static_cast<int>(cols);
         matrix.values.resize(count);
+        if (count > kLiteralElements) {
+            const bool read = ReadTransferFile(path, matrix.values);
+            ::unlink(path.c_str());
+            return read;
+        }
+        const std::size_t start = lineEnd + 1;
+        if (count > (output.size() - start) / 16) return false;
         for (std::size_t i = 0; i < count; ++i)
             if (!ParseBits(output.c_str() + start + i * 16, matrix.values[i])) return false;
         return true;
@@ -281,19 +302,37 @@ private:
         return out;
     }
 
-    // The raw doubles in a file of the engine's private folder (made on
-    // first use, readable by this user only).
-    bool WriteTransferFile(const EngineMatrix& matrix, std::string& path)
+    // The transfer file in the engine's private folder (made on first use,
+    // readable by this user only); "" when no folder can be made.
+    std::string TransferPath()
     {
         if (folder.empty()) {
             std::string base = platform::TemporaryFolder();
             for (char c : base)
                 if (static_cast<unsigned char>(c) < 32) base = "/tmp";
             std::string pattern = base + "/korvex-matlink-XXXXXX";
-            if (!::mkdtemp(pattern.data())) return false;
+            if (!::mkdtemp(pattern.data())) return "";
             folder = pattern;
         }
-        path = folder + "/matrix.bin";
+        return folder + "/" + kTransferFile;
+    }
+
+    // The engine's code that opens the transfer file in the mode as __kvx_f,
+    // runs the body and closes the file again whatever happens; the helper
+    // variables are removed.
+    static std::string WithTransferFile(const std::string& path, const char* mode, const std::string& body)
+    {
+        return "unwind_protect, __kvx_f = fopen ('" + Quoted(path) + "', '" + mode +
+               "'); if __kvx_f < 0, error ('the transfer file cannot be opened'); end, " + body +
+               " unwind_protect_cleanup, if exist ('__kvx_f', 'var') && __kvx_f >= 0, fclose (__kvx_f); end, clear "
+               "__kvx_f __kvx_m; end_unwind_protect;";
+    }
+
+    // The raw doubles in the transfer file.
+    bool WriteTransferFile(const EngineMatrix& matrix, std::string& path)
+    {
+        path = TransferPath();
+        if (path.empty()) return false;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return false;
         const char* data = reinterpret_cast<const char*>(matrix.values.data());
@@ -310,6 +349,27 @@ private:
             left -= static_cast<std::size_t>(n);
         }
         return ::close(fd) == 0;
+    }
+
+    // Exactly values.size() raw doubles from the transfer file the engine
+    // wrote; a file of any other length is refused.
+    static bool ReadTransferFile(const std::string& path, std::vector<double>& values)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return false;
+        const std::size_t size = values.size() * sizeof(double);
+        struct stat info;
+        bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) == size;
+        char* data = reinterpret_cast<char*>(values.data());
+        std::size_t done = 0;
+        while (ok && done < size) {
+            ssize_t n = ::read(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        return ok;
     }
 
     bool Send(const std::string& text)
@@ -329,7 +389,7 @@ private:
     void End()
     {
         if (!folder.empty()) {
-            ::unlink((folder + "/matrix.bin").c_str());
+            ::unlink((folder + "/" + kTransferFile).c_str());
             ::rmdir(folder.c_str());
             folder.clear();
         }

@@ -134,6 +134,70 @@ TEST_F(OctaveLinkTest, LargeMatricesRoundTripBitForBit)
     for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(Bits(back[i]), Bits(values[i])) << "element " << i;
 }
 
+// Matrices made in the engine come back in the caller's row-major order
+// whatever their kind, large ones through the transfer file: element (i, k)
+// of the 100 x 60 matrix is i x 60 + k, or its parity for the logical one.
+TEST_F(OctaveLinkTest, EngineMatricesOfEveryKindComeBackRowMajor)
+{
+    struct Case {
+        const char* command;
+        bool parity;
+    };
+    const Case cases[] = {
+        {"X = reshape (0:5999, 60, 100)';", false},
+        {"X = int32 (reshape (0:5999, 60, 100)');", false},
+        {"X = single (reshape (0:5999, 60, 100)');", false},
+        {"X = reshape (0:5999, 60, 100)' + 2i;", false},
+        {"X = sparse (reshape (0:5999, 60, 100)');", false},
+        {"X = mod (reshape (0:5999, 60, 100)', 2) == 1;", true},
+        {"X = reshape (0:59, 6, 10)';", false},  // small: as hexadecimal text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(link.Execute(c.command), 1);
+        int rows = 0, cols = 0;
+        ASSERT_EQ(link.GetRowsColumns("X", &rows, &cols), 1);
+        std::vector<double> back(static_cast<std::size_t>(rows) * cols, -1.0);
+        ASSERT_EQ(link.GetMatrix("X", back.data(), &rows, &cols), 1);
+        EXPECT_EQ(cols * 10, rows * 6);
+        for (int i = 0; i < rows; ++i)
+            for (int k = 0; k < cols; ++k) {
+                const int j = i * cols + k;
+                ASSERT_EQ(back[j], c.parity ? j % 2 : j) << "element (" << i << ", " << k << ")";
+            }
+    }
+}
+
+// What is no matrix is refused, large or empty, and the engine is left with
+// no open file and no helper variable.
+TEST_F(OctaveLinkTest, ReadsRefuseWhatIsNoMatrixAndLeaveNothingBehind)
+{
+    const char* refused[] = {"X = repmat ('a', 100, 60);", "X = num2cell (zeros (100, 60));",
+                             "X = zeros (100, 60, 2);", "X = struct ('a', zeros (100, 60));", "X = {};"};
+    for (const char* command : refused) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(link.Execute(command), 1);
+        std::vector<double> room(6000, 7.0);
+        int rows = 100, cols = 60;
+        EXPECT_EQ(link.GetMatrix("X", room.data(), &rows, &cols), 0);
+        EXPECT_EQ(link.GetRowsColumns("X", &rows, &cols), 0);
+        EXPECT_EQ(room[0], 7.0);
+    }
+    // Too little room for a large matrix: nothing is written.
+    ASSERT_EQ(link.Execute("X = ones (100, 60);"), 1);
+    std::vector<double> room(5999, 7.0);
+    int rows = 100, cols = 59;
+    EXPECT_EQ(link.GetMatrix("X", room.data(), &rows, &cols), 0);
+    EXPECT_EQ(room[0], 7.0);
+    // Empty matrices keep their sizes.
+    ASSERT_EQ(link.Execute("E = zeros (0, 5000);"), 1);
+    rows = 1, cols = 1;
+    ASSERT_EQ(link.GetMatrix("E", room.data(), &rows, &cols), 1);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cols, 5000);
+    EXPECT_STREQ(link.Request("printf ('%d %d', numel (fopen ('all')), numel (who ('__kvx*')))"), "0 0");
+}
+
 TEST_F(OctaveLinkTest, StateSpaceSystemsComeBackThroughSsdata)
 {
     if (std::string(link.Request("disp (exist ('ss'))")) == "0\n") GTEST_SKIP() << "octave-control is not installed";

@@ -1,0 +1,80 @@
+// A 500 x 500 matrix sent to GNU Octave and fetched back through the
+// released link (libmatlink.so, loaded as its users load it), side by side.
+// Each fetch checks that every element came back, so a broken transfer shows
+// as an error instead of a fast time.
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 500;
+constexpr int kCols = 500;
+
+struct Link {
+    int (*start)(const char*) = nullptr;
+    int (*send)(const char*, const double*, int, int) = nullptr;
+    int (*get)(const char*, double*, int*, int*) = nullptr;
+    bool ok = false;
+
+    Link()
+    {
+        void* library = ::dlopen(KORVEX_MATLINK, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        start = reinterpret_cast<decltype(start)>(::dlsym(library, "StartMatlab"));
+        send = reinterpret_cast<decltype(send)>(::dlsym(library, "SendMatrixToMatlab"));
+        get = reinterpret_cast<decltype(get)>(::dlsym(library, "GetMatrixFromMatlab"));
+        ok = start && send && get && start(nullptr) == 1;
+    }
+};
+
+Link& TheLink()
+{
+    static Link link;
+    return link;
+}
+
+std::vector<double> Values()
+{
+    std::vector<double> values(static_cast<std::size_t>(kRows) * kCols);
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (double& value : values) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        value = static_cast<double>(state >> 11) * 0x1p-53 - 0.5;
+    }
+    return values;
+}
+
+void Send500x500(benchmark::State& state)
+{
+    Link& link = TheLink();
+    if (!link.ok) return state.SkipWithError("octave-cli did not start");
+    const std::vector<double> values = Values();
+    for (auto _ : state)
+        if (link.send("kvxBench", values.data(), kRows, kCols) != 1) return state.SkipWithError("send failed");
+}
+BENCHMARK(Send500x500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Fetch500x500(benchmark::State& state)
+{
+    Link& link = TheLink();
+    if (!link.ok) return state.SkipWithError("octave-cli did not start");
+    const std::vector<double> values = Values();
+    if (link.send("kvxBench", values.data(), kRows, kCols) != 1) return state.SkipWithError("send failed");
+    std::vector<double> back(values.size());
+    for (auto _ : state) {
+        int rows = kRows, cols = kCols;
+        if (link.get("kvxBench", back.data(), &rows, &cols) != 1) return state.SkipWithError("fetch failed");
+    }
+    if (std::memcmp(back.data(), values.data(), values.size() * sizeof(double)) != 0)
+        state.SkipWithError("the fetched matrix differs from the one sent");
+}
+BENCHMARK(Fetch500x500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
