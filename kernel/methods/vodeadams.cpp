@@ -14,9 +14,11 @@
 
 namespace {
 
+// Every vector of the solver is serial (made here or cloned from one), so
+// its data is read directly instead of through a call into the library.
 int VodeRightHandSide(sunrealtype t, N_Vector v, N_Vector d, void* method)
 {
-    return static_cast<VodeAdams*>(method)->RightHandSide(t, N_VGetArrayPointer(v), N_VGetArrayPointer(d));
+    return static_cast<VodeAdams*>(method)->RightHandSide(t, NV_DATA_S(v), NV_DATA_S(d));
 }
 
 }  // namespace
@@ -108,6 +110,8 @@ int VodeAdams::ReInitialize(int major, int evaluate)
     FreeSolver();
     IntegrationProblem& problem = Problem();
     n = problem.StateCount();
+    states = problem.States();
+    rates = problem.Rates();
     registered = 1;
     problem.SetMajorStep(major);
     const int created = CreateSolver();
@@ -131,12 +135,10 @@ int VodeAdams::RightHandSide(double t, const double* v, double* d)
     if (!registered) return 0;
     try {
         IntegrationProblem& problem = Problem();
-        double* x = problem.States();
-        std::copy(v, v + n, x);
+        std::copy(v, v + n, states);
         problem.SetTime(t);
         problem.Evaluate(problem.MajorStep());
-        const double* f = problem.Rates();
-        std::copy(f, f + n, d);
+        std::copy(rates, rates + n, d);
         return 0;
     } catch (...) {
         // Nothing unwinds through the solver: the error stops it and is
@@ -162,8 +164,11 @@ void VodeAdams::Step()
         ReportReturnValue();
         return;
     }
-    double* x = problem.States();
-    std::copy(x, x + n, N_VGetArrayPointer(y));
+    // The arrays stay where they are while the solver runs.
+    states = problem.States();
+    rates = problem.Rates();
+    double* const v = NV_DATA_S(y);
+    std::copy(states, states + n, v);
     registered = 1;
     problem.SetMajorStep(0);
     if (useNewton && !linearSolverAttached) {
@@ -185,7 +190,7 @@ void VodeAdams::Step()
         modelError = nullptr;
         std::rethrow_exception(error);
     }
-    std::copy(N_VGetArrayPointer(y), N_VGetArrayPointer(y) + n, x);
+    std::copy(v, v + n, states);
     problem.SetTime(t);
     problem.Evaluate(1);
     registered = 0;

@@ -47,6 +47,9 @@ public:
 
 private:
     int registered = 0;           // the right-hand side works only during a restart or a solve
+    // The problem's states and rates, taken before the solver runs.
+    double* states = nullptr;
+    const double* rates = nullptr;
     std::exception_ptr modelError;  // thrown by the model inside CVode, thrown again after it
     void FreeSolver();
     // 1 when CVODE is set up for the current states.
