@@ -42,7 +42,7 @@ namespace {
 
 constexpr const char* kEngineProgram = "octave-cli";
 // Matrices with more elements go through a file.
-constexpr std::size_t kLiteralElements = 4096;
+constexpr std::size_t kLiteralElements = 1024;
 constexpr const char* kTransferFile = "matrix.bin";
 
 bool IsExecutableFile(const std::string& path)

@@ -1,7 +1,9 @@
-// A 500 x 500 matrix sent to GNU Octave and fetched back through the
-// released link (libmatlink.so, loaded as its users load it), side by side.
-// Each fetch checks that every element came back, so a broken transfer shows
-// as an error instead of a fast time.
+// Square matrices sent to GNU Octave and fetched back through the released
+// link (libmatlink.so, loaded as its users load it), side by side: 32 x 32,
+// the largest that crosses as hexadecimal text, 33 x 33, the smallest that
+// crosses as raw doubles through the transfer file, and 500 x 500. Each fetch checks that every
+// element came back, so a broken transfer shows as an error instead of a
+// fast time.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -11,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kRows = 500;
-constexpr int kCols = 500;
 
 struct Link {
     int (*start)(const char*) = nullptr;
@@ -38,9 +37,9 @@ Link& TheLink()
     return link;
 }
 
-std::vector<double> Values()
+std::vector<double> Values(int size)
 {
-    std::vector<double> values(static_cast<std::size_t>(kRows) * kCols);
+    std::vector<double> values(static_cast<std::size_t>(size) * size);
     std::uint64_t state = 0x9e3779b97f4a7c15ull;
     for (double& value : values) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -49,31 +48,33 @@ std::vector<double> Values()
     return values;
 }
 
-void Send500x500(benchmark::State& state)
+void Send(benchmark::State& state)
 {
     Link& link = TheLink();
     if (!link.ok) return state.SkipWithError("octave-cli did not start");
-    const std::vector<double> values = Values();
+    const int size = static_cast<int>(state.range(0));
+    const std::vector<double> values = Values(size);
     for (auto _ : state)
-        if (link.send("kvxBench", values.data(), kRows, kCols) != 1) return state.SkipWithError("send failed");
+        if (link.send("kvxBench", values.data(), size, size) != 1) return state.SkipWithError("send failed");
 }
-BENCHMARK(Send500x500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Send)->Arg(32)->Arg(33)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Fetch500x500(benchmark::State& state)
+void Fetch(benchmark::State& state)
 {
     Link& link = TheLink();
     if (!link.ok) return state.SkipWithError("octave-cli did not start");
-    const std::vector<double> values = Values();
-    if (link.send("kvxBench", values.data(), kRows, kCols) != 1) return state.SkipWithError("send failed");
+    const int size = static_cast<int>(state.range(0));
+    const std::vector<double> values = Values(size);
+    if (link.send("kvxBench", values.data(), size, size) != 1) return state.SkipWithError("send failed");
     std::vector<double> back(values.size());
     for (auto _ : state) {
-        int rows = kRows, cols = kCols;
+        int rows = size, cols = size;
         if (link.get("kvxBench", back.data(), &rows, &cols) != 1) return state.SkipWithError("fetch failed");
     }
     if (std::memcmp(back.data(), values.data(), values.size() * sizeof(double)) != 0)
         state.SkipWithError("the fetched matrix differs from the one sent");
 }
-BENCHMARK(Fetch500x500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Fetch)->Arg(32)->Arg(33)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -113,7 +113,7 @@ TEST_F(OctaveLinkTest, EveryDoubleRoundTripsBitForBit)
     for (int i = 0; i < n; ++i) EXPECT_EQ(Bits(back[i]), Bits(values[i])) << "element " << i;
 }
 
-// Above a few thousand elements the values travel through a file.
+// Above a thousand elements the values travel through a file.
 TEST_F(OctaveLinkTest, LargeMatricesRoundTripBitForBit)
 {
     const int rows = 300, cols = 50;
