@@ -98,7 +98,26 @@ void ReferencePass(InstructionList& list)
 
 struct Item {
     const char* mnemonic;
-    int p, q, r;  // cell numbers, -1 for none
+    int p, q, r;  // cell numbers, -1 for none ("outside": r is how far it goes on)
+};
+
+// What a DLL function or an event does to the model: writes a cell that is
+// none of its operands (p = q + 1 through pointers the list does not see),
+// and goes on `skip` items further.
+class Outside : public Instruction {
+public:
+    Outside(int index, double* target, const double* source, int skip)
+        : Instruction(index, nullptr, nullptr, nullptr), target(target), source(source), skip(skip)
+    {
+    }
+    int Execute() override
+    {
+        if (target) *target = *source + 1.0;
+        return index + skip;
+    }
+    double* target;
+    const double* source;
+    int skip;
 };
 
 class Warp : public kerneltest::EngineTest {
@@ -119,9 +138,15 @@ protected:
         Outcome outcome;
         {
             InstructionList list(&simulator);
-            for (const Item& item : items)
+            for (const Item& item : items) {
+                if (std::string(item.mnemonic) == "outside") {
+                    const int at = list.items.count - 1;
+                    list.items.InsertAt(at, new Outside(at, cell(item.p), cell(item.q), item.r));
+                    continue;
+                }
                 EXPECT_NE(list.AddInstruction(item.mnemonic, cell(item.p), cell(item.q), cell(item.r)), nullptr)
                     << item.mnemonic;
+            }
             if (mode == Mode::compiled) {
                 list.Compile();
                 EXPECT_NE(list.entry, nullptr);
@@ -237,6 +262,108 @@ TEST_F(Warp, IndexedAccessAndTheIndexCheckAgree)
     }
 }
 
+// ---- Cells kept in registers ----
+
+// The compiled code keeps cells in registers within a run of inline
+// instructions; whatever reaches a cell another way must see and leave the
+// same values as the interpreter.
+TEST_F(Warp, CellsKeptInRegistersAgreeWithEveryOtherPathToThem)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::vector<Item> items;
+    } cases[] = {
+        {"a cell written and then read by a helper call", {{"add", 0, 1, 2}, {"sin", 3, 0, -1}, {"mul", 4, 0, 3}}},
+        {"a cached cell overwritten by a helper call",
+         {{"add", 0, 1, 2}, {"mul", 3, 0, 0}, {"sin", 0, 1, -1}, {"add", 4, 0, 3}, {"sub", 5, 0, 4}}},
+        // Cells 10-12 are an array; cell 13 holds 2 (the array's second
+        // cell, 11) and cell 14 holds 3 (12).
+        {"a cached cell written through an index", {{"add", 11, 1, 2}, {"mra", 10, 13, 3}, {"add", 4, 11, 11}}},
+        {"a cell read through an index just after it was written",
+         {{"mul", 12, 1, 2}, {"mar", 0, 10, 14}, {"add", 4, 0, 12}, {"mra", 10, 14, 1}, {"sub", 5, 12, 4}}},
+        {"a cached cell written by a DLL call or an event", {{"add", 0, 1, 2}, {"outside", 0, 3, 1}, {"add", 4, 0, 0}}},
+        {"a cell written by a DLL call and read again",
+         {{"add", 5, 1, 2}, {"mul", 6, 5, 1}, {"outside", 5, 6, 1}, {"add", 4, 5, 6}, {"mul", 7, 5, 5}}},
+        // Entered from outside in the middle of a run: the code at 4 relies
+        // on cells 0 and 3 being in registers.
+        {"code entered from outside in the middle of a run",
+         {{"outside", 0, 2, 3}, {"add", 0, 1, 2}, {"mul", 3, 0, 0}, {"add", 4, 0, 3}, {"sub", 5, 4, 0}}},
+        {"two cells copied into one register, one overwritten",
+         {{"mov", 3, 0, -1}, {"add", 0, 0, 2}, {"add", 4, 3, 3}, {"mov", 0, 3, -1}, {"sub", 5, 0, 4}}},
+        {"a result written over its own operand",
+         {{"add", 0, 0, 0}, {"mul", 0, 0, 1}, {"div", 0, 0, 2}, {"add", 4, 0, 0}}},
+        {"a failed check between uses of cached cells",
+         {{"add", 0, 1, 2}, {"mul", 3, 0, 0}, {"div", 4, 0, 6}, {"sqt", 5, 7, -1}, {"add", 8, 0, 3}, {"add", 9, 4, 5}}},
+        // A divisor checked once need not be checked again while its
+        // register holds it; a new value must be.
+        {"a divisor used twice, changed in between",
+         {{"div", 4, 1, 2}, {"div", 5, 4, 2}, {"mov", 2, 6, -1}, {"div", 8, 1, 2}, {"sub", 2, 2, 2}, {"div", 9, 3, 2}}},
+        {"a divisor changed by a DLL call", {{"div", 4, 1, 2}, {"outside", 2, 16, 1}, {"div", 5, 1, 2}}},
+        {"tests, logic and branches on cached cells",
+         {{"tgt", 3, 1, 2}, {"and", 4, 3, 1}, {"btr", 15, 3, -1}, {"sub", 5, 1, 2}, {"not", 6, 4, -1},
+          {"ble", 15, 1, 5}, {"add", 7, 1, 1}, {"xor", 8, 3, 7}}},
+    };
+    // Cell 15 is a branch distance of 2, cell 16 holds -1.
+    for (const auto& c : cases)
+        for (double x : {1.5, 0.0, -2.0, nan, infinity})
+            ExpectSameInEveryMode(c.items,
+                                  {0.25, x, -3.0, 7.0, 0.0, 0.0, x, x, 0.0, 0.0, 1.0, 2.0, 3.0, 2.0, 3.0, 2.0, -1.0},
+                                  platform::StringFormatC("%s, x=%g", c.what, x));
+}
+
+// More cells live at once than there are registers: the ones let go are
+// read again from memory.
+TEST_F(Warp, ListsWithMoreLiveCellsThanRegistersAgree)
+{
+    constexpr int inputs = 24;
+    std::vector<double> cells;
+    for (int i = 0; i < inputs; ++i) cells.push_back(0.1 * (i + 1) - (i % 3 == 0 ? 1.7 : 0.0));
+    const int sum = inputs * 2;
+    cells.resize(static_cast<std::size_t>(inputs * 3 + 1), 0.0);
+    std::vector<Item> items;
+    for (int i = 0; i < inputs; ++i) items.push_back({"mul", inputs + i, i, (i + 5) % inputs});
+    items.push_back({"mov", sum + inputs, inputs, -1});
+    for (int i = 1; i < inputs; ++i) items.push_back({"add", sum + inputs, sum + inputs, inputs + i});
+    for (int i = 0; i < inputs; ++i) items.push_back({"sub", sum + i, inputs + i, sum + inputs});
+    for (int i = 0; i < inputs; ++i) items.push_back({"div", i, sum + i, (i + 11) % inputs});
+    const Outcome o = ExpectSameInEveryMode(items, cells, "more live cells than registers");
+    // An independent check of the first result: (x0 x5 - sum of xi x(i+5)) / x11.
+    double total = 0.0;
+    for (int i = 0; i < inputs; ++i)
+        total += cells[static_cast<std::size_t>(i)] * cells[static_cast<std::size_t>((i + 5) % inputs)];
+    EXPECT_EQ(o.cells[0], Bits((cells[0] * cells[5] - total) / cells[11]));
+}
+
+// NaN payloads, signs and infinities pass through registers unchanged: a
+// copy keeps every bit, and an operation takes q's payload first as the
+// interpreter does.
+TEST_F(Warp, NaNPayloadsAndInfinitiesPassThroughRegistersBitForBit)
+{
+    const double signalling = FromBits(0x7FF0000000000001ULL), payload = FromBits(0x7FF8000000000123ULL),
+                 negative = FromBits(0xFFF8000000000456ULL);
+    const std::vector<double> cells = {signalling, payload, negative, infinity, -infinity, 0.0, 0.0, 0.0,
+                                       0.0,        0.0,     0.0,      0.0,      0.0,       2.0};
+    const std::vector<Item> items = {
+        {"mov", 5, 0, -1},  {"mov", 6, 5, -1},  {"add", 7, 1, 2},  {"add", 8, 2, 1},  {"sub", 9, 3, 3},
+        {"mul", 10, 4, 5},  {"inv", 11, 2, -1}, {"abs", 12, 11, -1}, {"pw2", 7, 7, -1}, {"div", 8, 8, 13},
+        {"tlt", 9, 9, 1},   {"mul", 10, 3, 13}, {"mov", 0, 6, -1},
+    };
+    for (Mode m : modes) {
+        const Outcome o = RunList(m, items, cells);
+        EXPECT_EQ(o.cells[5], 0x7FF0000000000001ULL) << ModeName(m);  // copied, not quieted
+        EXPECT_EQ(o.cells[6], 0x7FF0000000000001ULL) << ModeName(m);
+        EXPECT_EQ(o.cells[0], 0x7FF0000000000001ULL) << ModeName(m);
+        EXPECT_EQ(o.cells[7], 0x7FF8000000000123ULL) << ModeName(m);  // q's payload, squared
+        EXPECT_EQ(o.cells[8], 0xFFF8000000000456ULL) << ModeName(m);
+        EXPECT_EQ(o.cells[9], Bits(1.0)) << ModeName(m);                 // inf - inf is NaN, "tlt" true for NaN
+        EXPECT_EQ(o.cells[10], Bits(infinity)) << ModeName(m);
+        EXPECT_EQ(o.cells[11], 0x7FF8000000000456ULL) << ModeName(m);
+        EXPECT_EQ(o.cells[12], 0x7FF8000000000456ULL) << ModeName(m);
+    }
+    ExpectSameInEveryMode(items, cells, "NaN payloads");
+}
+
 // ---- Random lists with branches forward and loops back ----
 
 TEST_F(Warp, RandomListsWithForwardBranchesAndCountedLoopsAgree)
@@ -244,47 +371,58 @@ TEST_F(Warp, RandomListsWithForwardBranchesAndCountedLoopsAgree)
     const char* straight[] = {"mov", "inv", "abs", "add", "sub", "mul", "div", "pw2", "sqt", "and", "orr",
                               "xor", "not", "teq", "tne", "tge", "tgt", "tle", "tlt", "sin", "sgn"};
     const char* branches[] = {"bra", "btr", "bfa", "beq", "bne", "bge", "bgt", "ble", "blt"};
-    // Cells 0-11 are worked on; 12 holds 1, 13 holds 0; after them come
+    // Cells 0 to work - 1 are worked on, then come 1 and 0; after them come
     // branch distances, loop counts and one counter per loop (so that every
-    // loop ends, however the branches cut through it).
-    constexpr int work = 12, one = 12, zero = 13;
+    // loop ends, however the branches cut through it). The longer lists
+    // have more cells than the compiled code has registers, and writes
+    // from outside the list (as a DLL or an event makes them).
+    const struct {
+        int work, longest, trials;
+        bool outside;
+    } configurations[] = {{12, 45, 300, false}, {40, 200, 100, true}};
     std::mt19937 random(20261214);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (int trial = 0; trial < 300; ++trial) {
-        std::vector<double> cells;
-        for (int i = 0; i < work; ++i)
-            cells.push_back(pick(4) == 0 ? operands[pick(std::size(operands))] : (pick(2001) - 1000) / 64.0);
-        cells.insert(cells.end(), {1.0, 0.0});
-        auto newCell = [&](double v) {
-            cells.push_back(v);
-            return static_cast<int>(cells.size()) - 1;
-        };
-        std::vector<Item> items;
-        const int length = 5 + pick(40);
-        while (static_cast<int>(items.size()) < length) {
-            const int kind = pick(10);
-            if (kind < 7 || items.empty()) {
-                items.push_back({straight[pick(std::size(straight))], pick(work), pick(work), pick(work)});
-            } else if (kind < 9) {  // forward, possibly to the closing sentinel
-                items.push_back({branches[pick(std::size(branches))], newCell(1 + pick(6)), pick(work), pick(work)});
-            } else {  // a counted loop over the last few items, counting down at its head
-                const int body = 1 + pick(std::min<int>(6, static_cast<int>(items.size())));
-                const int counter = newCell(0.0);
-                const int at = static_cast<int>(items.size()) - body;
-                items.insert(items.begin() + at,
-                             {{"mov", counter, newCell(1 + pick(5)), -1}, {"sub", counter, counter, one}});
-                // Loops closing after the insertion that begin before it
-                // keep their first item.
-                for (int j = at + 2; j < static_cast<int>(items.size()); ++j) {
-                    const Item& item = items[static_cast<std::size_t>(j)];
-                    double& distance = cells[static_cast<std::size_t>(item.p)];
-                    if (std::string(item.mnemonic) == "bgt" && distance < 0 && j + distance <= at + 1)
-                        distance -= 2.0;
+    for (const auto& configuration : configurations) {
+        for (int trial = 0; trial < configuration.trials; ++trial) {
+            const int work = configuration.work, one = work, zero = work + 1;
+            std::vector<double> cells;
+            for (int i = 0; i < work; ++i)
+                cells.push_back(pick(4) == 0 ? operands[pick(std::size(operands))] : (pick(2001) - 1000) / 64.0);
+            cells.insert(cells.end(), {1.0, 0.0});
+            auto newCell = [&](double v) {
+                cells.push_back(v);
+                return static_cast<int>(cells.size()) - 1;
+            };
+            std::vector<Item> items;
+            const int length = 5 + pick(configuration.longest - 5);
+            while (static_cast<int>(items.size()) < length) {
+                const int kind = pick(10);
+                if (kind == 0 && configuration.outside) {
+                    items.push_back({"outside", pick(work), pick(work), 1});
+                } else if (kind < 7 || items.empty()) {
+                    items.push_back({straight[pick(std::size(straight))], pick(work), pick(work), pick(work)});
+                } else if (kind < 9) {  // forward, possibly to the closing sentinel
+                    items.push_back(
+                        {branches[pick(std::size(branches))], newCell(1 + pick(6)), pick(work), pick(work)});
+                } else {  // a counted loop over the last few items, counting down at its head
+                    const int body = 1 + pick(std::min<int>(6, static_cast<int>(items.size())));
+                    const int counter = newCell(0.0);
+                    const int at = static_cast<int>(items.size()) - body;
+                    items.insert(items.begin() + at,
+                                 {{"mov", counter, newCell(1 + pick(5)), -1}, {"sub", counter, counter, one}});
+                    // Loops closing after the insertion that begin before it
+                    // keep their first item.
+                    for (int j = at + 2; j < static_cast<int>(items.size()); ++j) {
+                        const Item& item = items[static_cast<std::size_t>(j)];
+                        double& distance = cells[static_cast<std::size_t>(item.p)];
+                        if (std::string(item.mnemonic) == "bgt" && distance < 0 && j + distance <= at + 1)
+                            distance -= 2.0;
+                    }
+                    items.push_back({"bgt", newCell(-(body + 1)), counter, zero});
                 }
-                items.push_back({"bgt", newCell(-(body + 1)), counter, zero});
             }
+            ExpectSameInEveryMode(items, cells, platform::StringFormatC("%d cells, trial %d", work, trial));
         }
-        ExpectSameInEveryMode(items, cells, platform::StringFormatC("trial %d", trial));
     }
 }
 
@@ -354,15 +492,18 @@ TEST_F(Warp, TheBlockIsLaidOutWithFixedSizesAndShortOrNearJumps)
     // Beyond 127 bytes the jump is near.
     InstructionList far(&simulator);
     far.AddInstruction("btr", &c[3], &c[1], nullptr);
-    for (int i = 0; i < 10; ++i) far.AddInstruction("mov", &c[0], &c[2], nullptr);
-    c[3] = 11.0;
+    for (int i = 0; i < 20; ++i) far.AddInstruction("mov", &c[0], &c[2], nullptr);
+    c[3] = 21.0;
     far.Compile();
     ASSERT_NE(far.entry, nullptr);
     const auto* farCode = static_cast<const unsigned char*>(far.codeBlock);
-    // btr: movsd 8, xorpd 4, ucomisd 4, then jne rel32.
+    // btr: movsd 8, xorpd 4, ucomisd 4, then jne rel32. The first mov loads
+    // c[2] and stores it (16), the others store from its register (8).
     EXPECT_EQ(farCode[24 + 16], 0x0F);
     EXPECT_EQ(farCode[24 + 17], 0x85);
-    EXPECT_EQ(far.codeSize, 24 + 22 + 10 * 16 + 16);
+    EXPECT_EQ(far.codeSize, 24 + 22 + 16 + 19 * 8 + 16);
+    far.Execute();
+    EXPECT_EQ(c[0], 1.0);
     simulator.warp = 0;
 }
 

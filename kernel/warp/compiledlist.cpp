@@ -1,9 +1,13 @@
 #include "kernel/warp/compiledlist.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 #include "kernel/instruction.h"
 #include "kernel/instructions/scalarrules.h"
@@ -42,11 +46,74 @@ int Trampoline(Instruction* instruction)
 
 bool IsBranch(Operation op) { return op >= Operation::bra && op <= Operation::blt; }
 
+// The operands an inline operation reads and whether it writes p.
+struct Access {
+    bool q = false, r = false, p = false;
+};
+
+Access Accesses(Operation op)
+{
+    switch (op) {
+    case Operation::mov:
+    case Operation::inv:
+    case Operation::abs:
+    case Operation::pw2:
+    case Operation::sqt:
+    case Operation::notOp: return {true, false, true};
+    case Operation::add:
+    case Operation::sub:
+    case Operation::mul:
+    case Operation::div:
+    case Operation::andOp:
+    case Operation::orr:
+    case Operation::xorOp:
+    case Operation::teq:
+    case Operation::tne:
+    case Operation::tge:
+    case Operation::tgt:
+    case Operation::tle:
+    case Operation::tlt: return {true, true, true};
+    case Operation::btr:
+    case Operation::bfa: return {true, false, false};
+    case Operation::beq:
+    case Operation::bne:
+    case Operation::bge:
+    case Operation::bgt:
+    case Operation::ble:
+    case Operation::blt: return {true, true, false};
+    default: return {};
+    }
+}
+
+// Whether two cells share a byte.
+bool Overlap(const double* a, const double* b)
+{
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    return x < y + sizeof(double) && y < x + sizeof(double);
+}
+
+constexpr int never = INT_MAX;
+
+// xmm0 and xmm1 are scratch; the others hold cells.
+constexpr int scratch = 0, zero = 1, firstCached = 2, registers = 16;
+
+// Cells kept in registers across the straight code of a list. Every write
+// still goes to memory at once, so memory always holds every cell and a
+// register is only a copy: forgetting one costs nothing, and anything that
+// leaves the inline code (a call, an exit, a jump) needs no flush. The
+// copies live within a run of inline instructions: a call (which may read
+// or write any cell, and clobbers every xmm register) or the target of a
+// branch starts again with none. Code that relies on copies is entered
+// only from the code before it; CompiledList::Run steps through the
+// instructions' Execute up to the next position that relies on none when
+// control comes back from outside to such a position.
 class Generator {
 public:
-    Generator(const std::vector<DecodedStep>& steps, const void* base, std::vector<std::uint32_t>& offsets)
-        : steps(steps), base(base), offsets(offsets)
+    Generator(const std::vector<DecodedStep>& steps, const void* base, std::vector<std::uint32_t>& offsets,
+              std::vector<Instruction*>& stepped)
+        : steps(steps), base(base), offsets(offsets), stepped(stepped), count(static_cast<int>(steps.size()))
     {
+        Plan();
     }
 
     // Lays out or writes the whole block; gives the end of the code.
@@ -58,9 +125,176 @@ public:
     }
 
 private:
+    enum class Kind { inlined, stub, end };
+
+    // Which positions run inline, where the register copies must start
+    // empty, and where each cell is read.
+    void Plan()
+    {
+        kinds.assign(count, Kind::stub);
+        targets.assign(count, -1);
+        std::vector<bool> clears(count + 1, false);
+        for (int position = 1; position < count; ++position) {
+            const DecodedStep& s = steps[position];
+            Kind kind = Kind::stub;
+            if (s.op == Operation::end) kind = Kind::end;
+            else if (s.index != position) kind = Kind::stub;
+            else if (IsBranch(s.op)) {
+                const int distance = s.p ? TruncateToInt(*s.p) : 0;
+                const int target = distance != 0 ? scalar::BranchTarget(s.index, *s.p) : -1;
+                // Branches to itself, to the leading sentinel or outside the
+                // list run through Execute, which reports them as the
+                // interpreter does.
+                if (target >= 1 && target < count) {
+                    kind = Kind::inlined;
+                    targets[position] = target;
+                    clears[target] = true;
+                }
+            } else if (Accesses(s.op).p) {
+                kind = Kind::inlined;
+            }
+            kinds[position] = kind;
+            if (kind != Kind::inlined) clears[position] = clears[position + 1] = true;
+        }
+        clears[1] = true;
+        clearsAt.assign(clears.begin(), clears.end() - 1);
+        nextClear.assign(count, count);
+        for (int position = count - 2; position >= 0; --position)
+            nextClear[position] = clears[position + 1] ? position + 1 : nextClear[position + 1];
+        accesses.clear();
+        for (int position = 1; position < count; ++position) {
+            if (kinds[position] != Kind::inlined) continue;
+            const DecodedStep& s = steps[position];
+            const Access a = Accesses(s.op);
+            if (a.q) accesses[s.q].push_back({position, true});
+            if (a.r) accesses[s.r].push_back({position, true});
+            if (a.p && !(a.q && s.q == s.p) && !(a.r && s.r == s.p)) accesses[s.p].push_back({position, false});
+        }
+    }
+
+    // The next position after `position` that reads the cell's present
+    // value within the same run of inline code, or never.
+    int NextRead(const double* cell, int position) const
+    {
+        const auto found = accesses.find(cell);
+        if (found == accesses.end()) return never;
+        const auto& list = found->second;
+        const auto next = std::upper_bound(list.begin(), list.end(), position,
+                                           [](int at, const std::pair<int, bool>& a) { return at < a.first; });
+        if (next == list.end() || next->first >= nextClear[position] || !next->second) return never;
+        return next->first;
+    }
+
+    // ---- The register copies ----
+
+    void Clear()
+    {
+        for (auto& h : held) h.clear();
+        goodDivisor.fill(false);
+    }
+
+    int Cached(const double* cell) const
+    {
+        for (int reg = firstCached; reg < registers; ++reg)
+            for (const double* c : held[reg])
+                if (c == cell) return reg;
+        return -1;
+    }
+
+    // Drops the copies no later instruction of the run reads.
+    void Prune(int position)
+    {
+        for (auto& h : held)
+            std::erase_if(h, [&](const double* c) { return NextRead(c, position - 1) == never; });
+    }
+
+    // The soonest any cell held by the register is read again.
+    int NeededAt(int reg, int position) const
+    {
+        int soonest = never;
+        for (const double* c : held[reg]) soonest = std::min(soonest, NextRead(c, position));
+        return soonest;
+    }
+
+    // A register to write: a free one, else the one needed last.
+    int Allocate(int position)
+    {
+        int best = -1, bestAt = -1;
+        for (int reg = firstCached; reg < registers; ++reg) {
+            if (pinned[reg]) continue;
+            if (held[reg].empty()) {
+                best = reg;
+                break;
+            }
+            const int at = NeededAt(reg, position);
+            if (at > bestAt) best = reg, bestAt = at;
+        }
+        held[best].clear();
+        goodDivisor[best] = false;
+        return best;
+    }
+
+    // The cell in a register, loaded when no register holds it.
+    int Use(X64Emitter& e, const double* cell, int position)
+    {
+        int reg = Cached(cell);
+        if (reg < 0) {
+            reg = Allocate(position);
+            e.LoadCell(reg, cell);
+            held[reg].push_back(cell);
+        }
+        pinned[reg] = true;
+        return reg;
+    }
+
+    // A second operand: its register, or memory when it is not read again.
+    int Operand(X64Emitter& e, const double* cell, int position)
+    {
+        if (Cached(cell) < 0 && NextRead(cell, position) == never) return -1;
+        return Use(e, cell, position);
+    }
+
+    void SseOperand(X64Emitter& e, std::uint8_t prefix, std::uint8_t opcode, int reg, int operand, const double* cell)
+    {
+        if (operand >= 0) e.SseRegisters(prefix, opcode, reg, operand);
+        else e.SseCell(prefix, opcode, reg, cell);
+    }
+
+    // Where p = f(q) is computed: q's own register when nothing reads it
+    // later, else a copy.
+    int Destination(X64Emitter& e, int source, const double* p, int position)
+    {
+        bool dead = true;
+        for (const double* c : held[source]) dead = dead && (c == p || NextRead(c, position) == never);
+        if (dead) {
+            held[source].clear();
+            goodDivisor[source] = false;
+            return source;
+        }
+        const int reg = Allocate(position);
+        e.SseRegisters(sse::packed, sse::movapd, reg, source);
+        return reg;
+    }
+
+    // p = the register: stored at once, and the register becomes p's copy.
+    void Write(X64Emitter& e, const double* p, int reg)
+    {
+        for (auto& h : held) std::erase_if(h, [&](const double* c) { return Overlap(c, p); });
+        e.StoreCell(p, reg);
+        held[reg].push_back(p);
+    }
+
+    bool Holding() const
+    {
+        return std::any_of(held.begin(), held.end(), [](const auto& h) { return !h.empty(); });
+    }
+
+    // ---- The block ----
+
     std::size_t EmitBlock(unsigned char* out, std::size_t constants)
     {
         constantsAt = constants;
+        Clear();
         X64Emitter e(out, 0, base);
         e.Bytes({0x53, 0x41, 0x54, 0x55});  // push rbx; push r12; push rbp (rsp now 16-aligned)
         e.Bytes({0x49, 0x89, 0xFC});        // mov r12, rdi (the frame)
@@ -69,18 +303,24 @@ private:
         e.Bytes({0xFF, 0xE6});  // jmp rsi (the resume address)
         epilogue = e.Offset();
         e.Bytes({0x5D, 0x41, 0x5C, 0x5B, 0xC3});  // pop rbp; pop r12; pop rbx; ret
-        const int count = static_cast<int>(steps.size());
         for (int position = 1; position < count; ++position) {
-            if (!out) offsets[position] = static_cast<std::uint32_t>(e.Offset());
+            if (clearsAt[position]) Clear();
+            else Prune(position);
+            if (counting) offsets[position] = static_cast<std::uint32_t>(e.Offset());
             else if (offsets[position] != e.Offset()) return 0;  // the layout must not move
+            stepped[position] = Holding() ? steps[position].object : nullptr;
             Step(e, position);
+            pinned.fill(false);
         }
         offsets[0] = offsets[count - 1];  // the leading sentinel ends the pass like the closing one
-        // The slow paths of checked operations, out of the straight line.
+        // The slow paths of checked operations, out of the straight line:
+        // the instruction's Execute, which reports the error, and back to
+        // the caller, since the registers are gone.
         for (std::size_t i = 0; i < slowPaths.size(); ++i) {
             if (counting) slowPathOffsets.push_back(e.Offset());
             else if (slowPathOffsets[i] != e.Offset()) return 0;
-            StubTo(e, slowPaths[i].position, slowPaths[i].back);
+            Call(e, slowPaths[i]);
+            Exit(e, slowPaths[i]);
         }
         return e.Offset();
     }
@@ -109,20 +349,27 @@ private:
         e.Jump(epilogue);
     }
 
-    // Execute through the trampoline; goes on when it gives the next position.
-    void Stub(X64Emitter& e, int position) const
-    {
-        StubTo(e, position, e.Offset() + Measure([&](X64Emitter& m) { StubTo(m, position, 0); }));
-    }
-
-    // The same, going on at `back`.
-    void StubTo(X64Emitter& e, int position, std::size_t back) const
+    // Execute through the trampoline, leaving eax = the next index.
+    void Call(X64Emitter& e, int position) const
     {
         e.MoveImmediate64(7, reinterpret_cast<std::uintptr_t>(steps[position].object));  // rdi
         e.MoveImmediate64(0, reinterpret_cast<std::uintptr_t>(&Trampoline));             // rax
         e.Bytes({0xFF, 0xD0});                                                            // call rax
         e.Bytes({0x3D});                                                                  // cmp eax, position + 1
         e.U32(static_cast<std::uint32_t>(position + 1));
+    }
+
+    // Execute; goes on with the next position when it gives it (the
+    // copies start empty after a call).
+    void Stub(X64Emitter& e, int position) const
+    {
+        const std::size_t size = Measure([&](X64Emitter& m) {
+            Call(m, position);
+            m.JumpIf(Condition::equal, 0);
+            Exit(m, position);
+        });
+        const std::size_t back = e.Offset() + size;
+        Call(e, position);
         e.JumpIf(Condition::equal, back);
         Exit(e, position);
     }
@@ -144,76 +391,85 @@ private:
         e.Jump(epilogue);
     }
 
-    // 0.0 or 1.0 from cl into p.
-    void StoreTruth(X64Emitter& e, const DecodedStep& s) const
+    // p = 0.0 or 1.0 from cl.
+    void StoreTruth(X64Emitter& e, const DecodedStep& s, int position)
     {
-        e.Bytes({0x0F, 0xB6, 0xC1});                           // movzx eax, cl
-        e.Bytes({sse::scalar, 0x0F, sse::cvtsi2sd, 0xC0});     // cvtsi2sd xmm0, eax
-        e.StoreCell(s.p, 0);
+        const int reg = Allocate(position);
+        e.Bytes({0x0F, 0xB6, 0xC1});                        // movzx eax, cl
+        e.SseRegisters(sse::scalar, sse::cvtsi2sd, reg, 0);  // cvtsi2sd reg, eax
+        Write(e, s.p, reg);
     }
 
-    // Compares the cell with 0.0 (xmm1 cleared); ZF set for 0 and NaN.
-    void CompareWithZero(X64Emitter& e, const double* cell) const
+    // Compares the cell with 0.0; ZF set for 0 and NaN.
+    void CompareWithZero(X64Emitter& e, const double* cell, int position)
     {
-        e.LoadCell(0, cell);
-        e.SseRegisters(sse::packed, sse::xorpd, 1, 1);
-        e.SseRegisters(sse::packed, sse::ucomisd, 0, 1);
+        const int reg = Use(e, cell, position);
+        e.SseRegisters(sse::packed, sse::xorpd, zero, zero);
+        e.SseRegisters(sse::packed, sse::ucomisd, reg, zero);
     }
 
-    void Test(X64Emitter& e, const DecodedStep& s, Condition c) const
+    // Compares q with r (ucomisd q, r).
+    void Compare(X64Emitter& e, const double* q, const double* r, int position)
     {
-        e.LoadCell(0, s.q);
-        e.SseCell(sse::packed, sse::ucomisd, 0, s.r);
+        const int reg = Use(e, q, position);
+        SseOperand(e, sse::packed, sse::ucomisd, reg, Operand(e, r, position), r);
+    }
+
+    void Test(X64Emitter& e, const DecodedStep& s, int position, Condition c)
+    {
+        Compare(e, s.q, s.r, position);
         e.SetIf(c, 1);
-        StoreTruth(e, s);
+        StoreTruth(e, s, position);
     }
 
-    void Logic(X64Emitter& e, const DecodedStep& s, std::uint8_t combine) const
+    void Logic(X64Emitter& e, const DecodedStep& s, int position, std::uint8_t combine)
     {
-        CompareWithZero(e, s.q);
+        CompareWithZero(e, s.q, position);
         e.SetIf(Condition::notEqual, 2);  // dl = q is true
-        e.LoadCell(0, s.r);
-        e.SseRegisters(sse::packed, sse::ucomisd, 0, 1);
+        e.SseRegisters(sse::packed, sse::ucomisd, Use(e, s.r, position), zero);
         e.SetIf(Condition::notEqual, 1);  // cl = r is true
         e.Bytes({combine, 0xD1});         // and/or/xor cl, dl
-        StoreTruth(e, s);
+        StoreTruth(e, s, position);
+    }
+
+    // p = q op r (or q op q), q always the first operand as in the
+    // interpreter, so that NaN payloads come out alike.
+    void Arithmetic(X64Emitter& e, const DecodedStep& s, int position, std::uint8_t opcode)
+    {
+        const int q = Use(e, s.q, position);
+        const int r = s.op == Operation::pw2 ? q : Operand(e, s.r, position);
+        const int p = Destination(e, q, s.p, position);
+        SseOperand(e, sse::scalar, opcode, p, r, s.r);
+        Write(e, s.p, p);
     }
 
     // A checked operation: the fast code inline, and when its check fails
-    // the instruction's own Execute (which reports the error) after the
-    // last item, coming back behind the fast code.
+    // the instruction's own Execute after the last item.
     template <class F>
     void Checked(X64Emitter& e, int position, F&& fast)
     {
         const std::size_t slow = counting ? 0 : slowPathOffsets[slowPaths.size()];
+        slowPaths.push_back(position);
         fast(e, slow);
-        slowPaths.push_back({position, e.Offset()});
     }
 
-    void Branch(X64Emitter& e, const DecodedStep& s, int position) const
+    void Branch(X64Emitter& e, const DecodedStep& s, int position)
     {
-        const int count = static_cast<int>(steps.size());
-        const int distance = s.p ? TruncateToInt(*s.p) : 0;
-        const int target = distance != 0 ? scalar::BranchTarget(s.index, *s.p) : -1;
-        // Branches to itself, to the leading sentinel or outside the list run
-        // through Execute, which reports them as the interpreter does.
-        if (target < 1 || target >= count) return Stub(e, position);
+        const int target = targets[position];
         Condition c = Condition::equal;
         switch (s.op) {
         case Operation::bra:
             if (target > position) return e.Jump(offsets[target]);
             return JumpBack(e, position, target);
-        case Operation::btr: CompareWithZero(e, s.q); c = Condition::notEqual; break;
-        case Operation::bfa: CompareWithZero(e, s.q); c = Condition::equal; break;
+        case Operation::btr: CompareWithZero(e, s.q, position); c = Condition::notEqual; break;
+        case Operation::bfa: CompareWithZero(e, s.q, position); c = Condition::equal; break;
         case Operation::beq:
         case Operation::bne:
-            e.LoadCell(0, s.q);
-            e.SseCell(sse::packed, sse::ucomisd, 0, s.r);
+            Compare(e, s.q, s.r, position);
             c = s.op == Operation::beq ? Condition::equal : Condition::notEqual;
             break;
         default:  // r compared with q
-            e.LoadCell(0, s.r);
-            e.SseCell(sse::packed, sse::ucomisd, 0, s.q);
+            Compare(e, s.r, s.q, position);
             c = s.op == Operation::bge   ? Condition::belowOrEqual
                 : s.op == Operation::bgt ? Condition::below
                 : s.op == Operation::ble ? Condition::aboveOrEqual
@@ -229,88 +485,91 @@ private:
     void Step(X64Emitter& e, int position)
     {
         const DecodedStep& s = steps[position];
-        if (s.op == Operation::end) return EndOfPass(e);
+        if (kinds[position] == Kind::end) return EndOfPass(e);
         // Straight-line code goes on with the next position; an instruction
         // whose index is not its position runs through Execute and the
-        // caller's advance.
-        if (s.index != position) return Stub(e, position);
+        // caller's advance, as do "mar", "mra", "plf" and every other one.
+        if (kinds[position] == Kind::stub) return Stub(e, position);
         if (IsBranch(s.op)) return Branch(e, s, position);
         switch (s.op) {
-        case Operation::mov:
-            e.LoadCell(0, s.q);  // movsd copies every bit, NaN payloads included
-            e.StoreCell(s.p, 0);
-            return;
+        case Operation::mov:  // movsd copies every bit, NaN payloads included
+            return Write(e, s.p, Use(e, s.q, position));
         case Operation::inv:
-        case Operation::abs:
-            e.LoadCell(0, s.q);
-            if (s.op == Operation::inv) e.SseConstant(sse::packed, sse::xorpd, 0, constantsAt + signMaskAt);
-            else e.SseConstant(sse::packed, sse::andpd, 0, constantsAt + absMaskAt);
-            e.StoreCell(s.p, 0);
-            return;
-        case Operation::add:
-        case Operation::sub:
-        case Operation::mul:
-            e.LoadCell(0, s.q);
-            e.SseCell(sse::scalar, s.op == Operation::add ? sse::add : s.op == Operation::sub ? sse::sub : sse::mul, 0, s.r);
-            e.StoreCell(s.p, 0);
-            return;
-        case Operation::pw2:
-            e.LoadCell(0, s.q);
-            e.SseRegisters(sse::scalar, sse::mul, 0, 0);
-            e.StoreCell(s.p, 0);
-            return;
+        case Operation::abs: {
+            const int p = Destination(e, Use(e, s.q, position), s.p, position);
+            if (s.op == Operation::inv) e.SseConstant(sse::packed, sse::xorpd, p, constantsAt + signMaskAt);
+            else e.SseConstant(sse::packed, sse::andpd, p, constantsAt + absMaskAt);
+            return Write(e, s.p, p);
+        }
+        case Operation::add: return Arithmetic(e, s, position, sse::add);
+        case Operation::sub: return Arithmetic(e, s, position, sse::sub);
+        case Operation::mul: return Arithmetic(e, s, position, sse::mul);
+        case Operation::pw2: return Arithmetic(e, s, position, sse::mul);
         case Operation::div:
             return Checked(e, position, [&](X64Emitter& m, std::size_t slow) {
-                m.LoadCell(1, s.r);
-                m.SseRegisters(sse::packed, sse::xorpd, 2, 2);
-                m.SseRegisters(sse::packed, sse::ucomisd, 1, 2);
-                m.JumpIf(Condition::equal, slow);  // 0 or NaN
-                m.SseConstant(sse::scalar, sse::load, 2, constantsAt + absMaskAt);
-                m.SseRegisters(sse::packed, sse::andpd, 2, 1);
-                m.SseConstant(sse::packed, sse::ucomisd, 2, constantsAt + infinityAt);
-                m.JumpIf(Condition::aboveOrEqual, slow);  // infinite
-                m.LoadCell(0, s.q);
-                m.SseRegisters(sse::scalar, sse::div, 0, 1);
-                m.StoreCell(s.p, 0);
+                const int r = Use(m, s.r, position);
+                // A register keeps the value it was checked with until it
+                // is written, and its code is entered only from above.
+                if (!goodDivisor[r]) {
+                    m.SseRegisters(sse::packed, sse::xorpd, zero, zero);
+                    m.SseRegisters(sse::packed, sse::ucomisd, r, zero);
+                    m.JumpIf(Condition::equal, slow);  // 0 or NaN
+                    m.SseConstant(sse::scalar, sse::load, scratch, constantsAt + absMaskAt);
+                    m.SseRegisters(sse::packed, sse::andpd, scratch, r);
+                    m.SseConstant(sse::packed, sse::ucomisd, scratch, constantsAt + infinityAt);
+                    m.JumpIf(Condition::aboveOrEqual, slow);  // infinite
+                    goodDivisor[r] = true;
+                }
+                const int p = Destination(m, Use(m, s.q, position), s.p, position);
+                m.SseRegisters(sse::scalar, sse::div, p, r);
+                Write(m, s.p, p);
             });
         case Operation::sqt:
             return Checked(e, position, [&](X64Emitter& m, std::size_t slow) {
-                CompareWithZero(m, s.q);
+                CompareWithZero(m, s.q, position);
                 m.JumpIf(Condition::below, slow);  // negative or NaN
-                m.SseConstant(sse::packed, sse::ucomisd, 0, constantsAt + largestAt);
+                const int q = Use(m, s.q, position);
+                m.SseConstant(sse::packed, sse::ucomisd, q, constantsAt + largestAt);
                 m.JumpIf(Condition::above, slow);  // infinite
-                m.SseRegisters(sse::scalar, sse::sqrt, 0, 0);
-                m.StoreCell(s.p, 0);
+                const int p = Destination(m, q, s.p, position);
+                m.SseRegisters(sse::scalar, sse::sqrt, p, q);
+                Write(m, s.p, p);
             });
-        case Operation::andOp: return Logic(e, s, 0x20);
-        case Operation::orr: return Logic(e, s, 0x08);
-        case Operation::xorOp: return Logic(e, s, 0x30);
+        case Operation::andOp: return Logic(e, s, position, 0x20);
+        case Operation::orr: return Logic(e, s, position, 0x08);
+        case Operation::xorOp: return Logic(e, s, position, 0x30);
         case Operation::notOp:
-            CompareWithZero(e, s.q);
+            CompareWithZero(e, s.q, position);
             e.SetIf(Condition::equal, 1);
-            return StoreTruth(e, s);
-        case Operation::teq: return Test(e, s, Condition::equal);
-        case Operation::tne: return Test(e, s, Condition::notEqual);
-        case Operation::tge: return Test(e, s, Condition::aboveOrEqual);
-        case Operation::tgt: return Test(e, s, Condition::above);
-        case Operation::tle: return Test(e, s, Condition::belowOrEqual);
-        case Operation::tlt: return Test(e, s, Condition::below);
-        default: return Stub(e, position);  // "mar", "mra", "plf" and every other instruction
+            return StoreTruth(e, s, position);
+        case Operation::teq: return Test(e, s, position, Condition::equal);
+        case Operation::tne: return Test(e, s, position, Condition::notEqual);
+        case Operation::tge: return Test(e, s, position, Condition::aboveOrEqual);
+        case Operation::tgt: return Test(e, s, position, Condition::above);
+        case Operation::tle: return Test(e, s, position, Condition::belowOrEqual);
+        case Operation::tlt: return Test(e, s, position, Condition::below);
+        default: return Stub(e, position);
         }
     }
 
     const std::vector<DecodedStep>& steps;
     const void* base;
     std::vector<std::uint32_t>& offsets;
+    std::vector<Instruction*>& stepped;
+    const int count;
     std::size_t epilogue = 0;
     std::size_t constantsAt = 0;
     bool counting = true;
-    struct SlowPath {
-        int position;
-        std::size_t back;  // where the fast code ends
-    };
-    std::vector<SlowPath> slowPaths;          // of the pass under way
-    std::vector<std::size_t> slowPathOffsets;  // laid out by the counting pass
+    std::vector<Kind> kinds;
+    std::vector<int> targets;                // of the inline branches
+    std::vector<char> clearsAt;              // the copies start empty here
+    std::vector<int> nextClear;              // the first such position after each
+    std::unordered_map<const double*, std::vector<std::pair<int, bool>>> accesses;  // (position, reads)
+    std::array<std::vector<const double*>, registers> held;  // the cells each register is a copy of
+    std::array<bool, registers> pinned{};                    // operands of the instruction under way
+    std::array<bool, registers> goodDivisor{};               // holds a value "div" has checked
+    std::vector<int> slowPaths;                              // positions, in the pass under way
+    std::vector<std::size_t> slowPathOffsets;                // laid out by the counting pass
 };
 
 // The cell the others are addressed from: the first operand of the list.
@@ -341,7 +600,8 @@ std::unique_ptr<CompiledList> CompiledList::Compile(const DecodedList& list, Sim
     if (!compilerAvailable || steps.size() < 2) return nullptr;
     std::unique_ptr<CompiledList> compiled(new CompiledList());
     compiled->offsets.assign(steps.size(), 0);
-    Generator generator(steps, BaseCell(steps), compiled->offsets);
+    compiled->stepped.assign(steps.size(), nullptr);
+    Generator generator(steps, BaseCell(steps), compiled->offsets, compiled->stepped);
     // First pass: sizes and offsets. Second pass: the code itself.
     const std::size_t codeEnd = generator.Emit(nullptr, 0);
     const std::size_t constants = (codeEnd + 15) / 16 * 16;
@@ -377,7 +637,12 @@ void CompiledList::Run(Simulator* simulator) const
             std::rethrow_exception(error);
         }
         if (frame.from < 0) return;
-        const int position = Advance(simulator, count, frame.from, next, frame.backwardJumps);
+        int position = Advance(simulator, count, frame.from, next, frame.backwardJumps);
+        // Code that relies on cells in registers is entered only from the
+        // code before it: from here its instructions run through Execute
+        // (as the interpreter runs them) up to code that relies on none.
+        while (position >= 0 && stepped[position])
+            position = Advance(simulator, count, position, stepped[position]->Execute(), frame.backwardJumps);
         if (position < 0) return;
         at = code + offsets[position];
     }

@@ -10,7 +10,10 @@
 // position, or every 65536th jump back (from = that position, result = the
 // next index). The caller applies the interpreter's checked advance there
 // and resumes at the new position's code, so a compiled pass takes the same
-// path as an interpreted one. No C++ exception crosses the generated code:
+// path as an interpreted one. Within a run of inline instructions the code
+// keeps cells in registers (writing each result to memory at once); a
+// position whose code relies on them is resumed by running instructions
+// through Execute up to one that does not. No C++ exception crosses the generated code:
 // the trampoline keeps it and the caller rethrows it once the code returns.
 
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include "kernel/warp/decodedlist.h"
 #include "kernel/warp/executablememory.h"
 
+class Instruction;
 class Simulator;
 
 namespace warp {
@@ -53,6 +57,7 @@ private:
     ExecutableMemory memory;
     std::size_t codeSize = 0;
     std::vector<std::uint32_t> offsets;
+    std::vector<Instruction*> stepped;  // per position: run through Execute when resumed there, or null
 };
 
 // Whether warp compilation generates code on this machine.

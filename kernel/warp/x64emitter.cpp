@@ -49,26 +49,38 @@ void X64Emitter::MoveImmediate64(int gpr, std::uint64_t value)
     U64(value);
 }
 
+void X64Emitter::SseOpcode(std::uint8_t prefix, std::uint8_t opcode, int reg, int rm)
+{
+    Byte(prefix);
+    const std::uint8_t rex = static_cast<std::uint8_t>(0x40 | (reg >= 8 ? 4 : 0) | (rm >= 8 ? 1 : 0));
+    if (rex != 0x40) Byte(rex);
+    Bytes({0x0F, opcode});
+}
+
 void X64Emitter::SseCell(std::uint8_t prefix, std::uint8_t opcode, int reg, const void* cell)
 {
     if (NearBase(cell, base)) {
-        Bytes({prefix, 0x0F, opcode, static_cast<std::uint8_t>(0x80 | reg << 3 | 3)});  // [rbx + disp32]
+        SseOpcode(prefix, opcode, reg, 0);
+        Byte(static_cast<std::uint8_t>(0x80 | (reg & 7) << 3 | 3));  // [rbx + disp32]
         Displacement(Distance(cell, base));
     } else {
         MoveImmediate64(0, reinterpret_cast<std::uintptr_t>(cell));
-        Bytes({prefix, 0x0F, opcode, static_cast<std::uint8_t>(reg << 3)});  // [rax]
+        SseOpcode(prefix, opcode, reg, 0);
+        Byte(static_cast<std::uint8_t>((reg & 7) << 3));  // [rax]
     }
 }
 
 void X64Emitter::SseConstant(std::uint8_t prefix, std::uint8_t opcode, int reg, std::size_t constantOffset)
 {
-    Bytes({prefix, 0x0F, opcode, static_cast<std::uint8_t>(reg << 3 | 5)});  // [rip + disp32]
+    SseOpcode(prefix, opcode, reg, 0);
+    Byte(static_cast<std::uint8_t>((reg & 7) << 3 | 5));  // [rip + disp32]
     Displacement(static_cast<std::int64_t>(constantOffset) - static_cast<std::int64_t>(offset + 4));
 }
 
 void X64Emitter::SseRegisters(std::uint8_t prefix, std::uint8_t opcode, int reg, int rm)
 {
-    Bytes({prefix, 0x0F, opcode, static_cast<std::uint8_t>(0xC0 | reg << 3 | rm)});
+    SseOpcode(prefix, opcode, reg, rm);
+    Byte(static_cast<std::uint8_t>(0xC0 | (reg & 7) << 3 | (rm & 7)));
 }
 
 void X64Emitter::Jump(std::size_t target)

@@ -25,7 +25,7 @@ inline Condition Negate(Condition c) { return static_cast<Condition>(static_cast
 // SSE opcodes (after 0x0F) used with the F2 (scalar double) or 66 prefix.
 namespace sse {
 constexpr std::uint8_t load = 0x10, store = 0x11, sqrt = 0x51, andpd = 0x54, xorpd = 0x57, add = 0x58, mul = 0x59,
-                       sub = 0x5C, div = 0x5E, ucomisd = 0x2E, cvtsi2sd = 0x2A;
+                       sub = 0x5C, div = 0x5E, ucomisd = 0x2E, cvtsi2sd = 0x2A, movapd = 0x28;
 constexpr std::uint8_t scalar = 0xF2, packed = 0x66;
 }  // namespace sse
 
@@ -41,10 +41,11 @@ public:
     void U32(std::uint32_t v);
     void U64(std::uint64_t v);
 
-    // prefix 0F opcode with xmm reg and a cell (or constant) operand.
+    // prefix 0F opcode with xmm reg (0-15) and a cell (or constant) operand;
+    // xmm8-15 take a REX prefix, one byte more.
     void SseCell(std::uint8_t prefix, std::uint8_t opcode, int reg, const void* cell);
     void SseConstant(std::uint8_t prefix, std::uint8_t opcode, int reg, std::size_t constantOffset);
-    void SseRegisters(std::uint8_t prefix, std::uint8_t opcode, int reg, int rm);
+    void SseRegisters(std::uint8_t prefix, std::uint8_t opcode, int reg, int rm);  // rm: xmm, or eax for cvtsi2sd
 
     void LoadCell(int reg, const void* cell) { SseCell(sse::scalar, sse::load, reg, cell); }
     void StoreCell(const void* cell, int reg) { SseCell(sse::scalar, sse::store, reg, cell); }
@@ -60,6 +61,7 @@ public:
 
 private:
     void Byte(std::uint8_t b);
+    void SseOpcode(std::uint8_t prefix, std::uint8_t opcode, int reg, int rm);
     void Displacement(std::int64_t d);
 
     unsigned char* out;
