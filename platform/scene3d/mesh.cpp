@@ -137,11 +137,36 @@ void MeshBuilder::AddMeshBuilder(const MeshBuilder& other)
 void MeshBuilder::Scale(const Vec3& s)
 {
     for (auto& v : vertices_) v = {v.x * s.x, v.y * s.y, v.z * s.z};
+    if (!parts_.empty()) partBasis_ = Mat4::Scale(s) * partBasis_;
 }
 
 void MeshBuilder::Translate(const Vec3& t)
 {
     for (auto& v : vertices_) v = v + t;
+    if (!parts_.empty()) partBasis_ = Mat4::Translation(t) * partBasis_;
+}
+
+void MeshBuilder::SetVertexParts(std::vector<unsigned> parts)
+{
+    parts.resize(vertices_.size());
+    parts_ = std::move(parts);
+    partRest_ = vertices_;
+    partRestNormals_ = normals_;
+    partBasis_ = Mat4::Identity();
+}
+
+void MeshBuilder::SetPartMotion(unsigned part, const Mat4& motion)
+{
+    if (part == 0) return;
+    const Mat4 place = partBasis_ * motion;
+    for (std::size_t i = 0; i < parts_.size() && i < vertices_.size(); ++i) {
+        if (parts_[i] != part) continue;
+        vertices_[i] = place.TransformPoint(partRest_[i]);
+        if (i < normals_.size() && i < partRestNormals_.size()) {
+            Vec3 n = motion.TransformDirection(partRestNormals_[i]);
+            if (Normalize(n)) normals_[i] = n;
+        }
+    }
 }
 
 void MeshBuilder::SetColor(Argb color)

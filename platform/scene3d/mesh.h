@@ -92,8 +92,21 @@ public:
     const std::shared_ptr<Material>& GetMaterial() const { return material_; }
     void ForEachTriangle(const TriangleVisitor& visit) const override;
 
+    // Moving parts (frames of a geometry file that animation keys move):
+    // one part number per vertex, 0 for the still ones; a normal moves with
+    // the vertex of its index. Marking takes the present places as the
+    // parts' rest.
+    void SetVertexParts(std::vector<unsigned> parts);
+    // Puts a part's vertices at their rest moved by motion (given in the
+    // coordinates of the marking), then changed by every Scale and
+    // Translate since; normals turn with the motion.
+    void SetPartMotion(unsigned part, const Mat4& motion);
+
 private:
     std::vector<Vec3> vertices_, normals_;
+    std::vector<unsigned> parts_;
+    std::vector<Vec3> partRest_, partRestNormals_;
+    Mat4 partBasis_ = Mat4::Identity();  // Scale and Translate since the marking
     std::vector<BuilderFace> faces_;
     unsigned quality_ = kQualityGouraud;
     std::vector<TexCoord> uv_;

@@ -115,4 +115,17 @@ Mat4 XFileAnimation::MotionAt(double t) const
     return above * FrameAt(t) * back;
 }
 
+Mat4 PartMotionAt(const XFileMovingPart& part, const std::vector<const XFileAnimation*>& keys, double t)
+{
+    Mat4 now = part.top, rest = part.top;
+    for (std::size_t i = 0; i < part.rests.size(); ++i) {
+        const XFileAnimation* k = i < keys.size() ? keys[i] : nullptr;
+        now = now * (k ? k->FrameAt(t) : part.rests[i]);
+        rest = rest * part.rests[i];
+    }
+    Mat4 back;
+    if (!rest.InverseAffine(back)) return Mat4::Identity();
+    return now * back;
+}
+
 }  // namespace scene3d

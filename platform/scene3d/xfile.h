@@ -13,17 +13,30 @@
 
 namespace scene3d {
 
+// A frame below the top level that animation keys move: its geometry, with
+// that of its subtree save deeper moving frames, is a part of the top-level
+// frame's builder (SetVertexParts). The chain names the frames from the one
+// below the top-level frame down to the moving one.
+struct XFileMovingPart {
+    unsigned part = 0;  // the builder's part number
+    std::vector<std::string> chain;
+    std::vector<Mat4> rests;          // the chain's transforms at load
+    Mat4 top = Mat4::Identity();      // transforms above the chain: what the builder was built in
+};
+
 struct XFileFrame {
     std::string name;
     std::shared_ptr<MeshBuilder> builder;
+    std::vector<XFileMovingPart> parts;
 };
 
-// The keys of one top-level frame in an animation set, times in the file's
+// The keys of one frame in an animation set, times in the file's
 // ticks. Between keys positions and scales are interpolated linearly and
 // rotations spherically; before the first key and after the last the
 // nearest key holds.
 struct KVX_SCENE3D_API XFileAnimation {
-    std::string frame;  // the top-level frame it moves
+    std::string frame;  // the frame it moves
+    bool nested = false;  // a frame below the top level
     std::vector<std::pair<double, Vec3>> positions, scales;
     std::vector<std::pair<double, Quat>> rotations;
     Mat4 rest = Mat4::Identity();    // the frame's transform at load, keys replace it
@@ -37,14 +50,18 @@ struct KVX_SCENE3D_API XFileAnimation {
     Mat4 MotionAt(double t) const;
 };
 
+// The motion of a moving part at time t relative to its top-level frame, in
+// the coordinates its builder was built in: every frame of the chain takes
+// its keys' transform (keys[i], null for a frame without keys: its rest),
+// composed from the top down.
+KVX_SCENE3D_API Mat4 PartMotionAt(const XFileMovingPart& part, const std::vector<const XFileAnimation*>& keys, double t);
+
 struct XFileContents {
     std::vector<XFileFrame> frames;
     std::shared_ptr<MeshBuilder> loose;     // meshes outside any frame; may be empty
     std::vector<std::string> textureNames;  // as the file names them, each once
     int animationSets = 0;
-    // The animated top-level frames of every animation set; keys of frames
-    // deeper in a frame's subtree are not kept (their geometry is merged
-    // into the top-level frame's).
+    // The animated frames of every animation set, top-level or nested.
     std::vector<XFileAnimation> animations;
 };
 

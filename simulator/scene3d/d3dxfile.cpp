@@ -15,13 +15,22 @@ using scene3d::Vec3;
 // The animation sets of a loaded .x file and their clock. Each animated
 // top-level frame moves the inner frame of its sub-object; the fitting of
 // the geometry (centre, unit size) is applied around the motion, which is
-// given in the file's coordinates.
+// given in the file's coordinates. Animated frames below the top level move
+// their part of the sub-object's geometry, relative to the top-level frame
+// (whose own motion then carries them along).
 struct XFileAnimationState {
     struct Track {
         scene3d::XFileAnimation keys;
         std::string subName;
     };
+    struct PartTrack {
+        std::shared_ptr<scene3d::MeshBuilder> builder;
+        scene3d::XFileMovingPart part;
+        std::vector<int> keys;  // per frame of the chain: its index in nestedKeys, or -1
+    };
     std::vector<Track> tracks;
+    std::vector<scene3d::XFileAnimation> nestedKeys;  // the file's keys, as it lists them
+    std::vector<PartTrack> partTracks;
     scene3d::Mat4 fit = scene3d::Mat4::Identity(), unfit = scene3d::Mat4::Identity();
     double time = 0.0;
 
@@ -35,6 +44,11 @@ struct XFileAnimationState {
                     if (inner->name == "visual") inner->SetLocal(fit * track.keys.MotionAt(time) * unfit);
                 break;
             }
+        for (const PartTrack& track : partTracks) {
+            std::vector<const scene3d::XFileAnimation*> keys;
+            for (int k : track.keys) keys.push_back(k >= 0 ? &nestedKeys[std::size_t(k)] : nullptr);
+            track.builder->SetPartMotion(track.part.part, scene3d::PartMotionAt(track.part, keys, time));
+        }
         time += delta;
     }
 };
@@ -146,11 +160,24 @@ bool D3DXFile::LoadXGeometry(const std::string& file)
         inner->AddVisual(f.builder);
         sub->AttachVisual(own, inner, f.builder);
         for (const auto& keys : contents.animations)
-            if (keys.frame == f.name && subName == f.name) {
+            if (!keys.nested && keys.frame == f.name && subName == f.name) {
                 if (!animation) animation = std::make_shared<XFileAnimationState>();
                 animation->tracks.push_back({keys, subName});
             }
+        for (const auto& part : f.parts) {
+            // A frame with keys in several sets takes those of the last.
+            XFileAnimationState::PartTrack track{f.builder, part, {}};
+            for (const std::string& link : part.chain) {
+                int found = -1;
+                for (std::size_t k = 0; k < contents.animations.size(); ++k)
+                    if (contents.animations[k].nested && contents.animations[k].frame == link) found = int(k);
+                track.keys.push_back(found);
+            }
+            if (!animation) animation = std::make_shared<XFileAnimationState>();
+            animation->partTracks.push_back(std::move(track));
+        }
     }
+    if (animation && !animation->partTracks.empty()) animation->nestedKeys = contents.animations;
     if (animation) {
         std::weak_ptr<XFileAnimationState> state = animation;
         frame->AddMoveCallback([state](scene3d::Frame& f, double delta) {

@@ -15,6 +15,7 @@
 #include "simulator/scene3d/d3dplot.h"
 #include "simulator/scene3d/d3dxfile.h"
 #include "simulator/tests/plottest.h"
+#include "simulator/tests/scene3dtest.h"
 
 namespace {
 
@@ -56,16 +57,10 @@ Centroid RedPixels(const scene3d::RenderImage& image)
 
 TEST(XFileAnimationSet, TheSliderMovesInRenderedFramesAsItsKeysSay)
 {
-    platform::WindowDesc desc;
-    desc.rect = platform::Rect{0, 0, kSize, kSize};
-    const platform::HWND window = platform::CreateWindow(desc);
-    ASSERT_NE(window, 0u);
-    PlotManager manager;
-    auto* plot = static_cast<D3DPlot*>(manager.CreateD3DPlot());
-    D3DScene& scene = plot->GetScene();
-    scene.SetTransitionTime(0);
-    ASSERT_EQ(scene.EnsureScene(), 1);
-    D3DBasicObject* scenery = scene.GetRoot()->Children()[1];
+    scene3dtest::RenderedPlot view(kSize);
+    PlotManager& manager = view.Manager();
+    D3DScene& scene = view.Scene();
+    D3DBasicObject* scenery = view.Scenery();
     auto* file = new D3DXFile(&scene, scenery, Fixture("xfiles/animated.x"));
     file->AsOneObject = 0;
     file->NormalizeSize = 0;
@@ -74,16 +69,11 @@ TEST(XFileAnimationSet, TheSliderMovesInRenderedFramesAsItsKeysSay)
     ASSERT_EQ(file->SubObjects().size(), 2u);
     D3DXFileChildObject* slider = file->SubObjects()[1];
     ASSERT_EQ(slider->GetName(), "Slider");
-    plot->SetWindowHandle(window);
-    plot->SetBounds(0, 0, kSize, kSize);
-    ASSERT_EQ(plot->Paint(), 1);
-    scene.NextCamera();
-    scene.NextCamera();
-    ASSERT_EQ(scene.GetCurrentCamera()->GetName(), "Front(XY)-Camera");
+    ASSERT_TRUE(view.ShowFront());
 
     // The front camera at z = 10 looks along -z with field 0.5 at its front
     // plane 1: (x, y, 0) lands at 64 + 12.8 x, 64 - 12.8 y.
-    const double scale = (kSize / 2) / 0.5 / 10.0;
+    const double scale = view.Scale();
     for (int k = 1; k <= 24; ++k) {
         manager.DrawLastPoints(1);
         double x, y;
@@ -105,9 +95,6 @@ TEST(XFileAnimationSet, TheSliderMovesInRenderedFramesAsItsKeysSay)
     manager.DrawLastPoints(1);
     const scene3d::Vec3 centre = file->SubObjects()[1]->GetVisualFrame()->World().TransformPoint({-1, 0, 0});
     EXPECT_NEAR(centre.x, 0, 1e-9);
-
-    manager.DeleteAllPlots();
-    platform::DestroyWindow(window);
 }
 
 TEST(XFileAnimationSet, AFileMeltedIntoOneObjectAndOneWithoutKeysStayInPlace)

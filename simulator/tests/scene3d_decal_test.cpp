@@ -9,12 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/windows.h"
-#include "simulator/plots/plotmanager.h"
-#include "simulator/scene3d/d3dcamera.h"
-#include "simulator/scene3d/d3dplot.h"
 #include "simulator/scene3d/d3dshapes.h"
 #include "simulator/tests/plottest.h"
+#include "simulator/tests/scene3dtest.h"
 
 namespace {
 
@@ -25,7 +22,7 @@ struct Counts {
 };
 
 // Pixels of the square's inside (the front camera shows 12.8 pixels a
-// unit; the square is 4 units wide, centred).
+// unit in a 128-pixel window; the square is 4 units wide, centred).
 Counts CountSquare(const scene3d::RenderImage& image)
 {
     Counts c;
@@ -57,16 +54,10 @@ TEST(TextureDecal, TransparentTexelsShowWhatLiesBehind)
         out.write(reinterpret_cast<const char*>(row), 6);
         out.write(reinterpret_cast<const char*>(row), 6);
     }
-    platform::WindowDesc desc;
-    desc.rect = platform::Rect{0, 0, kSize, kSize};
-    const platform::HWND window = platform::CreateWindow(desc);
-    ASSERT_NE(window, 0u);
-    PlotManager manager;
-    auto* plot = static_cast<D3DPlot*>(manager.CreateD3DPlot());
-    D3DScene& scene = plot->GetScene();
-    scene.SetTransitionTime(0);
-    ASSERT_EQ(scene.EnsureScene(), 1);
-    D3DBasicObject* scenery = scene.GetRoot()->Children()[1];
+    scene3dtest::RenderedPlot view(kSize);
+    D3DScene& scene = view.Scene();
+    D3DPlot* plot = &view.Plot();
+    D3DBasicObject* scenery = view.Scenery();
 
     auto* cube = new D3DCube(&scene, scenery);
     cube->position.Set(0, 0, -3);
@@ -85,12 +76,7 @@ TEST(TextureDecal, TransparentTexelsShowWhatLiesBehind)
     square->TextureTransparentColor.Set(1, 0, 1);
     ASSERT_EQ(square->CreateVisual(), 1);
 
-    plot->SetWindowHandle(window);
-    plot->SetBounds(0, 0, kSize, kSize);
-    ASSERT_EQ(plot->Paint(), 1);
-    scene.NextCamera();
-    scene.NextCamera();
-    ASSERT_EQ(scene.GetCurrentCamera()->GetName(), "Front(XY)-Camera");
+    ASSERT_TRUE(view.ShowFront());
     ASSERT_EQ(plot->Paint(), 1);
     const scene3d::RenderImage keyed = scene.LastImage();
     ASSERT_TRUE(keyed.SavePng(plottest::PictureDir() + "/scene3d_decal_transparent.png"));
@@ -116,8 +102,6 @@ TEST(TextureDecal, TransparentTexelsShowWhatLiesBehind)
         EXPECT_GT(b.magenta + b.green, 44 * 44 - 16) << hasColor;
     }
     ASSERT_TRUE(scene.LastImage().SavePng(plottest::PictureDir() + "/scene3d_decal_opaque.png"));
-    manager.DeleteAllPlots();
-    platform::DestroyWindow(window);
     std::filesystem::remove_all(dir);
 }
 

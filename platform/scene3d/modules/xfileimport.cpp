@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <set>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -41,7 +42,13 @@ Argb DiffuseOf(const aiScene& scene, unsigned materialIndex)
 
 class Flattener {
 public:
-    Flattener(const aiScene& s) : scene(s) {}
+    Flattener(const aiScene& s) : scene(s)
+    {
+        for (unsigned a = 0; a < scene.mNumAnimations; ++a)
+            if (const aiAnimation* animation = scene.mAnimations[a])
+                for (unsigned c = 0; c < animation->mNumChannels; ++c)
+                    if (animation->mChannels[c]) moving.insert(animation->mChannels[c]->mNodeName.C_Str());
+    }
     bool failed = false;
 
     void AddMesh(const aiMesh& mesh, const Mat4& toTop, MeshBuilder& builder, std::vector<TexCoord>& uv)
@@ -88,34 +95,73 @@ public:
         for (std::size_t i = 0; i < faces; ++i) builder.SetFaceColor(first + i, color);
     }
 
-    void AddNode(const aiNode& node, const Mat4& toTop, MeshBuilder& builder, std::vector<TexCoord>& uv)
+    // chain: the frames from below the top-level frame down to node; a
+    // frame with keys starts a part of its own.
+    void AddNode(const aiNode& node, const Mat4& toTop, MeshBuilder& builder, std::vector<TexCoord>& uv,
+                 std::vector<const aiNode*>& chain, unsigned part)
     {
         for (unsigned i = 0; i < node.mNumMeshes && !failed; ++i)
             if (node.mMeshes[i] < scene.mNumMeshes) AddMesh(*scene.mMeshes[node.mMeshes[i]], toTop, builder, uv);
+        vertexParts.resize(builder.GetVertexCount(), part);
         for (unsigned i = 0; i < node.mNumChildren && !failed; ++i) {
             const aiNode& child = *node.mChildren[i];
-            AddNode(child, toTop * ToMat4(child.mTransformation), builder, uv);
+            chain.push_back(&child);
+            unsigned childPart = part;
+            if (parts && moving.count(child.mName.C_Str())) {
+                XFileMovingPart moved;
+                moved.part = childPart = unsigned(parts->size() + 1);
+                moved.top = top;
+                for (const aiNode* n : chain) {
+                    moved.chain.push_back(std::string(n->mName.C_Str()).substr(0, 255));
+                    moved.rests.push_back(ToMat4(n->mTransformation));
+                }
+                parts->push_back(std::move(moved));
+            }
+            AddNode(child, toTop * ToMat4(child.mTransformation), builder, uv, chain, childPart);
+            chain.pop_back();
         }
     }
 
-    std::shared_ptr<MeshBuilder> Flatten(const aiNode& node, const Mat4& toTop, bool withChildren)
+    // movingParts: where the parts of nested frames with keys go (none for
+    // the loose meshes).
+    std::shared_ptr<MeshBuilder> Flatten(const aiNode& node, const Mat4& toTop, bool withChildren,
+                                         std::vector<XFileMovingPart>* movingParts = nullptr)
     {
         auto builder = std::make_shared<MeshBuilder>();
         std::vector<TexCoord> uv;
+        vertexParts.clear();
+        parts = movingParts;
+        top = toTop;
         if (withChildren) {
-            AddNode(node, toTop, *builder, uv);
+            std::vector<const aiNode*> chain;
+            AddNode(node, toTop, *builder, uv, chain, 0);
         } else {
             for (unsigned i = 0; i < node.mNumMeshes && !failed; ++i)
                 if (node.mMeshes[i] < scene.mNumMeshes) AddMesh(*scene.mMeshes[node.mMeshes[i]], toTop, *builder, uv);
         }
         builder->SetTextureCoordinates(std::move(uv));
+        if (parts && !parts->empty()) builder->SetVertexParts(vertexParts);
+        parts = nullptr;
         return builder;
     }
 
 private:
     const aiScene& scene;
     std::size_t total = 0;
+    std::set<std::string> moving;  // frames that keys move
+    std::vector<XFileMovingPart>* parts = nullptr;
+    std::vector<unsigned> vertexParts;
+    Mat4 top = Mat4::Identity();
 };
+
+const aiNode* FindNode(const aiNode& node, const aiString& name, int depth = 0)
+{
+    if (node.mName == name) return &node;
+    if (depth > 1000) return nullptr;  // the importer's tree is finite; this only bounds the stack
+    for (unsigned i = 0; i < node.mNumChildren; ++i)
+        if (const aiNode* found = FindNode(*node.mChildren[i], name, depth + 1)) return found;
+    return nullptr;
+}
 
 // The keys of the top-level frames; a hostile file's key counts are bounded.
 void ReadAnimations(const aiScene& scene, bool dummyRoot, XFileContents& contents)
@@ -136,13 +182,18 @@ void ReadAnimations(const aiScene& scene, bool dummyRoot, XFileContents& content
             } else if (root.mName == channel->mNodeName) {
                 node = &root;
             }
-            if (!node) continue;
+            const bool nested = !node;
+            if (nested) node = FindNode(root, channel->mNodeName);
+            if (!node || (nested && dummyRoot && node == &root)) continue;
             keys += std::size_t(channel->mNumPositionKeys) + channel->mNumRotationKeys + channel->mNumScalingKeys;
             if (keys > kMaxKeys) return;
             XFileAnimation out;
             out.frame = std::string(node->mName.C_Str()).substr(0, 255);
+            out.nested = nested;
             out.rest = ToMat4(node->mTransformation);
-            out.above = dummyRoot ? ToMat4(root.mTransformation) : Mat4::Identity();
+            out.above = Mat4::Identity();
+            for (const aiNode* up = node->mParent; up; up = up->mParent)
+                out.above = ToMat4(up->mTransformation) * out.above;
             out.loaded = out.above * out.rest;
             auto finite = [](double v) { return std::isfinite(v); };
             for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) {
@@ -195,13 +246,14 @@ bool ReadXFile(const std::string& plain, XFileContents& contents, std::string* e
             const aiNode& child = *root.mChildren[i];
             XFileFrame frame;
             frame.name = std::string(child.mName.C_Str()).substr(0, 255);
-            frame.builder = flattener.Flatten(child, ToMat4(root.mTransformation) * ToMat4(child.mTransformation), true);
+            frame.builder = flattener.Flatten(child, ToMat4(root.mTransformation) * ToMat4(child.mTransformation), true,
+                                              &frame.parts);
             contents.frames.push_back(std::move(frame));
         }
     } else {
         XFileFrame frame;
         frame.name = std::string(root.mName.C_Str()).substr(0, 255);
-        frame.builder = flattener.Flatten(root, ToMat4(root.mTransformation), true);
+        frame.builder = flattener.Flatten(root, ToMat4(root.mTransformation), true, &frame.parts);
         contents.frames.push_back(std::move(frame));
     }
     if (flattener.failed) {

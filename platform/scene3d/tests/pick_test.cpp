@@ -216,3 +216,38 @@ TEST(MeshBuilder, MalformedFaceDataAddsNothing)
 
 }  // namespace
 }  // namespace scene3d
+
+namespace scene3d {
+namespace {
+
+// A moving part keeps the changes made to the whole builder after it was
+// marked: its rest is moved by the motion, then scaled and translated.
+TEST(MeshBuilder, PartMotionComposesWithLaterScaleAndTranslate)
+{
+    MeshBuilder b;
+    ASSERT_TRUE(b.AddFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+                           {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+                           {3, 0, 0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 0}));
+    b.SetVertexParts({0, 0, 0, 1, 1, 1});
+    b.Translate({1, 0, 0});
+    b.Scale({2, 2, 2});
+    // A quarter turn about z around the origin, then 1 up.
+    const Mat4 motion = Mat4::Translation({0, 1, 0}) * Mat4::Rotation({0, 0, 1}, 3.14159265358979323846 / 2);
+    b.SetPartMotion(1, motion);
+    const Vec3 expected[6] = {{2, 0, 0}, {4, 0, 0}, {2, 2, 0}, {2, 12, 0}, {2, 14, 0}, {0, 12, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(b.Vertices()[std::size_t(i)].x, expected[i].x, 1e-12) << i;
+        EXPECT_NEAR(b.Vertices()[std::size_t(i)].y, expected[i].y, 1e-12) << i;
+    }
+    EXPECT_NEAR(b.Normals()[3].z, 1, 1e-12);  // turned about its own axis
+    // The identity puts the part back; part 0 and unknown parts move nothing.
+    b.SetPartMotion(1, Mat4::Identity());
+    EXPECT_NEAR(b.Vertices()[4].x, 14, 1e-12);
+    b.SetPartMotion(0, motion);
+    b.SetPartMotion(7, motion);
+    EXPECT_NEAR(b.Vertices()[1].x, 4, 1e-12);
+    EXPECT_NEAR(b.Vertices()[4].x, 14, 1e-12);
+}
+
+}  // namespace
+}  // namespace scene3d
