@@ -53,30 +53,26 @@ private:
     draw::DeviceContext& dc_;
 };
 
-// The window drawn into a raster device context; null without a sensible size.
-std::unique_ptr<draw::DeviceContext> Paint(CWnd& window)
+// The window (or, with alone, the control by itself) drawn into a raster
+// device context; null without a sensible size.
+std::unique_ptr<draw::DeviceContext> Paint(CWnd& window, bool alone = false)
 {
     const Rect r = window.GetWindowRect();
     if (r.Width() <= 0 || r.Height() <= 0 || r.Width() > 8192 || r.Height() > 8192) return nullptr;
-    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
+    std::unique_ptr<draw::DeviceContext> dc =
+        alone ? draw::CreateImageDC(r.Width(), r.Height()) : draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
     if (!dc || !dc->Raster()) return nullptr;
     DeviceDrawContext context(*dc);
-    PaintWindow(window, context);
+    if (alone)
+        PaintControl(window, context);
+    else
+        PaintWindow(window, context);
     return dc;
 }
 
-}  // namespace
-
-bool SaveWindowPng(CWnd& window, const std::string& path)
-{
-    const std::unique_ptr<draw::DeviceContext> dc = Paint(window);
-    return dc && dc->Raster()->SavePng(path);
-}
-
-WindowPicture PictureOfWindow(CWnd& window)
+WindowPicture PictureOf(const std::unique_ptr<draw::DeviceContext>& dc)
 {
     WindowPicture picture;
-    const std::unique_ptr<draw::DeviceContext> dc = Paint(window);
     if (!dc) return picture;
     const draw::RasterImage& raster = *dc->Raster();
     picture.width = raster.Width();
@@ -87,5 +83,17 @@ WindowPicture PictureOfWindow(CWnd& window)
         for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(draw::FromPixel(raster.Row(y)[x]));
     return picture;
 }
+
+}  // namespace
+
+bool SaveWindowPng(CWnd& window, const std::string& path)
+{
+    const std::unique_ptr<draw::DeviceContext> dc = Paint(window);
+    return dc && dc->Raster()->SavePng(path);
+}
+
+WindowPicture PictureOfWindow(CWnd& window) { return PictureOf(Paint(window)); }
+
+WindowPicture PictureOfControl(CWnd& control) { return PictureOf(Paint(control, true)); }
 
 }  // namespace ui

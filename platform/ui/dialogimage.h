@@ -28,5 +28,8 @@ struct WindowPicture {
     }
 };
 KVX_UI_API WindowPicture PictureOfWindow(CWnd& window);
+// One control by itself (PaintControl), as big as the control: what an
+// owner-drawn control or a picture shows in a desktop widget.
+KVX_UI_API WindowPicture PictureOfControl(CWnd& control);
 
 }  // namespace ui

@@ -510,4 +510,10 @@ void PaintWindow(CWnd& window, DrawContext& dc)
     Paint(window, dc, origin);
 }
 
+void PaintControl(CWnd& control, DrawContext& dc)
+{
+    const Rect r = control.GetWindowRect();
+    Paint(control, dc, {-r.left, -r.top});
+}
+
 }  // namespace ui

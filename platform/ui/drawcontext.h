@@ -107,5 +107,9 @@ KVX_UI_API void DrawTextIn(DrawContext& dc, const Rect& rect, const std::string&
 // much lower than the window's rectangles say.
 inline constexpr int kTitleHeight = 18;
 KVX_UI_API void PaintWindow(CWnd& window, DrawContext& dc);
+// One control (with its children) as PaintWindow draws it, its top left
+// corner at the context's origin: what a host that shows the control in a
+// widget of its own draws into it.
+KVX_UI_API void PaintControl(CWnd& control, DrawContext& dc);
 
 }  // namespace ui

@@ -1,0 +1,328 @@
+#pragma once
+// Tests on a desktop of their own: an Xvfb display started by the test
+// program, the desktop host chosen on the test's main thread, and a person
+// who works the dialogs with xdotool (real pointer and keyboard events)
+// from a thread of its own while the main thread runs the dialog.
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/tests/childprocess.h"
+#include "platform/ui/desktophost.h"
+
+namespace desktop {
+
+namespace detail {
+
+struct Display {
+    pid_t pid = -1;
+    std::string error;
+    bool chosen = false;
+};
+
+inline bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) break;
+        rest = rest.substr(colon + 1);
+    }
+    return false;
+}
+
+inline void StopDisplay(Display& d)
+{
+    if (d.pid > 0) {
+        ::kill(d.pid, SIGTERM);
+        int status = 0;
+        ::waitpid(d.pid, &status, 0);
+        d.pid = -1;
+    }
+}
+
+// Starts Xvfb on a display number it picks itself (-displayfd) and points
+// DISPLAY at it.
+inline Display StartDisplay()
+{
+    Display d;
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!OnPath(tool)) {
+            d.error = std::string(tool) + " is not installed (Debian packages xvfb and xdotool; scripts/install-deps "
+                                          "installs them)";
+            return d;
+        }
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        d.error = "no pipe for Xvfb";
+        return d;
+    }
+    const std::string fd = std::to_string(ends[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                          "-dpi", "96", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned =
+        ::posix_spawnp(&d.pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        d.pid = -1;
+        d.error = "Xvfb did not start";
+        return d;
+    }
+    std::string number;
+    pollfd p{ends[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char c;
+        if (::read(ends[0], &c, 1) != 1) break;
+        if (c == '\n') break;
+        number += c;
+    }
+    ::close(ends[0]);
+    if (number.empty()) {
+        StopDisplay(d);
+        d.error = "Xvfb gave no display number";
+        return d;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    // No accessibility bus on the test's display.
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    return d;
+}
+
+inline Display& TheDisplay()
+{
+    static Display* display = [] {
+        auto* d = new Display(StartDisplay());
+        if (d->error.empty()) {
+            if (UseDesktopUiHost())
+                d->chosen = true;
+            else
+                d->error = DesktopUiHostError();
+        }
+        std::atexit([] { StopDisplay(TheDisplay()); });
+        return d;
+    }();
+    return *display;
+}
+
+}  // namespace detail
+
+// Starts the display and chooses the desktop host (once per process, on
+// the calling thread: the test's main thread); empty, or why not.
+inline std::string Start()
+{
+    detail::Display& d = detail::TheDisplay();
+    return d.error;
+}
+
+// Runs fn on the desktop's thread (from the default GLib context, which the
+// dialogs' loops run) and returns its result; def when it did not run in
+// time.
+template <typename T>
+T OnDesktop(std::function<T()> fn, T def = T())
+{
+    struct Job {
+        std::function<T()> fn;
+        std::promise<T> done;
+    };
+    auto job = std::make_shared<Job>();
+    job->fn = std::move(fn);
+    std::future<T> result = job->done.get_future();
+    auto* held = new std::shared_ptr<Job>(job);
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto& j = *static_cast<std::shared_ptr<Job>*>(data);
+            j->done.set_value(j->fn());
+            return G_SOURCE_REMOVE;
+        },
+        held, +[](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return def;
+    return result.get();
+}
+
+namespace detail {
+
+inline GtkWindow* FindWindow(const std::string& title)
+{
+    GtkWindow* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        GtkWindow* w = GTK_WINDOW(l->data);
+        const char* t = gtk_window_get_title(w);
+        if (t && title == t && gtk_widget_get_mapped(GTK_WIDGET(w))) found = w;
+    }
+    g_list_free(all);
+    return found;
+}
+
+inline void Collect(GtkWidget* widget, const std::string& name, GtkWidget** found)
+{
+    if (*found) return;
+    if (name == gtk_widget_get_name(widget) && gtk_widget_is_visible(widget) && gtk_widget_get_mapped(widget)) {
+        *found = widget;
+        return;
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        struct Search {
+            std::string name;
+            GtkWidget** found;
+        } search{name, found};
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            +[](GtkWidget* child, gpointer data) {
+                auto* s = static_cast<Search*>(data);
+                Collect(child, s->name, s->found);
+            },
+            &search);
+    }
+}
+
+}  // namespace detail
+
+struct Spot {
+    unsigned long window = 0;  // the X window of the dialog
+    int x = 0;
+    int y = 0;  // in the window
+    bool found = false;
+};
+
+// The middle of the widget showing control id in the shown window with
+// that title.
+inline Spot Where(const std::string& title, int id)
+{
+    return OnDesktop<Spot>([title, id] {
+        Spot spot;
+        GtkWindow* w = detail::FindWindow(title);
+        if (!w) return spot;
+        GtkWidget* widget = nullptr;
+        detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &widget);
+        if (!widget) return spot;
+        GtkAllocation a;
+        gtk_widget_get_allocation(widget, &a);
+        int x = 0, y = 0;
+        if (!gtk_widget_translate_coordinates(widget, GTK_WIDGET(w), a.width / 2, a.height / 2, &x, &y)) return spot;
+        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
+        spot.x = x;
+        spot.y = y;
+        spot.found = true;
+        return spot;
+    });
+}
+
+// The X window of the shown window with that title, 0 when none.
+inline unsigned long WindowId(const std::string& title)
+{
+    return OnDesktop<unsigned long>([title]() -> unsigned long {
+        GtkWindow* w = detail::FindWindow(title);
+        return w ? gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w))) : 0;
+    });
+}
+
+inline unsigned long WaitForWindow(const std::string& title, int seconds = 10)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (unsigned long id = WindowId(title)) {
+            // Drawn before anyone looks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return id;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+inline bool WaitUntilGone(const std::string& title, int seconds = 10)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!WindowId(title)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// One xdotool command; true when it succeeded.
+inline bool Xdo(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    const testchild::Result r = testchild::Run(args, 20);
+    return r.finished && r.exitCode == 0;
+}
+
+// Lets the desktop take in what the person did.
+inline void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+// A click in the middle of the control's widget; the window gets the
+// keyboard.
+inline bool Click(const std::string& title, int id)
+{
+    const Spot s = Where(title, id);
+    if (!s.found) return false;
+    const std::string window = std::to_string(s.window);
+    const bool ok = Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
+                    Xdo({"windowfocus", window}) && Xdo({"click", "1"});
+    Settle();
+    return ok;
+}
+
+inline bool Type(const std::string& text)
+{
+    const bool ok = Xdo({"type", "--delay", "20", text});
+    Settle();
+    return ok;
+}
+
+// Keys as xdotool names them ("Return", "ctrl+a", "Down").
+inline bool Key(const std::string& keys, unsigned long window = 0)
+{
+    bool ok = true;
+    if (window) ok = Xdo({"windowfocus", std::to_string(window)});
+    ok = ok && Xdo({"key", keys});
+    Settle();
+    return ok;
+}
+
+// What the desktop shows of the window with that title, as a PNG file.
+inline bool Screenshot(const std::string& title, const std::string& path)
+{
+    return OnDesktop<bool>([title, path] {
+        GtkWindow* w = detail::FindWindow(title);
+        if (!w) return false;
+        GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w));
+        GdkPixbuf* picture = gdk_pixbuf_get_from_window(g, 0, 0, gdk_window_get_width(g), gdk_window_get_height(g));
+        if (!picture) return false;
+        const bool saved = gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(picture);
+        return saved;
+    });
+}
+
+}  // namespace desktop
