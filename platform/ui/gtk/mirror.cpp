@@ -212,13 +212,35 @@ void OnComboTyped(GtkEditable* editable, gpointer data)
     });
 }
 
+// Which rows of a list store the selection holds.
+std::vector<bool> SelectedRows(GtkTreeModel* model, GtkTreeSelection* selection)
+{
+    std::vector<bool> chosen;
+    GtkTreeIter iter;
+    for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter))
+        chosen.push_back(gtk_tree_selection_iter_is_selected(selection, &iter));
+    return chosen;
+}
+
+// Selects the rows of a list store the layer has selected, and only those.
+void ShowSelection(GtkTreeModel* model, GtkTreeSelection* selection, const std::function<bool(int row)>& selected)
+{
+    GtkTreeIter iter;
+    int row = 0;
+    for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter), ++row) {
+        const bool want = selected(row);
+        if (want == static_cast<bool>(gtk_tree_selection_iter_is_selected(selection, &iter))) continue;
+        if (want)
+            gtk_tree_selection_select_iter(selection, &iter);
+        else
+            gtk_tree_selection_unselect_iter(selection, &iter);
+    }
+}
+
 void OnListSelection(GtkTreeSelection* selection, gpointer data)
 {
     auto* e = static_cast<Entry*>(data);
-    std::vector<bool> chosen;
-    GtkTreeIter iter;
-    for (bool ok = gtk_tree_model_get_iter_first(e->model, &iter); ok; ok = gtk_tree_model_iter_next(e->model, &iter))
-        chosen.push_back(gtk_tree_selection_iter_is_selected(selection, &iter));
+    const std::vector<bool> chosen = SelectedRows(e->model, selection);
     Act(e, [e, chosen] {
         auto* list = As<ui::CListBox>(e->window);
         if (!list) return;
@@ -411,10 +433,7 @@ gboolean OnTreeButton(GtkWidget* widget, GdkEventButton* event, gpointer data)
 void OnListViewSelection(GtkTreeSelection* selection, gpointer data)
 {
     auto* e = static_cast<Entry*>(data);
-    std::vector<bool> chosen;
-    GtkTreeIter iter;
-    for (bool ok = gtk_tree_model_get_iter_first(e->model, &iter); ok; ok = gtk_tree_model_iter_next(e->model, &iter))
-        chosen.push_back(gtk_tree_selection_iter_is_selected(selection, &iter));
+    const std::vector<bool> chosen = SelectedRows(e->model, selection);
     Act(e, [e, chosen] {
         auto* list = As<ui::CListCtrl>(e->window);
         if (!list) return;
@@ -1102,18 +1121,9 @@ void Mirror::SyncEntry(Entry& e)
             e.items = items;
             SetListStore(GTK_LIST_STORE(e.model), texts);
         }
-        GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(w));
-        GtkTreeIter iter;
-        int i = 0;
-        for (bool ok = gtk_tree_model_get_iter_first(e.model, &iter); ok; ok = gtk_tree_model_iter_next(e.model, &iter), ++i) {
-            const bool want = list->IsMultipleSelection() ? list->GetSel(i) : list->GetCurSel() == i;
-            if (want != static_cast<bool>(gtk_tree_selection_iter_is_selected(selection, &iter))) {
-                if (want)
-                    gtk_tree_selection_select_iter(selection, &iter);
-                else
-                    gtk_tree_selection_unselect_iter(selection, &iter);
-            }
-        }
+        ShowSelection(e.model, gtk_tree_view_get_selection(GTK_TREE_VIEW(w)), [list](int i) {
+            return list->IsMultipleSelection() ? list->GetSel(i) : list->GetCurSel() == i;
+        });
         break;
     }
     case Kind::Slider:
@@ -1238,18 +1248,8 @@ void Mirror::SyncEntry(Entry& e)
                     gtk_list_store_set(store, &iter, c + 1, list->GetItemText(row, c).c_str(), -1);
             }
         }
-        GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(w));
-        GtkTreeIter iter;
-        int row = 0;
-        for (bool ok = gtk_tree_model_get_iter_first(e.model, &iter); ok; ok = gtk_tree_model_iter_next(e.model, &iter), ++row) {
-            const bool want = list->GetItemState(row, ui::LVIS_SELECTED) != 0;
-            if (want != static_cast<bool>(gtk_tree_selection_iter_is_selected(selection, &iter))) {
-                if (want)
-                    gtk_tree_selection_select_iter(selection, &iter);
-                else
-                    gtk_tree_selection_unselect_iter(selection, &iter);
-            }
-        }
+        ShowSelection(e.model, gtk_tree_view_get_selection(GTK_TREE_VIEW(w)),
+                      [list](int row) { return list->GetItemState(row, ui::LVIS_SELECTED) != 0; });
         break;
     }
     }

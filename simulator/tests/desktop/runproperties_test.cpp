@@ -16,37 +16,13 @@
 #include "platform/ui/driver.h"
 #include "platform/ui/gtk/tests/desktop.h"
 #include "platform/ui/uidefs.h"
+#include "simulator/tests/frontend/mainlibrary.h"
 
 namespace {
 
 constexpr char kSheet[] = "Run Properties";
 constexpr int kFinish = 1002;
 constexpr int kMethod = 1037;
-
-class MainLibrary {
-public:
-    MainLibrary() : handle_(::dlopen((testchild::ProgramFolder() + "/libsimulator.so").c_str(), RTLD_NOW | RTLD_LOCAL))
-    {
-    }
-    ~MainLibrary()
-    {
-        if (handle_) ::dlclose(handle_);
-    }
-    MainLibrary(const MainLibrary&) = delete;
-    MainLibrary& operator=(const MainLibrary&) = delete;
-
-    bool Loaded() const { return handle_ != nullptr; }
-    template <class Function>
-    Function* Get(const char* name) const
-    {
-        void* symbol = handle_ ? ::dlsym(handle_, name) : nullptr;
-        EXPECT_NE(symbol, nullptr) << name;
-        return reinterpret_cast<Function*>(symbol);
-    }
-
-private:
-    void* handle_;
-};
 
 std::string PictureFolder()
 {
