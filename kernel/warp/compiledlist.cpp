@@ -161,87 +161,100 @@ private:
         nextClear.assign(count, count);
         for (int position = count - 2; position >= 0; --position)
             nextClear[position] = clears[position + 1] ? position + 1 : nextClear[position + 1];
-        accesses.clear();
-        for (int position = 1; position < count; ++position) {
+        // From the end: each operand's next read in the same run, from the
+        // nearest access after it.
+        nextReads.assign(count, {never, never, never});
+        std::unordered_map<const double*, std::pair<int, bool>> after;  // (position, reads)
+        for (int position = count - 1; position >= 1; --position) {
             if (kinds[position] != Kind::inlined) continue;
             const DecodedStep& s = steps[position];
             const Access a = Accesses(s.op);
-            if (a.q) accesses[s.q].push_back({position, true});
-            if (a.r) accesses[s.r].push_back({position, true});
-            if (a.p && !(a.q && s.q == s.p) && !(a.r && s.r == s.p)) accesses[s.p].push_back({position, false});
+            auto next = [&](const double* cell) {
+                const auto found = after.find(cell);
+                if (found == after.end() || !found->second.second || found->second.first >= nextClear[position])
+                    return never;
+                return found->second.first;
+            };
+            NextReads& n = nextReads[position];
+            if (a.q) n.q = next(s.q);
+            if (a.r) n.r = next(s.r);
+            if (a.p) n.p = next(s.p);
+            if (a.p) after[s.p] = {position, false};
+            if (a.q) after[s.q] = {position, true};
+            if (a.r) after[s.r] = {position, true};
         }
     }
 
-    // The next position after `position` that reads the cell's present
-    // value within the same run of inline code, or never.
+    // When an operand of the instruction at `position` is read next.
     int NextRead(const double* cell, int position) const
     {
-        const auto found = accesses.find(cell);
-        if (found == accesses.end()) return never;
-        const auto& list = found->second;
-        const auto next = std::upper_bound(list.begin(), list.end(), position,
-                                           [](int at, const std::pair<int, bool>& a) { return at < a.first; });
-        if (next == list.end() || next->first >= nextClear[position] || !next->second) return never;
-        return next->first;
+        const DecodedStep& s = steps[position];
+        const Access a = Accesses(s.op);
+        if (a.q && cell == s.q) return nextReads[position].q;
+        if (a.r && cell == s.r) return nextReads[position].r;
+        return never;
     }
 
     // ---- The register copies ----
 
     void Clear()
     {
-        for (auto& h : held) h.clear();
+        copies.clear();
         goodDivisor.fill(false);
     }
 
     int Cached(const double* cell) const
     {
-        for (int reg = firstCached; reg < registers; ++reg)
-            for (const double* c : held[reg])
-                if (c == cell) return reg;
+        for (const Copy& c : copies)
+            if (c.cell == cell) return c.reg;
         return -1;
     }
 
     // Drops the copies no later instruction of the run reads.
-    void Prune(int position)
+    void Prune()
     {
-        for (auto& h : held)
-            std::erase_if(h, [&](const double* c) { return NextRead(c, position - 1) == never; });
-    }
-
-    // The soonest any cell held by the register is read again.
-    int NeededAt(int reg, int position) const
-    {
-        int soonest = never;
-        for (const double* c : held[reg]) soonest = std::min(soonest, NextRead(c, position));
-        return soonest;
+        std::erase_if(copies, [](const Copy& c) { return c.next == never; });
     }
 
     // A register to write: a free one, else the one needed last.
-    int Allocate(int position)
+    int Allocate()
     {
-        int best = -1, bestAt = -1;
+        std::array<int, registers> needed;
+        needed.fill(-1);  // holds nothing
+        for (const Copy& c : copies) needed[c.reg] = needed[c.reg] < 0 ? c.next : std::min(needed[c.reg], c.next);
+        int best = -1, bestAt = -2;
         for (int reg = firstCached; reg < registers; ++reg) {
             if (pinned[reg]) continue;
-            if (held[reg].empty()) {
+            if (needed[reg] < 0) {
                 best = reg;
                 break;
             }
-            const int at = NeededAt(reg, position);
-            if (at > bestAt) best = reg, bestAt = at;
+            if (needed[reg] > bestAt) best = reg, bestAt = needed[reg];
         }
-        held[best].clear();
-        goodDivisor[best] = false;
+        Forget(best);
         return best;
+    }
+
+    // The register's value is about to change.
+    void Forget(int reg)
+    {
+        std::erase_if(copies, [&](const Copy& c) { return c.reg == reg; });
+        goodDivisor[reg] = false;
     }
 
     // The cell in a register, loaded when no register holds it.
     int Use(X64Emitter& e, const double* cell, int position)
     {
-        int reg = Cached(cell);
-        if (reg < 0) {
-            reg = Allocate(position);
+        const int next = NextRead(cell, position);
+        auto found = std::find_if(copies.begin(), copies.end(), [&](const Copy& c) { return c.cell == cell; });
+        int reg;
+        if (found != copies.end()) {
+            reg = found->reg;
+            found->next = next;
+        } else {
+            reg = Allocate();
             e.LoadCell(reg, cell);
-            held[reg].push_back(cell);
+            copies.push_back({cell, reg, next});
         }
         pinned[reg] = true;
         return reg;
@@ -262,32 +275,29 @@ private:
 
     // Where p = f(q) is computed: q's own register when nothing reads it
     // later, else a copy.
-    int Destination(X64Emitter& e, int source, const double* p, int position)
+    int Destination(X64Emitter& e, int source, const double* p)
     {
-        bool dead = true;
-        for (const double* c : held[source]) dead = dead && (c == p || NextRead(c, position) == never);
+        const bool dead = std::all_of(copies.begin(), copies.end(), [&](const Copy& c) {
+            return c.reg != source || c.cell == p || c.next == never;
+        });
         if (dead) {
-            held[source].clear();
-            goodDivisor[source] = false;
+            Forget(source);
             return source;
         }
-        const int reg = Allocate(position);
+        const int reg = Allocate();
         e.SseRegisters(sse::packed, sse::movapd, reg, source);
         return reg;
     }
 
     // p = the register: stored at once, and the register becomes p's copy.
-    void Write(X64Emitter& e, const double* p, int reg)
+    void Write(X64Emitter& e, const double* p, int reg, int position)
     {
-        for (auto& h : held) std::erase_if(h, [&](const double* c) { return Overlap(c, p); });
+        std::erase_if(copies, [&](const Copy& c) { return Overlap(c.cell, p); });
         e.StoreCell(p, reg);
-        held[reg].push_back(p);
+        copies.push_back({p, reg, nextReads[position].p});
     }
 
-    bool Holding() const
-    {
-        return std::any_of(held.begin(), held.end(), [](const auto& h) { return !h.empty(); });
-    }
+    bool Holding() const { return !copies.empty(); }
 
     // ---- The block ----
 
@@ -305,7 +315,7 @@ private:
         e.Bytes({0x5D, 0x41, 0x5C, 0x5B, 0xC3});  // pop rbp; pop r12; pop rbx; ret
         for (int position = 1; position < count; ++position) {
             if (clearsAt[position]) Clear();
-            else Prune(position);
+            else Prune();
             if (counting) offsets[position] = static_cast<std::uint32_t>(e.Offset());
             else if (offsets[position] != e.Offset()) return 0;  // the layout must not move
             stepped[position] = Holding() ? steps[position].object : nullptr;
@@ -394,10 +404,10 @@ private:
     // p = 0.0 or 1.0 from cl.
     void StoreTruth(X64Emitter& e, const DecodedStep& s, int position)
     {
-        const int reg = Allocate(position);
+        const int reg = Allocate();
         e.Bytes({0x0F, 0xB6, 0xC1});                        // movzx eax, cl
         e.SseRegisters(sse::scalar, sse::cvtsi2sd, reg, 0);  // cvtsi2sd reg, eax
-        Write(e, s.p, reg);
+        Write(e, s.p, reg, position);
     }
 
     // Compares the cell with 0.0; ZF set for 0 and NaN.
@@ -438,9 +448,9 @@ private:
     {
         const int q = Use(e, s.q, position);
         const int r = s.op == Operation::pw2 ? q : Operand(e, s.r, position);
-        const int p = Destination(e, q, s.p, position);
+        const int p = Destination(e, q, s.p);
         SseOperand(e, sse::scalar, opcode, p, r, s.r);
-        Write(e, s.p, p);
+        Write(e, s.p, p, position);
     }
 
     // A checked operation: the fast code inline, and when its check fails
@@ -493,13 +503,13 @@ private:
         if (IsBranch(s.op)) return Branch(e, s, position);
         switch (s.op) {
         case Operation::mov:  // movsd copies every bit, NaN payloads included
-            return Write(e, s.p, Use(e, s.q, position));
+            return Write(e, s.p, Use(e, s.q, position), position);
         case Operation::inv:
         case Operation::abs: {
-            const int p = Destination(e, Use(e, s.q, position), s.p, position);
+            const int p = Destination(e, Use(e, s.q, position), s.p);
             if (s.op == Operation::inv) e.SseConstant(sse::packed, sse::xorpd, p, constantsAt + signMaskAt);
             else e.SseConstant(sse::packed, sse::andpd, p, constantsAt + absMaskAt);
-            return Write(e, s.p, p);
+            return Write(e, s.p, p, position);
         }
         case Operation::add: return Arithmetic(e, s, position, sse::add);
         case Operation::sub: return Arithmetic(e, s, position, sse::sub);
@@ -520,9 +530,9 @@ private:
                     m.JumpIf(Condition::aboveOrEqual, slow);  // infinite
                     goodDivisor[r] = true;
                 }
-                const int p = Destination(m, Use(m, s.q, position), s.p, position);
+                const int p = Destination(m, Use(m, s.q, position), s.p);
                 m.SseRegisters(sse::scalar, sse::div, p, r);
-                Write(m, s.p, p);
+                Write(m, s.p, p, position);
             });
         case Operation::sqt:
             return Checked(e, position, [&](X64Emitter& m, std::size_t slow) {
@@ -531,9 +541,9 @@ private:
                 const int q = Use(m, s.q, position);
                 m.SseConstant(sse::packed, sse::ucomisd, q, constantsAt + largestAt);
                 m.JumpIf(Condition::above, slow);  // infinite
-                const int p = Destination(m, q, s.p, position);
+                const int p = Destination(m, q, s.p);
                 m.SseRegisters(sse::scalar, sse::sqrt, p, q);
-                Write(m, s.p, p);
+                Write(m, s.p, p, position);
             });
         case Operation::andOp: return Logic(e, s, position, 0x20);
         case Operation::orr: return Logic(e, s, position, 0x08);
@@ -564,8 +574,16 @@ private:
     std::vector<int> targets;                // of the inline branches
     std::vector<char> clearsAt;              // the copies start empty here
     std::vector<int> nextClear;              // the first such position after each
-    std::unordered_map<const double*, std::vector<std::pair<int, bool>>> accesses;  // (position, reads)
-    std::array<std::vector<const double*>, registers> held;  // the cells each register is a copy of
+    struct NextReads {
+        int q, r, p;  // after the instruction, of each operand's value
+    };
+    std::vector<NextReads> nextReads;
+    struct Copy {
+        const double* cell;
+        int reg;
+        int next;  // the position that reads it next
+    };
+    std::vector<Copy> copies;  // cells held in registers, several to a register after "mov"
     std::array<bool, registers> pinned{};                    // operands of the instruction under way
     std::array<bool, registers> goodDivisor{};               // holds a value "div" has checked
     std::vector<int> slowPaths;                              // positions, in the pass under way
