@@ -670,4 +670,57 @@ TEST_F(Warp, WholeRunsGiveBitIdenticalStatesWithWarpOnAndOff)
     }
 }
 
+// A chain of 30 masses between two walls, one instruction per operation
+// (more cells live at once than the compiled code has registers), with a
+// wall moved by a helper call in the middle of the list: every step equal
+// bit for bit.
+TEST_F(Warp, AChainOfMassesRunsBitIdenticallyWithWarpOnAndOff)
+{
+    constexpr int n = 30;
+    for (auto method : {enginetest::Method::Euler, enginetest::Method::RungeKutta4}) {
+        std::vector<std::vector<std::uint64_t>> trajectories[2];
+        for (int warpOn : {0, 1}) {
+            Simulator s;
+            double k = 40.0, d = 0.5, m = 2.0, wall = 0.0, amplitude = 0.1;
+            std::vector<double> t(6 * n);
+            s.AllocateStatesAndRates(2 * n, 0, 0, 0);
+            for (int i = 0; i < n; ++i) s.GetKorvexInitialStates()[i] = 0.01 * i * (i % 3 == 1 ? -1.0 : 1.0);
+            double* x = s.GetKorvexIndepStates();
+            double* v = x + n;
+            double* f = s.GetKorvexIndepRates();
+            for (int i = 0; i < n; ++i) {
+                if (i == n / 2) {  // the first masses saw the wall of the pass before
+                    s.AddDynamicInstruction("sin", &wall, &s.time, nullptr);
+                    s.AddDynamicInstruction("mul", &wall, &wall, &amplitude);
+                }
+                double* c = &t[static_cast<std::size_t>(6 * i)];
+                double* left = i == 0 ? &wall : &x[i - 1];
+                double* right = i == n - 1 ? &wall : &x[i + 1];
+                s.AddDynamicInstruction("sub", &c[0], left, &x[i]);
+                s.AddDynamicInstruction("sub", &c[1], &x[i], right);
+                s.AddDynamicInstruction("sub", &c[2], &c[0], &c[1]);
+                s.AddDynamicInstruction("mul", &c[3], &k, &c[2]);
+                s.AddDynamicInstruction("mul", &c[4], &d, &v[i]);
+                s.AddDynamicInstruction("sub", &c[5], &c[3], &c[4]);
+                s.AddDynamicInstruction("mov", &f[i], &v[i], nullptr);
+                s.AddDynamicInstruction("div", &f[n + i], &c[5], &m);
+            }
+            auto integrator = enginetest::MakeMethod(method, &s, 1.0 / 128);
+            s.SetIntegrationMethod(integrator.get());
+            s.SetWarp(warpOn);
+            ASSERT_EQ(s.Initialize(0.0, 2.0), 1);
+            while (s.OneSimulationStep()) {
+                std::vector<std::uint64_t> state;
+                for (int i = 0; i < 2 * n; ++i) state.push_back(Bits(x[i]));
+                trajectories[warpOn].push_back(state);
+            }
+            EXPECT_EQ(s.IsEverythingOk(), 1);
+            s.TerminateWarp();
+            s.SetIntegrationMethod(nullptr);
+        }
+        EXPECT_EQ(trajectories[0].size(), 256u);
+        EXPECT_EQ(trajectories[0], trajectories[1]) << enginetest::MethodName(method);
+    }
+}
+
 }  // namespace
