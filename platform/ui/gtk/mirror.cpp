@@ -1071,6 +1071,11 @@ void Mirror::SyncEntry(Entry& e)
         if (first || editable != e.flag) {
             e.flag = editable;
             gtk_editable_set_editable(GTK_EDITABLE(w), editable);
+            // Read-only fields look like the dialog's face, as the layer draws them.
+            if (editable)
+                gtk_style_context_remove_class(gtk_widget_get_style_context(w), "kvx-readonly");
+            else
+                gtk_style_context_add_class(gtk_widget_get_style_context(w), "kvx-readonly");
         }
         break;
     }

@@ -1,0 +1,299 @@
+// The layer's controls on a desktop (the test's own Xvfb display): a person
+// types, clicks, chooses, spins and slides with real pointer and keyboard
+// events (xdotool), and the dialog gets the notifications the layer sends
+// for a person's actions; what the dialog changes itself (a timer) shows on
+// the desktop without any notification.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialogimage.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/listctrl.h"
+#include "platform/ui/rangecontrols.h"
+#include "platform/ui/treectrl.h"
+
+namespace {
+
+using namespace ui;
+
+constexpr char kCaption[] = "Desktop Controls";
+
+enum : int {
+    kEdit = 100,
+    kCheck,
+    kRadioA,
+    kRadioB,
+    kCombo,
+    kList,
+    kSpin,
+    kSlider,
+    kProgress,
+    kTree,
+    kListView,
+    kClock,
+    kDisabled,
+    kReadOnly,
+};
+
+class Panel : public CDialog {
+public:
+    Panel()
+    {
+        SetCaption(kCaption);
+        SetSize(300, 190);
+        Declare(ControlKind::Static, -1, "&Name:", {6, 8, 40, 18});
+        Declare(ControlKind::Edit, kEdit, "", {44, 6, 140, 18}, WS_TABSTOP);
+        Declare(ControlKind::CheckBox, kCheck, "&Check", {6, 24, 70, 34}, WS_TABSTOP);
+        Declare(ControlKind::RadioButton, kRadioA, "Radio &A", {76, 24, 130, 34}, WS_TABSTOP | WS_GROUP);
+        Declare(ControlKind::RadioButton, kRadioB, "Radio &B", {136, 24, 190, 34});
+        Declare(ControlKind::ComboBox, kCombo, "", {6, 40, 90, 100}, CBS_DROPDOWNLIST | WS_TABSTOP);
+        Declare(ControlKind::ListBox, kList, "", {6, 58, 90, 110}, WS_TABSTOP);
+        Declare(ControlKind::Edit, kReadOnly, "fixed", {100, 40, 160, 52}, ES_READONLY);
+        Declare(ControlKind::Spin, kSpin, "", {164, 40, 174, 54});
+        Declare(ControlKind::Slider, kSlider, "", {100, 58, 190, 74}, WS_TABSTOP);
+        Declare(ControlKind::Progress, kProgress, "", {100, 78, 190, 86});
+        Declare(ControlKind::Static, kClock, "tick 0", {100, 92, 190, 102});
+        Declare(ControlKind::Tree, kTree, "", {196, 6, 294, 70}, TVS_HASBUTTONS | TVS_HASLINES | WS_TABSTOP);
+        Declare(ControlKind::ListView, kListView, "", {196, 76, 294, 140}, LVS_REPORT | LVS_SINGLESEL | WS_TABSTOP);
+        Declare(ControlKind::PushButton, kDisabled, "&Disabled", {6, 120, 60, 134}).enabled = false;
+        Declare(ControlKind::DefPushButton, IDOK, "OK", {130, 166, 180, 180}, WS_TABSTOP);
+        Declare(ControlKind::PushButton, IDCANCEL, "Cancel", {186, 166, 236, 180}, WS_TABSTOP);
+        OnScroll([this](int code, int pos, CWnd* control) {
+            // The owner moves the thumb, as the system's slider pages do.
+            auto* slider = dynamic_cast<CSliderCtrl*>(control);
+            if (!slider) return;
+            if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) slider->SetPos(pos);
+            if (code == SB_LINEDOWN) slider->SetPos(slider->GetPos() + 1);
+            if (code == SB_LINEUP) slider->SetPos(slider->GetPos() - 1);
+        });
+    }
+
+    std::vector<std::string> log;
+    int ticks = 0;
+
+protected:
+    bool OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        auto* combo = Control<CComboBox>(kCombo);
+        for (const char* t : {"alpha", "beta", "gamma"}) combo->AddString(t);
+        combo->SetCurSel(0);
+        auto* list = Control<CListBox>(kList);
+        for (const char* t : {"one", "two", "three", "four"}) list->AddString(t);
+        Control<CSliderCtrl>(kSlider)->SetRange(0, 10);
+        Control<CSpinButtonCtrl>(kSpin)->SetRange(0, 10);
+        auto* tree = Control<CTreeCtrl>(kTree);
+        const HTREEITEM model = tree->InsertItem("Model");
+        tree->InsertItem("Parameters", model);
+        tree->InsertItem("Variables", model);
+        tree->Expand(model, TVE_EXPAND);
+        auto* view = Control<CListCtrl>(kListView);
+        view->InsertColumn(0, "Name", LVCFMT_LEFT, 70);
+        view->InsertColumn(1, "Value", LVCFMT_LEFT, 60);
+        for (int i = 0; i < 3; ++i) {
+            view->InsertItem(i, "x" + std::to_string(i));
+            view->SetItemText(i, 1, std::to_string(i * 10));
+        }
+        Control<CButton>(kRadioA)->SetCheck(BST_CHECKED);
+        SetTimer(1, 50);
+        // What initialisation sent (the tree's expansion) is not the person's.
+        log.clear();
+        return true;
+    }
+
+    void OnTimer(std::uintptr_t) override
+    {
+        // What the dialog does by itself: no notification may follow.
+        ++ticks;
+        SetDlgItemText(kClock, "tick " + std::to_string(ticks));
+        Control<CProgressCtrl>(kProgress)->SetPos(ticks % 100);
+    }
+
+    LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            log.push_back("command " + std::to_string(wParam & 0xFFFF) + " " + std::to_string((wParam >> 16) & 0xFFFF));
+        if (message == WM_NOTIFY && lParam) {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            log.push_back("notify " + std::to_string(header->idFrom) + " " + std::to_string(header->code));
+        }
+        if (message == WM_HSCROLL || message == WM_VSCROLL)
+            log.push_back("scroll " + std::to_string(wParam & 0xFFFF) + " " + std::to_string((wParam >> 16) & 0xFFFF));
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+};
+
+std::string Code(int id, int code) { return "command " + std::to_string(id) + " " + std::to_string(code & 0xFFFF); }
+std::string Notify(int id, int code) { return "notify " + std::to_string(id) + " " + std::to_string(code); }
+
+bool Has(const std::vector<std::string>& log, const std::string& entry)
+{
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+int Count(const std::vector<std::string>& log, const std::string& entry)
+{
+    return static_cast<int>(std::count(log.begin(), log.end(), entry));
+}
+
+std::string PictureFolder()
+{
+    std::filesystem::create_directories(KVX_PICTURE_DIR);
+    return KVX_PICTURE_DIR;
+}
+
+class DesktopControls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = desktop::Start();
+        if (!why.empty()) GTEST_SKIP() << "no desktop: " << why;
+    }
+
+    // Runs the panel modally on this thread while the person works it on
+    // another; a lost person presses Escape, so nothing hangs.
+    int Run(const std::function<void()>& person)
+    {
+        std::thread worker([&] {
+            if (desktop::WaitForWindow(kCaption)) person();
+            for (int i = 0; i < 3 && desktop::WindowId(kCaption); ++i)
+                desktop::Key("Escape", desktop::WindowId(kCaption));
+        });
+        const int result = panel.DoModal();
+        worker.join();
+        return result;
+    }
+
+    // The dialog's log and state, read on the desktop's thread.
+    std::vector<std::string> Log()
+    {
+        return desktop::OnDesktop<std::vector<std::string>>([this] { return panel.log; });
+    }
+    template <typename T>
+    T Read(std::function<T()> fn)
+    {
+        return desktop::OnDesktop<T>(std::move(fn));
+    }
+
+    Panel panel;
+};
+
+TEST_F(DesktopControls, APersonsActionsNotifyTheDialogAsTheLayerDoes)
+{
+    std::vector<std::string> afterTyping, afterCheck, afterRadio, afterCombo, afterList, afterSpin, afterSlider,
+        afterTree, afterView, afterDisabled;
+    int radioA = -1, radioB = -1, comboSel = -1, listSel = -1, sliderPos = -1;
+    std::string typed;
+    const int result = Run([&] {
+        desktop::Screenshot(kCaption, PictureFolder() + "/desktop_controls.png");
+        desktop::OnDesktop<bool>([this] {
+            return SaveWindowPng(panel, PictureFolder() + "/desktop_controls_headless.png");
+        });
+        desktop::Click(kCaption, kEdit);
+        desktop::Type("abc");
+        afterTyping = Log();
+        typed = Read<std::string>([this] { return panel.GetDlgItemText(kEdit); });
+
+        desktop::Click(kCaption, kCheck);
+        afterCheck = Log();
+        desktop::Click(kCaption, kRadioB);
+        afterRadio = Log();
+        radioA = Read<int>([this] { return panel.IsDlgButtonChecked(kRadioA); });
+        radioB = Read<int>([this] { return panel.IsDlgButtonChecked(kRadioB); });
+
+        desktop::Click(kCaption, kCombo);
+        desktop::Key("Down");
+        desktop::Key("Return");
+        afterCombo = Log();
+        comboSel = Read<int>([this] { return panel.Control<CComboBox>(kCombo)->GetCurSel(); });
+
+        desktop::Click(kCaption, kList);
+        afterList = Log();
+        listSel = Read<int>([this] { return panel.Control<CListBox>(kList)->GetCurSel(); });
+
+        const desktop::Spot spin = desktop::Where(kCaption, kSpin);
+        desktop::Xdo({"mousemove", "--window", std::to_string(spin.window), std::to_string(spin.x),
+                      std::to_string(spin.y - 3), "click", "1"});
+        desktop::Settle();
+        afterSpin = Log();
+
+        desktop::Click(kCaption, kSlider);
+        desktop::Key("Right");
+        afterSlider = Log();
+        sliderPos = Read<int>([this] { return panel.Control<CSliderCtrl>(kSlider)->GetPos(); });
+
+        desktop::Click(kCaption, kTree);
+        afterTree = Log();
+        desktop::Click(kCaption, kListView);
+        afterView = Log();
+        desktop::Click(kCaption, kDisabled);
+        afterDisabled = Log();
+        desktop::Screenshot(kCaption, PictureFolder() + "/desktop_controls_used.png");
+        desktop::OnDesktop<bool>([this] {
+            return SaveWindowPng(panel, PictureFolder() + "/desktop_controls_used_headless.png");
+        });
+        desktop::Key("Escape", desktop::WindowId(kCaption));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+
+    EXPECT_EQ(typed, "abc");
+    EXPECT_TRUE(Has(afterTyping, Code(kEdit, EN_SETFOCUS)));
+    EXPECT_GE(Count(afterTyping, Code(kEdit, EN_CHANGE)), 3);
+    // Leaving the edit for the check box: the edit hears of it first.
+    EXPECT_TRUE(Has(afterCheck, Code(kEdit, EN_KILLFOCUS)));
+    EXPECT_TRUE(Has(afterCheck, Code(kCheck, BN_CLICKED)));
+    EXPECT_TRUE(Has(afterRadio, Code(kRadioB, BN_CLICKED)));
+    EXPECT_EQ(radioA, BST_UNCHECKED);
+    EXPECT_EQ(radioB, BST_CHECKED);
+    EXPECT_TRUE(Has(afterCombo, Code(kCombo, CBN_SELCHANGE)));
+    EXPECT_EQ(comboSel, 1);
+    EXPECT_TRUE(Has(afterList, Code(kList, LBN_SELCHANGE)));
+    EXPECT_GE(listSel, 0);
+    EXPECT_TRUE(Has(afterSpin, Notify(kSpin, UDN_DELTAPOS)));
+    EXPECT_TRUE(Has(afterSlider, "scroll " + std::to_string(SB_ENDSCROLL) + " 0"));
+    EXPECT_GT(sliderPos, 0);
+    EXPECT_TRUE(Has(afterTree, Notify(kTree, TVN_SELCHANGED)));
+    EXPECT_TRUE(Has(afterView, Notify(kListView, NM_CLICK)));
+    // A disabled button takes no click.
+    EXPECT_EQ(afterDisabled, afterView);
+    // The timer's changes went out without a word.
+    for (const std::string& entry : Log()) {
+        EXPECT_NE(entry.rfind("command " + std::to_string(kClock), 0), 0u) << entry;
+        EXPECT_NE(entry.rfind("command " + std::to_string(kProgress), 0), 0u) << entry;
+    }
+    EXPECT_GT(panel.ticks, 0);
+}
+
+TEST_F(DesktopControls, WhatTheDialogChangesItselfShowsWithoutNotifications)
+{
+    std::string shown;
+    const int result = Run([&] {
+        // The timer ticks every 50 ms; the desktop follows within its sync.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        shown = desktop::OnDesktop<std::string>([] {
+            GtkWidget* label = nullptr;
+            GList* all = gtk_window_list_toplevels();
+            for (GList* l = all; l; l = l->next)
+                if (const char* t = gtk_window_get_title(GTK_WINDOW(l->data)); t && std::string(t) == kCaption)
+                    desktop::detail::Collect(GTK_WIDGET(l->data), "kvx-" + std::to_string(kClock), &label);
+            g_list_free(all);
+            return label ? std::string(gtk_label_get_text(GTK_LABEL(label))) : std::string();
+        });
+        desktop::Key("Return", desktop::WindowId(kCaption));  // the default button: OK
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(shown.rfind("tick ", 0), 0u) << shown;
+    EXPECT_GT(std::stoi(shown.substr(5)), 1);
+    // Only the focus the dialog gave its first field, and the OK of Enter.
+    EXPECT_EQ(panel.log, (std::vector<std::string>{Code(kEdit, EN_SETFOCUS), Code(IDOK, BN_CLICKED)}));
+}
+
+}  // namespace
