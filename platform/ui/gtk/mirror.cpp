@@ -1160,12 +1160,13 @@ void Mirror::SyncEntry(Entry& e)
             for (const std::string& t : texts) {
                 GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
                 gtk_widget_show(page);
-                gtk_notebook_append_page(GTK_NOTEBOOK(w), page, gtk_label_new(Plain(t).c_str()));
+                GtkWidget* label = gtk_label_new(Plain(t).c_str());
+                gtk_widget_show(label);
+                gtk_notebook_append_page(GTK_NOTEBOOK(w), page, label);
             }
             // Scroll arrows make the row taller: only where the layer's
             // tabs do not fit one row either (GTK's tabs are narrower).
             gtk_notebook_set_scrollable(GTK_NOTEBOOK(w), tab->RowCount() > 1 || tab->HasScrollArrows());
-            gtk_widget_show_all(w);
         }
         const int sel = tab->GetCurSel();
         if (sel >= 0 && sel != gtk_notebook_get_current_page(GTK_NOTEBOOK(w)))

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/ddx.h"
+#include "platform/ui/propertysheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
@@ -294,6 +296,207 @@ TEST_F(DesktopControls, WhatTheDialogChangesItselfShowsWithoutNotifications)
     EXPECT_GT(std::stoi(shown.substr(5)), 1);
     // Only the focus the dialog gave its first field, and the OK of Enter.
     EXPECT_EQ(panel.log, (std::vector<std::string>{Code(kEdit, EN_SETFOCUS), Code(IDOK, BN_CLICKED)}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ui;
+
+constexpr char kWizard[] = "Desktop Wizard";
+constexpr char kSecond[] = "Second Dialog";
+
+class NamePage : public CPropertyPage {
+public:
+    NamePage() : CPropertyPage(301, "Name")
+    {
+        Declare(ControlKind::Static, -1, "&Run name:", {6, 8, 60, 18});
+        Declare(ControlKind::Edit, 3011, "", {64, 6, 180, 18}, WS_TABSTOP);
+    }
+    bool OnSetActive() override
+    {
+        CPropertyPage::OnSetActive();
+        GetSheet()->SetWizardButtons(PSWIZB_NEXT);
+        return true;
+    }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 3011, name); }
+    std::string name;
+};
+
+class CountPage : public CPropertyPage {
+public:
+    CountPage() : CPropertyPage(302, "Count")
+    {
+        Declare(ControlKind::Static, -1, "&Runs:", {6, 8, 60, 18});
+        Declare(ControlKind::Edit, 3021, "", {64, 6, 120, 18}, WS_TABSTOP);
+    }
+    bool OnSetActive() override
+    {
+        CPropertyPage::OnSetActive();
+        GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+        return true;
+    }
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, 3021, runs);
+        DDV_MinMaxInt(dx, runs, 1, 100);
+    }
+    int runs = 3;
+};
+
+// A dialog whose button opens another modal dialog: the second one runs in
+// a loop nested in the click.
+class Opener : public CDialog {
+public:
+    Opener()
+    {
+        SetCaption(kCaption);
+        SetSize(160, 60);
+        Declare(ControlKind::PushButton, 401, "&More...", {6, 6, 70, 20}, WS_TABSTOP);
+        Declare(ControlKind::OwnerDrawButton, 402, "", {80, 6, 150, 20});
+        Declare(ControlKind::DefPushButton, IDOK, "OK", {6, 36, 56, 50}, WS_TABSTOP);
+        OnCommand(401, BN_CLICKED, [this] {
+            CDialog second;
+            second.SetCaption(kSecond);
+            second.SetSize(120, 50);
+            second.Declare(ControlKind::DefPushButton, IDOK, "OK", {6, 26, 56, 40}, WS_TABSTOP);
+            secondResult = second.DoModal();
+        });
+        OnCommand(402, BN_CLICKED, [this] { ++drawnClicks; });
+        OnDrawItem(402, [](DRAWITEMSTRUCT& item) {
+            item.dc->FillRect(item.rcItem, RGB(200, 0, 0));
+            item.dc->TextOut(item.rcItem.left + 4, item.rcItem.top + 4, "drawn", RGB(255, 255, 255));
+        });
+    }
+    int secondResult = 0;
+    int drawnClicks = 0;
+};
+
+class DesktopDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = desktop::Start();
+        if (!why.empty()) GTEST_SKIP() << "no desktop: " << why;
+    }
+};
+
+TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
+{
+    CPropertySheet sheet(kWizard);
+    NamePage name;
+    CountPage count;
+    sheet.AddPage(&name);
+    sheet.AddPage(&count);
+    sheet.SetWizardMode();
+    bool backShown = false, finishShown = false, refused = false;
+    std::thread person([&] {
+        if (!desktop::WaitForWindow(kWizard)) return;
+        desktop::Click(kWizard, 3011);
+        desktop::Type("sweep");
+        desktop::Click(kWizard, ID_WIZNEXT);
+        finishShown = desktop::Where(kWizard, ID_WIZFINISH).found && !desktop::Where(kWizard, ID_WIZNEXT).found;
+        desktop::Screenshot(kWizard, PictureFolder() + "/desktop_wizard_count.png");
+        desktop::Click(kWizard, ID_WIZBACK);
+        backShown = desktop::Where(kWizard, 3011).found;
+        desktop::Click(kWizard, ID_WIZNEXT);
+        desktop::Click(kWizard, 3021);
+        desktop::Key("ctrl+a");
+        desktop::Type("500");
+        desktop::Click(kWizard, ID_WIZFINISH);
+        // The range check's message, on the desktop.
+        if (const unsigned long box = desktop::WaitForWindow("Korvex")) {
+            refused = true;
+            desktop::Screenshot("Korvex", PictureFolder() + "/desktop_wizard_refused.png");
+            desktop::Key("Return", box);
+            desktop::WaitUntilGone("Korvex");
+        }
+        desktop::Key("ctrl+a", desktop::WindowId(kWizard));
+        desktop::Type("12");
+        desktop::Click(kWizard, ID_WIZFINISH);
+        for (int i = 0; i < 3 && desktop::WindowId(kWizard); ++i) desktop::Key("Escape", desktop::WindowId(kWizard));
+    });
+    const int result = sheet.DoModal();
+    person.join();
+    EXPECT_TRUE(finishShown);
+    EXPECT_TRUE(backShown);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(result, ID_WIZFINISH);
+    EXPECT_EQ(name.name, "sweep");
+    EXPECT_EQ(count.runs, 12);
+}
+
+TEST_F(DesktopDialogs, ADialogOpenedFromAClickRunsInsideItAndOwnerDrawingShows)
+{
+    Opener opener;
+    int drawnRed = 0;
+    std::thread person([&] {
+        if (!desktop::WaitForWindow(kCaption)) return;
+        desktop::Screenshot(kCaption, PictureFolder() + "/desktop_opener.png");
+        // The owner's red box, drawn by the layer into the widget.
+        drawnRed = desktop::OnDesktop<int>([] {
+            GList* all = gtk_window_list_toplevels();
+            int red = 0;
+            for (GList* l = all; l; l = l->next) {
+                const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+                if (!t || std::string(t) != kCaption) continue;
+                GtkWidget* button = nullptr;
+                desktop::detail::Collect(GTK_WIDGET(l->data), "kvx-402", &button);
+                if (!button) continue;
+                GtkAllocation a;
+                gtk_widget_get_allocation(button, &a);
+                int x = 0, y = 0;
+                gtk_widget_translate_coordinates(button, GTK_WIDGET(l->data), 2, a.height - 3, &x, &y);
+                GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(l->data)), x, y, 1, 1);
+                if (p) {
+                    const guchar* px = gdk_pixbuf_get_pixels(p);
+                    red = px[0] == 200 && px[1] == 0 && px[2] == 0;
+                    g_object_unref(p);
+                }
+            }
+            g_list_free(all);
+            return red;
+        });
+        desktop::Click(kCaption, 402);
+        desktop::Click(kCaption, 401);
+        if (const unsigned long second = desktop::WaitForWindow(kSecond)) {
+            desktop::Key("Return", second);
+            desktop::WaitUntilGone(kSecond);
+        }
+        desktop::Click(kCaption, IDOK);
+        for (int i = 0; i < 3 && desktop::WindowId(kCaption); ++i) desktop::Key("Escape", desktop::WindowId(kCaption));
+    });
+    const int result = opener.DoModal();
+    person.join();
+    EXPECT_EQ(drawnRed, 1);
+    EXPECT_EQ(opener.drawnClicks, 1);
+    EXPECT_EQ(opener.secondResult, IDOK);
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(DesktopDialogs, AModelessDialogShowsWhileTheLoopRunsAndGoesWithItsWindow)
+{
+    CDialog modeless;
+    modeless.SetCaption("Desktop Modeless");
+    modeless.SetSize(120, 40);
+    modeless.Declare(ControlKind::Static, -1, "Running...", {6, 6, 100, 16});
+    ASSERT_TRUE(modeless.Create());
+    auto runLoopFor = [](int ms) {
+        const gint64 end = g_get_monotonic_time() + ms * 1000;
+        while (g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE), g_usleep(5000);
+    };
+    runLoopFor(300);
+    EXPECT_NE(desktop::detail::FindWindow("Desktop Modeless"), nullptr);
+    modeless.EndDialog(IDOK);  // hides a modeless dialog
+    runLoopFor(300);
+    EXPECT_EQ(desktop::detail::FindWindow("Desktop Modeless"), nullptr);
+    modeless.ShowWindow(true);
+    runLoopFor(300);
+    EXPECT_NE(desktop::detail::FindWindow("Desktop Modeless"), nullptr);
+    modeless.DestroyWindow();
+    runLoopFor(300);
+    EXPECT_EQ(desktop::detail::FindWindow("Desktop Modeless"), nullptr);
 }
 
 }  // namespace
