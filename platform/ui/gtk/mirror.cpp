@@ -705,6 +705,7 @@ void Mirror::SyncChildren(HWND parent, GtkWidget* fixed, std::map<HWND, bool>& s
 {
     std::vector<GtkWidget*> chain;
     std::vector<GtkWidget*> pages;
+    Entry* label = nullptr;  // a label with a mnemonic, waiting for its field
     for (HWND child : platform::GetChildren(parent)) {
         if (!CWnd::FromHandle(child)) continue;
         auto it = entries_.find(child);
@@ -712,6 +713,18 @@ void Mirror::SyncChildren(HWND parent, GtkWidget* fixed, std::map<HWND, bool>& s
         if (!e) continue;
         seen[child] = true;
         SyncEntry(*e);
+        // A label's mnemonic takes the person to the next field, as the
+        // system's dialogs do.
+        if (e->kind == Kind::Static) {
+            label = e->text.find('&') != std::string::npos ? e : nullptr;
+        } else if (label && e->kind != Kind::Group && e->kind != Kind::Picture) {
+            GtkWidget* target = e->main;
+            if (e->kind == Kind::Combo && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(e->main)))
+                target = gtk_bin_get_child(GTK_BIN(e->main));
+            if (gtk_label_get_mnemonic_widget(GTK_LABEL(label->main)) != target)
+                gtk_label_set_mnemonic_widget(GTK_LABEL(label->main), target);
+            label = nullptr;
+        }
         if (e->fixed) SyncChildren(child, e->fixed, seen);
         (e->kind == Kind::Page ? pages : chain).push_back(e->outer);
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/ui/listctrl.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/treectrl.h"
+#include "platform/simulationlock.h"
 
 namespace {
 
@@ -271,6 +273,34 @@ TEST_F(DesktopControls, APersonsActionsNotifyTheDialogAsTheLayerDoes)
         EXPECT_NE(entry.rfind("command " + std::to_string(kClock), 0), 0u) << entry;
         EXPECT_NE(entry.rfind("command " + std::to_string(kProgress), 0), 0u) << entry;
     }
+    EXPECT_GT(panel.ticks, 0);
+}
+
+TEST_F(DesktopControls, TheDesktopKeepsWorkingWhileARunHoldsTheSimulationLock)
+{
+    // A model run holds the lock for the whole time the dialog is up.
+    std::promise<void> taken;
+    std::promise<void> done;
+    std::thread run([&taken, finished = done.get_future()] {
+        platform::SingleLock lock(platform::NamedSimulationMutex(platform::kGlobalSimulationMutexName), true);
+        taken.set_value();
+        finished.wait_for(std::chrono::seconds(30));
+    });
+    taken.get_future().wait();
+    std::string typed;
+    const int result = Run([&] {
+        // Away from the field, then its label's mnemonic takes the person back.
+        desktop::Click(kCaption, kCheck);
+        desktop::Key("alt+n", desktop::WindowId(kCaption));
+        desktop::Key("ctrl+a");
+        desktop::Type("free");
+        typed = Read<std::string>([this] { return panel.GetDlgItemText(kEdit); });
+        desktop::Click(kCaption, IDOK);
+    });
+    done.set_value();
+    run.join();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(typed, "free");
     EXPECT_GT(panel.ticks, 0);
 }
 
