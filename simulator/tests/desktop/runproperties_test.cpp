@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
@@ -171,6 +173,32 @@ TEST_F(DesktopRunProperties, CancelChangesNothing)
     });
     EXPECT_EQ(Finish(), 1.0);
     EXPECT_EQ(Method(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopRunProperties, TheSheetsAndDialogsOpenedFromItShowOnTheDesktop)
+{
+    std::vector<std::string> shown;
+    OpenSheetFor([&shown] {
+        // Each dialog the page's buttons open, pictured and closed with Escape.
+        for (const auto& [button, caption, name] :
+             {std::tuple<int, std::string, std::string>{1537, "Korvex General Properties", "generalproperties"},
+              {1536, "BreakPoints", "breakpoints"}}) {
+            desktop::Click(kSheet, button);
+            const unsigned long window = desktop::WaitForWindow(caption, 5);
+            if (!window) continue;
+            shown.push_back(caption);
+            Pictures(caption, name);
+            desktop::Key("Escape", window);
+            desktop::WaitUntilGone(caption);
+        }
+        desktop::Click(kSheet, ui::IDCANCEL);
+        desktop::WaitUntilGone(kSheet);
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Korvex General Properties", "BreakPoints"}));
 }
 
 }  // namespace
