@@ -234,10 +234,12 @@ int D3DScene::CreateDevice()
         ReleaseDevice();
         return 0;
     }
+    // A selected object that is no camera (the editing window always
+    // selects one) leaves the first camera in charge: it gave no picture.
     D3DCamera* camera = nullptr;
     if (selected && selected->GetKind() == D3DBasicObject::kCamera)
         camera = static_cast<D3DCamera*>(selected);
-    else if (!selected && !cameras.empty())
+    else if (!cameras.empty())
         camera = cameras.front();
     if (!camera || !camera->EyeFrame()) {
         ReleaseDevice();

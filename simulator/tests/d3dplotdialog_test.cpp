@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "platform/profile.h"
+#include "platform/windows.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/propertysheet.h"
@@ -834,6 +836,146 @@ TEST_F(D3DWindowTest, ExportsReachTheOpenWindow)
     GetD3DPlotProperties(-1, model);
     GetD3DPlotProperties(plotIndex, model + 100);
     EXPECT_EQ(FindD3DPlotDialog(M()), nullptr);
+}
+
+// ---- The exports on a rendered view ----
+
+// The plot drawn through Mesa into a window of its own while the window is
+// open: "Next Camera" through the model changes the picture as the cameras
+// say, and a pick at a pixel of the rendered frame selects the object
+// drawn there.
+class D3DWindowRenderTest : public D3DWindowTest {
+protected:
+    static constexpr int kSize = 128;
+    void SetUp() override
+    {
+        D3DWindowTest::SetUp();
+        platform::WindowDesc desc;
+        desc.rect = platform::Rect{0, 0, kSize, kSize};
+        window = platform::CreateWindow(desc);
+        ASSERT_NE(window, 0u);
+        Scene().SetTransitionTime(0);
+        plot->SetWindowHandle(window);
+        plot->SetBounds(0, 0, kSize, kSize);
+    }
+    void TearDown() override
+    {
+        CloseD3DPlotDialog(M(), nullptr);
+        plot->SetWindowHandle(0);
+        if (window) platform::DestroyWindow(window);
+        D3DWindowTest::TearDown();
+    }
+    // The centroid of the pixels that are mostly red (or mostly blue).
+    static bool Centroid(const scene3d::RenderImage& image, bool red, double& cx, double& cy)
+    {
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const scene3d::Argb p = image.Pixel(x, y);
+                const unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                const unsigned on = red ? r : b, off = red ? b : r;
+                if (on > 60 && off < 40 && g < 40) {
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                    ++n;
+                }
+            }
+        if (n < 20) return false;
+        cx = sx / n;
+        cy = sy / n;
+        return true;
+    }
+    platform::HWND window = 0;
+};
+
+TEST_F(D3DWindowRenderTest, NextCameraShowsTheSceneAsEachCameraSees)
+{
+    // A red cube whose box centre is at (2, 1, 0.5) in the world.
+    auto* cube = new D3DCube(&Scene(), Scenery());
+    cube->MeshColor.Set(1, 0, 0);
+    cube->ScaleValue.Set(0.6f, 0.6f, 0.6f);
+    ASSERT_EQ(cube->CreateVisual(), 1);
+    const scene3d::Box box = cube->GetMeshBuilder()->GetBox();
+    const scene3d::Vec3 offset = cube->GetVisualFrame()->World().TransformPoint((box.min + box.max) * 0.5);
+    cube->position.Set(2 - offset.x, 1 - offset.y, 0.5 - offset.z);
+    cube->ApplyValues(1);
+    W& w = Open();
+    ASSERT_EQ(plot->Paint(), 1);
+
+    // Each fixed camera stands 10 from the origin and looks at it with the
+    // field 0.5 at its front plane 1 (64 pixels); right-handed, the screen's
+    // right is direction × up. Closed form of where (2, 1, 0.5) shows.
+    struct View {
+        const char* name;
+        scene3d::Vec3 eye, direction, up;
+    };
+    const View views[] = {{"Front(XY)-Camera", {0, 0, 10}, {0, 0, -1}, {0, 1, 0}},
+                          {"Side(YZ)-Camera", {10, 0, 0}, {-1, 0, 0}, {0, 0, 1}},
+                          {"Top(XZ)-Camera", {0, 10, 0}, {0, -1, 0}, {1, 0, 0}}};
+    const scene3d::Vec3 target{2, 1, 0.5};
+    std::set<std::string> seen;
+    for (int i = 0; i < 8 && seen.size() < 3; ++i) {
+        ASSERT_EQ(M().D3DDialogNextCamera(), 1);
+        const D3DCamera* camera = Scene().GetCurrentCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(w.GetSelectedObject(), camera);  // the window selects the camera it switched to
+        for (const View& v : views) {
+            if (camera->GetName() != v.name) continue;
+            const scene3d::RenderImage& image = Scene().LastImage();
+            ASSERT_TRUE(image.SavePng(plottest::PictureDir() + "/d3d_next_camera_" + v.name + ".png"));
+            const scene3d::Vec3 right = scene3d::Cross(v.direction, v.up), d = target - v.eye;
+            const double depth = scene3d::Dot(d, v.direction);
+            const double px = kSize / 2 + scene3d::Dot(d, right) / depth / 0.5 * (kSize / 2);
+            const double py = kSize / 2 - scene3d::Dot(d, v.up) / depth / 0.5 * (kSize / 2);
+            double cx = 0, cy = 0;
+            ASSERT_TRUE(Centroid(image, true, cx, cy)) << v.name;
+            // A cube's silhouette centroid lies within a pixel or so of its
+            // projected centre at this distance.
+            EXPECT_NEAR(cx, px, 1.5) << v.name;
+            EXPECT_NEAR(cy, py, 1.5) << v.name;
+            seen.insert(v.name);
+        }
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(D3DWindowRenderTest, PickSelectsTheObjectDrawnUnderThePixel)
+{
+    auto* cube = new D3DCube(&Scene(), Scenery());
+    cube->SetName("RedCube");
+    cube->MeshColor.Set(1, 0, 0);
+    cube->position.Set(-2, 0, 0);
+    ASSERT_EQ(cube->CreateVisual(), 1);
+    auto* sphere = new D3DSphere(&Scene(), Scenery());
+    sphere->SetName("BlueSphere");
+    sphere->MeshColor.Set(0, 0, 1);
+    sphere->position.Set(2, 0, 0);
+    ASSERT_EQ(sphere->CreateVisual(), 1);
+    // The window opens with "Scenery" selected before the plot has its
+    // device: the device still looks through the first camera.
+    W& w = Open();
+    EXPECT_EQ(w.GetSelectedObject(), Scenery());
+    ASSERT_EQ(plot->Paint(), 1);
+    const scene3d::RenderImage image = Scene().LastImage();
+    ASSERT_TRUE(image.SavePng(plottest::PictureDir() + "/d3d_pick_view.png"));
+    double rx = 0, ry = 0, bx = 0, by = 0;
+    ASSERT_TRUE(Centroid(image, true, rx, ry));
+    ASSERT_TRUE(Centroid(image, false, bx, by));
+    EXPECT_LT(rx, bx);  // seen from the default camera the cube is on the left
+
+    D3DPlotPick(model, plotIndex, int(bx), int(by));
+    EXPECT_EQ(w.GetSelectedObject(), sphere);
+    EXPECT_EQ(M().GetD3DDialogSelection(), sphere);
+    D3DPlotPick(model, plotIndex, int(rx), int(ry));
+    EXPECT_EQ(w.GetSelectedObject(), cube);
+    // A pixel of the background picks nothing and keeps the selection.
+    ASSERT_EQ(image.Pixel(1, 1), Scene().LastImage().Pixel(1, 1));
+    D3DPlotPick(model, plotIndex, 1, 1);
+    EXPECT_EQ(w.GetSelectedObject(), cube);
+    // Outside the view: nothing either.
+    D3DPlotPick(model, plotIndex, kSize + 5, 10);
+    EXPECT_EQ(w.GetSelectedObject(), cube);
 }
 
 }  // namespace
