@@ -244,10 +244,13 @@ int DesktopChoosers::TrackMenu(const ui::CMenu& menu, ui::Point at)
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_signal_connect_swapped(popup, "deactivate", G_CALLBACK(g_main_loop_quit), loop);
     GdkEvent* trigger = gtk_get_current_event();
-    if (GtkWindow* top = TopWindow(); top && !trigger) {
+    if (!trigger) {
+        // Not from a click: at the point asked, in the newest dialog or on
+        // the screen.
+        GtkWindow* top = TopWindow();
+        GdkWindow* anchor = top ? gtk_widget_get_window(GTK_WIDGET(top)) : gdk_get_default_root_window();
         const GdkRectangle where{Scaled(at.x), Scaled(at.y), 1, 1};
-        gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(GTK_WIDGET(top)), &where, GDK_GRAVITY_NORTH_WEST,
-                               GDK_GRAVITY_NORTH_WEST, nullptr);
+        gtk_menu_popup_at_rect(GTK_MENU(popup), anchor, &where, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
     } else {
         gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
     }

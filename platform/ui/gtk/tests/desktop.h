@@ -110,8 +110,10 @@ inline Display StartDisplay()
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     ::setenv("GDK_BACKEND", "x11", 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    // No accessibility bus on the test's display.
+    // No accessibility bus on the test's display, and GTK's settings (the
+    // file chooser's) kept in memory, away from the user's.
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     return d;
 }
 
