@@ -150,13 +150,17 @@ public:
     HWND edit = 0;
     LogText log;
     platform::Rect windowRect;
+    // The place read from the profile: a window nobody moved or sized
+    // writes nothing back, so a program that never shows its log (the
+    // command-line driver) leaves the profile as it found it.
+    platform::Rect readRect;
     bool topmost = false;
     int selectionStart = 0;
     int selectionEnd = 0;
 
     bool Create()
     {
-        windowRect = ReadLogDialogRect();
+        windowRect = readRect = ReadLogDialogRect();
         platform::WindowDesc desc;
         desc.className = "CLogDialog";
         desc.text = "Message Log";
@@ -245,7 +249,7 @@ public:
             return 0;
         case WM_MOVE: platform::GetWindowRect(window, windowRect); return 0;
         case platform::WM_DESTROY:
-            if (m.window == window) WriteLogDialogRect(windowRect);
+            if (m.window == window && !(windowRect == readRect)) WriteLogDialogRect(windowRect);
             return 0;
         default: return 0;
         }

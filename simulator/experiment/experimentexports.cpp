@@ -47,6 +47,14 @@ KVX_SIMULATOR_API int LoadExperiment(int model, const char* file)
     });
 }
 
+KVX_SIMULATOR_API int GetUnmatchedExperimentNames(int model)
+{
+    return GuardedExport(-1, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        return m ? m->GetUnmatchedExperimentNames() : -1;
+    });
+}
+
 KVX_SIMULATOR_API int CheckForExperimentSave(int model)
 {
     return GuardedExport(0, [&]() -> int {

@@ -10,6 +10,10 @@ KVX_SIMULATOR_API int ExperimentSave(int model);
 KVX_SIMULATOR_API int ExperimentSaveAs(int model);
 // The load's result; -1 for a bad handle, refusal, cancel or failure.
 KVX_SIMULATOR_API int LoadExperiment(int model, const char* file);
+// How many parameter and initial-value names of the experiment that
+// LoadExperiment read last the model does not have (the log names each; the
+// load goes on without them); -1 for a bad handle.
+KVX_SIMULATOR_API int GetUnmatchedExperimentNames(int model);
 KVX_SIMULATOR_API int CheckForExperimentSave(int model);
 KVX_SIMULATOR_API void ClearExperiment(int model);
 

@@ -102,7 +102,10 @@ void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* 
     const VariableNameIndex index({&model.GetList(list)});
     ReadEntries(in, notFound, [&](const std::string& name, const std::string& line, const std::string& rest) {
         Variable* v = FindIn(index, model.GetList(list), name);
-        if (!v) return false;
+        if (!v) {
+            model.AddUnmatchedExperimentName();
+            return false;
+        }
         // A run cannot start from such a value: the old one stays.
         if (v->arithType == Variable::Real || v->arithType == Variable::Integer) {
             const std::string problem = NumberValueProblem(name, rest);

@@ -106,6 +106,7 @@ int ModelLoadExperiment(Model& model, const std::string& requested)
     if (!model.TryLockIdle(lock)) return -1;
     model.SetExperimentChanged(0);
     model.ForgetForNewExperiment();
+    model.SetUnmatchedExperimentNames(0);
     model.CloseModelWindows();
     const std::string loading = "Loading Experiment File: \"" + file + "\"";
     PostLogInfo(loading.c_str());

@@ -99,11 +99,13 @@ int ReadOldParameterFile(Model& model, const std::string& file)
             name = WithBackslashes(name);
             Variable* v = FindNamed(parameters, name);
             if (!v) v = FindNamed(parameters, WithUnderscore(name));
-            if (v)
+            if (v) {
                 Store(v, name, value);
-            else
-                LogFormatted(value[0] == '"' ? "Parameter '%s' not found" : "Parameter '%s' not found, value is %g",
-                             name, ParseNumber(value));
+                continue;
+            }
+            model.AddUnmatchedExperimentName();
+            LogFormatted(value[0] == '"' ? "Parameter '%s' not found" : "Parameter '%s' not found, value is %g",
+                         name, ParseNumber(value));
         }
         word = next;
         if (word.empty()) in >> word;
@@ -125,10 +127,12 @@ int ReadOldParameterFile(Model& model, const std::string& file)
         Variable* v = nullptr;
         for (const std::string& form : {name, WithUnderscore(name), name + "_initial", WithUnderscore(name + "_initial")})
             if (!v) v = FindNamed(initials, form);
-        if (v)
+        if (v) {
             Store(v, name, value);
-        else
-            LogFormatted("Initial Value '%s' not found, value is %g", name, ParseNumber(value));
+            continue;
+        }
+        model.AddUnmatchedExperimentName();
+        LogFormatted("Initial Value '%s' not found, value is %g", name, ParseNumber(value));
     }
     return 1;
 }

@@ -175,6 +175,11 @@ public:
     std::vector<Variable*>* SelectionList(int type);
     void SetExperimentChanged(int changed) { experimentChanged = changed; }
     int GetExperimentChanged() const { return experimentChanged; }
+    // Parameter and initial-value names of the last experiment loaded that
+    // the model does not have (each was logged as not found).
+    void SetUnmatchedExperimentNames(int count) { unmatchedExperimentNames = count; }
+    void AddUnmatchedExperimentName() { ++unmatchedExperimentNames; }
+    int GetUnmatchedExperimentNames() const { return unmatchedExperimentNames; }
 
     // ---- Variable trees of the editors (modeltrees.cpp) ----
     // A new tree rooted at a node named after the model (the caller owns
@@ -531,6 +536,7 @@ private:
     std::string modelFile;
     std::string experimentFile;
     int experimentChanged = 0;
+    int unmatchedExperimentNames = 0;
     std::string timeName = "time";
 
     std::vector<Variable*> lists[ListCount];

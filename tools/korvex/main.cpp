@@ -11,7 +11,8 @@
 // Without one, --step is the step size of the fixed-step methods (default
 // 0.01) and the initial step size of the variable-step ones (default: the
 // method's own). Exit code 0 for a run that the model reports finished at
-// the finish time (or an experiment written), 1 for a load failure, a run
+// the finish time (or an experiment written), 1 for a load failure, an
+// experiment naming parameters or initial values the model lacks, a run
 // that ended in error, was stopped or ended anywhere but at the finish time,
 // or output that could not be written; 2 for a usage error.
 
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,9 +126,10 @@ int Help()
                stdout);
     std::fputs(kDriverMoreOptionsHelp, stdout);
     std::fputs("\n"
-               "Exit code: 0 when the run ended at the finish time, 1 when the model did\n"
-               "not load, the run failed or ended elsewhere, or the CSV could not be\n"
-               "written, 2 for a usage error.\n",
+               "Exit code: 0 when the run ended at the finish time, 1 when the model or\n"
+               "the experiment did not load, the experiment names parameters or initial\n"
+               "values the model does not have, the run failed or ended elsewhere, or the\n"
+               "CSV could not be written, 2 for a usage error.\n",
                stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
@@ -141,6 +144,52 @@ std::vector<std::string> RecordedNames(int model)
     for (const DeclaredVariable& v : description.variables)
         if (v.kind != 'P' && v.kind != 'I' && v.arithmeticType != 3) names.push_back(v.name);
     return names;
+}
+
+bool HasExpExtension(const std::string& file)
+{
+    return file.size() >= 4 && file.compare(file.size() - 4, 4, ".exp") == 0;
+}
+
+// Whether the file begins as an experiment does: a section header.
+bool LooksLikeExperiment(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char c = 0;
+    while (in.get(c) && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+    }
+    return in && c == '[';
+}
+
+// The library reads a file not named .exp as the .p file of an older set
+// (with the .u, .r and .mr files of the same base): says so before the load.
+void ExplainOlderSet(const std::string& file)
+{
+    const std::size_t dot = file.rfind('.');
+    const std::size_t slash = file.rfind('/');
+    const std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                 ? file + "."
+                                 : file.substr(0, dot + 1);
+    std::fprintf(stderr,
+                 "korvex: \"%s\" is not named .exp, so it is read as the .p file of an older experiment set "
+                 "(with %su, %sr and %smr)%s\n",
+                 file.c_str(), base.c_str(), base.c_str(), base.c_str(),
+                 LooksLikeExperiment(file) ? "; it looks like an experiment: name it .exp" : "");
+}
+
+// After a failed load of an older set: each file of the set that cannot be
+// opened.
+void NameUnreadableOlderSetFiles(const std::string& file)
+{
+    const std::size_t dot = file.rfind('.');
+    const std::size_t slash = file.rfind('/');
+    std::vector<std::string> files{file};
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        for (const char* extension : {"u", "r", "mr"}) files.push_back(file.substr(0, dot + 1) + extension);
+    for (const std::string& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        if (!in) std::fprintf(stderr, "korvex: cannot open \"%s\" of the older set\n", f.c_str());
+    }
 }
 
 // Everything the driver creates in the library is cleared on every way out.
@@ -252,9 +301,23 @@ int main(int argc, char** argv)
     objects.plots = CreatePlotManager();
     SetSimulatorAndPlotManager(objects.model, objects.sim, objects.plots);
     if (!LoadModel(objects.model, modelFile)) return 1;
-    if (!experimentFile.empty() && LoadExperiment(objects.model, experimentFile.c_str()) != 1) {
-        std::fprintf(stderr, "korvex: cannot load the experiment \"%s\"\n", experimentFile.c_str());
-        return 1;
+    if (!experimentFile.empty()) {
+        const bool olderSet = !HasExpExtension(experimentFile);
+        if (olderSet) ExplainOlderSet(experimentFile);
+        if (LoadExperiment(objects.model, experimentFile.c_str()) != 1) {
+            if (olderSet) NameUnreadableOlderSetFiles(experimentFile);
+            std::fprintf(stderr, "korvex: cannot load the experiment \"%s\"\n", experimentFile.c_str());
+            return 1;
+        }
+        // The library runs on with the model's own values, having logged
+        // each name; a run of a misspelt experiment is no run of it.
+        if (const int unmatched = GetUnmatchedExperimentNames(objects.model); unmatched > 0) {
+            std::fprintf(stderr,
+                         "korvex: the experiment \"%s\" names %d parameter%s or initial value%s that the model "
+                         "does not have\n",
+                         experimentFile.c_str(), unmatched, unmatched == 1 ? "" : "s", unmatched == 1 ? "" : "s");
+            return 1;
+        }
     }
     // Options override the experiment.
     if (haveMethod) SetIntegrationMethod(objects.sim, methodHandle);
@@ -313,16 +376,20 @@ int main(int argc, char** argv)
                      stopSignal ? ": it was stopped before its first point" : "");
         return stopSignal ? 128 + stopSignal : 1;
     }
-    const double last = (*times)[times->GetSize() - 1];
+    // The run is judged by the model's word and the simulator's own time: with
+    // an output grid the last sample is the first step after the last grid
+    // point, not the finish time.
+    const double* simulatorTime = GetSimulationTime(objects.sim);
+    const double ended = simulatorTime ? *simulatorTime : (*times)[times->GetSize() - 1];
     const int runEnd = GetModelRunEnd(objects.model);
-    const bool ok = RunIsNormal(runEnd, last, finish);
+    const bool ok = RunIsNormal(runEnd, ended, finish);
     if (stopSignal)
         std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g\n",
-                                           stopSignal == SIGINT ? "SIGINT" : "SIGTERM", last)
+                                           stopSignal == SIGINT ? "SIGINT" : "SIGTERM", ended)
                        .c_str(),
                    stderr);
-    else if (!EndedAtFinish(last, finish))
-        std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g\n", last, finish).c_str(),
+    else if (!EndedAtFinish(ended, finish))
+        std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g\n", ended, finish).c_str(),
                    stderr);
     else if (!ok)
         std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish).c_str(), stderr);

@@ -95,6 +95,27 @@ if os.path.exists(out):
     rows = rows_of(out)
     check(len(rows) == 101 and rows[-1]["velocity"] == "inf", f"the last row is {rows[-1:]}")
 
+# A run leaves the profile as it found it: missing stays missing, and a
+# profile's bytes stay the same.
+profile = os.path.join(workdir, "driver_profile.ini")
+if os.path.exists(profile):
+    os.remove(profile)
+saved = os.environ.get("KORVEX_PROFILE")
+os.environ["KORVEX_PROFILE"] = profile
+try:
+    r = run("run", model, "--finish", "1", "--csv", os.path.join(workdir, "driver_profile.csv"))
+    check(r.returncode == 0 and not os.path.exists(profile),
+          f"a run writes a profile: {open(profile).read() if os.path.exists(profile) else ''!r}")
+    with open(profile, "w") as f:
+        f.write("[Other]\nkey=1\n")
+    r = run("run", model, "--finish", "1", "--csv", os.path.join(workdir, "driver_profile.csv"))
+    check(open(profile).read() == "[Other]\nkey=1\n", f"a run changes the profile: {open(profile).read()!r}")
+finally:
+    if saved is None:
+        del os.environ["KORVEX_PROFILE"]
+    else:
+        os.environ["KORVEX_PROFILE"] = saved
+
 # Usage errors; the generalized Adams-Moulton method cannot integrate.
 for args in (["run", model, "--method", "NoSuchMethod"], ["run", model, "--method", "GeneralizedAdamsMoulton"],
              ["run", model, "--step", "0"], ["walk", model]):

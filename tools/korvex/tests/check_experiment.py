@@ -72,6 +72,42 @@ check(r.returncode == 0, f"older set exits {r.returncode}: {r.stderr}")
 if r.returncode == 0 and os.path.exists(ex):
     check(open(old_csv).read() == open(ex).read(), "the older set runs differently from its .exp twin")
 
+# An output grid: the engine records the first step after each grid point,
+# not the finish time, yet the run ended at the finish time.
+example_text = open(example).read()
+grid = os.path.join(workdir, "grid.exp")
+with open(grid, "w") as f:
+    f.write(example_text.replace("OutputAfterEach\t0\n", "OutputAfterEach\t1\n", 1))
+grid_csv = os.path.join(workdir, "grid.csv")
+r = run("run", model, "--experiment", grid, "--csv", grid_csv)
+check(r.returncode == 0, f"a run with an output grid exits {r.returncode}: {r.stderr}")
+if r.returncode == 0:
+    times = [float(row["time"]) for row in rows_of(grid_csv)]
+    check(len(times) > 50 and times[-1] < 10.0, f"the grid run recorded {len(times)} rows up to {times[-1:]}")
+
+# Names the model does not have: the library logs them and runs on with its
+# own values; the driver fails the run.
+for section, entry, message in [("[Parameters]\n", '"kk"\t4\n', "Parameter 'kk' not found"),
+                                ("[Initial Values]\n", '"x00"\t0.7\n', "Initial Value 'x00' not found")]:
+    misspelt = os.path.join(workdir, "misspelt.exp")
+    with open(misspelt, "w") as f:
+        f.write(example_text.replace(section, section + entry, 1))
+    r = run("run", model, "--experiment", misspelt, "--csv", os.path.join(workdir, "misspelt.csv"))
+    check(r.returncode == 1 and message in r.stderr and "does not have" in r.stderr,
+          f"a misspelt name ({message}) exits {r.returncode}: {r.stderr}")
+
+# A file not named .exp is read as the .p file of an older set: the driver
+# says so and names each file of the set it could not open.
+renamed = os.path.join(workdir, "renamed.txt")
+with open(renamed, "w") as f:
+    f.write(example_text)
+r = run("run", model, "--experiment", renamed)
+base = os.path.join(workdir, "renamed.")
+check(r.returncode == 1 and "is not named .exp" in r.stderr and "name it .exp" in r.stderr,
+      f"an experiment named .txt exits {r.returncode}: {r.stderr}")
+for name in ("u", "r", "mr"):
+    check(f'cannot open "{base}{name}"' in r.stderr, f"the missing {base}{name} is not named: {r.stderr}")
+
 # Errors.
 r = run("run", model, "--experiment", os.path.join(workdir, "missing.exp"))
 check(r.returncode == 1, f"a missing experiment exits {r.returncode}")
