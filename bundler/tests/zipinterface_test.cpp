@@ -156,7 +156,7 @@ TEST_F(WrittenArchiveTest, ExistingFilesAreKeptByTheBase)
 
 TEST_F(WrittenArchiveTest, InfoZipListsAndExtracts)
 {
-    if (!HaveProgram("unzip")) GTEST_SKIP() << "Info-ZIP unzip is not installed";
+    if (!HaveProgram("unzip")) GTEST_FAIL() << "Info-ZIP unzip is not installed: install the Debian package unzip";
     EXPECT_EQ(Shell("unzip -tq '" + archive + "' >/dev/null"), 0);
     EXPECT_EQ(Shell("cd '" + dir.Path() + "' && mkdir -p byunzip && cd byunzip && unzip -q ../pack.kvz"), 0);
     EXPECT_EQ(Read(dir / "byunzip/model.kv"), "model text\n");
@@ -167,7 +167,7 @@ TEST_F(WrittenArchiveTest, InfoZipListsAndExtracts)
 TEST_F(WrittenArchiveTest, PythonZipfileListsAndExtracts)
 {
 #ifndef KVX_PYTHON
-    GTEST_SKIP() << "no Python interpreter";
+    GTEST_FAIL() << "no Python interpreter was found at configure time: install the Debian package python3";
 #else
     const std::string script =
         "import sys, zipfile\n"

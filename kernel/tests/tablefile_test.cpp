@@ -109,7 +109,7 @@ TEST_F(TableFileTest, NumbersAreReadWithADecimalPointWhateverTheLocale)
         value = Value(file, 1, 0.75);
     }
     EXPECT_DOUBLE_EQ(value, 0.5 + 0.5 * 1.75);
-    if (!active) GTEST_SKIP() << "no locale with a decimal comma is available";
+    if (!active) GTEST_FAIL() << "no locale with a decimal comma is available: install the Debian package locales";
 }
 
 TEST_F(TableFileTest, AnArgumentOnARowGivesThatRowsValue)

@@ -35,7 +35,7 @@ inline bool OctaveInstalled() { return !OctaveProgram().empty(); }
 #define MATLINK_REQUIRE_OCTAVE()                                                                               \
     do {                                                                                                       \
         if (!matlinktest::OctaveInstalled())                                                                   \
-            GTEST_SKIP() << "GNU Octave (octave-cli) is not installed: apt-get install octave octave-control"; \
+            GTEST_FAIL() << "GNU Octave (octave-cli) is not installed: install the Debian package octave";   \
     } while (0)
 
 }  // namespace matlinktest

@@ -200,7 +200,7 @@ TEST_F(OctaveLinkTest, ReadsRefuseWhatIsNoMatrixAndLeaveNothingBehind)
 
 TEST_F(OctaveLinkTest, StateSpaceSystemsComeBackThroughSsdata)
 {
-    if (std::string(link.Request("disp (exist ('ss'))")) == "0\n") GTEST_SKIP() << "octave-control is not installed";
+    if (std::string(link.Request("disp (exist ('ss'))")) == "0\n") GTEST_FAIL() << "Octave's control package is not installed: install the Debian package octave-control";
     const double a[4] = {0, 1, -2, -3}, b[2] = {0, 1}, c[2] = {1, 0}, d[1] = {0.25};
     ASSERT_EQ(link.SendABCD("G", a, b, c, d, 2, 2), 1);
     EXPECT_STREQ(link.Request("disp (class (G))"), "ss\n");

@@ -40,7 +40,7 @@ TEST(CNumbersTest, FormatsAndParsesInTheCLocale)
 TEST(CNumbersTest, IgnoresAProcessLocaleWithADecimalComma)
 {
     CommaLocale locale;
-    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is available";
+    if (!locale.Active()) GTEST_FAIL() << "no locale with a decimal comma is available: install the Debian package locales";
 
     char plain[32];
     std::snprintf(plain, sizeof plain, "%.1f", 1.5);

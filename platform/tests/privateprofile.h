@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/profile.h"
 #include "platform/tests/testenv.h"
@@ -23,12 +24,29 @@ inline std::string EmptyPrivateProfile(const std::string& prefix)
     return path;
 }
 
-// Points the profile at the process's own file for the rest of the process;
-// calls after the first change nothing.
+// Empties the profile file before every test (every repetition too), so
+// that no test starts from what an earlier test of the process wrote.
+class EmptyProfileBeforeEachTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit EmptyProfileBeforeEachTest(std::string path) : path_(std::move(path)) {}
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        std::remove(path_.c_str());
+        ReloadProfile();
+    }
+
+private:
+    std::string path_;
+};
+
+// Points the profile at the process's own file for the rest of the process,
+// emptied before each test; calls after the first change nothing.
 inline void UsePrivateProfile(const std::string& prefix)
 {
     static const bool done = [&] {
-        ::setenv("KORVEX_PROFILE", EmptyPrivateProfile(prefix).c_str(), 1);
+        const std::string path = EmptyPrivateProfile(prefix);
+        ::setenv("KORVEX_PROFILE", path.c_str(), 1);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new EmptyProfileBeforeEachTest(path));
         return true;
     }();
     (void)done;

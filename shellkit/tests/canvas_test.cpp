@@ -307,7 +307,6 @@ protected:
         std::filesystem::remove_all(folder_);
         CanvasTest::TearDown();
     }
-    bool HavePoppler() { return draw::testing::HaveTool("pdfinfo"); }
     int Pages(const std::string& path)
     {
         const std::string info = draw::testing::RunTool("pdfinfo '" + path + "'");
@@ -352,7 +351,7 @@ TEST_F(PrintTest, CanvasIsPrintedOnOnePage)
     DrawTextString(KvxRect{50, 50, 300, 100}, "Printed block diagram");
     ASSERT_EQ(PrintTerminate(), 1);
     ASSERT_TRUE(std::filesystem::exists(Pdf()));
-    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing: PDF not checked";
+    ASSERT_TRUE(draw::testing::ToolInstalled("pdfinfo", "poppler-utils"));
     EXPECT_EQ(Pages(Pdf()), 1);
     EXPECT_NE(draw::testing::RunTool("pdftotext '" + Pdf() + "' -").find("Printed block diagram"), std::string::npos);
 }
@@ -372,7 +371,7 @@ TEST_F(PrintTest, SelectionIsChosenWhenOffered)
 TEST_F(PrintTest, TextLinesSplitAtCarriageReturns)
 {
     ASSERT_EQ(PrintText(0, "first line\rsecond line\r\nthird line"), 1);
-    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing: PDF not checked";
+    ASSERT_TRUE(draw::testing::ToolInstalled("pdfinfo", "poppler-utils"));
     EXPECT_EQ(Pages(Pdf()), 1);
     const std::string text = draw::testing::RunTool("pdftotext -layout '" + Pdf() + "' -");
     EXPECT_NE(text.find("first line"), std::string::npos) << text;
@@ -387,7 +386,7 @@ TEST_F(PrintTest, LongTextContinuesOnFurtherPages)
     std::string text;
     for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r";
     ASSERT_EQ(PrintText(0, text.c_str()), 1);
-    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing: PDF not checked";
+    ASSERT_TRUE(draw::testing::ToolInstalled("pdfinfo", "poppler-utils"));
     EXPECT_EQ(Pages(Pdf()), 3);
 }
 
@@ -395,7 +394,7 @@ TEST_F(PrintTest, PageShorterThanALineStillEnds)
 {
     draw::SetDefaultPrinter(draw::PrinterInfo{"PDF", 10, 10, 36});  // 14 pixels high, 6-pixel lines
     ASSERT_EQ(PrintText(0, "a\rb\rc\rd\re"), 1);
-    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing: PDF not checked";
+    ASSERT_TRUE(draw::testing::ToolInstalled("pdfinfo", "poppler-utils"));
     EXPECT_EQ(Pages(Pdf()), 3);
 }
 

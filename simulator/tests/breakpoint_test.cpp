@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/constantstable.h"
@@ -335,7 +338,7 @@ TEST(NamedConstants, MissingFileGivesAnEmptyTable)
     EXPECT_EQ(table.Load(), 0);
     EXPECT_EQ(table.GetCount(), 0);
     EXPECT_EQ(table.GetConstant(0), nullptr);
-    const std::string path = ::testing::TempDir() + "kvx_constants.ini";
+    const std::string path = ::testing::TempDir() + "kvx_constants_" + std::to_string(::getpid()) + ".ini";
     FILE* f = std::fopen(path.c_str(), "w");
     std::fputs("; constants\n[Other]\na = 1\n[Constants]\ng = 9.81 {m/s2} gravity\n\nc=3e8\n", f);
     std::fclose(f);

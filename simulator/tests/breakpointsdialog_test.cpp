@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/ui/listctrl.h"
 #include "platform/ui/scriptedui.h"
@@ -143,7 +146,7 @@ TEST_F(BreakPointsDialogTest, CancelKeepsTheModelsBreakpoints)
 
 TEST_F(BreakPointsDialogTest, ImportReplacesTheListFromAnExperiment)
 {
-    const std::string path = ::testing::TempDir() + "kvx_breakpoints.exp";
+    const std::string path = ::testing::TempDir() + "kvx_breakpoints_" + std::to_string(::getpid()) + ".exp";
     FILE* f = std::fopen(path.c_str(), "w");
     std::fputs("[Parameters]\n\n[BreakPoints]\n1\nBreakVariable\t\"w\"\nBreakCondition\t4\nCompareVariable\t\"\"\n"
                "CompareValue\t3\nSkipNumber\t0\nActive\t1\nBreakWhen\t0\nEndBreakPoint\n",

@@ -154,7 +154,7 @@ class GeneratedCodeTest : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(GeneratedCodeTest, CompiledProgramMatchesInterpretedRun)
 {
-    if (!HaveCompiler()) GTEST_SKIP() << "no C compiler (cc) on PATH";
+    if (!HaveCompiler()) GTEST_FAIL() << "no C compiler (cc) on PATH: install the Debian package gcc";
     if (::access(KVX_KORVEX_DRIVER, X_OK) != 0) GTEST_SKIP() << "the korvex driver is not built";
     ScratchFolder dir(std::string("compile_") + GetParam().name);
     std::string modelPath = std::string(KVX_EXAMPLES_DIR) + "/massspring.l";

@@ -195,7 +195,7 @@ bool ReadIndependently(const std::string& file, std::vector<std::string>& names,
 
 TEST_F(DataFileTest, RunFilesReadByAnIndependentReaderAndBackIntoANewRun)
 {
-    if (std::system("command -v python3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    if (std::system("command -v python3 > /dev/null 2>&1") != 0) GTEST_FAIL() << "python3 is not installed: install the Debian package python3";
     files->AddWriteColumn("x");
     files->doWrite = 1;
     for (const int asText : {1, 0}) {

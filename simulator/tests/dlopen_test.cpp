@@ -117,7 +117,7 @@ TEST(RunTimeLoading, APlatformThreadRunsWhileALibraryLoads)
 
 TEST(RunTimeLoading, PythonRunsAModelThroughTheExports)
 {
-    if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed; the ctypes check needs it";
+    if (!OnPath("python3")) GTEST_FAIL() << "python3 is not installed (the ctypes check needs it): install the Debian package python3";
     std::vector<std::string> env = ChildEnvironment();
     env.push_back("KORVEX_PROFILE=" + ::testing::TempDir() + "ctypes_run_profile.ini");
     const testchild::Result r = testchild::Run(

@@ -168,8 +168,13 @@ TEST_F(ModelPlots3DTest, BoundsDuringARunWaitForTheModelThread)
     EXPECT_EQ(M().CreateD3DPlot(), -1);
     EXPECT_EQ(M().GetNthD3DPlotId(0), 0);
     // The model thread applies it with its next sample.
-    EXPECT_TRUE(WaitFor([&] { return p->GetRect().right == 40; }));
-    EXPECT_EQ(p->GetRect().bottom, 30);
+    // The model thread writes the rectangle under the simulation lock.
+    auto rect = [&] {
+        platform::SingleLock lock(GlobalSimulationMutex(), true);
+        return p->GetRect();
+    };
+    EXPECT_TRUE(WaitFor([&] { return rect().right == 40; }));
+    EXPECT_EQ(rect().bottom, 30);
     EXPECT_EQ(StopSimulation(model), 1);
     ASSERT_TRUE(WaitFor([&] { return M().GetRunState() != RunRunning; }));
     M().D3DPlotSetBounds(plot, 0, 0, 50, 50);

@@ -109,8 +109,13 @@ TEST_F(ModelReplayTest, ThreeDimensionalBoundsSetDuringAReplayComeWithItsNextSam
         M()->D3DPlotSetBounds(plot, 0, 0, 40, 30);
         EXPECT_EQ(p->GetRect().right, 20);
     }
-    EXPECT_TRUE(WaitFor([&] { return p->GetRect().right == 40; }));
-    EXPECT_EQ(p->GetRect().bottom, 30);
+    // The model thread writes the rectangle under the simulation lock.
+    auto rect = [&] {
+        platform::SingleLock lock(GlobalSimulationMutex(), true);
+        return p->GetRect();
+    };
+    EXPECT_TRUE(WaitFor([&] { return rect().right == 40; }));
+    EXPECT_EQ(rect().bottom, 30);
     EndlessReplayPlot::stop = true;
     ASSERT_TRUE(WaitFor([] { return completions.load() == 1; }));
     EXPECT_TRUE(WaitFor([&] { return M()->GetRunState() == RunIdle; }));

@@ -106,7 +106,7 @@ TEST_F(MatlabExport, OneParameterSweepScriptAndData)
     // The quote of the folder's name is doubled inside the MATLAB string.
     EXPECT_NE(host.matlabCommands[0].find("it''s"), std::string::npos);
     EXPECT_EQ(host.matlabCommands[0].substr(host.matlabCommands[0].size() - 7), "\nmulrun");
-    if (!HaveOctave()) GTEST_SKIP() << "octave-cli is not installed";
+    if (!HaveOctave()) GTEST_FAIL() << "octave-cli is not installed: install the Debian package octave";
     EXPECT_EQ(Octave("mulrun", "printf ('%d %d %d|', numel (k), size (mr)); printf ('%.13g ', mr);"),
               "5 1 5|1 2.25 4 6.25 9 ");
 }
@@ -124,7 +124,7 @@ TEST_F(MatlabExport, TwoParameterSweepMakesASurface)
     EXPECT_NE(script.find("m_1_1_ = [10 14.14213562373 20];\n"), std::string::npos) << script;
     EXPECT_NE(script.find("surfl (k, m_1_1_, mr);\n"), std::string::npos);
     EXPECT_EQ(Read(Matlab() / "mr.dat"), "10\t11\t14\n14.14213562373\t15.14213562373\t18.14213562373\n20\t21\t24");
-    if (!HaveOctave()) GTEST_SKIP() << "octave-cli is not installed";
+    if (!HaveOctave()) GTEST_FAIL() << "octave-cli is not installed: install the Debian package octave";
     EXPECT_EQ(Octave("mulrun", "printf ('%d %d|', size (mr)); printf ('%.13g ', mr(3,2), m_1_1_(2));"),
               "3 3|21 14.14213562373 ");
 }
@@ -180,7 +180,7 @@ TEST_F(MatlabExport, MonteCarloCloudMarksBestAndWorst)
     const std::string data = Read(Matlab() / "mc.dat");
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 6);
     EXPECT_NE(data.find("\t\n"), std::string::npos);
-    if (!HaveOctave()) GTEST_SKIP() << "octave-cli is not installed";
+    if (!HaveOctave()) GTEST_FAIL() << "octave-cli is not installed: install the Debian package octave";
     char expected[128];
     std::snprintf(expected, sizeof expected, "6 3|%s|%s ", MatlabNumber(run.results[2]).c_str(),
                   MatlabNumber(run.settings->parameters[0]->history[2]).c_str());
@@ -197,7 +197,7 @@ TEST_F(MatlabExport, OptimisationTrajectory)
     const std::string n = std::to_string(run.results.size());
     EXPECT_NE(Read(Matlab() / "optim.m").find("plot (k(" + n + "), y(" + n + "), 'g.', 'EraseMode', 'none');"),
               std::string::npos);
-    if (!HaveOctave()) GTEST_SKIP() << "octave-cli is not installed";
+    if (!HaveOctave()) GTEST_FAIL() << "octave-cli is not installed: install the Debian package octave";
     EXPECT_EQ(Octave("optim", "printf ('%d %.13g', numel (k), k(end));"),
               n + " " + MatlabNumber(run.settings->parameters[0]->history.back()));
 }

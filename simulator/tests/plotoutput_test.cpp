@@ -91,7 +91,9 @@ TEST_F(PlotOutputTest, EnhancedMetafileFileAtWindowSize)
     EXPECT_NE(emf.find(std::string("K\0o\0r\0v\0e\0x\0 \0\x33\0.\0\x33", 20)), std::string::npos);
     EXPECT_EQ(graph->GetRect(), (draw::Rect{20, 10, 300, 200}));  // restored
     // An independent reader turns it into SVG with the plot's own background.
+    ASSERT_TRUE(draw::testing::ToolInstalled("emf2svg-conv", "emf2svg"));
     const std::string svg = draw::testing::RunTool("emf2svg-conv -i '" + path + "' -o /dev/stdout 2>/dev/null");
+    ASSERT_TRUE(draw::testing::ToolProduced(svg, "emf2svg-conv", "emf2svg"));
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("#C8DCF0"), std::string::npos) << "plot background";
 }
@@ -104,7 +106,10 @@ TEST_F(PlotOutputTest, OldStyleMetafileKeepsThePlotRectangle)
     PlotDrawOldStyleMetaFileWithName(index, window.get(), path.c_str());
     const std::string wmf = ReadAll(path);
     ASSERT_GT(wmf.size(), 18u);
+    ASSERT_TRUE(draw::testing::ToolInstalled("wmf2svg", "libwmf-bin"));
     const std::string svg = draw::testing::RunTool("wmf2svg '" + path + "' 2>/dev/null");
+    // libwmf draws text with the URW fonts, which it only recommends.
+    ASSERT_TRUE(draw::testing::ToolProduced(svg, "wmf2svg", "libwmf-bin and fonts-urw-base35"));
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_EQ(graph->GetRect(), (draw::Rect{20, 10, 300, 200}));
 }
@@ -142,10 +147,12 @@ TEST_F(PlotOutputTest, PrintedPageIsAPdfWithAWhiteBackground)
     std::string pdf;
     for (const auto& e : std::filesystem::directory_iterator(folder)) pdf = e.path().string();
     ASSERT_FALSE(pdf.empty());
+    ASSERT_TRUE(draw::testing::ToolInstalled("pdfinfo", "poppler-utils"));
     EXPECT_NE(draw::testing::RunTool("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
     // Rendered: the top-left corner of the picture is white, not the
     // plot's blue-grey background.
     const std::string ppm = draw::testing::RunTool("pdftoppm -r 20 -f 1 -l 1 '" + pdf + "' 2>/dev/null");
+    ASSERT_TRUE(draw::testing::ToolProduced(ppm, "pdftoppm", "poppler-utils"));
     ASSERT_GT(ppm.size(), 20u);
     std::istringstream header(ppm);
     std::string magic;

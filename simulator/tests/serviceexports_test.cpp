@@ -52,7 +52,7 @@ TEST(ServiceExports, FileTests)
 
 TEST(ServiceExports, ProfileRoundTrip)
 {
-    simtest::UsePrivateProfile();
+    const platform::ScopedPrivateProfile profile("serviceexports");
     EXPECT_EQ(GetRegistryInt("Services Test", "n", 17), 17);
     EXPECT_EQ(SetRegistryInt("Services Test", "n", -3), 1);
     EXPECT_EQ(GetRegistryInt("Services Test", "n", 17), -3);

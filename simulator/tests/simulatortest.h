@@ -25,8 +25,9 @@ namespace simtest {
 // Polls a condition until it holds, for at most ten seconds.
 using platform::WaitFor;
 
-// Points the profile at a file of the test process's own, once per process:
-// the log writes its geometry into the profile when it closes.
+// Points the profile at a file of the test process's own, once per process
+// (the log writes its geometry into the profile when it closes), emptied
+// before every test.
 inline void UsePrivateProfile() { platform::UsePrivateProfile("simulator_tests_profile"); }
 
 class TablesTest : public ::testing::Test {

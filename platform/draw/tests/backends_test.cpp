@@ -199,13 +199,12 @@ TEST(BackendsTest, EmfReadsBackRecordByRecord)
     EXPECT_EQ(read[expected.size() + 23], (EmfPrimitive{U_EMR_STRETCHBLT, {200, 200, 7, 7}}));
     EXPECT_EQ(read.back(), (EmfPrimitive{U_EMR_RECTANGLE, {0, 190, 101, 241}}));
 
-    if (HaveTool("emf2svg-conv") && HaveTool("rsvg-convert")) {
-        const std::string dir = PictureDir();
-        RunTool("emf2svg-conv -i '" + dir + "/picture.emf' -o '" + dir + "/picture-emf.svg' 2>&1");
-        RunTool("rsvg-convert -o '" + dir + "/emf.png' '" + dir + "/picture-emf.svg' 2>&1");
-    } else {
-        std::printf("emf2svg-conv or rsvg-convert missing: no picture of the EMF\n");
-    }
+    // A picture of the EMF by independent converters, to look at.
+    ASSERT_TRUE(ToolInstalled("emf2svg-conv", "emf2svg"));
+    ASSERT_TRUE(ToolInstalled("rsvg-convert", "librsvg2-bin"));
+    const std::string dir = PictureDir();
+    RunTool("emf2svg-conv -i '" + dir + "/picture.emf' -o '" + dir + "/picture-emf.svg' 2>&1");
+    RunTool("rsvg-convert -o '" + dir + "/emf.png' '" + dir + "/picture-emf.svg' 2>&1");
 }
 
 TEST(BackendsTest, WmfRecordsAreWellFormed)
@@ -235,11 +234,12 @@ TEST(BackendsTest, WmfRecordsAreWellFormed)
     EXPECT_EQ(function, 0);  // the end record
     EXPECT_EQ(rectangles, 3);
     EXPECT_EQ(texts, 3);
-    if (HaveTool("wmf2svg") && HaveTool("rsvg-convert")) {
-        const std::string dir = PictureDir();
-        RunTool("wmf2svg -o '" + dir + "/picture-wmf.svg' '" + dir + "/picture.wmf' 2>&1");
-        RunTool("rsvg-convert -o '" + dir + "/wmf.png' '" + dir + "/picture-wmf.svg' 2>&1");
-    }
+    ASSERT_TRUE(ToolInstalled("wmf2svg", "libwmf-bin"));
+    ASSERT_TRUE(ToolInstalled("rsvg-convert", "librsvg2-bin"));
+    const std::string dir = PictureDir();
+    RunTool("wmf2svg -o '" + dir + "/picture-wmf.svg' '" + dir + "/picture.wmf' 2>&1");
+    EXPECT_TRUE(ToolProduced(ReadFile(dir + "/picture-wmf.svg"), "wmf2svg", "libwmf-bin and fonts-urw-base35"));
+    RunTool("rsvg-convert -o '" + dir + "/wmf.png' '" + dir + "/picture-wmf.svg' 2>&1");
 }
 
 // The functions of a WMF's records, in order.
@@ -293,7 +293,7 @@ TEST(BackendsTest, PdfHasThePageSizeAndTheTexts)
         DrawTestPicture(*dc);
     }
     ASSERT_TRUE(pdf->Finish());
-    if (!HaveTool("pdfinfo") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing: PDF not checked";
+    ASSERT_TRUE(ToolInstalled("pdfinfo", "poppler-utils"));
     const std::string info = RunTool("pdfinfo '" + path + "'");
     EXPECT_NE(info.find("240 x 180 pts"), std::string::npos) << info;
     const std::size_t pages = info.find("Pages:");
@@ -302,8 +302,7 @@ TEST(BackendsTest, PdfHasThePageSizeAndTheTexts)
     const std::string text = RunTool("pdftotext '" + path + "' -");
     EXPECT_NE(text.find("Korvex plot 3.3"), std::string::npos) << text;
     EXPECT_NE(text.find("centred"), std::string::npos) << text;
-    if (HaveTool("pdftoppm"))
-        RunTool("pdftoppm -png -r 96 -singlefile '" + path + "' '" + PictureDir() + "/pdf'");
+    RunTool("pdftoppm -png -r 96 -singlefile '" + path + "' '" + PictureDir() + "/pdf'");
 }
 
 TEST(BackendsTest, SvgIsWritten)
@@ -318,7 +317,8 @@ TEST(BackendsTest, SvgIsWritten)
     const std::string svg = ReadFile(path);
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("width=\"240pt\""), std::string::npos);
-    if (HaveTool("rsvg-convert")) RunTool("rsvg-convert -o '" + PictureDir() + "/svg.png' '" + path + "' 2>&1");
+    ASSERT_TRUE(ToolInstalled("rsvg-convert", "librsvg2-bin"));
+    RunTool("rsvg-convert -o '" + PictureDir() + "/svg.png' '" + path + "' 2>&1");
 }
 
 TEST(BackendsTest, UnwritableFilesAreRefused)

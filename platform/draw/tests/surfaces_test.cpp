@@ -111,7 +111,7 @@ TEST_F(PrintFolder, PrinterWritesOnePdfPagePerPage)
     ASSERT_EQ(printer.EndDoc(), 1);
     EXPECT_EQ(printer.OutputPath(), (folder_ / "Korvex 3.3 model.pdf").string());
     EXPECT_EQ(printer.PagesPrinted(), 2);
-    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing: PDF not checked";
+    ASSERT_TRUE(ToolInstalled("pdfinfo", "poppler-utils"));
     const std::string info = RunTool("pdfinfo '" + printer.OutputPath() + "'");
     EXPECT_NE(info.find("419.528 x 595.276 pts"), std::string::npos) << info;  // 148 x 210 mm
     const std::string text = RunTool("pdftotext '" + printer.OutputPath() + "' -");

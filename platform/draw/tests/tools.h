@@ -1,6 +1,9 @@
 #pragma once
 // Running the independent checking tools (poppler-utils, converters) from
-// tests, which skip their checks when a tool is missing.
+// tests. A missing tool, or one that prints nothing, fails the test with the
+// Debian package to install (scripts/install-deps installs them all).
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,23 @@ inline bool HaveTool(const char* name)
 {
     const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+// Success when the tool is on PATH; else a failure naming its package.
+inline ::testing::AssertionResult ToolInstalled(const char* name, const char* package)
+{
+    if (HaveTool(name)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " is not installed: install the Debian package " << package
+                                         << " (scripts/install-deps)";
+}
+
+// Success when a tool's output is not empty; else a failure naming what the
+// tool needs.
+inline ::testing::AssertionResult ToolProduced(const std::string& output, const char* name, const char* packages)
+{
+    if (!output.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " produced nothing: it needs the Debian packages " << packages
+                                         << " (scripts/install-deps)";
 }
 
 // Runs a command and returns its standard output.

@@ -187,7 +187,7 @@ TEST(UnitsDatabaseSave, FixtureRoundTrips)
 TEST(UnitsDatabaseSave, NumbersInTheCLocale)
 {
     platform::CommaLocale comma;
-    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma";
+    if (!comma.Active()) GTEST_FAIL() << "no locale with a decimal comma: install the Debian package locales";
     TempFolder folder;
     UnitsDatabase db;
     db.fileName = KVX_UNITS_TESTDATA "/tables.ini";
