@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crand.h"
 #include "platform/profile.h"
 #include "platform/tests/privateprofile.h"
 #include "platform/ui/controls.h"
@@ -288,6 +289,8 @@ TEST_F(MultipleRunDialogs, PlacementAndMinimumSize)
 
 TEST_F(MultipleRunDialogs, VariationAnalysisSelectsRunsInsideTheRestrictedRanges)
 {
+    // The run seeds from the clock; its picture is the same on every run.
+    platform::srand(20261215);
     AddParameter("k", 1, 3);
     s().runType = ToleranceVarianceRun;
     s().Steps = 10;
