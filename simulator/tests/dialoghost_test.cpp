@@ -19,18 +19,14 @@ namespace {
 
 class DialogHostTest : public simtest::EulerModelTest {
 protected:
-    // The log's text from `from` on.
-    static std::string LogSince(std::size_t from)
+    // Empties the log: past 150 lines it is cut back to its last 15, so a
+    // log that earlier tests of the process filled cannot be read by offset.
+    static void ClearLog() { EXPECT_TRUE(SendLogCommand(ID_LOG_CLEAR)); }
+    static std::string CurrentLog()
     {
         LogSnapshot log;
         EXPECT_TRUE(GetLogSnapshot(log));
-        return from < log.text.size() ? log.text.substr(from) : std::string();
-    }
-    static std::size_t LogSize()
-    {
-        LogSnapshot log;
-        EXPECT_TRUE(GetLogSnapshot(log));
-        return log.text.size();
+        return log.text;
     }
 };
 
@@ -57,18 +53,18 @@ TEST_F(DialogHostTest, FeaturesThatNeedADialogSayWhyTheyDidNothing)
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(ui::HasModalDriver());
-        std::size_t before = LogSize();
+        ClearLog();
         EXPECT_EQ(c.call(), 0) << c.feature;
-        std::string text = LogSince(before);
+        std::string text = CurrentLog();
         EXPECT_NE(text.find(c.logged), std::string::npos) << c.feature << ": " << text;
         if (!c.namesTheHost) continue;
         EXPECT_NE(text.find("(no dialog host answers dialogs in this program)"), std::string::npos) << text;
         // A host that leaves the dialog open: cancelled all the same, but
         // the host is there.
         ui::ScriptedUi person;
-        before = LogSize();
+        ClearLog();
         EXPECT_EQ(c.call(), 0) << c.feature;
-        text = LogSince(before);
+        text = CurrentLog();
         EXPECT_NE(text.find(c.logged), std::string::npos) << c.feature << ": " << text;
         EXPECT_EQ(text.find("no dialog host"), std::string::npos) << text;
     }
