@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -48,10 +49,16 @@ void Spit(const std::string& file, std::string_view text)
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+void ReleaseEngine();
+
+// Kept (not destroyed at exit) for ReleaseEngine, which clears what the
+// library made, so that the leak check at the end of a run sees whether
+// clearing frees everything.
 Engine& TheEngine()
 {
-    static Engine engine = [] {
-        Engine e;
+    static Engine& engine = *[] {
+        auto* made = new Engine;
+        Engine& e = *made;
         char folder[] = "/tmp/kvx_experiment_fuzz_XXXXXX";
         if (!::mkdtemp(folder)) std::abort();
         e.folder = folder;
@@ -61,9 +68,19 @@ Engine& TheEngine()
         e.model = CreateModelWithSimulator("fuzz", e.sim);
         Spit(e.folder + "/fuzz.l", kModel);
         if (!LoadModel(e.model, (e.folder + "/fuzz.l").c_str())) std::abort();
-        return e;
+        std::atexit(ReleaseEngine);
+        return made;
     }();
     return engine;
+}
+
+void ReleaseEngine()
+{
+    Engine& e = TheEngine();
+    ClearModel(e.model);
+    ClearSimulator(e.sim);
+    std::error_code ignored;
+    std::filesystem::remove_all(e.folder, ignored);
 }
 
 // Only runs of a bounded number of steps: a tiny step over a long run is
