@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "MaskDll/editorexports.h"
 #include "MaskDll/maskeditor.h"
 #include "exportguard.h"
 #include "platform/ui/dialog.h"
@@ -157,9 +158,9 @@ bool TruncatedInt(double value, int low, int high, int& result);
 
 }  // namespace network
 
-// The exports shared by both network plug-ins: the eight editor functions
-// and the start and end of a run. The plug-in names the function that
-// describes it; it defines its own Init and Read functions over Module().
+// The exports shared by both network plug-ins: the editor functions, the
+// type text, and the start and end of a run. The plug-in names the function
+// that describes it; it defines its own Init and Read functions over Module().
 #define KVX_NETWORK_PLUGIN_EXPORTS(describe)                                                                        \
     namespace {                                                                                                     \
     network::NetworkModule& Module()                                                                                \
@@ -170,34 +171,10 @@ bool TruncatedInt(double value, int low, int high, int& result);
     inline void IgnoreExportError(const char*) {}                                                                   \
     constexpr kvx::ExportGuard<IgnoreExportError> Guarded{};                                                        \
     }                                                                                                               \
-    KVX_MASK_EXPORT void RegisterReadyMessage(MaskWindow w, unsigned m, MaskWParam wp, MaskLParam lp)               \
-    {                                                                                                               \
-        Guarded([&] { Module().RegisterReadyMessage(w, m, wp, lp); });                                              \
-    }                                                                                                               \
-    KVX_MASK_EXPORT const char* GetQuilletIconText()                                                                \
-    {                                                                                                               \
-        return Guarded(static_cast<const char*>(nullptr), [&] { return Module().GetIconText(); });                  \
-    }                                                                                                               \
-    KVX_MASK_EXPORT void SetQuilletImplementationText(const char* text)                                             \
-    {                                                                                                               \
-        Guarded([&] { Module().SetImplementationText(text); });                                                     \
-    }                                                                                                               \
-    KVX_MASK_EXPORT const char* GetQuilletImplementationText()                                                      \
-    {                                                                                                               \
-        return Guarded(static_cast<const char*>(nullptr), [&] { return Module().GetImplementationText(); });        \
-    }                                                                                                               \
+    KVX_MASK_EDITOR_EXPORTS(0)                                                                                      \
     KVX_MASK_EXPORT void SetQuilletTypeText(const char* text)                                                       \
     {                                                                                                               \
         Guarded([&] { Module().SetTypeText(text); });                                                               \
-    }                                                                                                               \
-    KVX_MASK_EXPORT const char* GetQuilletTypeText()                                                                \
-    {                                                                                                               \
-        return Guarded(static_cast<const char*>(nullptr), [&] { return Module().GetTypeText(); });                  \
-    }                                                                                                               \
-    KVX_MASK_EXPORT int ShowEditor() { return Guarded(0, [&] { return Module().ShowEditor(); }); }                  \
-    KVX_MASK_EXPORT void CloseEditor()                                                                              \
-    {                                                                                                               \
-        Guarded([&] { Module().CloseEditor(); });                                                                   \
     }                                                                                                               \
     KVX_MASK_EXPORT int InitializeRun()                                                                             \
     {                                                                                                               \
