@@ -217,16 +217,34 @@ bool COptimizationMethod::Start(OptVector& xOut, double& fOut, OptVector& x)
     return !stop;
 }
 
-int COptimizationMethod::Descent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                 double tolerance, double step)
+COptimizationMethod::AlongLine COptimizationMethod::MinimumAlong(OptVector& xOut, double& fOut, const OptVector& x,
+                                                                double fx, const OptVector& direction, double minStep,
+                                                                double step, double maxStep)
 {
+    OptVector x0, x1, x2;
+    double a0, a1, a2, f0, f1, f2;
+    LineSearch(a0, a1, a2, x0, x1, x2, f0, f1, f2, x, direction, fx, minStep, step, maxStep);
+    if (stop) return AlongLine::Stopped;
+    ParabolicMinimum(xOut, fOut, a0, a1, a2, x0, x1, f0, f1, f2, direction);
+    if (stop) return AlongLine::Stopped;
+    if (fOut > fx) {
+        xOut = x;
+        fOut = fx;
+        return AlongLine::NoBetter;
+    }
+    return AlongLine::Better;
+}
+
+int CDescentMethod::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                             double step)
+{
+    if (!Start(xOut, fOut, x)) return 0;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0;
     double fx = fOut;
     OptVector g, gPrev(n, 0.0), xPrev = x, d(n), carried(n, 0.0), p(n), hm(static_cast<std::size_t>(n) * n, 0.0);
     for (int i = 0; i < n; ++i) hm[i * n + i] = 1.0;
-    OptVector x0, x1, x2;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         Gradient(g, x, scale, h0);
         if (stop) return 0;
@@ -242,16 +260,8 @@ int COptimizationMethod::Descent(OptVector& xOut, double& fOut, OptVector& x, co
         OptVector unit(n);
         for (int i = 0; i < n; ++i) unit[i] = p[i] / pn;
         length = ClampStep(length, h0, step);
-        double a0, a1, a2, f0, f1, f2;
-        LineSearch(a0, a1, a2, x0, x1, x2, f0, f1, f2, x, unit, fx, h0 * pn, length * pn, step * pn);
-        if (stop) return 0;
-        ParabolicMinimum(xOut, fOut, a0, a1, a2, x0, x1, f0, f1, f2, unit);
-        if (stop) return 0;
-        if (fOut > fx) {
-            xOut = x;
-            fOut = fx;
-            return 1;
-        }
+        const AlongLine found = MinimumAlong(xOut, fOut, x, fx, unit, h0 * pn, length * pn, step * pn);
+        if (found != AlongLine::Better) return found == AlongLine::NoBetter ? 1 : 0;
         const double moved = ScaledDistance(xOut, x, scale);
         if (moved < h0) return 1;
         length = moved * 0.5;
@@ -263,7 +273,7 @@ int COptimizationMethod::Descent(OptVector& xOut, double& fOut, OptVector& x, co
 }
 
 // Steepest descent: d = -g.
-bool COptimizationMethod::Direction(OptVector& d, DescentStep& at)
+bool CDescentMethod::Direction(OptVector& d, DescentStep& at)
 {
     d = at.g;
     for (double& e : d) e = -e;
@@ -311,36 +321,6 @@ bool CNewtonRaphson::Direction(OptVector& d, DescentStep& at)
     if (!SolveLinear(at.matrix, d, static_cast<int>(at.x.size()))) d = at.g;
     for (double& e : d) e = -e;
     return true;
-}
-
-int CBroydonFletcherGoldfarbShanno::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                             double tolerance, double step)
-{
-    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
-}
-
-int CDavidsonFletcherPowell::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                      double tolerance, double step)
-{
-    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
-}
-
-int CPolackRibiere::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                             double step)
-{
-    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
-}
-
-int CNewtonRaphson::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                             double step)
-{
-    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
-}
-
-int CSteepestDescent::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                               double tolerance, double step)
-{
-    return Start(xOut, fOut, x) ? Descent(xOut, fOut, x, scale, tolerance, step) : 0;
 }
 
 std::unique_ptr<COptimizationMethod> CreateOptimizationMethod(int index, OptimizationCriterion& owner)
@@ -409,7 +389,7 @@ int CLineClimber::Optimize(OptVector& xOut, double& fOut, OptVector& x, const Op
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0, fx = fOut;
-    OptVector e(n), probe, x0, x1, x2;
+    OptVector e(n), probe;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         const OptVector start = x;
         for (int i = 0; i < n; ++i) {
@@ -432,17 +412,9 @@ int CLineClimber::Optimize(OptVector& xOut, double& fOut, OptVector& x, const Op
                     e[i] = 1.0;
                 }
             }
-            double a0, a1, a2, f0, f1, f2;
-            LineSearch(a0, a1, a2, x0, x1, x2, f0, f1, f2, x, e, fx, step * tolerance * scale[i],
-                       length * scale[i], step * scale[i]);
-            if (stop) return 0;
-            ParabolicMinimum(xOut, fOut, a0, a1, a2, x0, x1, f0, f1, f2, e);
-            if (stop) return 0;
-            if (fOut > fx) {
-                xOut = x;
-                fOut = fx;
-                return 1;
-            }
+            const AlongLine found =
+                MinimumAlong(xOut, fOut, x, fx, e, step * tolerance * scale[i], length * scale[i], step * scale[i]);
+            if (found != AlongLine::Better) return found == AlongLine::NoBetter ? 1 : 0;
             length = ScaledDistance(xOut, x, scale) * 0.5;
             x = xOut;
             fx = fOut;

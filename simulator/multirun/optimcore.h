@@ -38,7 +38,8 @@ public:
 };
 
 // The base of the eight methods: the shared numerical routines. Each method
-// class gives Optimize; Start makes the common first evaluation.
+// class gives Optimize (the gradient methods through CDescentMethod); Start
+// makes the common first evaluation.
 class COptimizationMethod {
 public:
     // No method may iterate for ever: after this many iterations (of its
@@ -77,7 +78,28 @@ protected:
     // The start common to all methods: the stop flag cleared, x evaluated
     // into fOut and xOut. False when the stop flag ended it.
     bool Start(OptVector& xOut, double& fOut, OptVector& x);
+    // The line search along direction from x (value fx) and the parabola's
+    // minimum into xOut, fOut; when that is no better than x, xOut and fOut
+    // are x and fx.
+    enum class AlongLine { Better, NoBetter, Stopped };
+    AlongLine MinimumAlong(OptVector& xOut, double& fOut, const OptVector& x, double fx, const OptVector& direction,
+                     double minStep, double step, double maxStep);
 
+private:
+    OptimizationCriterion& owner;
+};
+
+// The base of the five gradient methods: one descent skeleton (gradient,
+// the method's direction, line search and parabolic step, until no
+// progress), each method giving its direction. Its own direction is the
+// steepest descent's.
+class CDescentMethod : public COptimizationMethod {
+public:
+    using COptimizationMethod::COptimizationMethod;
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step) override;
+
+protected:
     // What a descent method knows when it picks its direction; the matrix
     // and the carried direction are the method's own working state.
     struct DescentStep {
@@ -91,51 +113,37 @@ protected:
         OptVector& matrix;   // n x n, the identity at the start
         OptVector& carried;  // zero at the start
     };
-    // The descent skeleton of the gradient methods: gradient, the method's
-    // direction, line search and parabolic step, until no progress.
-    int Descent(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance, double step);
     // The scaled direction d; false when the stop flag ended it.
     virtual bool Direction(OptVector& d, DescentStep& at);
-
-private:
-    OptimizationCriterion& owner;
 };
 
-class CBroydonFletcherGoldfarbShanno : public COptimizationMethod {
+class CBroydonFletcherGoldfarbShanno : public CDescentMethod {
 public:
-    using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+    using CDescentMethod::CDescentMethod;
 
 protected:
     bool Direction(OptVector& d, DescentStep& at) override;
 };
 
-class CDavidsonFletcherPowell : public COptimizationMethod {
+class CDavidsonFletcherPowell : public CDescentMethod {
 public:
-    using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+    using CDescentMethod::CDescentMethod;
 
 protected:
     bool Direction(OptVector& d, DescentStep& at) override;
 };
 
-class CPolackRibiere : public COptimizationMethod {
+class CPolackRibiere : public CDescentMethod {
 public:
-    using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+    using CDescentMethod::CDescentMethod;
 
 protected:
     bool Direction(OptVector& d, DescentStep& at) override;
 };
 
-class CNewtonRaphson : public COptimizationMethod {
+class CNewtonRaphson : public CDescentMethod {
 public:
-    using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+    using CDescentMethod::CDescentMethod;
 
 protected:
     bool Direction(OptVector& d, DescentStep& at) override;
@@ -148,11 +156,9 @@ public:
                  double step) override;
 };
 
-class CSteepestDescent : public COptimizationMethod {
+class CSteepestDescent : public CDescentMethod {
 public:
-    using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+    using CDescentMethod::CDescentMethod;
 };
 
 class CLineClimber : public COptimizationMethod {
