@@ -26,25 +26,6 @@ constexpr int kRestoreDefaultId = 1515;
 constexpr int kHelpId = 1023;
 constexpr int kSpinStyle = ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS | ui::UDS_SETBUDDYINT;
 
-// ---- profile access ----
-
-void ReadInt(const char* section, const char* key, int& value)
-{
-    value = platform::GetProfileInt(section, key, value);
-}
-
-void ReadText(const char* section, const char* key, std::string& value)
-{
-    value = platform::GetProfileString(section, key, value.c_str());
-}
-
-void WriteInt(const char* section, const char* key, int value) { platform::WriteProfileInt(section, key, value); }
-
-void WriteText(const char* section, const char* key, const std::string& value)
-{
-    platform::WriteProfileString(section, key, value.c_str());
-}
-
 // ---- layout ----
 
 ui::ControlDecl& DeclareCheck(ui::CDialog& page, int id, const char* text, int x, int y, int width = 200)
@@ -211,6 +192,43 @@ bool COptionPage::OnApply()
     return true;
 }
 
+void COptionPage::ReadProfile() { ExchangeProfile(ProfileExchange(true)); }
+
+void COptionPage::WriteProfile() { ExchangeProfile(ProfileExchange(false)); }
+
+// ---- ProfileExchange ----
+
+void ProfileExchange::Int(const char* section, const char* key, int& value) const
+{
+    if (reading)
+        value = platform::GetProfileInt(section, key, value);
+    else
+        platform::WriteProfileInt(section, key, value);
+}
+
+void ProfileExchange::Text(const char* section, const char* key, std::string& value) const
+{
+    if (reading)
+        value = platform::GetProfileString(section, key, value.c_str());
+    else
+        platform::WriteProfileString(section, key, value.c_str());
+}
+
+void ProfileExchange::Number(const char* section, const char* key, double& value) const
+{
+    if (reading)
+        ScanNumber(platform::GetProfileString(section, key, ""), value);
+    else
+        platform::WriteProfileString(section, key, platform::StringFormatC("%g", value).c_str());
+}
+
+void ProfileExchange::FirstChoiceFlag(const char* section, const char* key, int& index) const
+{
+    int flag = index == 0 ? 1 : 0;
+    Int(section, key, flag);
+    if (reading) index = flag == 1 ? 0 : 1;
+}
+
 // ---- CGraphEditorPropertyPage ----
 
 CGraphEditorPropertyPage::CGraphEditorPropertyPage()
@@ -233,23 +251,34 @@ CGraphEditorPropertyPage::CGraphEditorPropertyPage()
     OnCommand(1490, ui::BN_CLICKED, [this] { ChooseFont(equationFont, equationFontSize); });
 }
 
-void CGraphEditorPropertyPage::ReadProfile()
+void CGraphEditorPropertyPage::ExchangeProfile(const ProfileExchange& io)
 {
     const char* s = kGraphEditorSection;
-    ReadInt(s, "autoCausality", autoCausality);
-    ReadInt(s, "additionalWindowTitles", additionalWindowTitles);
-    ReadInt(s, "confirmDelete", confirmDelete);
-    ReadInt(s, "showSelectionOnTop", showSelectionOnTop);
-    ReadInt(s, "synchronizeParameters", synchronizeParameters);
-    for (auto [key, size] : {std::pair{"figurefontsize", &graphFontSize}, {"fontsize", &equationFontSize}}) {
-        int points = *size / 10;
-        ReadInt(s, key, points);
+    io.Int(s, "autoCausality", autoCausality);
+    io.Int(s, "additionalWindowTitles", additionalWindowTitles);
+    io.Int(s, "confirmDelete", confirmDelete);
+    io.Int(s, "showSelectionOnTop", showSelectionOnTop);
+    io.Int(s, "synchronizeParameters", synchronizeParameters);
+    struct Kept {
+        const char* sizeKey;
+        const char* faceKey;
+        int& size;
+        std::string& face;
+        const ui::LOGFONT& font;
+    };
+    for (const Kept& k : {Kept{"figurefontsize", "figurefontname", graphFontSize, faceOfGraphFont_, graphFont},
+                          Kept{"fontsize", "fontname", equationFontSize, faceOfEquationFont_, equationFont}}) {
+        // Whole points in the profile.
+        int points = k.size / 10;
+        io.Int(s, k.sizeKey, points);
         // Sizes no font can have stay within what tenths can hold.
-        *size = std::clamp(points, -kLargestFontPoints, kLargestFontPoints) * 10;
+        if (io.reading) k.size = std::clamp(points, -kLargestFontPoints, kLargestFontPoints) * 10;
+        // The face asked for is read; the face of the font made is written.
+        std::string face = io.reading ? k.face : k.font.FaceName();
+        io.Text(s, k.faceKey, face);
+        if (io.reading) k.face = face;
     }
-    ReadText(s, "figurefontname", faceOfGraphFont_);
-    ReadText(s, "fontname", faceOfEquationFont_);
-    BuildFonts();
+    if (io.reading) BuildFonts();
 }
 
 void CGraphEditorPropertyPage::BuildFonts()
@@ -293,20 +322,6 @@ void CGraphEditorPropertyPage::DoDataExchange(ui::CDataExchange* dx)
     }
 }
 
-void CGraphEditorPropertyPage::WriteProfile()
-{
-    const char* s = kGraphEditorSection;
-    WriteInt(s, "autoCausality", autoCausality);
-    WriteInt(s, "additionalWindowTitles", additionalWindowTitles);
-    WriteInt(s, "confirmDelete", confirmDelete);
-    WriteInt(s, "showSelectionOnTop", showSelectionOnTop);
-    WriteInt(s, "synchronizeParameters", synchronizeParameters);
-    WriteInt(s, "figurefontsize", graphFontSize / 10);
-    WriteText(s, "figurefontname", graphFont.FaceName());
-    WriteInt(s, "fontsize", equationFontSize / 10);
-    WriteText(s, "fontname", equationFont.FaceName());
-}
-
 void CGraphEditorPropertyPage::RestoreDefaults()
 {
     autoCausality = additionalWindowTitles = confirmDelete = showSelectionOnTop = 1;
@@ -331,10 +346,10 @@ CAutosavePropertyPage::CAutosavePropertyPage()
     AddIntSpin(1699, 1698, 0, 600);
 }
 
-void CAutosavePropertyPage::ReadProfile()
+void CAutosavePropertyPage::ExchangeProfile(const ProfileExchange& io)
 {
-    ReadInt(kGraphEditorSection, "autoSaveTime", autoSaveTime);
-    ReadText(kGraphEditorSection, "autoSaveName", autoSaveName);
+    io.Int(kGraphEditorSection, "autoSaveTime", autoSaveTime);
+    io.Text(kGraphEditorSection, "autoSaveName", autoSaveName);
 }
 
 void CAutosavePropertyPage::DoDataExchange(ui::CDataExchange* dx)
@@ -342,12 +357,6 @@ void CAutosavePropertyPage::DoDataExchange(ui::CDataExchange* dx)
     ui::DDX_Text(dx, 1698, autoSaveTime);
     ui::DDV_MinMaxInt(dx, autoSaveTime, 0, 600);
     ui::DDX_Text(dx, 1458, autoSaveName);
-}
-
-void CAutosavePropertyPage::WriteProfile()
-{
-    WriteInt(kGraphEditorSection, "autoSaveTime", autoSaveTime);
-    WriteText(kGraphEditorSection, "autoSaveName", autoSaveName);
 }
 
 void CAutosavePropertyPage::RestoreDefaults()
@@ -375,12 +384,12 @@ bool CUnitPropertyPage::OnInitDialog()
     return true;
 }
 
-void CUnitPropertyPage::ReadProfile()
+void CUnitPropertyPage::ExchangeProfile(const ProfileExchange& io)
 {
-    ReadInt(kProcessingSection, "computeOnlyInSI", computeOnlyInSI);
-    ReadInt(kProcessingSection, "useNumericPrefixes", useNumericPrefixes);
-    ReadInt(kGraphEditorSection, "noUnitsInModelFile", noUnitsInModelFile);
-    ReadInt(kGraphEditorSection, "drawPseudoBondsDashed", drawPseudoBondsDashed);
+    io.Int(kProcessingSection, "computeOnlyInSI", computeOnlyInSI);
+    io.Int(kProcessingSection, "useNumericPrefixes", useNumericPrefixes);
+    io.Int(kGraphEditorSection, "noUnitsInModelFile", noUnitsInModelFile);
+    io.Int(kGraphEditorSection, "drawPseudoBondsDashed", drawPseudoBondsDashed);
 }
 
 void CUnitPropertyPage::DoDataExchange(ui::CDataExchange* dx)
@@ -389,14 +398,6 @@ void CUnitPropertyPage::DoDataExchange(ui::CDataExchange* dx)
     ui::DDX_Check(dx, 1488, useNumericPrefixes);
     ui::DDX_Check(dx, 1534, noUnitsInModelFile);
     ui::DDX_Check(dx, 1489, drawPseudoBondsDashed);
-}
-
-void CUnitPropertyPage::WriteProfile()
-{
-    WriteInt(kProcessingSection, "computeOnlyInSI", computeOnlyInSI);
-    WriteInt(kProcessingSection, "useNumericPrefixes", useNumericPrefixes);
-    WriteInt(kGraphEditorSection, "noUnitsInModelFile", noUnitsInModelFile);
-    WriteInt(kGraphEditorSection, "drawPseudoBondsDashed", drawPseudoBondsDashed);
 }
 
 void CUnitPropertyPage::RestoreDefaults()
@@ -441,23 +442,21 @@ CSimulatorPropertyPage::CSimulatorPropertyPage()
     OnCommand(1528, ui::BN_CLICKED, [this] { EnableRealtimeOptions(); });
 }
 
-void CSimulatorPropertyPage::ReadProfile()
+void CSimulatorPropertyPage::ExchangeProfile(const ProfileExchange& io)
 {
     const char* s = kGenSimPropsSection;
-    ReadInt(s, "UpdateAfterNPoints", updateAfterNPoints);
-    ReadInt(s, "MaxVarsToShow", maxVarsToShow);
-    ReadInt(s, "ClearVarsAtStart", clearVarsAtStart);
-    ReadInt(s, "BruteForceAlways", bruteForceAlways);
-    ReadInt(s, "Loop3DReplay", loop3DReplay);
+    io.Int(s, "UpdateAfterNPoints", updateAfterNPoints);
+    io.Int(s, "MaxVarsToShow", maxVarsToShow);
+    io.Int(s, "ClearVarsAtStart", clearVarsAtStart);
+    io.Int(s, "BruteForceAlways", bruteForceAlways);
+    io.Int(s, "Loop3DReplay", loop3DReplay);
+    int interval = static_cast<int>(progressIndicatorTimeInterval);
+    io.Int(s, "ProgressIndicatorTimeInterval", interval);
     // The model takes a negative interval as 0.
-    const int interval = platform::GetProfileInt(s, "ProgressIndicatorTimeInterval",
-                                                 static_cast<int>(progressIndicatorTimeInterval));
-    progressIndicatorTimeInterval = interval < 0 ? 0u : static_cast<unsigned>(interval);
-    int perform = realtime == 0 ? 1 : 0;
-    ReadInt(s, "PerformRealtimeSimulation", perform);
-    realtime = perform == 1 ? 0 : 1;
-    ReadInt(s, "CatchUpInRealtimeSimulation", catchUpInRealtime);
-    ReadInt(s, "MaximumLagTimeInRealtimeSimulation", maximumLagTime);
+    if (io.reading) progressIndicatorTimeInterval = interval < 0 ? 0u : static_cast<unsigned>(interval);
+    io.FirstChoiceFlag(s, "PerformRealtimeSimulation", realtime);
+    io.Int(s, "CatchUpInRealtimeSimulation", catchUpInRealtime);
+    io.Int(s, "MaximumLagTimeInRealtimeSimulation", maximumLagTime);
 }
 
 void CSimulatorPropertyPage::DoDataExchange(ui::CDataExchange* dx)
@@ -486,20 +485,6 @@ void CSimulatorPropertyPage::EnableRealtimeOptions()
     for (int id : {1371, kLostTimeLabelId, 1458, 1374}) EnableDlgItem(id, on);
 }
 
-void CSimulatorPropertyPage::WriteProfile()
-{
-    const char* s = kGenSimPropsSection;
-    WriteInt(s, "UpdateAfterNPoints", updateAfterNPoints);
-    WriteInt(s, "MaxVarsToShow", maxVarsToShow);
-    WriteInt(s, "ClearVarsAtStart", clearVarsAtStart);
-    WriteInt(s, "BruteForceAlways", bruteForceAlways);
-    WriteInt(s, "Loop3DReplay", loop3DReplay);
-    WriteInt(s, "ProgressIndicatorTimeInterval", static_cast<int>(progressIndicatorTimeInterval));
-    WriteInt(s, "PerformRealtimeSimulation", realtime == 0 ? 1 : 0);
-    WriteInt(s, "CatchUpInRealtimeSimulation", catchUpInRealtime);
-    WriteInt(s, "MaximumLagTimeInRealtimeSimulation", maximumLagTime);
-}
-
 void CSimulatorPropertyPage::RestoreDefaults()
 {
     updateAfterNPoints = 15;
@@ -526,13 +511,11 @@ CLinearizationPropertyPage::CLinearizationPropertyPage()
     DeclareButtons(164);
 }
 
-void CLinearizationPropertyPage::ReadProfile()
+void CLinearizationPropertyPage::ExchangeProfile(const ProfileExchange& io)
 {
-    for (auto [key, value] : {std::pair{"absoluteTolerance", &absoluteTolerance}, {"relativeTolerance", &relativeTolerance}}) {
-        const std::string text = platform::GetProfileString(kLinearizationSection, key, "");
-        ScanNumber(text, *value);
-    }
-    ReadInt(kLinearizationSection, "useStates", useStates);
+    io.Number(kLinearizationSection, "absoluteTolerance", absoluteTolerance);
+    io.Number(kLinearizationSection, "relativeTolerance", relativeTolerance);
+    io.Int(kLinearizationSection, "useStates", useStates);
 }
 
 void CLinearizationPropertyPage::DoDataExchange(ui::CDataExchange* dx)
@@ -542,13 +525,6 @@ void CLinearizationPropertyPage::DoDataExchange(ui::CDataExchange* dx)
     ui::DDX_Text(dx, 1017, relativeTolerance);
     DDV_NotNegative(dx, relativeTolerance, kNegativeRelativeTolerance);
     ui::DDX_Radio(dx, 1494, useStates);
-}
-
-void CLinearizationPropertyPage::WriteProfile()
-{
-    WriteText(kLinearizationSection, "absoluteTolerance", platform::StringFormatC("%g", absoluteTolerance));
-    WriteText(kLinearizationSection, "relativeTolerance", platform::StringFormatC("%g", relativeTolerance));
-    WriteInt(kLinearizationSection, "useStates", useStates);
 }
 
 void CLinearizationPropertyPage::RestoreDefaults()
@@ -571,13 +547,18 @@ CPlotPropertiesPage::CPlotPropertiesPage() : COptionPage(222, "Plots", "GeneralP
     AddIntSpin(1057, 1056, 0, 50);
 }
 
-void CPlotPropertiesPage::ReadProfile()
+void CPlotPropertiesPage::ExchangeProfile(const ProfileExchange& io)
 {
-    ReadInt("GraphPlot", "CurveLineThickness", curveLineThickness);
-    ReadInt(kGenSimPropsSection, "DistrCurvesAtEnd", distributeCurvesAtEnd);
-    ReadInt("GraphPlot", "DefaultSharedYAxis", defaultSharedYAxis);
-    const int ms = platform::GetProfileInt("D3DPlot", "CameraTransitionTime", static_cast<int>(cameraTransitionTime * 1000));
-    cameraTransitionTime = ms * 0.001;
+    io.Int("GraphPlot", "CurveLineThickness", curveLineThickness);
+    io.Int(kGenSimPropsSection, "DistrCurvesAtEnd", distributeCurvesAtEnd);
+    io.Int("GraphPlot", "DefaultSharedYAxis", defaultSharedYAxis);
+    // Milliseconds in the profile, written to the nearest one: a stored
+    // time shown in seconds and left alone comes back as it was
+    // (truncating turned 1001 ms into 1000).
+    int ms = io.reading ? static_cast<int>(cameraTransitionTime * 1000)
+                        : static_cast<int>(std::lround(cameraTransitionTime * 1000.0));
+    io.Int("D3DPlot", "CameraTransitionTime", ms);
+    if (io.reading) cameraTransitionTime = ms * 0.001;
 }
 
 void CPlotPropertiesPage::DoDataExchange(ui::CDataExchange* dx)
@@ -588,16 +569,6 @@ void CPlotPropertiesPage::DoDataExchange(ui::CDataExchange* dx)
     ui::DDX_Check(dx, 1365, defaultSharedYAxis);
     ui::DDX_Text(dx, 1458, cameraTransitionTime);
     ui::DDV_MinMaxDouble(dx, cameraTransitionTime, 0.0, 10.0);
-}
-
-void CPlotPropertiesPage::WriteProfile()
-{
-    WriteInt("GraphPlot", "CurveLineThickness", curveLineThickness);
-    WriteInt(kGenSimPropsSection, "DistrCurvesAtEnd", distributeCurvesAtEnd);
-    WriteInt("GraphPlot", "DefaultSharedYAxis", defaultSharedYAxis);
-    // To the nearest millisecond: a stored time shown in seconds and left
-    // alone comes back as it was (truncating turned 1001 ms into 1000).
-    WriteInt("D3DPlot", "CameraTransitionTime", static_cast<int>(std::lround(cameraTransitionTime * 1000.0)));
 }
 
 void CPlotPropertiesPage::RestoreDefaults()
@@ -626,12 +597,10 @@ CCCodePropertiesPage::CCCodePropertiesPage()
 
 std::string CCCodePropertiesPage::DefaultTargetFile() { return CCodeGenerator::DefaultTargetsFile(); }
 
-void CCCodePropertiesPage::ReadProfile()
+void CCCodePropertiesPage::ExchangeProfile(const ProfileExchange& io)
 {
-    int smallIcons = iconSize == 0 ? 1 : 0;
-    ReadInt(kCodeGenerationSection, "smallIcons", smallIcons);
-    iconSize = smallIcons == 1 ? 0 : 1;
-    ReadText(kCodeGenerationSection, "targetDescriptionFile", targetDescriptionFile);
+    io.FirstChoiceFlag(kCodeGenerationSection, "smallIcons", iconSize);
+    io.Text(kCodeGenerationSection, "targetDescriptionFile", targetDescriptionFile);
 }
 
 void CCCodePropertiesPage::DoDataExchange(ui::CDataExchange* dx)
@@ -648,12 +617,6 @@ void CCCodePropertiesPage::Browse()
                            "Initialization Files (*.ini)|*.ini|All Files (*.*)|*.*||");
     dialog.Request().title = "Choose Target File";
     if (dialog.DoModal() == ui::IDOK) SetDlgItemText(1458, dialog.GetPathName());
-}
-
-void CCCodePropertiesPage::WriteProfile()
-{
-    WriteInt(kCodeGenerationSection, "smallIcons", iconSize == 0 ? 1 : 0);
-    WriteText(kCodeGenerationSection, "targetDescriptionFile", targetDescriptionFile);
 }
 
 void CCCodePropertiesPage::RestoreDefaults()
@@ -692,16 +655,16 @@ bool CGeneralPropertiesPage::OnInitDialog()
     return true;
 }
 
-void CGeneralPropertiesPage::ReadProfile()
+void CGeneralPropertiesPage::ExchangeProfile(const ProfileExchange& io)
 {
-    ReadInt(kToolsSimulatorSection, "allowsZoomingOnMouseClick", allowsZoomingOnMouseClick);
-    ReadText(kToolsSimulatorSection, "matlabPath", matlabPath);
-    ReadText(kToolsSimulatorSection, "matlabArgs", matlabArgs);
-    ReadInt(kGraphEditorSection, "showExplorerAtStartup", showExplorerAtStartup);
-    ReadInt(kGraphEditorSection, "showGrid", showGrid);
-    ReadInt(kGraphEditorSection, "snapToGrid", snapToGrid);
-    ReadInt(kGraphEditorSection, "showSubmodelNames", showSubmodelNames);
-    ReadInt(kGraphEditorSection, "doubleClickFunction", doubleClickFunction);
+    io.Int(kToolsSimulatorSection, "allowsZoomingOnMouseClick", allowsZoomingOnMouseClick);
+    io.Text(kToolsSimulatorSection, "matlabPath", matlabPath);
+    io.Text(kToolsSimulatorSection, "matlabArgs", matlabArgs);
+    io.Int(kGraphEditorSection, "showExplorerAtStartup", showExplorerAtStartup);
+    io.Int(kGraphEditorSection, "showGrid", showGrid);
+    io.Int(kGraphEditorSection, "snapToGrid", snapToGrid);
+    io.Int(kGraphEditorSection, "showSubmodelNames", showSubmodelNames);
+    io.Int(kGraphEditorSection, "doubleClickFunction", doubleClickFunction);
 }
 
 void CGeneralPropertiesPage::DoDataExchange(ui::CDataExchange* dx)
@@ -716,18 +679,6 @@ void CGeneralPropertiesPage::DoDataExchange(ui::CDataExchange* dx)
     ui::DDX_Check(dx, 1498, snapToGrid);
     ui::DDX_Check(dx, 1504, showSubmodelNames);
     ui::DDX_Radio(dx, 1501, doubleClickFunction);
-}
-
-void CGeneralPropertiesPage::WriteProfile()
-{
-    WriteInt(kToolsSimulatorSection, "allowsZoomingOnMouseClick", allowsZoomingOnMouseClick);
-    WriteText(kToolsSimulatorSection, "matlabPath", matlabPath);
-    WriteText(kToolsSimulatorSection, "matlabArgs", matlabArgs);
-    WriteInt(kGraphEditorSection, "showExplorerAtStartup", showExplorerAtStartup);
-    WriteInt(kGraphEditorSection, "showGrid", showGrid);
-    WriteInt(kGraphEditorSection, "snapToGrid", snapToGrid);
-    WriteInt(kGraphEditorSection, "showSubmodelNames", showSubmodelNames);
-    WriteInt(kGraphEditorSection, "doubleClickFunction", doubleClickFunction);
 }
 
 void CGeneralPropertiesPage::RestoreDefaults()

@@ -12,6 +12,22 @@
 #include "platform/ui/logfont.h"
 #include "platform/ui/propertysheet.h"
 
+// One direction of the exchange of a page's members with the profile.
+class ProfileExchange {
+public:
+    explicit ProfileExchange(bool reading) : reading(reading) {}
+    const bool reading;
+
+    void Int(const char* section, const char* key, int& value) const;
+    void Text(const char* section, const char* key, std::string& value) const;
+    // A number kept as text; a stored text that starts with no finite
+    // number leaves the member.
+    void Number(const char* section, const char* key, double& value) const;
+    // A choice of two radio buttons kept as a flag that is 1 when the first
+    // (index 0) is chosen.
+    void FirstChoiceFlag(const char* section, const char* key, int& index) const;
+};
+
 // What the option pages share: the "Restore Default" and "Help" buttons,
 // the first-show read and the write at OK, integer spins bound to their
 // edits.
@@ -21,14 +37,16 @@ public:
 
     // The profile's values into the members (the members as fallback) and
     // the members into the profile.
-    virtual void ReadProfile() = 0;
-    virtual void WriteProfile() = 0;
+    void ReadProfile();
+    void WriteProfile();
     // The members back to their defaults.
     virtual void RestoreDefaults() = 0;
 
     bool OnApply() override;
 
 protected:
+    // Reads or writes each of the page's keys, listed once.
+    virtual void ExchangeProfile(const ProfileExchange& io) = 0;
     bool OnInitDialog() override;
     // Called after the values were shown at initialisation and after
     // "Restore Default".
@@ -72,11 +90,10 @@ public:
     ui::LOGFONT equationFont;
     int equationFontSize = 160;
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 
 private:
@@ -93,11 +110,10 @@ public:
     int autoSaveTime = 10;  // minutes, 0: no auto recovery
     std::string autoSaveName = "c:\\temp\\autorecovery.kv";
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 };
 
@@ -110,11 +126,10 @@ public:
     int noUnitsInModelFile = 0;
     int drawPseudoBondsDashed = 1;
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     bool OnInitDialog() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 };
@@ -135,11 +150,10 @@ public:
     int catchUpInRealtime = 0;
     int maximumLagTime = 0;  // ms, 0: no maximum
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     void DoDataExchange(ui::CDataExchange* dx) override;
     void AfterValuesShown() override { EnableRealtimeOptions(); }
 
@@ -155,11 +169,10 @@ public:
     double relativeTolerance = 0.001;
     int useStates = 1;  // 0 "Start of simulation", 1 "Current time (use states)"
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 };
 
@@ -172,11 +185,10 @@ public:
     int defaultSharedYAxis = 1;
     double cameraTransitionTime = 2.0;  // seconds; the profile holds ms
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 };
 
@@ -187,14 +199,13 @@ public:
     int iconSize = 1;  // radio index: 0 "&Small", 1 "&Large"
     std::string targetDescriptionFile;
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
     // The shipped targets file when it exists, else an empty text.
     static std::string DefaultTargetFile();
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 
 private:
@@ -214,11 +225,10 @@ public:
     int showSubmodelNames = 1;
     int doubleClickFunction = 1;  // 0 "Attributes", 1 "Go Down", 2 "Nothing"
 
-    void ReadProfile() override;
-    void WriteProfile() override;
     void RestoreDefaults() override;
 
 protected:
+    void ExchangeProfile(const ProfileExchange& io) override;
     bool OnInitDialog() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
 };
