@@ -36,13 +36,19 @@ struct Centroid {
     int count = 0;
 };
 
+// The red body's pixels: red ones whose four neighbours are red too, so the
+// axis triad's red line (a pixel or two across) does not count.
 Centroid RedPixels(const scene3d::RenderImage& image)
 {
+    auto red = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) return false;
+        const scene3d::Argb p = image.Pixel(x, y);
+        return ((p >> 16) & 255) > 60 && ((p >> 8) & 255) < 40 && (p & 255) < 40;
+    };
     Centroid c;
     for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x) {
-            const scene3d::Argb p = image.Pixel(x, y);
-            if (((p >> 16) & 255) > 60 && ((p >> 8) & 255) < 40 && (p & 255) < 40) {
+            if (red(x, y) && red(x - 1, y) && red(x + 1, y) && red(x, y - 1) && red(x, y + 1)) {
                 c.x += x + 0.5;
                 c.y += y + 0.5;
                 ++c.count;
@@ -86,8 +92,10 @@ TEST(XFileAnimationSet, TheSliderMovesInRenderedFramesAsItsKeysSay)
             ASSERT_TRUE(image.SavePng(plottest::PictureDir() + "/scene3d_animationset_" + std::to_string(k) + ".png"));
             const Centroid c = RedPixels(image);
             ASSERT_GT(c.count, 100) << k;
-            EXPECT_NEAR(c.x, kSize / 2 + x * scale, 0.5) << k;
-            EXPECT_NEAR(c.y, kSize / 2 - y * scale, 0.5) << k;
+            // Within three quarters of a pixel: faces are drawn with their
+            // edges, which may take one more row or column on one side.
+            EXPECT_NEAR(c.x, kSize / 2 + x * scale, 0.75) << k;
+            EXPECT_NEAR(c.y, kSize / 2 - y * scale, 0.75) << k;
         }
     }
     // Loaded again (as the property pages do), the set starts from time 0.

@@ -112,21 +112,38 @@ void ApplyLights(const std::vector<PlacedLight>& lights, const Vec3& visualOrigi
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
 
+// Faces thinner than a pixel (a thin line's tube, a face seen edge-on)
+// cover few pixel centres and break up into dots; drawn once more as their
+// edges, where the filled faces left nothing nearer, they stay whole.
+template <typename DrawFaces>
+void FillWithEdges(DrawFaces drawFaces)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    drawFaces();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDepthFunc(GL_LEQUAL);
+    drawFaces();
+    glDepthFunc(GL_LESS);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 void DrawMesh(const Mesh& m)
 {
-    for (const auto& g : m.Groups()) {
-        const std::size_t n = std::size_t(g.verticesPerFace);
-        for (std::size_t f = 0; f < g.FaceCount(); ++f) {
-            glBegin(GL_POLYGON);
-            for (std::size_t c = 0; c < n; ++c) {
-                const Vertex& v = g.vertices[g.indices[f * n + c]];
-                SetColor(g.color);
-                glNormal3d(v.normal.x, v.normal.y, v.normal.z);
-                glVertex3d(v.position.x, v.position.y, v.position.z);
+    FillWithEdges([&] {
+        for (const auto& g : m.Groups()) {
+            const std::size_t n = std::size_t(g.verticesPerFace);
+            for (std::size_t f = 0; f < g.FaceCount(); ++f) {
+                glBegin(GL_POLYGON);
+                for (std::size_t c = 0; c < n; ++c) {
+                    const Vertex& v = g.vertices[g.indices[f * n + c]];
+                    SetColor(g.color);
+                    glNormal3d(v.normal.x, v.normal.y, v.normal.z);
+                    glVertex3d(v.position.x, v.position.y, v.position.z);
+                }
+                glEnd();
             }
-            glEnd();
         }
-    }
+    });
 }
 
 void DrawBuilder(const MeshBuilder& b)
@@ -177,20 +194,26 @@ void DrawBuilder(const MeshBuilder& b)
                      pixels);
         glEnable(GL_TEXTURE_2D);
     }
-    for (std::size_t i = 0; i < b.GetFaceCount(); ++i) {
-        const BuilderFace& f = b.GetFace(i);
-        SetColor(f.color);
-        glBegin(GL_POLYGON);
-        for (std::size_t c = 0; c < f.vertices.size(); ++c) {
-            const Vec3& n = b.Normals()[f.normals[c]];
-            const Vec3& p = b.Vertices()[f.vertices[c]];
-            const TexCoord t = b.GetTextureCoordinate(f.vertices[c]);
-            glNormal3d(n.x, n.y, n.z);
-            glTexCoord2f(t.u, t.v);
-            glVertex3d(p.x, p.y, p.z);
+    auto drawFaces = [&] {
+        for (std::size_t i = 0; i < b.GetFaceCount(); ++i) {
+            const BuilderFace& f = b.GetFace(i);
+            SetColor(f.color);
+            glBegin(GL_POLYGON);
+            for (std::size_t c = 0; c < f.vertices.size(); ++c) {
+                const Vec3& n = b.Normals()[f.normals[c]];
+                const Vec3& p = b.Vertices()[f.vertices[c]];
+                const TexCoord t = b.GetTextureCoordinate(f.vertices[c]);
+                glNormal3d(n.x, n.y, n.z);
+                glTexCoord2f(t.u, t.v);
+                glVertex3d(p.x, p.y, p.z);
+            }
+            glEnd();
         }
-        glEnd();
-    }
+    };
+    if (fill != kQualityPoints && fill != kQualityWireframe)
+        FillWithEdges(drawFaces);
+    else
+        drawFaces();
     if (name) {
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_TEXTURE_2D);

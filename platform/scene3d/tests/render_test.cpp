@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/scene3d/light.h"
+#include "platform/scene3d/meshgenerators.h"
 #include "platform/scene3d/renderer.h"
 #include "platform/scene3d/shapes.h"
 
@@ -176,6 +179,111 @@ TEST(Render, ExplicitViewPlaneAndClippingPlanes)
         EXPECT_EQ(hits[0].framePath.back()->name, s.name);
         EXPECT_NEAR(hits[0].distance, s.z, 1e-9);
     }
+}
+
+// A strip far thinner than a pixel, across the view at a slant: every
+// column between its ends holds some of it, as a drawn line would.
+TEST(Render, ThinLinesHaveNoGaps)
+{
+    Frame root;
+    Frame* camera = root.CreateChild();
+    Frame* body = root.CreateChild();
+    body->SetPosition(nullptr, {0, 0, 5});
+    const double w = 0.0005;  // half the strip's breadth: a tenth of a pixel
+    auto strip = std::make_shared<MeshBuilder>();
+    ASSERT_TRUE(strip->AddFaces({{-1 + 0.6 * w, -0.6 - w, 0}, {1 + 0.6 * w, 0.6 - w, 0}, {1 - 0.6 * w, 0.6 + w, 0},
+                                 {-1 - 0.6 * w, -0.6 + w, 0}},
+                                {{0, 0, -1}}, {4, 0, 0, 1, 0, 2, 0, 3, 0, 0}));
+    strip->SetColor(0xFFFF0000);
+    body->AddVisual(strip);
+    root.CreateChild()->AddLight(std::make_shared<Light>());
+    Viewport vp(camera, 640, 480);
+    RenderImage image;
+    ASSERT_TRUE(CreateOsMesaRenderer()->Render(root, vp, RenderSettings{0xFF000020}, image));
+    int first = -1, last = -1, empty = 0;
+    std::vector<bool> inked(image.Width());
+    for (int x = 0; x < image.Width(); ++x)
+        for (int y = 0; y < image.Height(); ++y)
+            if (image.Pixel(x, y) != 0xFF000020u) inked[x] = true;
+    for (int x = 0; x < image.Width(); ++x)
+        if (inked[x]) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first, 100);
+    for (int x = first; x <= last; ++x) empty += !inked[x];
+    EXPECT_EQ(empty, 0) << "columns " << first << ".." << last;
+}
+
+// A picture a person can judge: lit shapes of several kinds, with thin
+// lines along the axes as the axis triad draws them.
+TEST(Render, LitSceneOfSeveralShapes)
+{
+    Frame root;
+    Frame* camera = root.CreateChild();
+    camera->SetPosition(nullptr, {0, 2.5, -7});
+    ASSERT_TRUE(camera->SetOrientation(nullptr, {0, -2.5, 7}, {0, 1, 0}));
+    // Turned first (which sets the frame's scale back to 1), then scaled in
+    // its own axes.
+    auto place = [&](std::shared_ptr<Visual> visual, Vec3 at, Vec3 scale, Vec3 dir = {0, 0, 1}, Vec3 up = {0, 1, 0}) {
+        Frame* f = root.CreateChild();
+        EXPECT_TRUE(f->SetOrientation(nullptr, dir, up));
+        f->SetPosition(nullptr, at);
+        f->AddScale(Combine::Before, scale);
+        f->AddVisual(std::move(visual));
+        return f;
+    };
+    auto cube = std::make_shared<MeshBuilder>();
+    ASSERT_TRUE(AddCubeFaces(*cube, 2, 1.0f, false));
+    cube->SetColor(0xFFE0C030);
+    place(cube, {-1.7, 0, 0}, {1, 1, 1});
+    auto sphere = std::make_shared<MeshBuilder>();
+    AddSphereFaces(*sphere, 0);
+    sphere->SetColor(0xFF3070E0);
+    place(sphere, {0, 0, 0}, {1.3, 1.3, 1.3});
+    place(std::shared_ptr<Mesh>(CreateClosedCylinderMesh(24, false, true, 0xFF30B040)), {1.7, 0, 0}, {1, 1, 1.2},
+          {0, 1, 0}, {0, 0, -1});
+    place(std::shared_ptr<Mesh>(CreateClosedConeMesh(24, 0xFFD04040)), {0.9, -0.5, -1.6}, {0.8, 0.8, 1}, {0, 1, 0},
+          {0, 0, -1});
+    // The triad: thin cylinders from one corner along x, y and z, as the
+    // axes of a scene are drawn.
+    const Vec3 corner{-2.4, -0.6, -1.4};
+    place(std::shared_ptr<Mesh>(CreateClosedCylinderMesh(8, false, false, 0xFFFF0000)), corner, {0.015, 0.015, 1.5},
+          {1, 0, 0}, {0, 1, 0});
+    place(std::shared_ptr<Mesh>(CreateClosedCylinderMesh(8, false, false, 0xFF00FF00)), corner, {0.015, 0.015, 1.5},
+          {0, 1, 0}, {0, 0, -1});
+    place(std::shared_ptr<Mesh>(CreateClosedCylinderMesh(8, false, false, 0xFF0000FF)), corner, {0.015, 0.015, 1.5});
+    Frame* lamp = root.CreateChild();
+    auto sun = std::make_shared<Light>();
+    sun->type = LightType::Directional;
+    lamp->AddLight(sun);
+    // A directional light shines against its frame's direction: this one
+    // comes from above, the left and the camera's side.
+    ASSERT_TRUE(lamp->SetOrientation(nullptr, {-0.5, 0.7, -0.6}, {0, 1, 0}));
+    auto ambient = std::make_shared<Light>();
+    ambient->color = {0.3, 0.3, 0.3};
+    root.CreateChild()->AddLight(ambient);
+
+    Viewport vp(camera, 640, 480);
+    vp.SetPlanes(0.5, 100.0);
+    ASSERT_TRUE(vp.SetField(0.2));
+    RenderImage image;
+    const Argb background = 0xFF202030;
+    ASSERT_TRUE(CreateOsMesaRenderer()->Render(root, vp, RenderSettings{background}, image));
+    std::filesystem::create_directories(KVX_PICTURE_DIR);
+    EXPECT_TRUE(image.SavePng(std::string(KVX_PICTURE_DIR) + "/scene3d_lit_scene.png"));
+    // The shapes fill a good part of the picture, and the light from one
+    // side gives the sphere many shades.
+    int drawn = 0;
+    std::set<Argb> sphereShades;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            drawn += image.Pixel(x, y) != background;
+            if (std::abs(x - 320) < 40 && std::abs(y - 240) < 40) sphereShades.insert(image.Pixel(x, y));
+        }
+    EXPECT_GT(drawn, 640 * 480 / 10);
+    EXPECT_GT(sphereShades.size(), 20u);
 }
 
 TEST(Render, NullRendererClearsOnly)
