@@ -63,9 +63,12 @@ private:
     bool failed_ = false;
     DcState current_;
     bool fontSet_ = false;
-    uint32_t pen_ = 0;
-    uint32_t brush_ = 0;
-    uint32_t font_ = 0;
+    // Slots of the object table count from 0; none is all ones, as the
+    // table leaves a deleted one.
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    uint32_t pen_ = kNone;
+    uint32_t brush_ = kNone;
+    uint32_t font_ = kNone;
 };
 
 void WmfBuilder::Add(char* record)
@@ -91,7 +94,7 @@ void WmfBuilder::Replace(uint32_t& slot, char* createRecord, uint32_t handle)
 {
     Add(createRecord);
     Add(wselectobject_set(handle, handles_));
-    if (slot) Add(wdeleteobject_set(&slot, handles_));
+    if (slot != kNone) Add(wdeleteobject_set(&slot, handles_));
     slot = handle;
 }
 
@@ -127,7 +130,7 @@ void WmfBuilder::Sync(const DcState& s)
         current_.clip = s.clip;
     }
     SyncMapping(s.map);
-    if (!(s.pen == current_.pen) || !pen_) {
+    if (!(s.pen == current_.pen) || pen_ == kNone) {
         uint32_t handle = 0;
         char* record = wcreatepenindirect_set(
             &handle, handles_,
@@ -136,7 +139,7 @@ void WmfBuilder::Sync(const DcState& s)
         Replace(pen_, record, handle);
         current_.pen = s.pen;
     }
-    if (!(s.brush == current_.brush) || !brush_) {
+    if (!(s.brush == current_.brush) || brush_ == kNone) {
         uint32_t handle = 0;
         char* record = wcreatebrushindirect_set(
             &handle, handles_,
@@ -206,9 +209,12 @@ void WmfBuilder::Item(const DrawItem& item)
         fill.pen = Pen{PS_NULL, 1, 0};
         fill.brush = Brush{BS_SOLID, item.color};
         Sync(fill);
-        const Rect d = s.map.ToDevice(item.rect);
-        const Point one = s.map.ToLogical(Point{d.right + 1, d.bottom + 1});
-        Add(U_WMRRECTANGLE_set(R16(Rect{item.rect.left, item.rect.top, one.x, one.y})));
+        // Without a pen a rectangle leaves its right and bottom edge out, so
+        // it reaches one unit further. The unit is logical: an old-style
+        // metafile is played through a window onto a device it never knew,
+        // so the recording's own viewport says nothing of its pixels.
+        const int dx = s.map.ScaleX() < 0 ? -1 : 1, dy = s.map.ScaleY() < 0 ? -1 : 1;
+        Add(U_WMRRECTANGLE_set(R16(Rect{item.rect.left, item.rect.top, item.rect.right + dx, item.rect.bottom + dy})));
         break;
     }
     case DrawOp::SetPixel:
@@ -230,6 +236,9 @@ void WmfBuilder::Item(const DrawItem& item)
 std::string WmfBuilder::Finish()
 {
     Add(U_WMRRESTOREDC_set(-1));
+    // The restored device holds its stock objects again: ours can go.
+    for (uint32_t* slot : {&pen_, &brush_, &font_})
+        if (*slot != kNone) Add(wdeleteobject_set(slot, handles_));
     Add(U_WMREOF_set());
     char* header = U_WMRHEADER_set(nullptr, 0);
     if (!header || failed_) {

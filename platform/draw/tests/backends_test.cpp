@@ -6,7 +6,10 @@
 #include <uemf_safe.h>
 #include <uemf_utf.h>
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -235,11 +238,14 @@ TEST(BackendsTest, WmfRecordsAreWellFormed)
     EXPECT_EQ(rectangles, 3);
     EXPECT_EQ(texts, 3);
     ASSERT_TRUE(ToolInstalled("wmf2svg", "libwmf-bin"));
-    ASSERT_TRUE(ToolInstalled("rsvg-convert", "librsvg2-bin"));
+    ASSERT_TRUE(ToolInstalled("wmf2gd", "libwmf-bin"));
     const std::string dir = PictureDir();
     RunTool("wmf2svg -o '" + dir + "/picture-wmf.svg' '" + dir + "/picture.wmf' 2>&1");
     EXPECT_TRUE(ToolProduced(ReadFile(dir + "/picture-wmf.svg"), "wmf2svg", "libwmf-bin and fonts-urw-base35"));
-    RunTool("rsvg-convert -o '" + dir + "/wmf.png' '" + dir + "/picture-wmf.svg' 2>&1");
+    // The picture comes from libwmf's raster player, which shows the records
+    // as they are; its SVG writer leaves polylines to SVG's default fill
+    // (black), which no SVG renderer can tell from a filled shape.
+    RunTool("wmf2gd -t png -o '" + dir + "/wmf.png' '" + dir + "/picture.wmf' >/dev/null 2>&1");
 }
 
 // The functions of a WMF's records, in order.
@@ -281,6 +287,104 @@ TEST(BackendsTest, MetafilePictureRecordsOnlyTheMappingItSets)
     std::string wmf;
     ASSERT_TRUE(UnpackMetafilePict(pict, mode, x, y, wmf));
     EXPECT_EQ(WmfFunctions(wmf), functions);
+}
+
+// One record of an old-style metafile: its function and its 16-bit words.
+struct WmfRecord {
+    std::uint16_t function = 0;
+    std::vector<std::int16_t> words;
+};
+
+std::vector<WmfRecord> WmfRecords(const std::string& wmf)
+{
+    std::vector<WmfRecord> out;
+    for (std::size_t offset = 18; offset + 6 <= wmf.size();) {
+        std::uint32_t size = 0;
+        WmfRecord r;
+        std::memcpy(&size, wmf.data() + offset, 4);
+        std::memcpy(&r.function, wmf.data() + offset + 4, 2);
+        if (size < 3 || offset + size * 2 > wmf.size()) break;
+        r.words.resize(size - 3);
+        std::memcpy(r.words.data(), wmf.data() + offset + 6, r.words.size() * 2);
+        out.push_back(r);
+        offset += size * 2;
+    }
+    return out;
+}
+
+// A plot as the old-style metafile output draws it: a window of the grown
+// client rectangle, filled backgrounds, a 4 x 8 colour mark, the frame and
+// a curve. Filled rectangles reach one logical unit past their edges (the
+// pen-less rectangle leaves those out), every object made is deleted again,
+// and a player (libwmf's GD renderer, when installed) shows the plot area
+// in its own colour with only the mark and the curve in blue.
+TEST(BackendsTest, WmfOfAWindowMappedPlotPlaysAsDrawn)
+{
+    auto list = std::make_shared<DisplayList>();
+    auto dc = CreateRecordingDC(list);
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(320, 220);
+    dc->SetWindowOrg(-10, -10);
+    dc->FillSolidRect(Rect{0, 0, 300, 200}, RGB(192, 192, 192));
+    dc->FillSolidRect(Rect{40, 20, 280, 160}, RGB(255, 255, 255));
+    dc->FillSolidRect(Rect{10, 80, 14, 88}, RGB(0, 0, 255));
+    HGDIOBJ old = dc->SelectObject(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+    const Point frame[] = {{40, 20}, {280, 20}, {280, 160}, {40, 160}, {40, 20}};
+    dc->Polyline(frame, 5);
+    dc->SelectObject(CreatePen(PS_SOLID, 1, RGB(0, 0, 255)));
+    const Point curve[] = {{40, 160}, {100, 140}, {160, 60}, {279, 40}};
+    dc->Polyline(curve, 4);
+    dc->SelectObject(old);
+    const std::string wmf = WriteWmf(*list);
+
+    std::vector<Rect> rectangles;
+    std::vector<bool> live;
+    int selectedDead = 0;
+    for (const WmfRecord& r : WmfRecords(wmf)) {
+        if (r.function == 0x041B)  // META_RECTANGLE: bottom, right, top, left
+            rectangles.push_back(Rect{r.words[3], r.words[2], r.words[1], r.words[0]});
+        if (r.function == 0x02FA || r.function == 0x02FC || r.function == 0x02FB) {  // pen, brush, font
+            const auto free = std::find(live.begin(), live.end(), false);  // the lowest free slot
+            if (free == live.end())
+                live.push_back(true);
+            else
+                *free = true;
+        }
+        if (r.function == 0x012D) selectedDead += !(r.words[0] < static_cast<int>(live.size()) && live[r.words[0]]);
+        if (r.function == 0x01F0 && r.words[0] < static_cast<int>(live.size())) live[r.words[0]] = false;
+    }
+    EXPECT_EQ(rectangles, (std::vector<Rect>{{0, 0, 301, 201}, {40, 20, 281, 161}, {10, 80, 15, 89}}));
+    EXPECT_EQ(selectedDead, 0);
+    EXPECT_EQ(std::count(live.begin(), live.end(), true), 0) << "objects left undeleted";
+
+    ASSERT_TRUE(ToolInstalled("wmf2gd", "libwmf-bin"));
+    const std::string dir = PictureDir();
+    ASSERT_TRUE(WriteFileBytes(dir + "/plot-shaped.wmf", wmf));
+    std::remove((dir + "/wmf-plot.png").c_str());
+    RunTool("wmf2gd -t png -o '" + dir + "/wmf-plot.png' '" + dir + "/plot-shaped.wmf' >/dev/null 2>&1");
+    cairo_surface_t* played = cairo_image_surface_create_from_png((dir + "/wmf-plot.png").c_str());
+    ASSERT_EQ(cairo_surface_status(played), CAIRO_STATUS_SUCCESS);
+    const int w = cairo_image_surface_get_width(played), h = cairo_image_surface_get_height(played);
+    ASSERT_GT(w, 100);
+    ASSERT_GT(h, 100);
+    cairo_surface_flush(played);
+    const unsigned char* data = cairo_image_surface_get_data(played);
+    const int stride = cairo_image_surface_get_stride(played);
+    auto rgb = [&](int x, int y) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, data + y * stride + x * 4, 4);
+        return v & 0xFFFFFFu;
+    };
+    // The player scales the drawing's extent, (0, 0) .. (301, 201), to its picture.
+    auto at = [&](int lx, int ly) { return rgb(lx * w / 301, ly * h / 201); };
+    EXPECT_EQ(at(200, 140), 0xFFFFFFu) << "inside the plot area";
+    EXPECT_EQ(at(20, 40), 0xC0C0C0u) << "the background beside the mark";
+    EXPECT_EQ(at(12, 84), 0x0000FFu) << "the colour mark";
+    int blue = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) blue += rgb(x, y) == 0x0000FFu;
+    EXPECT_LT(blue, w * h / 40) << "more blue than the mark and the curve";
+    cairo_surface_destroy(played);
 }
 
 TEST(BackendsTest, PdfHasThePageSizeAndTheTexts)
