@@ -184,11 +184,15 @@ void LinearTicks(double a, double b, std::vector<double>& ticks)
         step = 1.0 / (2.0 * f);
     else
         step = 1.0 / f;
+    // A bound on a multiple of the step divides into a whole number only up
+    // to rounding (0.7 / 0.1 is 6.9999999999999991), which must not cost
+    // the tick at that bound.
+    constexpr double kSlack = 1e-9;
     const double A = a / step;
     const double B = b / step;
     double index = std::floor(A - 1.0);
-    for (int raises = 0; index < A && raises < 20; ++raises) index += 1.0;
-    for (int n = 0; index <= B && n < 100; ++n, index += 1.0) ticks.push_back((index * step - a) / span);
+    for (int raises = 0; index < A - kSlack && raises < 20; ++raises) index += 1.0;
+    for (int n = 0; index <= B + kSlack && n < 100; ++n, index += 1.0) ticks.push_back((index * step - a) / span);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ protected:
     virtual Axis* MarkerYAxis() const = 0;
     virtual bool PhaseValues() const = 0;
     virtual Formats LabelFormats() const = 0;
+    // The horizontal lines drawn under the curves, which labels keep off.
+    virtual std::vector<draw::Rect> ReferenceLines(const Axis& y) const;
 
     std::vector<PeakMarker> peaks;
 };
@@ -59,6 +61,12 @@ protected:
     {
         return {"GM = %lg; freq = %lg", "PM = %lg; freq = %lg", "MM = %lg; freq = %lg", "peak = %lg; freq = %lg"};
     }
+    std::vector<draw::Rect> ReferenceLines(const Axis& y) const override;
+
+private:
+    // The row of the -180 degree (-pi) line on a linear axis; the top row
+    // (never drawn) on a logarithmic one.
+    int MinusPiRow(const Axis& y) const;
 };
 
 class KVX_SIMULATOR_CLASS BodePlot final : public GraphPlot {

@@ -88,6 +88,9 @@ public:
     // its run.
     int FindClosestSample(const draw::Rect& area, Axis* y, draw::Point query, draw::Point& pixel, int& run) const;
     int GetSamplePoint(const draw::Rect& area, Axis* y, int sample, int run, draw::Point& pixel) const;
+    // The pixel polylines that DrawLines draws, one per run (none without
+    // a line): what labels placed later keep off.
+    std::vector<std::vector<draw::Point>> LinePixels(const draw::Rect& area, Axis* y) const;
     // One tick with the cell's top-left corner at (x0, y0); the printer
     // rendition draws shapes with the selected pen and brush.
     void DrawTick(draw::DeviceContext& dc, int x0, int y0, bool printer) const;

@@ -156,6 +156,21 @@ void Curve::Draw(const Rect& area, Axis* y, DeviceContext& dc)
     DrawTicks(area, y, dc);
 }
 
+std::vector<std::vector<Point>> Curve::LinePixels(const Rect& area, Axis* y) const
+{
+    std::vector<std::vector<Point>> out;
+    Mapping m;
+    if (lineStyle == kNoLine || !MakeMapping(area, y, m)) return out;
+    std::vector<Point> points;
+    for (int run = RunCount(xData, yData) - 1; run >= 0; --run) {
+        if (!RunPoints(m, run, points)) continue;
+        ClipPolylineToRect(points, area, true);
+        MergeCollinearPoints(points);
+        out.push_back(points);
+    }
+    return out;
+}
+
 void Curve::DrawLines(const Rect& area, Axis* y, DeviceContext& dc)
 {
     Mapping m;

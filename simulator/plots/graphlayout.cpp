@@ -97,6 +97,21 @@ std::string ValueText(bool linear, double minimum, double span, double f)
     return FormatG(v);
 }
 
+// The tick fractions whose values an axis shows: its ticks and, on an
+// axis divided in decades that ends on a whole decade, that last decade too
+// (the ticks stop before it, but its value belongs at the end of the axis
+// as the first decade's does at its start).
+std::vector<double> ValueTicks(Axis& axis)
+{
+    std::vector<double> ticks;
+    axis.GetTicks(ticks);
+    if (axis.linear || ticks.size() < 2 || !(axis.GetMinimum() > 0.0)) return ticks;
+    const double lo = std::log10(axis.GetMinimum()), hi = std::log10(axis.GetMaximum()), span = hi - lo;
+    const bool decades = span > 1.0 && span < 10.0 && std::fabs((ticks[0] * span + lo) - std::ceil(lo)) < 1e-9;
+    if (decades && std::fabs(hi - std::round(hi)) < 1e-9 && ticks.back() < 1.0 - 1e-9) ticks.push_back(1.0);
+    return ticks;
+}
+
 }  // namespace
 
 void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext* reference)
@@ -151,8 +166,7 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
         bottom = plotArea.bottom + 10;
         return;
     }
-    std::vector<double> ticks;
-    axis.GetTicks(ticks);
+    const std::vector<double> ticks = ValueTicks(axis);
     if (ticks.size() < 2) return;
 
     pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
@@ -231,10 +245,11 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         }
     }
 
-    std::vector<double> ticks;
     int columns = 0;
     auto column = [&](Axis& axis, int V) {
-        if (ticks.empty()) axis.GetTicks(ticks);
+        // Each column shows its own axis's round values: the fractions of
+        // another axis would give values such as 0.325 here.
+        const std::vector<double> ticks = ValueTicks(axis);
         double minimum = axis.GetMinimum(), maximum = axis.GetMaximum();
         const char* error = nullptr;
         if (ticks.size() < 2)

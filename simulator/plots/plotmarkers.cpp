@@ -1,7 +1,9 @@
 // Marker records, mapping and labelled dots of the analysis plots.
 #include "simulator/plots/plotmarkers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include "platform/messagebox.h"
@@ -66,6 +68,23 @@ void MarkerPainter::Dot(int x, int y, bool wholeDot)
     dc.Ellipse(x - 2, y - 2, x + 3, y + 3);
     dc.SelectObject(old);
     occupied.push_back(wholeDot ? draw::Rect{x - 2, y - 2, x + 3, y + 3} : draw::Rect{x, y, x + 3, y + 3});
+}
+
+void MarkerPainter::OccupyPolyline(const std::vector<draw::Point>& points)
+{
+    constexpr int kPiece = 4;
+    if (points.size() == 1) occupied.push_back({points[0].x, points[0].y, points[0].x + 1, points[0].y + 1});
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const draw::Point a = points[i], b = points[i + 1];
+        const int dx = b.x - a.x, dy = b.y - a.y;
+        const int n = std::max(1, (std::max(std::abs(dx), std::abs(dy)) + kPiece - 1) / kPiece);
+        draw::Point p = a;
+        for (int k = 1; k <= n; ++k) {
+            const draw::Point q{a.x + RoundPixel(double(dx) * k / n), a.y + RoundPixel(double(dy) * k / n)};
+            occupied.push_back({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1});
+            p = q;
+        }
+    }
 }
 
 draw::Size MarkerPainter::Extent(const std::string& text) const { return ref.GetTextExtent(text); }

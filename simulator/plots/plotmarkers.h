@@ -92,6 +92,9 @@ public:
     const std::vector<draw::Rect>& Occupied() const { return occupied; }
     // A place taken before (a grid label): labels keep off it.
     void Occupy(const draw::Rect& r) { occupied.push_back(r); }
+    // A drawn line (a curve, a reference line): its pixels in short pieces,
+    // so labels may sit close beside it but never across it.
+    void OccupyPolyline(const std::vector<draw::Point>& points);
 
 private:
     draw::DeviceContext& dc;

@@ -88,6 +88,10 @@ const TickCase kTicks[] = {
     {"Linear_offset", 1, 0.35, 1.25, 9, 0.4, 0.1},
     {"Log_1_1000_decades", 0, 1, 1000, 3, 0, 1},
     {"Log_1_5_linear_rule", 0, 1, 5, 7, 0, 0.1},
+    // Bounds on multiples of the step whose quotients round off whole
+    // numbers (0.7 / 0.05, 0.14 / 0.01) keep their end ticks.
+    {"Linear_rounded_end", 1, 0.2, 0.7, 11, 0.2, 0.05},
+    {"Linear_rounded_start", 1, 0.14, 0.24, 11, 0.14, 0.01},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AxisTicks, ::testing::ValuesIn(kTicks),

@@ -2,7 +2,12 @@
 // for missing texts and the ordered rectangle.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
 #include "platform/draw/displaylist.h"
+#include "platform/draw/rasterimage.h"
 #include "platform/draw/text.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/curve.h"
@@ -105,6 +110,90 @@ TEST_F(LayoutTest, EmptyXRangeLeavesTenPixels)
     EXPECT_EQ(area.bottom, 300 - 10);
     // The top value text reaches above the area and pushes it down.
     EXPECT_GE(area.top, 10);
+}
+
+// Value texts of one drawing, each with its rectangle as measured in its font.
+struct PlacedText {
+    std::string text;
+    draw::Rect rect;
+};
+std::vector<PlacedText> ValueTexts(GraphPlot& graph)
+{
+    auto list = std::make_shared<draw::DisplayList>();
+    auto dc = draw::CreateRecordingDC(list, draw::DeviceKind::Screen);
+    graph.Draw(*dc, nullptr, 1);
+    auto measure = draw::CreateImageDC(8, 8);
+    std::vector<PlacedText> out;
+    for (auto* t : plottest::ItemsOf(*list, draw::DrawOp::Text)) {
+        if (t->state.font.lfEscapement != 0) continue;
+        measure->SelectObject(draw::CreateFontIndirect(t->state.font));
+        const draw::Size s = measure->GetTextExtent(t->text);
+        out.push_back({t->text, {t->points[0].x, t->points[0].y, t->points[0].x + s.cx, t->points[0].y + s.cy}});
+    }
+    return out;
+}
+
+// Two curves on axes of their own: each value column shows the round
+// values of its own axis at their rows. By the tick rule 0..20 (span 20,
+// factor 0.1, 2 <= 2 < 5) steps by 5, and 0.25..0.75 (span 0.5, factor 10,
+// 5 <= 5) by 0.1 from 0.3; the first axis's fractions would give 0.375.
+TEST_F(LayoutTest, EveryValueColumnShowsItsOwnAxisTicks)
+{
+    Curves(2);
+    graph->SetSharedYAxis(0);
+    Axis& left = *graph->GetCurveYAxis(graph->GetCurves()[0]->GetId());
+    Axis& right = *graph->GetCurveYAxis(graph->GetCurves()[1]->GetId());
+    left.SetMaximum(20);
+    left.SetMinimum(0);
+    right.SetMaximum(0.75);
+    right.SetMinimum(0.25);
+    const auto texts = ValueTexts(*graph);
+    const draw::Rect area = graph->GetPlotArea();
+    std::vector<std::string> leftTexts, rightTexts;
+    for (const PlacedText& t : texts) {
+        if (t.rect.top >= area.bottom || t.text.empty() || !(std::isdigit(static_cast<unsigned char>(t.text[0])) || t.text[0] == '-'))
+            continue;  // the X values and texts that are no values
+        const bool onRight = t.rect.left >= area.right;
+        (onRight ? rightTexts : leftTexts).push_back(t.text);
+        // Centred on the row of its value.
+        const Axis& axis = onRight ? right : left;
+        const int row = plottest::PixelY(axis, area, std::stod(t.text));
+        EXPECT_LE(std::abs((t.rect.top + t.rect.bottom) / 2 - row), 2) << t.text;
+    }
+    EXPECT_EQ(leftTexts, (std::vector<std::string>{"0", "5", "10", "15", "20"}));
+    EXPECT_EQ(rightTexts, (std::vector<std::string>{"0.3", "0.4", "0.5", "0.6", "0.7"}));
+}
+
+// A decade axis shows the values of its decades and, when it ends on one,
+// the last decade at its right end; an axis ending between decades does not.
+TEST_F(LayoutTest, DecadeAxisShowsItsLastDecade)
+{
+    Curves(1);
+    graph->SetXLinear(0);
+    Axis& x = *graph->GetCurveXAxis(graph->GetCurves()[0]->GetId());
+    struct Case {
+        double minimum, maximum;
+        std::vector<std::string> values;
+    } cases[] = {{0.01, 100, {"0.01", "0.1", "1", "10", "100"}},
+                 {0.02, 50, {"0.1", "1", "10"}},
+                 {1, 1000, {"1", "10", "100", "1000"}}};
+    for (const Case& c : cases) {
+        x.SetMaximum(c.maximum);
+        x.SetMinimum(c.minimum);
+        const auto texts = ValueTexts(*graph);
+        const draw::Rect area = graph->GetPlotArea();
+        std::vector<std::string> below;
+        for (const PlacedText& t : texts)
+            if (t.rect.top >= area.bottom && std::isdigit(static_cast<unsigned char>(t.text[0]))) {
+                below.push_back(t.text);
+                const double f = (std::log10(std::stod(t.text)) - std::log10(c.minimum)) /
+                                 (std::log10(c.maximum) - std::log10(c.minimum));
+                EXPECT_LE(std::abs((t.rect.left + t.rect.right) / 2 - (area.left + f * (area.right - area.left))), 2)
+                    << t.text;
+            }
+        EXPECT_EQ(below, c.values) << c.minimum << ".." << c.maximum;
+        EXPECT_LE(texts.empty() ? 0 : graph->GetPlotArea().right, 400);
+    }
 }
 
 TEST(NormalRect, KeepsItselfOrdered)
