@@ -1,5 +1,7 @@
 #include "platform/ui/dialogimage.h"
 
+#include <memory>
+
 #include "platform/draw/dc.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/ui/drawcontext.h"
@@ -85,6 +87,18 @@ WindowPicture PictureOf(const std::unique_ptr<draw::DeviceContext>& dc)
 }
 
 }  // namespace
+
+int MeasureDialogText(const std::string& text)
+{
+    if (text.empty()) return 0;
+    // One small context per thread with the font selected, made when first asked.
+    struct Measurer {
+        std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(1, 1);
+        std::unique_ptr<DeviceDrawContext> context = dc ? std::make_unique<DeviceDrawContext>(*dc) : nullptr;
+    };
+    thread_local Measurer measurer;
+    return measurer.context ? measurer.context->TextWidth(text) : 6 * static_cast<int>(text.size());
+}
 
 bool SaveWindowPng(CWnd& window, const std::string& path)
 {

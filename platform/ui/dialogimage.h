@@ -32,4 +32,7 @@ KVX_UI_API WindowPicture PictureOfWindow(CWnd& window);
 // owner-drawn control or a picture shows in a desktop widget.
 KVX_UI_API WindowPicture PictureOfControl(CWnd& control);
 
+// The width in pixels of a text in the dialog font, as the pictures draw it.
+KVX_UI_API int MeasureDialogText(const std::string& text);
+
 }  // namespace ui

@@ -17,6 +17,16 @@
 
 namespace ui {
 
+std::string WithoutMnemonics(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 DrawContext::~DrawContext() = default;
 
 namespace {
@@ -47,16 +57,6 @@ constexpr int kThumbBreadth = 20;
 constexpr COLORREF kProgressFill = RGB(6, 176, 37);
 constexpr COLORREF kDisabledFace = RGB(204, 204, 204);
 
-// "&Open" shows as "Open" and "&&" as "&", as buttons and labels show them.
-std::string WithoutMnemonics(const std::string& text)
-{
-    std::string shown;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        shown += text[i];
-    }
-    return shown;
-}
 
 Rect Offset(const Rect& r, Point by) { return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
 Rect Inset(const Rect& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
@@ -248,7 +248,7 @@ void PaintTabs(const CTabCtrl& tab, DrawContext& dc, const Rect& rect)
             dc.FillRect(t, kFace);
             dc.FrameRect(t, kFrame);
         }
-        DrawTextIn(dc, {t.left + 3, t.top + 1, t.right - 3, t.bottom}, WithoutMnemonics(tab.GetItemText(i)), text,
+        DrawTextIn(dc, {t.left + 2, t.top + 1, t.right - 2, t.bottom}, WithoutMnemonics(tab.GetItemText(i)), text,
                    {TextAlign::Centre, false, true});
     }
     if (arrows) {

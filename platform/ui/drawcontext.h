@@ -93,6 +93,8 @@ struct TextLayout {
 // The lines of a text as drawn in a rectangle of the given width: CR LF and
 // LF break lines; with wrap, words move to the next line when they do not
 // fit, and a word longer than a line is broken where it must.
+// "&Open" shows as "Open" and "&&" as "&", as buttons and labels show them.
+KVX_UI_API std::string WithoutMnemonics(const std::string& text);
 KVX_UI_API std::vector<std::string> LayOutText(DrawContext& dc, const std::string& text, int width, bool wrap);
 // One line of text in a control of several lines.
 inline constexpr int kTextLineHeight = 13;

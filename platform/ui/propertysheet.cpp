@@ -190,7 +190,9 @@ void CPropertySheet::CreateControls()
     const int tabRight = std::max(256, pageRight + 12);
     // Stacked tab rows beyond the first push the pages down.
     const int tabWidth = MapDialogRect({4, 0, tabRight, 0}).Width();
-    const int moreRows = CTabCtrl::RowsFor(GetPageCount(), tabWidth, stackedTabs_ && !wizard_) - 1;
+    std::vector<std::string> titles;
+    for (CPropertyPage* page : pages_) titles.push_back(page->Title());
+    const int moreRows = CTabCtrl::RowsFor(CTabCtrl::SlotWidthsFor(titles), tabWidth, stackedTabs_ && !wizard_) - 1;
     const int tabBottom = std::max(170, pageBottom + 22) + moreRows * MulDiv(CTabCtrl::kTabHeight, 8, 13);
     const int width = tabRight + 4;
     const int height = tabBottom + (extraButtons_.empty() ? 30 : 40);

@@ -1,6 +1,10 @@
 #include "platform/ui/tabctrl.h"
 
 #include <algorithm>
+#include <numeric>
+
+#include "platform/ui/dialogimage.h"
+#include "platform/ui/drawcontext.h"
 
 namespace ui {
 
@@ -61,40 +65,85 @@ bool CTabCtrl::Choose(int index)
     return true;
 }
 
-int CTabCtrl::RowsFor(int count, int width, bool multiLine)
+std::vector<int> CTabCtrl::SlotWidthsFor(const std::vector<std::string>& texts)
 {
-    const int perRow = std::max(1, width / kTabWidth);
-    return multiLine && count > perRow ? (count + perRow - 1) / perRow : 1;
+    std::vector<int> slots;
+    for (const std::string& t : texts) slots.push_back(MeasureDialogText(WithoutMnemonics(t)) + 2 * kTabPadding + kTabGap);
+    return slots;
 }
 
-int CTabCtrl::RowCount() const { return RowsFor(GetItemCount(), GetWindowRect().Width(), IsMultiLine()); }
+std::vector<int> CTabCtrl::SlotWidths() const
+{
+    std::vector<std::string> texts;
+    for (const Item& item : items_) texts.push_back(item.text);
+    return SlotWidthsFor(texts);
+}
+
+std::vector<int> CTabCtrl::RowStarts(const std::vector<int>& slots, int width)
+{
+    std::vector<int> starts;
+    int used = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        // A row holds at least one tab, however narrow the control.
+        if (starts.empty() || used + slots[i] > width) {
+            starts.push_back(static_cast<int>(i));
+            used = 0;
+        }
+        used += slots[i];
+    }
+    return starts;
+}
+
+int CTabCtrl::RowsFor(const std::vector<int>& slots, int width, bool multiLine)
+{
+    return multiLine ? std::max<int>(1, static_cast<int>(RowStarts(slots, width).size())) : 1;
+}
+
+int CTabCtrl::RowCount() const { return RowsFor(SlotWidths(), GetWindowRect().Width(), IsMultiLine()); }
 
 bool CTabCtrl::HasScrollArrows() const
 {
-    return RowCount() == 1 && GetItemCount() * kTabWidth > GetWindowRect().Width();
-}
-
-int CTabCtrl::ShownCount() const
-{
-    if (!HasScrollArrows()) return GetItemCount();
-    return std::max(1, (GetWindowRect().Width() - kScrollArrowsWidth) / kTabWidth);
+    if (RowCount() != 1) return false;
+    const std::vector<int> slots = SlotWidths();
+    return std::accumulate(slots.begin(), slots.end(), 0) > GetWindowRect().Width();
 }
 
 int CTabCtrl::FirstShown() const
 {
     if (!HasScrollArrows() || sel_ < 0) return 0;
-    return std::clamp(sel_ - ShownCount() + 1, 0, std::max(0, GetItemCount() - ShownCount()));
+    // From the start when the selected tab fits there, else as far on as
+    // it needs to end before the arrows.
+    const std::vector<int> slots = SlotWidths();
+    const int room = GetWindowRect().Width() - kScrollArrowsWidth;
+    int first = 0, used = std::accumulate(slots.begin(), slots.begin() + sel_ + 1, 0);
+    while (first < sel_ && used > room) used -= slots[first++];
+    return first;
+}
+
+int CTabCtrl::ShownCount() const
+{
+    if (!HasScrollArrows()) return GetItemCount();
+    const std::vector<int> slots = SlotWidths();
+    const int room = GetWindowRect().Width() - kScrollArrowsWidth;
+    int shown = 0, used = 0;
+    for (int i = FirstShown(); i < GetItemCount() && used + slots[i] <= room; ++i, ++shown) used += slots[i];
+    return std::max(1, shown);
 }
 
 Rect CTabCtrl::GetItemRect(int index) const
 {
+    const std::vector<int> slots = SlotWidths();
+    if (index < 0 || index >= GetItemCount()) return {};
+    auto span = [&](int from, int to) { return std::accumulate(slots.begin() + from, slots.begin() + to, 0); };
     if (RowCount() == 1) {
-        const int column = index - FirstShown();
-        return {column * kTabWidth, 0, (column + 1) * kTabWidth - 2, kTabHeight};
+        const int first = FirstShown();
+        const int left = index >= first ? span(first, index) : -span(index, first);
+        return {left, 0, left + slots[index] - kTabGap, kTabHeight};
     }
-    const int perRow = std::max(1, GetWindowRect().Width() / kTabWidth);
-    const int row = index / perRow, column = index % perRow;
-    return {column * kTabWidth, row * kTabHeight, (column + 1) * kTabWidth - 2, (row + 1) * kTabHeight};
+    const std::vector<int> starts = RowStarts(slots, GetWindowRect().Width());
+    const int row = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin()) - 1;
+    const int left = span(starts[row], index);
+    return {left, row * kTabHeight, left + slots[index] - kTabGap, (row + 1) * kTabHeight};
 }
 
 }  // namespace ui

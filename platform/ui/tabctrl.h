@@ -26,11 +26,15 @@ public:
     int SetCurSel(int index);
     bool IsMultiLine() const { return (GetStyle() & TCS_MULTILINE) != 0; }
 
-    // The tabs' layout in pixels: tabs of one size side by side; a
+    // The tabs' layout in pixels: each tab as wide as its text (in the
+    // dialog font) with kTabPadding on either side, kTabGap between tabs; a
     // multi-line control wraps them into as many rows as its width needs.
-    static constexpr int kTabWidth = 90;
+    static constexpr int kTabPadding = 6;
+    static constexpr int kTabGap = 2;
     static constexpr int kTabHeight = 18;
-    static int RowsFor(int count, int width, bool multiLine);
+    // The widths a tab takes in its row, its gap included.
+    static std::vector<int> SlotWidthsFor(const std::vector<std::string>& texts);
+    static int RowsFor(const std::vector<int>& slots, int width, bool multiLine);
     int RowCount() const;
     // One row whose tabs do not fit shows scroll arrows at its right end
     // and as many tabs as fit before them, from FirstShown() on, always
@@ -48,6 +52,10 @@ public:
     bool Choose(int index);
 
 private:
+    std::vector<int> SlotWidths() const;
+    // The first tab of every row of a multi-line control.
+    static std::vector<int> RowStarts(const std::vector<int>& slots, int width);
+
     struct Item {
         std::string text;
         int image = -1;

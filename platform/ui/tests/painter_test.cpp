@@ -81,7 +81,8 @@ protected:
         combo->AddString("item");
         combo->SetCurSel(0);
         auto* tabs = panel.Control<CTabCtrl>(kTabs);
-        for (const char* t : {"One", "Two", "Three", "Four", "Five", "Six"}) tabs->InsertItem(tabs->GetItemCount(), t);
+        for (const char* t : {"First", "Second", "Third", "Fourth", "Fifth", "The sixth"})
+            tabs->InsertItem(tabs->GetItemCount(), t);
         tabs->SetCurSel(5);
     }
     void TearDown() override { panel.DestroyWindow(); }
@@ -231,6 +232,18 @@ TEST_F(Painter, TheSelectedTabIsShownAndMarkedWhenTheRowScrolls)
     tabs.SetCurSel(0);
     EXPECT_EQ(tabs.GetItemRect(0).left, 0);
     EXPECT_EQ(tabs.FirstShown(), 0);
+    // Each tab is as wide as its text and padding, side by side with a
+    // small gap; the shown ones end before the arrows.
+    const int shown = tabs.ShownCount();
+    ASSERT_GE(shown, 2);
+    ASSERT_LT(shown, tabs.GetItemCount());
+    for (int i = 0; i < tabs.GetItemCount(); ++i) {
+        const Rect r = tabs.GetItemRect(i);
+        EXPECT_EQ(r.Width(), MeasureDialogText(tabs.GetItemText(i)) + 2 * CTabCtrl::kTabPadding) << i;
+        if (i > 0) EXPECT_EQ(r.left, tabs.GetItemRect(i - 1).right + CTabCtrl::kTabGap) << i;
+    }
+    EXPECT_LE(tabs.GetItemRect(shown - 1).right, strip.Width() - CTabCtrl::kScrollArrowsWidth);
+    EXPECT_GT(tabs.GetItemRect(shown).right, strip.Width() - CTabCtrl::kScrollArrowsWidth);
 }
 
 TEST(TextLayout, WordsWrapAtTheWidthAndLongWordsBreak)

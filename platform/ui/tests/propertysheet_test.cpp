@@ -10,6 +10,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/tabctrl.h"
@@ -110,24 +111,34 @@ TEST_F(Sheets, ABadValueKeepsThePage)
 
 TEST_F(Sheets, TabsThatDoNotFitOneRowStackAndThePagesSitBelowThem)
 {
-    // Nine tabs of 90 pixels need three rows in a sheet 400 pixels wide.
-    EXPECT_EQ(CTabCtrl::RowsFor(9, 400, true), 3);
-    EXPECT_EQ(CTabCtrl::RowsFor(9, 400, false), 1);
-    EXPECT_EQ(CTabCtrl::RowsFor(4, 400, true), 1);
-    EXPECT_EQ(CTabCtrl::RowsFor(3, 10, true), 3);
+    // Nine tabs of 90 pixels need three rows in a sheet 400 pixels wide;
+    // a tab wider than the sheet still takes a row of its own.
+    EXPECT_EQ(CTabCtrl::RowsFor(std::vector<int>(9, 90), 400, true), 3);
+    EXPECT_EQ(CTabCtrl::RowsFor(std::vector<int>(9, 90), 400, false), 1);
+    EXPECT_EQ(CTabCtrl::RowsFor(std::vector<int>(4, 90), 400, true), 1);
+    EXPECT_EQ(CTabCtrl::RowsFor(std::vector<int>(3, 90), 10, true), 3);
+    EXPECT_EQ(CTabCtrl::RowsFor({300, 50, 50, 300}, 400, true), 2);
+    // Each tab is its text with the padding on either side.
+    const std::vector<int> slots = CTabCtrl::SlotWidthsFor({"Page", "A much longer page title", "&Mnemonic"});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(slots[i], MeasureDialogText(std::vector<std::string>{"Page", "A much longer page title", "Mnemonic"}[i]) +
+                                2 * CTabCtrl::kTabPadding + CTabCtrl::kTabGap);
+    EXPECT_LT(slots[0], slots[1]);
     std::vector<std::unique_ptr<NumberPage>> pages;
     for (int stacked : {1, 0}) {
         CPropertySheet sheet("Settings");
         sheet.EnableStackedTabs(stacked != 0);
         for (int i = 0; i < 9; ++i) {
-            pages.push_back(std::make_unique<NumberPage>(300 + i, "Page", 0.0));
+            pages.push_back(std::make_unique<NumberPage>(300 + i, "Settings of page", 0.0));
             sheet.AddPage(pages.back().get());
         }
         person.OnModal("Settings", [stacked](DialogDriver& d) {
             auto& sheet = dynamic_cast<CPropertySheet&>(d.Dialog());
             const CTabCtrl& tab = *sheet.GetTabControl();
             const int rows = tab.RowCount();
-            EXPECT_EQ(rows, stacked ? CTabCtrl::RowsFor(9, tab.GetWindowRect().Width(), true) : 1);
+            EXPECT_EQ(rows, stacked ? CTabCtrl::RowsFor(CTabCtrl::SlotWidthsFor(std::vector<std::string>(9, "Settings of page")),
+                                                        tab.GetWindowRect().Width(), true)
+                                    : 1);
             if (stacked) EXPECT_GT(rows, 1);
             // The last tab on the last row, the page below it.
             EXPECT_EQ(tab.GetItemRect(8).bottom, rows * CTabCtrl::kTabHeight);
