@@ -91,11 +91,9 @@ TEST(XFileAnimationSet, TheSliderMovesInRenderedFramesAsItsKeysSay)
             const scene3d::RenderImage& image = scene.LastImage();
             ASSERT_TRUE(image.SavePng(plottest::PictureDir() + "/scene3d_animationset_" + std::to_string(k) + ".png"));
             const Centroid c = RedPixels(image);
-            ASSERT_GT(c.count, 100) << k;
-            // Within three quarters of a pixel: faces are drawn with their
-            // edges, which may take one more row or column on one side.
-            EXPECT_NEAR(c.x, kSize / 2 + x * scale, 0.75) << k;
-            EXPECT_NEAR(c.y, kSize / 2 - y * scale, 0.75) << k;
+            ASSERT_GT(c.count, 60) << k;
+            EXPECT_NEAR(c.x, kSize / 2 + x * scale, 0.5) << k;
+            EXPECT_NEAR(c.y, kSize / 2 - y * scale, 0.5) << k;
         }
     }
     // Loaded again (as the property pages do), the set starts from time 0.

@@ -82,7 +82,9 @@ TEST(TextureDecal, TransparentTexelsShowWhatLiesBehind)
     ASSERT_TRUE(keyed.SavePng(plottest::PictureDir() + "/scene3d_decal_transparent.png"));
     const Counts a = CountSquare(keyed);
     EXPECT_EQ(a.magenta, 0);
-    EXPECT_LT(a.other, 16);  // the default scene's small marks at the origin
+    // The default scene's marks at the origin: its axis lines, the y axis
+    // up across half the square.
+    EXPECT_LT(a.other, 16 + 22);
     EXPECT_NEAR(a.red, 44 * 22, 44 * 2);
     EXPECT_NEAR(a.green, 44 * 22, 44 * 2);
     // The cube is picked through the transparent half only as geometry: the

@@ -133,19 +133,23 @@ TEST(XFileNestedKeys, NestedFramesMoveWithTheirAnimatedParents)
             EXPECT_NEAR(sum.y / corners, e.y, 1e-6) << e.name << " at sample " << k;
             EXPECT_NEAR(sum.z / corners, 0, 1e-6) << e.name << " at sample " << k;
             // The picture: the centroid of the square's pixels, looked for
-            // within 12 pixels of the place (the default scene draws small
-            // marks of its own near the origin).
+            // within 12 pixels of the place; only pixels whose four
+            // neighbours look alike count, so the default scene's axis lines
+            // (a pixel or two across, in the same colours) do not.
             const int cx = int(kSize / 2 + e.x * scale), cy = int(kSize / 2 - e.y * scale);
+            auto looks = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < kSize && y < kSize && Looks(image.Pixel(x, y), e.face);
+            };
             double px = 0, py = 0;
             int count = 0;
             for (int y = std::max(0, cy - 12); y < std::min(kSize, cy + 13); ++y)
                 for (int xx = std::max(0, cx - 12); xx < std::min(kSize, cx + 13); ++xx)
-                    if (Looks(image.Pixel(xx, y), e.face)) {
+                    if (looks(xx, y) && looks(xx - 1, y) && looks(xx + 1, y) && looks(xx, y - 1) && looks(xx, y + 1)) {
                         px += xx + 0.5;
                         py += y + 0.5;
                         ++count;
                     }
-            ASSERT_GT(count, 30) << e.name << " at sample " << k;
+            ASSERT_GT(count, 8) << e.name << " at sample " << k;
             EXPECT_NEAR(px / count, kSize / 2 + e.x * scale, 0.6) << e.name << " at sample " << k;
             EXPECT_NEAR(py / count, kSize / 2 - e.y * scale, 0.6) << e.name << " at sample " << k;
         }

@@ -112,30 +112,96 @@ void ApplyLights(const std::vector<PlacedLight>& lights, const Vec3& visualOrigi
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
 
-// Faces thinner than a pixel (a thin line's tube, a face seen edge-on)
-// cover few pixel centres and break up into dots; drawn once more as their
-// edges, where the filled faces left nothing nearer, they stay whole.
+// Faces thinner than a pixel on the screen (a thin line's tube, a strip
+// seen at a slant) cover few pixel centres and break up into dots. Such
+// faces are drawn once more as their edges, pushed a little back so that
+// they only fill pixels that nothing at their depth took; wider faces are
+// left alone, so bodies keep their size and colours.
+class ThinFaces {
+public:
+    ThinFaces()
+    {
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview_);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection_);
+        glGetIntegerv(GL_VIEWPORT, viewport_);
+    }
+    template <typename PositionOf>
+    bool Thin(std::size_t corners, PositionOf positionOf) const
+    {
+        double area = 0.0, perimeter = 0.0, x0 = 0.0, y0 = 0.0, px = 0.0, py = 0.0;
+        for (std::size_t c = 0; c <= corners; ++c) {
+            double x, y;
+            if (c == corners) {
+                x = x0;
+                y = y0;
+            } else if (!Window(positionOf(c), x, y)) {
+                return false;  // partly behind the eye: left to the clipping
+            }
+            if (c == 0) {
+                x0 = x;
+                y0 = y;
+            } else {
+                area += px * y - x * py;
+                perimeter += std::hypot(x - px, y - py);
+            }
+            px = x;
+            py = y;
+        }
+        // Half the breadth of a long strip; a face seen exactly edge-on has
+        // none and its neighbours show the body there.
+        const double halfBreadth = perimeter > 0.0 ? std::fabs(area) / perimeter : 0.0;
+        return halfBreadth > 1e-3 && halfBreadth < 0.5;
+    }
+
+private:
+    bool Window(const Vec3& p, double& x, double& y) const
+    {
+        double eye[4], clip[4];
+        const double in[4] = {p.x, p.y, p.z, 1.0};
+        for (int r = 0; r < 4; ++r) {
+            eye[r] = 0.0;
+            for (int k = 0; k < 4; ++k) eye[r] += modelview_[k * 4 + r] * in[k];
+        }
+        for (int r = 0; r < 4; ++r) {
+            clip[r] = 0.0;
+            for (int k = 0; k < 4; ++k) clip[r] += projection_[k * 4 + r] * eye[k];
+        }
+        if (!(clip[3] > 1e-12)) return false;
+        x = viewport_[0] + (clip[0] / clip[3] + 1.0) * 0.5 * viewport_[2];
+        y = viewport_[1] + (clip[1] / clip[3] + 1.0) * 0.5 * viewport_[3];
+        return true;
+    }
+    GLdouble modelview_[16], projection_[16];
+    GLint viewport_[4];
+};
+
+// drawFaces(nullptr) draws every face filled; drawFaces(&thin) then draws
+// the thin ones as outlines.
 template <typename DrawFaces>
 void FillWithEdges(DrawFaces drawFaces)
 {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    drawFaces();
+    drawFaces(static_cast<const ThinFaces*>(nullptr));
+    const ThinFaces thin;
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glDepthFunc(GL_LEQUAL);
-    drawFaces();
-    glDepthFunc(GL_LESS);
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glPolygonOffset(1.0f, 1.0f);
+    drawFaces(&thin);
+    glDisable(GL_POLYGON_OFFSET_LINE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 void DrawMesh(const Mesh& m)
 {
-    FillWithEdges([&] {
+    FillWithEdges([&](const ThinFaces* thin) {
         for (const auto& g : m.Groups()) {
             const std::size_t n = std::size_t(g.verticesPerFace);
             for (std::size_t f = 0; f < g.FaceCount(); ++f) {
+                auto corner = [&](std::size_t c) -> const Vertex& { return g.vertices[g.indices[f * n + c]]; };
+                if (thin && !thin->Thin(n, [&](std::size_t c) { return corner(c).position; })) continue;
                 glBegin(GL_POLYGON);
                 for (std::size_t c = 0; c < n; ++c) {
-                    const Vertex& v = g.vertices[g.indices[f * n + c]];
+                    const Vertex& v = corner(c);
                     SetColor(g.color);
                     glNormal3d(v.normal.x, v.normal.y, v.normal.z);
                     glVertex3d(v.position.x, v.position.y, v.position.z);
@@ -194,9 +260,11 @@ void DrawBuilder(const MeshBuilder& b)
                      pixels);
         glEnable(GL_TEXTURE_2D);
     }
-    auto drawFaces = [&] {
+    auto drawFaces = [&](const ThinFaces* thin) {
         for (std::size_t i = 0; i < b.GetFaceCount(); ++i) {
             const BuilderFace& f = b.GetFace(i);
+            if (thin && !thin->Thin(f.vertices.size(), [&](std::size_t c) { return b.Vertices()[f.vertices[c]]; }))
+                continue;
             SetColor(f.color);
             glBegin(GL_POLYGON);
             for (std::size_t c = 0; c < f.vertices.size(); ++c) {
@@ -213,7 +281,7 @@ void DrawBuilder(const MeshBuilder& b)
     if (fill != kQualityPoints && fill != kQualityWireframe)
         FillWithEdges(drawFaces);
     else
-        drawFaces();
+        drawFaces(nullptr);
     if (name) {
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_TEXTURE_2D);
