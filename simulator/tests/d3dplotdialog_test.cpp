@@ -866,16 +866,22 @@ protected:
         D3DWindowTest::TearDown();
     }
     // The centroid of the pixels that are mostly red (or mostly blue).
+    // Of the body: pixels whose four neighbours have its colour too, so the
+    // scene's axis lines (a pixel or two across, red and blue) do not count.
     static bool Centroid(const scene3d::RenderImage& image, bool red, double& cx, double& cy)
     {
+        auto body = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) return false;
+            const scene3d::Argb p = image.Pixel(x, y);
+            const unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            const unsigned on = red ? r : b, off = red ? b : r;
+            return on > 60 && off < 40 && g < 40;
+        };
         double sx = 0, sy = 0;
         int n = 0;
         for (int y = 0; y < image.Height(); ++y)
             for (int x = 0; x < image.Width(); ++x) {
-                const scene3d::Argb p = image.Pixel(x, y);
-                const unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-                const unsigned on = red ? r : b, off = red ? b : r;
-                if (on > 60 && off < 40 && g < 40) {
+                if (body(x, y) && body(x - 1, y) && body(x + 1, y) && body(x, y - 1) && body(x, y + 1)) {
                     sx += x + 0.5;
                     sy += y + 0.5;
                     ++n;
