@@ -1,7 +1,9 @@
 // Costs of the command-line driver, measured on whole processes (CPU time
 // of the child, which a loaded machine disturbs far less than wall time):
 // - start-up: `korvex run` of a one-step model against a plain C++ program
-//   writing the same kind of CSV (target: within 3x);
+//   writing the same kind of CSV (target: within 2.5x);
+// - library load: python3 opening libsimulator.so with ctypes against
+//   python3 doing nothing, the difference being the load (target: 30 ms);
 // - CSV share: `korvex run` of the 100-state chain to 10^4 output points
 //   writing its CSV, against the same run whose CSV goes to /dev/full (the
 //   driver stops at its first failed write, after one buffer of text)
@@ -89,6 +91,21 @@ void BM_StartUp(benchmark::State& state)
     state.counters["wall_ratio"] = korvex.minWallMs / plain.minWallMs;
 }
 BENCHMARK(BM_StartUp)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryLoadFromPython(benchmark::State& state)
+{
+    const std::string load = std::string("import ctypes; ctypes.CDLL('") + KORVEX_SIMULATOR_LIBRARY + "')";
+    CostSum loading, bare;
+    if (!RunPair(state, {{KORVEX_PYTHON, "-c", load}, 0}, {{KORVEX_PYTHON, "-c", "pass"}, 0}, loading, bare)) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["python_load_cpu_ms"] = loading.cpuMs / n;
+    state.counters["python_cpu_ms"] = bare.cpuMs / n;
+    state.counters["load_cpu_ms"] = (loading.cpuMs - bare.cpuMs) / n;
+    state.counters["python_load_wall_ms"] = loading.minWallMs;
+    state.counters["python_wall_ms"] = bare.minWallMs;
+    state.counters["load_wall_ms"] = loading.minWallMs - bare.minWallMs;
+}
+BENCHMARK(BM_LibraryLoadFromPython)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_ChainRunCsvShare(benchmark::State& state)
 {

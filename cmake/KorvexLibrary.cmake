@@ -12,6 +12,15 @@
 #   A GoogleTest executable registered with ctest.
 
 set(KORVEX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${KORVEX_CMAKE_DIR}/KorvexLazyLink.cmake)
+
+# Start-up of the programs linking the libraries: nothing interposes a
+# library's own functions, so its calls to them are bound when it is built
+# (no lookups while it loads), and the loader gets optimised hash tables.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  add_compile_options(-fno-semantic-interposition)
+endif()
+set(KORVEX_SHARED_LINK_OPTIONS "LINKER:-O1" "LINKER:--as-needed" "LINKER:--hash-style=gnu" "LINKER:-Bsymbolic-functions")
 
 function(korvex_read_export_list list_files out_plain out_cxx)
   set(lines "")
@@ -77,7 +86,7 @@ function(korvex_add_shared_library name)
   configure_file(${map_file}.in ${map_file} COPYONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_files})
   target_link_options(${name} PRIVATE
-    "LINKER:--version-script=${map_file}" "LINKER:--no-undefined")
+    "LINKER:--version-script=${map_file}" "LINKER:--no-undefined" ${KORVEX_SHARED_LINK_OPTIONS})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map_file})
   if(KORVEX_BUILD_TESTS)
     string(REPLACE ";" "|" joined "${list_files}")

@@ -163,8 +163,10 @@ std::vector<int> CharacterAdvances(const LOGFONT& font, double deviceHeight, con
     const int length = static_cast<int>(std::strlen(laid));
     int previous = 0;
     for (int index = 0; index < length;) {
-        const char* next = g_utf8_next_char(laid + index);
-        const int nextIndex = static_cast<int>(next - laid);
+        // The next character's first byte (glib's macro for it reads a
+        // table, which the library's lazily opened imports cannot reach).
+        int nextIndex = index + 1;
+        while (nextIndex < length && (static_cast<unsigned char>(laid[nextIndex]) & 0xC0) == 0x80) ++nextIndex;
         PangoRectangle pos;
         pango_layout_index_to_pos(layout, nextIndex < length ? nextIndex : index, &pos);
         const int edge = nextIndex < length ? PANGO_PIXELS(pos.x) : PANGO_PIXELS(pos.x + pos.width);

@@ -1,5 +1,6 @@
 #include "simulator/multirun/multiplerun.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <random>
 
 #include "platform/crand.h"
 #include "simulator/plots/plotmanager.h"
@@ -29,12 +29,10 @@ unsigned SeriesSeed()
           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     mix = mix * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(::getpid());
     mix = mix * 0x9E3779B97F4A7C15ull ^ made.fetch_add(1);
-    try {
-        std::random_device device;
-        mix = mix * 0x9E3779B97F4A7C15ull ^ device();
-    } catch (const std::exception&) {
-        // Without a device the clock, process and count still differ.
-    }
+    // Without the kernel's entropy the clock, process and count still differ.
+    unsigned entropy = 0;
+    if (getrandom(&entropy, sizeof entropy, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof entropy))
+        mix = mix * 0x9E3779B97F4A7C15ull ^ entropy;
     mix ^= mix >> 31;
     return static_cast<unsigned>(mix ^ (mix >> 32));
 }

@@ -132,7 +132,8 @@ int SectionFile::ReadStream(void* handle)
         line.clear();
         bool tooLong = false;
         for (;;) {
-            int c = std::getc(stream);
+            // The stream is this reader's alone: no lock per character.
+            int c = getc_unlocked(stream);
             // Ctrl-Z ends the text, as it did for files written in text mode.
             if (c == EOF || c == 0x1A) {
                 atEnd = true;
@@ -146,7 +147,7 @@ int SectionFile::ReadStream(void* handle)
             }
             line.push_back(static_cast<char>(c));
         }
-        if (std::ferror(stream)) return 0;
+        if (ferror_unlocked(stream)) return 0;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (tooLong || line.size() > static_cast<std::size_t>(kMaxLineLength)) return 0;
 
