@@ -1,0 +1,20 @@
+# Checks that a program (korvex) and the library Python opens (libsimulator)
+# load none of the large libraries left to the import stubs at start-up.
+# Usage: cmake -DPROGRAM=<program> -DLIB=<library> -P CheckStartupLibraries.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BinaryChecks.cmake)
+set(heavy "lib(cairo|pango[a-z0-9-]*|glib|gobject|fontconfig|freetype|harfbuzz|uemf|zip|crypto|jpeg|png16|z|gfortran|quadmath|minpack|sundials_[a-z]+)[.a-zA-Z0-9_-]*\\.so")
+set(errors "")
+foreach(binary ${PROGRAM} ${LIB})
+  if(NOT EXISTS ${binary})
+    continue()  # not part of this build
+  endif()
+  korvex_run_tool(loaded ldd ${binary})
+  string(REGEX MATCHALL "${heavy}" found "${loaded}")
+  if(found)
+    list(REMOVE_DUPLICATES found)
+    list(JOIN found ", " names)
+    list(APPEND errors "${binary} loads ${names}")
+  endif()
+endforeach()
+korvex_report_errors("Libraries linked lazily are loaded at start-up" "${errors}")
+message(STATUS "${PROGRAM} and ${LIB} open their large dependencies on first use")
