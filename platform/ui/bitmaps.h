@@ -26,6 +26,65 @@ enum : int {
     // The tool-bar button that starts a multiple run, named by the
     // multiple-run wizard's last page.
     IDB_MULTIPLE_RUN = 202,
+
+    // Pictures of the model hierarchy, 16 x 16 on white: a submodel closed
+    // and open, and the pairs of the submodel chooser's further images.
+    IDB_SUBMODEL = 137,
+    IDB_SUBMODEL_OPEN = 141,
+    IDB_TREE_VARIABLE = 135,
+    IDB_TREE_VARIABLE_OPEN = 136,
+    IDB_TREE_PARAMETER = 133,
+    IDB_TREE_PARAMETER_OPEN = 134,
+    // The favourites and probe lists of the variable chooser's tree.
+    IDB_FAVORITES = 244,
+    IDB_FAVORITES_OPEN = 245,
+    IDB_INPUT_PROBES = 246,
+    IDB_OUTPUT_PROBES = 247,
+    IDB_INPUT_PROBES_OPEN = 248,
+    IDB_OUTPUT_PROBES_OPEN = 249,
+    // Row pictures of the variable chooser's list, ten 16-pixel images:
+    // variable, state, dependent, rate, dependent (r), algebraic, (spare),
+    // alias, parameter or constant, initial value.
+    IDB_VARIABLE_KINDS = 140,
+    // Row pictures of the parameter editor's lists: parameter, then
+    // initial value or constant.
+    IDB_PARAMETER_KINDS = 142,
+    // The row picture of the numerical values list: a curve.
+    IDB_CURVE = 119,
+    // The scene object tree: one picture and its selected picture per
+    // class of object.
+    IDB_FRAME = 160,
+    IDB_FRAME_SELECTED = 161,
+    IDB_LIGHT = 143,
+    IDB_LIGHT_SELECTED = 138,
+    IDB_CAMERA = 156,
+    IDB_CAMERA_SELECTED = 157,
+    IDB_GEOMETRY_FILE = 158,
+    IDB_GEOMETRY_FILE_SELECTED = 159,
+    IDB_CUBE = 162,
+    IDB_CUBE_SELECTED = 163,
+    IDB_CYLINDER = 164,
+    IDB_CYLINDER_SELECTED = 165,
+    IDB_CONE = 166,
+    IDB_CONE_SELECTED = 167,
+    IDB_SQUARE = 168,
+    IDB_SQUARE_SELECTED = 169,
+    IDB_CIRCLE = 170,
+    IDB_CIRCLE_SELECTED = 171,
+    IDB_SPHERE = 172,
+    IDB_SPHERE_SELECTED = 173,
+    IDB_LINE = 174,
+    IDB_LINE_SELECTED = 175,
+    IDB_SPIRAL = 196,
+    IDB_SPIRAL_SELECTED = 197,
+    IDB_TORUS = 198,
+    IDB_TORUS_SELECTED = 199,
+    IDB_VECTOR_ARROW = 200,
+    IDB_VECTOR_ARROW_SELECTED = 201,
+    // The units editor's tree, fourteen 16-pixel images, a closed and an
+    // open one each for: domain, quantity, unit, the domains, quantities
+    // and units roots, alias.
+    IDB_UNITS_TREE = 1013,
 };
 
 }  // namespace ui

@@ -12,40 +12,68 @@ bool CImageList::Create(int bitmapId, int imageWidth, COLORREF transparent)
 {
     const BitmapResource* bitmap = FindBitmapResource(bitmapId);
     if (IsCreated() || !bitmap || imageWidth < 1 || imageWidth > bitmap->width) return false;
-    count_ = bitmap->width / imageWidth;
     width_ = imageWidth;
     height_ = bitmap->height;
-    transparent_ = transparent;
-    pixels_.clear();
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < count_ * width_; ++x) pixels_.push_back(bitmap->Pixel(x, y));
+    created_ = Append(bitmapId, transparent);
+    return created_;
+}
+
+bool CImageList::Create(int width, int height, unsigned flags, int initial, int grow)
+{
+    if (IsCreated() || width < 1 || height < 1 || initial < 0 || grow < 0) return false;
+    width_ = width;
+    height_ = height;
+    flags_ = flags;
+    images_.reserve(static_cast<std::size_t>(initial));
+    created_ = sized_ = true;
+    return true;
+}
+
+int CImageList::Add(int bitmapId, COLORREF mask)
+{
+    const BitmapResource* bitmap = FindBitmapResource(bitmapId);
+    if (!sized_ || !bitmap || bitmap->width < width_) return -1;
+    const int first = GetImageCount();
+    Append(bitmapId, (flags_ & ILC_MASK) ? mask : CLR_NONE);
+    return first;
+}
+
+bool CImageList::Append(int bitmapId, COLORREF transparent)
+{
+    const BitmapResource* bitmap = FindBitmapResource(bitmapId);
+    if (!bitmap || width_ < 1 || bitmap->width < width_) return false;
+    for (int i = 0; i < bitmap->width / width_; ++i) {
+        std::vector<COLORREF> image(static_cast<std::size_t>(width_) * height_, CLR_NONE);
+        for (int y = 0; y < height_ && y < bitmap->height; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const COLORREF pixel = bitmap->Pixel(i * width_ + x, y);
+                if (pixel != transparent) image[static_cast<std::size_t>(y) * width_ + x] = pixel;
+            }
+        images_.push_back(std::move(image));
+    }
     return true;
 }
 
 bool CImageList::DeleteImageList()
 {
     if (!IsCreated()) return false;
-    pixels_.clear();
-    count_ = width_ = height_ = 0;
-    transparent_ = CLR_NONE;
+    images_.clear();
+    width_ = height_ = 0;
+    flags_ = 0;
+    created_ = sized_ = false;
     return true;
 }
 
 COLORREF CImageList::GetPixel(int image, int x, int y) const
 {
-    if (image < 0 || image >= count_ || x < 0 || x >= width_ || y < 0 || y >= height_) return CLR_NONE;
-    const COLORREF pixel = pixels_[static_cast<std::size_t>(y) * count_ * width_ + image * width_ + x];
-    return pixel == transparent_ ? CLR_NONE : pixel;
+    if (image < 0 || image >= GetImageCount() || x < 0 || x >= width_ || y < 0 || y >= height_) return CLR_NONE;
+    return images_[static_cast<std::size_t>(image)][static_cast<std::size_t>(y) * width_ + x];
 }
 
 bool CImageList::Draw(DrawContext& dc, int image, Point at) const
 {
-    if (image < 0 || image >= count_) return false;
-    std::vector<COLORREF> picture;
-    picture.reserve(static_cast<std::size_t>(width_) * height_);
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) picture.push_back(GetPixel(image, x, y));
-    dc.DrawPixels({at.x, at.y, at.x + width_, at.y + height_}, picture);
+    if (image < 0 || image >= GetImageCount()) return false;
+    dc.DrawPixels({at.x, at.y, at.x + width_, at.y + height_}, images_[static_cast<std::size_t>(image)]);
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// An image list: equal-width images cut from a bitmap resource, with one
-// colour taken as transparent, for list views to show beside their rows.
-// Its owner keeps it; a list view only refers to it and stops using it
-// once it is gone.
+// An image list: equal-sized images cut from bitmap resources, with one
+// colour taken as transparent, for list views and trees to show beside
+// their rows. Its owner keeps it; a control only refers to it and stops
+// using it once it is gone.
 
 #include <memory>
 #include <vector>
@@ -11,6 +11,18 @@
 #include "platform/ui/export.h"
 
 namespace ui {
+
+// Creation flags: ILC_MASK makes the colour given to Add transparent; the
+// colour depths are accepted and change nothing (pixels are kept whole).
+enum : unsigned {
+    ILC_MASK = 0x0001,
+    ILC_COLOR = 0x0000,
+    ILC_COLOR4 = 0x0004,
+    ILC_COLOR8 = 0x0008,
+    ILC_COLOR16 = 0x0010,
+    ILC_COLOR24 = 0x0018,
+    ILC_COLOR32 = 0x0020,
+};
 
 class KVX_UI_API CImageList {
 public:
@@ -24,11 +36,22 @@ public:
     // not drawn. False for an unknown bitmap, a width below 1 or beyond the
     // bitmap's, or a list already made.
     bool Create(int bitmapId, int imageWidth, COLORREF transparent);
+    // An empty list of width x height images, filled by Add. initial and
+    // grow only size the storage. False for a size below 1, counts below 0
+    // or a list already made.
+    bool Create(int width, int height, unsigned flags, int initial, int grow);
+    // Appends the images side by side in the bitmap, cut at the list's
+    // width (a rest narrower than that is dropped; rows beyond the list's
+    // height are dropped, missing rows are transparent). With ILC_MASK the
+    // mask colour is transparent. The index of the first image added, or -1
+    // for an unknown bitmap, one narrower than an image, or a list not made
+    // by the sized Create.
+    int Add(int bitmapId, COLORREF mask);
     // Empties the list; false when it was not made.
     bool DeleteImageList();
-    bool IsCreated() const { return count_ > 0; }
+    bool IsCreated() const { return created_; }
 
-    int GetImageCount() const { return count_; }
+    int GetImageCount() const { return static_cast<int>(images_.size()); }
     int GetImageWidth() const { return width_; }
     int GetImageHeight() const { return height_; }
     // A pixel of an image, CLR_NONE where transparent or outside. Created
@@ -43,12 +66,17 @@ public:
     std::weak_ptr<const void> Lifetime() const { return alive_; }
 
 private:
+    // Cuts the bitmap into images of the list's size, transparent where
+    // the pixel is the transparent colour.
+    bool Append(int bitmapId, COLORREF transparent);
+
     std::shared_ptr<const void> alive_;
-    std::vector<COLORREF> pixels_;  // the images side by side, row after row
-    int count_ = 0;
+    std::vector<std::vector<COLORREF>> images_;  // each row after row, CLR_NONE where transparent
+    bool created_ = false;
+    bool sized_ = false;  // made by the sized Create: Add appends
+    unsigned flags_ = 0;
     int width_ = 0;
     int height_ = 0;
-    COLORREF transparent_ = CLR_NONE;
 };
 
 }  // namespace ui

@@ -149,15 +149,28 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
     const Rect client{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
     const bool focused = CWnd::GetFocus() == &tree;
     const bool selectionShown = focused || (tree.GetStyle() & TVS_SHOWSELALWAYS);
+    const CImageList* images = tree.GetImageList(TVSIL_NORMAL);
     for (HTREEITEM item : tree.VisibleItems()) {
         Rect label;
         if (!tree.GetItemRect(item, label, true)) continue;
         const Rect cell{rect.left + label.left, rect.top + label.top, rect.left + label.right, rect.top + label.bottom};
         if (cell.top >= client.bottom) break;
         if (cell.bottom <= client.top) continue;
+        // The item's picture between its box and its label: the selected
+        // image while the item is selected.
+        Rect picture;
+        const bool hasPicture = tree.GetItemImageRect(item, picture);
+        if (hasPicture && images) {
+            int image = -1, selectedImage = -1;
+            tree.GetItemImage(item, image, selectedImage);
+            if (tree.GetSelectedItem() == item && selectedImage >= 0) image = selectedImage;
+            const Point at{rect.left + picture.left, rect.top + picture.top};
+            if (Inside({at.x, at.y, at.x + images->GetImageWidth(), at.y + images->GetImageHeight()}, client))
+                images->Draw(dc, image, at);
+        }
         // A box before an item with children: "+" closed, "-" open.
         if (tree.ItemHasChildren(item)) {
-            const int x = cell.left - 14, y = cell.top + 4;
+            const int x = (hasPicture ? rect.left + picture.left : cell.left) - 14, y = cell.top + 4;
             const Rect box{x, y, x + 9, y + 9};
             if (Inside(box, client)) {
                 dc.FrameRect(box, kFrame);

@@ -16,7 +16,8 @@ class CTreeCtrl;
 void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect);
 void PaintListBox(const CListBox& list, DrawContext& dc, const Rect& rect);
 // A tree: the items shown from the top row on, a box before each item with
-// children, the selection as in a list view.
+// children, then the item's picture from the tree's image list (the
+// selected image for the selected item), the selection as in a list view.
 void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect);
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ui/imagelist.h"
+
 namespace ui {
 
 namespace {
@@ -163,6 +165,26 @@ unsigned CTreeCtrl::GetItemState(HTREEITEM item, unsigned mask) const
     return state & mask;
 }
 
+CImageList* CTreeCtrl::SetImageList(CImageList* list, int kind)
+{
+    if (kind != TVSIL_NORMAL) return nullptr;
+    CImageList* before = GetImageList(kind);
+    images_ = list;
+    imagesAlive_ = list ? list->Lifetime() : std::weak_ptr<const void>();
+    return before;
+}
+
+CImageList* CTreeCtrl::GetImageList(int kind) const
+{
+    return kind == TVSIL_NORMAL && images_ && !imagesAlive_.expired() ? images_ : nullptr;
+}
+
+int CTreeCtrl::ImageSlot() const
+{
+    const CImageList* list = GetImageList(TVSIL_NORMAL);
+    return (list ? list->GetImageWidth() : 16) + 2;
+}
+
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const
 {
     auto it = items_.find(item);
@@ -282,9 +304,21 @@ bool CTreeCtrl::GetItemRect(HTREEITEM item, Rect& rect, bool textOnly) const
         rect = {0, row * kRowHeight, GetWindowRect().Width(), (row + 1) * kRowHeight};
         return true;
     }
-    if (it.image >= 0) x += 16 + 2;
+    if (it.image >= 0) x += ImageSlot();
     const int width = static_cast<int>(it.text.size()) * 6 + 4;
     rect = {x, row * kRowHeight, x + width, (row + 1) * kRowHeight};
+    return true;
+}
+
+bool CTreeCtrl::GetItemImageRect(HTREEITEM item, Rect& rect) const
+{
+    Rect label;
+    if (!IsItem(item) || items_.at(item).image < 0 || !GetItemRect(item, label, true)) return false;
+    const CImageList* list = GetImageList(TVSIL_NORMAL);
+    const int width = list ? list->GetImageWidth() : 16, height = list ? list->GetImageHeight() : 16;
+    const int left = label.left - ImageSlot();
+    const int top = label.top + (kRowHeight - height) / 2;
+    rect = {left, top, left + width, top + height};
     return true;
 }
 
@@ -302,7 +336,7 @@ HTREEITEM CTreeCtrl::HitTest(Point point, unsigned* flags) const
     unsigned where = TVHT_ONITEMRIGHT;
     if (point.x >= label.left && point.x < label.right)
         where = TVHT_ONITEMLABEL;
-    else if (hasImage && point.x >= label.left - 18 && point.x < label.left)
+    else if (hasImage && point.x >= label.left - ImageSlot() && point.x < label.left)
         where = TVHT_ONITEMICON;
     else if (point.x < label.left)
         where = TVHT_ONITEMINDENT;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/ui/wnd.h"
 
 namespace ui {
+
+class CImageList;
 
 inline constexpr char kTreeClass[] = "SysTreeView32";
 
@@ -22,6 +25,7 @@ inline constexpr HTREEITEM TVI_FIRST = static_cast<HTREEITEM>(-0x0FFFF);
 inline constexpr HTREEITEM TVI_LAST = static_cast<HTREEITEM>(-0x0FFFE);
 inline constexpr HTREEITEM TVI_SORT = static_cast<HTREEITEM>(-0x0FFFD);
 
+enum : int { TVSIL_NORMAL = 0, TVSIL_STATE = 2 };
 enum : unsigned { TVE_COLLAPSE = 1, TVE_EXPAND = 2, TVE_TOGGLE = 3 };
 enum : unsigned { TVIS_SELECTED = 0x2, TVIS_EXPANDED = 0x20 };
 enum : unsigned { TVC_UNKNOWN = 0, TVC_BYMOUSE = 1, TVC_BYKEYBOARD = 2 };
@@ -79,6 +83,12 @@ public:
     bool GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
     bool SetItemImage(HTREEITEM item, int image, int selectedImage);
     unsigned GetItemState(HTREEITEM item, unsigned mask) const;
+    // Refers to an image list (null: none) for the items' pictures
+    // (TVSIL_NORMAL); the owner keeps the list. The list referred to
+    // before, or null, also for another kind (nothing changes then).
+    CImageList* SetImageList(CImageList* list, int kind);
+    // Null once the list is gone.
+    CImageList* GetImageList(int kind) const;
 
     HTREEITEM GetRootItem() const { return roots_.empty() ? 0 : roots_.front(); }
     HTREEITEM GetParentItem(HTREEITEM item) const;
@@ -100,6 +110,9 @@ public:
     // The items shown (ancestors expanded) from the top, one per row.
     std::vector<HTREEITEM> VisibleItems() const;
     bool GetItemRect(HTREEITEM item, Rect& rect, bool textOnly) const;
+    // Where the item's picture goes, between its button and its label:
+    // false for an item without an image or not shown.
+    bool GetItemImageRect(HTREEITEM item, Rect& rect) const;
     HTREEITEM HitTest(Point point, unsigned* flags = nullptr) const;
     void EnsureVisible(HTREEITEM item);
 
@@ -131,7 +144,12 @@ private:
     int Level(HTREEITEM item) const;
     void Collect(const std::vector<HTREEITEM>& level, std::vector<HTREEITEM>& out) const;
     bool ClickWith(HTREEITEM item, int code);
+    // The room an item's picture takes before its label: the list's image
+    // width, or 16 without a list, and a gap of 2.
+    int ImageSlot() const;
 
+    CImageList* images_ = nullptr;
+    std::weak_ptr<const void> imagesAlive_;
     std::map<HTREEITEM, Item> items_;
     std::vector<HTREEITEM> roots_;
     HTREEITEM selected_ = 0;
