@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/messagebox.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/controls.h"
 #include "unitseditor/database/unitsdatabase.h"
@@ -258,6 +259,7 @@ void CQuantitiesUnitDialog::OnDestroy()
 {
     ui::CDialog::OnDestroy();
     edited_.clear();
+    treeImages_.DeleteImageList();
 }
 
 void CQuantitiesUnitDialog::ResizeTo(int width, int height)
@@ -452,6 +454,9 @@ void CQuantitiesUnitDialog::RebuildTree(const std::string& name)
     StoreItem();
     ui::CTreeCtrl& tree = Tree();
     tree.DeleteAllItems();
+    if (treeImages_.IsCreated()) treeImages_.DeleteImageList();
+    treeImages_.Create(ui::IDB_UNITS_TREE, 16, ui::RGB(255, 255, 255));
+    tree.SetImageList(&treeImages_, ui::TVSIL_NORMAL);
     database_->FillTree(tree);
     FillQuantityLists();
     ui::HTREEITEM entry = FindEntry(name);

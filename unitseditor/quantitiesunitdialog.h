@@ -11,6 +11,7 @@
 
 #include "platform/ui/colorbutton.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/treectrl.h"
 
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<UnitsDatabase> database_;
     std::vector<std::pair<std::string, ui::CMenu>> menuBar_;
     ui::CColorButton swatch_;
+    ui::CImageList treeImages_;  // made anew with every tree
     // The fields the person changed since the item was shown: only those
     // go back into the item.
     std::set<int> edited_;

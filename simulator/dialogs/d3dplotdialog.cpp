@@ -11,6 +11,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/simulationlock.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
@@ -221,7 +222,9 @@ void CD3DPlotDialog::CreateControls()
     ui::CDialog::CreateControls();
     // The tree is the window's own member (it carries the window's tree
     // operations); edit labels, buttons and lines as the template has it.
-    tree_.CreateWnd(ui::kTreeClass, "", platform::WS_CHILD | platform::WS_VISIBLE | ui::WS_TABSTOP,
+    tree_.CreateWnd(ui::kTreeClass, "",
+                    platform::WS_CHILD | platform::WS_VISIBLE | ui::WS_TABSTOP | ui::TVS_HASBUTTONS |
+                        ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_EDITLABELS | ui::TVS_SHOWSELALWAYS,
                     MapDialogRect({6, 6, 150, 222}), this, CD3DTreeCtrl::kControlId);
 }
 
@@ -305,6 +308,19 @@ bool CD3DPlotDialog::OnInitDialog()
     ui::CDialog::OnInitDialog();
     SetIcon(kWindowIcon);
     ShowLockButtons(false);
+    // Image n is the n-th bitmap: a normal and a selected picture per class
+    // of object, in the order the tree's image pairs follow.
+    if (treeImages_.IsCreated()) treeImages_.DeleteImageList();
+    treeImages_.Create(16, 16, ui::ILC_MASK | ui::ILC_COLOR, 8, 4);
+    for (int bitmap : {ui::IDB_FRAME, ui::IDB_FRAME_SELECTED, ui::IDB_LIGHT, ui::IDB_LIGHT_SELECTED, ui::IDB_CAMERA,
+                       ui::IDB_CAMERA_SELECTED, ui::IDB_GEOMETRY_FILE, ui::IDB_GEOMETRY_FILE_SELECTED, ui::IDB_CUBE,
+                       ui::IDB_CUBE_SELECTED, ui::IDB_CYLINDER, ui::IDB_CYLINDER_SELECTED, ui::IDB_CONE,
+                       ui::IDB_CONE_SELECTED, ui::IDB_SQUARE, ui::IDB_SQUARE_SELECTED, ui::IDB_CIRCLE,
+                       ui::IDB_CIRCLE_SELECTED, ui::IDB_SPHERE, ui::IDB_SPHERE_SELECTED, ui::IDB_TORUS,
+                       ui::IDB_TORUS_SELECTED, ui::IDB_SPIRAL, ui::IDB_SPIRAL_SELECTED, ui::IDB_LINE,
+                       ui::IDB_LINE_SELECTED, ui::IDB_VECTOR_ARROW, ui::IDB_VECTOR_ARROW_SELECTED})
+        treeImages_.Add(bitmap, ui::RGB(255, 255, 255));
+    tree_.SetImageList(&treeImages_, ui::TVSIL_NORMAL);
     if (auto* tab = Control<ui::CTabCtrl>(kMainTabId)) {
         tab->InsertItem(0, "Position");
         tab->InsertItem(1, "Orientation");
@@ -361,6 +377,7 @@ void CD3DPlotDialog::OnDestroy()
     StoreDialogPlacement(*this, kPlacement);
     if (plot_) plot_->GetScene().ClearSelection();
     tree_.DeleteAllItems();
+    treeImages_.DeleteImageList();
     selected_ = nullptr;
     ui::CDialog::OnDestroy();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/menu.h"
 #include "simulator/dialogs/d3dpages.h"
 #include "simulator/dialogs/d3dtreectrl.h"
@@ -164,6 +165,7 @@ private:
     D3DBasicObject* selected_ = nullptr;
     int ctrl_ = 0, alt_ = 0;
     CD3DTreeCtrl tree_;
+    ui::CImageList treeImages_;
 };
 
 // The model's one 3D animation window (front end's thread): a hidden one or

@@ -40,6 +40,8 @@ bool CModelChooseDialog::OnInitDialog()
     ui::CDialog::OnInitDialog();
     SetDlgItemText(kDescriptionId, description);
     auto* tree = Control<ui::CTreeCtrl>(kTreeId);
+    CreateSubmodelChooserImages(images_);
+    if (tree) tree->SetImageList(&images_, ui::TVSIL_NORMAL);
     treeCtrl_.Attach(tree);
     filler_.Attach(tree);
     if (tree_ && tree) {
@@ -97,5 +99,6 @@ void CModelChooseDialog::OnDestroy()
 {
     StoreDialogPlacement(*this, kPlacement);
     filler_.Clear();
+    images_.DeleteImageList();
     ui::CDialog::OnDestroy();
 }

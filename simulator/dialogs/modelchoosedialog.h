@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "simulator/dialogs/mycontrols.h"
 #include "simulator/dialogs/variabletree.h"
 
@@ -33,6 +34,7 @@ private:
     TModel* tree_;
     TreeControlFiller filler_;
     CMyTreeCtrl treeCtrl_;
+    ui::CImageList images_;
     std::string initial_;
     std::string chosen_;
 };

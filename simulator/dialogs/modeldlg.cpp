@@ -10,6 +10,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/simulationlock.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/menu.h"
@@ -169,6 +170,8 @@ bool CModelDlg::OnInitDialog()
     ui::CDialog::OnInitDialog();
     filling_ = true;
     auto* tree = Control<ui::CTreeCtrl>(kTreeId);
+    CreateHierarchyImages(treeImages_);
+    if (tree) tree->SetImageList(&treeImages_, ui::TVSIL_NORMAL);
     treeCtrl_.Attach(tree);
     treeCtrl_.SetOwner(this);
     filler_.Attach(tree);
@@ -203,6 +206,9 @@ bool CModelDlg::OnInitDialog()
 
     if (auto* list = Control<ui::CListCtrl>(kListId)) {
         list->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+        if (listImages_.IsCreated()) listImages_.DeleteImageList();
+        listImages_.Create(ui::IDB_VARIABLE_KINDS, 16, ui::RGB(255, 255, 255));
+        list->SetImageList(&listImages_, ui::LVSIL_SMALL);
         const struct {
             const char* title;
             int width;
@@ -700,6 +706,8 @@ void CModelDlg::OnDestroy()
     StoreProfile();
     StoreDialogPlacement(*this, kPlacement);
     DeleteSelectionTrees();
+    treeImages_.DeleteImageList();
+    listImages_.DeleteImageList();
     ui::CDialog::OnDestroy();
 }
 

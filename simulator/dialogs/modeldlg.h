@@ -111,7 +111,7 @@ private:
     std::unique_ptr<TModel> favorites_, inputProbes_, outputProbes_;
     TreeControlFiller filler_;
     CMyTreeCtrl treeCtrl_;
-    ui::CImageList listImages_;
+    ui::CImageList treeImages_, listImages_;
     std::vector<VariableRow> rows_;
     std::string initial_;
     int showVariables_ = 1, showStates_ = 1, showAlias_ = 1, showDependent_ = 1, expand_ = 0;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <initializer_list>
+
+#include "platform/ui/bitmaps.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/treectrl.h"
 
@@ -11,7 +15,29 @@ namespace {
 // Rounded to the nearest integer, halves away from zero.
 int RoundHalfAway(double x) { return static_cast<int>(std::lround(x)); }
 
+bool CreateTreeImages(ui::CImageList& images, std::initializer_list<int> bitmaps)
+{
+    if (images.IsCreated()) images.DeleteImageList();
+    bool complete = images.Create(16, 16, ui::ILC_MASK | ui::ILC_COLOR24, 8, 4);
+    for (int bitmap : bitmaps) complete = images.Add(bitmap, ui::RGB(255, 255, 255)) >= 0 && complete;
+    return complete;
+}
+
 }  // namespace
+
+bool CreateHierarchyImages(ui::CImageList& images)
+{
+    return CreateTreeImages(images, {ui::IDB_SUBMODEL, ui::IDB_SUBMODEL_OPEN, ui::IDB_FAVORITES,
+                                     ui::IDB_FAVORITES_OPEN, ui::IDB_INPUT_PROBES, ui::IDB_INPUT_PROBES_OPEN,
+                                     ui::IDB_OUTPUT_PROBES, ui::IDB_OUTPUT_PROBES_OPEN});
+}
+
+bool CreateSubmodelChooserImages(ui::CImageList& images)
+{
+    return CreateTreeImages(images, {ui::IDB_SUBMODEL, ui::IDB_SUBMODEL_OPEN, ui::IDB_TREE_VARIABLE,
+                                     ui::IDB_TREE_VARIABLE_OPEN, ui::IDB_TREE_PARAMETER,
+                                     ui::IDB_TREE_PARAMETER_OPEN});
+}
 
 void CMyScrollBar::SetRange(int minimum, int maximum, bool)
 {

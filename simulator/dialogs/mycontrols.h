@@ -8,9 +8,18 @@
 #include "platform/ui/wnd.h"
 
 namespace ui {
+class CImageList;
 class CScrollBar;
 class CTreeCtrl;
 }  // namespace ui
+
+// The 16 x 16 pictures of the model hierarchy (white transparent), made
+// anew: in the variable chooser's order (also the parameter editor's):
+// model tree, favourites, input probes, output probes, a normal and a
+// selected image each; and in the submodel chooser's, whose tree shows the
+// first pair. False when a picture is missing.
+bool CreateHierarchyImages(ui::CImageList& images);
+bool CreateSubmodelChooserImages(ui::CImageList& images);
 
 class CMyScrollBar {
 public:

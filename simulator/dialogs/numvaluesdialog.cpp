@@ -7,6 +7,7 @@
 #include "mycstring.h"
 #include "platform/cnumbers.h"
 #include "platform/draw/windowsurface.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/menu.h"
@@ -133,6 +134,9 @@ bool CNumValuesDlg::OnInitDialog()
     SetIcon(117);
     CreateCursorImages();
     if (auto* list = Control<ui::CListCtrl>(kListId)) {
+        if (listImages_.IsCreated()) listImages_.DeleteImageList();
+        listImages_.Create(ui::IDB_CURVE, 16, ui::RGB(255, 255, 255));
+        list->SetImageList(&listImages_, ui::LVSIL_SMALL);
         list->InsertColumn(0, "Name", ui::LVCFMT_LEFT, 145);
         list->InsertColumn(1, "Type", ui::LVCFMT_LEFT, 40);
         list->InsertColumn(2, "Y-Value", ui::LVCFMT_LEFT, 124);
@@ -180,6 +184,7 @@ void CNumValuesDlg::OnDestroy()
     EraseCross();
     StoreDialogPlacement(*this, kPlacement);
     saved_.reset();
+    listImages_.DeleteImageList();
     ui::CDialog::OnDestroy();
 }
 
@@ -336,7 +341,8 @@ void CNumValuesDlg::FillList(int index)
         const std::string y = ValueText(c->GetYData(), run_, index, yUnit, record.second);
         if (list) {
             const Axis* axis = c->GetYAxis();
-            list->InsertItem(i, axis ? axis->GetLabel() : std::string());
+            // Rows inserted by text alone show the list's first image.
+            list->InsertItem(i, axis ? axis->GetLabel() : std::string(), 0);
             list->SetItemText(i, 1, "Real");
             list->SetItemText(i, 2, y);
             list->SetItemText(i, 3, x);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "simulator/dialogs/mycontrols.h"
 #include "simulator/plots/numericalvalues.h"
 
@@ -102,6 +103,7 @@ private:
     draw::Point cursor_;
     std::vector<draw::Point> markers_;
     std::unique_ptr<draw::DeviceContext> image_, mask_, saved_;
+    ui::CImageList listImages_;  // the rows' picture
     std::vector<std::unique_ptr<draw::DeviceContext>> markerSaved_;
     bool drawn_ = false;
     draw::Point drawnAt_;

@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/simulationlock.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
@@ -24,6 +25,7 @@
 #include "simulator/dialogs/getnamedialog.h"
 #include "simulator/dialogs/matrixeditor.h"
 #include "simulator/dialogs/multirundialogsupport.h"
+#include "simulator/dialogs/mycontrols.h"
 #include "simulator/dialogs/spinstep.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/matlab/matlablink.h"
@@ -200,6 +202,8 @@ bool CParInitsDlg::OnInitDialog()
         ModifyStyleEx(0, ui::WS_EX_TOPMOST);
     }
     auto* tree = Control<ui::CTreeCtrl>(kTreeId);
+    CreateHierarchyImages(treeImages_);
+    if (tree) tree->SetImageList(&treeImages_, ui::TVSIL_NORMAL);
     filler_.Attach(tree);
     if (tree_) {
         filler_.InsertSubtree(tree_, 0, 1, nullptr);
@@ -217,12 +221,15 @@ bool CParInitsDlg::OnInitDialog()
     if (auto* units = Control<ui::CComboBox>(kUnitId)) units->SetDroppedWidth(100);
     expand_ = platform::GetProfileInt(kSection, "ParInitsDialogExpandMatrices", 0);
     CheckDlgButton(kExpandId, expand_);
+    if (listImages_.IsCreated()) listImages_.DeleteImageList();
+    listImages_.Create(ui::IDB_PARAMETER_KINDS, 16, ui::RGB(255, 255, 255));
     for (int t = 0; t < 3; ++t) {
         for (int k = 0; k < 3; ++k)
             widths_[t][k] = platform::GetProfileInt(kSection, kWidthKeys[t][k], k < 2 ? 120 : 70);
         ui::CListCtrl* list = List(t);
         if (!list) continue;
         list->SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+        list->SetImageList(&listImages_, ui::LVSIL_SMALL);
         const struct {
             const char* title;
             int width;
@@ -732,6 +739,8 @@ void CParInitsDlg::OnDestroy()
     StoreProfile();
     StoreDialogPlacement(*this, kPlacement);
     filler_.Clear();
+    treeImages_.DeleteImageList();
+    listImages_.DeleteImageList();
     ui::CDialog::OnDestroy();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "simulator/dialogs/variablelist.h"
 #include "simulator/dialogs/variabletree.h"
 
@@ -113,6 +114,7 @@ private:
     TModel* tree_;
     int chooseMode_;
     TreeControlFiller filler_;
+    ui::CImageList treeImages_, listImages_;  // the list images serve all three lists
     int tab_ = ParametersTab;
     std::vector<VariableRow> rows_[3];
     EditKind editing_ = NoEdit;
