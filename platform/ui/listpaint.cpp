@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/imagelist.h"
@@ -164,9 +165,17 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
             int image = -1, selectedImage = -1;
             tree.GetItemImage(item, image, selectedImage);
             if (tree.GetSelectedItem() == item && selectedImage >= 0) image = selectedImage;
-            const Point at{rect.left + picture.left, rect.top + picture.top};
-            if (Inside({at.x, at.y, at.x + images->GetImageWidth(), at.y + images->GetImageHeight()}, client))
-                images->Draw(dc, image, at);
+            // Cut to the client area: the first row's image meets the border.
+            const Rect place{rect.left + picture.left, rect.top + picture.top, rect.left + picture.right,
+                             rect.top + picture.bottom};
+            const Rect shown = Clip(place, client);
+            if (!Empty(shown) && image >= 0 && image < images->GetImageCount()) {
+                std::vector<COLORREF> pixels;
+                for (int y = shown.top; y < shown.bottom; ++y)
+                    for (int x = shown.left; x < shown.right; ++x)
+                        pixels.push_back(images->GetPixel(image, x - place.left, y - place.top));
+                dc.DrawPixels(shown, pixels);
+            }
         }
         // A box before an item with children: "+" closed, "-" open.
         if (tree.ItemHasChildren(item)) {

@@ -1,10 +1,13 @@
 // Image lists cut from bitmap resources, refused when they make no sense,
-// attached to list views and forgotten when they go, and the picture of a
-// list view: its rows' images and the selection, kept visible or not.
+// filled bitmap by bitmap, attached to list views and trees and forgotten
+// when they go; the picture of a list view (its rows' images and the
+// selection, kept visible or not) and of a tree (each item's image, the
+// selected image on the selected item, the boxes before them).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "platform/ui/imagelist.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/palette.h"
+#include "platform/ui/treectrl.h"
 
 namespace {
 
@@ -201,6 +205,246 @@ TEST(ListImages, ListsAreAttachedDetachedAndForgottenWhenGone)
     EXPECT_NE(std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.find(" u") != std::string::npos && c.rfind("text", 0) == 0; }),
               calls.end());
     panel.DestroyWindow();
+}
+
+// A bitmap's pixel as an image list keeps it: white is transparent.
+COLORREF Masked(int bitmap, int x, int y)
+{
+    const COLORREF pixel = FindBitmapResource(bitmap)->Pixel(x, y);
+    return pixel == kWhite ? CLR_NONE : pixel;
+}
+
+struct AddCase {
+    const char* name;
+    int bitmap;
+    int first;  // -1: refused
+    int count;  // images in the list afterwards
+};
+
+class ImageListAdd : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(ImageListAdd, AppendsTheBitmapsImagesAfterThoseThereOrRefuses)
+{
+    const AddCase& c = GetParam();
+    CImageList list;
+    ASSERT_TRUE(list.Create(16, 16, ILC_MASK | ILC_COLOR24, 8, 4));
+    EXPECT_TRUE(list.IsCreated());
+    EXPECT_EQ(list.GetImageCount(), 0);
+    ASSERT_EQ(list.Add(IDB_SUBMODEL, kWhite), 0);
+    EXPECT_EQ(list.Add(c.bitmap, kWhite), c.first);
+    EXPECT_EQ(list.GetImageCount(), c.count);
+    for (int image = 1; image < c.count; ++image)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(list.GetPixel(image, x, y), Masked(c.bitmap, (image - 1) * 16 + x, y))
+                    << "image " << image << " at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bitmaps, ImageListAdd,
+    ::testing::Values(AddCase{"OneImage", IDB_CUBE, 1, 2}, AddCase{"TwoImages", IDB_PROBES, 1, 3},
+                      AddCase{"TenImages", IDB_VARIABLE_KINDS, 1, 11}, AddCase{"UnknownBitmap", 9999, -1, 1}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+TEST(ImageList, SizedListsTakeTheirSizeAndTheirMaskFromCreate)
+{
+    CImageList list;
+    EXPECT_EQ(list.Add(IDB_CUBE, kWhite), -1);  // not made
+    EXPECT_FALSE(list.Create(0, 16, ILC_MASK, 1, 1));
+    EXPECT_FALSE(list.Create(16, -1, ILC_MASK, 1, 1));
+    EXPECT_FALSE(list.Create(16, 16, ILC_MASK, -1, 1));
+    ASSERT_TRUE(list.Create(16, 24, ILC_COLOR, 2, 2));
+    EXPECT_FALSE(list.Create(16, 16, ILC_MASK, 2, 2));
+    // Without ILC_MASK the mask colour is drawn; rows the bitmap lacks are
+    // transparent.
+    ASSERT_EQ(list.Add(IDB_CUBE, kWhite), 0);
+    EXPECT_EQ(list.GetPixel(0, 0, 0), kWhite);
+    EXPECT_EQ(list.GetPixel(0, 0, 15), kWhite);
+    EXPECT_EQ(list.GetPixel(0, 0, 16), CLR_NONE);
+    EXPECT_EQ(list.GetImageHeight(), 24);
+    // A bitmap taller than the images keeps its top rows; one narrower
+    // than an image is refused.
+    EXPECT_TRUE(list.DeleteImageList());
+    ASSERT_TRUE(list.Create(8, 8, ILC_MASK, 0, 0));
+    EXPECT_EQ(list.Add(IDB_MULTIPLE_RUN, kWhite), 0);  // 20 x 20: two 8-pixel images
+    EXPECT_EQ(list.GetImageCount(), 2);
+    EXPECT_EQ(list.GetPixel(1, 0, 7), FindBitmapResource(IDB_MULTIPLE_RUN)->Pixel(8, 7));
+    CImageList wide;
+    ASSERT_TRUE(wide.Create(32, 16, ILC_MASK, 0, 0));
+    EXPECT_EQ(wide.Add(IDB_CUBE, kWhite), -1);
+    EXPECT_EQ(wide.GetImageCount(), 0);
+    // A list cut from one bitmap is not added to.
+    CImageList cut;
+    ASSERT_TRUE(cut.Create(IDB_PROBES, 16, kWhite));
+    EXPECT_EQ(cut.Add(IDB_CUBE, kWhite), -1);
+    EXPECT_EQ(cut.GetImageCount(), 2);
+}
+
+TEST(ImageList, EveryBitmapIsAPictureOnWhite)
+{
+    // The bitmaps the dialogs put into their image lists: 16 pixels high,
+    // a whole number of 16-pixel images, white (transparent) corners and
+    // something drawn in every image.
+    for (int id : {IDB_SUBMODEL, IDB_SUBMODEL_OPEN, IDB_TREE_VARIABLE, IDB_TREE_VARIABLE_OPEN, IDB_TREE_PARAMETER,
+                   IDB_TREE_PARAMETER_OPEN, IDB_FAVORITES, IDB_FAVORITES_OPEN, IDB_INPUT_PROBES, IDB_INPUT_PROBES_OPEN,
+                   IDB_OUTPUT_PROBES, IDB_OUTPUT_PROBES_OPEN, IDB_VARIABLE_KINDS, IDB_PARAMETER_KINDS, IDB_CURVE,
+                   IDB_FRAME, IDB_FRAME_SELECTED, IDB_LIGHT, IDB_LIGHT_SELECTED, IDB_CAMERA, IDB_CAMERA_SELECTED,
+                   IDB_GEOMETRY_FILE, IDB_GEOMETRY_FILE_SELECTED, IDB_CUBE, IDB_CUBE_SELECTED, IDB_CYLINDER,
+                   IDB_CYLINDER_SELECTED, IDB_CONE, IDB_CONE_SELECTED, IDB_SQUARE, IDB_SQUARE_SELECTED, IDB_CIRCLE,
+                   IDB_CIRCLE_SELECTED, IDB_SPHERE, IDB_SPHERE_SELECTED, IDB_LINE, IDB_LINE_SELECTED, IDB_SPIRAL,
+                   IDB_SPIRAL_SELECTED, IDB_TORUS, IDB_TORUS_SELECTED, IDB_VECTOR_ARROW, IDB_VECTOR_ARROW_SELECTED,
+                   IDB_UNITS_TREE}) {
+        const BitmapResource* bitmap = FindBitmapResource(id);
+        ASSERT_NE(bitmap, nullptr) << id;
+        EXPECT_EQ(bitmap->height, 16) << id;
+        EXPECT_EQ(bitmap->width % 16, 0) << id;
+        for (int left = 0; left < bitmap->width; left += 16) {
+            int drawn = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = left; x < left + 16; ++x) drawn += bitmap->Pixel(x, y) != kWhite;
+            EXPECT_GT(drawn, 20) << id << " image " << left / 16;
+            EXPECT_EQ(bitmap->Pixel(left, 0), kWhite) << id;
+        }
+    }
+    // A selected picture differs from its normal one.
+    for (int id : {IDB_SUBMODEL, IDB_FRAME, IDB_LIGHT, IDB_CAMERA, IDB_CUBE, IDB_SPIRAL, IDB_LINE, IDB_VECTOR_ARROW})
+        EXPECT_NE(FindBitmapResource(id)->pixels, FindBitmapResource(id == IDB_SUBMODEL ? IDB_SUBMODEL_OPEN
+                                                                     : id == IDB_LIGHT  ? IDB_LIGHT_SELECTED
+                                                                                        : id + 1)
+                                                      ->pixels)
+            << id;
+}
+
+enum TreeId { kTree = 20, kFocus };
+
+class TreePanel : public CDialog {
+public:
+    TreePanel() : CDialog(402)
+    {
+        SetCaption("Tree");
+        SetSize(200, 140);
+        Declare(ControlKind::Tree, kTree, "", {4, 4, 140, 130},
+                TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS);
+        Declare(ControlKind::Edit, kFocus, "", {150, 4, 190, 16});
+    }
+};
+
+class TreePicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(panel.Create());
+        ASSERT_TRUE(images.Create(16, 16, ILC_MASK, 4, 4));
+        for (int bitmap : {IDB_SUBMODEL, IDB_SUBMODEL_OPEN, IDB_CUBE, IDB_CUBE_SELECTED})
+            ASSERT_GE(images.Add(bitmap, kWhite), 0);
+        model = tree().InsertItem("Model", 0, 1);
+        body = tree().InsertItem("Body", 0, 1, model);
+        wheel = tree().InsertItem("Wheel", 2, 3, body);
+        hub = tree().InsertItem("Hub", 2, 3, body);
+        plain = tree().InsertItem("Plain", model);  // no image
+        tree().Expand(model, TVE_EXPAND);
+        tree().Expand(body, TVE_EXPAND);
+        tree().SelectItem(wheel);
+        panel.GetDlgItem(kFocus)->SetFocus();
+    }
+    void TearDown() override { panel.DestroyWindow(); }
+    CTreeCtrl& tree() { return *panel.Control<CTreeCtrl>(kTree); }
+    // A point of the tree's client area in the picture.
+    COLORREF At(const WindowPicture& picture, int x, int y)
+    {
+        const Rect r = tree().GetWindowRect();
+        return picture.Pixel(r.left + x, r.top + kTitleHeight + y);
+    }
+    // Mismatches between the picture at the item's image place and the
+    // image list's own pixels of the image (white where transparent).
+    int Mismatches(const WindowPicture& picture, HTREEITEM item, int image)
+    {
+        Rect place;
+        if (!tree().GetItemImageRect(item, place)) return -1;
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                if (place.top + y < 1) continue;  // under the tree's border
+                const COLORREF expected = images.GetPixel(image, x, y);
+                wrong += At(picture, place.left + x, place.top + y) != (expected == CLR_NONE ? kWhite : expected);
+            }
+        return wrong;
+    }
+
+    TreePanel panel;
+    CImageList images;
+    HTREEITEM model = 0, body = 0, wheel = 0, hub = 0, plain = 0;
+};
+
+TEST_F(TreePicture, ItemsShowTheirImagesAndTheSelectedItemItsSelectedImage)
+{
+    EXPECT_EQ(tree().GetImageList(TVSIL_NORMAL), nullptr);
+    // Without an image list the places stay blank.
+    const WindowPicture blank = PictureOfWindow(panel);
+    Rect place;
+    ASSERT_TRUE(tree().GetItemImageRect(wheel, place));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(At(blank, place.left + x, place.top + y), kWhite);
+
+    EXPECT_EQ(tree().SetImageList(&images, TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(tree().SetImageList(&images, TVSIL_STATE), nullptr);  // state images are not kept
+    EXPECT_EQ(tree().GetImageList(TVSIL_STATE), nullptr);
+    const WindowPicture picture = PictureOfWindow(panel);
+    std::filesystem::create_directories(KVX_PICTURE_DIR);
+    SaveWindowPng(panel, (std::filesystem::path(KVX_PICTURE_DIR) / "ui_tree_images.png").string());
+    EXPECT_EQ(Mismatches(picture, model, 0), 0);
+    EXPECT_EQ(Mismatches(picture, body, 0), 0);
+    EXPECT_EQ(Mismatches(picture, wheel, 3), 0);  // selected
+    EXPECT_EQ(Mismatches(picture, hub, 2), 0);
+    EXPECT_EQ(Mismatches(picture, plain, 0), -1);
+    EXPECT_GT(Mismatches(picture, wheel, 2), 0);  // the two cube pictures differ
+
+    // The image sits between the box and the label, one level's indent in.
+    Rect label, bodyPlace, hubPlace;
+    ASSERT_TRUE(tree().GetItemRect(body, label, true));
+    ASSERT_TRUE(tree().GetItemImageRect(body, bodyPlace));
+    ASSERT_TRUE(tree().GetItemImageRect(hub, hubPlace));
+    EXPECT_EQ(bodyPlace.right + 2, label.left);
+    EXPECT_EQ(hubPlace.left - bodyPlace.left, CTreeCtrl::kIndent);
+    // The box of an item with children ends before its image: its frame
+    // on the left, its "-" (expanded) across.
+    const int boxLeft = bodyPlace.left - 14, boxTop = label.top + 4;
+    EXPECT_EQ(At(picture, boxLeft, boxTop + 4), palette::kFrame);
+    EXPECT_EQ(At(picture, boxLeft + 4, boxTop + 4), palette::kText);
+    EXPECT_LT(boxLeft + 9, bodyPlace.left);
+    // A click on the image is a click on the item's icon.
+    unsigned flags = 0;
+    EXPECT_EQ(tree().HitTest({hubPlace.left + 3, hubPlace.top + 3}, &flags), hub);
+    EXPECT_EQ(flags, static_cast<unsigned>(TVHT_ONITEMICON));
+
+    // Selecting another item swaps the two pictures.
+    tree().SelectItem(hub);
+    const WindowPicture after = PictureOfWindow(panel);
+    EXPECT_EQ(Mismatches(after, wheel, 2), 0);
+    EXPECT_EQ(Mismatches(after, hub, 3), 0);
+}
+
+TEST_F(TreePicture, ATreeForgetsAListThatWent)
+{
+    {
+        CImageList gone;
+        ASSERT_TRUE(gone.Create(IDB_PROBES, 16, kWhite));
+        tree().SetImageList(&gone, TVSIL_NORMAL);
+        EXPECT_EQ(tree().GetImageList(TVSIL_NORMAL), &gone);
+    }
+    EXPECT_EQ(tree().GetImageList(TVSIL_NORMAL), nullptr);
+    RecordingDC dc;
+    PaintWindow(panel, dc);
+    const auto& calls = dc.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("pixels", 0) == 0; }), 0);
+    // A list emptied by its owner draws nothing either.
+    tree().SetImageList(&images, TVSIL_NORMAL);
+    images.DeleteImageList();
+    dc.Clear();
+    PaintWindow(panel, dc);
+    EXPECT_EQ(std::count_if(dc.Calls().begin(), dc.Calls().end(),
+                            [](const std::string& c) { return c.rfind("pixels", 0) == 0; }),
+              0);
 }
 
 }  // namespace
