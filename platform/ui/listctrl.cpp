@@ -57,6 +57,8 @@ bool CListCtrl::SetColumnWidth(int index, int width)
         for (const Row& row : rows_)
             if (index < static_cast<int>(row.texts.size())) longest = std::max(longest, row.texts[index].size());
         width = static_cast<int>(longest) * kCharWidth + kMargin;
+        // The first column's texts follow the rows' images.
+        if (index == 0 && GetImageList(LVSIL_SMALL)) width += GetImageList(LVSIL_SMALL)->GetImageWidth() + 2;
     }
     if (width < 0) return false;
     columns_[index].width = width;

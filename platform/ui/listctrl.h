@@ -69,7 +69,8 @@ public:
     bool DeleteColumn(int index);
     int GetColumnCount() const { return static_cast<int>(columns_.size()); }
     std::string GetColumnText(int index) const;
-    // LVSCW_AUTOSIZE fits the texts, LVSCW_AUTOSIZE_USEHEADER also the
+    // LVSCW_AUTOSIZE fits the texts (and in the first column the rows'
+    // images), LVSCW_AUTOSIZE_USEHEADER also the
     // header (6 pixels a character and 12 of margin).
     bool SetColumnWidth(int index, int width);
     int GetColumnWidth(int index) const;
