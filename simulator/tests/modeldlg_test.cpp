@@ -32,6 +32,7 @@
 #include "simulator/plots/variabledata.h"
 #include "simulator/plots/plottables.h"
 #include "unitseditor/database/unitsdatabase.h"
+#include "imagelisttest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -427,6 +428,64 @@ TEST_F(ModelDlgTest, OpensOnAProbeTreeAndAddsToIt)
               1);
     EXPECT_EQ(chosen, "b\\gain");
     EXPECT_EQ(cell, &gain);
+}
+
+TEST_F(ModelDlgTest, TreeAndListShowThePicturesOfTheirKinds)
+{
+    // One variable of each kind the list pictures by kind.
+    double k[6] = {};
+    const char kinds[] = "sSRrAD";
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = std::string("k\\") + kinds[i] + std::to_string(i);
+        M().AddVariable(name.c_str(), kinds[i], 0, 0, &k[i], "", "");
+    }
+    M().AddFavoriteByName("a\\x");
+    M().AddInputProbeByName("top");
+    M().AddOutputProbeByName("a\\x");
+    std::string chosen;
+    double* cell = nullptr;
+    int rows = 0, columns = 0;
+    Popup("k\\s0",
+          [&](ui::DialogDriver& d) {
+              ui::CTreeCtrl& tree = TreeOf(d);
+              EXPECT_TRUE(imagelisttest::HoldsBitmaps(tree.GetImageList(ui::TVSIL_NORMAL),
+                                                      {137, 141, 244, 245, 246, 248, 247, 249}));
+              // Model, favourites, input and output probes: a pair each,
+              // on every item of their trees.
+              int pair = 0;
+              for (ui::HTREEITEM top = tree.GetRootItem(); top; top = tree.GetNextSiblingItem(top), pair += 2) {
+                  std::vector<ui::HTREEITEM> items{top};
+                  for (std::size_t i = 0; i < items.size(); ++i)
+                      for (ui::HTREEITEM c = tree.GetChildItem(items[i]); c; c = tree.GetNextSiblingItem(c))
+                          items.push_back(c);
+                  for (ui::HTREEITEM item : items) {
+                      int image = -1, selected = -1;
+                      ASSERT_TRUE(tree.GetItemImage(item, image, selected));
+                      EXPECT_EQ(image, pair) << tree.GetItemText(item);
+                      EXPECT_EQ(selected, pair + 1) << tree.GetItemText(item);
+                  }
+              }
+              EXPECT_EQ(pair, 8);
+
+              ui::CListCtrl& list = ListOf(d);
+              EXPECT_TRUE(imagelisttest::HoldsBitmaps(list.GetImageList(ui::LVSIL_SMALL), {140}));
+              const struct {
+                  const char* name;
+                  int image;
+              } expected[] = {{"s0", 1}, {"S1", 2}, {"R2", 3}, {"r3", 4}, {"A4", 5}, {"D5", 1}};
+              for (const auto& e : expected) {
+                  const int row = RowNamed(d, e.name);
+                  ASSERT_GE(row, 0) << e.name;
+                  EXPECT_EQ(list.GetItemImage(row), e.image) << e.name;
+              }
+              EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/variable_chooser_kinds.png"));
+              // Variables and aliases below the model.
+              ASSERT_TRUE(d.SelectTreeItem(D::kTreeId, tree.GetRootItem()));
+              EXPECT_EQ(list.GetItemImage(RowNamed(d, "a\\x")), 0);
+              EXPECT_EQ(list.GetItemImage(RowNamed(d, "c\\y")), 7);
+              ASSERT_TRUE(d.Click(ui::IDCANCEL));
+          },
+          chosen, cell, rows, columns);
 }
 
 TEST_F(ModelDlgTest, VariableWindowIsRefreshedByTheModelAndClosedWithIt)
