@@ -35,6 +35,7 @@
 #include "simulator/scene3d/d3dvectorarrow.h"
 #include "simulator/scene3d/d3dxfile.h"
 #include "simulator/scene3d/modeld3dexports.h"
+#include "imagelisttest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -150,6 +151,35 @@ TEST(D3DTreeImages, ImagePairsByClass)
         EXPECT_EQ(image, c.image) << c.object->GetName();
         EXPECT_EQ(selected, c.image + 1) << c.object->GetName();
     }
+}
+
+TEST_F(D3DWindowTest, TreeShowsEveryClassWithItsPictures)
+{
+    D3DBasicObject* parent = Scenery();
+    D3DBasicObject* objects[] = {
+        new D3DCube(&Scene(), parent),   new D3DCilinder(&Scene(), parent), new D3DCone(&Scene(), parent),
+        new D3DSquare(&Scene(), parent), new D3DCircle(&Scene(), parent),   new D3DSphere(&Scene(), parent),
+        new D3DTorus(&Scene(), parent),  new D3DSpiral(&Scene(), parent),   new D3DLine(&Scene(), parent),
+        new D3DVectorArrow(&Scene(), parent), new D3DCamera(&Scene(), parent), new D3DLight(&Scene(), parent),
+    };
+    for (D3DBasicObject* object : objects) object->CreateVisual();
+    W& w = Open();
+    CD3DTreeCtrl& tree = w.Tree();
+    // Image n is the n-th bitmap of the window's list.
+    EXPECT_TRUE(imagelisttest::HoldsBitmaps(tree.GetImageList(ui::TVSIL_NORMAL),
+                                            {160, 161, 143, 138, 156, 157, 158, 159, 162, 163, 164, 165, 166, 167,
+                                             168, 169, 170, 171, 172, 173, 198, 199, 196, 197, 174, 175, 200, 201}));
+    for (D3DBasicObject* object : objects) {
+        const ui::HTREEITEM item = tree.FindItemByObject(0, object);
+        ASSERT_NE(item, 0u) << object->GetName();
+        int image = -1, selected = -1, expected = -1, expectedSelected = -1;
+        ASSERT_TRUE(tree.GetItemImage(item, image, selected));
+        CD3DTreeCtrl::ImagesOf(*object, expected, expectedSelected);
+        EXPECT_EQ(image, expected) << object->GetName();
+        EXPECT_EQ(selected, expectedSelected) << object->GetName();
+    }
+    tree.SelectObject(objects[5]);
+    EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_object_tree.png"));
 }
 
 TEST_F(D3DWindowTest, TreeListsStoredObjectsOnceAndFindsInPreOrder)

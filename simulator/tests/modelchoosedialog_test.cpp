@@ -15,6 +15,7 @@
 #include "simulator/dialogs/mycontrols.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
+#include "imagelisttest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -134,6 +135,14 @@ TEST_F(ModelChooseDialogTest, ShowsTheHierarchyUnsortedAndGivesTheRelativeName)
         // A right click does nothing beyond the tree's own handling.
         EXPECT_TRUE(d.RightClickTreeItem(D::kTreeId, d.FindTreeItem(D::kTreeId, "m/zeta")));
         EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "inner");
+        // The chooser's six pictures; every submodel shows the first pair.
+        EXPECT_TRUE(imagelisttest::HoldsBitmaps(tree->GetImageList(ui::TVSIL_NORMAL), {137, 141, 135, 136, 133, 134}));
+        for (const char* path : {"m", "m/zeta", "m/alpha", "m/alpha/inner"}) {
+            int image = -1, selected = -1;
+            ASSERT_TRUE(tree->GetItemImage(d.FindTreeItem(D::kTreeId, path), image, selected)) << path;
+            EXPECT_EQ(image, 0) << path;
+            EXPECT_EQ(selected, 1) << path;
+        }
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/model_choose_dialog.png"));
         ASSERT_TRUE(d.SelectTreeItem(D::kTreeId, d.FindTreeItem(D::kTreeId, "m/alpha/inner")));
         ASSERT_TRUE(d.Click(ui::IDOK));

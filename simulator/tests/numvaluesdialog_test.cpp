@@ -23,6 +23,7 @@
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/variabledata.h"
+#include "imagelisttest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -133,6 +134,9 @@ TEST_F(NumValuesDialogTest, ClickNearTheSecondCurvePointsAtItsSampleAndDotsTheOt
     EXPECT_EQ(List().GetItemText(1, 2), "6.5");
     EXPECT_EQ(List().GetItemText(1, 3), "3");
     EXPECT_EQ(List().GetItemText(2, 2), "7");
+    // Every row shows the curve picture of the list's images.
+    EXPECT_TRUE(imagelisttest::HoldsBitmaps(List().GetImageList(ui::LVSIL_SMALL), {119}));
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(List().GetItemImage(row), 0);
     // The pointer is drawn with its tip on the sample, a dot on the others.
     auto surface = draw::GetWindowSurface(window);
     EXPECT_NE(Pixels(), before);

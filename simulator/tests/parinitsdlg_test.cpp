@@ -29,6 +29,7 @@
 #include "simulator/model/modeleditor.h"
 #include "simulator/model/tables.h"
 #include "unitseditor/database/unitsdatabase.h"
+#include "imagelisttest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -139,6 +140,37 @@ TEST_F(ParInitsDlgTest, PrefixedValueIsStoredOnEnterAndWrittenOnOk)
     EXPECT_EQ(gain, 4700.0);
     EXPECT_EQ(chosen, "b\\gain");
     EXPECT_EQ(M().GetExperimentChanged(), 1);
+}
+
+TEST_F(ParInitsDlgTest, TreeAndListsShowTheChoosersPicturesAndTheirKinds)
+{
+    Choose("", [&](ui::DialogDriver& d) {
+        auto& tree = *dynamic_cast<ui::CTreeCtrl*>(d.Control(D::kTreeId));
+        // The tree shares the variable chooser's pictures and shows its
+        // first pair on every submodel.
+        EXPECT_TRUE(imagelisttest::HoldsBitmaps(tree.GetImageList(ui::TVSIL_NORMAL),
+                                                {137, 141, 244, 245, 246, 248, 247, 249}));
+        std::vector<ui::HTREEITEM> items{tree.GetRootItem()};
+        for (std::size_t i = 0; i < items.size(); ++i)
+            for (ui::HTREEITEM c = tree.GetChildItem(items[i]); c; c = tree.GetNextSiblingItem(c)) items.push_back(c);
+        EXPECT_GT(items.size(), 1u);
+        for (ui::HTREEITEM item : items) {
+            int image = -1, selected = -1;
+            ASSERT_TRUE(tree.GetItemImage(item, image, selected));
+            EXPECT_EQ(image, 0) << tree.GetItemText(item);
+            EXPECT_EQ(selected, 1) << tree.GetItemText(item);
+        }
+        // Parameter rows show the parameter picture, initial values and
+        // constants the other one.
+        for (int tab = 0; tab < 3; ++tab) {
+            ui::CListCtrl& list = ListOf(d, tab);
+            EXPECT_TRUE(imagelisttest::HoldsBitmaps(list.GetImageList(ui::LVSIL_SMALL), {142})) << tab;
+            EXPECT_GT(list.GetItemCount(), 0) << tab;
+            for (int row = 0; row < list.GetItemCount(); ++row)
+                EXPECT_EQ(list.GetItemImage(row), tab == 0 ? 0 : 1) << tab << " " << list.GetItemText(row, 0);
+        }
+        ASSERT_TRUE(d.Click(ui::IDCANCEL));
+    });
 }
 
 TEST_F(ParInitsDlgTest, RefusedNumbersShowTheirMessageAndKeepTheDialog)
