@@ -10,7 +10,9 @@
 
 #include "platform/messagebox.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/scriptedui.h"
 #include "unitseditor/database/tests/unitstestfiles.h"
 #include "unitseditor/database/unitsdatabase.h"
@@ -561,6 +563,43 @@ TEST_F(UnitsEditorTest, LayoutFollowsTheWindowAndKeepsItsMinimum)
             EXPECT_LE(rect(kTree).bottom, rect(kAdd).top);
         }
         EXPECT_EQ(dialog.Control<ui::CWnd>(kColour)->GetWindowRect().Width(), 60);
+        Exit(dialog);
+    });
+}
+
+TEST_F(UnitsEditorTest, EntriesShowAClosedAndAnOpenPictureOfTheirKind)
+{
+    Run([&](CQuantitiesUnitDialog& dialog, ui::DialogDriver& d) {
+        OpenFixture(dialog);
+        // The tree's fourteen pictures are those of the units tree bitmap.
+        const ui::CImageList* images = dialog.Tree().GetImageList(ui::TVSIL_NORMAL);
+        ASSERT_NE(images, nullptr);
+        ui::CImageList expected;
+        ASSERT_TRUE(expected.Create(ui::IDB_UNITS_TREE, 16, ui::RGB(255, 255, 255)));
+        ASSERT_EQ(images->GetImageCount(), 14);
+        for (int image = 0; image < 14; ++image)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(images->GetPixel(image, x, y), expected.GetPixel(image, x, y)) << image;
+        const struct {
+            const char* path;
+            int image;
+        } entries[] = {{"Domains/Electric", 0},  {"Quantities/Voltage", 2}, {"Units/volt", 4},
+                       {"Domains", 6},           {"Quantities", 8},         {"Units", 10},
+                       {"Quantities/Voltage/Potential", 12}};
+        for (const auto& e : entries) {
+            int image = -1, open = -1;
+            ASSERT_TRUE(dialog.Tree().GetItemImage(d.FindTreeItem(kTree, e.path), image, open)) << e.path;
+            EXPECT_EQ(image, e.image) << e.path;
+            EXPECT_EQ(open, e.image + 1) << e.path;
+        }
+        // A rebuilt tree has its pictures again.
+        ASSERT_TRUE(Select(d, "Domains/Electric"));
+        person.AnswerNextMessage(platform::IDYES);
+        ASSERT_TRUE(d.Click(kRemove));
+        EXPECT_EQ(d.FindTreeItem(kTree, "Domains/Electric"), 0u);
+        ASSERT_NE(dialog.Tree().GetImageList(ui::TVSIL_NORMAL), nullptr);
+        EXPECT_EQ(dialog.Tree().GetImageList(ui::TVSIL_NORMAL)->GetImageCount(), 14);
         Exit(dialog);
     });
 }
