@@ -286,15 +286,21 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         const int H = plotArea.bottom - plotArea.top;
         const int y0 = plotArea.bottom - Trunc(H * ticks[0]);
         const double step = H * (ticks[1] - ticks[0]);
-        int lastTop = rect.bottom;
+        // Values closer than 10 pixels to the one below are skipped at a
+        // fixed stride worked out on the unrounded step: testing each
+        // truncated row instead drops every other value at random when the
+        // step is within a pixel of the limit (-40, -30, -10 without -20).
+        int textHeight = 0;
+        for (double f : ticks) textHeight = std::max(textHeight, pen.Measure(ValueText(linear, minimum, span, f)).cy);
+        std::size_t stride = 1;
+        while (step > 0.0 && stride < ticks.size() && stride * step < textHeight + 10) ++stride;
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             const std::string text = ValueText(linear, minimum, span, ticks[i]);
             const Size s = pen.Measure(text);
             const int y = Trunc(y0 - i * step - s.cy / 2);
-            if (y < lastTop - 10) {
+            if (i % stride == 0 && y < rect.bottom - 10) {
                 const bool positive = minimum + span * ticks[i] >= 0.0;
                 pen.Text(rightSide ? R - m + (positive ? minus : 0) : L + m - s.cx, y, text);
-                lastTop = y - s.cy;
             }
             bottom = std::max(bottom, y);
             if (y < top) top = y - 2;

@@ -207,4 +207,34 @@ TEST(NormalRect, KeepsItselfOrdered)
     EXPECT_EQ(r.bottom, 8);
 }
 
+// Y values are skipped at a fixed stride: a step of about 26 pixels against
+// texts of 16 plus a 10-pixel gap showed -40, -30 and -10 but not -20 or 0
+// (the truncated rows fall alternately just inside and outside the limit).
+// Denser values keep every second one, counted from the bottom.
+TEST_F(LayoutTest, YValuesAreSkippedAtAFixedStride)
+{
+    Curves(1);
+    Axis& y = *graph->GetCurveYAxis(graph->GetCurves()[0]->GetId());
+    struct Case {
+        int height;
+        double minimum, maximum;
+        std::vector<std::string> values;
+    } cases[] = {{180, -45, 5, {"-40", "-30", "-20", "-10", "0"}},
+                 {400, -45, 5, {"-40", "-30", "-20", "-10", "0"}},
+                 {170, -45, 5, {"-40", "-20", "0"}},
+                 {110, -45, 5, {"-40", "-10"}}};
+    for (const Case& c : cases) {
+        graph->SetBounds(0, 0, 480, c.height);
+        y.SetMaximum(c.maximum);
+        y.SetMinimum(c.minimum);
+        const auto texts = ValueTexts(*graph);
+        const draw::Rect area = graph->GetPlotArea();
+        std::vector<std::string> left;
+        for (const PlacedText& t : texts)
+            if (t.rect.right <= area.left && !t.text.empty() && (t.text[0] == '-' || std::isdigit(static_cast<unsigned char>(t.text[0]))))
+                left.push_back(t.text);
+        EXPECT_EQ(left, c.values) << "height " << c.height << " area " << area.bottom - area.top;
+    }
+}
+
 }  // namespace
