@@ -89,9 +89,50 @@ void MarkerPainter::OccupyPolyline(const std::vector<draw::Point>& points)
 
 draw::Size MarkerPainter::Extent(const std::string& text) const { return ref.GetTextExtent(text); }
 
+namespace {
+
+// The free place for a label nearest to its anchor (the start rectangle's
+// top-left corner, the marker's dot): nearest by the distance from the
+// anchor to the label's rectangle, ties going to the place whose corner is
+// nearest the anchor. The circles of the plain placement move the label's
+// corner, so a wide label beside a falling curve landed tens of pixels
+// away although a place right next to its dot was free.
+bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, draw::Rect& label, const draw::Rect& area, int margin)
+{
+    if (FindOverlappingRect(occupied, label, margin) < 0 && RectInsideWithMargin(label, area, margin)) return true;
+    const draw::Rect start = label;
+    const int w = start.right - start.left, h = start.bottom - start.top;
+    const int ax = start.left, ay = start.top;
+    struct Candidate {
+        long long distance, corner;
+        int x, y;
+    };
+    std::vector<Candidate> candidates;
+    constexpr int kStep = 2;
+    for (int y = area.top + margin; y + h + margin <= area.bottom; y += kStep)
+        for (int x = area.left + margin; x + w + margin <= area.right; x += kStep) {
+            const long long dx = std::max({x - ax, 0, ax - (x + w)}), dy = std::max({y - ay, 0, ay - (y + h)});
+            const long long cx = x - ax, cy = y - ay;
+            candidates.push_back({dx * dx + dy * dy, cx * cx + cy * cy, x, y});
+        }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.corner < b.corner;
+    });
+    for (const Candidate& c : candidates) {
+        const draw::Rect r{c.x, c.y, c.x + w, c.y + h};
+        if (FindOverlappingRect(occupied, r, margin) < 0) {
+            label = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool MarkerPainter::Label(const std::string& text, draw::Rect start)
 {
-    if (!PlaceLabelRect(occupied, start, area, 3)) return false;
+    if (!PlaceLabelNear(occupied, start, area, 3)) return false;
     dc.TextOut(start.left, start.top, text);
     occupied.push_back(start);
     return true;

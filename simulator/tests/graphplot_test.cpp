@@ -3,6 +3,7 @@
 // the measuring layout pass and the drag rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/draw/displaylist.h"
@@ -16,6 +17,7 @@
 #include "simulator/plots/grid.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plotmarkers.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -284,6 +286,38 @@ TEST(PlaceLabel, FreePlaceStaysAndFullAreaFails)
     EXPECT_EQ(PlaceLabelRect(full, kept, area, 3), 0);
     EXPECT_EQ(kept, (draw::Rect{40, 40, 50, 45}));
     EXPECT_EQ(PlaceLabelRect(full, kept, area, 0), 0);
+}
+
+
+// A marker's label goes to the free place nearest its dot. The scene of a
+// Bode gain half: the curve falls through the dot and the label of a
+// neighbouring marker sits just above it; the place under the curve left
+// of the dot is free, 3 pixels off, where the circles around the label's
+// corner only reached a place about 45 pixels away.
+TEST(PlaceLabel, MarkerLabelGoesToTheFreePlaceNearestItsDot)
+{
+    const draw::Rect area{0, 0, 400, 200};
+    auto dc = draw::CreateImageDC(400, 200);
+    MarkerPainter painter(*dc, nullptr, draw::HGDIOBJ{}, area);
+    painter.OccupyPolyline({{0, 0}, {400, 200}});
+    painter.Occupy({190, 60, 340, 96});
+    painter.Dot(200, 100);
+    const std::size_t before = painter.Occupied().size();
+    ASSERT_TRUE(painter.Label("MM = 7.28; freq = 0.93", {200, 100, 350, 114}));
+    ASSERT_EQ(painter.Occupied().size(), before + 1);
+    const draw::Rect r = painter.Occupied().back();
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(r.bottom - r.top, 14);
+    const int dx = std::max({r.left - 200, 0, 200 - r.right}), dy = std::max({r.top - 100, 0, 100 - r.bottom});
+    EXPECT_LE(std::hypot(dx, dy), 6.0) << r.left << "," << r.top;
+    std::vector<draw::Rect> others(painter.Occupied().begin(), painter.Occupied().end() - 1);
+    EXPECT_LT(FindOverlappingRect(others, r, 3), 0);
+    EXPECT_TRUE(RectInsideWithMargin(r, area, 3));
+    // No free place: the label is left out and nothing is added.
+    painter.Occupy(area);
+    const std::size_t full = painter.Occupied().size();
+    EXPECT_FALSE(painter.Label("GM = 3", {100, 100, 140, 114}));
+    EXPECT_EQ(painter.Occupied().size(), full);
 }
 
 }  // namespace
