@@ -2,7 +2,11 @@
 // and for a Bode plot the halves edited through their own axis pages.
 #include <gtest/gtest.h>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/propertysheet.h"
+#include "platform/ui/tabctrl.h"
+#include "platform/windows.h"
 #include "platform/ui/scriptedui.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/bodeplots.h"
@@ -36,6 +40,34 @@ TEST_P(PlotPropertiesSheetKinds, PagesAndTheFirstPage)
     person.OnModal("Plot Properties", [&](ui::DialogDriver& d) {
         EXPECT_EQ(d.PageTitles(), c.titles);
         EXPECT_EQ(d.ActivePage(), c.first);
+        // Every page holds its controls, and a tab control's page frame
+        // never runs through a group: each group lies inside the frame or
+        // wholly below it (the scaling group of a shared Y axis).
+        auto& shown = dynamic_cast<ui::CPropertySheet&>(d.Dialog());
+        for (int page = 0; page < static_cast<int>(c.titles.size()); ++page) {
+            ASSERT_TRUE(d.SelectPage(page));
+            ui::CWnd* active = shown.GetActivePage();
+            ASSERT_NE(active, nullptr);
+            const ui::Rect inside{0, 0, active->GetWindowRect().Width(), active->GetWindowRect().Height()};
+            std::vector<ui::Rect> groups;
+            const ui::CTabCtrl* tabs = nullptr;
+            for (auto handle : platform::GetChildren(active->GetSafeHwnd())) {
+                ui::CWnd* control = ui::CWnd::FromHandle(handle);
+                if (!control || !control->IsWindowVisible()) continue;
+                const ui::Rect r = control->GetWindowRect();
+                EXPECT_TRUE(r.left >= inside.left && r.top >= inside.top && r.right <= inside.right &&
+                            r.bottom <= inside.bottom)
+                    << c.titles[page] << ": control " << control->GetDlgCtrlID();
+                if (auto* button = dynamic_cast<ui::CButton*>(control); button && button->Kind() == ui::BS_GROUPBOX)
+                    groups.push_back(r);
+                if (auto* t = dynamic_cast<ui::CTabCtrl*>(control)) tabs = t;
+            }
+            if (!tabs) continue;
+            const int frameBottom = tabs->GetWindowRect().bottom;
+            for (const ui::Rect& g : groups)
+                EXPECT_TRUE(g.bottom < frameBottom || g.top > frameBottom)
+                    << c.titles[page] << ": group " << g.top << ".." << g.bottom << ", frame ends at " << frameBottom;
+        }
         d.PressEscape();
     });
     EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
