@@ -140,10 +140,24 @@ Rect CTabCtrl::GetItemRect(int index) const
         const int left = index >= first ? span(first, index) : -span(index, first);
         return {left, 0, left + slots[index] - kTabGap, kTabHeight};
     }
-    const std::vector<int> starts = RowStarts(slots, GetWindowRect().Width());
-    const int row = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin()) - 1;
-    const int left = span(starts[row], index);
-    return {left, row * kTabHeight, left + slots[index] - kTabGap, (row + 1) * kTabHeight};
+    const int width = GetWindowRect().Width();
+    const std::vector<int> starts = RowStarts(slots, width);
+    const int rows = static_cast<int>(starts.size());
+    auto rowOf = [&](int i) { return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1; };
+    const int row = rowOf(index);
+    const int begin = starts[row], end = row + 1 < rows ? starts[row + 1] : GetItemCount();
+    // Stacked rows are stretched to the control's width, the room left
+    // shared out among their tabs, and the selected tab's row is turned
+    // next to the page: the rows after it move up, those before it go
+    // round to the top, in their order.
+    const int extra = std::max(0, width + kTabGap - span(begin, end));
+    const int n = end - begin;
+    auto share = [&](int k) { return extra * k / n; };
+    const int left = span(begin, index) + share(index - begin);
+    const int right = span(begin, index + 1) + share(index - begin + 1) - kTabGap;
+    const int selectedRow = sel_ >= 0 ? rowOf(sel_) : rows - 1;
+    const int shown = (row - selectedRow - 1 + 2 * rows) % rows;
+    return {left, shown * kTabHeight, right, (shown + 1) * kTabHeight};
 }
 
 }  // namespace ui

@@ -44,7 +44,9 @@ public:
     int FirstShown() const;
     int ShownCount() const;
     // The tab's rectangle in the control's coordinates (for a tab scrolled
-    // out of view, outside the row's shown part).
+    // out of view, outside the row's shown part). Stacked rows fill the
+    // control's width, and the selected tab's row is the one next to the
+    // page.
     Rect GetItemRect(int index) const;
 
     // A click on a tab: TCN_SELCHANGING (a non-zero answer keeps the old

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,8 +142,35 @@ TEST_F(Sheets, TabsThatDoNotFitOneRowStackAndThePagesSitBelowThem)
                                                         tab.GetWindowRect().Width(), true)
                                     : 1);
             if (stacked) EXPECT_GT(rows, 1);
-            // The last tab on the last row, the page below it.
-            EXPECT_EQ(tab.GetItemRect(8).bottom, rows * CTabCtrl::kTabHeight);
+            // The selected tab's row next to the page, the page below it.
+            EXPECT_EQ(tab.GetItemRect(tab.GetCurSel()).bottom, rows * CTabCtrl::kTabHeight);
+            if (stacked) {
+                // Each stacked row spans the width: its first tab starts at
+                // the left edge and its last ends at the right edge.
+                const int width = tab.GetWindowRect().Width();
+                std::map<int, std::pair<int, int>> spans;  // row top -> leftmost left, rightmost right
+                for (int i = 0; i < tab.GetItemCount(); ++i) {
+                    const Rect r = tab.GetItemRect(i);
+                    auto [it, added] = spans.emplace(r.top, std::make_pair(r.left, r.right));
+                    if (!added) it->second = {std::min(it->second.first, r.left), std::max(it->second.second, r.right)};
+                }
+                EXPECT_EQ(static_cast<int>(spans.size()), rows);
+                for (const auto& [top, span] : spans) {
+                    EXPECT_EQ(span.first, 0) << top;
+                    EXPECT_EQ(span.second, width) << top;
+                }
+                // Choosing a tab of the top row turns its row down next to
+                // the page; the row that was there moves up.
+                const int last = tab.GetItemCount() - 1;
+                int topTab = 0;
+                while (topTab < last && tab.GetItemRect(topTab).top != 0) ++topTab;
+                ASSERT_EQ(tab.GetItemRect(topTab).top, 0);
+                d.SelectPage(topTab);
+                EXPECT_EQ(tab.GetItemRect(topTab).bottom, rows * CTabCtrl::kTabHeight);
+                EXPECT_EQ(tab.GetItemRect(0).bottom, (rows - 1) * CTabCtrl::kTabHeight);
+                EXPECT_EQ(sheet.GetActivePage()->GetWindowRect().top,
+                          tab.GetWindowRect().top + 4 + rows * CTabCtrl::kTabHeight);
+            }
             EXPECT_EQ(sheet.GetActivePage()->GetWindowRect().top,
                       tab.GetWindowRect().top + 4 + rows * CTabCtrl::kTabHeight);
             d.Click(IDCANCEL);
