@@ -112,7 +112,8 @@ endfunction()
 
 function(korvex_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # Each test process works in a temporary folder of its own.
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/platform/tests/processtempdir.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # The tests find their data wherever they are started; the environment
   # variable still overrides it.

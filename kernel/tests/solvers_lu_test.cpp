@@ -331,7 +331,7 @@ TEST(FortranFormats, IntegerAndRealFields)
     for (const auto& r : reals) EXPECT_EQ(solvers::FormatE15_6(r.value), r.text) << r.value;
     // The same under a locale with a decimal comma.
     platform::CommaLocale comma;
-    if (!comma.Available()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
+    if (!comma.Available()) GTEST_FAIL() << "no de_DE.UTF-8 locale: install the Debian package locales (scripts/install-deps makes it)";
     for (const auto& r : reals) EXPECT_EQ(solvers::FormatE15_6(r.value), r.text) << r.value;
 }
 

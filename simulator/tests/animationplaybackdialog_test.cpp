@@ -165,7 +165,7 @@ TEST_F(AnimationPlaybackDialogTest, UserSpeedAndTimesKeepThePointUnderACommaLoca
     D& dialog = RecordAndReplay();
     ui::DialogDriver d(dialog);
     platform::CommaLocale comma;
-    if (!comma.Available()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
+    if (!comma.Available()) GTEST_FAIL() << "no de_DE.UTF-8 locale: install the Debian package locales (scripts/install-deps makes it)";
     std::string text;
     D::FormatPlaybackTime(0.5, text, 0);
     EXPECT_EQ(text, "0.5");

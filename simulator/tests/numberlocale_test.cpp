@@ -20,7 +20,7 @@ class NumberLocaleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!comma.Available()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
+        if (!comma.Available()) GTEST_FAIL() << "no de_DE.UTF-8 locale: install the Debian package locales (scripts/install-deps makes it)";
     }
     platform::CommaLocale comma;
 };

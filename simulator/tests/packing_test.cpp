@@ -136,12 +136,16 @@ TEST_F(PackingTest, PacksWhatOtherUnpackersRead)
     MyCString modelName;
     ASSERT_EQ(zip.GetModelFileName(modelName), 1);
     EXPECT_STREQ(modelName, (dir / "src/plant.kv").c_str());
-    if (Shell("command -v unzip >/dev/null 2>&1") == 0) {
+    const bool haveUnzip = Shell("command -v unzip >/dev/null 2>&1") == 0;
+    EXPECT_TRUE(haveUnzip) << "unzip is not installed: install the Debian package unzip (scripts/install-deps)";
+    if (haveUnzip) {
         EXPECT_EQ(Shell("unzip -tq '" + archive + "' >/dev/null"), 0);
         EXPECT_EQ(Shell("unzip -l '" + archive + "' | grep -q 'data/table.n'"), 0);
         EXPECT_EQ(Shell("unzip -l '" + archive + "' | grep -q 'ReadMe.txt'"), 0);
     }
-    if (Shell("command -v python3 >/dev/null 2>&1") == 0) {
+    const bool havePython = Shell("command -v python3 >/dev/null 2>&1") == 0;
+    EXPECT_TRUE(havePython) << "python3 is not installed: install the Debian package python3 (scripts/install-deps)";
+    if (havePython) {
         WriteFile(dir / "check.py",
                   "import sys, zipfile\n"
                   "z = zipfile.ZipFile(sys.argv[1])\n"

@@ -230,7 +230,7 @@ TEST(Evaluation, TheSameUnderACommaLocale)
     std::vector<double> plain;
     for (int p = 0; p < kMotionProfileCount; ++p) plain.push_back(EvaluateProfile(MotionProfile(p), shape, 0.37).f);
     platform::CommaLocale comma;
-    if (!comma.Available()) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
+    if (!comma.Available()) GTEST_FAIL() << "no de_DE.UTF-8 locale: install the Debian package locales (scripts/install-deps makes it)";
     for (int p = 0; p < kMotionProfileCount; ++p)
         EXPECT_EQ(EvaluateProfile(MotionProfile(p), shape, 0.37).f, plain[static_cast<std::size_t>(p)]) << p;
 }

@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Ddx, TypedValue, ::testing::ValuesIn(kCases),
 TEST(Ddx, NumbersAreShownWithFifteenDigitsInTheCLocale)
 {
     platform::CommaLocale comma;
+    if (!comma.Active()) GTEST_FAIL() << "no locale with a decimal comma is available: install the Debian package locales";
     ScriptedUi person;
     NumberDialog dialog;
     dialog.real = 0.1 + 0.2;  // 0.30000000000000004 shows as 0.3
