@@ -5,16 +5,27 @@
 //
 // Each library is opened (RTLD_NOW, or RTLD_LAZY with --lazy), SYMBOL (an
 // `int (void)` export) is called when given, no mapped file of the process
-// may have TEXT in its path (--unmapped, repeatable), and the library is
-// closed again. Exit code 0 when every step worked, 1 otherwise, 2 for a usage
-// error. The test that runs it kills it when it does not end in time.
+// may have TEXT in its path (--unmapped, repeatable); the libraries are
+// closed again at the end. Exit code 0 when every step worked, 1 otherwise, 2
+// for a usage error. The test that runs it kills it when it does not end in
+// time.
+//
+// In a sanitizer build the leak check runs before the libraries are closed:
+// what system libraries they load keep for the whole process (pixman's
+// implementations, made at its load) is still reachable then, and a real
+// leak is reported with the frames of a library that is still mapped.
 
 #include <dlfcn.h>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -36,6 +47,7 @@ int main(int argc, char** argv)
         }
     }
     if (first >= argc) return 2;
+    std::vector<std::pair<void*, const char*>> opened;
     for (int i = first; i < argc; ++i) {
         void* handle = dlopen(argv[i], mode | RTLD_LOCAL);
         if (!handle) {
@@ -63,10 +75,15 @@ int main(int argc, char** argv)
                     }
             if (!clean) return 1;
         }
-        if (dlclose(handle) != 0) {
-            std::fprintf(stderr, "dlclose %s: %s\n", argv[i], dlerror());
+        opened.emplace_back(handle, argv[i]);
+    }
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check();
+#endif
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+        if (dlclose(it->first) != 0) {
+            std::fprintf(stderr, "dlclose %s: %s\n", it->second, dlerror());
             return 1;
         }
-    }
     return 0;
 }
