@@ -6,6 +6,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <string>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -83,15 +86,11 @@ gboolean Tick(gpointer)
         const platform::HWND window = dialog->GetSafeHwnd();
         open.push_back(window);
         if (!host->modeless.count(window)) {
-            auto mirror = std::make_unique<Mirror>(*dialog, false);
-            host->shown.push_back(mirror.get());
-            host->modeless[window] = std::move(mirror);
+            host->modeless[window] = std::make_unique<Mirror>(*dialog, false);
         }
     }
     for (auto it = host->modeless.begin(); it != host->modeless.end();) {
         if (std::find(open.begin(), open.end(), it->first) == open.end()) {
-            Mirror* gone = it->second.get();
-            host->shown.erase(std::remove(host->shown.begin(), host->shown.end(), gone), host->shown.end());
             it = host->modeless.erase(it);
         } else {
             ++it;
@@ -120,25 +119,73 @@ void RunModal(ui::CDialog& dialog)
         return;
     }
     Mirror mirror(dialog, true);
-    host->shown.push_back(&mirror);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     mirror.OnEnded([loop] { g_main_loop_quit(loop); });
     gtk_widget_show(GTK_WIDGET(mirror.Window()));
     mirror.Sync();
     if (!mirror.Ended()) g_main_loop_run(loop);
     g_main_loop_unref(loop);
-    host->shown.erase(std::remove(host->shown.begin(), host->shown.end(), &mirror), host->shown.end());
+}
+
+// A box asked for by another thread (a model thread's error): shown by the
+// desktop's loop while the asking thread waits for the answer, as a person
+// would give it. When the desktop does not take it up in time (its thread
+// is busy, or runs no loop) the box goes to the host there was before, so
+// the asking thread never waits on a desktop that cannot show it.
+constexpr auto kPickUpTime = std::chrono::seconds(2);
+
+struct BoxJob {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool done = false;
+    bool abandoned = false;
+    int answer = 0;
+    std::string text;
+    std::string caption;
+    unsigned style = 0;
+};
+
+gboolean ShowAskedBox(gpointer data)
+{
+    auto job = *static_cast<std::shared_ptr<BoxJob>*>(data);
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        if (job->abandoned) return G_SOURCE_REMOVE;
+        job->started = true;
+        job->changed.notify_all();
+    }
+    const int answer = ShowMessageBox(job->text, job->caption, job->style);
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->answer = answer;
+    job->done = true;
+    job->changed.notify_all();
+    return G_SOURCE_REMOVE;
 }
 
 class DesktopMessages final : public platform::MessageHost {
 public:
     int Show(const char* text, const char* caption, unsigned style) override
     {
-        if (!OnDesktopThread()) {
-            if (host && host->previousMessages) return host->previousMessages->Show(text, caption, style);
-            return platform::DefaultButton(style);
+        if (OnDesktopThread()) return ShowMessageBox(text ? text : "", caption ? caption : "", style);
+        auto job = std::make_shared<BoxJob>();
+        job->text = text ? text : "";
+        job->caption = caption ? caption : "";
+        job->style = style;
+        // Always through the loop: an invoke could run GTK on this thread.
+        g_idle_add_full(G_PRIORITY_DEFAULT, &ShowAskedBox, new std::shared_ptr<BoxJob>(job),
+                        +[](gpointer data) { delete static_cast<std::shared_ptr<BoxJob>*>(data); });
+        std::unique_lock<std::mutex> lock(job->mutex);
+        if (job->changed.wait_for(lock, kPickUpTime, [&] { return job->started; })) {
+            job->changed.wait(lock, [&] { return job->done; });
+            return job->answer;
         }
-        return ShowMessageBox(text ? text : "", caption ? caption : "", style);
+        job->abandoned = true;
+        lock.unlock();
+        if (host && host->previousMessages) return host->previousMessages->Show(text, caption, style);
+        // As the platform's default host answers.
+        std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+        return platform::DefaultButton(style);
     }
 };
 
@@ -146,6 +193,14 @@ DesktopMessages* messages = nullptr;
 DesktopChoosers* choosers = nullptr;
 
 }  // namespace
+
+void Shown(Mirror* mirror, bool shown)
+{
+    if (!host) return;
+    auto& list = host->shown;
+    list.erase(std::remove(list.begin(), list.end(), mirror), list.end());
+    if (shown) list.push_back(mirror);
+}
 
 bool OnDesktopThread() { return host && platform::GetCurrentThreadId() == host->thread; }
 

@@ -25,6 +25,10 @@ GtkWindow* WindowOf(platform::HWND dialog);
 // shown, or null.
 GtkWindow* TopWindow();
 
+class Mirror;
+// Every mirror is known from its making to its end (newest last).
+void Shown(Mirror* mirror, bool shown);
+
 // A text of the layer with '&' mnemonics as GTK writes them ('_').
 std::string Mnemonic(const std::string& text);
 // A text of the layer without its mnemonic marks.

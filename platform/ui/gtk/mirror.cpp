@@ -581,6 +581,7 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal) : top_(dialog.GetSafeHwnd()), mo
     }
     if (modal) gtk_window_set_modal(window_, TRUE);
     if (dialog.GetExStyle() & ui::WS_EX_TOPMOST) gtk_window_set_keep_above(window_, TRUE);
+    Shown(this, true);
     fixed_ = gtk_fixed_new();
     gtk_widget_show(fixed_);
     gtk_container_add(GTK_CONTAINER(window_), fixed_);
@@ -617,6 +618,7 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal) : top_(dialog.GetSafeHwnd()), mo
 
 Mirror::~Mirror()
 {
+    Shown(this, false);
     if (idle_) g_source_remove(idle_);
     syncing_ = true;
     gtk_widget_destroy(GTK_WIDGET(window_));

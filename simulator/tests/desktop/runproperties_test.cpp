@@ -96,7 +96,7 @@ protected:
     // a person who got lost presses Escape, so the test never hangs.
     void OpenSheetFor(const std::function<void()>& person)
     {
-        std::thread worker([&] {
+        desktop::Person worker([&] {
             if (desktop::WaitForWindow(kSheet)) person();
             for (int i = 0; i < 3 && desktop::WindowId(kSheet); ++i) {
                 ADD_FAILURE() << "the sheet is still open";
@@ -104,7 +104,7 @@ protected:
             }
         });
         lib_.Get<void(int)>("SimSpecsDialog")(model_);
-        worker.join();
+        worker.Join();
     }
 
     double Finish() { return lib_.Get<double(int)>("GetFinishTime")(sim_); }

@@ -166,13 +166,13 @@ protected:
     // another; a lost person presses Escape, so nothing hangs.
     int Run(const std::function<void()>& person)
     {
-        std::thread worker([&] {
+        desktop::Person worker([&] {
             if (desktop::WaitForWindow(kCaption)) person();
             for (int i = 0; i < 3 && desktop::WindowId(kCaption); ++i)
                 desktop::Key("Escape", desktop::WindowId(kCaption));
         });
         const int result = panel.DoModal();
-        worker.join();
+        worker.Join();
         return result;
     }
 
@@ -421,7 +421,7 @@ TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
     sheet.AddPage(&count);
     sheet.SetWizardMode();
     bool backShown = false, finishShown = false, refused = false;
-    std::thread person([&] {
+    desktop::Person person([&] {
         if (!desktop::WaitForWindow(kWizard)) return;
         desktop::Click(kWizard, 3011);
         desktop::Type("sweep");
@@ -448,7 +448,7 @@ TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
         for (int i = 0; i < 3 && desktop::WindowId(kWizard); ++i) desktop::Key("Escape", desktop::WindowId(kWizard));
     });
     const int result = sheet.DoModal();
-    person.join();
+    person.Join();
     EXPECT_TRUE(finishShown);
     EXPECT_TRUE(backShown);
     EXPECT_TRUE(refused);
@@ -461,7 +461,7 @@ TEST_F(DesktopDialogs, ADialogOpenedFromAClickRunsInsideItAndOwnerDrawingShows)
 {
     Opener opener;
     int drawnRed = 0;
-    std::thread person([&] {
+    desktop::Person person([&] {
         if (!desktop::WaitForWindow(kCaption)) return;
         desktop::Screenshot(kCaption, PictureFolder() + "/desktop_opener.png");
         // The owner's red box, drawn by the layer into the widget.
@@ -498,7 +498,7 @@ TEST_F(DesktopDialogs, ADialogOpenedFromAClickRunsInsideItAndOwnerDrawingShows)
         for (int i = 0; i < 3 && desktop::WindowId(kCaption); ++i) desktop::Key("Escape", desktop::WindowId(kCaption));
     });
     const int result = opener.DoModal();
-    person.join();
+    person.Join();
     EXPECT_EQ(drawnRed, 1);
     EXPECT_EQ(opener.drawnClicks, 1);
     EXPECT_EQ(opener.secondResult, IDOK);

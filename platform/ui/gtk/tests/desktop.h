@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +32,7 @@ struct Display {
     pid_t pid = -1;
     std::string error;
     bool chosen = false;
+    std::thread::id thread;  // the desktop's
 };
 
 inline bool OnPath(const char* program)
@@ -121,6 +123,7 @@ inline Display& TheDisplay()
 {
     static Display* display = [] {
         auto* d = new Display(StartDisplay());
+        d->thread = std::this_thread::get_id();
         if (d->error.empty()) {
             if (UseDesktopUiHost())
                 d->chosen = true;
@@ -149,6 +152,8 @@ inline std::string Start()
 template <typename T>
 T OnDesktop(std::function<T()> fn, T def = T())
 {
+    // On the desktop's thread itself nobody else would run it.
+    if (std::this_thread::get_id() == detail::TheDisplay().thread) return fn();
     struct Job {
         std::function<T()> fn;
         std::promise<T> done;
@@ -157,8 +162,9 @@ T OnDesktop(std::function<T()> fn, T def = T())
     job->fn = std::move(fn);
     std::future<T> result = job->done.get_future();
     auto* held = new std::shared_ptr<Job>(job);
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    // Always through the loop (an invoke could run it on this thread).
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {
             auto& j = *static_cast<std::shared_ptr<Job>*>(data);
             j->done.set_value(j->fn());
@@ -270,6 +276,38 @@ inline bool WaitUntilGone(const std::string& title, int seconds = 10)
     }
     return false;
 }
+
+// The person's thread. Joining it keeps the desktop's loop turning, since
+// the person may still ask the desktop what it shows after the dialog ended.
+class Person {
+public:
+    explicit Person(std::function<void()> act)
+        : thread_([this, act = std::move(act)] {
+              act();
+              done_ = true;
+          })
+    {
+    }
+    ~Person()
+    {
+        if (thread_.joinable()) Join();
+    }
+    Person(const Person&) = delete;
+    Person& operator=(const Person&) = delete;
+
+    void Join()
+    {
+        while (!done_) {
+            g_main_context_iteration(nullptr, FALSE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 // One xdotool command; true when it succeeded.
 inline bool Xdo(std::vector<std::string> args)
