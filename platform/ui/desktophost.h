@@ -9,8 +9,11 @@
 // dialogs, property sheets, message boxes and choosers opened on it are
 // shown there (a modal one runs a nested main loop of the default GLib
 // context until it ends), and modeless dialogs of that thread appear while
-// its GLib main loop runs. Dialogs and message boxes of other threads keep
-// the host that was installed before.
+// its GLib main loop runs. A message box asked for by another thread (a
+// model thread) is shown by that loop while the thread waits for the
+// answer, or goes to the host installed before when the loop does not take
+// it up within two seconds. Dialogs of other threads keep the host that was
+// installed before.
 
 #include "platform/ui/export.h"
 
