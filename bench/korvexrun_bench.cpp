@@ -7,7 +7,11 @@
 // - CSV share: `korvex run` of the 100-state chain to 10^4 output points
 //   writing its CSV, against the same run whose CSV goes to /dev/full (the
 //   driver stops at its first failed write, after one buffer of text)
-//   (target: CSV writing under 25 % of the run).
+//   (target: CSV writing under 25 % of the run);
+// - whole run against native: `korvex run --warp` of the chains of 50 and 100
+//   masses, RungeKutta4, 10^4 steps, every variable to CSV, against the same
+//   equations and method compiled in C++ (nativechain.cpp) writing the same
+//   CSV (target: within 1.3x); same_csv says the two files are identical.
 // Run as: korvexrun_bench --benchmark_counters_tabular=true
 // (KORVEX_BENCH_PROGRAM names another korvex to measure, an older build say).
 
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,40 @@ void BM_ChainRunCsvShare(benchmark::State& state)
     state.counters["csv_share_wall"] = 1.0 - withoutCsv.minWallMs / withCsv.minWallMs;
 }
 BENCHMARK(BM_ChainRunCsvShare)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    return fa && fb && std::equal(std::istreambuf_iterator<char>(fa), {}, std::istreambuf_iterator<char>(fb), {});
+}
+
+void BM_ChainRunVsNative(benchmark::State& state)
+{
+    const int masses = static_cast<int>(state.range(0));
+    const std::string model = GenerateModel(WorkDir(), "chain", masses, "--step 0.001 --finish 10");
+    if (model.empty()) {
+        state.SkipWithError("cannot generate the model");
+        return;
+    }
+    const std::string experiment = model.substr(0, model.size() - 2) + ".exp";
+    const std::string csv = WorkDir() + "/korvexchain.csv", nativeCsv = WorkDir() + "/nativechain.csv";
+    CostSum korvex, native;
+    const bool ok = RunPair(state, {{Korvex(), "run", model, "--experiment", experiment, "--warp", "--csv", csv}, 0},
+                            {{KORVEX_NATIVE_CHAIN, std::to_string(masses), "0.001", "10", nativeCsv}, 0}, korvex, native);
+    const bool same = ok && SameFile(csv, nativeCsv);
+    std::remove(csv.c_str());
+    std::remove(nativeCsv.c_str());
+    if (!ok) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["korvex_cpu_ms"] = korvex.cpuMs / n;
+    state.counters["native_cpu_ms"] = native.cpuMs / n;
+    state.counters["cpu_ratio"] = korvex.cpuMs / std::max(native.cpuMs, 1e-3);
+    state.counters["korvex_wall_ms"] = korvex.minWallMs;
+    state.counters["native_wall_ms"] = native.minWallMs;
+    state.counters["wall_ratio"] = korvex.minWallMs / native.minWallMs;
+    state.counters["same_csv"] = same ? 1 : 0;
+}
+BENCHMARK(BM_ChainRunVsNative)->Arg(50)->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A few steps of chains of 1k, 4k and 16k states, every state recorded and
 // written: the driver's handling of the recorded names must stay linear in
