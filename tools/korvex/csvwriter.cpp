@@ -36,47 +36,78 @@ bool CsvWriter::Drain()
 
 bool CsvWriter::Text(std::string_view text)
 {
-    // A text that fills the buffer goes out as it is.
-    if (text.size() >= size_) return Drain() && Write(text.data(), text.size());
+    // A text that fills the buffer, or a large block of rows, goes out as it
+    // is rather than copied.
+    constexpr std::size_t kLarge = std::size_t(64) << 10;
+    if (text.size() >= std::min(size_, kLarge)) return Drain() && Write(text.data(), text.size());
     if (size_ - used_ < text.size() && !Drain()) return false;
     std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
     return !failed_;
 }
 
-void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int first, int count)
+namespace {
+
+// Room for the longest number ("-2.2250738585072014e-308") and a separator
+// per cell.
+constexpr std::size_t kCellRoom = 25;
+
+std::size_t RoomForRows(std::size_t width, int count) { return static_cast<std::size_t>(count) * (width * kCellRoom + 1); }
+
+// Formats rows [first, first + count) at `at`, which has RoomForRows of
+// them; the end of the text.
+char* FormatRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, std::vector<double>& block)
 {
-    // Room for the longest number ("-2.2250738585072014e-308") and a
-    // separator per cell.
-    constexpr std::size_t kCellRoom = 25;
     const std::size_t width = columns.size();
-    const std::size_t start = text.size();
-    text.resize(start + static_cast<std::size_t>(count) * (width * kCellRoom + 1));
-    char* at = text.data() + start;
+    if (width == 0) {
+        std::memset(at, '\n', static_cast<std::size_t>(count));
+        return at + count;
+    }
     // The rows are copied out a block at a time and laid out row by row:
     // reading every column's samples across a row touches a page a column.
     constexpr int kBlockRows = 64;
-    std::vector<double> block(kBlockRows * width);
-    std::vector<int> filled(width);
+    block.resize(kBlockRows * width);
     for (int done = 0; done < count; done += kBlockRows) {
         const int n = std::min(kBlockRows, count - done);
         const int row0 = first + done;
+        int fullRows = n;  // rows every column has
         for (std::size_t c = 0; c < width; ++c) {
             const int have = columns[c].samples ? std::clamp(columns[c].size - row0, 0, n) : 0;
             const double* samples = columns[c].samples + (have ? row0 : 0);
             for (int k = 0; k < have; ++k) block[k * width + c] = samples[k];
-            filled[c] = have;
+            fullRows = std::min(fullRows, have);
         }
         for (int k = 0; k < n; ++k) {
             const double* row = block.data() + k * width;
+            if (k < fullRows) {
+                for (std::size_t c = 0; c < width; ++c) {
+                    at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+                    *at++ = ',';
+                }
+                at[-1] = '\n';
+                continue;
+            }
+            // Past the end of a shorter column its cells stay empty.
             for (std::size_t c = 0; c < width; ++c) {
                 if (c) *at++ = ',';
-                if (k < filled[c]) at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+                const int have = columns[c].samples ? std::clamp(columns[c].size - row0, 0, n) : 0;
+                if (k < have) at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
             }
             *at++ = '\n';
         }
     }
-    text.resize(static_cast<std::size_t>(at - text.data()));
+    return at;
+}
+
+}  // namespace
+
+void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int first, int count)
+{
+    const std::size_t start = text.size();
+    text.resize(start + RoomForRows(columns.size(), count));
+    std::vector<double> block;
+    char* end = FormatRows(text.data() + start, columns, first, count, block);
+    text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
 namespace {
@@ -129,19 +160,23 @@ public:
                 ready_.wait(lock);
             }
             lock.unlock();
-            if (!csv.Text(slot.text)) return false;
+            if (!csv.Text(std::string_view(slot.text.get(), slot.size))) return false;
             lock.lock();
             slot.ready = false;
             ++written_;
             lock.unlock();
-            claimable_.notify_all();
+            // One slot came free: one more block can be claimed.
+            claimable_.notify_one();
         }
         return true;
     }
 
 private:
     struct Slot {
-        std::string text;
+        std::unique_ptr<char[]> text;  // not cleared: written before it is read
+        std::size_t room = 0;
+        std::size_t size = 0;
+        std::vector<double> rows;  // a block of rows copied out of the columns
         bool ready = false;
     };
 
@@ -154,9 +189,16 @@ private:
         Slot& slot = SlotOf(block);
         std::exception_ptr failure;
         try {
-            slot.text.clear();
             const int first = block * blockRows_;
-            AppendCsvRows(slot.text, columns_, first, std::min(blockRows_, rows_ - first));
+            const int count = std::min(blockRows_, rows_ - first);
+            const std::size_t room = RoomForRows(columns_.size(), count);
+            if (slot.room < room) {
+                slot.text.reset();
+                slot.text.reset(new char[room]);
+                slot.room = room;
+            }
+            slot.size = static_cast<std::size_t>(FormatRows(slot.text.get(), columns_, first, count, slot.rows) -
+                                                 slot.text.get());
         } catch (...) {
             failure = std::current_exception();
         }
@@ -168,7 +210,7 @@ private:
                 slot.ready = true;
             }
         }
-        ready_.notify_all();
+        ready_.notify_one();  // only the writing thread waits for it
     }
 
     void Work()
@@ -203,7 +245,7 @@ private:
 
 bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows)
 {
-    if (blockRows <= 0) blockRows = std::max(1, 65536 / static_cast<int>(std::max<std::size_t>(columns.size(), 1)));
+    if (blockRows <= 0) blockRows = std::max(1, 32768 / static_cast<int>(std::max<std::size_t>(columns.size(), 1)));
     if (rows > 0) {
         BlockPipeline pipeline(columns, rows, blockRows, std::max(threads, 1));
         if (!pipeline.WriteAll(csv)) return false;

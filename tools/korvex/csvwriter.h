@@ -50,6 +50,6 @@ struct CsvColumn {
 void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int first, int count);
 
 // Writes rows [0, rows) through the writer, formatted by up to `threads`
-// threads in blocks of blockRows rows (0: about 64k numbers a block);
+// threads in blocks of blockRows rows (0: about 32k numbers a block);
 // false (errno set) when a write failed.
 bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows = 0);

@@ -238,6 +238,9 @@ bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& colum
         std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(errno));
         return false;
     }
+    // The writer gathers its own large pieces: the stream's buffer would
+    // only split them.
+    if (out != stdout) std::setvbuf(out, nullptr, _IONBF, 0);
     errno = 0;
     bool ok = WriteCsv(out, columns) && std::fflush(out) == 0 && !std::ferror(out);
     int error = errno;
