@@ -108,7 +108,13 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, draw::Rect& label, 
         int x, y;
     };
     std::vector<Candidate> candidates;
-    constexpr int kStep = 2;
+    // A 2-pixel grid on screen-sized plots; on large pictures (printing at a
+    // high resolution) the grid widens so that at most about 60,000 places
+    // are tried, which keeps a label's search bounded in time and memory.
+    constexpr double kMaxCandidates = 60000.0;
+    const double places = std::max(0.0, static_cast<double>(area.right - area.left - w)) *
+                          std::max(0.0, static_cast<double>(area.bottom - area.top - h));
+    const int kStep = std::max(2, static_cast<int>(std::ceil(std::sqrt(places / kMaxCandidates))));
     for (int y = area.top + margin; y + h + margin <= area.bottom; y += kStep)
         for (int x = area.left + margin; x + w + margin <= area.right; x += kStep) {
             const long long dx = std::max({x - ax, 0, ax - (x + w)}), dy = std::max({y - ay, 0, ay - (y + h)});

@@ -320,4 +320,23 @@ TEST(PlaceLabel, MarkerLabelGoesToTheFreePlaceNearestItsDot)
     EXPECT_EQ(painter.Occupied().size(), full);
 }
 
+// On a picture the size of a page printed at a high resolution the search
+// for a free place stays bounded: a full area leaves the label out, and a
+// free place near the dot is still found within a few pixels.
+TEST(PlaceLabel, LargePicturesSearchABoundedGrid)
+{
+    const draw::Rect area{0, 0, 20000, 15000};
+    auto dc = draw::CreateImageDC(16, 16);
+    MarkerPainter painter(*dc, nullptr, draw::HGDIOBJ{}, area);
+    painter.Occupy({0, 0, 20000, 7000});
+    painter.Dot(10000, 6990);
+    ASSERT_TRUE(painter.Label("PM = 45; freq = 1.2", {10000, 6990, 10600, 7040}));
+    const draw::Rect r = painter.Occupied().back();
+    EXPECT_GE(r.top, 7003);
+    EXPECT_LE(r.top - 7003, 100);
+    EXPECT_LE(std::abs(r.left - 10000), 100);
+    painter.Occupy(area);
+    EXPECT_FALSE(painter.Label("GM = 3", {100, 100, 700, 150}));
+}
+
 }  // namespace
