@@ -121,6 +121,7 @@ function(korvex_add_test name)
   # Test names carry the generated parameter name only, never a printed
   # value: values of structures print their bytes, pointers included, and
   # would rename the test in every build.
+  # A test that hangs fails after ten minutes instead of holding up the run.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "KORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/testdata")
+    PROPERTIES ENVIRONMENT "KORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/testdata" TIMEOUT 600)
 endfunction()

@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_SKIP() << "no desktop: " << why;
+        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
         profile_ = ::testing::TempDir() + "desktop_sheets_" + std::to_string(::getpid()) + ".ini";
         std::remove(profile_.c_str());
         ::setenv("KORVEX_PROFILE", profile_.c_str(), 1);

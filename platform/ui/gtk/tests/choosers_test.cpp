@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_SKIP() << "no desktop: " << why;
+        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
     }
 };
 

@@ -159,7 +159,7 @@ protected:
     void SetUp() override
     {
         const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_SKIP() << "no desktop: " << why;
+        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
     }
 
     // Runs the panel modally on this thread while the person works it on
@@ -408,7 +408,7 @@ protected:
     void SetUp() override
     {
         const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_SKIP() << "no desktop: " << why;
+        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
     }
 };
 

@@ -5,6 +5,7 @@
 // from a thread of its own while the main thread runs the dialog.
 
 #include <gdk/gdkx.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,10 +14,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,11 +141,80 @@ inline Display& TheDisplay()
 
 }  // namespace detail
 
+inline bool Xdo(std::vector<std::string> args);
+
+namespace detail {
+
+// A person who got lost leaves a modal dialog waiting for ever. No desktop
+// test may hold up the suite: after kRescue seconds Escape is pressed on
+// whatever has the keyboard, and a test still running after kGiveUp
+// seconds ends the program with a message naming it.
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+    static void Arm()
+    {
+        static Watchdog* dog = [] {
+            auto* w = new Watchdog;
+            ::testing::UnitTest::GetInstance()->listeners().Append(w);
+            std::thread([w] { w->Watch(); }).detach();
+            return w;
+        }();
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        {
+            std::lock_guard<std::mutex> hold(dog->lock_);
+            dog->name_ = info ? std::string(info->test_suite_name()) + "." + info->name() : "a desktop test";
+        }
+        dog->since_ = Now();
+        dog->armed_ = true;
+    }
+
+private:
+    static constexpr long long kRescue = 60, kGiveUp = 120;
+    static long long Now()
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { armed_ = false; }
+    void Watch()
+    {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (!armed_) continue;
+            const long long ran = Now() - since_;
+            std::string name;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                name = name_;
+            }
+            if (ran >= kGiveUp) {
+                std::fprintf(stderr, "%s did not finish within %lld s: a dialog was left waiting for a person\n",
+                             name.c_str(), kGiveUp);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+            if (ran >= kRescue && !rescued_.exchange(true)) {
+                std::fprintf(stderr, "%s: no answer after %lld s, pressing Escape\n", name.c_str(), kRescue);
+                for (int i = 0; i < 3; ++i) Xdo({"key", "Escape"});
+            }
+            if (ran < kRescue) rescued_ = false;
+        }
+    }
+    std::mutex lock_;
+    std::string name_;
+    std::atomic<long long> since_{0};
+    std::atomic<bool> armed_{false}, rescued_{false};
+};
+
+}  // namespace detail
+
 // Starts the display and chooses the desktop host (once per process, on
-// the calling thread: the test's main thread); empty, or why not.
+// the calling thread: the test's main thread); empty, or why not. Arms the
+// watchdog of the test that called it.
 inline std::string Start()
 {
     detail::Display& d = detail::TheDisplay();
+    if (d.error.empty()) detail::Watchdog::Arm();
     return d.error;
 }
 
