@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+
+#include "platform/inputfile.h"
 
 namespace scene3d {
 
@@ -69,8 +71,11 @@ bool DxfReader::Read(const std::string& fileName)
     blocks_.clear();
     block_ = nullptr;
     layerMesh_ = nullptr;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
+    // Only a regular file is read: a pipe without a writer would block and a
+    // device could give data without end.
+    std::string text, error;
+    if (!platform::ReadRegularFile(fileName, kMaxDxfFileBytes, text, error)) return false;
+    std::istringstream in(std::move(text));
     Read(in);
     return true;
 }

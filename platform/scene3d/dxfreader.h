@@ -14,6 +14,9 @@
 
 namespace scene3d {
 
+// Files larger than this are refused when read by name.
+inline constexpr std::size_t kMaxDxfFileBytes = std::size_t(256) << 20;
+
 struct DxfFace {
     unsigned vertices[4] = {0, 0, 0, 0};
     int corners = 3;

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+
+#include "platform/inputfile.h"
 
 namespace scene3d {
 
@@ -80,12 +82,13 @@ bool StlReader::Read(const std::string& fileName)
 {
     normals_.clear();
     vertices_.clear();
-    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const auto end = in.tellg();
-    if (end < 0) return false;
-    in.seekg(0);
-    return Read(in, std::uint64_t(end));
+    // Only a regular file is read: a pipe without a writer would block and a
+    // device could give data without end.
+    std::string text, error;
+    if (!platform::ReadRegularFile(fileName, kMaxStlFileBytes, text, error)) return false;
+    const std::uint64_t size = text.size();
+    std::istringstream in(std::move(text));
+    return Read(in, size);
 }
 
 bool StlReader::Read(std::istream& in, std::uint64_t size)

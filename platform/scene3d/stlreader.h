@@ -13,6 +13,9 @@
 
 namespace scene3d {
 
+// Files larger than this are refused when read by name.
+inline constexpr std::size_t kMaxStlFileBytes = std::size_t(256) << 20;
+
 class KVX_SCENE3D_API StlReader {
 public:
     // False when the file cannot be opened or a binary file is shorter than

@@ -1,8 +1,9 @@
 #include "platform/scene3d/texture.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
+
+#include "platform/inputfile.h"
 
 namespace scene3d {
 
@@ -230,19 +231,15 @@ bool ReadTexture(const std::string& data, Texture& texture, std::string* error)
 bool LoadTexture(const std::string& fileName, Texture& texture, std::string* error)
 {
     texture = Texture{};
-    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
-    if (!in) {
-        if (error) *error = "The texture file cannot be opened";
+    // No supported picture within the limits is larger than this. Only a
+    // regular file is read: a pipe without a writer would block.
+    const std::size_t limit = std::size_t(kMaxTexturePixels) * 4 + (std::size_t(1) << 20);
+    std::string data, why;
+    bool opened = false;
+    if (!platform::ReadRegularFile(fileName, limit, data, why, &opened)) {
+        if (error) *error = opened ? "The texture file cannot be read: " + why : "The texture file cannot be opened";
         return false;
     }
-    // No supported picture within the limits is larger than this.
-    const auto size = in.tellg();
-    if (size < 0 || std::int64_t(size) > kMaxTexturePixels * 4 + (1 << 20)) {
-        if (error) *error = "The texture file is too large";
-        return false;
-    }
-    in.seekg(0);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ReadTexture(data, texture, error);
 }
 

@@ -3,7 +3,11 @@
 // values restate: STL triangle j has normal (0, 0, j) and corners (j, 0, 0),
 // (j + 1, 0, 0), (j, 1, j / 2); DXF mesh point (r, c) lies at (c, r, r c).
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 
 #include "platform/scene3d/dxfreader.h"
 #include "platform/scene3d/stlreader.h"
+#include "platform/scene3d/texture.h"
 
 namespace scene3d {
 namespace {
@@ -230,6 +235,34 @@ TEST(DxfReader, OverlongLineStopsReading)
     DxfReader reader;
     reader.Read(in);
     EXPECT_EQ(reader.CurrentLayerMesh(), nullptr);
+}
+
+// The readers of geometry and texture files named by a scene refuse a pipe
+// without a writer (whose ordinary open waits for one) and an endless device
+// at once, instead of blocking or reading without end.
+TEST(GeometryFiles, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kvx_readers_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path fifo = folder / "pipe.stl";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        StlReader stl;
+        EXPECT_FALSE(stl.Read(path)) << path;
+        DxfReader dxf;
+        EXPECT_FALSE(dxf.Read(path)) << path;
+        Texture texture;
+        std::string error;
+        EXPECT_FALSE(LoadTexture(path, texture, &error)) << path;
+        EXPECT_EQ(error, "The texture file cannot be read: \"" + path + "\" is not a regular file") << path;
+    }
+    Texture texture;
+    std::string error;
+    EXPECT_FALSE(LoadTexture((folder / "missing.bmp").string(), texture, &error));
+    EXPECT_EQ(error, "The texture file cannot be opened");
+    fs::remove_all(folder);
 }
 
 }  // namespace
