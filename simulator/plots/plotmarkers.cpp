@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
+#include <queue>
 
 #include "platform/messagebox.h"
 #include "simulator/plots/grid.h"
@@ -103,9 +106,11 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, draw::Rect& label, 
     const draw::Rect start = label;
     const int w = start.right - start.left, h = start.bottom - start.top;
     const int ax = start.left, ay = start.top;
+    // Ordered nearest first; the row, then the column, settle what ties remain.
     struct Candidate {
         long long distance, corner;
-        int x, y;
+        int y, x;
+        auto operator<=>(const Candidate&) const = default;
     };
     std::vector<Candidate> candidates;
     // A 2-pixel grid on screen-sized plots; on large pictures (printing at a
@@ -119,12 +124,13 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, draw::Rect& label, 
         for (int x = area.left + margin; x + w + margin <= area.right; x += kStep) {
             const long long dx = std::max({x - ax, 0, ax - (x + w)}), dy = std::max({y - ay, 0, ay - (y + h)});
             const long long cx = x - ax, cy = y - ay;
-            candidates.push_back({dx * dx + dy * dy, cx * cx + cy * cy, x, y});
+            candidates.push_back({dx * dx + dy * dy, cx * cx + cy * cy, y, x});
         }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.distance != b.distance ? a.distance < b.distance : a.corner < b.corner;
-    });
-    for (const Candidate& c : candidates) {
+    // A heap hands the places out nearest first; the free one is usually
+    // among the first few, so the rest are never put in order.
+    std::priority_queue queue(std::greater<>{}, std::move(candidates));
+    for (; !queue.empty(); queue.pop()) {
+        const Candidate& c = queue.top();
         const draw::Rect r{c.x, c.y, c.x + w, c.y + h};
         if (FindOverlappingRect(occupied, r, margin) < 0) {
             label = r;
