@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 // The tables of the generated lazyimports.S of this library.
 extern "C" {
@@ -38,6 +40,19 @@ std::atomic<void*> handles[kMaxLibraries];
     _exit(127);
 }
 
+// The library's run path names its own folder, but a dlopen that a tool
+// interposes (a sanitizer's) searches on the tool's behalf, without it.
+void* OpenBesideThisLibrary(const char* libraryName)
+{
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&kvx_lazy_resolve), &self) || !self.dli_fname) return nullptr;
+    std::string path = self.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return nullptr;
+    path.replace(slash + 1, std::string::npos, libraryName);
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace
 
 extern "C" void* kvx_lazy_resolve(unsigned index)
@@ -50,6 +65,7 @@ extern "C" void* kvx_lazy_resolve(unsigned index)
         // Opening twice from two threads only counts the library twice; it
         // is never closed, as a library linked at start-up never is.
         handle = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!handle && !std::strchr(libraryName, '/')) handle = OpenBesideThisLibrary(libraryName);
         if (!handle) Fail("cannot load", name, libraryName);
         handles[library].store(handle, std::memory_order_release);
     }

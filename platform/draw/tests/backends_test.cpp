@@ -305,7 +305,7 @@ std::vector<WmfRecord> WmfRecords(const std::string& wmf)
         std::memcpy(&r.function, wmf.data() + offset + 4, 2);
         if (size < 3 || offset + size * 2 > wmf.size()) break;
         r.words.resize(size - 3);
-        std::memcpy(r.words.data(), wmf.data() + offset + 6, r.words.size() * 2);
+        if (!r.words.empty()) std::memcpy(r.words.data(), wmf.data() + offset + 6, r.words.size() * 2);
         out.push_back(r);
         offset += size * 2;
     }
