@@ -19,6 +19,7 @@
 
 #include "platform/draw/rasterimage.h"
 #include "platform/draw/windowsurface.h"
+#include "platform/scene3d/tests/centroid.h"
 #include "platform/simulationlock.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
@@ -104,29 +105,15 @@ std::vector<unsigned char> DecodeFrame(const std::string& file, int n, int width
     return rgb;
 }
 
-struct Centroid {
-    double x = 0, y = 0;
-    int count = 0;
-};
+using scene3d::testing::Centroid;
 
 Centroid MagentaPixels(const std::vector<unsigned char>& rgb, int width, int height)
 {
-    Centroid c;
-    if (rgb.size() < std::size_t(width) * height * 3) return c;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = &rgb[3 * (std::size_t(y) * width + x)];
-            if (p[0] > 200 && p[1] < 60 && p[2] > 200) {
-                c.x += x + 0.5;
-                c.y += y + 0.5;
-                ++c.count;
-            }
-        }
-    if (c.count) {
-        c.x /= c.count;
-        c.y /= c.count;
-    }
-    return c;
+    if (rgb.size() < std::size_t(width) * height * 3) return Centroid{};
+    return scene3d::testing::CentroidWhere(width, height, [&](int x, int y) {
+        const unsigned char* p = &rgb[3 * (std::size_t(y) * width + x)];
+        return p[0] > 200 && p[1] < 60 && p[2] > 200;
+    });
 }
 
 void SaveRgbPng(const std::vector<unsigned char>& rgb, int width, int height, const std::string& name)

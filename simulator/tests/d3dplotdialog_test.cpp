@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/profile.h"
+#include "platform/scene3d/tests/centroid.h"
 #include "platform/windows.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
@@ -900,26 +901,15 @@ protected:
     // scene's axis lines (a pixel or two across, red and blue) do not count.
     static bool Centroid(const scene3d::RenderImage& image, bool red, double& cx, double& cy)
     {
-        auto body = [&](int x, int y) {
-            if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) return false;
+        const auto c = scene3d::testing::CentroidOfInterior(image.Width(), image.Height(), [&](int x, int y) {
             const scene3d::Argb p = image.Pixel(x, y);
             const unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
             const unsigned on = red ? r : b, off = red ? b : r;
             return on > 60 && off < 40 && g < 40;
-        };
-        double sx = 0, sy = 0;
-        int n = 0;
-        for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x) {
-                if (body(x, y) && body(x - 1, y) && body(x + 1, y) && body(x, y - 1) && body(x, y + 1)) {
-                    sx += x + 0.5;
-                    sy += y + 0.5;
-                    ++n;
-                }
-            }
-        if (n < 20) return false;
-        cx = sx / n;
-        cy = sy / n;
+        });
+        if (c.count < 20) return false;
+        cx = c.x;
+        cy = c.y;
         return true;
     }
     platform::HWND window = 0;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scene3d/tests/centroid.h"
 #include "platform/windows.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/scene3d/d3dcamera.h"
@@ -31,34 +32,16 @@ void SliderAt(double t, double& x, double& y)
     y = t < 10 ? 0.0 : 0.2 * (t - 10);
 }
 
-struct Centroid {
-    double x = 0, y = 0;
-    int count = 0;
-};
+using scene3d::testing::Centroid;
 
 // The red body's pixels: red ones whose four neighbours are red too, so the
 // axis triad's red line (a pixel or two across) does not count.
 Centroid RedPixels(const scene3d::RenderImage& image)
 {
-    auto red = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) return false;
+    return scene3d::testing::CentroidOfInterior(image.Width(), image.Height(), [&](int x, int y) {
         const scene3d::Argb p = image.Pixel(x, y);
         return ((p >> 16) & 255) > 60 && ((p >> 8) & 255) < 40 && (p & 255) < 40;
-    };
-    Centroid c;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            if (red(x, y) && red(x - 1, y) && red(x + 1, y) && red(x, y - 1) && red(x, y + 1)) {
-                c.x += x + 0.5;
-                c.y += y + 0.5;
-                ++c.count;
-            }
-        }
-    if (c.count) {
-        c.x /= c.count;
-        c.y /= c.count;
-    }
-    return c;
+    });
 }
 
 TEST(XFileAnimationSet, TheSliderMovesInRenderedFramesAsItsKeysSay)

@@ -11,6 +11,7 @@
 
 #include "platform/draw/rasterimage.h"
 #include "platform/draw/windowsurface.h"
+#include "platform/scene3d/tests/centroid.h"
 #include "platform/windows.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/scene3d/d3dcamera.h"
@@ -26,29 +27,15 @@ constexpr int kSamples = 20;
 
 double Angle(int i) { return kAmplitude * std::cos(kOmega * i * kStep); }
 
-struct Centroid {
-    double x = 0, y = 0;
-    int count = 0;
-};
+using scene3d::testing::Centroid;
 
 // Pixels of the magenta bob.
 Centroid BobPixels(const scene3d::RenderImage& image)
 {
-    Centroid c;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            const scene3d::Argb p = image.Pixel(x, y);
-            if (((p >> 16) & 255) > 200 && ((p >> 8) & 255) < 60 && (p & 255) > 200) {
-                c.x += x + 0.5;
-                c.y += y + 0.5;
-                ++c.count;
-            }
-        }
-    if (c.count) {
-        c.x /= c.count;
-        c.y /= c.count;
-    }
-    return c;
+    return scene3d::testing::CentroidWhere(image.Width(), image.Height(), [&](int x, int y) {
+        const scene3d::Argb p = image.Pixel(x, y);
+        return ((p >> 16) & 255) > 200 && ((p >> 8) & 255) < 60 && (p & 255) > 200;
+    });
 }
 
 class PendulumScene : public ::testing::Test {

@@ -13,30 +13,17 @@
 #include "platform/scene3d/meshgenerators.h"
 #include "platform/scene3d/renderer.h"
 #include "platform/scene3d/shapes.h"
+#include "platform/scene3d/tests/centroid.h"
 
 namespace scene3d {
 namespace {
 
-struct Centroid {
-    double x = 0, y = 0;
-    int count = 0;
-};
+using testing::Centroid;
 
 Centroid CentroidOf(const RenderImage& image, Argb color)
 {
-    Centroid c;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            if (image.Pixel(x, y) == color) {
-                c.x += x + 0.5;
-                c.y += y + 0.5;
-                ++c.count;
-            }
-    if (c.count) {
-        c.x /= c.count;
-        c.y /= c.count;
-    }
-    return c;
+    return testing::CentroidWhere(image.Width(), image.Height(),
+                                  [&](int x, int y) { return image.Pixel(x, y) == color; });
 }
 
 struct HandCase {
