@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -26,20 +25,14 @@ constexpr char kSheet[] = "Run Properties";
 constexpr int kFinish = 1002;
 constexpr int kMethod = 1037;
 
-std::string PictureFolder()
-{
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    return KVX_PICTURE_DIR;
-}
-
 // The desktop's picture of a window and the headless picture of the same
 // dialog, side by side in the picture folder.
 void Pictures(const std::string& title, const std::string& name)
 {
-    EXPECT_TRUE(desktop::Screenshot(title, PictureFolder() + "/desktop_" + name + ".png")) << title;
+    EXPECT_TRUE(desktop::Screenshot(title, desktop::PictureFolder() + "/desktop_" + name + ".png")) << title;
     desktop::OnDesktop<bool>([title, name] {
         ui::CDialog* dialog = ui::FindDialog(title);
-        return dialog && ui::SaveWindowPng(*dialog, PictureFolder() + "/desktop_" + name + "_headless.png");
+        return dialog && ui::SaveWindowPng(*dialog, desktop::PictureFolder() + "/desktop_" + name + "_headless.png");
     });
 }
 
@@ -64,12 +57,11 @@ std::string MessageBoxText(const std::string& caption)
     });
 }
 
-class DesktopRunProperties : public ::testing::Test {
+class DesktopRunProperties : public desktop::Fixture {
 protected:
     void SetUp() override
     {
-        const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
+        ASSERT_NO_FATAL_FAILURE(desktop::Fixture::SetUp());
         profile_ = ::testing::TempDir() + "desktop_sheets_" + std::to_string(::getpid()) + ".ini";
         std::remove(profile_.c_str());
         ::setenv("KORVEX_PROFILE", profile_.c_str(), 1);
@@ -146,7 +138,7 @@ TEST_F(DesktopRunProperties, ARefusedValueShowsTheFrameworksMessageAndKeepsTheSh
         const unsigned long box = desktop::WaitForWindow("Korvex");
         ASSERT_NE(box, 0u) << "no message box";
         message = MessageBoxText("Korvex");
-        desktop::Screenshot("Korvex", PictureFolder() + "/desktop_refused_message.png");
+        desktop::Screenshot("Korvex", desktop::PictureFolder() + "/desktop_refused_message.png");
         desktop::Key("Return", box);
         ASSERT_TRUE(desktop::WaitUntilGone("Korvex"));
         // The field has the focus with its text selected: typing replaces it.

@@ -17,14 +17,7 @@
 
 namespace {
 
-class DesktopChoosers : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
-    }
-};
+class DesktopChoosers : public desktop::Fixture {};
 
 TEST_F(DesktopChoosers, AYesNoBoxIgnoresEscapeAndAnswersWithTheButtonPressed)
 {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -148,20 +147,8 @@ int Count(const std::vector<std::string>& log, const std::string& entry)
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
 }
 
-std::string PictureFolder()
-{
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    return KVX_PICTURE_DIR;
-}
-
-class DesktopControls : public ::testing::Test {
+class DesktopControls : public desktop::Fixture {
 protected:
-    void SetUp() override
-    {
-        const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
-    }
-
     // Runs the panel modally on this thread while the person works it on
     // another; a lost person presses Escape, so nothing hangs.
     int Run(const std::function<void()>& person)
@@ -197,9 +184,9 @@ TEST_F(DesktopControls, APersonsActionsNotifyTheDialogAsTheLayerDoes)
     int radioA = -1, radioB = -1, comboSel = -1, listSel = -1, sliderPos = -1;
     std::string typed;
     const int result = Run([&] {
-        desktop::Screenshot(kCaption, PictureFolder() + "/desktop_controls.png");
+        desktop::Screenshot(kCaption, desktop::PictureFolder() + "/desktop_controls.png");
         desktop::OnDesktop<bool>([this] {
-            return SaveWindowPng(panel, PictureFolder() + "/desktop_controls_headless.png");
+            return SaveWindowPng(panel, desktop::PictureFolder() + "/desktop_controls_headless.png");
         });
         desktop::Click(kCaption, kEdit);
         desktop::Type("abc");
@@ -240,9 +227,9 @@ TEST_F(DesktopControls, APersonsActionsNotifyTheDialogAsTheLayerDoes)
         afterView = Log();
         desktop::Click(kCaption, kDisabled);
         afterDisabled = Log();
-        desktop::Screenshot(kCaption, PictureFolder() + "/desktop_controls_used.png");
+        desktop::Screenshot(kCaption, desktop::PictureFolder() + "/desktop_controls_used.png");
         desktop::OnDesktop<bool>([this] {
-            return SaveWindowPng(panel, PictureFolder() + "/desktop_controls_used_headless.png");
+            return SaveWindowPng(panel, desktop::PictureFolder() + "/desktop_controls_used_headless.png");
         });
         desktop::Key("Escape", desktop::WindowId(kCaption));
     });
@@ -403,14 +390,7 @@ public:
     int drawnClicks = 0;
 };
 
-class DesktopDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string why = desktop::Start();
-        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
-    }
-};
+class DesktopDialogs : public desktop::Fixture {};
 
 TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
 {
@@ -427,7 +407,7 @@ TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
         desktop::Type("sweep");
         desktop::Click(kWizard, ID_WIZNEXT);
         finishShown = desktop::Where(kWizard, ID_WIZFINISH).found && !desktop::Where(kWizard, ID_WIZNEXT).found;
-        desktop::Screenshot(kWizard, PictureFolder() + "/desktop_wizard_count.png");
+        desktop::Screenshot(kWizard, desktop::PictureFolder() + "/desktop_wizard_count.png");
         desktop::Click(kWizard, ID_WIZBACK);
         backShown = desktop::Where(kWizard, 3011).found;
         desktop::Click(kWizard, ID_WIZNEXT);
@@ -438,7 +418,7 @@ TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
         // The range check's message, on the desktop.
         if (const unsigned long box = desktop::WaitForWindow("Korvex")) {
             refused = true;
-            desktop::Screenshot("Korvex", PictureFolder() + "/desktop_wizard_refused.png");
+            desktop::Screenshot("Korvex", desktop::PictureFolder() + "/desktop_wizard_refused.png");
             desktop::Key("Return", box);
             desktop::WaitUntilGone("Korvex");
         }
@@ -463,7 +443,7 @@ TEST_F(DesktopDialogs, ADialogOpenedFromAClickRunsInsideItAndOwnerDrawingShows)
     int drawnRed = 0;
     desktop::Person person([&] {
         if (!desktop::WaitForWindow(kCaption)) return;
-        desktop::Screenshot(kCaption, PictureFolder() + "/desktop_opener.png");
+        desktop::Screenshot(kCaption, desktop::PictureFolder() + "/desktop_opener.png");
         // The owner's red box, drawn by the layer into the widget.
         drawnRed = desktop::OnDesktop<int>([] {
             GList* all = gtk_window_list_toplevels();

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -217,6 +218,26 @@ inline std::string Start()
     if (d.error.empty()) detail::Watchdog::Arm();
     return d.error;
 }
+
+// The fixture of a desktop test: the test fails at once when there is no
+// desktop.
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = Start();
+        if (!why.empty()) GTEST_FAIL() << "no desktop: " << why;
+    }
+};
+
+#ifdef KVX_PICTURE_DIR
+// The folder the tests' pictures go to, made when missing.
+inline std::string PictureFolder()
+{
+    std::filesystem::create_directories(KVX_PICTURE_DIR);
+    return KVX_PICTURE_DIR;
+}
+#endif
 
 // Runs fn on the desktop's thread (from the default GLib context, which the
 // dialogs' loops run) and returns its result; def when it did not run in
