@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <initializer_list>
 
@@ -470,18 +471,15 @@ void CQuantitiesUnitDialog::RebuildTree(const std::string& name)
 ui::HTREEITEM CQuantitiesUnitDialog::FindEntry(const std::string& name) const
 {
     const ui::CTreeCtrl& tree = Tree();
-    std::vector<ui::HTREEITEM> pending;
-    for (ui::HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h)) pending.push_back(h);
-    std::vector<ui::HTREEITEM> stack(pending.rbegin(), pending.rend());
-    while (!stack.empty()) {
-        const ui::HTREEITEM h = stack.back();
-        stack.pop_back();
-        if (tree.GetItemText(h) == name) return h;
-        std::vector<ui::HTREEITEM> children;
-        for (ui::HTREEITEM c = tree.GetChildItem(h); c; c = tree.GetNextSiblingItem(c)) children.push_back(c);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
-    return 0;
+    // In the order the tree shows its entries: the first of equal names wins.
+    std::function<ui::HTREEITEM(ui::HTREEITEM)> search = [&](ui::HTREEITEM first) -> ui::HTREEITEM {
+        for (ui::HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+            if (tree.GetItemText(h) == name) return h;
+            if (const ui::HTREEITEM found = search(tree.GetChildItem(h))) return found;
+        }
+        return 0;
+    };
+    return search(tree.GetRootItem());
 }
 
 bool CQuantitiesUnitDialog::IsValidName(const std::string& text)
