@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/controls.h"
@@ -981,6 +982,16 @@ void FillTree(Entry& e, const ui::CTreeCtrl& tree, ui::HTREEITEM parent, GtkTree
     }
 }
 
+// Whether a widget is to be given now: the first time, or when now differs
+// from what it was given last (kept in shown).
+template <typename T>
+bool Changed(T& shown, const std::type_identity_t<T>& now, bool first)
+{
+    if (!first && shown == now) return false;
+    shown = now;
+    return true;
+}
+
 void ExpandTree(Entry& e, const ui::CTreeCtrl& tree, ui::HTREEITEM parent)
 {
     for (ui::HTREEITEM h = tree.GetChildItem(parent); h; h = tree.GetNextSiblingItem(h)) {
@@ -1007,14 +1018,12 @@ void Mirror::SyncEntry(Entry& e)
 
     platform::Rect r = control->GetWindowRect();
     if (e.kind == Kind::Combo) r.bottom = std::min(r.bottom, r.top + kClosedComboHeight);
-    if (first || !(r == e.rect)) {
-        e.rect = r;
+    if (Changed(e.rect, r, first)) {
         gtk_fixed_move(GTK_FIXED(e.fixedParent), e.outer, Scaled(r.left), Scaled(r.top));
         gtk_widget_set_size_request(e.outer, std::max(0, Scaled(r.Width())), std::max(0, Scaled(r.Height())));
     }
     const bool visible = (control->GetStyle() & platform::WS_VISIBLE) != 0 && r.Width() > 0 && r.Height() > 0;
-    if (first || visible != e.visible) {
-        e.visible = visible;
+    if (Changed(e.visible, visible, first)) {
         if (visible)
             gtk_widget_show_all(e.outer);
         else
@@ -1025,19 +1034,24 @@ void Mirror::SyncEntry(Entry& e)
                 if (child->parent == e.window && child->known && !child->visible) gtk_widget_hide(child->outer);
     }
     const bool enabled = control->IsWindowEnabled();
-    if (first || enabled != e.enabled) {
-        e.enabled = enabled;
+    if (Changed(e.enabled, enabled, first)) {
         gtk_widget_set_sensitive(e.outer, enabled);
     }
     const std::string text = control->GetWindowText();
 
     switch (e.kind) {
     case Kind::Page:
-    case Kind::Progress:
         break;
+    case Kind::Progress: {
+        auto* bar = static_cast<ui::CProgressCtrl*>(control);
+        int lo = 0, hi = 0;
+        bar->GetRange(lo, hi);
+        const double fraction = hi == lo ? 0.0 : static_cast<double>(bar->GetPos() - lo) / (hi - lo);
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), std::clamp(fraction, 0.0, 1.0));
+        break;
+    }
     case Kind::Static:
-        if (first || text != e.text) {
-            e.text = text;
+        if (Changed(e.text, text, first)) {
             gtk_label_set_text_with_mnemonic(GTK_LABEL(w), Mnemonic(ToGtkLines(text)).c_str());
         }
         break;
@@ -1049,26 +1063,22 @@ void Mirror::SyncEntry(Entry& e)
         gtk_widget_queue_draw(w);
         break;
     case Kind::Group:
-        if (first || text != e.text) {
-            e.text = text;
+        if (Changed(e.text, text, first)) {
             gtk_frame_set_label(GTK_FRAME(w), text.empty() ? nullptr : Plain(text).c_str());
         }
         break;
     case Kind::Push:
-        if (first || text != e.text) {
-            e.text = text;
+        if (Changed(e.text, text, first)) {
             gtk_button_set_label(GTK_BUTTON(w), Mnemonic(text).c_str());
         }
         break;
     case Kind::Check:
     case Kind::Radio: {
-        if (first || text != e.text) {
-            e.text = text;
+        if (Changed(e.text, text, first)) {
             gtk_button_set_label(GTK_BUTTON(w), Mnemonic(text).c_str());
         }
         const int check = static_cast<ui::CButton*>(control)->GetCheck();
-        if (first || check != e.value) {
-            e.value = check;
+        if (Changed(e.value, check, first)) {
             gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(w), check == ui::BST_INDETERMINATE);
             if (check == ui::BST_CHECKED)
                 gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), TRUE);
@@ -1083,8 +1093,7 @@ void Mirror::SyncEntry(Entry& e)
         auto* edit = static_cast<ui::CEdit*>(control);
         if (text != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), text.c_str());
         const bool editable = !edit->IsReadOnly();
-        if (first || editable != e.flag) {
-            e.flag = editable;
+        if (Changed(e.flag, editable, first)) {
             gtk_editable_set_editable(GTK_EDITABLE(w), editable);
             // Read-only fields look like the dialog's face, as the layer draws them.
             if (editable)
@@ -1104,8 +1113,7 @@ void Mirror::SyncEntry(Entry& e)
         if (want != (shown ? shown : "")) gtk_text_buffer_set_text(buffer, want.c_str(), -1);
         g_free(shown);
         const bool editable = !edit->IsReadOnly();
-        if (first || editable != e.flag) {
-            e.flag = editable;
+        if (Changed(e.flag, editable, first)) {
             gtk_text_view_set_editable(GTK_TEXT_VIEW(w), editable);
         }
         break;
@@ -1115,8 +1123,7 @@ void Mirror::SyncEntry(Entry& e)
         std::vector<std::string> texts;
         for (int i = 0; i < combo->GetCount(); ++i) texts.push_back(combo->GetLBText(i));
         const std::string items = Joined(texts);
-        if (first || items != e.items) {
-            e.items = items;
+        if (Changed(e.items, items, first)) {
             gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(w));
             for (const std::string& t : texts) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), t.c_str());
             e.value = -2;
@@ -1137,8 +1144,7 @@ void Mirror::SyncEntry(Entry& e)
         std::vector<std::string> texts;
         for (int i = 0; i < list->GetCount(); ++i) texts.push_back(list->GetText(i));
         const std::string items = Joined(texts);
-        if (first || items != e.items) {
-            e.items = items;
+        if (Changed(e.items, items, first)) {
             SetListStore(GTK_LIST_STORE(e.model), texts);
         }
         ShowSelection(e.model, gtk_tree_view_get_selection(GTK_TREE_VIEW(w)), [list](int i) {
@@ -1169,8 +1175,7 @@ void Mirror::SyncEntry(Entry& e)
         std::vector<std::string> texts;
         for (int i = 0; i < tab->GetItemCount(); ++i) texts.push_back(tab->GetItemText(i));
         const std::string items = Joined(texts);
-        if (first || items != e.items) {
-            e.items = items;
+        if (Changed(e.items, items, first)) {
             while (gtk_notebook_get_n_pages(GTK_NOTEBOOK(w)) > 0) gtk_notebook_remove_page(GTK_NOTEBOOK(w), -1);
             for (const std::string& t : texts) {
                 GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -1192,8 +1197,7 @@ void Mirror::SyncEntry(Entry& e)
         auto* tree = static_cast<ui::CTreeCtrl*>(control);
         std::string signature;
         TreeSignature(*tree, ui::TVI_ROOT, 0, signature);
-        if (first || signature != e.items) {
-            e.items = signature;
+        if (Changed(e.items, signature, first)) {
             gtk_tree_store_clear(GTK_TREE_STORE(e.model));
             e.treeItems.clear();
             FillTree(e, *tree, ui::TVI_ROOT, nullptr);
@@ -1222,9 +1226,8 @@ void Mirror::SyncEntry(Entry& e)
         std::vector<std::string> ticks;
         for (int row = 0; checks && row < list->GetItemCount(); ++row) ticks.push_back(list->GetCheck(row) ? "1" : "0");
         const std::string head = Joined(heads);
-        if (first || head != e.text) {
+        if (Changed(e.text, head, first)) {
             // New columns: a new store with a check column and one text per column.
-            e.text = head;
             e.items.clear();
             GList* old = gtk_tree_view_get_columns(GTK_TREE_VIEW(w));
             for (GList* l = old; l; l = l->next) gtk_tree_view_remove_column(GTK_TREE_VIEW(w), GTK_TREE_VIEW_COLUMN(l->data));
@@ -1273,13 +1276,6 @@ void Mirror::SyncEntry(Entry& e)
                       [list](int row) { return list->GetItemState(row, ui::LVIS_SELECTED) != 0; });
         break;
     }
-    }
-    if (e.kind == Kind::Progress) {
-        auto* bar = static_cast<ui::CProgressCtrl*>(control);
-        int lo = 0, hi = 0;
-        bar->GetRange(lo, hi);
-        const double fraction = hi == lo ? 0.0 : static_cast<double>(bar->GetPos() - lo) / (hi - lo);
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), std::clamp(fraction, 0.0, 1.0));
     }
 }
 
