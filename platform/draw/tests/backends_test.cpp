@@ -248,19 +248,34 @@ TEST(BackendsTest, WmfRecordsAreWellFormed)
     RunTool("wmf2gd -t png -o '" + dir + "/wmf.png' '" + dir + "/picture.wmf' >/dev/null 2>&1");
 }
 
+// One record of an old-style metafile: its function and its 16-bit words.
+struct WmfRecord {
+    std::uint16_t function = 0;
+    std::vector<std::int16_t> words;
+};
+
+std::vector<WmfRecord> WmfRecords(const std::string& wmf)
+{
+    std::vector<WmfRecord> out;
+    for (std::size_t offset = 18; offset + 6 <= wmf.size();) {
+        std::uint32_t size = 0;
+        WmfRecord r;
+        std::memcpy(&size, wmf.data() + offset, 4);
+        std::memcpy(&r.function, wmf.data() + offset + 4, 2);
+        if (size < 3 || offset + size * 2 > wmf.size()) break;
+        r.words.resize(size - 3);
+        if (!r.words.empty()) std::memcpy(r.words.data(), wmf.data() + offset + 6, r.words.size() * 2);
+        out.push_back(r);
+        offset += size * 2;
+    }
+    return out;
+}
+
 // The functions of a WMF's records, in order.
 std::vector<std::uint16_t> WmfFunctions(const std::string& wmf)
 {
     std::vector<std::uint16_t> functions;
-    for (std::size_t offset = 18; offset + 6 <= wmf.size();) {
-        std::uint32_t size = 0;
-        std::uint16_t function = 0;
-        std::memcpy(&size, wmf.data() + offset, 4);
-        std::memcpy(&function, wmf.data() + offset + 4, 2);
-        functions.push_back(function);
-        if (size < 3) break;
-        offset += size * 2;
-    }
+    for (const WmfRecord& r : WmfRecords(wmf)) functions.push_back(r.function);
     return functions;
 }
 
@@ -287,29 +302,6 @@ TEST(BackendsTest, MetafilePictureRecordsOnlyTheMappingItSets)
     std::string wmf;
     ASSERT_TRUE(UnpackMetafilePict(pict, mode, x, y, wmf));
     EXPECT_EQ(WmfFunctions(wmf), functions);
-}
-
-// One record of an old-style metafile: its function and its 16-bit words.
-struct WmfRecord {
-    std::uint16_t function = 0;
-    std::vector<std::int16_t> words;
-};
-
-std::vector<WmfRecord> WmfRecords(const std::string& wmf)
-{
-    std::vector<WmfRecord> out;
-    for (std::size_t offset = 18; offset + 6 <= wmf.size();) {
-        std::uint32_t size = 0;
-        WmfRecord r;
-        std::memcpy(&size, wmf.data() + offset, 4);
-        std::memcpy(&r.function, wmf.data() + offset + 4, 2);
-        if (size < 3 || offset + size * 2 > wmf.size()) break;
-        r.words.resize(size - 3);
-        if (!r.words.empty()) std::memcpy(r.words.data(), wmf.data() + offset + 6, r.words.size() * 2);
-        out.push_back(r);
-        offset += size * 2;
-    }
-    return out;
 }
 
 // A plot as the old-style metafile output draws it: a window of the grown
