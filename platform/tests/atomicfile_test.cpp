@@ -9,20 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/atomicfile.h"
+#include "platform/tests/testfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public platform::TestFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("kvx_atomic_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
     static std::string Read(const fs::path& p)
     {
         std::ifstream in(p, std::ios::binary);
@@ -32,7 +26,6 @@ protected:
     }
     // Only the written files: no temporary is left behind.
     int Entries() const { return static_cast<int>(std::distance(fs::directory_iterator(folder), {})); }
-    fs::path folder;
 };
 
 TEST_F(AtomicFileTest, ReplacesTheFileKeepingItsPermissions)

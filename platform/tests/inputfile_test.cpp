@@ -8,22 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/inputfile.h"
+#include "platform/tests/testfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class InputFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("kvx_input_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
-};
+using InputFileTest = platform::TestFolderTest;
 
 TEST_F(InputFileTest, ReadsARegularFileUpToItsBound)
 {
