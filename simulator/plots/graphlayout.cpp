@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/draw/text.h"
 #include "simulator/plots/axis.h"
@@ -278,10 +281,16 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         }
         const bool linear = axis.linear != 0;
         const int minus = pen.Measure("-").cx;
-        int m = 0;
+        // The values' texts and sizes, measured once: the widest gives the
+        // column's width, the tallest the spacing below.
+        std::vector<std::pair<std::string, Size>> texts;
+        int m = 0, textHeight = 0;
         for (double f : ticks) {
-            const double v = minimum + span * f;
-            m = std::max(m, pen.Measure(ValueText(linear, minimum, span, f)).cx + (v >= 0.0 ? minus : 0));
+            const std::string text = ValueText(linear, minimum, span, f);
+            const Size s = pen.Measure(text);
+            texts.emplace_back(text, s);
+            m = std::max(m, s.cx + (minimum + span * f >= 0.0 ? minus : 0));
+            textHeight = std::max(textHeight, s.cy);
         }
         const int H = plotArea.bottom - plotArea.top;
         const int y0 = plotArea.bottom - Trunc(H * ticks[0]);
@@ -290,13 +299,10 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         // fixed stride worked out on the unrounded step: testing each
         // truncated row instead drops every other value at random when the
         // step is within a pixel of the limit (-40, -30, -10 without -20).
-        int textHeight = 0;
-        for (double f : ticks) textHeight = std::max(textHeight, pen.Measure(ValueText(linear, minimum, span, f)).cy);
         std::size_t stride = 1;
         while (step > 0.0 && stride < ticks.size() && stride * step < textHeight + 10) ++stride;
         for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const std::string text = ValueText(linear, minimum, span, ticks[i]);
-            const Size s = pen.Measure(text);
+            const auto& [text, s] = texts[i];
             const int y = Trunc(y0 - i * step - s.cy / 2);
             if (i % stride == 0 && y < rect.bottom - 10) {
                 const bool positive = minimum + span * ticks[i] >= 0.0;
