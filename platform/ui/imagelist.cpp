@@ -31,11 +31,9 @@ bool CImageList::Create(int width, int height, unsigned flags, int initial, int 
 
 int CImageList::Add(int bitmapId, COLORREF mask)
 {
-    const BitmapResource* bitmap = FindBitmapResource(bitmapId);
-    if (!sized_ || !bitmap || bitmap->width < width_) return -1;
+    if (!sized_) return -1;
     const int first = GetImageCount();
-    Append(bitmapId, (flags_ & ILC_MASK) ? mask : CLR_NONE);
-    return first;
+    return Append(bitmapId, (flags_ & ILC_MASK) ? mask : CLR_NONE) ? first : -1;
 }
 
 bool CImageList::Append(int bitmapId, COLORREF transparent)
