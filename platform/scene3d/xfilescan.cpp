@@ -142,20 +142,28 @@ private:
     // Past the end, the importer's next token is the end.
     void SkipAtMost(std::uint64_t bytes) { p_ += bytes < Left() ? bytes : Left(); }
 
+    // A binary number is the next element of a list, which starts with its
+    // token (listToken) and element count; the scan ends unless the
+    // number's `size` bytes follow.
+    void BinaryNumber(std::uint32_t listToken, std::size_t size)
+    {
+        if (count_ == 0) {
+            if (Left() < 2) Fail("The X file ends before a number it declares.");
+            if (Word() == listToken) {
+                if (Left() < 4) Fail("The X file ends before a number it declares.");
+                count_ = DWord();
+            } else {
+                count_ = 1;
+            }
+        }
+        --count_;
+        if (Left() < size) Fail("The X file ends before a number it declares.");
+    }
+
     std::uint32_t Int()
     {
         if (binary_) {
-            if (count_ == 0) {
-                if (Left() < 2) Fail("The X file ends before a number it declares.");
-                if (Word() == 0x06) {
-                    if (Left() < 4) Fail("The X file ends before a number it declares.");
-                    count_ = DWord();
-                } else {
-                    count_ = 1;
-                }
-            }
-            --count_;
-            if (Left() < 4) Fail("The X file ends before a number it declares.");
+            BinaryNumber(0x06, 4);
             return DWord();
         }
         SkipSpace();
@@ -173,17 +181,7 @@ private:
     void Float()
     {
         if (binary_) {
-            if (count_ == 0) {
-                if (Left() < 2) Fail("The X file ends before a number it declares.");
-                if (Word() == 0x07) {
-                    if (Left() < 4) Fail("The X file ends before a number it declares.");
-                    count_ = DWord();
-                } else {
-                    count_ = 1;
-                }
-            }
-            --count_;
-            if (Left() < floatSize_) Fail("The X file ends before a number it declares.");
+            BinaryNumber(0x07, floatSize_);
             p_ += floatSize_;
             return;
         }
