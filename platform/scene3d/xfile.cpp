@@ -40,9 +40,6 @@ bool LoadXFile(const std::string& path, XFileContents& contents, std::string* er
     return false;
 }
 
-}  // namespace scene3d
-
-namespace scene3d {
 namespace {
 
 // The two keys around t and the fraction between them; false without keys.

@@ -196,16 +196,15 @@ void ReadAnimations(const aiScene& scene, bool dummyRoot, XFileContents& content
                 out.above = ToMat4(up->mTransformation) * out.above;
             out.loaded = out.above * out.rest;
             auto finite = [](double v) { return std::isfinite(v); };
-            for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) {
-                const aiVectorKey& key = channel->mPositionKeys[k];
-                if (finite(key.mTime) && finite(key.mValue.x) && finite(key.mValue.y) && finite(key.mValue.z))
-                    out.positions.push_back({key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z}});
-            }
-            for (unsigned k = 0; k < channel->mNumScalingKeys; ++k) {
-                const aiVectorKey& key = channel->mScalingKeys[k];
-                if (finite(key.mTime) && finite(key.mValue.x) && finite(key.mValue.y) && finite(key.mValue.z))
-                    out.scales.push_back({key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z}});
-            }
+            auto vectorKeys = [&](const aiVectorKey* keys, unsigned count, std::vector<std::pair<double, Vec3>>& to) {
+                for (unsigned k = 0; k < count; ++k) {
+                    const aiVectorKey& key = keys[k];
+                    if (finite(key.mTime) && finite(key.mValue.x) && finite(key.mValue.y) && finite(key.mValue.z))
+                        to.push_back({key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z}});
+                }
+            };
+            vectorKeys(channel->mPositionKeys, channel->mNumPositionKeys, out.positions);
+            vectorKeys(channel->mScalingKeys, channel->mNumScalingKeys, out.scales);
             for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) {
                 const aiQuatKey& key = channel->mRotationKeys[k];
                 const aiQuaternion& q = key.mValue;
