@@ -56,6 +56,18 @@ int NearestOfSixteen(std::uint32_t c)
     return best;
 }
 
+// X1R5G5B5 of a colour, and the colour such a pixel shows.
+std::uint32_t ToX1R5G5B5(std::uint32_t c)
+{
+    return std::uint32_t((Red(c) >> 3) << 10 | (Green(c) >> 3) << 5 | Blue(c) >> 3);
+}
+
+std::uint32_t FromX1R5G5B5(std::uint32_t v)
+{
+    const int r = int(v >> 10 & 31) * 255 / 31, g = int(v >> 5 & 31) * 255 / 31, b = int(v & 31) * 255 / 31;
+    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+}
+
 int ThreeThreeTwo(std::uint32_t c)
 {
     const int r = (Red(c) * 7 + 127) / 255, g = (Green(c) * 7 + 127) / 255, b = (Blue(c) * 3 + 127) / 255;
@@ -110,11 +122,7 @@ std::uint32_t DibPixel(const std::vector<std::uint8_t>& dib, const DibFacts& f, 
     switch (f.bits) {
     case 4: return entry(x & 1 ? line[x / 2] & 15 : line[x / 2] >> 4);
     case 8: return entry(line[x]);
-    case 16: {
-        const int v = line[2 * x] | line[2 * x + 1] << 8;
-        const int r = (v >> 10 & 31) * 255 / 31, g = (v >> 5 & 31) * 255 / 31, b = (v & 31) * 255 / 31;
-        return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
-    }
+    case 16: return FromX1R5G5B5(std::uint32_t(line[2 * x] | line[2 * x + 1] << 8));
     default: return std::uint32_t(line[4 * x + 2]) << 16 | std::uint32_t(line[4 * x + 1]) << 8 | line[4 * x];
     }
 }
@@ -205,10 +213,7 @@ std::uint32_t DibRepresentedColor(std::uint32_t rgb, int bitsPerPixel)
     switch (bitsPerPixel) {
     case 4: return kSixteenColors[NearestOfSixteen(rgb)];
     case 8: return PaletteColor(8, ThreeThreeTwo(rgb));
-    case 16: {
-        const int r = (Red(rgb) >> 3) * 255 / 31, g = (Green(rgb) >> 3) * 255 / 31, b = (Blue(rgb) >> 3) * 255 / 31;
-        return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
-    }
+    case 16: return FromX1R5G5B5(ToX1R5G5B5(rgb));
     default: return rgb;
     }
 }
@@ -244,7 +249,7 @@ std::vector<std::uint8_t> BitmapToPackedDib(const AviPicture& picture, int bitsP
             switch (bitsPerPixel) {
             case 4: line[x / 2] |= std::uint8_t(x & 1 ? NearestOfSixteen(c) : NearestOfSixteen(c) << 4); break;
             case 8: line[x] = std::uint8_t(ThreeThreeTwo(c)); break;
-            case 16: PutLe16(line + 2 * x, std::uint32_t((Red(c) >> 3) << 10 | (Green(c) >> 3) << 5 | Blue(c) >> 3)); break;
+            case 16: PutLe16(line + 2 * x, ToX1R5G5B5(c)); break;
             default:
                 line[4 * x] = std::uint8_t(Blue(c));
                 line[4 * x + 1] = std::uint8_t(Green(c));
