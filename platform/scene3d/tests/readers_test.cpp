@@ -17,6 +17,7 @@
 #include "platform/scene3d/dxfreader.h"
 #include "platform/scene3d/stlreader.h"
 #include "platform/scene3d/texture.h"
+#include "platform/tests/testfolder.h"
 
 namespace scene3d {
 namespace {
@@ -240,13 +241,11 @@ TEST(DxfReader, OverlongLineStopsReading)
 // The readers of geometry and texture files named by a scene refuse a pipe
 // without a writer (whose ordinary open waits for one) and an endless device
 // at once, instead of blocking or reading without end.
-TEST(GeometryFiles, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+using GeometryFiles = platform::TestFolderTest;
+
+TEST_F(GeometryFiles, WhatIsNotARegularFileIsRefusedWithoutWaiting)
 {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("kvx_readers_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path fifo = folder / "pipe.stl";
-    fs::remove(fifo);
+    const std::filesystem::path fifo = folder / "pipe.stl";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
         StlReader stl;
@@ -262,7 +261,6 @@ TEST(GeometryFiles, WhatIsNotARegularFileIsRefusedWithoutWaiting)
     std::string error;
     EXPECT_FALSE(LoadTexture((folder / "missing.bmp").string(), texture, &error));
     EXPECT_EQ(error, "The texture file cannot be opened");
-    fs::remove_all(folder);
 }
 
 }  // namespace
