@@ -77,6 +77,20 @@ bool RunPair(benchmark::State& state, const Command& a, const Command& b, CostSu
     return true;
 }
 
+// Per-iteration CPU time and best wall time of two programs run side by
+// side, and the ratios of the first to the second.
+void SetRatioCounters(benchmark::State& state, const std::string& a, const CostSum& costA, const std::string& b,
+                      const CostSum& costB)
+{
+    const double n = static_cast<double>(state.iterations());
+    state.counters[a + "_cpu_ms"] = costA.cpuMs / n;
+    state.counters[b + "_cpu_ms"] = costB.cpuMs / n;
+    state.counters["cpu_ratio"] = costA.cpuMs / std::max(costB.cpuMs, 1e-3);
+    state.counters[a + "_wall_ms"] = costA.minWallMs;
+    state.counters[b + "_wall_ms"] = costB.minWallMs;
+    state.counters["wall_ratio"] = costA.minWallMs / costB.minWallMs;
+}
+
 void BM_StartUp(benchmark::State& state)
 {
     const std::string model = WorkDir() + "/onestep.l";
@@ -87,13 +101,7 @@ void BM_StartUp(benchmark::State& state)
                  {{Korvex(), "run", model, "--finish", "0.01", "--step", "0.01", "--csv", WorkDir() + "/onestep.csv"}, 0},
                  {{KORVEX_PLAIN_PROGRAM, WorkDir() + "/plain.csv"}, 0}, korvex, plain))
         return;
-    const double n = static_cast<double>(state.iterations());
-    state.counters["korvex_cpu_ms"] = korvex.cpuMs / n;
-    state.counters["plain_cpu_ms"] = plain.cpuMs / n;
-    state.counters["cpu_ratio"] = korvex.cpuMs / std::max(plain.cpuMs, 1e-3);
-    state.counters["korvex_wall_ms"] = korvex.minWallMs;
-    state.counters["plain_wall_ms"] = plain.minWallMs;
-    state.counters["wall_ratio"] = korvex.minWallMs / plain.minWallMs;
+    SetRatioCounters(state, "korvex", korvex, "plain", plain);
 }
 BENCHMARK(BM_StartUp)->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -160,13 +168,7 @@ void BM_ChainRunVsNative(benchmark::State& state)
     std::remove(csv.c_str());
     std::remove(nativeCsv.c_str());
     if (!ok) return;
-    const double n = static_cast<double>(state.iterations());
-    state.counters["korvex_cpu_ms"] = korvex.cpuMs / n;
-    state.counters["native_cpu_ms"] = native.cpuMs / n;
-    state.counters["cpu_ratio"] = korvex.cpuMs / std::max(native.cpuMs, 1e-3);
-    state.counters["korvex_wall_ms"] = korvex.minWallMs;
-    state.counters["native_wall_ms"] = native.minWallMs;
-    state.counters["wall_ratio"] = korvex.minWallMs / native.minWallMs;
+    SetRatioCounters(state, "korvex", korvex, "native", native);
     state.counters["same_csv"] = same ? 1 : 0;
 }
 BENCHMARK(BM_ChainRunVsNative)->Arg(50)->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond);
