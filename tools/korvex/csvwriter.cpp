@@ -70,9 +70,11 @@ char* FormatRows(char* at, const std::vector<CsvColumn>& columns, int first, int
     for (int done = 0; done < count; done += kBlockRows) {
         const int n = std::min(kBlockRows, count - done);
         const int row0 = first + done;
+        // The rows of this block that column c has.
+        auto rowsOf = [&](std::size_t c) { return columns[c].samples ? std::clamp(columns[c].size - row0, 0, n) : 0; };
         int fullRows = n;  // rows every column has
         for (std::size_t c = 0; c < width; ++c) {
-            const int have = columns[c].samples ? std::clamp(columns[c].size - row0, 0, n) : 0;
+            const int have = rowsOf(c);
             const double* samples = columns[c].samples + (have ? row0 : 0);
             for (int k = 0; k < have; ++k) block[k * width + c] = samples[k];
             fullRows = std::min(fullRows, have);
@@ -90,8 +92,7 @@ char* FormatRows(char* at, const std::vector<CsvColumn>& columns, int first, int
             // Past the end of a shorter column its cells stay empty.
             for (std::size_t c = 0; c < width; ++c) {
                 if (c) *at++ = ',';
-                const int have = columns[c].samples ? std::clamp(columns[c].size - row0, 0, n) : 0;
-                if (k < have) at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+                if (k < rowsOf(c)) at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
             }
             *at++ = '\n';
         }
