@@ -63,16 +63,17 @@ std::vector<TakenStep> StepsTaken(IntegrationMethod* method, IntegrationProblem*
     if (auto* m = dynamic_cast<ImplicitVariableStep*>(method)) {
         int useInterval = 0;
         double interval = 0.0;
-        if (auto* b = dynamic_cast<BDFMethod*>(method)) {
-            useInterval = b->useCommunicationInterval;
-            interval = b->communicationInterval;
+        auto* bdf = dynamic_cast<BDFMethod*>(method);
+        auto* mebdfi = dynamic_cast<MeBDFiMethod*>(method);
+        if (bdf) {
+            useInterval = bdf->useCommunicationInterval;
+            interval = bdf->communicationInterval;
         }
-        if (auto* b = dynamic_cast<MeBDFiMethod*>(method)) {
-            useInterval = b->useCommunicationInterval;
-            interval = b->communicationInterval;
+        if (mebdfi) {
+            useInterval = mebdfi->useCommunicationInterval;
+            interval = mebdfi->communicationInterval;
         }
-        const bool fixedWithoutEquations =
-            noEquations && (dynamic_cast<BDFMethod*>(method) || dynamic_cast<MeBDFiMethod*>(method));
+        const bool fixedWithoutEquations = noEquations && (bdf || mebdfi);
         if (useInterval) steps.push_back({"the communication interval", interval});
         if (m->useMaximumStep && (m->maximumStepSize != 0.0 || (fixedWithoutEquations && !useInterval)))
             steps.push_back({"the maximum step size", m->maximumStepSize});
