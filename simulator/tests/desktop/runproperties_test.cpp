@@ -13,7 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/gtk/tests/desktop.h"
 #include "platform/ui/uidefs.h"
@@ -24,17 +23,6 @@ namespace {
 constexpr char kSheet[] = "Run Properties";
 constexpr int kFinish = 1002;
 constexpr int kMethod = 1037;
-
-// The desktop's picture of a window and the headless picture of the same
-// dialog, side by side in the picture folder.
-void Pictures(const std::string& title, const std::string& name)
-{
-    EXPECT_TRUE(desktop::Screenshot(title, desktop::PictureFolder() + "/desktop_" + name + ".png")) << title;
-    desktop::OnDesktop<bool>([title, name] {
-        ui::CDialog* dialog = ui::FindDialog(title);
-        return dialog && ui::SaveWindowPng(*dialog, desktop::PictureFolder() + "/desktop_" + name + "_headless.png");
-    });
-}
 
 // The text of the shown message box with that caption, empty when none.
 std::string MessageBoxText(const std::string& caption)
@@ -113,13 +101,13 @@ TEST_F(DesktopRunProperties, TheFinishTimeTypedAndTheMethodChosenAreTakenOnOk)
 {
     const std::string before = Method();
     OpenSheetFor([] {
-        Pictures(kSheet, "runproperties");
+        desktop::Pictures(kSheet, "runproperties");
         EXPECT_TRUE(desktop::Click(kSheet, kFinish));
         desktop::Key("ctrl+a");
         desktop::Type("5");
         EXPECT_TRUE(desktop::Click(kSheet, kMethod));
         desktop::Key("Down");
-        Pictures(kSheet, "runproperties_changed");
+        desktop::Pictures(kSheet, "runproperties_changed");
         EXPECT_TRUE(desktop::Click(kSheet, ui::IDOK));
         EXPECT_TRUE(desktop::WaitUntilGone(kSheet));
     });
@@ -183,7 +171,7 @@ TEST_F(DesktopRunProperties, TheSheetsAndDialogsOpenedFromItShowOnTheDesktop)
             const unsigned long window = desktop::WaitForWindow(caption, 5);
             if (!window) continue;
             shown.push_back(caption);
-            Pictures(caption, name);
+            desktop::Pictures(caption, name);
             desktop::Key("Escape", window);
             desktop::WaitUntilGone(caption);
         }

@@ -27,6 +27,8 @@
 
 #include "platform/tests/childprocess.h"
 #include "platform/ui/desktophost.h"
+#include "platform/ui/dialogimage.h"
+#include "platform/ui/driver.h"
 
 namespace desktop {
 
@@ -457,5 +459,19 @@ inline bool Screenshot(const std::string& title, const std::string& path)
         return saved;
     });
 }
+
+#ifdef KVX_PICTURE_DIR
+// The desktop's picture of the dialog with that title and the headless
+// picture of the same dialog, side by side in the picture folder as
+// desktop_<name>.png and desktop_<name>_headless.png.
+inline void Pictures(const std::string& title, const std::string& name)
+{
+    EXPECT_TRUE(Screenshot(title, PictureFolder() + "/desktop_" + name + ".png")) << title;
+    EXPECT_TRUE(OnDesktop<bool>([title, name] {
+        ui::CDialog* dialog = ui::FindDialog(title);
+        return dialog && ui::SaveWindowPng(*dialog, PictureFolder() + "/desktop_" + name + "_headless.png");
+    })) << title;
+}
+#endif
 
 }  // namespace desktop
