@@ -110,4 +110,16 @@ WindowPicture PictureOfWindow(CWnd& window) { return PictureOf(Paint(window)); }
 
 WindowPicture PictureOfControl(CWnd& control) { return PictureOf(Paint(control, true)); }
 
+WindowPicture PictureOfDrawing(int width, int height, COLORREF background, const std::function<void(DrawContext&)>& paint)
+{
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return {};
+    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(width, height, background);
+    if (!dc || !dc->Raster()) return {};
+    {
+        DeviceDrawContext context(*dc);
+        paint(context);
+    }
+    return PictureOf(dc);
+}
+
 }  // namespace ui

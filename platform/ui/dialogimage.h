@@ -3,6 +3,7 @@
 // and texts (PaintWindow) through the drawing layer into a PNG file, so
 // that one can look at a dialog a test drove, or into pixels to check.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ KVX_UI_API WindowPicture PictureOfWindow(CWnd& window);
 // One control by itself (PaintControl), as big as the control: what an
 // owner-drawn control or a picture shows in a desktop widget.
 KVX_UI_API WindowPicture PictureOfControl(CWnd& control);
+
+// Anything the layer draws (an owner-drawn item, a control by itself) on
+// a width x height picture of that background, in the dialog font; empty
+// without a sensible size.
+KVX_UI_API WindowPicture PictureOfDrawing(int width, int height, COLORREF background,
+                                          const std::function<void(DrawContext&)>& paint);
 
 // The width in pixels of a text in the dialog font, as the pictures draw it.
 KVX_UI_API int MeasureDialogText(const std::string& text);

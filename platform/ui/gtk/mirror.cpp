@@ -10,6 +10,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/gtk/host.h"
+#include "platform/ui/gtk/picture.h"
+#include "platform/ui/gtk/tabstrip.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/tabctrl.h"
@@ -501,26 +503,7 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* e = static_cast<Entry*>(data);
     CWnd* control = CWnd::FromHandle(e->window);
-    if (!control) return FALSE;
-    const ui::WindowPicture picture = ui::PictureOfControl(*control);
-    if (picture.width <= 0 || picture.height <= 0) return FALSE;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
-    cairo_surface_flush(surface);
-    unsigned char* data8 = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data8 + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < picture.width; ++x) {
-            const ui::COLORREF c = picture.Pixel(x, y);
-            row[x] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    cairo_scale(cr, Scale(), Scale());
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_surface_destroy(surface);
-    return TRUE;
+    return control && PaintPicture(cr, ui::PictureOfControl(*control));
 }
 
 gboolean OnDrawnButtonReleased(GtkWidget* widget, GdkEventButton* event, gpointer data)
@@ -894,8 +877,13 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         }
         break;
     case Kind::Tab:
-        e->outer = e->main = gtk_notebook_new();
-        g_signal_connect_after(e->main, "switch-page", G_CALLBACK(OnSwitchPage), e);
+        if (static_cast<ui::CTabCtrl*>(control)->IsMultiLine()) {
+            // Rows of tabs, as the layer stacks them: drawn by the layer.
+            e->outer = e->main = NewTabStrip(*this, window);
+        } else {
+            e->outer = e->main = gtk_notebook_new();
+            g_signal_connect_after(e->main, "switch-page", G_CALLBACK(OnSwitchPage), e);
+        }
         ConnectFocus(e, e->main);
         break;
     case Kind::Tree: {
@@ -1172,6 +1160,10 @@ void Mirror::SyncEntry(Entry& e)
     }
     case Kind::Tab: {
         auto* tab = static_cast<ui::CTabCtrl*>(control);
+        if (!GTK_IS_NOTEBOOK(w)) {
+            SyncTabStrip(w);
+            break;
+        }
         std::vector<std::string> texts;
         for (int i = 0; i < tab->GetItemCount(); ++i) texts.push_back(tab->GetItemText(i));
         const std::string items = Joined(texts);
