@@ -12,6 +12,7 @@
 #include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/picture.h"
 #include "platform/ui/gtk/tabstrip.h"
+#include "platform/ui/gtk/treeedit.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/tabctrl.h"
@@ -580,6 +581,7 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal) : top_(dialog.GetSafeHwnd()), mo
                      this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* event, gpointer self) -> gboolean {
                          auto* m = static_cast<Mirror*>(self);
+                         if (EditingInPlace(gtk_window_get_focus(GTK_WINDOW(w)))) return FALSE;
                          if (event->keyval == GDK_KEY_Escape) {
                              m->Act([m] {
                                  if (ui::CDialog* d = m->Dialog()) d->PressCancel();
@@ -901,6 +903,7 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         g_signal_connect(e->main, "row-collapsed", G_CALLBACK(OnTreeCollapsed), e);
         g_signal_connect(e->main, "row-activated", G_CALLBACK(OnTreeActivated), e);
         g_signal_connect(e->main, "button-press-event", G_CALLBACK(OnTreeButton), e);
+        ConnectTreeEditing(*this, window, GTK_TREE_VIEW(e->main));
         e->outer = Scrolled(e->main);
         ConnectFocus(e, e->main);
         break;
@@ -1202,6 +1205,7 @@ void Mirror::SyncEntry(Entry& e)
             gtk_tree_selection_unselect_all(selection);
         else if (!gtk_tree_selection_iter_is_selected(selection, &it->second))
             gtk_tree_selection_select_iter(selection, &it->second);
+        SyncTreeEditing(GTK_TREE_VIEW(w));
         break;
     }
     case Kind::ListView: {
