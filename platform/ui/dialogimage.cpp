@@ -5,6 +5,7 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/ui/drawcontext.h"
+#include "platform/ui/palette.h"
 #include "platform/ui/wnd.h"
 
 namespace ui {
@@ -61,8 +62,10 @@ std::unique_ptr<draw::DeviceContext> Paint(CWnd& window, bool alone = false)
 {
     const Rect r = window.GetWindowRect();
     if (r.Width() <= 0 || r.Height() <= 0 || r.Width() > 8192 || r.Height() > 8192) return nullptr;
-    std::unique_ptr<draw::DeviceContext> dc =
-        alone ? draw::CreateImageDC(r.Width(), r.Height()) : draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
+    // A control drawn alone lies on the dialog's face, as it does in the
+    // dialog: what it leaves unpainted (a picture without a bitmap) is face.
+    std::unique_ptr<draw::DeviceContext> dc = alone ? draw::CreateImageDC(r.Width(), r.Height(), palette::kFace)
+                                                    : draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
     if (!dc || !dc->Raster()) return nullptr;
     DeviceDrawContext context(*dc);
     if (alone)

@@ -56,8 +56,9 @@ CBreakPointsDialog::CBreakPointsDialog(Model* model, ui::CWnd* parent) : ui::CDi
     Declare(ControlKind::GroupBox, kStatic, "When", {8, 146, 120, 176});
     Declare(ControlKind::RadioButton, kOnceId, "&Once", {14, 156, 60, 166}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, kAlwaysId, "A&lways", {64, 156, 114, 166});
+    // On one line across the dialog, under the buttons.
     Declare(ControlKind::Static, kStatic, "Breakpoints are only checked if the simulation is NOT running in Fast Mode.",
-            {8, 180, 250, 190});
+            {8, 183, 322, 193});
     Declare(ControlKind::DefPushButton, ui::IDOK, "&OK", {258, 130, 322, 144}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "&Cancel", {258, 148, 322, 162}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kHelpId, "&Help", {258, 166, 322, 180}, ui::WS_TABSTOP);

@@ -240,7 +240,8 @@ CGraphEditorPropertyPage::CGraphEditorPropertyPage()
     DeclareCheck(*this, 1487, "Additional Window Titles", 12, 24);
     DeclareCheck(*this, 1489, "Confirmation On Delete", 12, 38);
     DeclareCheck(*this, 1524, "Show Selection On Top", 12, 52);
-    Declare(ControlKind::GroupBox, kStatic, "Synchronize Model Values", {8, 68, 240, 112});
+    // Tall enough for its third radio button.
+    Declare(ControlKind::GroupBox, kStatic, "Synchronize Model Values", {8, 68, 240, 117});
     DeclareRadios(*this, 1595, {"Always", "Ask When Different", "Never"}, 16, 80);
     Declare(ControlKind::PushButton, 1491, "Graph Editor", {8, 120, 78, 134}, ui::WS_TABSTOP);
     Declare(ControlKind::Edit, 1458, "", {84, 121, 240, 133}, ui::ES_READONLY);

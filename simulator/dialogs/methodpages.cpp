@@ -40,9 +40,11 @@ CBackwardEulerPage::CBackwardEulerPage() : CSettingsPage(107, "Backward Euler")
     DeclareField(kStatic, "Step Size :", 1030, 1031, 0);
     DeclareField(kStatic, "Relative Tolerance:", 1017, 1476, 1);
     Declare(ControlKind::Slider, 1727, "", {10, 50, 180, 64}, ui::WS_TABSTOP);
-    Declare(ControlKind::Static, kStatic, "Forward Euler", {10, 66, 60, 76});
-    Declare(ControlKind::Static, kStatic, "Trapezoidal", {70, 66, 120, 76});
-    Declare(ControlKind::Static, kStatic, "Backward Euler", {130, 66, 180, 76});
+    // The labels under the slider's ends and middle, each wide enough for
+    // its text on one line.
+    Declare(ControlKind::Static, kStatic, "Forward Euler", {10, 66, 70, 76});
+    Declare(ControlKind::Static, kStatic, "Trapezoidal", {65, 66, 125, 76}, ui::SS_CENTER);
+    Declare(ControlKind::Static, kStatic, "Backward Euler", {120, 66, 180, 76}, ui::SS_RIGHT);
     Declare(ControlKind::PushButton, 1023, "&Help", {130, 90, 180, 104}, ui::WS_TABSTOP);
     AddSpin(1031, 1030, &stepSize, 0.0, kSpinLargest);
     AddSpin(1476, 1017, &relativeTolerance, 0.0, kSpinLargest);
@@ -99,13 +101,15 @@ CVariableStepPage::CVariableStepPage(int dialogId, const char* title, const char
     DeclareField(kStatic, "&Absolute :", 1014, withSpins ? 1475 : 0, 0);
     DeclareField(kStatic, "&Relative :", 1017, withSpins ? 1476 : 0, 1);
     Declare(ControlKind::GroupBox, kStatic, "Step Size", {4, 46, 190, 88});
-    Declare(ControlKind::CheckBox, 1024, "&Initial :", {10, 48, 90, 58}, ui::WS_TABSTOP);
-    Declare(ControlKind::Edit, 1022, "", {95, 46, 165, 58}, ui::WS_TABSTOP);
-    Declare(ControlKind::CheckBox, 1023, "&Maximum :", {10, 66, 90, 76}, ui::WS_TABSTOP);
-    Declare(ControlKind::Edit, 1021, "", {95, 64, 165, 76}, ui::WS_TABSTOP);
+    // The rows sit below the group's caption, as the fields of the group
+    // above do.
+    Declare(ControlKind::CheckBox, 1024, "&Initial :", {10, 56, 90, 66}, ui::WS_TABSTOP);
+    Declare(ControlKind::Edit, 1022, "", {95, 54, 165, 66}, ui::WS_TABSTOP);
+    Declare(ControlKind::CheckBox, 1023, "&Maximum :", {10, 74, 90, 84}, ui::WS_TABSTOP);
+    Declare(ControlKind::Edit, 1021, "", {95, 72, 165, 84}, ui::WS_TABSTOP);
     if (withSpins) {
-        Declare(ControlKind::Spin, 1477, "", {165, 46, 175, 58}, ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS);
-        Declare(ControlKind::Spin, 1478, "", {165, 64, 175, 76}, ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS);
+        Declare(ControlKind::Spin, 1477, "", {165, 54, 175, 66}, ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS);
+        Declare(ControlKind::Spin, 1478, "", {165, 72, 175, 84}, ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS);
         AddSpin(1475, 1014, &absoluteTolerance, 0.0, kSpinLargest);
         AddSpin(1476, 1017, &relativeTolerance, 0.0, kSpinLargest);
         AddSpin(1477, 1022, &initialStepSize, 0.0, kSpinLargest);
