@@ -10,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/gtk/host.h"
+#include "platform/ui/gtk/listimages.h"
 #include "platform/ui/gtk/picture.h"
 #include "platform/ui/gtk/tabstrip.h"
 #include "platform/ui/gtk/treeedit.h"
@@ -1216,6 +1217,10 @@ void Mirror::SyncEntry(Entry& e)
         for (int c = 0; c < list->GetColumnCount(); ++c)
             heads.push_back(list->GetColumnText(c) + '\x1e' + std::to_string(list->GetColumnWidth(c)));
         heads.push_back(checks ? "checks" : "");
+        // The rows' images go in a last column of the store.
+        const bool images = list->GetImageList(ui::LVSIL_SMALL) != nullptr;
+        const int imageColumn = columns + 1;
+        heads.push_back(images ? "images" : "");
         std::vector<std::string> cells;
         for (int row = 0; row < list->GetItemCount(); ++row)
             for (int c = 0; c < columns; ++c) cells.push_back(list->GetItemText(row, c));
@@ -1228,10 +1233,11 @@ void Mirror::SyncEntry(Entry& e)
             GList* old = gtk_tree_view_get_columns(GTK_TREE_VIEW(w));
             for (GList* l = old; l; l = l->next) gtk_tree_view_remove_column(GTK_TREE_VIEW(w), GTK_TREE_VIEW_COLUMN(l->data));
             g_list_free(old);
-            std::vector<GType> types(static_cast<std::size_t>(columns) + 1, G_TYPE_STRING);
+            std::vector<GType> types(static_cast<std::size_t>(columns) + 2, G_TYPE_STRING);
             types[0] = G_TYPE_BOOLEAN;
+            types[imageColumn] = GDK_TYPE_PIXBUF;
             if (e.model) g_object_unref(e.model);
-            e.model = GTK_TREE_MODEL(gtk_list_store_newv(columns + 1, types.data()));
+            e.model = GTK_TREE_MODEL(gtk_list_store_newv(columns + 2, types.data()));
             gtk_tree_view_set_model(GTK_TREE_VIEW(w), e.model);
             for (int c = 0; c < columns; ++c) {
                 GtkTreeViewColumn* column = gtk_tree_view_column_new();
@@ -1242,6 +1248,7 @@ void Mirror::SyncEntry(Entry& e)
                     gtk_tree_view_column_pack_start(column, toggle, FALSE);
                     gtk_tree_view_column_add_attribute(column, toggle, "active", 0);
                 }
+                if (c == 0 && images) PackImageCell(column, imageColumn);
                 GtkCellRenderer* cell = gtk_cell_renderer_text_new();
                 gtk_tree_view_column_pack_start(column, cell, TRUE);
                 gtk_tree_view_column_add_attribute(column, cell, "text", c + 1);
@@ -1255,7 +1262,7 @@ void Mirror::SyncEntry(Entry& e)
                 gtk_tree_view_append_column(GTK_TREE_VIEW(w), column);
             }
         }
-        const std::string items = Joined(cells) + '\x1d' + Joined(ticks);
+        const std::string items = Joined(cells) + '\x1d' + Joined(ticks) + '\x1d' + RowImagesSignature(*list);
         if (items != e.items) {
             e.items = items;
             GtkListStore* store = GTK_LIST_STORE(e.model);
@@ -1266,6 +1273,10 @@ void Mirror::SyncEntry(Entry& e)
                 gtk_list_store_set(store, &iter, 0, checks && list->GetCheck(row) ? TRUE : FALSE, -1);
                 for (int c = 0; c < columns; ++c)
                     gtk_list_store_set(store, &iter, c + 1, list->GetItemText(row, c).c_str(), -1);
+                if (GdkPixbuf* image = images ? RowImage(*list, row) : nullptr) {
+                    gtk_list_store_set(store, &iter, imageColumn, image, -1);
+                    g_object_unref(image);
+                }
             }
         }
         ShowSelection(e.model, gtk_tree_view_get_selection(GTK_TREE_VIEW(w)),

@@ -415,6 +415,17 @@ inline bool Xdo(std::vector<std::string> args)
 // Lets the desktop take in what the person did.
 inline void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
+// A click at the spot; its window gets the keyboard.
+inline bool ClickAt(const Spot& s)
+{
+    if (!s.found) return false;
+    const std::string window = std::to_string(s.window);
+    const bool ok = Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
+                    Xdo({"windowfocus", window}) && Xdo({"click", "1"});
+    Settle();
+    return ok;
+}
+
 // A click in the middle of the control's widget; the window gets the
 // keyboard.
 inline bool Click(const std::string& title, int id)

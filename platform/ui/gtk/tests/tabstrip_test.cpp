@@ -87,16 +87,6 @@ desktop::Spot TabSpot(const std::string& title, CTabCtrl& tab, int index)
     });
 }
 
-bool ClickAt(const desktop::Spot& s)
-{
-    if (!s.found) return false;
-    const std::string window = std::to_string(s.window);
-    const bool ok = desktop::Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
-                    desktop::Xdo({"windowfocus", window}) && desktop::Xdo({"click", "1"});
-    desktop::Settle();
-    return ok;
-}
-
 // The share of the tab rows' pixels (above the page) that the desktop shows
 // as the layer's picture of the control has them.
 double RowsAlike(const std::string& title, CTabCtrl& tab)
@@ -141,17 +131,15 @@ TEST_F(DesktopTabs, StackedRowsShowAsTheLayerDrawsThemAndAClickChoosesATab)
         rows = desktop::OnDesktop<int>([tab] { return tab->RowCount(); });
         alikeFirst = RowsAlike(kTabsCaption, *tab);
         // A tab of the top row: its row comes down next to the page.
-        ClickAt(TabSpot(kTabsCaption, *tab, 7));
+        desktop::ClickAt(TabSpot(kTabsCaption, *tab, 7));
         afterClick = desktop::OnDesktop<int>([tab] { return tab->GetCurSel(); });
         clickLog = desktop::OnDesktop<std::vector<std::string>>([&] { return dialog.log; });
         desktop::Settle();
-        desktop::Screenshot(kTabsCaption, desktop::PictureFolder() + "/desktop_tabs_rows.png");
-        desktop::OnDesktop<bool>(
-            [&] { return SaveWindowPng(dialog, desktop::PictureFolder() + "/desktop_tabs_rows_headless.png"); });
+        desktop::Pictures(kTabsCaption, "tabs_rows");
         alikeLater = RowsAlike(kTabsCaption, *tab);
         // The dialog refuses to leave the tab.
         desktop::OnDesktop<bool>([&] { return dialog.keep = true; });
-        ClickAt(TabSpot(kTabsCaption, *tab, 1));
+        desktop::ClickAt(TabSpot(kTabsCaption, *tab, 1));
         afterRefusal = desktop::OnDesktop<int>([tab] { return tab->GetCurSel(); });
         refusalLog = desktop::OnDesktop<std::vector<std::string>>([&] { return dialog.log; });
         desktop::OnDesktop<bool>([&] { return !(dialog.keep = false); });
@@ -197,15 +185,13 @@ TEST_F(DesktopTabs, ASheetWithStackedTabsTurnsToThePageClicked)
         if (!desktop::WaitForWindow(kSheet)) return;
         auto* tab = desktop::OnDesktop<CTabCtrl*>([&] { return sheet.GetTabControl(); });
         rows = desktop::OnDesktop<int>([tab] { return tab->RowCount(); });
-        ClickAt(TabSpot(kSheet, *tab, 6));
+        desktop::ClickAt(TabSpot(kSheet, *tab, 6));
         active = desktop::OnDesktop<int>([&] { return sheet.GetActiveIndex(); });
         desktop::Settle();
         pageShown = desktop::Where(kSheet, 606).found || desktop::OnDesktop<bool>([&] {
                         return pages[6]->GetSafeHwnd() && pages[6]->IsWindowVisible();
                     });
-        desktop::Screenshot(kSheet, desktop::PictureFolder() + "/desktop_tabs_sheet.png");
-        desktop::OnDesktop<bool>(
-            [&] { return SaveWindowPng(sheet, desktop::PictureFolder() + "/desktop_tabs_sheet_headless.png"); });
+        desktop::Pictures(kSheet, "tabs_sheet");
         desktop::Click(kSheet, IDOK);
         for (int i = 0; i < 3 && desktop::WindowId(kSheet); ++i) desktop::Key("Escape", desktop::WindowId(kSheet));
     });

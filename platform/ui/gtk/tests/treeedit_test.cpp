@@ -105,16 +105,6 @@ desktop::Spot ItemSpot(HTREEITEM item)
     });
 }
 
-bool ClickOn(const desktop::Spot& s)
-{
-    if (!s.found) return false;
-    const std::string window = std::to_string(s.window);
-    const bool ok = desktop::Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
-                    desktop::Xdo({"windowfocus", window}) && desktop::Xdo({"click", "1"});
-    desktop::Settle();
-    return ok;
-}
-
 // An entry of the dialog's window has the keyboard (the label's edit).
 bool EditShown()
 {
@@ -159,9 +149,9 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
     desktop::Person person([&] {
         if (!desktop::WaitForWindow(kEditCaption)) return;
         // Select, then a slow second click on the label.
-        ClickOn(ItemSpot(dialog.parameters));
+        desktop::ClickAt(ItemSpot(dialog.parameters));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        ClickOn(ItemSpot(dialog.parameters));
+        desktop::ClickAt(ItemSpot(dialog.parameters));
         slow.editing = WaitForEdit(true);
         desktop::Key("ctrl+a");
         desktop::Type("Inputs");
@@ -170,7 +160,7 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
         see(slow, dialog.parameters);
 
         // F2 on another item; the dialog refuses the slash.
-        ClickOn(ItemSpot(dialog.variables));
+        desktop::ClickAt(ItemSpot(dialog.variables));
         desktop::OnDesktop<bool>([&] {
             dialog.log.clear();
             return true;
@@ -192,7 +182,7 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
         see(cancelled, dialog.variables);
 
         // The dialog refuses to let the locked item be edited.
-        ClickOn(ItemSpot(dialog.locked));
+        desktop::ClickAt(ItemSpot(dialog.locked));
         desktop::OnDesktop<bool>([&] {
             dialog.log.clear();
             return true;
@@ -205,17 +195,13 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
         // The owner starts an edit; the person finishes it.
         desktop::OnDesktop<bool>([&] { return dialog.Tree()->EditLabel(dialog.model); });
         owner.editing = WaitForEdit(true);
-        desktop::Screenshot(kEditCaption, desktop::PictureFolder() + "/desktop_tree_label_edit.png");
-        desktop::OnDesktop<bool>(
-            [&] { return SaveWindowPng(dialog, desktop::PictureFolder() + "/desktop_tree_label_edit_headless.png"); });
+        desktop::Pictures(kEditCaption, "tree_label_edit");
         desktop::Key("ctrl+a");
         desktop::Type("System");
         desktop::Key("Return");
         WaitForEdit(false);
         see(owner, dialog.model);
-        desktop::Screenshot(kEditCaption, desktop::PictureFolder() + "/desktop_tree_label_edited.png");
-        desktop::OnDesktop<bool>(
-            [&] { return SaveWindowPng(dialog, desktop::PictureFolder() + "/desktop_tree_label_edited_headless.png"); });
+        desktop::Pictures(kEditCaption, "tree_label_edited");
         desktop::Click(kEditCaption, IDOK);
         for (int i = 0; i < 3 && desktop::WindowId(kEditCaption); ++i)
             desktop::Key("Escape", desktop::WindowId(kEditCaption));

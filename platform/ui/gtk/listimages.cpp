@@ -1,0 +1,48 @@
+#include "platform/ui/gtk/listimages.h"
+
+#include <cstdint>
+
+#include "platform/ui/dialogimage.h"
+#include "platform/ui/gtk/picture.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/listctrl.h"
+
+namespace kvxgtk {
+
+GdkPixbuf* ImagePixbuf(const ui::CImageList* list, int image)
+{
+    if (!list || image < 0 || image >= list->GetImageCount()) return nullptr;
+    ui::WindowPicture picture;
+    picture.width = list->GetImageWidth();
+    picture.height = list->GetImageHeight();
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(list->GetPixel(image, x, y));
+    return PixbufOf(picture);
+}
+
+std::string RowImagesSignature(const ui::CListCtrl& list)
+{
+    const ui::CImageList* images = list.GetImageList(ui::LVSIL_SMALL);
+    if (!images) return {};
+    std::string out = std::to_string(reinterpret_cast<std::uintptr_t>(images)) + ':' +
+                      std::to_string(images->GetImageCount()) + ':';
+    for (int row = 0; row < list.GetItemCount(); ++row) out += std::to_string(list.GetItemImage(row)) + ',';
+    return out;
+}
+
+GdkPixbuf* RowImage(const ui::CListCtrl& list, int row)
+{
+    return ImagePixbuf(list.GetImageList(ui::LVSIL_SMALL), list.GetItemImage(row));
+}
+
+void PackImageCell(GtkTreeViewColumn* column, int modelColumn)
+{
+    GtkCellRenderer* cell = gtk_cell_renderer_pixbuf_new();
+    // One pixel either side, as the layer leaves beside its images.
+    gtk_cell_renderer_set_padding(cell, 1, 0);
+    gtk_tree_view_column_pack_start(column, cell, FALSE);
+    gtk_tree_view_column_add_attribute(column, cell, "pixbuf", modelColumn);
+}
+
+}  // namespace kvxgtk

@@ -1,0 +1,142 @@
+// List views with images on the desktop: the rows show the images of the
+// list's small image list in their first column, as the layer's picture
+// shows them, beside the check boxes, and an image list given while the
+// dialog is up shows at once.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/bitmaps.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialogimage.h"
+#include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/listctrl.h"
+
+namespace {
+
+using namespace ui;
+
+constexpr char kImagesCaption[] = "Desktop List Images";
+constexpr int kPlain = 800, kChecked = 801;
+// The probe glyphs' arrows: into the box (inputs) and out of it (outputs).
+constexpr COLORREF kInputArrow = RGB(0, 128, 0);
+constexpr COLORREF kOutputArrow = RGB(192, 0, 0);
+
+class ImagesDialog : public CDialog {
+public:
+    ImagesDialog()
+    {
+        SetCaption(kImagesCaption);
+        SetSize(260, 110);
+        Declare(ControlKind::ListView, kPlain, "", {6, 6, 124, 80}, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP);
+        Declare(ControlKind::ListView, kChecked, "", {130, 6, 250, 80}, LVS_REPORT | WS_TABSTOP);
+        Declare(ControlKind::DefPushButton, IDOK, "OK", {200, 88, 250, 102}, WS_TABSTOP);
+        images.Create(IDB_PROBES, 16, RGB(255, 255, 255));
+    }
+    CImageList images;
+    CListCtrl* List(int id) { return Control<CListCtrl>(id); }
+
+protected:
+    bool OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        for (int id : {kPlain, kChecked}) {
+            CListCtrl* list = List(id);
+            list->InsertColumn(0, "Probe", LVCFMT_LEFT, 100);
+            list->InsertColumn(1, "Value", LVCFMT_LEFT, 60);
+            const int kinds[] = {0, 1, -1, 0};
+            for (int row = 0; row < 4; ++row) {
+                list->InsertItem(row, "probe " + std::to_string(row), kinds[row]);
+                list->SetItemText(row, 1, std::to_string(row * 5));
+            }
+        }
+        // The plain list gets its images only later, while it is shown.
+        List(kChecked)->SetExtendedStyle(LVS_EX_CHECKBOXES);
+        List(kChecked)->SetCheck(1);
+        List(kChecked)->SetImageList(&images, LVSIL_SMALL);
+        List(kPlain)->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        return true;
+    }
+};
+
+// How many pixels of the colour each of the first rows of the list view
+// (control id) shows in its first column on the desktop.
+std::vector<int> RowColours(int id, COLORREF colour, int rows)
+{
+    return desktop::OnDesktop<std::vector<int>>([id, colour, rows] {
+        std::vector<int> counts;
+        GtkWindow* w = desktop::detail::FindWindow(kImagesCaption);
+        GtkWidget* outer = nullptr;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &outer);
+        GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+        if (!view || !GTK_IS_TREE_VIEW(view)) return counts;
+        for (int row = 0; row < rows; ++row) {
+            GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+            GdkRectangle area;
+            gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0),
+                                              &area);
+            gtk_tree_path_free(path);
+            int wx = 0, wy = 0, x = 0, y = 0;
+            gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x, area.y, &wx, &wy);
+            gtk_widget_translate_coordinates(view, GTK_WIDGET(w), wx, wy, &x, &y);
+            int count = 0;
+            if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(w)), x, y, area.width, area.height)) {
+                const guchar* px = gdk_pixbuf_get_pixels(p);
+                const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+                for (int j = 0; j < gdk_pixbuf_get_height(p); ++j)
+                    for (int i = 0; i < gdk_pixbuf_get_width(p); ++i) {
+                        const guchar* c = px + j * stride + i * channels;
+                        if (RGB(c[0], c[1], c[2]) == colour) ++count;
+                    }
+                g_object_unref(p);
+            }
+            counts.push_back(count);
+        }
+        return counts;
+    });
+}
+
+class DesktopListImages : public desktop::Fixture {};
+
+TEST_F(DesktopListImages, RowsShowTheirImagesAsTheLayerDrawsThem)
+{
+    ImagesDialog dialog;
+    std::vector<int> plainBefore, plainInputs, plainOutputs, checkedInputs, checkedOutputs;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow(kImagesCaption)) return;
+        plainBefore = RowColours(kPlain, kInputArrow, 4);
+        checkedInputs = RowColours(kChecked, kInputArrow, 4);
+        checkedOutputs = RowColours(kChecked, kOutputArrow, 4);
+        // Given while the dialog is up: the desktop follows.
+        desktop::OnDesktop<bool>([&] { return dialog.List(kPlain)->SetImageList(&dialog.images, LVSIL_SMALL) || true; });
+        desktop::Settle();
+        desktop::Settle();
+        plainInputs = RowColours(kPlain, kInputArrow, 4);
+        plainOutputs = RowColours(kPlain, kOutputArrow, 4);
+        desktop::Pictures(kImagesCaption, "list_images");
+        desktop::Click(kImagesCaption, IDOK);
+        for (int i = 0; i < 3 && desktop::WindowId(kImagesCaption); ++i)
+            desktop::Key("Escape", desktop::WindowId(kImagesCaption));
+    });
+    const int result = dialog.DoModal();
+    person.Join();
+    EXPECT_EQ(result, IDOK);
+    // The layer's own count of an image's arrow pixels: what a row shows.
+    int inputPixels = 0, outputPixels = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            inputPixels += dialog.images.GetPixel(0, x, y) == kInputArrow;
+            outputPixels += dialog.images.GetPixel(1, x, y) == kOutputArrow;
+        }
+    ASSERT_GT(inputPixels, 0);
+    ASSERT_GT(outputPixels, 0);
+    EXPECT_EQ(plainBefore, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(plainInputs, (std::vector<int>{inputPixels, 0, 0, inputPixels}));
+    EXPECT_EQ(plainOutputs, (std::vector<int>{0, outputPixels, 0, 0}));
+    EXPECT_EQ(checkedInputs, (std::vector<int>{inputPixels, 0, 0, inputPixels}));
+    EXPECT_EQ(checkedOutputs, (std::vector<int>{0, outputPixels, 0, 0}));
+}
+
+}  // namespace
