@@ -309,7 +309,11 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         item.rcItem = rect;
         parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
     } else if (combo && combo->IsOwnerDrawn() && parent) {
-        dc.FrameRect(rect, kFrame);
+        // Closed, as any combo box: the owner's item beside the arrow.
+        const Rect closed{rect.left, rect.top, rect.right, std::min(rect.bottom, rect.top + kClosedComboHeight)};
+        dc.FrameRect(closed, kFrame);
+        const int buttonWidth = std::min(closed.Width(), kClosedComboHeight - 4);
+        ArrowButton(dc, {closed.right - buttonWidth, closed.top, closed.right, closed.bottom}, Towards::Down, text);
         const int sel = combo->GetCurSel();
         DRAWITEMSTRUCT item;
         item.CtlType = ODT_COMBOBOX;
@@ -318,7 +322,7 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         item.itemState = sel >= 0 ? ODS_SELECTED : 0;
         item.hwndItem = window.GetSafeHwnd();
         item.dc = &dc;
-        item.rcItem = {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+        item.rcItem = {closed.left + 1, closed.top + 1, closed.right - buttonWidth - 1, closed.bottom - 1};
         item.itemData = sel >= 0 ? combo->GetItemData(sel) : 0;
         parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
     } else if (!parent) {

@@ -11,6 +11,7 @@
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/listimages.h"
+#include "platform/ui/gtk/ownerdrawncombo.h"
 #include "platform/ui/gtk/picture.h"
 #include "platform/ui/gtk/tabstrip.h"
 #include "platform/ui/gtk/treeedit.h"
@@ -820,9 +821,12 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
     }
     case Kind::Combo: {
         auto* combo = static_cast<ui::CComboBox*>(control);
-        e->outer = e->main = combo->IsDropDownList() ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+        if (combo->IsOwnerDrawn())
+            e->outer = e->main = NewOwnerDrawnCombo(*this, window);
+        else
+            e->outer = e->main = combo->IsDropDownList() ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
         g_signal_connect(e->main, "changed", G_CALLBACK(OnComboChanged), e);
-        if (!combo->IsDropDownList()) {
+        if (gtk_combo_box_get_has_entry(GTK_COMBO_BOX(e->main))) {
             GtkWidget* entry = gtk_bin_get_child(GTK_BIN(e->main));
             gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
             g_signal_connect(entry, "changed", G_CALLBACK(OnComboTyped), e);
@@ -1112,6 +1116,10 @@ void Mirror::SyncEntry(Entry& e)
     }
     case Kind::Combo: {
         auto* combo = static_cast<ui::CComboBox*>(control);
+        if (!GTK_IS_COMBO_BOX_TEXT(w)) {
+            SyncOwnerDrawnCombo(w);
+            break;
+        }
         std::vector<std::string> texts;
         for (int i = 0; i < combo->GetCount(); ++i) texts.push_back(combo->GetLBText(i));
         const std::string items = Joined(texts);
