@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 VariableData::VariableData(const char* n, double* cell) : name(n ? n : ""), live(cell) {}
 
@@ -14,7 +15,9 @@ VariableData::~VariableData()
 
 void VariableData::Changed()
 {
-    if (owner) owner->planValid = false;
+    if (!owner) return;
+    owner->planValid = false;
+    if (owner->listener_) owner->listener_->RunsChanged();
 }
 
 const char* VariableData::GetName() const { return name.c_str(); }
@@ -85,6 +88,7 @@ int VariableData::Load(const char* n, SampleArray& samples)
     if (!n || name != n) return 0;
     if (runs.empty()) NewRun();
     runs[0]->TakeOver(samples);
+    Changed();
     RecomputeMinMax();
     return 1;
 }
@@ -146,6 +150,7 @@ void VariableData::HalveCurrentRun()
 {
     if (runs.empty()) return;
     runs[0]->KeepNewerHalf();
+    Changed();
     RecomputeMinMax();
 }
 
@@ -180,6 +185,7 @@ void VariableData::Scale(double factor)
         double* data = const_cast<double*>(run->GetData());
         for (int i = 0; i < run->GetSize(); ++i) data[i] *= factor;
     }
+    Changed();
 }
 
 int VariableData::AddResampled(int n, const std::vector<double>& positions, int asNewRun)
@@ -199,6 +205,7 @@ int VariableData::AddResampled(int n, const std::vector<double>& positions, int 
     if (asNewRun) NewRun();
     runs[0]->TakeOver(*result);
     delete result;
+    Changed();
     RecomputeMinMax();
     return 1;
 }
@@ -319,11 +326,37 @@ void VariableDataList::MakePlan()
             plan.push_back({d->live, d->runs[0]});
     }
     planValid = true;
+    planRowsValid = false;
+}
+
+int VariableDataList::SettledRows()
+{
+    if (!planRowsValid) {
+        planRows = std::numeric_limits<int>::max();
+        for (const RecordSlot& slot : plan) planRows = std::min(planRows, slot.run->GetSize());
+        planRowsValid = true;
+    }
+    int settled = planRows;
+    // A record-once entry takes samples until it holds a number; entries
+    // outside the plan take none.
+    for (VariableData* d : recordedOnce)
+        if (!d->MinMaxValid()) settled = std::min(settled, d->runs[0]->GetSize());
+    return settled;
 }
 
 void VariableDataList::RecordLive()
 {
     if (!planValid) MakePlan();
-    for (const RecordSlot& slot : plan) slot.run->Add(*slot.live);
+    if (!listener_) {
+        for (const RecordSlot& slot : plan) slot.run->Add(*slot.live);
+        for (VariableData* d : recordedOnce) d->RecordLive();
+        return;
+    }
+    int appended = 1;
+    for (const RecordSlot& slot : plan) appended &= slot.run->Add(*slot.live);
     for (VariableData* d : recordedOnce) d->RecordLive();
+    // A refused sample leaves its run behind the others: count them again.
+    if (!appended) planRowsValid = false;
+    if (planRowsValid && planRows < std::numeric_limits<int>::max()) ++planRows;
+    listener_->PointRecorded(SettledRows());
 }

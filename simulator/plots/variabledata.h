@@ -15,6 +15,11 @@
 // It finds entries by name through a map of the first entry of each name,
 // rebuilt after an entry was deleted or renamed, so that acquiring the
 // thousands of variables of a large model is not quadratic.
+//
+// A listener follows the newest runs as they are recorded, so that their
+// samples can be used while they are still in the cache: after each point
+// it hears up to which row every newest run is final, and it hears of any
+// change to them that is not an append.
 
 #include <string>
 #include <unordered_map>
@@ -112,6 +117,22 @@ public:
     // One output point: every entry records the value of its live cell.
     void RecordLive();
 
+    // Told on the recording thread (RecordLive's, or whichever changes the
+    // runs); it must not change the list.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        // After an output point: no newest run takes a sample at a row
+        // below `settledRows` any more, so its samples (or their absence)
+        // there are final until RunsChanged.
+        virtual void PointRecorded(int settledRows) = 0;
+        // A newest run changed otherwise than by appending (a new run, a
+        // rebinding, a run cleared, halved, scaled or replaced).
+        virtual void RunsChanged() = 0;
+    };
+    // One listener at most; null for none. It must outlive its time here.
+    void SetListener(Listener* listener) { listener_ = listener; }
+
 private:
     friend class VariableData;
 
@@ -122,6 +143,8 @@ private:
     };
     void MakePlan();
     void MakeNameMap() const;
+    // The rows below which every newest run is final.
+    int SettledRows();
 
     std::vector<VariableData*> entries;
     mutable std::unordered_map<std::string, VariableData*> byName;
@@ -130,4 +153,9 @@ private:
     // Entries recorded through RecordLive itself: those recorded once.
     std::vector<VariableData*> recordedOnce;
     bool planValid = false;
+    Listener* listener_ = nullptr;
+    // The fewest samples of a newest run in the plan, counted on from the
+    // plan's making: each point appends one to every one of them.
+    int planRows = 0;
+    bool planRowsValid = false;
 };

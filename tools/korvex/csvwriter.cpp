@@ -52,11 +52,13 @@ namespace {
 // per cell.
 constexpr std::size_t kCellRoom = 25;
 
-std::size_t RoomForRows(std::size_t width, int count) { return static_cast<std::size_t>(count) * (width * kCellRoom + 1); }
+}  // namespace
 
-// Formats rows [first, first + count) at `at`, which has RoomForRows of
-// them; the end of the text.
-char* FormatRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, std::vector<double>& block)
+std::size_t CsvRowsRoom(std::size_t width, int count) { return static_cast<std::size_t>(count) * (width * kCellRoom + 1); }
+
+int DefaultCsvBlockRows(std::size_t width) { return std::max(1, 32768 / static_cast<int>(std::max<std::size_t>(width, 1))); }
+
+char* FormatCsvRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, std::vector<double>& block)
 {
     const std::size_t width = columns.size();
     if (width == 0) {
@@ -100,14 +102,12 @@ char* FormatRows(char* at, const std::vector<CsvColumn>& columns, int first, int
     return at;
 }
 
-}  // namespace
-
 void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int first, int count)
 {
     const std::size_t start = text.size();
-    text.resize(start + RoomForRows(columns.size(), count));
+    text.resize(start + CsvRowsRoom(columns.size(), count));
     std::vector<double> block;
-    char* end = FormatRows(text.data() + start, columns, first, count, block);
+    char* end = FormatCsvRows(text.data() + start, columns, first, count, block);
     text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
@@ -119,8 +119,9 @@ namespace {
 // claimed once the one before it in that slot has been written.
 class BlockPipeline {
 public:
-    BlockPipeline(const std::vector<CsvColumn>& columns, int rows, int blockRows, int threads)
-        : columns_(columns), rows_(rows), blockRows_(blockRows), blocks_(static_cast<int>((static_cast<long long>(rows) + blockRows - 1) / blockRows)),
+    BlockPipeline(const std::vector<CsvColumn>& columns, int first, int rows, int blockRows, int threads)
+        : columns_(columns), first_(first), rows_(rows), blockRows_(blockRows),
+          blocks_(static_cast<int>((static_cast<long long>(rows) - first + blockRows - 1) / blockRows)),
           ring_(static_cast<std::size_t>(2 * threads))
     {
         // A thread that cannot be started leaves its share to the others
@@ -190,15 +191,15 @@ private:
         Slot& slot = SlotOf(block);
         std::exception_ptr failure;
         try {
-            const int first = block * blockRows_;
+            const int first = first_ + block * blockRows_;
             const int count = std::min(blockRows_, rows_ - first);
-            const std::size_t room = RoomForRows(columns_.size(), count);
+            const std::size_t room = CsvRowsRoom(columns_.size(), count);
             if (slot.room < room) {
                 slot.text.reset();
                 slot.text.reset(new char[room]);
                 slot.room = room;
             }
-            slot.size = static_cast<std::size_t>(FormatRows(slot.text.get(), columns_, first, count, slot.rows) -
+            slot.size = static_cast<std::size_t>(FormatCsvRows(slot.text.get(), columns_, first, count, slot.rows) -
                                                  slot.text.get());
         } catch (...) {
             failure = std::current_exception();
@@ -228,6 +229,7 @@ private:
     }
 
     const std::vector<CsvColumn>& columns_;
+    const int first_;
     const int rows_;
     const int blockRows_;
     const int blocks_;
@@ -244,11 +246,12 @@ private:
 
 }  // namespace
 
-bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows)
+bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows, int first)
 {
-    if (blockRows <= 0) blockRows = std::max(1, 32768 / static_cast<int>(std::max<std::size_t>(columns.size(), 1)));
-    if (rows > 0) {
-        BlockPipeline pipeline(columns, rows, blockRows, std::max(threads, 1));
+    if (blockRows <= 0) blockRows = DefaultCsvBlockRows(columns.size());
+    first = std::max(first, 0);
+    if (rows > first) {
+        BlockPipeline pipeline(columns, first, rows, blockRows, std::max(threads, 1));
         if (!pipeline.WriteAll(csv)) return false;
     }
     return csv.Drain();

@@ -49,7 +49,16 @@ struct CsvColumn {
 // a line break.
 void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int first, int count);
 
-// Writes rows [0, rows) through the writer, formatted by up to `threads`
-// threads in blocks of blockRows rows (0: about 32k numbers a block);
+// The room that FormatCsvRows needs for `count` rows of `width` columns.
+std::size_t CsvRowsRoom(std::size_t width, int count);
+// Formats rows [first, first + count) at `at`, which has CsvRowsRoom of
+// them, using `block` as scratch; the end of the text.
+char* FormatCsvRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, std::vector<double>& block);
+// The rows of a block when none is asked for: about 32k numbers.
+int DefaultCsvBlockRows(std::size_t width);
+
+// Writes rows [first, rows) through the writer, formatted by up to
+// `threads` threads in blocks of blockRows rows (0: DefaultCsvBlockRows);
 // false (errno set) when a write failed.
-bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows = 0);
+bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows = 0,
+                  int first = 0);

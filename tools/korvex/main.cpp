@@ -25,10 +25,12 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kernel/methods/integrationmethod.h"
@@ -43,6 +45,7 @@
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
 #include "korvex/version.h"
+#include "tools/korvex/csvstream.h"
 #include "tools/korvex/csvwriter.h"
 #include "tools/korvex/options.h"
 #include "tools/korvex/plotoutput.h"
@@ -206,43 +209,94 @@ struct LibraryObjects {
     }
 };
 
-// Writes the recorded runs as CSV; false (errno set) when a write failed.
-bool WriteCsv(std::FILE* out, const std::vector<VariableData*>& columns)
+// The CSV columns: the time, then each recorded name the list holds.
+std::vector<VariableData*> CsvColumns(VariableDataList* data, const std::vector<std::string>& names)
 {
-    CsvWriter csv(out);
+    std::vector<VariableData*> columns{data ? data->Find("time") : nullptr};
+    if (data)
+        for (const std::string& n : names)
+            if (VariableData* d = data->Find(n.c_str())) columns.push_back(d);
+    return columns;
+}
+
+std::string CsvHeader(const std::vector<VariableData*>& columns)
+{
+    std::string header;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c) header += ',';
+        header += static_cast<const char*>(columns[c]->GetName());
+    }
+    return header + '\n';
+}
+
+// Whether rows can be written while the run goes on: into a file that can
+// be written anew from its start should the runs change under the rows
+// written (not standard output, nor a device or a pipe).
+bool CanStream(const std::string& csvFile)
+{
+    struct stat info;
+    return !csvFile.empty() && (::stat(csvFile.c_str(), &info) != 0 || S_ISREG(info.st_mode));
+}
+
+// Writes the rows from `first` on through the writer; false (errno set)
+// when a write failed.
+bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int first)
+{
     std::vector<CsvColumn> samples;
     int rows = 0;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if ((c && !csv.Char(',')) || !csv.Text(static_cast<const char*>(columns[c]->GetName()))) return false;
-        const SampleArray* run = columns[c]->GetRun(0);
+    for (VariableData* column : columns) {
+        const SampleArray* run = column->GetRun(0);
         samples.push_back(run ? CsvColumn{run->GetData(), run->GetSize()} : CsvColumn{});
         rows = std::max(rows, samples.back().size);
     }
-    if (!csv.Char('\n')) return false;
     try {
         const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        return WriteCsvRows(csv, samples, rows, threads);
+        return WriteCsvRows(csv, samples, rows, threads, 0, first);
     } catch (const std::exception&) {
         errno = ENOMEM;
         return false;
     }
 }
 
-// Writes the CSV to the file (standard output when empty) and closes it;
+// Writes the CSV to the file (standard output when empty) and closes it,
+// going on from what a stream wrote during the run while that still holds;
 // false after saying why.
-bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& columns)
+bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& columns, CsvStream::Outcome streamed,
+             bool sameColumns)
 {
     const char* name = csvFile.empty() ? "standard output" : csvFile.c_str();
-    std::FILE* out = csvFile.empty() ? stdout : std::fopen(csvFile.c_str(), "w");
-    if (!out) {
-        std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(errno));
+    if (streamed.error) {
+        if (streamed.out) std::fclose(streamed.out);
+        std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(streamed.error));
         return false;
     }
-    // The writer gathers its own large pieces: the stream's buffer would
-    // only split them.
-    if (out != stdout) std::setvbuf(out, nullptr, _IONBF, 0);
+    std::FILE* out = streamed.out;
+    int first = streamed.rows;
     errno = 0;
-    bool ok = WriteCsv(out, columns) && std::fflush(out) == 0 && !std::ferror(out);
+    bool ok = true;
+    if (out && (streamed.broken || !sameColumns)) {
+        // What was written no longer holds: all of it again.
+        ok = std::fflush(out) == 0 && ::ftruncate(fileno(out), 0) == 0 && std::fseek(out, 0, SEEK_SET) == 0;
+        first = 0;
+        streamed.csv.reset();
+    }
+    if (!out) {
+        out = csvFile.empty() ? stdout : std::fopen(csvFile.c_str(), "w");
+        if (!out) {
+            std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(errno));
+            return false;
+        }
+        // The writer gathers its own large pieces: the stream's buffer would
+        // only split them.
+        if (out != stdout) std::setvbuf(out, nullptr, _IONBF, 0);
+        first = 0;
+    }
+    std::unique_ptr<CsvWriter> csv = std::move(streamed.csv);
+    if (!csv) {
+        csv = std::make_unique<CsvWriter>(out);
+        ok = ok && csv->Text(CsvHeader(columns));
+    }
+    ok = ok && WriteCsv(*csv, columns, first) && std::fflush(out) == 0 && !std::ferror(out);
     int error = errno;
     if (std::fclose(out) != 0 && ok) {
         ok = false;
@@ -365,18 +419,30 @@ int main(int argc, char** argv)
     std::vector<std::string> plotNames;
     if (!plotFile.empty() && !ChoosePlotNames(objects.model, options.plotVariables, names, plotNames)) return 2;
 
+    VariableDataList* data = GetPlotManagerVariableDataList(objects.plots);
+    const std::vector<VariableData*> streamedColumns = CsvColumns(data, names);
+    std::unique_ptr<CsvStream> stream;
+    if (data && streamedColumns[0] && CanStream(csvFile)) {
+        stream = std::make_unique<CsvStream>(csvFile, CsvHeader(streamedColumns), streamedColumns);
+        data->SetListener(stream.get());
+    }
     StartSimulation(objects.model, &OnRunDone);
     WaitForRun(objects.model, objects.sim, isatty(STDERR_FILENO) == 1);
+    CsvStream::Outcome streamed;
+    if (stream) {
+        data->SetListener(nullptr);
+        streamed = stream->Finish();
+    }
     // Stopped by a signal: what was recorded is written all the same, and
     // the exit code says which signal it was, as the shell's would.
     const int stopSignal = CaughtStopSignal();
-    VariableDataList* data = GetPlotManagerVariableDataList(objects.plots);
     VariableData* time = data ? data->Find("time") : nullptr;
     const SampleArray* times = time ? time->GetRun(0) : nullptr;
     if (!times || times->GetSize() == 0) {
         // The run failed before its first point: there is nothing to write.
         std::fprintf(stderr, "korvex: the run recorded nothing%s\n",
                      stopSignal ? ": it was stopped before its first point" : "");
+        if (streamed.out) std::fclose(streamed.out);
         return stopSignal ? 128 + stopSignal : 1;
     }
     // The run is judged by the model's word and the simulator's own time: with
@@ -397,10 +463,8 @@ int main(int argc, char** argv)
     else if (!ok)
         std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish).c_str(), stderr);
 
-    std::vector<VariableData*> columns{time};
-    for (const std::string& n : names)
-        if (VariableData* d = data->Find(n.c_str())) columns.push_back(d);
-    if (!SaveCsv(csvFile, columns)) return 1;
+    const std::vector<VariableData*> columns = CsvColumns(data, names);
+    if (!SaveCsv(csvFile, columns, std::move(streamed), columns == streamedColumns)) return 1;
     if (!plotFile.empty() && !SaveRunPlot(objects.plots, plotNames, !options.plotVariables.empty(), modelFile,
                                           plotFile, plotWidth, plotHeight))
         return 1;

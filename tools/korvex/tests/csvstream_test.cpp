@@ -1,0 +1,162 @@
+// Rows written while the run records them: the file holds the same text as
+// one written after the run, whatever the columns do (short, record-once,
+// a record-once column that takes samples until it holds a number, none
+// bound), and a change to the runs after the first block is reported.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "simulator/plots/variabledata.h"
+#include "tools/korvex/csvstream.h"
+
+namespace {
+
+std::string FileText(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string TempFile(const char* name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/csvstream_" + std::to_string(::getpid()) + "_" + name;
+}
+
+struct Recorded {
+    VariableDataList list;
+    double time = 0.0, x = 1.0, k = 5.0, late = std::numeric_limits<double>::quiet_NaN();
+    std::vector<VariableData*> columns;
+
+    Recorded()
+    {
+        columns.push_back(list.Acquire("time", &time));
+        columns.push_back(list.Acquire("x", &x));
+        columns.push_back(list.Acquire("k", &k));        // record-once: one sample
+        columns.push_back(list.Acquire("late", &late));  // record-once, a number only at point 40
+        columns.push_back(list.Acquire("none", nullptr));
+        columns[2]->Bind(&k, 1);
+        columns[3]->Bind(&late, 1);
+        for (VariableData* c : columns) c->NewRun();
+    }
+    void Point(int i)
+    {
+        time = i * 0.1;
+        x = std::sin(i * 0.37) * 1e3;
+        if (i == 40) late = 2.5;
+        list.RecordLive();
+    }
+    // The text a writing after the run gives.
+    std::string AfterTheRun() const
+    {
+        std::string text = "time,x,k,late,none\n";
+        std::vector<CsvColumn> samples;
+        int rows = 0;
+        for (VariableData* c : columns) {
+            const SampleArray* run = c->GetRun(0);
+            samples.push_back({run->GetData(), run->GetSize()});
+            rows = std::max(rows, run->GetSize());
+        }
+        AppendCsvRows(text, samples, 0, rows);
+        return text;
+    }
+    // What the stream wrote, with the rest written after the run.
+    std::string Streamed(CsvStream::Outcome outcome, int& streamedRows) const
+    {
+        streamedRows = outcome.rows;
+        std::vector<CsvColumn> samples;
+        int rows = 0;
+        for (VariableData* c : columns) {
+            const SampleArray* run = c->GetRun(0);
+            samples.push_back({run->GetData(), run->GetSize()});
+            rows = std::max(rows, run->GetSize());
+        }
+        if (!outcome.out) return "not opened";
+        const bool ok = WriteCsvRows(*outcome.csv, samples, rows, 2, 0, outcome.rows);
+        outcome.csv.reset();
+        std::fclose(outcome.out);
+        return ok ? "" : "failed";
+    }
+};
+
+TEST(CsvStream, WritesWhatTheRunRecordsAsAWritingAfterIt)
+{
+    for (const int blockRows : {1, 3, 7, 64}) {
+        Recorded run;
+        const std::string file = TempFile("same.csv");
+        CsvStream stream(file, "time,x,k,late,none\n", run.columns, blockRows);
+        run.list.SetListener(&stream);
+        for (int i = 0; i < 100; ++i) run.Point(i);
+        run.list.SetListener(nullptr);
+        CsvStream::Outcome outcome = stream.Finish();
+        EXPECT_FALSE(outcome.broken);
+        EXPECT_EQ(outcome.error, 0);
+        int rows = 0;
+        EXPECT_EQ(run.Streamed(std::move(outcome), rows), "");
+        // Every whole block went out during the run: the record-once column
+        // that waited for a number took a sample at every point until then.
+        EXPECT_EQ(rows, 100 / blockRows * blockRows) << blockRows;
+        EXPECT_EQ(FileText(file), run.AfterTheRun()) << blockRows << " rows a block";
+        std::remove(file.c_str());
+    }
+}
+
+TEST(CsvStream, AShortRunLeavesTheFileAlone)
+{
+    Recorded run;
+    const std::string file = TempFile("short.csv");
+    std::remove(file.c_str());
+    {
+        CsvStream stream(file, "time,x,k,late,none\n", run.columns, 64);
+        run.list.SetListener(&stream);
+        for (int i = 0; i < 10; ++i) run.Point(i);
+        run.list.SetListener(nullptr);
+        const CsvStream::Outcome outcome = stream.Finish();
+        EXPECT_EQ(outcome.out, nullptr);
+        EXPECT_EQ(outcome.rows, 0);
+    }
+    EXPECT_NE(::access(file.c_str(), F_OK), 0);
+}
+
+TEST(CsvStream, AChangeOfTheRunsAfterTheFirstBlockIsReported)
+{
+    Recorded run;
+    const std::string file = TempFile("changed.csv");
+    CsvStream stream(file, "time,x,k,late,none\n", run.columns, 5);
+    run.list.SetListener(&stream);
+    for (int i = 0; i < 60; ++i) run.Point(i);
+    run.columns[1]->HalveCurrentRun();
+    for (int i = 60; i < 80; ++i) run.Point(i);
+    run.list.SetListener(nullptr);
+    CsvStream::Outcome outcome = stream.Finish();
+    EXPECT_TRUE(outcome.broken);
+    EXPECT_GT(outcome.rows, 0);
+    std::fclose(outcome.out);
+    outcome.out = nullptr;
+    std::remove(file.c_str());
+}
+
+TEST(CsvStream, AFileThatCannotBeOpenedIsAFailure)
+{
+    Recorded run;
+    CsvStream stream(TempFile("no/such/folder.csv"), "time,x,k,late,none\n", run.columns, 5);
+    run.list.SetListener(&stream);
+    for (int i = 0; i < 60; ++i) run.Point(i);
+    run.list.SetListener(nullptr);
+    const CsvStream::Outcome outcome = stream.Finish();
+    EXPECT_EQ(outcome.error, ENOENT);
+    EXPECT_EQ(outcome.out, nullptr);
+}
+
+}  // namespace
