@@ -1,0 +1,145 @@
+#pragma once
+// A person looking through a dialog on the desktop: every page of a sheet
+// chosen with a click on its tab, each pictured beside the headless picture
+// of the same dialog, then the dialog closed with Escape.
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/propertysheet.h"
+#include "platform/ui/tabctrl.h"
+
+namespace desktop {
+
+// Where the middle of a tab of the dialog's tab control is (a notebook's
+// tab label, or the layer's rectangle of the tab in a strip it draws).
+inline Spot TabSpot(const std::string& title, int tabId, int index)
+{
+    return OnDesktop<Spot>([title, tabId, index] {
+        Spot spot;
+        GtkWindow* w = detail::FindWindow(title);
+        ui::CDialog* dialog = ui::FindDialog(title);
+        if (!w || !dialog) return spot;
+        GtkWidget* widget = nullptr;
+        detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(tabId), &widget);
+        auto* tabs = dynamic_cast<ui::CTabCtrl*>(dialog->GetDlgItem(tabId));
+        if (!widget || !tabs) return spot;
+        double x = 0, y = 0;
+        GtkWidget* from = widget;
+        if (GTK_IS_NOTEBOOK(widget)) {
+            GtkNotebook* book = GTK_NOTEBOOK(widget);
+            GtkWidget* page = gtk_notebook_get_nth_page(book, index);
+            from = page ? gtk_notebook_get_tab_label(book, page) : nullptr;
+            if (!from) return spot;
+            x = gtk_widget_get_allocated_width(from) / 2.0;
+            y = gtk_widget_get_allocated_height(from) / 2.0;
+        } else {
+            const double scale =
+                static_cast<double>(gtk_widget_get_allocated_width(widget)) / std::max(1, tabs->GetWindowRect().Width());
+            const ui::Rect r = tabs->GetItemRect(index);
+            x = (r.left + r.right) / 2.0 * scale;
+            y = (r.top + r.bottom) / 2.0 * scale;
+        }
+        int wx = 0, wy = 0;
+        if (!gtk_widget_translate_coordinates(from, GTK_WIDGET(w), static_cast<int>(x), static_cast<int>(y), &wx, &wy))
+            return spot;
+        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
+        spot.x = wx;
+        spot.y = wy;
+        spot.found = true;
+        return spot;
+    });
+}
+
+inline bool ClickAt(const Spot& s)
+{
+    if (!s.found) return false;
+    const std::string window = std::to_string(s.window);
+    const bool ok = Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
+                    Xdo({"windowfocus", window}) && Xdo({"click", "1"});
+    Settle();
+    return ok;
+}
+
+// A page title as a part of a file name.
+inline std::string FileWord(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+// What the person saw: the pages' titles in the order walked (one empty
+// title for a dialog without pages), the page active after each click, and
+// whether Escape closed the dialog.
+struct Walked {
+    std::vector<std::string> pages;
+    std::vector<int> active;
+    bool closed = false;
+};
+
+#ifdef KVX_PICTURE_DIR
+// Waits for the dialog, pictures it (each page of a sheet after a click on
+// its tab: desktop_<name>_<n>_<page>.png) and presses Escape.
+inline Walked LookThrough(const std::string& title, const std::string& name)
+{
+    Walked walked;
+    const unsigned long window = WaitForWindow(title);
+    if (!window) {
+        ADD_FAILURE() << "no window " << title;
+        return walked;
+    }
+    struct Sheet {
+        std::vector<std::string> pages;
+        int tabId = 0;
+    };
+    const Sheet sheet = OnDesktop<Sheet>([title] {
+        Sheet s;
+        auto* shown = dynamic_cast<ui::CPropertySheet*>(ui::FindDialog(title));
+        if (!shown || shown->IsWizard()) return s;
+        for (int i = 0; i < shown->GetPageCount(); ++i) s.pages.push_back(shown->GetPage(i)->Title());
+        if (ui::CTabCtrl* tabs = shown->GetTabControl()) s.tabId = tabs->GetDlgCtrlID();
+        return s;
+    });
+    if (sheet.pages.empty()) {
+        walked.pages.push_back("");
+        Pictures(title, name);
+    }
+    for (int i = 0; i < static_cast<int>(sheet.pages.size()); ++i) {
+        EXPECT_TRUE(ClickAt(TabSpot(title, sheet.tabId, i))) << title << ": tab " << i;
+        walked.pages.push_back(sheet.pages[i]);
+        walked.active.push_back(OnDesktop<int>(
+            [title] {
+                auto* shown = dynamic_cast<ui::CPropertySheet*>(ui::FindDialog(title));
+                return shown ? shown->GetActiveIndex() : -2;
+            },
+            -3));
+        Pictures(title, name + "_" + std::to_string(i) + "_" + FileWord(sheet.pages[i]));
+    }
+    for (int i = 0; i < 3 && WindowId(title); ++i) Key("Escape", WindowId(title));
+    walked.closed = WaitUntilGone(title);
+    return walked;
+}
+
+// Runs open on this thread (it shows the dialog modally and returns when it
+// ended) while a person looks through the dialog.
+inline Walked LookThroughModal(const std::string& title, const std::string& name, const std::function<void()>& open)
+{
+    Walked walked;
+    Person person([&] { walked = LookThrough(title, name); });
+    open();
+    person.Join();
+    return walked;
+}
+#endif
+
+}  // namespace desktop
