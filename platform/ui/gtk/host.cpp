@@ -63,6 +63,7 @@ constexpr char kCss[] = R"(
 .kvx-dialog notebook > header { padding: 0px; }
 .kvx-dialog notebook > header > tabs { margin: 0px; }
 .kvx-dialog notebook > header > tabs > tab { padding: 1px 8px; min-height: 0px; min-width: 0px; }
+.kvx-dialog notebook > stack { background-color: @theme_bg_color; }
 .kvx-dialog frame > border { border-radius: 0px; }
 .kvx-dialog frame > label { margin: 0px 2px; }
 .kvx-dialog scale { padding: 2px 0px; min-height: 0px; }

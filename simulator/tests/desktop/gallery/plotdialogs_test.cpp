@@ -66,8 +66,8 @@ Shown PlotSheet(int)
         v.push_back(std::sin(0.1 * i));
     }
     plottest::RecordRun(held->manager, "time", "x", t, v);
-    if (auto* graph = dynamic_cast<GraphPlot*>(plot); graph && graph->GetFirstCurve()) {
-        const int id = graph->GetFirstCurve()->GetId();
+    if (auto* graph = dynamic_cast<GraphPlot*>(plot)) {
+        const int id = graph->GetFirstCurve() ? graph->GetFirstCurve()->GetId() : graph->AddCurve();
         graph->SetXVariable(id, "time", nullptr);
         graph->SetYVariable(id, "x", nullptr);
         graph->SetTitle("Run");
