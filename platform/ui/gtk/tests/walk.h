@@ -114,15 +114,20 @@ inline Walked LookThrough(const std::string& title, const std::string& name)
         walked.pages.push_back("");
         Pictures(title, name);
     }
-    for (int i = 0; i < static_cast<int>(sheet.pages.size()); ++i) {
-        EXPECT_TRUE(ClickAt(TabSpot(title, sheet.tabId, i))) << title << ": tab " << i;
-        walked.pages.push_back(sheet.pages[i]);
-        walked.active.push_back(OnDesktop<int>(
+    const auto active = [title] {
+        return OnDesktop<int>(
             [title] {
                 auto* shown = dynamic_cast<ui::CPropertySheet*>(ui::FindDialog(title));
                 return shown ? shown->GetActiveIndex() : -2;
             },
-            -3));
+            -3);
+    };
+    for (int i = 0; i < static_cast<int>(sheet.pages.size()); ++i) {
+        EXPECT_TRUE(ClickAt(TabSpot(title, sheet.tabId, i))) << title << ": tab " << i;
+        // The page is shown once the layer has taken the click.
+        for (int wait = 0; wait < 40 && active() != i; ++wait) Settle();
+        walked.pages.push_back(sheet.pages[i]);
+        walked.active.push_back(active());
         Pictures(title, name + "_" + std::to_string(i) + "_" + FileWord(sheet.pages[i]));
     }
     for (int i = 0; i < 3 && WindowId(title); ++i) Key("Escape", WindowId(title));

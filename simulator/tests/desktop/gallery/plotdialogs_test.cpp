@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "platform/profile.h"
-#include "platform/ui/gtk/tests/walk.h"
 #include "simulator/dialogs/fftpropertiesdialog.h"
 #include "simulator/dialogs/freqresponsedialog.h"
 #include "simulator/dialogs/plotchoosedialog.h"
@@ -24,6 +23,10 @@
 #include "simulator/plots/plottext.h"
 #include "simulator/tests/plottest.h"
 #include "simulator/tests/simulatortest.h"
+
+// Last: the X headers it brings define names (Complex, None) that the
+// library's headers use.
+#include "platform/ui/gtk/tests/walk.h"
 
 namespace {
 
