@@ -54,16 +54,6 @@ inline Spot TabSpot(const std::string& title, int tabId, int index)
     });
 }
 
-inline bool ClickAt(const Spot& s)
-{
-    if (!s.found) return false;
-    const std::string window = std::to_string(s.window);
-    const bool ok = Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
-                    Xdo({"windowfocus", window}) && Xdo({"click", "1"});
-    Settle();
-    return ok;
-}
-
 // A page title as a part of a file name.
 inline std::string FileWord(const std::string& text)
 {
