@@ -894,11 +894,16 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         ConnectFocus(e, e->main);
         break;
     case Kind::Tree: {
-        e->model = GTK_TREE_MODEL(gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_UINT64));
+        // The label, the item's handle, its image and its selected image.
+        e->model = GTK_TREE_MODEL(gtk_tree_store_new(4, G_TYPE_STRING, G_TYPE_UINT64, GDK_TYPE_PIXBUF, GDK_TYPE_PIXBUF));
         e->main = gtk_tree_view_new_with_model(e->model);
         gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(e->main), FALSE);
-        gtk_tree_view_append_column(GTK_TREE_VIEW(e->main),
-                                    gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+        GtkTreeViewColumn* column = gtk_tree_view_column_new();
+        PackTreeImageCell(GTK_TREE_VIEW(e->main), column, 2, 3);
+        GtkCellRenderer* label = gtk_cell_renderer_text_new();
+        gtk_tree_view_column_pack_start(column, label, TRUE);
+        gtk_tree_view_column_add_attribute(column, label, "text", 0);
+        gtk_tree_view_append_column(GTK_TREE_VIEW(e->main), column);
         gtk_tree_view_set_enable_tree_lines(GTK_TREE_VIEW(e->main), (style & ui::TVS_HASLINES) != 0);
         gtk_tree_view_set_show_expanders(GTK_TREE_VIEW(e->main), (style & ui::TVS_HASBUTTONS) != 0);
         GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(e->main));
@@ -961,7 +966,10 @@ void SetListStore(GtkListStore* store, const std::vector<std::string>& texts)
 void TreeSignature(const ui::CTreeCtrl& tree, ui::HTREEITEM parent, int depth, std::string& out)
 {
     for (ui::HTREEITEM h = tree.GetChildItem(parent); h; h = tree.GetNextSiblingItem(h)) {
-        out += std::to_string(h) + ':' + std::to_string(depth) + ':' + tree.GetItemText(h) + '\x1f';
+        int image = -1, selectedImage = -1;
+        tree.GetItemImage(h, image, selectedImage);
+        out += std::to_string(h) + ':' + std::to_string(depth) + ':' + std::to_string(image) + ':' +
+               std::to_string(selectedImage) + ':' + tree.GetItemText(h) + '\x1f';
         TreeSignature(tree, h, depth + 1, out);
     }
 }
@@ -973,6 +981,14 @@ void FillTree(Entry& e, const ui::CTreeCtrl& tree, ui::HTREEITEM parent, GtkTree
         gtk_tree_store_append(GTK_TREE_STORE(e.model), &iter, at);
         gtk_tree_store_set(GTK_TREE_STORE(e.model), &iter, 0, tree.GetItemText(h).c_str(), 1,
                            static_cast<guint64>(h), -1);
+        int image = -1, selectedImage = -1;
+        tree.GetItemImage(h, image, selectedImage);
+        const ui::CImageList* images = tree.GetImageList(ui::TVSIL_NORMAL);
+        for (auto [column, index] : {std::pair{2, image}, std::pair{3, selectedImage}})
+            if (GdkPixbuf* pixbuf = ImagePixbuf(images, index)) {
+                gtk_tree_store_set(GTK_TREE_STORE(e.model), &iter, column, pixbuf, -1);
+                g_object_unref(pixbuf);
+            }
         e.treeItems[h] = iter;
         FillTree(e, tree, h, &iter);
     }
@@ -1199,7 +1215,7 @@ void Mirror::SyncEntry(Entry& e)
     }
     case Kind::Tree: {
         auto* tree = static_cast<ui::CTreeCtrl*>(control);
-        std::string signature;
+        std::string signature = ImageListSignature(tree->GetImageList(ui::TVSIL_NORMAL));
         TreeSignature(*tree, ui::TVI_ROOT, 0, signature);
         if (Changed(e.items, signature, first)) {
             gtk_tree_store_clear(GTK_TREE_STORE(e.model));

@@ -428,16 +428,7 @@ inline bool ClickAt(const Spot& s)
 
 // A click in the middle of the control's widget; the window gets the
 // keyboard.
-inline bool Click(const std::string& title, int id)
-{
-    const Spot s = Where(title, id);
-    if (!s.found) return false;
-    const std::string window = std::to_string(s.window);
-    const bool ok = Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
-                    Xdo({"windowfocus", window}) && Xdo({"click", "1"});
-    Settle();
-    return ok;
-}
+inline bool Click(const std::string& title, int id) { return ClickAt(Where(title, id)); }
 
 inline bool Type(const std::string& text)
 {

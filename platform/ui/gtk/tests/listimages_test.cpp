@@ -1,7 +1,8 @@
-// List views with images on the desktop: the rows show the images of the
-// list's small image list in their first column, as the layer's picture
-// shows them, beside the check boxes, and an image list given while the
-// dialog is up shows at once.
+// List views and trees with images on the desktop: the rows show the
+// images of the list's small image list in their first column, as the
+// layer's picture shows them, beside the check boxes, and an image list
+// given while the dialog is up shows at once; a tree's items show their
+// images, the selected item its selected image.
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,14 @@
 #include "platform/ui/gtk/tests/desktop.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/listctrl.h"
+#include "platform/ui/treectrl.h"
 
 namespace {
 
 using namespace ui;
 
 constexpr char kImagesCaption[] = "Desktop List Images";
-constexpr int kPlain = 800, kChecked = 801;
+constexpr int kPlain = 800, kChecked = 801, kTree = 802;
 // The probe glyphs' arrows: into the box (inputs) and out of it (outputs).
 constexpr COLORREF kInputArrow = RGB(0, 128, 0);
 constexpr COLORREF kOutputArrow = RGB(192, 0, 0);
@@ -29,13 +31,15 @@ public:
     ImagesDialog()
     {
         SetCaption(kImagesCaption);
-        SetSize(260, 110);
+        SetSize(260, 170);
         Declare(ControlKind::ListView, kPlain, "", {6, 6, 124, 80}, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP);
         Declare(ControlKind::ListView, kChecked, "", {130, 6, 250, 80}, LVS_REPORT | WS_TABSTOP);
-        Declare(ControlKind::DefPushButton, IDOK, "OK", {200, 88, 250, 102}, WS_TABSTOP);
+        Declare(ControlKind::Tree, kTree, "", {6, 86, 124, 150}, TVS_HASBUTTONS | TVS_HASLINES | WS_TABSTOP);
+        Declare(ControlKind::DefPushButton, IDOK, "OK", {200, 148, 250, 162}, WS_TABSTOP);
         images.Create(IDB_PROBES, 16, RGB(255, 255, 255));
     }
     CImageList images;
+    HTREEITEM items[3] = {};
     CListCtrl* List(int id) { return Control<CListCtrl>(id); }
 
 protected:
@@ -57,12 +61,19 @@ protected:
         List(kChecked)->SetCheck(1);
         List(kChecked)->SetImageList(&images, LVSIL_SMALL);
         List(kPlain)->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        // Inputs and outputs: the input arrow, the output arrow when selected.
+        CTreeCtrl* tree = Control<CTreeCtrl>(kTree);
+        tree->SetImageList(&images, TVSIL_NORMAL);
+        items[0] = tree->InsertItem("inputs", 0, 1);
+        items[1] = tree->InsertItem("outputs", 0, 1);
+        items[2] = tree->InsertItem("no picture");
+        tree->SelectItem(items[0]);
         return true;
     }
 };
 
-// How many pixels of the colour each of the first rows of the list view
-// (control id) shows in its first column on the desktop.
+// How many pixels of the colour each of the first (top-level) rows of the
+// list view or tree (control id) shows in its first column on the desktop.
 std::vector<int> RowColours(int id, COLORREF colour, int rows)
 {
     return desktop::OnDesktop<std::vector<int>>([id, colour, rows] {
@@ -98,6 +109,16 @@ std::vector<int> RowColours(int id, COLORREF colour, int rows)
     });
 }
 
+// The layer's own count of an image's pixels of the colour: what a row
+// shows of it.
+int Pixels(const CImageList& images, int image, COLORREF colour)
+{
+    int count = 0;
+    for (int y = 0; y < images.GetImageHeight(); ++y)
+        for (int x = 0; x < images.GetImageWidth(); ++x) count += images.GetPixel(image, x, y) == colour;
+    return count;
+}
+
 class DesktopListImages : public desktop::Fixture {};
 
 TEST_F(DesktopListImages, RowsShowTheirImagesAsTheLayerDrawsThem)
@@ -123,13 +144,7 @@ TEST_F(DesktopListImages, RowsShowTheirImagesAsTheLayerDrawsThem)
     const int result = dialog.DoModal();
     person.Join();
     EXPECT_EQ(result, IDOK);
-    // The layer's own count of an image's arrow pixels: what a row shows.
-    int inputPixels = 0, outputPixels = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            inputPixels += dialog.images.GetPixel(0, x, y) == kInputArrow;
-            outputPixels += dialog.images.GetPixel(1, x, y) == kOutputArrow;
-        }
+    const int inputPixels = Pixels(dialog.images, 0, kInputArrow), outputPixels = Pixels(dialog.images, 1, kOutputArrow);
     ASSERT_GT(inputPixels, 0);
     ASSERT_GT(outputPixels, 0);
     EXPECT_EQ(plainBefore, (std::vector<int>{0, 0, 0, 0}));
@@ -137,6 +152,34 @@ TEST_F(DesktopListImages, RowsShowTheirImagesAsTheLayerDrawsThem)
     EXPECT_EQ(plainOutputs, (std::vector<int>{0, outputPixels, 0, 0}));
     EXPECT_EQ(checkedInputs, (std::vector<int>{inputPixels, 0, 0, inputPixels}));
     EXPECT_EQ(checkedOutputs, (std::vector<int>{0, outputPixels, 0, 0}));
+}
+
+TEST_F(DesktopListImages, TreeItemsShowTheirImagesTheSelectedItemItsSelectedImage)
+{
+    ImagesDialog dialog;
+    std::vector<int> firstInputs, firstOutputs, laterInputs, laterOutputs;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow(kImagesCaption)) return;
+        firstInputs = RowColours(kTree, kInputArrow, 3);
+        firstOutputs = RowColours(kTree, kOutputArrow, 3);
+        // The person selects the second item.
+        desktop::OnDesktop<bool>([&] { return dialog.Control<CTreeCtrl>(kTree)->Click(dialog.items[1]); });
+        desktop::Settle();
+        laterInputs = RowColours(kTree, kInputArrow, 3);
+        laterOutputs = RowColours(kTree, kOutputArrow, 3);
+        desktop::Pictures(kImagesCaption, "tree_images");
+        desktop::Click(kImagesCaption, IDOK);
+        for (int i = 0; i < 3 && desktop::WindowId(kImagesCaption); ++i)
+            desktop::Key("Escape", desktop::WindowId(kImagesCaption));
+    });
+    const int result = dialog.DoModal();
+    person.Join();
+    EXPECT_EQ(result, IDOK);
+    const int inputPixels = Pixels(dialog.images, 0, kInputArrow), outputPixels = Pixels(dialog.images, 1, kOutputArrow);
+    EXPECT_EQ(firstInputs, (std::vector<int>{0, inputPixels, 0}));
+    EXPECT_EQ(firstOutputs, (std::vector<int>{outputPixels, 0, 0}));
+    EXPECT_EQ(laterInputs, (std::vector<int>{inputPixels, 0, 0}));
+    EXPECT_EQ(laterOutputs, (std::vector<int>{0, outputPixels, 0}));
 }
 
 }  // namespace
