@@ -4,9 +4,8 @@
 #include <string>
 
 #include "platform/ui/controls.h"
-#include "platform/ui/dialogimage.h"
-#include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/mirror.h"
+#include "platform/ui/gtk/picture.h"
 
 namespace kvxgtk {
 
@@ -29,9 +28,10 @@ struct Drawn {
 
 Drawn* DrawnOf(GtkWidget* box) { return static_cast<Drawn*>(g_object_get_data(G_OBJECT(box), "kvx-drawn")); }
 
-ui::WindowPicture ItemOn(ui::CComboBox& combo, int index, int width, ui::COLORREF background)
+// The owner's drawing of an item.
+GdkPixbuf* ItemPixbuf(ui::CComboBox& combo, int index, int width)
 {
-    return ui::PictureOfDrawing(width, kItemHeight, background, [&combo, index, width](ui::DrawContext& dc) {
+    return ClearPixbuf(width, kItemHeight, [&combo, index, width](ui::DrawContext& dc) {
         ui::CWnd* parent = combo.GetParent();
         if (!parent) return;
         ui::DRAWITEMSTRUCT item;
@@ -46,39 +46,6 @@ ui::WindowPicture ItemOn(ui::CComboBox& combo, int index, int width, ui::COLORRE
         item.itemData = combo.GetItemData(index);
         parent->SendMessage(ui::WM_DRAWITEM, static_cast<platform::WPARAM>(item.CtlID), reinterpret_cast<platform::LPARAM>(&item));
     });
-}
-
-// The owner's drawing of an item on a clear ground: drawn on white and on
-// black, what differs is the ground (wholly or, at a text's soft edges, in
-// part).
-GdkPixbuf* ItemPixbuf(ui::CComboBox& combo, int index, int width)
-{
-    const ui::WindowPicture white = ItemOn(combo, index, width, ui::RGB(255, 255, 255));
-    const ui::WindowPicture black = ItemOn(combo, index, width, ui::RGB(0, 0, 0));
-    if (white.width <= 0 || white.width != black.width || white.height != black.height) return nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, white.width, white.height);
-    guchar* px = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < white.height; ++y)
-        for (int x = 0; x < white.width; ++x) {
-            const ui::COLORREF w = white.Pixel(x, y), b = black.Pixel(x, y);
-            guchar* p = px + y * stride + x * 4;
-            // Per channel: white = c a + 255 (1 - a), black = c a.
-            int alpha = 0;
-            for (int shift : {0, 8, 16})
-                alpha = std::max(alpha, 255 - (static_cast<int>((w >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-            alpha = std::clamp(alpha, 0, 255);
-            for (int c = 0; c < 3; ++c) {
-                const int value = static_cast<int>((b >> (8 * c)) & 0xFF);
-                p[c] = static_cast<guchar>(alpha ? std::min(255, value * 255 / alpha) : 0);
-            }
-            p[3] = static_cast<guchar>(alpha);
-        }
-    if (Scale() == 1.0) return pixbuf;
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, std::max(1, Scaled(white.width)), std::max(1, Scaled(white.height)),
-                                                GDK_INTERP_BILINEAR);
-    g_object_unref(pixbuf);
-    return scaled;
 }
 
 std::string Signature(const ui::CComboBox& combo, int width)

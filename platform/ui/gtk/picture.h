@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "platform/ui/dialogimage.h"
 
 namespace kvxgtk {
@@ -16,5 +18,9 @@ bool PaintPicture(cairo_t* cr, const ui::WindowPicture& picture);
 // The picture as a pixbuf of the desktop's scale (transparent where
 // CLR_NONE); null for an empty picture. The caller owns it.
 GdkPixbuf* PixbufOf(const ui::WindowPicture& picture);
+
+// What paint draws, on a clear ground, as a pixbuf of the desktop's scale:
+// width x height of the layer's pixels. Null without a sensible size.
+GdkPixbuf* ClearPixbuf(int width, int height, const std::function<void(ui::DrawContext&)>& paint);
 
 }  // namespace kvxgtk

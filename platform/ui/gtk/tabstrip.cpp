@@ -6,7 +6,6 @@
 #include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/mirror.h"
 #include "platform/ui/gtk/picture.h"
-#include "platform/ui/palette.h"
 #include "platform/ui/tabctrl.h"
 
 namespace kvxgtk {
@@ -39,10 +38,10 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer)
     if (!tab) return FALSE;
     s->shown = Signature(*tab);
     const platform::Rect r = tab->GetWindowRect();
-    // The dialog's face shows through the page: only the rows and the
-    // page's frame are the layer's.
-    const ui::WindowPicture picture =
-        ui::PictureOfDrawing(r.Width(), r.Height(), ui::palette::kFace, [tab](ui::DrawContext& dc) { ui::PaintControl(*tab, dc); });
+    // The dialog's face shows through the page and beside the tabs: only
+    // the tabs and the page's frame are the layer's.
+    GdkPixbuf* drawn = ClearPixbuf(r.Width(), r.Height(), [tab](ui::DrawContext& dc) { ui::PaintControl(*tab, dc); });
+    if (!drawn) return FALSE;
     const double scale = Scale();
     const int pageTop = tab->RowCount() * ui::CTabCtrl::kTabHeight + 1;
     cairo_save(cr);
@@ -51,7 +50,9 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer)
     if (r.Width() > 2 && r.Height() > pageTop + 1)
         cairo_rectangle(cr, scale, pageTop * scale, (r.Width() - 2) * scale, (r.Height() - pageTop - 1) * scale);
     cairo_clip(cr);
-    PaintPicture(cr, picture);
+    gdk_cairo_set_source_pixbuf(cr, drawn, 0, 0);
+    cairo_paint(cr);
+    g_object_unref(drawn);
     cairo_restore(cr);
     if (gtk_widget_has_focus(widget) && tab->GetCurSel() >= 0) {
         // The keyboard's place: a dotted frame inside the chosen tab.

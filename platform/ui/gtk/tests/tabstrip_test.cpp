@@ -94,7 +94,12 @@ double RowsAlike(const std::string& title, CTabCtrl& tab)
     return desktop::OnDesktop<double>([title, &tab]() -> double {
         GtkWidget* strip = WidgetOf(title, tab.GetDlgCtrlID());
         if (!strip) return 0.0;
-        const WindowPicture picture = PictureOfControl(tab);
+        // Drawn on a ground of its own: where the layer draws nothing the
+        // desktop shows its own face.
+        constexpr COLORREF kGround = RGB(1, 2, 3);
+        const Rect r = tab.GetWindowRect();
+        const WindowPicture picture =
+            PictureOfDrawing(r.Width(), r.Height(), kGround, [&tab](DrawContext& dc) { PaintControl(tab, dc); });
         const int rows = tab.RowCount() * CTabCtrl::kTabHeight;
         if (gtk_widget_get_allocated_width(strip) != picture.width) return 0.0;  // another scale
         GtkWidget* top = gtk_widget_get_toplevel(strip);
@@ -109,8 +114,7 @@ double RowsAlike(const std::string& title, CTabCtrl& tab)
             for (int column = 0; column < picture.width; ++column) {
                 const guchar* p = px + row * stride + column * channels;
                 const COLORREF want = picture.Pixel(column, row);
-                // The gaps between tabs show the desktop's own face.
-                if (RGB(p[0], p[1], p[2]) == want || want == RGB(255, 255, 255)) ++same;
+                if (RGB(p[0], p[1], p[2]) == want || want == kGround) ++same;
             }
         g_object_unref(shown);
         return static_cast<double>(same) / (static_cast<double>(picture.width) * rows);
