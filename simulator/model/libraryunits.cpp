@@ -62,6 +62,12 @@ ConstantsTable& LibraryConstants()
     return *constants;
 }
 
+bool LibraryUnitsLoaded()
+{
+    std::lock_guard<std::mutex> guard(UnitsMutex());
+    return units != nullptr;
+}
+
 void FreeLibraryUnits()
 {
     std::lock_guard<std::mutex> guard(UnitsMutex());

@@ -1,6 +1,6 @@
 #pragma once
 // The library-wide units database and constants table: made and loaded by
-// the first model (or the first look-up), shared by every model, freed at
+// the first look-up, shared by every model, freed at
 // the library's shut-down. A missing units file leaves an empty database:
 // variables then keep their declared unit texts with the factor 1.
 
@@ -10,6 +10,8 @@ class UnitsDatabase;
 
 UnitsDatabase& LibraryUnits();
 ConstantsTable& LibraryConstants();
+// Whether the units file has been read (by a look-up since the last free).
+bool LibraryUnitsLoaded();
 // Frees both (and registers nothing): the shut-down step of the units.
 void FreeLibraryUnits();
 // Reads the units file again into a new database that takes the place of

@@ -113,7 +113,6 @@ void InstallModelSimulatorListener()
 
 Model::Model() : lock_(GlobalSimulationMutex())
 {
-    LibraryUnits();
     breakPoints = std::make_unique<BreakPointList>(this);
     unitProxies = std::make_unique<UnitProxies>();
     ReadSettings();
@@ -203,7 +202,7 @@ void Model::MakeTimeVariable()
     if (!s) return;
     double* cell = &s->time;
     auto* v = new Variable(timeName.c_str(), -1, cell, Variable::Real, 'V', 0, "");
-    v->SetUnitName("second");
+    v->SetUnitNameWhenAsked("second");
     plain.insert(plain.begin(), v);
     ++variablesGeneration;
     boundPlotManager.Call([cell](PlotManager& m) { m.GetVariableDataList().Acquire("time", cell); });

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <istream>
 #include <locale>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -132,6 +133,7 @@ int Variable::HasNonFiniteValue() const
 
 void Variable::SetUnit(const DquUnit* u)
 {
+    __atomic_store_n(&unitPending, false, __ATOMIC_RELAXED);
     unit = u;
     displayUnit = nullptr;
     unitName = u ? static_cast<const char*>(u->name) : "";
@@ -152,9 +154,30 @@ void Variable::SetUnitName(const char* text)
     unitName = text ? text : "";
 }
 
+void Variable::SetUnitNameWhenAsked(const char* text)
+{
+    SetUnit(nullptr);
+    unitName = text ? text : "";
+    __atomic_store_n(&unitPending, !unitName.empty(), __ATOMIC_RELEASE);
+}
+
+void Variable::ResolvePendingUnit() const
+{
+    // Two threads asking at once look the unit up once.
+    static std::mutex* resolving = new std::mutex;
+    std::lock_guard<std::mutex> guard(*resolving);
+    if (!__atomic_load_n(&unitPending, __ATOMIC_RELAXED)) return;
+    if (const DquUnit* u = FindUnitForText(unitName.c_str())) {
+        unit = u;
+        factor = UnitFactor(unit, displayUnit);
+    }
+    __atomic_store_n(&unitPending, false, __ATOMIC_RELEASE);
+}
+
 void Variable::SetDisplayUnit(const DquUnit* u)
 {
     rescaleFactor = 1.0;
+    ResolveUnit();
     if (!unit) return;
     if (u != displayUnit) displayUnitChanged = 1;
     const double old = factor;
@@ -174,6 +197,7 @@ void Variable::SetDisplayUnitName(const char* text)
 {
     const std::string u = text ? text : "";
     if (unitName.empty()) return;
+    ResolveUnit();
     if (unit) {
         const DquUnit* shown = u.empty() ? unit : FindDisplayUnitForText(unit, u.c_str());
         if (shown || u.empty()) {
@@ -191,6 +215,7 @@ void Variable::SetDisplayUnitName(const char* text)
 
 std::string Variable::GetUnitSymbol() const
 {
+    ResolveUnit();
     const DquUnit* shown = displayUnit ? displayUnit : unit;
     if (!displayUnit && !displayUnitName.empty()) shown = nullptr;
     if (shown && shown->symbol.GetLength() > 0) return static_cast<const char*>(shown->symbol);

@@ -47,7 +47,11 @@ public:
     // Drops the display unit when given the unit itself; sets
     // displayUnitChanged and rescaleFactor (new factor / old factor).
     void SetDisplayUnit(const DquUnit* unit);
-    const DquUnit* GetUnit() const { return unit; }
+    const DquUnit* GetUnit() const
+    {
+        ResolveUnit();
+        return unit;
+    }
     const DquUnit* GetDisplayUnit() const { return displayUnit; }
     // The display unit by symbol or name (a unit of the same quantity
     // first); empty or the unit itself drops the display unit.
@@ -89,7 +93,19 @@ public:
     // Looks the text up in the units database (SetUnit); an unknown text
     // stays the unit's name.
     void SetUnitName(const char* text);
+    // The same, but the look-up waits until the unit is first asked for, so
+    // that a run that never asks reads no units file. Until then the factor
+    // is 1, as it is for a unit of a plain quantity without a display unit
+    // (the time variable's "second").
+    void SetUnitNameWhenAsked(const char* text);
     double GetFactor() const { return factor; }
+    // Looks up a unit name that waits for it.
+    void ResolveUnit() const
+    {
+        if (__atomic_load_n(&unitPending, __ATOMIC_ACQUIRE)) ResolvePendingUnit();
+    }
+
+    void ResolvePendingUnit() const;
 
     std::vector<std::string> names;
     std::vector<int> nameFlags;
@@ -101,9 +117,12 @@ public:
     // The unit as declared (by name or symbol) and the display unit's name.
     std::string unitName;
     std::string displayUnitName;
-    const DquUnit* unit = nullptr;
+    mutable const DquUnit* unit = nullptr;
     const DquUnit* displayUnit = nullptr;
-    double factor = 1.0;
+    mutable double factor = 1.0;
+    // unitName waits for its look-up (SetUnitNameWhenAsked); read and
+    // written atomically (a plain bool keeps the variable copyable).
+    mutable bool unitPending = false;
     int displayUnitChanged = 0;
     double rescaleFactor = 1.0;
     char kind = 'V';

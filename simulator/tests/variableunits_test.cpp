@@ -133,4 +133,61 @@ TEST_F(VariableUnitsTest, ARunRecordsInTheDisplayUnitWhileTheModelComputesInItsO
     EXPECT_EQ(M()->GetUnitProxies().GetCount(), 1);
 }
 
+// The units file is read on the first look-up of a unit, not when a model
+// is made: a run whose variables declare no unit never reads it, and the
+// time variable's "second" is looked up when its unit is asked for.
+class UnitsOnFirstUseTest : public simtest::EulerModelTest {
+protected:
+    void SetUp() override
+    {
+        FreeLibraryUnits();
+        simtest::EulerModelTest::SetUp();
+    }
+};
+
+TEST_F(UnitsOnFirstUseTest, ARunWithoutUnitsReadsNoUnitsFile)
+{
+    ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+    *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
+    AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+    AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
+    AddDynamicInstruction(sim, "inv", GetIndepRates(sim), GetIndepStates(sim), nullptr);
+    Model* m = ModelFromIndex(model);
+    PlotManagerAcquireVariableData(m->GetPlotManager(), "x", GetMemorySpace(model, "x"));
+    completions = 0;
+    StartSimulation(model, &Completed);
+    ASSERT_TRUE(simtest::WaitFor([&] { return completions.load() != 0 && m->GetRunState() != RunRunning; }));
+    const SampleArray* times = GetPlotManagerVariableDataList(m->GetPlotManager())->Find("time")->GetRun(0);
+    ASSERT_NE(times, nullptr);
+    EXPECT_EQ(times->GetSize(), 101);
+    EXPECT_DOUBLE_EQ((*times)[100], 1.0);
+    EXPECT_FALSE(LibraryUnitsLoaded());
+
+    int row = 0, col = 0;
+    Variable* time = m->FindVariable("time", row, col, 1);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetFactor(), 1.0);
+    EXPECT_EQ(time->GetUnitName(), "second");
+    EXPECT_FALSE(LibraryUnitsLoaded());
+    const DquUnit* second = FindUnitForText("second");
+    EXPECT_TRUE(LibraryUnitsLoaded());
+    EXPECT_EQ(time->GetUnit(), second);
+    std::string text;
+    ASSERT_EQ(time->GetUnitText(text), 1);
+    EXPECT_EQ(text, second ? "{" + std::string(static_cast<const char*>(second->symbol)) + "}" : "{second}");
+}
+
+TEST_F(UnitsOnFirstUseTest, ADisplayUnitOfTimeLooksTheUnitUp)
+{
+    int row = 0, col = 0;
+    Variable* time = ModelFromIndex(model)->FindVariable("time", row, col, 1);
+    ASSERT_NE(time, nullptr);
+    EXPECT_FALSE(LibraryUnitsLoaded());
+    time->SetDisplayUnitName("min");
+    EXPECT_TRUE(LibraryUnitsLoaded());
+    if (!FindUnitForText("min")) GTEST_SKIP() << "the shipped units file was not found";
+    EXPECT_NEAR(time->GetFactor(), 1.0 / 60.0, 1e-15);
+    EXPECT_EQ(time->GetDisplayUnitName(), "minute");
+}
+
 }  // namespace
