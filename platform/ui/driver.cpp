@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/threads.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/propertysheet.h"
@@ -19,6 +20,7 @@ struct DriverState {
     std::mutex mutex;
     ModalDriver driver;
     std::vector<CDialog*> open;  // oldest first
+    std::vector<std::uint64_t> threads;  // of open, in step
 };
 
 // Never destroyed: dialogs may close while the process ends.
@@ -62,13 +64,18 @@ void RegisterOpenDialog(CDialog* dialog)
     DriverState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.open.push_back(dialog);
+    s.threads.push_back(platform::GetCurrentThreadId());
 }
 
 void UnregisterOpenDialog(CDialog* dialog)
 {
     DriverState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.open.erase(std::remove(s.open.begin(), s.open.end(), dialog), s.open.end());
+    for (std::size_t i = s.open.size(); i-- > 0;)
+        if (s.open[i] == dialog) {
+            s.open.erase(s.open.begin() + static_cast<std::ptrdiff_t>(i));
+            s.threads.erase(s.threads.begin() + static_cast<std::ptrdiff_t>(i));
+        }
 }
 
 }  // namespace detail
@@ -78,6 +85,16 @@ std::vector<CDialog*> OpenDialogs()
     DriverState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     return {s.open.rbegin(), s.open.rend()};
+}
+
+std::vector<CDialog*> OpenDialogsOf(std::uint64_t thread)
+{
+    DriverState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::vector<CDialog*> out;
+    for (std::size_t i = s.open.size(); i-- > 0;)
+        if (s.threads[i] == thread) out.push_back(s.open[i]);
+    return out;
 }
 
 CDialog* FindDialog(const std::string& caption)

@@ -8,6 +8,7 @@
 // The same API serves modeless dialogs found by caption or class, and is
 // the seam a real front end could replace.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ KVX_UI_API void RunModalDriver(CDialog& dialog);
 
 // Dialogs whose window exists now (modal and modeless), newest first.
 KVX_UI_API std::vector<CDialog*> OpenDialogs();
+// Those of one thread (the thread that made their windows), newest first:
+// the only ones that thread may touch.
+KVX_UI_API std::vector<CDialog*> OpenDialogsOf(std::uint64_t thread);
 // The newest open dialog with that caption or window class; null when none.
 KVX_UI_API CDialog* FindDialog(const std::string& caption);
 KVX_UI_API CDialog* FindDialogByClass(const std::string& windowClass);

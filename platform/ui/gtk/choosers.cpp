@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 #include "platform/messagebox.h"
 #include "platform/ui/gtk/host.h"
+#include "platform/ui/gtk/remote.h"
 #include "platform/ui/menu.h"
 
 namespace kvxgtk {
@@ -31,9 +33,37 @@ std::string Taken(gchar* text)
     return out;
 }
 
+// Whether a chooser asked for on the calling thread is shown elsewhere:
+// false on the desktop's thread, which shows it itself; otherwise result
+// holds the answer given on the desktop (another thread waits for it, the
+// request copied there and back) or by the host there was before (while a
+// library is being loaded, or when the desktop is seen blocked).
+template <typename Request, typename Result, typename Local, typename Fallback>
+bool Elsewhere(const char* what, Request& request, Result& result, Local local, Fallback fallback)
+{
+    if (const std::string why = WhyNoDialogNow(); !why.empty()) {
+        TraceRefusal(why, std::string("the ") + what + " goes to the host there was before");
+        result = fallback(request);
+        return true;
+    }
+    if (OnDesktopThread()) return false;
+    auto copy = std::make_shared<Request>(request);
+    auto answer = std::make_shared<Result>();
+    if (RunOnDesktop(what, [copy, answer, local](const std::shared_ptr<DesktopJob>& job) {
+            *answer = local(*copy);
+            job->Finish();
+        })) {
+        request = *copy;
+        result = *answer;
+    } else {
+        result = fallback(request);
+    }
+    return true;
+}
+
 }  // namespace
 
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style)
+GtkWidget* NewMessageBox(const std::string& text, const std::string& caption, unsigned style, GtkWindow* parent)
 {
     GtkMessageType type = GTK_MESSAGE_OTHER;
     switch (style & platform::MB_ICONMASK) {
@@ -43,7 +73,7 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
     case platform::MB_ICONINFORMATION: type = GTK_MESSAGE_INFO; break;
     default: break;
     }
-    GtkWidget* box = gtk_message_dialog_new(TopWindow(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
+    GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
     gtk_style_context_add_class(gtk_widget_get_style_context(box), "kvx-dialog");
     struct Button {
@@ -71,27 +101,38 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
     if (buttons.size() == 1) escape = platform::IDOK;
     if (!escape) gtk_window_set_deletable(GTK_WINDOW(box), FALSE);
     const int fallback = platform::DefaultButton(style);
+    g_object_set_data(G_OBJECT(box), "kvx-escape", GINT_TO_POINTER(escape));
+    g_object_set_data(G_OBJECT(box), "kvx-fallback", GINT_TO_POINTER(fallback));
     gtk_dialog_set_default_response(GTK_DIALOG(box), fallback);
     if (GtkWidget* preferred = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), fallback))
         gtk_widget_grab_focus(preferred);
     if (style & (platform::MB_TOPMOST | platform::MB_SYSTEMMODAL)) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    return box;
+}
+
+int MessageBoxAnswer(GtkWidget* box, int response)
+{
+    if (response > 0) return response;
+    // The box was destroyed under us.
+    if (response == GTK_RESPONSE_NONE) return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(box), "kvx-fallback"));
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(box), "kvx-escape"));
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style)
+{
+    GtkWidget* box = NewMessageBox(text, caption, style, TopWindow());
     int answer = 0;
-    while (answer == 0) {
-        const int response = gtk_dialog_run(GTK_DIALOG(box));
-        if (response > 0)
-            answer = response;
-        else if (response == GTK_RESPONSE_NONE)
-            answer = fallback;  // the box was destroyed under us
-        else if (escape)
-            answer = escape;
-    }
+    while (answer == 0) answer = MessageBoxAnswer(box, gtk_dialog_run(GTK_DIALOG(box)));
     gtk_widget_destroy(box);
     return answer;
 }
 
 bool DesktopChoosers::ChooseFile(ui::FileDialogRequest& request)
 {
-    if (!OnDesktopThread()) return Previous().ChooseFile(request);
+    bool routed = false;
+    if (Elsewhere("file chooser", request, routed, [this](auto& r) { return ChooseFile(r); },
+                  [this](auto& r) { return Previous().ChooseFile(r); }))
+        return routed;
     const char* title = !request.title.empty() ? request.title.c_str() : request.open ? "Open" : "Save As";
     GtkWidget* dialog = FileChooser(title, request.open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE,
                                     request.open ? "_Open" : "_Save");
@@ -135,7 +176,10 @@ bool DesktopChoosers::ChooseFile(ui::FileDialogRequest& request)
 
 bool DesktopChoosers::ChooseColor(ui::ColorRequest& request)
 {
-    if (!OnDesktopThread()) return Previous().ChooseColor(request);
+    bool routed = false;
+    if (Elsewhere("colour chooser", request, routed, [this](auto& r) { return ChooseColor(r); },
+                  [this](auto& r) { return Previous().ChooseColor(r); }))
+        return routed;
     GtkWidget* dialog = gtk_color_chooser_dialog_new("Color", TopWindow());
     gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(dialog), FALSE);
     const GdkRGBA initial{(request.initial & 0xFF) / 255.0, ((request.initial >> 8) & 0xFF) / 255.0,
@@ -154,7 +198,10 @@ bool DesktopChoosers::ChooseColor(ui::ColorRequest& request)
 
 bool DesktopChoosers::ChooseFont(ui::FontRequest& request)
 {
-    if (!OnDesktopThread()) return Previous().ChooseFont(request);
+    bool routed = false;
+    if (Elsewhere("font chooser", request, routed, [this](auto& r) { return ChooseFont(r); },
+                  [this](auto& r) { return Previous().ChooseFont(r); }))
+        return routed;
     GtkWidget* dialog = gtk_font_chooser_dialog_new("Font", TopWindow());
     PangoFontDescription* initial = pango_font_description_new();
     const std::string face = request.font.FaceName();
@@ -184,7 +231,10 @@ bool DesktopChoosers::ChooseFont(ui::FontRequest& request)
 
 bool DesktopChoosers::ChoosePrinter(ui::PrintRequest& request)
 {
-    if (!OnDesktopThread()) return Previous().ChoosePrinter(request);
+    bool routed = false;
+    if (Elsewhere("print dialog", request, routed, [this](auto& r) { return ChoosePrinter(r); },
+                  [this](auto& r) { return Previous().ChoosePrinter(r); }))
+        return routed;
     GtkWidget* dialog = gtk_print_unix_dialog_new("Print", TopWindow());
     GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
     gtk_print_unix_dialog_set_manual_capabilities(
@@ -219,7 +269,11 @@ bool DesktopChoosers::ChoosePrinter(ui::PrintRequest& request)
 
 int DesktopChoosers::TrackMenu(const ui::CMenu& menu, ui::Point at)
 {
-    if (!OnDesktopThread()) return Previous().TrackMenu(menu, at);
+    ui::CMenu copy = menu;
+    int routed = 0;
+    if (Elsewhere("popup menu", copy, routed, [this, at](auto& m) { return TrackMenu(m, at); },
+                  [this, at](auto& m) { return Previous().TrackMenu(m, at); }))
+        return routed;
     GtkWidget* popup = gtk_menu_new();
     int picked = 0;
     for (const ui::CMenu::Item& item : menu.Items()) {
@@ -265,7 +319,16 @@ int DesktopChoosers::TrackMenu(const ui::CMenu& menu, ui::Point at)
 
 bool DesktopChoosers::BrowseForFolder(const platform::FolderBrowserRequest& request, std::string& chosen)
 {
-    if (!OnDesktopThread()) return PreviousUi().BrowseForFolder(request, chosen);
+    struct Asked {
+        platform::FolderBrowserRequest request;
+        std::string chosen;
+    } asked{request, chosen};
+    bool routed = false;
+    if (Elsewhere("folder browser", asked, routed, [this](Asked& a) { return BrowseForFolder(a.request, a.chosen); },
+                  [this](Asked& a) { return PreviousUi().BrowseForFolder(a.request, a.chosen); })) {
+        chosen = asked.chosen;
+        return routed;
+    }
     const std::string title = !request.caption.empty() ? request.caption : request.title;
     GtkWidget* dialog = FileChooser(title.c_str(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select");
     if (!request.initialFolder.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), request.initialFolder.c_str());

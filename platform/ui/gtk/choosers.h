@@ -3,6 +3,8 @@
 // GTK's own dialogs, on the desktop's thread; other threads get the hosts
 // that were installed before.
 
+#include <gtk/gtk.h>
+
 #include <string>
 
 #include "platform/uihost.h"
@@ -14,6 +16,11 @@ namespace kvxgtk {
 // button; the answer (IDOK ...). Escape or the close box answer Cancel
 // where the box has one, OK for a box with OK alone.
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
+// The same box, made but not shown, kept above parent (may be null).
+GtkWidget* NewMessageBox(const std::string& text, const std::string& caption, unsigned style, GtkWindow* parent);
+// The answer a response of such a box gives; 0 when the response does not
+// end it (Escape in a box without Cancel).
+int MessageBoxAnswer(GtkWidget* box, int response);
 
 class DesktopChoosers final : public ui::ChooserHost, public platform::UiHost {
 public:

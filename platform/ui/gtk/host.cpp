@@ -6,8 +6,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <string>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "platform/ui/driver.h"
 #include "platform/ui/gtk/choosers.h"
 #include "platform/ui/gtk/mirror.h"
+#include "platform/ui/gtk/remote.h"
 #include "platform/windows.h"
 
 namespace kvxgtk {
@@ -79,15 +78,23 @@ void ServeQueue()
 gboolean Tick(gpointer)
 {
     if (!host) return G_SOURCE_REMOVE;
+    DesktopTurned();
     ServeQueue();
-    // Modeless dialogs of this thread come and go.
+    // Modeless dialogs of this thread come and go (those of other threads
+    // are theirs to touch).
     std::vector<platform::HWND> open;
-    for (ui::CDialog* dialog : ui::OpenDialogs()) {
-        if (dialog->IsModal() || platform::GetWindowThreadId(dialog->GetSafeHwnd()) != host->thread) continue;
+    for (ui::CDialog* dialog : ui::OpenDialogsOf(host->thread)) {
+        if (dialog->IsModal()) continue;
         const platform::HWND window = dialog->GetSafeHwnd();
         open.push_back(window);
         if (!host->modeless.count(window)) {
-            host->modeless[window] = std::make_unique<Mirror>(*dialog, false);
+            auto mirror = std::make_unique<Mirror>(*dialog, false);
+            // A group of its own: the grab of a modal dialog or box shown
+            // meanwhile leaves it usable.
+            GtkWindowGroup* group = gtk_window_group_new();
+            gtk_window_group_add_window(group, mirror->Window());
+            g_object_unref(group);
+            host->modeless[window] = std::move(mirror);
         }
     }
     for (auto it = host->modeless.begin(); it != host->modeless.end();) {
@@ -101,6 +108,8 @@ gboolean Tick(gpointer)
     // A copy: a sync may end a dialog.
     const std::vector<Mirror*> shown = host->shown;
     for (Mirror* m : shown) {
+        // Dialogs of other threads are followed when their thread asks.
+        if (m->RemoteSide()) continue;
         if (std::find(host->shown.begin(), host->shown.end(), m) == host->shown.end()) continue;
         if (m->Ended()) {
             m->Acted();
@@ -115,8 +124,16 @@ gboolean Tick(gpointer)
 // GLib context until they end; others go to the driver there was before.
 void RunModal(ui::CDialog& dialog)
 {
-    if (!OnDesktopThread()) {
+    auto previous = [&dialog] {
         if (host && host->previousDriver) host->previousDriver(dialog);
+    };
+    if (const std::string why = WhyNoDialogNow(); !why.empty()) {
+        TraceRefusal(why, "the dialog \"" + dialog.GetWindowText() + "\" goes to the host there was before");
+        previous();
+        return;
+    }
+    if (!OnDesktopThread()) {
+        if (!RunRemoteModal(dialog)) previous();
         return;
     }
     Mirror mirror(dialog, true);
@@ -128,61 +145,49 @@ void RunModal(ui::CDialog& dialog)
     g_main_loop_unref(loop);
 }
 
-// A box asked for by another thread (a model thread's error): shown by the
-// desktop's loop while the asking thread waits for the answer, as a person
-// would give it. When the desktop does not take it up in time (its thread
-// is busy, or runs no loop) the box goes to the host there was before, so
-// the asking thread never waits on a desktop that cannot show it.
-constexpr auto kPickUpTime = std::chrono::seconds(2);
-
-struct BoxJob {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool started = false;
-    bool done = false;
-    bool abandoned = false;
-    int answer = 0;
-    std::string text;
-    std::string caption;
-    unsigned style = 0;
-};
-
-gboolean ShowAskedBox(gpointer data)
-{
-    auto job = *static_cast<std::shared_ptr<BoxJob>*>(data);
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        if (job->abandoned) return G_SOURCE_REMOVE;
-        job->started = true;
-        job->changed.notify_all();
-    }
-    const int answer = ShowMessageBox(job->text, job->caption, job->style);
-    std::lock_guard<std::mutex> lock(job->mutex);
-    job->answer = answer;
-    job->done = true;
-    job->changed.notify_all();
-    return G_SOURCE_REMOVE;
-}
-
+// A box asked for by another thread (a model thread's error) is shown by
+// the desktop's loop, among that thread's windows, while the thread waits
+// for the answer; boxes of several threads are answered in any order.
 class DesktopMessages final : public platform::MessageHost {
 public:
     int Show(const char* text, const char* caption, unsigned style) override
     {
-        if (OnDesktopThread()) return ShowMessageBox(text ? text : "", caption ? caption : "", style);
-        auto job = std::make_shared<BoxJob>();
-        job->text = text ? text : "";
-        job->caption = caption ? caption : "";
-        job->style = style;
-        // Always through the loop: an invoke could run GTK on this thread.
-        g_idle_add_full(G_PRIORITY_DEFAULT, &ShowAskedBox, new std::shared_ptr<BoxJob>(job),
-                        +[](gpointer data) { delete static_cast<std::shared_ptr<BoxJob>*>(data); });
-        std::unique_lock<std::mutex> lock(job->mutex);
-        if (job->changed.wait_for(lock, kPickUpTime, [&] { return job->started; })) {
-            job->changed.wait(lock, [&] { return job->done; });
-            return job->answer;
+        const std::string body = text ? text : "";
+        const std::string title = caption ? caption : "";
+        if (const std::string why = WhyNoDialogNow(); !why.empty()) {
+            TraceRefusal(why, "the message box \"" + title + "\" goes to the host there was before");
+            return Previous(text, caption, style);
         }
-        job->abandoned = true;
-        lock.unlock();
+        if (OnDesktopThread()) return ShowMessageBox(body, title, style);
+        auto answer = std::make_shared<int>(0);
+        const bool answered = RunOnDesktop("message box \"" + title + "\"", [=](const std::shared_ptr<DesktopJob>& job) {
+            GtkWidget* box = NewMessageBox(body, title, style, job->Parent());
+            job->Adopt(GTK_WINDOW(box));
+            // The close box answers through the response; the box stays until then.
+            g_signal_connect(box, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) { return TRUE; }), nullptr);
+            struct Held {
+                std::shared_ptr<DesktopJob> job;
+                std::shared_ptr<int> answer;
+            };
+            g_signal_connect_data(box, "response", G_CALLBACK(+[](GtkDialog* b, gint response, gpointer data) {
+                                      auto* held = static_cast<Held*>(data);
+                                      const int a = MessageBoxAnswer(GTK_WIDGET(b), response);
+                                      if (!a) return;
+                                      *held->answer = a;
+                                      held->job->Finish();
+                                      gtk_widget_destroy(GTK_WIDGET(b));
+                                  }),
+                                  new Held{job, answer}, +[](gpointer data, GClosure*) { delete static_cast<Held*>(data); },
+                                  GConnectFlags(0));
+            job->OnAbandoned([box] { gtk_widget_destroy(box); });
+            gtk_widget_show(box);
+        });
+        return answered ? *answer : Previous(text, caption, style);
+    }
+
+private:
+    static int Previous(const char* text, const char* caption, unsigned style)
+    {
         if (host && host->previousMessages) return host->previousMessages->Show(text, caption, style);
         // As the platform's default host answers.
         std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
@@ -278,6 +283,7 @@ extern "C" __attribute__((visibility("default"))) int KorvexUiGtkStart(char* err
     if (!gtk_init_check(nullptr, nullptr)) return fail("The desktop host cannot open the display (is DISPLAY set?).");
     host = new Host;
     host->thread = platform::EnsureMessageQueue();
+    StartRemote();
     const double dpi = gdk_screen_get_resolution(gdk_screen_get_default());
     host->scale = dpi > 0 ? dpi / 96.0 : 1.0;
     GtkCssProvider* css = gtk_css_provider_new();

@@ -310,6 +310,8 @@ gboolean OnChangeValue(GtkRange*, GtkScrollType type, gdouble value, gpointer da
     auto* e = static_cast<Entry*>(data);
     const int code = ScrollCode(type);
     const int thumb = static_cast<int>(std::lround(value));
+    // Known here, where the release is seen, whichever thread runs the action.
+    if (code == ui::SB_THUMBTRACK && !e->mirror->Syncing()) e->dragging = true;
     Act(e, [e, code, thumb] {
         auto* range = As<ui::CRangeCtrl>(e->window);
         if (!range) return;
@@ -317,7 +319,6 @@ gboolean OnChangeValue(GtkRange*, GtkScrollType type, gdouble value, gpointer da
         range->GetRange(lo, hi);
         const int pos = std::clamp(thumb, std::min(lo, hi), std::max(lo, hi));
         if (code == ui::SB_THUMBTRACK) {
-            e->dragging = true;
             e->lastThumb = pos;
             range->Scroll(ui::SB_THUMBTRACK, pos);
             return;
@@ -505,8 +506,7 @@ void OnHeaderClicked(GtkTreeViewColumn* column, gpointer data)
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* e = static_cast<Entry*>(data);
-    CWnd* control = CWnd::FromHandle(e->window);
-    return control && PaintPicture(cr, ui::PictureOfControl(*control));
+    return PaintPicture(cr, e->mirror->PictureOf(e->window));
 }
 
 gboolean OnDrawnButtonReleased(GtkWidget* widget, GdkEventButton* event, gpointer data)
@@ -553,7 +553,8 @@ void AddClass(GtkWidget* widget, const char* name) { gtk_style_context_add_class
 
 // ---- Mirror ----
 
-Mirror::Mirror(ui::CDialog& dialog, bool modal) : top_(dialog.GetSafeHwnd()), modal_(modal)
+Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
+    : top_(dialog.GetSafeHwnd()), modal_(modal), remote_(remote)
 {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
@@ -632,10 +633,35 @@ void Mirror::CheckEnded()
 void Mirror::Act(const std::function<void()>& action)
 {
     if (syncing_ || endedCalled_) return;
+    if (remote_) {
+        // Run by the dialog's thread, which then has the mirror synced.
+        remote_->Act(action);
+        return;
+    }
     ++acting_;
     action();
     --acting_;
     Acted();
+}
+
+std::vector<HWND> Mirror::Drawn() const
+{
+    std::vector<HWND> drawn;
+    for (const auto& [window, e] : entries_)
+        if (e->kind == Kind::Picture || e->kind == Kind::Custom || e->kind == Kind::OwnerDraw || e->kind == Kind::Spin)
+            drawn.push_back(window);
+    return drawn;
+}
+
+ui::WindowPicture Mirror::PictureOf(HWND control) const
+{
+    ui::WindowPicture picture;
+    if (remote_) {
+        remote_->Picture(control, picture);
+    } else if (CWnd* c = CWnd::FromHandle(control)) {
+        picture = ui::PictureOfControl(*c);
+    }
+    return picture;
 }
 
 void Mirror::Acted()
@@ -1312,7 +1338,8 @@ void Mirror::SyncEntry(Entry& e)
 
 void Mirror::SyncFocus()
 {
-    CWnd* focused = CWnd::GetFocus();
+    // Focus is per thread: a remote dialog's is that of its thread.
+    CWnd* focused = remote_ ? CWnd::FromHandle(remote_->Focus()) : CWnd::GetFocus();
     const HWND focus = focused ? focused->GetSafeHwnd() : 0;
     if (focus == focus_) return;
     focus_ = focus;

@@ -11,15 +11,33 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialogimage.h"
 
 namespace kvxgtk {
 
+// The other side of a dialog that belongs to another thread (remote.h):
+// the mirror reads the layer only in Sync, which runs while that thread
+// stands still for it; a person's actions are handed to that thread; drawn
+// controls show the pictures that thread made; the focus is that thread's.
+class Remote {
+public:
+    virtual void Act(std::function<void()> action) = 0;
+    // False when there is no picture of the control yet.
+    virtual bool Picture(platform::HWND control, ui::WindowPicture& picture) = 0;
+    virtual platform::HWND Focus() = 0;
+
+protected:
+    ~Remote() = default;
+};
+
 class Mirror {
 public:
-    // Makes the window (not shown yet) for a dialog whose window exists.
-    Mirror(ui::CDialog& dialog, bool modal);
+    // Makes the window (not shown yet) for a dialog whose window exists;
+    // remote for a dialog of another thread.
+    Mirror(ui::CDialog& dialog, bool modal, Remote* remote = nullptr);
     ~Mirror();
     Mirror(const Mirror&) = delete;
     Mirror& operator=(const Mirror&) = delete;
@@ -42,6 +60,11 @@ public:
     // may be up): the periodic sync waits for it.
     bool Acting() const { return acting_ > 0; }
     bool Syncing() const { return syncing_; }
+    Remote* RemoteSide() const { return remote_; }
+    // The controls the layer draws itself (owner-drawn, pictures, spins).
+    std::vector<platform::HWND> Drawn() const;
+    // What a drawn control shows.
+    ui::WindowPicture PictureOf(platform::HWND control) const;
 
     struct Entry;
     // Runs a person's action on the layer, unless the widgets are being
@@ -57,6 +80,7 @@ private:
 
     platform::HWND top_;
     bool modal_;
+    Remote* remote_;
     GtkWindow* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;
     std::map<platform::HWND, std::unique_ptr<Entry>> entries_;

@@ -1,0 +1,540 @@
+#include "platform/ui/gtk/remote.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/trace.h"
+#include "platform/ui/dialogimage.h"
+#include "platform/ui/gtk/host.h"
+#include "platform/ui/gtk/mirror.h"
+#include "platform/ui/uidefs.h"
+
+namespace kvxgtk {
+
+namespace {
+
+// A waiting thread looks at its queue at least this often (milliseconds).
+constexpr int kTurnMs = 10;
+// Its dialogs on the desktop follow the layer at least this often.
+constexpr long long kSyncEveryMs = 100;
+// A sync the desktop has not started by then is withdrawn and asked for
+// again later, so the waiting thread goes back to its queue.
+constexpr auto kPickUp = std::chrono::milliseconds(50);
+// A desktop whose loop has not turned for this long is looked at; one that
+// stays so, its thread not running, for kBlockedMs is seen blocked.
+constexpr long long kLateMs = 100;
+constexpr long long kBlockedMs = 2000;
+// A thread message carrying a call from the desktop (std::function<void()>).
+constexpr unsigned kCallMessage = 0xBFEF;
+
+constexpr char kBlocked[] =
+    "the desktop's thread was seen blocked (its GLib main loop did not turn for 2 s while the thread did not run: "
+    "is it waiting for this thread?)";
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- The desktop's side ----
+
+std::atomic<long long> lastTurn{0};
+std::atomic<long> desktopTask{0};  // the kernel's id of the desktop's thread
+// The dynamic loader's code: a frame in it means the loader runs us.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> loaderText;
+
+// Whether the desktop's thread runs (or waits for a processor) now.
+bool DesktopRuns()
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", desktopTask.load());
+    FILE* f = std::fopen(path, "re");
+    if (!f) return false;  // it has ended
+    char text[512];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    // The state follows the command name in parentheses.
+    const char* close = std::strrchr(text, ')');
+    return close && close[1] == ' ' && close[2] == 'R';
+}
+
+// Whether the desktop is blocked, as a waiting thread sees it over time.
+class BlockWatch {
+public:
+    bool Blocked()
+    {
+        const long long now = NowMs();
+        if (now - lastTurn.load() < kLateMs || DesktopRuns()) {
+            since_ = 0;
+            return false;
+        }
+        if (!since_) since_ = now;
+        return now - since_ >= kBlockedMs;
+    }
+
+private:
+    long long since_ = 0;
+};
+
+// The windows of each other thread on the desktop: one window group per
+// thread, so that its modal windows block only its own windows.
+struct ThreadWindows {
+    GtkWindowGroup* group = nullptr;
+    std::vector<GtkWindow*> windows;  // oldest first
+};
+std::map<platform::ThreadId, ThreadWindows> threadWindows;
+
+// Jobs the desktop runs, to close what they show when abandoned.
+std::vector<std::weak_ptr<DesktopJob>> runningJobs;
+
+void Forget(platform::ThreadId thread, GtkWindow* window)
+{
+    auto it = threadWindows.find(thread);
+    if (it == threadWindows.end()) return;
+    auto& list = it->second.windows;
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    if (list.empty()) {
+        g_object_unref(it->second.group);
+        threadWindows.erase(it);
+    }
+}
+
+GtkWindow* NewestOf(platform::ThreadId thread)
+{
+    auto it = threadWindows.find(thread);
+    return it == threadWindows.end() || it->second.windows.empty() ? TopWindow() : it->second.windows.back();
+}
+
+void AdoptWindow(platform::ThreadId thread, GtkWindow* window)
+{
+    ThreadWindows& t = threadWindows[thread];
+    if (!t.group) t.group = gtk_window_group_new();
+    if (GtkWindow* parent = NewestOf(thread); parent && parent != window) {
+        gtk_window_set_transient_for(window, parent);
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+    }
+    gtk_window_group_add_window(t.group, window);
+    t.windows.push_back(window);
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer thread) {
+                         Forget(static_cast<platform::ThreadId>(GPOINTER_TO_SIZE(thread)), GTK_WINDOW(w));
+                     }),
+                     GSIZE_TO_POINTER(static_cast<gsize>(thread)));
+}
+
+// ---- The waiting thread's side ----
+
+// A modal dialog of a waiting thread shown on the desktop.
+class Link final : public Remote, public std::enable_shared_from_this<Link> {
+public:
+    explicit Link(ui::CDialog& dialog) : dialog_(dialog), thread_(platform::GetCurrentThreadId()) {}
+
+    // On the waiting thread, before the desktop looks: its focus and the
+    // pictures of the controls drawn by the layer.
+    void Prepare()
+    {
+        ui::CWnd* focused = ui::CWnd::GetFocus();
+        focus_ = focused ? focused->GetSafeHwnd() : 0;
+        std::map<platform::HWND, ui::WindowPicture> fresh;
+        for (platform::HWND control : drawn_)
+            if (ui::CWnd* c = ui::CWnd::FromHandle(control)) fresh[control] = ui::PictureOfControl(*c);
+        std::lock_guard<std::mutex> lock(pictureMutex_);
+        pictures_.swap(fresh);
+    }
+
+    // On the desktop, while the waiting thread stands still.
+    void Show()
+    {
+        mirror_ = new Mirror(dialog_, true, this);
+        AdoptWindow(thread_, mirror_->Window());
+        gtk_widget_show(GTK_WIDGET(mirror_->Window()));
+        mirror_->Sync();
+        drawn_ = mirror_->Drawn();
+    }
+    void Sync()
+    {
+        if (closed_ || !mirror_) return;
+        mirror_->Sync();
+        drawn_ = mirror_->Drawn();
+    }
+    // On the desktop, once the waiting thread let the dialog go.
+    void Hide()
+    {
+        delete mirror_;
+        mirror_ = nullptr;
+    }
+
+    // On the waiting thread: nothing handed over from now on runs.
+    void Close() { closed_ = true; }
+
+    void Act(std::function<void()> action) override
+    {
+        auto self = shared_from_this();
+        platform::PostThreadMessage(thread_, kCallMessage, 0, 0, std::function<void()>([self, action] {
+                                        if (self->closed_) return;
+                                        action();
+                                    }));
+    }
+    bool Picture(platform::HWND control, ui::WindowPicture& picture) override
+    {
+        std::lock_guard<std::mutex> lock(pictureMutex_);
+        auto it = pictures_.find(control);
+        if (it == pictures_.end()) return false;
+        picture = it->second;
+        return true;
+    }
+    platform::HWND Focus() override { return focus_; }
+
+private:
+    ui::CDialog& dialog_;
+    const platform::ThreadId thread_;
+    Mirror* mirror_ = nullptr;  // the desktop's
+    std::atomic<bool> closed_{false};
+    std::atomic<platform::HWND> focus_{0};
+    // Written by the desktop while the thread stands still, read by the
+    // thread after.
+    std::vector<platform::HWND> drawn_;
+    std::mutex pictureMutex_;
+    std::map<platform::HWND, ui::WindowPicture> pictures_;
+};
+
+// What a thread keeps while it waits for the desktop (nested waits share it).
+struct Waiting {
+    int depth = 0;
+    // Thread messages that are not the desktop's calls: kept for the
+    // thread's own loop.
+    std::vector<platform::Message> kept;
+    std::vector<std::shared_ptr<Link>> links;  // its dialogs shown, oldest first
+    bool quit = false;                         // WM_QUIT is waiting
+    long long nextSync = 0;
+};
+
+// A pointer, not an object: a thread_local object with a destructor takes
+// the loader's lock on first use.
+thread_local Waiting* waiting = nullptr;
+
+class WaitScope {
+public:
+    WaitScope()
+    {
+        if (!waiting) waiting = new Waiting;
+        ++waiting->depth;
+    }
+    ~WaitScope()
+    {
+        if (--waiting->depth > 0) return;
+        Waiting* w = std::exchange(waiting, nullptr);
+        const platform::ThreadId self = platform::GetCurrentThreadId();
+        for (platform::Message& m : w->kept)
+            platform::PostThreadMessage(self, m.message, m.wParam, m.lParam, std::move(m.payload));
+        delete w;
+    }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+};
+
+// One turn of a waiting thread: waits at most ms for its queue (messages
+// sent to it are handled meanwhile), then runs what is queued now: window
+// messages and the desktop's calls. True when something ran.
+bool Serve(int ms)
+{
+    Waiting& w = *waiting;
+    platform::Message m;
+    if (w.quit) {
+        // WM_QUIT stays for the thread's own loop; sent messages still come.
+        g_usleep(static_cast<gulong>(ms) * 1000);
+        platform::PeekMessage(m, false);
+        return false;
+    }
+    platform::WaitMessageTimeout(ms);
+    bool ran = false;
+    for (int i = 0; i < 64 && platform::PeekMessage(m, false); ++i) {
+        if (m.window == 0 && m.message == platform::WM_QUIT) {
+            w.quit = true;
+            break;
+        }
+        if (!platform::PeekMessage(m, true)) break;
+        if (m.window) {
+            platform::DispatchMessage(m);
+            ran = true;
+        } else if (m.message == kCallMessage) {
+            if (auto* call = std::any_cast<std::function<void()>>(&m.payload); call && *call) {
+                (*call)();
+                ran = true;
+            }
+        } else {
+            w.kept.push_back(std::move(m));
+        }
+    }
+    return ran;
+}
+
+// A turn of the desktop given to a waiting thread, which stands still
+// meanwhile.
+struct Session {
+    enum class State { Pending, Running, Done, Withdrawn };
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Pending;
+    std::function<void()> work;
+};
+
+gboolean RunSession(gpointer data)
+{
+    auto session = *static_cast<std::shared_ptr<Session>*>(data);
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        if (session->state != Session::State::Pending) return G_SOURCE_REMOVE;
+        session->state = Session::State::Running;
+    }
+    session->work();
+    std::lock_guard<std::mutex> lock(session->mutex);
+    session->state = Session::State::Done;
+    session->changed.notify_all();
+    return G_SOURCE_REMOVE;
+}
+
+// The desktop runs work while this thread stands still; false when the
+// desktop did not take it up at once (withdrawn).
+bool WithDesktop(std::function<void()> work)
+{
+    auto session = std::make_shared<Session>();
+    session->work = std::move(work);
+    // Before input events: the person sees what an action did.
+    g_idle_add_full(G_PRIORITY_DEFAULT - 1, &RunSession, new std::shared_ptr<Session>(session),
+                    +[](gpointer data) { delete static_cast<std::shared_ptr<Session>*>(data); });
+    std::unique_lock<std::mutex> lock(session->mutex);
+    if (!session->changed.wait_for(lock, kPickUp, [&] { return session->state != Session::State::Pending; })) {
+        session->state = Session::State::Withdrawn;
+        return false;
+    }
+    session->changed.wait(lock, [&] { return session->state == Session::State::Done; });
+    return true;
+}
+
+// Keeps the thread's dialogs on the desktop in step: after something ran
+// and every kSyncEveryMs.
+void Follow(bool ran)
+{
+    Waiting& w = *waiting;
+    if (w.links.empty()) return;
+    const long long now = NowMs();
+    if (!ran && now < w.nextSync) return;
+    for (auto& link : w.links) link->Prepare();
+    auto links = w.links;
+    if (WithDesktop([links] {
+            for (auto& link : links) link->Sync();
+        }))
+        w.nextSync = now + kSyncEveryMs;
+}
+
+void PostToDesktop(std::function<void()> work)
+{
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)), +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+bool InLibraryLoad()
+{
+    if (loaderText.empty()) return false;
+    void* frames[256];
+    const int count = ::backtrace(frames, 256);
+    for (int i = 0; i < count; ++i) {
+        const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
+        for (const auto& [begin, end] : loaderText)
+            if (address >= begin && address < end) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- The desktop's thread ----
+
+void StartRemote()
+{
+    desktopTask = static_cast<long>(::syscall(SYS_gettid));
+    lastTurn = NowMs();
+    const std::uintptr_t base = ::getauxval(AT_BASE);
+    if (base) {
+        struct Search {
+            std::uintptr_t base;
+            std::vector<std::pair<std::uintptr_t, std::uintptr_t>>* out;
+        } search{base, &loaderText};
+        ::dl_iterate_phdr(
+            +[](dl_phdr_info* info, std::size_t, void* data) -> int {
+                auto* s = static_cast<Search*>(data);
+                if (info->dlpi_addr != s->base) return 0;
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                    if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X))
+                        s->out->push_back({info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz});
+                }
+                return 1;
+            },
+            &search);
+    }
+    // The unwinder is loaded now, not first under a loader's lock.
+    void* frame[1];
+    ::backtrace(frame, 1);
+}
+
+void DesktopTurned()
+{
+    lastTurn = NowMs();
+    for (auto it = runningJobs.begin(); it != runningJobs.end();) {
+        std::shared_ptr<DesktopJob> job = it->lock();
+        if (!job) {
+            it = runningJobs.erase(it);
+            continue;
+        }
+        DesktopJob::State state;
+        {
+            std::lock_guard<std::mutex> lock(job->mutex_);
+            state = job->state_;
+        }
+        if (state == DesktopJob::State::Running) {
+            ++it;
+            continue;
+        }
+        if (state == DesktopJob::State::Abandoned && job->close_) std::exchange(job->close_, nullptr)();
+        it = runningJobs.erase(it);
+    }
+}
+
+// ---- Any thread ----
+
+std::string WhyNoDialogNow()
+{
+    return InLibraryLoad() ? "a library is being loaded (no dialog may wait for a person under the loader's lock)"
+                           : std::string();
+}
+
+void TraceRefusal(const std::string& why, const std::string& what)
+{
+    platform::TraceFormat("desktop host: %s: %s", why.c_str(), what.c_str());
+}
+
+// ---- Other threads ----
+
+bool RunRemoteModal(ui::CDialog& dialog)
+{
+    WaitScope scope;
+    Waiting& w = *waiting;
+    const std::string caption = dialog.GetWindowText();
+    auto over = [&dialog] { return dialog.HasEnded() || !dialog.HasWindow(); };
+    auto link = std::make_shared<Link>(dialog);
+    BlockWatch watch;
+    for (;;) {
+        link->Prepare();
+        if (WithDesktop([link] { link->Show(); })) break;
+        if (watch.Blocked()) {
+            TraceRefusal(kBlocked, "the dialog \"" + caption + "\" goes to the host there was before");
+            return false;
+        }
+        Follow(Serve(kTurnMs));
+        if (over()) return true;
+    }
+    w.links.push_back(link);
+    w.nextSync = 0;  // at once: the pictures of drawn controls
+    while (!over()) {
+        if (w.quit || watch.Blocked()) {
+            // A quit request ends modal loops; a blocked desktop cannot show one.
+            if (!w.quit) TraceRefusal(kBlocked, "the dialog \"" + caption + "\" was cancelled");
+            dialog.PressCancel();
+            if (!over()) dialog.EndDialog(ui::IDCANCEL);
+            break;
+        }
+        Follow(Serve(kTurnMs));
+    }
+    link->Close();
+    w.links.erase(std::remove(w.links.begin(), w.links.end(), link), w.links.end());
+    PostToDesktop([link] { link->Hide(); });
+    return true;
+}
+
+void DesktopJob::Finish()
+{
+    close_ = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ != State::Running) return;
+        state_ = State::Done;
+    }
+    // Wakes the waiting thread at once.
+    platform::PostThreadMessage(thread_, kCallMessage, 0, 0, std::function<void()>());
+}
+
+bool DesktopJob::Abandoned() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_ == State::Abandoned;
+}
+
+GtkWindow* DesktopJob::Parent() const { return NewestOf(thread_); }
+
+void DesktopJob::Adopt(GtkWindow* window) const { AdoptWindow(thread_, window); }
+
+bool RunOnDesktop(const std::string& what, std::function<void(const std::shared_ptr<DesktopJob>&)> start)
+{
+    WaitScope scope;
+    auto job = std::make_shared<DesktopJob>(platform::GetCurrentThreadId());
+    struct Start {
+        std::shared_ptr<DesktopJob> job;
+        std::function<void(const std::shared_ptr<DesktopJob>&)> start;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto* s = static_cast<Start*>(data);
+            {
+                std::lock_guard<std::mutex> lock(s->job->mutex_);
+                if (s->job->state_ != DesktopJob::State::Pending) return G_SOURCE_REMOVE;
+                s->job->state_ = DesktopJob::State::Running;
+            }
+            runningJobs.push_back(s->job);
+            s->start(s->job);
+            return G_SOURCE_REMOVE;
+        },
+        new Start{job, std::move(start)}, +[](gpointer data) { delete static_cast<Start*>(data); });
+    BlockWatch watch;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(job->mutex_);
+            if (job->state_ == DesktopJob::State::Done) return true;
+        }
+        if (watch.Blocked()) {
+            {
+                std::lock_guard<std::mutex> lock(job->mutex_);
+                if (job->state_ == DesktopJob::State::Done) return true;
+                job->state_ = DesktopJob::State::Abandoned;
+            }
+            TraceRefusal(kBlocked, "the " + what + " goes to the host there was before");
+            return false;
+        }
+        Follow(Serve(kTurnMs));
+    }
+}
+
+}  // namespace kvxgtk
