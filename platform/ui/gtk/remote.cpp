@@ -169,7 +169,9 @@ public:
     }
     void Sync()
     {
-        if (closed_ || !mirror_) return;
+        // The widgets are ahead of the layer while the person's actions
+        // wait for the thread: they are not put back meanwhile.
+        if (closed_ || !mirror_ || pending_ > 0) return;
         mirror_->Sync();
         drawn_ = mirror_->Drawn();
     }
@@ -185,10 +187,15 @@ public:
 
     void Act(std::function<void()> action) override
     {
-        auto self = shared_from_this();
-        platform::PostThreadMessage(thread_, kCallMessage, 0, 0, std::function<void()>([self, action] {
-                                        if (self->closed_) return;
-                                        action();
+        // Pending until the call is gone, run or dropped by another loop.
+        struct Token {
+            explicit Token(std::shared_ptr<Link> l) : link(std::move(l)) { ++link->pending_; }
+            ~Token() { --link->pending_; }
+            std::shared_ptr<Link> link;
+        };
+        auto token = std::make_shared<Token>(shared_from_this());
+        platform::PostThreadMessage(thread_, kCallMessage, 0, 0, std::function<void()>([token, action] {
+                                        if (!token->link->closed_) action();
                                     }));
     }
     bool Picture(platform::HWND control, ui::WindowPicture& picture) override
@@ -206,6 +213,7 @@ private:
     const platform::ThreadId thread_;
     Mirror* mirror_ = nullptr;  // the desktop's
     std::atomic<bool> closed_{false};
+    std::atomic<int> pending_{0};  // actions handed to the thread, not run yet
     std::atomic<platform::HWND> focus_{0};
     // Written by the desktop while the thread stands still, read by the
     // thread after.

@@ -1,0 +1,506 @@
+// Dialogs of other threads on the desktop (the test's own Xvfb display): a
+// worker's message box, modal dialog and file chooser appear, a person
+// answers them with real input (xdotool) and the worker gets the answers;
+// the dialog's handlers run on the worker; two threads' dialogs are
+// answered in any order; a run holding the simulation lock leaves the
+// desktop working; a desktop that waits for the worker does not hang; a
+// library being loaded waits for nobody.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/messagebox.h"
+#include "platform/simulationlock.h"
+#include "platform/threads.h"
+#include "platform/trace.h"
+#include "platform/ui/commondialogs.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ddx.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gtk/tests/desktop.h"
+
+namespace {
+
+using namespace ui;
+using namespace std::chrono_literals;
+
+enum : int { kField = 601, kTicks, kStep };
+constexpr unsigned kWhoAnswers = platform::WM_USER + 7;
+
+// A small form with a checked number field, a timer that shows its ticks,
+// and a record of the threads its handlers ran on.
+class Form : public CDialog {
+public:
+    explicit Form(const std::string& caption)
+    {
+        SetCaption(caption);
+        SetSize(180, 70);
+        Declare(ControlKind::Static, -1, "&Count:", {6, 8, 40, 18});
+        Declare(ControlKind::Edit, kField, "", {44, 6, 120, 18}, WS_TABSTOP);
+        Declare(ControlKind::Static, kTicks, "", {6, 26, 120, 36});
+        Declare(ControlKind::DefPushButton, IDOK, "OK", {60, 50, 110, 64}, WS_TABSTOP);
+        Declare(ControlKind::PushButton, IDCANCEL, "Cancel", {116, 50, 166, 64}, WS_TABSTOP);
+        OnCommand(kField, EN_CHANGE, [this] { Note(); });
+        OnCommand(kField, EN_SETFOCUS, [this] { Note(); });
+    }
+
+    std::set<platform::ThreadId> Threads()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return threads_;
+    }
+
+    int count = 0;
+    std::atomic<int> ticks{0};
+    std::function<void()> onOk;
+
+protected:
+    bool OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        SetTimer(1, 50);
+        return true;
+    }
+    void OnTimer(std::uintptr_t) override
+    {
+        Note();
+        SetDlgItemText(kTicks, "tick " + std::to_string(++ticks));
+    }
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, kField, count);
+        DDV_MinMaxInt(dx, count, 0, 100);
+    }
+    void OnOK() override
+    {
+        Note();
+        if (onOk) onOk();
+        CDialog::OnOK();
+    }
+    void OnCancel() override
+    {
+        Note();
+        CDialog::OnCancel();
+    }
+    LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kWhoAnswers) return static_cast<LRESULT>(platform::GetCurrentThreadId());
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    void Note()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_.insert(platform::GetCurrentThreadId());
+    }
+    std::mutex mutex_;
+    std::set<platform::ThreadId> threads_;
+};
+
+// Turns the desktop's loop (this thread's) until done, at most seconds.
+bool TurnUntil(const std::function<bool()>& done, int seconds = 30)
+{
+    const gint64 end = g_get_monotonic_time() + gint64{seconds} * G_USEC_PER_SEC;
+    while (!done()) {
+        if (g_get_monotonic_time() > end) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(2000);
+    }
+    return true;
+}
+
+void TurnFor(int ms)
+{
+    const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
+    TurnUntil([end] { return g_get_monotonic_time() > end; });
+}
+
+// The text of a label the desktop shows in the window with that title.
+std::string ShownLabel(const std::string& title, int id)
+{
+    return desktop::OnDesktop<std::string>([title, id] {
+        GtkWindow* w = desktop::detail::FindWindow(title);
+        GtkWidget* label = nullptr;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &label);
+        return label && GTK_IS_LABEL(label) ? std::string(gtk_label_get_text(GTK_LABEL(label))) : std::string();
+    });
+}
+
+// Moves a window out of the way of the ones under it.
+void MoveAside(unsigned long window)
+{
+    if (window) desktop::Xdo({"windowmove", std::to_string(window), "620", "500"});
+    desktop::Settle();
+}
+
+// The trace lines written while it lives.
+class TraceLines {
+public:
+    TraceLines()
+    {
+        previous_ = platform::SetTraceSink([this](const char* line) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.push_back(line);
+        });
+    }
+    ~TraceLines() { platform::SetTraceSink(previous_); }
+    int Count(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (const std::string& line : lines_) n += line.find(part) != std::string::npos;
+        return n;
+    }
+
+private:
+    platform::TraceSink previous_;
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class DesktopThreads : public desktop::Fixture {};
+
+TEST_F(DesktopThreads, AWorkersBoxAndDialogAppearAndTheWorkerGetsTheAnswersOnItsOwnThread)
+{
+    Form form("Worker Form");
+    int box = 0, result = 0;
+    std::atomic<platform::ThreadId> worker{0};
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+        worker = platform::GetCurrentThreadId();
+        box = platform::MessageBox("Start the sweep?", "Worker Question", platform::MB_YESNO | platform::MB_ICONQUESTION);
+        result = form.DoModal();
+        finished = true;
+    });
+    LRESULT answeredBy = 0;
+    std::string ticksShown;
+    desktop::Person person([&] {
+        if (const unsigned long b = desktop::WaitForWindow("Worker Question")) desktop::Key("alt+y", b);
+        if (!desktop::WaitForWindow("Worker Form")) return;
+        // The desktop's own code sends to the worker's dialog while the
+        // worker waits for the person: served there.
+        answeredBy = desktop::OnDesktop<LRESULT>([&form] { return form.SendMessage(kWhoAnswers); });
+        // The worker's timer, shown without anyone acting.
+        std::this_thread::sleep_for(400ms);
+        ticksShown = ShownLabel("Worker Form", kTicks);
+        desktop::Click("Worker Form", kField);
+        desktop::Key("ctrl+a");
+        desktop::Type("42");
+        desktop::Screenshot("Worker Form", desktop::PictureFolder() + "/desktop_worker_form.png");
+        desktop::Click("Worker Form", IDOK);
+        desktop::WaitUntilGone("Worker Form");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return finished.load(); }));
+    thread.join();
+    EXPECT_EQ(box, platform::IDYES);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(form.count, 42);
+    EXPECT_EQ(form.Threads(), std::set<platform::ThreadId>{worker.load()});
+    EXPECT_EQ(answeredBy, static_cast<LRESULT>(worker.load()));
+    ASSERT_EQ(ticksShown.rfind("tick ", 0), 0u) << ticksShown;
+    EXPECT_GT(std::stoi(ticksShown.substr(5)), 1);
+    // The window went with the dialog.
+    TurnFor(200);
+    EXPECT_EQ(desktop::detail::FindWindow("Worker Form"), nullptr);
+}
+
+TEST_F(DesktopThreads, AWorkersRefusedValueShowsTheMessageAboveItsDialog)
+{
+    Form form("Worker Checked");
+    int result = 0;
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+        result = form.DoModal();
+        finished = true;
+    });
+    bool refused = false;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow("Worker Checked")) return;
+        desktop::Click("Worker Checked", kField);
+        desktop::Key("ctrl+a");
+        desktop::Type("500");
+        desktop::Click("Worker Checked", IDOK);
+        // The range check's message, asked for by the worker's OK.
+        if (const unsigned long box = desktop::WaitForWindow("Korvex")) {
+            refused = true;
+            desktop::Key("Return", box);
+            desktop::WaitUntilGone("Korvex");
+        }
+        desktop::Key("ctrl+a", desktop::WindowId("Worker Checked"));
+        desktop::Type("7");
+        desktop::Click("Worker Checked", IDOK);
+        desktop::WaitUntilGone("Worker Checked");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return finished.load(); }));
+    thread.join();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(form.count, 7);
+}
+
+TEST_F(DesktopThreads, AWorkersFileChooserGivesThePathTyped)
+{
+    static int count = 0;
+    const std::string folder = ::testing::TempDir();
+    const std::string name = "worker_chosen_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+    CFileDialog files(false, "csv", "", OFN_OVERWRITEPROMPT, "Runs (*.csv)|*.csv||");
+    files.Request().title = "Save Worker Results";
+    files.Request().initialFolder = folder;
+    int result = 0;
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+        result = files.DoModal();
+        finished = true;
+    });
+    desktop::Person person([&name] {
+        const unsigned long dialog = desktop::WaitForWindow("Save Worker Results");
+        if (!dialog) return;
+        desktop::Key("ctrl+a", dialog);
+        desktop::Type(name);
+        desktop::Key("Return", dialog);
+        if (!desktop::WaitUntilGone("Save Worker Results", 5)) desktop::Key("Escape", desktop::WindowId("Save Worker Results"));
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return finished.load(); }));
+    thread.join();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(std::filesystem::path(files.GetPathName()), std::filesystem::path(folder) / (name + ".csv"));
+}
+
+TEST_F(DesktopThreads, TwoThreadsDialogsAreAnsweredInAnyOrder)
+{
+    Form form("Worker One");
+    int result = 0, box = 0;
+    std::atomic<int> finished{0};
+    std::thread one([&] {
+        result = form.DoModal();
+        ++finished;
+    });
+    ASSERT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker One") != nullptr; }));
+    std::thread two([&] {
+        box = platform::MessageBox("Keep the results?", "Worker Two", platform::MB_OKCANCEL);
+        ++finished;
+    });
+    bool boxUpAfterForm = false;
+    desktop::Person person([&] {
+        const unsigned long b = desktop::WaitForWindow("Worker Two");
+        if (!b) return;
+        MoveAside(b);
+        // The newer box of the other thread does not hold the older dialog.
+        desktop::Click("Worker One", IDOK);
+        desktop::WaitUntilGone("Worker One");
+        boxUpAfterForm = desktop::WindowId("Worker Two") != 0;
+        desktop::Key("Escape", desktop::WindowId("Worker Two"));
+        desktop::WaitUntilGone("Worker Two");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return finished.load() == 2; }));
+    one.join();
+    two.join();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(boxUpAfterForm);
+    EXPECT_EQ(box, platform::IDCANCEL);
+}
+
+TEST_F(DesktopThreads, ARunHoldingTheSimulationLockLeavesTheDesktopWorking)
+{
+    platform::SimulationMutex& simulation = platform::NamedSimulationMutex(platform::kGlobalSimulationMutexName);
+    // The run stops with a question while it holds the lock.
+    std::promise<void> taken;
+    int runBox = 0;
+    std::thread run([&] {
+        platform::SingleLock lock(simulation, true);
+        taken.set_value();
+        runBox = platform::MessageBox("The step became too small.", "Run Paused", platform::MB_OK);
+    });
+    taken.get_future().wait();
+    // A dialog of another thread whose OK needs the lock.
+    Form form("Run Settings");
+    bool okHeldLock = false;
+    form.onOk = [&] {
+        platform::SingleLock lock(simulation, true);
+        okHeldLock = lock.IsLocked();
+    };
+    int result = 0;
+    std::atomic<int> finished{0};
+    std::thread settings([&] {
+        result = form.DoModal();
+        ++finished;
+    });
+    bool turnedMeanwhile = false, settingsUp = false;
+    desktop::Person person([&] {
+        const unsigned long paused = desktop::WaitForWindow("Run Paused");
+        if (!paused || !desktop::WaitForWindow("Run Settings")) return;
+        MoveAside(paused);
+        // OK waits for the lock on the dialog's thread, not on the desktop.
+        desktop::Click("Run Settings", IDOK);
+        std::this_thread::sleep_for(300ms);
+        turnedMeanwhile = desktop::OnDesktop<bool>([] { return true; }, false);
+        settingsUp = desktop::WindowId("Run Settings") != 0;
+        desktop::Key("Return", desktop::WindowId("Run Paused"));
+        desktop::WaitUntilGone("Run Settings");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return finished.load() == 1; }));
+    run.join();
+    settings.join();
+    EXPECT_TRUE(turnedMeanwhile);
+    EXPECT_TRUE(settingsUp);
+    EXPECT_EQ(runBox, platform::IDOK);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(okHeldLock);
+}
+
+TEST_F(DesktopThreads, WhatAThreadTheDesktopJoinsAsksForGoesToThePreviousHostWithTheReasonTraced)
+{
+    TraceLines trace;
+    Form form("Never Shown");
+    int box = 0, result = 0;
+    std::thread thread([&] {
+        box = platform::MessageBox("Unseen", "Never Asked", platform::MB_YESNO | platform::MB_DEFBUTTON2);
+        result = form.DoModal();
+    });
+    // The desktop waits for the thread and turns no loop meanwhile.
+    thread.join();
+    // The host there was before: the default answers with the default
+    // button and runs no dialog.
+    EXPECT_EQ(box, platform::IDNO);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(trace.Count("seen blocked"), 2);
+    // Nothing comes up late.
+    TurnFor(300);
+    EXPECT_EQ(desktop::detail::FindWindow("Never Asked"), nullptr);
+    EXPECT_EQ(desktop::detail::FindWindow("Never Shown"), nullptr);
+}
+
+TEST_F(DesktopThreads, AShownDialogIsCancelledWhenTheDesktopThenWaitsForItsThread)
+{
+    TraceLines trace;
+    Form form("Left Waiting");
+    int result = 0;
+    std::atomic<platform::ThreadId> worker{0};
+    std::thread thread([&] {
+        worker = platform::GetCurrentThreadId();
+        result = form.DoModal();
+    });
+    ASSERT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Left Waiting") != nullptr; }));
+    thread.join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(trace.Count("\"Left Waiting\" was cancelled"), 1);
+    // Cancelled as by Escape, on the dialog's thread.
+    EXPECT_EQ(form.Threads(), std::set<platform::ThreadId>{worker.load()});
+    // The desktop takes the window down once its loop turns again.
+    EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Left Waiting") == nullptr; }));
+}
+
+TEST_F(DesktopThreads, ALibraryBeingLoadedWaitsForNobody)
+{
+    // A fresh copy each time, so that its start-up runs at every load.
+    static int copies = 0;
+    const std::string path =
+        ::testing::TempDir() + "loading_" + std::to_string(::getpid()) + "_" + std::to_string(++copies) + ".so";
+    TraceLines trace;
+    for (bool onWorker : {true, false}) {
+        SCOPED_TRACE(onWorker ? "loaded by a worker" : "loaded by the desktop's thread");
+        const std::string copy = path + (onWorker ? ".w" : ".d");
+        std::filesystem::copy_file(KVX_LOADING_MODULE, copy, std::filesystem::copy_options::overwrite_existing);
+        void* library = nullptr;
+        if (onWorker) {
+            std::thread loader([&] { library = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL); });
+            loader.join();
+        } else {
+            library = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+        ASSERT_NE(library, nullptr) << ::dlerror();
+        auto box = reinterpret_cast<int (*)()>(::dlsym(library, "LoadingBoxAnswer"));
+        auto dialog = reinterpret_cast<int (*)()>(::dlsym(library, "LoadingDialogResult"));
+        ASSERT_TRUE(box && dialog);
+        EXPECT_EQ(box(), platform::IDNO);
+        EXPECT_EQ(dialog(), IDCANCEL);
+        ::dlclose(library);
+        std::filesystem::remove(copy);
+    }
+    EXPECT_EQ(trace.Count("a library is being loaded"), 4);
+    TurnFor(200);
+    EXPECT_EQ(desktop::detail::FindWindow("Korvex Loading"), nullptr);
+    EXPECT_EQ(desktop::detail::FindWindow("Korvex Loading Dialog"), nullptr);
+}
+
+TEST_F(DesktopThreads, AModelessDialogAnswersThePersonWhileABoxOfTheDesktopIsUp)
+{
+    CDialog palette;
+    palette.SetCaption("Desktop Palette");
+    palette.SetSize(120, 40);
+    palette.Declare(ControlKind::PushButton, kStep, "&Step", {6, 6, 56, 20}, WS_TABSTOP);
+    int steps = 0;
+    palette.OnCommand(kStep, BN_CLICKED, [&steps] { ++steps; });
+    ASSERT_TRUE(palette.Create());
+    int stepsWhileBoxUp = -1;
+    desktop::Person person([&] {
+        const unsigned long box = desktop::WaitForWindow("Korvex Busy");
+        if (!box || !desktop::WaitForWindow("Desktop Palette")) return;
+        MoveAside(box);
+        desktop::Click("Desktop Palette", kStep);
+        stepsWhileBoxUp = desktop::OnDesktop<int>([&steps] { return steps; }, -1);
+        desktop::Key("Return", desktop::WindowId("Korvex Busy"));
+    });
+    // The box's loop is nested in the test's: the palette shows and answers there.
+    const int answer = platform::MessageBox("Working...", "Korvex Busy", platform::MB_OK);
+    person.Join();
+    EXPECT_EQ(answer, platform::IDOK);
+    EXPECT_EQ(stepsWhileBoxUp, 1);
+    palette.DestroyWindow();
+    TurnFor(200);
+}
+
+TEST_F(DesktopThreads, AThreadMessageThatCameWhileTheDialogWasUpReachesTheThreadsLoopAfterIt)
+{
+    constexpr unsigned kWork = platform::WM_USER + 20;
+    constexpr unsigned kOpen = platform::WM_USER + 21;
+    platform::UiThread thread;
+    Form form("Thread Dialog");
+    std::atomic<bool> dialogOver{false};
+    std::atomic<int> workDone{0};
+    std::atomic<bool> workAfterDialog{false};
+    thread.OnMessage(kOpen, [&](platform::Message&) {
+        form.DoModal();
+        dialogOver = true;
+    });
+    thread.OnMessage(kWork, [&](platform::Message&) {
+        workAfterDialog = dialogOver.load();
+        ++workDone;
+    });
+    ASSERT_TRUE(thread.Start());
+    thread.Post(kOpen);
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow("Thread Dialog")) return;
+        // Work for the thread while its dialog is up waits for its loop.
+        thread.Post(kWork);
+        std::this_thread::sleep_for(200ms);
+        desktop::Key("Escape", desktop::WindowId("Thread Dialog"));
+        desktop::WaitUntilGone("Thread Dialog");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return workDone.load() == 1; }));
+    thread.PostQuit();
+    thread.Join();
+    EXPECT_TRUE(dialogOver);
+    EXPECT_TRUE(workAfterDialog);
+}
+
+}  // namespace
