@@ -5,15 +5,22 @@
 //
 // The desktop host lives in its own library (libkorvexuigtk.so, beside this
 // one), loaded only by UseDesktopUiHost: a process that never calls it maps
-// no GTK library. The calling thread becomes the desktop's thread: modal
-// dialogs, property sheets, message boxes and choosers opened on it are
-// shown there (a modal one runs a nested main loop of the default GLib
-// context until it ends), and modeless dialogs of that thread appear while
-// its GLib main loop runs. A message box asked for by another thread (a
-// model thread) is shown by that loop while the thread waits for the
-// answer, or goes to the host installed before when the loop does not take
-// it up within two seconds. Dialogs of other threads keep the host that was
-// installed before.
+// no GTK library. The calling thread becomes the desktop's thread, the only
+// one that touches GTK; it must run the GLib main loop of the default
+// context (gtk_main, g_main_loop_run, or iterations of its own) for the
+// desktop to show anything. Modal dialogs, property sheets, message boxes
+// and choosers opened on it are shown there (a modal one runs a nested
+// loop until it ends), and its modeless dialogs appear and answer whenever
+// a loop of it turns, nested ones included. Those opened on any other
+// thread are shown by the desktop's loop while the opening thread waits for
+// the answer, serving its own messages; the dialog's handlers run on the
+// opening thread, and the desktop's thread never waits for it. When the
+// desktop's thread is seen blocked (its loop has not turned for two seconds
+// while it did not run, as when it joins the opening thread), a dialog not
+// shown yet goes to the host installed before and one shown is cancelled;
+// while a library is being loaded no dialog is shown. The reasons are
+// traced (platform/trace.h). Modeless dialogs of other threads stay with
+// the host installed before.
 
 #include "platform/ui/export.h"
 
