@@ -294,7 +294,8 @@ bool Serve(int ms)
 }
 
 // A turn of the desktop given to a waiting thread, which stands still
-// meanwhile.
+// meanwhile (it only answers messages sent to it, such as the desktop's own
+// while it reads).
 struct Session {
     enum class State { Pending, Running, Done, Withdrawn };
     std::mutex mutex;
@@ -332,7 +333,15 @@ bool WithDesktop(std::function<void()> work)
         session->state = Session::State::Withdrawn;
         return false;
     }
-    session->changed.wait(lock, [&] { return session->state == Session::State::Done; });
+    // Messages the desktop sends while it reads (an owner's drawing of an
+    // item) are handled meanwhile.
+    while (!session->changed.wait_for(lock, std::chrono::milliseconds(1),
+                                      [&] { return session->state == Session::State::Done; })) {
+        lock.unlock();
+        platform::Message sent;
+        platform::PeekMessage(sent, false);
+        lock.lock();
+    }
     return true;
 }
 

@@ -65,11 +65,13 @@ public:
     int count = 0;
     std::atomic<int> ticks{0};
     std::function<void()> onOk;
+    std::function<void(Form&)> onInit;
 
 protected:
     bool OnInitDialog() override
     {
         CDialog::OnInitDialog();
+        if (onInit) onInit(*this);
         SetTimer(1, 50);
         return true;
     }
@@ -216,6 +218,77 @@ TEST_F(DesktopThreads, AWorkersBoxAndDialogAppearAndTheWorkerGetsTheAnswersOnIts
     // The window went with the dialog.
     TurnFor(200);
     EXPECT_EQ(desktop::detail::FindWindow("Worker Form"), nullptr);
+}
+
+// The pixel at (x, y) of the widget showing control id, as 0xRRGGBB; -1
+// when not shown.
+int ShownPixel(const std::string& title, int id, int x, int y)
+{
+    return desktop::OnDesktop<int>([title, id, x, y] {
+        GtkWindow* w = desktop::detail::FindWindow(title);
+        GtkWidget* widget = nullptr;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &widget);
+        if (!widget) return -1;
+        int wx = 0, wy = 0;
+        gtk_widget_translate_coordinates(widget, GTK_WIDGET(w), x, y, &wx, &wy);
+        GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(w)), wx, wy, 1, 1);
+        if (!p) return -1;
+        const guchar* px = gdk_pixbuf_get_pixels(p);
+        const int rgb = (px[0] << 16) | (px[1] << 8) | px[2];
+        g_object_unref(p);
+        return rgb;
+    }, -1);
+}
+
+TEST_F(DesktopThreads, AWorkersOwnerDrawnControlsAreDrawnByTheWorker)
+{
+    enum : int { kSwatch = 701, kColours };
+    Form form("Worker Colours");
+    std::mutex mutex;
+    std::set<platform::ThreadId> drawnOn;
+    form.Declare(ControlKind::OwnerDrawButton, kSwatch, "", {130, 6, 170, 20});
+    form.Declare(ControlKind::ComboBox, kColours, "", {6, 38, 60, 90}, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_TABSTOP);
+    auto note = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        drawnOn.insert(platform::GetCurrentThreadId());
+    };
+    form.OnDrawItem(kSwatch, [&](DRAWITEMSTRUCT& item) {
+        note();
+        item.dc->FillRect(item.rcItem, RGB(0, 0, 200));
+    });
+    form.OnDrawItem(kColours, [&](DRAWITEMSTRUCT& item) {
+        note();
+        item.dc->FillRect(item.rcItem, RGB(200, 0, 0));
+    });
+    form.onInit = [](Form& f) {
+        auto* combo = f.Control<CComboBox>(kColours);
+        for (const char* name : {"red", "green", "blue"}) combo->AddString(name);
+        combo->SetCurSel(0);
+    };
+    int result = 0;
+    std::atomic<platform::ThreadId> worker{0};
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+        worker = platform::GetCurrentThreadId();
+        result = form.DoModal();
+        finished = true;
+    });
+    int swatch = -1;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow("Worker Colours")) return;
+        std::this_thread::sleep_for(300ms);
+        swatch = ShownPixel("Worker Colours", kSwatch, 3, 3);
+        desktop::Screenshot("Worker Colours", desktop::PictureFolder() + "/desktop_worker_colours.png");
+        desktop::Key("Escape", desktop::WindowId("Worker Colours"));
+        desktop::WaitUntilGone("Worker Colours");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return finished.load(); }));
+    thread.join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(swatch, 0x0000C8);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(drawnOn, std::set<platform::ThreadId>{worker.load()});
 }
 
 TEST_F(DesktopThreads, AWorkersRefusedValueShowsTheMessageAboveItsDialog)
