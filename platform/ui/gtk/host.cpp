@@ -54,6 +54,7 @@ constexpr char kCss[] = R"(
 .kvx-dialog button.kvx-default { border-color: #3465a4; box-shadow: inset 0 0 0 1px #3465a4; }
 .kvx-dialog entry { padding: 0px 3px; min-height: 0px; }
 .kvx-dialog entry.kvx-readonly { background-color: #ececec; background-image: none; }
+.kvx-dialog textview.kvx-readonly text { background-color: #ececec; }
 .kvx-dialog combobox button { padding: 0px 2px; }
 .kvx-dialog combobox entry { padding: 0px 3px; }
 .kvx-dialog combobox box { min-height: 0px; }

@@ -549,6 +549,16 @@ GtkWidget* Scrolled(GtkWidget* inner)
 
 void AddClass(GtkWidget* widget, const char* name) { gtk_style_context_add_class(gtk_widget_get_style_context(widget), name); }
 
+// Read-only fields and texts look like the dialog's face, as the layer
+// draws them.
+void ShowReadOnly(GtkWidget* widget, bool readOnly)
+{
+    if (readOnly)
+        AddClass(widget, "kvx-readonly");
+    else
+        gtk_style_context_remove_class(gtk_widget_get_style_context(widget), "kvx-readonly");
+}
+
 }  // namespace
 
 // ---- Mirror ----
@@ -1133,11 +1143,7 @@ void Mirror::SyncEntry(Entry& e)
         const bool editable = !edit->IsReadOnly();
         if (Changed(e.flag, editable, first)) {
             gtk_editable_set_editable(GTK_EDITABLE(w), editable);
-            // Read-only fields look like the dialog's face, as the layer draws them.
-            if (editable)
-                gtk_style_context_remove_class(gtk_widget_get_style_context(w), "kvx-readonly");
-            else
-                gtk_style_context_add_class(gtk_widget_get_style_context(w), "kvx-readonly");
+            ShowReadOnly(w, !editable);
         }
         break;
     }
@@ -1153,6 +1159,7 @@ void Mirror::SyncEntry(Entry& e)
         const bool editable = !edit->IsReadOnly();
         if (Changed(e.flag, editable, first)) {
             gtk_text_view_set_editable(GTK_TEXT_VIEW(w), editable);
+            ShowReadOnly(w, !editable);
         }
         break;
     }

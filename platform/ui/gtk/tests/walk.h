@@ -79,8 +79,9 @@ struct Walked {
 
 #ifdef KVX_PICTURE_DIR
 // Waits for the dialog, pictures it (each page of a sheet after a click on
-// its tab: desktop_<name>_<n>_<page>.png) and presses Escape.
-inline Walked LookThrough(const std::string& title, const std::string& name)
+// its tab: desktop_<name>_<n>_<page>.png; each further tab of the tab
+// controls given: desktop_<name>_tab<id>_<n>.png) and presses Escape.
+inline Walked LookThrough(const std::string& title, const std::string& name, const std::vector<int>& tabControls = {})
 {
     Walked walked;
     const unsigned long window = WaitForWindow(title);
@@ -120,6 +121,29 @@ inline Walked LookThrough(const std::string& title, const std::string& name)
         walked.active.push_back(active());
         Pictures(title, name + "_" + std::to_string(i) + "_" + FileWord(sheet.pages[i]));
     }
+    for (int id : tabControls) {
+        const auto current = [title, id] {
+            return OnDesktop<int>(
+                [title, id] {
+                    ui::CDialog* shown = ui::FindDialog(title);
+                    auto* tabs = shown ? dynamic_cast<ui::CTabCtrl*>(shown->GetDlgItem(id)) : nullptr;
+                    return tabs ? tabs->GetCurSel() : -2;
+                },
+                -3);
+        };
+        const int count = OnDesktop<int>([title, id] {
+            ui::CDialog* shown = ui::FindDialog(title);
+            auto* tabs = shown ? dynamic_cast<ui::CTabCtrl*>(shown->GetDlgItem(id)) : nullptr;
+            return tabs ? tabs->GetItemCount() : 0;
+        });
+        EXPECT_GT(count, 0) << title << ": tab control " << id;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(ClickAt(TabSpot(title, id, i))) << title << ": tab " << i << " of " << id;
+            for (int wait = 0; wait < 40 && current() != i; ++wait) Settle();
+            EXPECT_EQ(current(), i) << title << ": tab control " << id;
+            Pictures(title, name + "_tab" + std::to_string(id) + "_" + std::to_string(i));
+        }
+    }
     for (int i = 0; i < 3 && WindowId(title); ++i) Key("Escape", WindowId(title));
     walked.closed = WaitUntilGone(title);
     return walked;
@@ -127,10 +151,11 @@ inline Walked LookThrough(const std::string& title, const std::string& name)
 
 // Runs open on this thread (it shows the dialog modally and returns when it
 // ended) while a person looks through the dialog.
-inline Walked LookThroughModal(const std::string& title, const std::string& name, const std::function<void()>& open)
+inline Walked LookThroughModal(const std::string& title, const std::string& name, const std::function<void()>& open,
+                               const std::vector<int>& tabControls = {})
 {
     Walked walked;
-    Person person([&] { walked = LookThrough(title, name); });
+    Person person([&] { walked = LookThrough(title, name, tabControls); });
     open();
     person.Join();
     return walked;
