@@ -255,11 +255,18 @@ void CMulrunParsInitsPage::ShowGaussianFields()
         ShowDlgItem(id, show);
 }
 
-void CMulrunParsInitsPage::StoreSelectedParameter()
+bool CMulrunParsInitsPage::StoreSelectedParameter()
 {
     CMultipleRunSettings* s = Settings();
-    if (!s || !UpdateData(true)) return;
-    if (selected < 0 || selected >= static_cast<int>(s->parameters.size())) return;
+    if (!s) return true;
+    // A refused field gets the focus back while its message is handled:
+    // that is no new entry to store (and no second message).
+    if (storing_) return false;
+    storing_ = true;
+    const bool read = UpdateData(true);
+    storing_ = false;
+    if (!read) return false;
+    if (selected < 0 || selected >= static_cast<int>(s->parameters.size())) return true;
     CMultipleRunParameter& p = *s->parameters[static_cast<std::size_t>(selected)];
     p.SetRangeScaled(minimum, maximum);
     p.SetMeanScaled(mean);
@@ -269,11 +276,13 @@ void CMulrunParsInitsPage::StoreSelectedParameter()
     p.SetPercentage(percentage);
     p.SetNominalScaled(nominal);
     ShowParameterRow(selected, 0);
+    return true;
 }
 
 int CMulrunParsInitsPage::CheckNominalValue()
 {
-    StoreSelectedParameter();
+    // A refused field keeps the page, with its one message, for every run type.
+    if (!StoreSelectedParameter()) return 0;
     const CMultipleRunSettings* s = Settings();
     if (!s || s->runType == SweepRun) return 1;
     if (nominal < minimum) {

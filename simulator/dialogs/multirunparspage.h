@@ -58,7 +58,10 @@ public:
 
     void ShowParameterRow(int row, int insert);
     void RefreshParameterList();
-    void StoreSelectedParameter();
+    // False when a field cannot be read (its message was shown).
+    bool StoreSelectedParameter();
+    // 0 keeps the page: a field that cannot be read, or a nominal value
+    // outside the range.
     int CheckNominalValue();
     void RemoveListColumns();
 
@@ -77,4 +80,6 @@ private:
     void AddFieldSpin(int spinId, double* value, double lowest);
     bool IsPresent(const class Variable* variable, int row, int column) const;
     void ShowGaussianFields();
+
+    bool storing_ = false;
 };

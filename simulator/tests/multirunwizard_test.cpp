@@ -348,6 +348,37 @@ TEST_F(Wizard, NominalValueMustLieInTheRangeExceptForASweep)
     }
 }
 
+// A field of the parameters page that cannot be read keeps the page with
+// one message, for a sweep too: its list keeps its columns and the page is
+// not put on the history, so Back still retraces the path taken.
+TEST_F(Wizard, AnUnreadableParameterFieldKeepsThePageAndItsHistory)
+{
+    std::vector<int> pages;
+    int columns = 0;
+    std::size_t history = 99;
+    Walk(1, [&](DialogDriver& d) {
+        AddParameter(d, "k");
+        d.SetText(CMulrunParsInitsPage::kMinimumId, "soon");
+        // Clicked, Next takes the focus, which the refused field takes back.
+        d.Click(ui::ID_WIZNEXT);
+        pages.push_back(Page(d));
+        columns = dynamic_cast<ui::CListCtrl*>(d.Control(CMulrunParsInitsPage::kListId))->GetColumnCount();
+        history = Sheet(d).History().size();
+        d.SetText(CMulrunParsInitsPage::kMinimumId, "0.5");
+        Next(d);
+        pages.push_back(Page(d));
+        Back(d);
+        pages.push_back(Page(d));
+        Back(d);
+        pages.push_back(Page(d));
+        d.PressEscape();
+    });
+    EXPECT_EQ(pages, (std::vector<int>{kParsInitsPageId, kCriteriumPageId, kParsInitsPageId, kTypePageId}));
+    EXPECT_EQ(columns, 5);
+    EXPECT_EQ(history, 0u);
+    EXPECT_EQ(person.MessageTexts(), std::vector<std::string>{"Please enter a number."});
+}
+
 TEST_F(Wizard, ManyRunsWithoutClearingAskFirst)
 {
     host.Add("d", 4.0);

@@ -426,9 +426,107 @@ inline bool ClickAt(const Spot& s)
     return ok;
 }
 
-// A click in the middle of the control's widget; the window gets the
-// keyboard.
-inline bool Click(const std::string& title, int id) { return ClickAt(Where(title, id)); }
+// Polls the condition (it may ask the desktop) until it holds; false when
+// it has not within the seconds. What a person did reaches the dialog
+// through the desktop's loop: checks wait for it rather than for a time.
+inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 10)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+namespace detail {
+
+// The widget showing control id in the shown window with that title, or
+// the first widget of that type inside it (a list's tree view inside its
+// scrolled window); null when none.
+inline GtkWidget* Shown(const std::string& title, int id, GType type = G_TYPE_NONE)
+{
+    GtkWindow* w = FindWindow(title);
+    GtkWidget* widget = nullptr;
+    if (w) Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &widget);
+    while (widget && type != G_TYPE_NONE && !G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
+        widget = GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    return widget;
+}
+
+}  // namespace detail
+
+// The text the control's widget shows (an entry's, a label's, a button's
+// or a frame's); empty when it is not shown.
+inline std::string ShownText(const std::string& title, int id)
+{
+    return OnDesktop<std::string>([title, id]() -> std::string {
+        GtkWidget* w = detail::Shown(title, id);
+        const char* text = nullptr;
+        if (GTK_IS_ENTRY(w)) text = gtk_entry_get_text(GTK_ENTRY(w));
+        else if (GTK_IS_LABEL(w)) text = gtk_label_get_text(GTK_LABEL(w));
+        else if (GTK_IS_BUTTON(w)) text = gtk_button_get_label(GTK_BUTTON(w));
+        else if (GTK_IS_FRAME(w)) text = gtk_frame_get_label(GTK_FRAME(w));
+        return text ? text : "";
+    });
+}
+
+// The rows the list of the control shows, each as the texts of its
+// columns.
+inline std::vector<std::vector<std::string>> ShownRows(const std::string& title, int id)
+{
+    using Rows = std::vector<std::vector<std::string>>;
+    return OnDesktop<Rows>([title, id] {
+        Rows rows;
+        GtkWidget* view = detail::Shown(title, id, GTK_TYPE_TREE_VIEW);
+        GtkTreeModel* model = view ? gtk_tree_view_get_model(GTK_TREE_VIEW(view)) : nullptr;
+        if (!model) return rows;
+        const int columns = gtk_tree_model_get_n_columns(model);
+        GtkTreeIter iter;
+        for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
+            std::vector<std::string> row;
+            for (int c = 0; c < columns; ++c) {
+                if (gtk_tree_model_get_column_type(model, c) != G_TYPE_STRING) continue;
+                gchar* text = nullptr;
+                gtk_tree_model_get(model, &iter, c, &text, -1);
+                row.push_back(text ? text : "");
+                g_free(text);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    });
+}
+
+// The text of the shown message box with that caption, empty when none.
+inline std::string MessageBoxText(const std::string& caption)
+{
+    return OnDesktop<std::string>([caption] {
+        std::string text;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next) {
+            GtkWindow* w = GTK_WINDOW(l->data);
+            const char* t = gtk_window_get_title(w);
+            if (GTK_IS_MESSAGE_DIALOG(w) && t && caption == t && gtk_widget_get_mapped(GTK_WIDGET(w))) {
+                gchar* shown = nullptr;
+                g_object_get(w, "text", &shown, nullptr);
+                text = shown ? shown : "";
+                g_free(shown);
+            }
+        }
+        g_list_free(all);
+        return text;
+    });
+}
+
+// A click in the middle of the control's widget, once it is shown; the
+// window gets the keyboard.
+inline bool Click(const std::string& title, int id)
+{
+    Spot s;
+    WaitUntil([&] { return (s = Where(title, id)).found; });
+    return ClickAt(s);
+}
 
 inline bool Type(const std::string& text)
 {
@@ -445,6 +543,37 @@ inline bool Key(const std::string& keys, unsigned long window = 0)
     ok = ok && Xdo({"key", keys});
     Settle();
     return ok;
+}
+
+// A click on a row of the list of the control, once the list shows it.
+inline bool ClickRow(const std::string& title, int id, int row)
+{
+    Spot s;
+    const bool shown = WaitUntil([&] {
+        s = OnDesktop<Spot>([title, id, row] {
+            Spot spot;
+            GtkWidget* view = detail::Shown(title, id, GTK_TYPE_TREE_VIEW);
+            GtkTreeModel* model = view ? gtk_tree_view_get_model(GTK_TREE_VIEW(view)) : nullptr;
+            GtkTreeViewColumn* column = view ? gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0) : nullptr;
+            if (!model || !column || row < 0 || row >= gtk_tree_model_iter_n_children(model, nullptr)) return spot;
+            GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+            GdkRectangle cell;
+            gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), path, column, &cell);
+            gtk_tree_path_free(path);
+            int vx = 0, vy = 0, x = 0, y = 0;
+            gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), cell.x + cell.width / 2,
+                                                              cell.y + cell.height / 2, &vx, &vy);
+            GtkWidget* top = gtk_widget_get_toplevel(view);
+            if (!gtk_widget_translate_coordinates(view, top, vx, vy, &x, &y)) return spot;
+            spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
+            spot.x = x;
+            spot.y = y;
+            spot.found = true;
+            return spot;
+        });
+        return s.found;
+    });
+    return shown && ClickAt(s);
 }
 
 // What the desktop shows of the window with that title, as a PNG file.
