@@ -17,6 +17,10 @@ struct Editing {
     ui::HTREEITEM item = 0;     // the item the desktop edits now
     guint pending = 0;          // a second click waiting to be no double click
     ui::HTREEITEM clicked = 0;  // on that item
+    // The edit lost the keyboard with this text typed (the desktop then
+    // cancels it; the layer's tree keeps what was typed).
+    bool left = false;
+    std::string typed;
     ~Editing()
     {
         if (pending) g_source_remove(pending);
@@ -66,12 +70,25 @@ void Begin(Editing* e, ui::HTREEITEM item)
     });
 }
 
-void OnStarted(GtkCellRenderer*, GtkCellEditable*, gchar* path, gpointer view)
+gboolean OnLeft(GtkWidget* entry, GdkEvent*, gpointer view)
+{
+    Editing* e = EditingOf(view);
+    if (e->item && GTK_IS_ENTRY(entry)) {
+        e->left = true;
+        e->typed = gtk_entry_get_text(GTK_ENTRY(entry));
+    }
+    return FALSE;
+}
+
+void OnStarted(GtkCellRenderer*, GtkCellEditable* editable, gchar* path, gpointer view)
 {
     Editing* e = EditingOf(view);
     GtkTreePath* p = gtk_tree_path_new_from_string(path);
     e->item = ItemAt(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), p);
     gtk_tree_path_free(p);
+    e->left = false;
+    // Before the renderer's own handler, which cancels.
+    g_signal_connect(editable, "focus-out-event", G_CALLBACK(OnLeft), view);
 }
 
 void OnEdited(GtkCellRendererText*, gchar*, gchar* text, gpointer view)
@@ -91,9 +108,13 @@ void OnCanceled(GtkCellRenderer*, gpointer view)
     Editing* e = EditingOf(view);
     const ui::HTREEITEM item = e->item;
     e->item = 0;
-    e->mirror->Act([e, item] {
+    // Leaving the edit (a click elsewhere) ends it with the text typed.
+    const bool left = e->left;
+    const std::string typed = e->typed;
+    e->left = false;
+    e->mirror->Act([e, item, left, typed] {
         ui::CTreeCtrl* tree = TreeOf(e);
-        if (tree && item && tree->GetEditingItem() == item) tree->EndEditLabel(nullptr);
+        if (tree && item && tree->GetEditingItem() == item) tree->EndEditLabel(left ? &typed : nullptr);
     });
 }
 

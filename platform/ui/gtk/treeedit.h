@@ -2,8 +2,9 @@
 // Editing a tree's labels in place (TVS_EDITLABELS) on the desktop, as the
 // layer's tree does it: a slow second click on the selected item's label,
 // F2, or the owner's EditLabel starts the edit (TVN_BEGINLABELEDIT may
-// refuse it); Enter ends it with the text typed and Escape cancels it
-// (TVN_ENDLABELEDIT, whose answer keeps or drops the text).
+// refuse it); Enter, or leaving the edit for another control, ends it with
+// the text typed and Escape cancels it (TVN_ENDLABELEDIT, whose answer
+// keeps or drops the text).
 
 #include <gtk/gtk.h>
 

@@ -45,6 +45,7 @@ public:
         });
     }
     std::vector<std::string> log;
+    std::string labelAtOk;  // the first child's label when OK was pressed
     HTREEITEM model = 0, parameters = 0, variables = 0, locked = 0;
     CTreeCtrl* Tree() { return Control<CTreeCtrl>(kTree); }
 
@@ -59,6 +60,11 @@ protected:
         locked = tree->InsertItem("Locked", model);
         tree->Expand(model, TVE_EXPAND);
         return true;
+    }
+    void OnOK() override
+    {
+        labelAtOk = Tree()->GetItemText(parameters);
+        CDialog::OnOK();
     }
 };
 
@@ -136,7 +142,7 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
         std::string text;
         bool open = false;
     };
-    Seen slow, refused, cancelled, locked, owner;
+    Seen slow, refused, cancelled, locked, owner, left;
     auto see = [&](Seen& s, HTREEITEM item) {
         s.log = desktop::OnDesktop<std::vector<std::string>>([&] { return dialog.log; });
         s.text = desktop::OnDesktop<std::string>([&] { return dialog.Tree()->GetItemText(item); });
@@ -202,7 +208,20 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
         WaitForEdit(false);
         see(owner, dialog.model);
         desktop::Pictures(kEditCaption, "tree_label_edited");
+
+        // Pressing OK during an edit keeps what was typed.
+        desktop::ClickAt(ItemSpot(dialog.parameters));
+        desktop::OnDesktop<bool>([&] {
+            dialog.log.clear();
+            return true;
+        });
+        desktop::Key("F2");
+        left.editing = WaitForEdit(true);
+        desktop::Key("ctrl+a");
+        desktop::Type("Signals");
         desktop::Click(kEditCaption, IDOK);
+        desktop::WaitUntilGone(kEditCaption);
+        left.log = desktop::OnDesktop<std::vector<std::string>>([&] { return dialog.log; });
         for (int i = 0; i < 3 && desktop::WindowId(kEditCaption); ++i)
             desktop::Key("Escape", desktop::WindowId(kEditCaption));
     });
@@ -230,6 +249,10 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
     EXPECT_TRUE(owner.editing);
     EXPECT_EQ(owner.log, (std::vector<std::string>{"begin Model", "end System"}));
     EXPECT_EQ(owner.text, "System");
+
+    EXPECT_TRUE(left.editing);
+    EXPECT_EQ(left.log, (std::vector<std::string>{"begin Inputs", "end Signals"}));
+    EXPECT_EQ(dialog.labelAtOk, "Signals");
 }
 
 }  // namespace
