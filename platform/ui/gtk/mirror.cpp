@@ -569,7 +569,8 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
     AddClass(GTK_WIDGET(window_), "kvx-dialog");
-    gtk_window_set_resizable(window_, FALSE);
+    // Its size is held by geometry hints, the dialog's own.
+    gtk_window_set_resizable(window_, TRUE);
     gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_DIALOG);
     if (GtkWindow* above = TopWindow()) {
         gtk_window_set_transient_for(window_, above);
@@ -704,6 +705,12 @@ void Mirror::Sync()
     if (r.Width() != size_.Width() || r.Height() != size_.Height()) {
         size_ = r;
         gtk_widget_set_size_request(fixed_, Scaled(r.Width()), Scaled(r.Height()));
+        // The window is as big as the dialog, not as its widgets would like
+        // (a long wrapped text asks for the width of its one line).
+        GdkGeometry size{};
+        size.min_width = size.max_width = Scaled(r.Width());
+        size.min_height = size.max_height = Scaled(r.Height());
+        gtk_window_set_geometry_hints(window_, nullptr, &size, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
     std::map<HWND, bool> seen;
     SyncChildren(top_, fixed_, seen);

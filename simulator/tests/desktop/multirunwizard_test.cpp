@@ -54,6 +54,15 @@ void Retype(const std::string& title, int field, const std::string& text)
     EXPECT_TRUE(desktop::WaitUntil([&] { return desktop::ShownText(title, field) == text; })) << field;
 }
 
+// The width of the shown window with that title on the desktop; 0 when none.
+int ShownWidth(const std::string& title)
+{
+    return desktop::OnDesktop<int>([title] {
+        GtkWindow* w = desktop::detail::FindWindow(title);
+        return w ? gdk_window_get_width(gtk_widget_get_window(GTK_WIDGET(w))) : 0;
+    });
+}
+
 class DesktopMultipleRunWizard : public DesktopFrontEnd {
 protected:
     // dx = -k x with x(0) = x0: the end value after Euler steps of 0.01
@@ -269,13 +278,18 @@ TEST_F(DesktopMultipleRunWizard, CancelLeavesTheModelsSettingsAsTheyWere)
 {
     const int typeBefore = Type();
     const std::string title = "Optimization";  // the method page renames the wizard
-    OpenWizardFor(0, [&title] {
+    int kindWidth = 0, methodWidth = 0;
+    OpenWizardFor(0, [&] {
         ASSERT_TRUE(OnPage(kWizard, kOptimizationKind));
+        kindWidth = ShownWidth(kWizard);
         EXPECT_TRUE(desktop::Click(kWizard, kOptimizationKind));
         EXPECT_TRUE(desktop::Click(kWizard, kNext));
         ASSERT_NE(desktop::WaitForWindow(title), 0u) << "the wizard was not renamed";
         ASSERT_TRUE(OnPage(title, kMethod));
         desktop::Pictures(title, "mulrun_optimization");
+        // The method's long description wraps inside the page: the wizard
+        // keeps its size.
+        methodWidth = ShownWidth(title);
         EXPECT_TRUE(desktop::Click(title, kNext));
         ASSERT_TRUE(OnPage(title, kParameters));
         AddK(title);
@@ -285,6 +299,8 @@ TEST_F(DesktopMultipleRunWizard, CancelLeavesTheModelsSettingsAsTheyWere)
         EXPECT_TRUE(desktop::Click(title, ui::IDCANCEL));
         EXPECT_TRUE(desktop::WaitUntilGone(title));
     });
+    EXPECT_GT(kindWidth, 0);
+    EXPECT_EQ(methodWidth, kindWidth);
     EXPECT_EQ(Type(), typeBefore);
     EXPECT_EQ(Parameter(0), "(none)");
     EXPECT_EQ(ResultVariable(), "");
