@@ -2,7 +2,7 @@
 # load none of the large libraries left to the import stubs at start-up.
 # Usage: cmake -DPROGRAM=<program> -DLIB=<library> -P CheckStartupLibraries.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BinaryChecks.cmake)
-set(heavy "lib(cairo|pango[a-z0-9-]*|glib|gobject|fontconfig|freetype|harfbuzz|uemf|zip|crypto|jpeg|png16|z|gfortran|quadmath|minpack|sundials_[a-z]+)[.a-zA-Z0-9_-]*\\.so")
+set(heavy "lib(korvex3d|linear|unitseditor|cairo|pango[a-z0-9-]*|glib|gobject|fontconfig|freetype|harfbuzz|uemf|zip|crypto|jpeg|png16|z|gfortran|quadmath|minpack|sundials_[a-z]+)[.a-zA-Z0-9_-]*\\.so")
 set(errors "")
 foreach(binary ${PROGRAM} ${LIB})
   if(NOT EXISTS ${binary})

@@ -20,6 +20,10 @@ extern const unsigned char kvx_lazy_library_of[];
 extern const char kvx_lazy_library_names[];
 extern const int kvx_lazy_library_offsets[];
 void* kvx_lazy_resolve(unsigned index);
+// Defined, if at all, by the library that links lazily: told the name of
+// each of its libraries just opened, before the call that opened it goes on,
+// so that it can hand that library what it would have at start-up.
+void kvx_lazy_opened(const char* library) __attribute__((weak, visibility("hidden")));
 }
 
 namespace {
@@ -68,6 +72,7 @@ extern "C" void* kvx_lazy_resolve(unsigned index)
         if (!handle && !std::strchr(libraryName, '/')) handle = OpenBesideThisLibrary(libraryName);
         if (!handle) Fail("cannot load", name, libraryName);
         handles[library].store(handle, std::memory_order_release);
+        if (kvx_lazy_opened) kvx_lazy_opened(libraryName);
     }
     dlerror();
     void* function = dlsym(handle, name);

@@ -70,6 +70,8 @@ void Mesh::ForEachTriangle(const TriangleVisitor& visit) const
     }
 }
 
+MeshBuilder::MeshBuilder() = default;
+
 bool MeshBuilder::AddFaces(const std::vector<Vec3>& vertices, const std::vector<Vec3>& normals,
                            const std::vector<unsigned>& faceData)
 {

@@ -59,6 +59,9 @@ struct BuilderFace {
 
 class KVX_SCENE3D_API MeshBuilder : public Visual {
 public:
+    // Out of line, so that a library linking this one lazily (its functions
+    // only) never refers to the class's virtual table.
+    MeshBuilder();
     // Face data: for each face its corner count, then vertex and normal index
     // of each corner, ended by 0. Nothing is added and false is returned
     // when the data is malformed or an index is out of range.

@@ -10,7 +10,6 @@
 #include "korvex/version.h"
 #include "kernel/simulator.h"
 #include "platform/profile.h"
-#include "platform/scene3d/messages.h"
 #include "platform/texttable.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
@@ -25,6 +24,7 @@
 #include "simulator/model/tables.h"
 #include "simulator/model/variablenameindex.h"
 #include "simulator/multirun/multiplerun.h"
+#include "simulator/scene3d/scenemessages.h"
 #include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotmanager.h"
 
@@ -273,9 +273,7 @@ int Model::BindSimulatorAndPlotManager(int sim, int pm)
         Simulator::SetMessageFunction(&PostLogText);
         Simulator::SetErrorMessageFunction(&PostLogError);
         Simulator::SetWarningMessageFunction(&PostLogWarning);
-        scene3d::SetD3DPlotMessageCallback(&PostLogText);
-        scene3d::SetD3DPlotErrorMessageCallback(&PostLogError);
-        scene3d::SetD3DPlotWarningMessageCallback(&PostLogWarning);
+        RouteSceneMessagesToLog();
         s->SetExplicitEndSimulation(explicitEnd);
         boundSimulator.Call([this](Simulator& e) { e.SetWarp(fastMode); });
     }

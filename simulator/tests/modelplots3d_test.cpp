@@ -20,6 +20,8 @@
 #include "simulator/scene3d/modeld3dexports.h"
 #include "simulatortest.h"
 
+extern "C" void kvx_lazy_opened(const char* library);
+
 namespace {
 
 using simtest::WaitFor;
@@ -187,6 +189,23 @@ TEST_F(ModelPlots3DTest, SceneMessagesGoToTheModelLog)
     EXPECT_EQ(simtest::LastLogLine(), "Error: no such texture");
     scene3d::D3DPlotMessage("scene read");
     EXPECT_EQ(simtest::LastLogLine(), "scene read");
+}
+
+// Where the main library opens the scene library on its first call, the
+// import stubs say so, and the channels are pointed at the log then.
+TEST_F(ModelPlots3DTest, SceneLibraryOpenedAfterTheBindReportsToTheLog)
+{
+    std::atomic<int> shown{0};
+    static std::atomic<int>* counter = nullptr;
+    counter = &shown;
+    scene3d::SetD3DPlotErrorMessageCallback([](const char*) { ++*counter; });
+    kvx_lazy_opened("libsomethingelse.so.1");
+    scene3d::D3DPlotErrorMessage("still ours");
+    EXPECT_EQ(shown.load(), 1);
+    kvx_lazy_opened(KORVEX_SCENE3D_LIBRARY);
+    scene3d::D3DPlotErrorMessage("texture gone");
+    EXPECT_EQ(shown.load(), 1);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: texture gone");
 }
 
 }  // namespace

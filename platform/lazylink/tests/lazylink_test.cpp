@@ -14,14 +14,16 @@ bool TargetLoaded()
 }
 
 // One test, so that the order of the checks is fixed: the target is opened
-// by the first call, and every call, first or later, gets its arguments and
-// result whole (registers, stack, variadic count, structure in memory).
+// by the first call, which tells the library that links it (once), and every
+// call, first or later, gets its arguments and result whole (registers,
+// stack, variadic count, structure in memory).
 TEST(LazyLink, FirstCallOpensTheLibraryAndKeepsEveryArgument)
 {
     // Only the first time in the process (the test may be repeated).
     static bool called = false;
     if (!called) {
         EXPECT_FALSE(TargetLoaded());
+        EXPECT_STREQ(ProbeOpenedLibraries(), "");
     }
     called = true;
     const double weighed = 1 + 4 + 9 + 16 + 25 + 36 + 49 + 64 + 0.1 + 0.02 + 0.003 + 0.0004 + 0.00005 + 0.000006 +
@@ -32,6 +34,7 @@ TEST(LazyLink, FirstCallOpensTheLibraryAndKeepsEveryArgument)
         EXPECT_DOUBLE_EQ(ProbeSum(), 1.0 + 4 + 9 + 16 + 25 + 36 + 49 + 64 + 81) << "round " << round;
         EXPECT_DOUBLE_EQ(ProbeTripleSum(0.5), 0.5 + 10.0 + 150.0) << "round " << round;
     }
+    EXPECT_STREQ(ProbeOpenedLibraries(), "libkvxprobetarget.so;");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // generated stubs.
 #include "platform/lazylink/tests/probeuser.h"
 
+#include <cmath>
+#include <string>
+
 extern "C" {
 struct KvxProbeTriple {
     double a, b, c;
@@ -24,3 +27,19 @@ double ProbeTripleSum(double x)
     const KvxProbeTriple t = kvx_probe_triple(x);
     return t.a + 10.0 * t.b + 100.0 * t.c;
 }
+
+namespace {
+std::string opened;
+volatile double scratch = 0.0;
+}  // namespace
+
+// Told by the stubs; uses the argument registers itself (text and floating
+// point), so that the call that opened the library shows they were kept.
+extern "C" __attribute__((visibility("hidden"))) void kvx_lazy_opened(const char* library)
+{
+    opened += library;
+    opened += ';';
+    scratch = std::sqrt(static_cast<double>(opened.size())) * 3.5;
+}
+
+const char* ProbeOpenedLibraries() { return opened.c_str(); }
