@@ -1,16 +1,15 @@
 #include "tools/korvex/runwait.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 
-#include <pthread.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/cnumbers.h"
@@ -19,38 +18,31 @@
 
 namespace {
 
-std::mutex doneMutex;
-std::condition_variable doneSignal;
-bool runDone = false;
+std::atomic<bool> runDone{false};
 std::atomic<int> caughtSignal{0};
+// Written to wake WaitForRun: by the run's end and by a signal.
+int wakePipe[2] = {-1, -1};
 
-sigset_t StopSignals()
+void Wake()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
+    const char byte = 0;
+    if (wakePipe[1] >= 0) (void)!write(wakePipe[1], &byte, 1);
 }
 
-// The signals are taken by sigwait on a thread of their own, so that the
-// stop request is made outside any signal handler: the model's stop takes
-// locks.
-void TakeSignals()
+// Only sets the flag and wakes the waiting thread (the model's stop takes
+// locks, which a handler may not); a second signal ends the program.
+void OnStopSignal(int signal)
 {
-    const sigset_t set = StopSignals();
-    for (;;) {
-        int signal = 0;
-        if (sigwait(&set, &signal) != 0) continue;
-        int none = 0;
-        if (!caughtSignal.compare_exchange_strong(none, signal)) {
-            // A second signal: the user does not want to wait for the end.
-            std::fputs("\nkorvex: stopped at once\n", stderr);
-            _exit(128 + signal);
-        }
-        std::lock_guard<std::mutex> guard(doneMutex);
-        doneSignal.notify_all();
+    const int savedErrno = errno;
+    int none = 0;
+    if (!caughtSignal.compare_exchange_strong(none, signal)) {
+        // A second signal: the user does not want to wait for the end.
+        static const char text[] = "\nkorvex: stopped at once\n";
+        (void)!write(STDERR_FILENO, text, sizeof text - 1);
+        _exit(128 + signal);
     }
+    Wake();
+    errno = savedErrno;
 }
 
 // "1:05:03", "5:03" or "3 s".
@@ -89,18 +81,22 @@ std::string ProgressLine(int sim, double elapsed)
 
 void CatchStopSignals()
 {
-    const sigset_t set = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(TakeSignals).detach();
+    // Without the pipe the wait still looks every 250 ms.
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 int CaughtStopSignal() { return caughtSignal.load(); }
 
 void OnRunDone()
 {
-    std::lock_guard<std::mutex> guard(doneMutex);
-    runDone = true;
-    doneSignal.notify_all();
+    runDone.store(true);
+    Wake();
 }
 
 void WaitForRun(int model, int sim, bool progress)
@@ -108,26 +104,26 @@ void WaitForRun(int model, int sim, bool progress)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point begin = Clock::now();
     bool shown = false;
-    std::unique_lock<std::mutex> wait(doneMutex);
-    while (!runDone) {
-        doneSignal.wait_for(wait, std::chrono::milliseconds(250));
-        if (runDone) break;
+    while (!runDone.load()) {
+        pollfd wake{wakePipe[0], POLLIN, 0};
+        // A signal interrupts the wait (EINTR) as its byte would end it.
+        ::poll(&wake, 1, 250);
+        char bytes[64];
+        while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (runDone.load()) break;
         if (caughtSignal.load()) {
             // Asked again while the run is not yet (or, in an endless run,
             // between two spans no longer) running.
-            wait.unlock();
             StopSimulation(model);
-            wait.lock();
             continue;
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
         if (progress && elapsed >= 0.5) {
-            wait.unlock();
             const std::string line = ProgressLine(sim, elapsed);
             std::fprintf(stderr, "\r\033[K%s", line.c_str());
             std::fflush(stderr);
             shown = true;
-            wait.lock();
         }
     }
     if (shown) {

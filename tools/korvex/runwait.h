@@ -2,8 +2,8 @@
 // Waiting for a run: SIGINT and SIGTERM stop it as a stop request does, and
 // a terminal on standard error shows its progress meanwhile.
 
-// Blocks SIGINT and SIGTERM in this thread and every thread started after
-// it, and has one thread take them instead; call first in main. A second
+// Catches SIGINT and SIGTERM with a handler that only notes the signal and
+// wakes WaitForRun (no thread of its own); call first in main. A second
 // signal ends the program at once.
 void CatchStopSignals();
 
