@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -50,6 +51,19 @@ bool Elsewhere(const char* what, Request& request, Result& result, Local local, 
     auto copy = std::make_shared<Request>(request);
     auto answer = std::make_shared<Result>();
     if (RunOnDesktop(what, [copy, answer, local](const std::shared_ptr<DesktopJob>& job) {
+            // Given up by the waiting thread: the dialog it brought up is
+            // cancelled, so no answer goes nowhere.
+            auto before = std::make_shared<std::vector<gpointer>>();
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* l = windows; l; l = l->next) before->push_back(l->data);
+            g_list_free(windows);
+            job->OnAbandoned([before] {
+                GList* now = gtk_window_list_toplevels();
+                for (GList* l = now; l; l = l->next)
+                    if (GTK_IS_DIALOG(l->data) && std::find(before->begin(), before->end(), l->data) == before->end())
+                        gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+                g_list_free(now);
+            });
             *answer = local(*copy);
             job->Finish();
         })) {

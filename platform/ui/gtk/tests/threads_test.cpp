@@ -481,6 +481,47 @@ TEST_F(DesktopThreads, AShownDialogIsCancelledWhenTheDesktopThenWaitsForItsThrea
     EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Left Waiting") == nullptr; }));
 }
 
+TEST_F(DesktopThreads, AChooserShownForAThreadTheDesktopThenJoinsIsCancelledAndClosed)
+{
+    TraceLines trace;
+    CFileDialog files(true, "csv", "", 0, "Runs (*.csv)|*.csv||");
+    files.Request().title = "Open Left Waiting";
+    files.Request().initialFolder = ::testing::TempDir();
+    int result = 0;
+    std::thread thread([&] { result = files.DoModal(); });
+    // Once the chooser is up, the desktop's thread waits for the worker
+    // from within the chooser's loop.
+    struct Watch {
+        std::thread* worker;
+        int turnsAfter = 0;  // of the loop, once the worker ended
+        bool leftOpen = false;
+    } watch{&thread};
+    g_timeout_add(
+        50,
+        +[](gpointer data) -> gboolean {
+            auto* w = static_cast<Watch*>(data);
+            GtkWindow* chooser = desktop::detail::FindWindow("Open Left Waiting");
+            if (w->worker->joinable()) {
+                if (chooser) w->worker->join();
+                return G_SOURCE_CONTINUE;
+            }
+            if (!chooser) return G_SOURCE_REMOVE;
+            // Not closed by the host: closed here, so the test ends.
+            if (++w->turnsAfter < 100) return G_SOURCE_CONTINUE;
+            w->leftOpen = true;
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+            return G_SOURCE_REMOVE;
+        },
+        &watch);
+    EXPECT_TRUE(TurnUntil([&] { return !thread.joinable(); }));
+    // The host there was before cancels; the chooser goes as the loop turns.
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(trace.Count("the file chooser goes to the host there was before"), 1);
+    EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Open Left Waiting") == nullptr; }, 10));
+    EXPECT_FALSE(watch.leftOpen);
+    TurnFor(100);
+}
+
 TEST_F(DesktopThreads, ALibraryBeingLoadedWaitsForNobody)
 {
     // A fresh copy each time, so that its start-up runs at every load.
