@@ -1,10 +1,12 @@
 // Model: run commands (caller's thread) and the run loop (model thread).
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <condition_variable>
 
+#include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
@@ -388,6 +390,25 @@ bool Model::Shutdown(int timeoutMs)
 namespace {
 
 // The lists whose values the run loop checks after every step.
+// The output points a run records when they are known beforehand: the
+// start and every step of a fixed-step method, or every point of an output
+// grid, with one to spare for the step past the last grid point; 0 when
+// they are not known. Events add points: a run that records more grows.
+int ExpectedOutputPoints(Simulator& s)
+{
+    double every = 0.0;
+    if (s.outputAfterEach)
+        every = s.outputAfterEachTime;
+    else if (auto* m = dynamic_cast<ExplicitFixedStep*>(s.GetIntegrationMethod()))
+        every = m->GetStepSize();
+    else if (auto* m = dynamic_cast<ImplicitFixedStep*>(s.GetIntegrationMethod()))
+        every = m->GetStepSize();
+    const double steps = std::ceil((s.finishTime - s.startTime) / every);
+    // Within what one run of samples can hold.
+    if (!(every > 0.0) || !(steps >= 0.0) || steps > (1 << 26)) return 0;
+    return static_cast<int>(steps) + 2;
+}
+
 constexpr Model::ListId kRunCheckedLists[] = {
     Model::PlainVariables, Model::States,     Model::Rates,           Model::DependentStates,
     Model::DependentRates, Model::AlgLoopIn,  Model::AlgLoopOut,      Model::ConstraintIn,
@@ -456,7 +477,13 @@ int Model::InitializeRun()
     if (clearVarsAtStart) ClearVariableValues();
     if (!boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); })) return 0;
     BindRecordedData();
-    if (newRunPerStart) boundPlotManager.Call([](PlotManager& m) { m.CreateNewRun(); });
+    if (newRunPerStart) {
+        const int points = boundSimulator.Call(0, [](Simulator& s) { return ExpectedOutputPoints(s); });
+        boundPlotManager.Call([points](PlotManager& m) {
+            m.CreateNewRun();
+            m.SizeNewRuns(points);
+        });
+    }
     RecordOutputPoint();
     runState = RunRunning;
     breakPoints->ResetHitCounts();

@@ -69,6 +69,9 @@ public:
     // Run events.
     void RecordValues();
     void CreateNewRun();
+    // Room for a run of that many output points in the new runs (see
+    // VariableDataList::SizeNewRuns).
+    void SizeNewRuns(int points) { variables.SizeNewRuns(points); }
     void ClearLastRun();
     void ClearPreviousRuns();
     void ClearAllRuns();

@@ -112,6 +112,18 @@ int SampleArray::GetMinMax(double& minimum, double& maximum) const
     return any ? 1 : 0;
 }
 
+int SampleArray::RecordInto(double* buffer, std::size_t bytes)
+{
+    if (count != 0 || !buffer) return 0;
+    FreeStorage();
+    samples = buffer;
+    reserved = bytes;
+    owned = 1;
+    if (capacity == 0) capacity = kInitialCapacity;
+    SetLimit();
+    return 1;
+}
+
 void SampleArray::TakeOver(SampleArray& other)
 {
     if (&other == this) return;

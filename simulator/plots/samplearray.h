@@ -43,6 +43,10 @@ public:
     // Takes over the other array's storage, count and capacity; the other is
     // left without storage.
     void TakeOver(SampleArray& other);
+    // An empty array records into `buffer` (of samplestorage, `reserved`
+    // bytes) instead of its own storage; the capacity still follows the
+    // growth steps. 0 (the buffer untouched) when the array is not empty.
+    int RecordInto(double* buffer, std::size_t reserved);
 
     int GetSize() const { return count; }
     int GetCapacity() const { return capacity; }

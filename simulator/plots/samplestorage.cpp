@@ -54,6 +54,9 @@ struct Pool {
     std::vector<std::pair<char*, std::size_t>> freeSlots;  // with their paged-in bytes, warmest last
     std::multimap<std::size_t, void*> mappings;            // plain mappings by size
     std::size_t bytes = 0;
+    // Mappings of side-by-side buffers by their start: size and buffers
+    // not yet freed.
+    std::map<char*, std::pair<std::size_t, std::size_t>> sideBySide;
 };
 
 Pool& ThePool()
@@ -81,6 +84,16 @@ bool InRange(const Pool& pool, const void* buffer)
 {
     const auto* p = static_cast<const char*>(buffer);
     return pool.range && p >= pool.range && p < pool.range + kSlot * kSlots;
+}
+
+// The side-by-side mapping that holds the buffer, or end.
+std::map<char*, std::pair<std::size_t, std::size_t>>::iterator SideBySideOf(Pool& pool, const void* buffer)
+{
+    auto* p = static_cast<char*>(const_cast<void*>(buffer));
+    auto it = pool.sideBySide.upper_bound(p);
+    if (it == pool.sideBySide.begin()) return pool.sideBySide.end();
+    --it;
+    return p < it->first + it->second.first ? it : pool.sideBySide.end();
 }
 
 // A slot (a freed one first) under the pool's lock, or null when the range
@@ -166,11 +179,11 @@ double* Enlarge(double* buffer, std::size_t& reserved, std::size_t bytes, std::s
     bool slot = false;
     {
         std::lock_guard<std::mutex> guard(pool.mutex);
-        slot = buffer && InRange(pool, buffer);
+        slot = buffer && (InRange(pool, buffer) || SideBySideOf(pool, buffer) != pool.sideBySide.end());
     }
     if (!buffer || reserved <= kHeapUpTo || slot) {
         // Out of the heap into a slot (the one copy a run makes), or out of
-        // a full slot into a mapping.
+        // a full slot or side-by-side buffer into a mapping.
         std::size_t size = 0;
         double* grown = Map(bytes, size);
         if (!grown) return nullptr;
@@ -193,6 +206,15 @@ void Free(double* buffer, std::size_t reserved, std::size_t used)
     if (!buffer) return;
     Pool& pool = ThePool();
     std::unique_lock<std::mutex> guard(pool.mutex);
+    if (const auto it = SideBySideOf(pool, buffer); it != pool.sideBySide.end()) {
+        if (--it->second.second > 0) return;
+        char* start = it->first;
+        const std::size_t size = it->second.first;
+        pool.sideBySide.erase(it);
+        guard.unlock();
+        ::munmap(start, size);
+        return;
+    }
     if (InRange(pool, buffer)) {
         // The pages past what was written (by an earlier run in this slot)
         // go back to the system, so the pool counts every page it keeps;
@@ -225,6 +247,50 @@ void Free(double* buffer, std::size_t reserved, std::size_t used)
     }
     guard.unlock();
     ::munmap(buffer, reserved);
+}
+
+bool AllocateSideBySide(std::size_t count, std::size_t bytes, std::vector<double*>& buffers, std::size_t& reserved)
+{
+    buffers.clear();
+    reserved = 0;
+    if (count == 0 || bytes == 0) return false;
+    // An odd number of cache lines apart, so that the columns' ends, written
+    // one after another at every point, fall into different cache sets.
+    constexpr std::size_t kLine = 64;
+    std::size_t stride = (bytes + kLine - 1) / kLine * kLine;
+    if ((stride / kLine) % 2 == 0) stride += kLine;
+    if (stride > (std::size_t(1) << 40) / count) return false;
+    const std::size_t size = RoundToPages(stride * count);
+    // Large pages only where the first point touches each of them anyway
+    // and the whole is moderate: otherwise every column would hold a large
+    // page ahead of what it has written.
+    const bool large = stride <= kHugePage && size <= (std::size_t(512) << 20);
+    const std::size_t align = large ? kHugePage : 0;
+    void* mapping = ::mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                           -1, 0);
+    if (mapping == MAP_FAILED) return false;
+    char* start = static_cast<char*>(mapping);
+    if (align) {
+        // Trimmed to a large-page boundary at both ends.
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + align - 1) / align * align);
+        if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+        const std::size_t tail = static_cast<std::size_t>(start + size + align - (aligned + size));
+        if (tail) ::munmap(aligned + size, tail);
+        start = aligned;
+        AdviseHugePages(start, size);
+    }
+    try {
+        buffers.reserve(count);
+        Pool& pool = ThePool();
+        std::lock_guard<std::mutex> guard(pool.mutex);
+        pool.sideBySide.emplace(start, std::make_pair(size, count));
+    } catch (...) {
+        ::munmap(start, size);
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) buffers.push_back(reinterpret_cast<double*>(start + i * stride));
+    reserved = stride;
+    return true;
 }
 
 std::size_t PooledBytes()

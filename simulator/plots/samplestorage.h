@@ -8,6 +8,7 @@
 // of faulting in fresh ones.
 
 #include <cstddef>
+#include <vector>
 
 namespace samplestorage {
 
@@ -18,8 +19,16 @@ double* Allocate(std::size_t bytes, std::size_t& reserved);
 // `reserved` is updated. Null when there is no memory; the old buffer is
 // then untouched.
 double* Enlarge(double* buffer, std::size_t& reserved, std::size_t bytes, std::size_t keep);
-// Frees a buffer of Allocate or Enlarge with its reserved size; `used` is
-// how much of it was written.
+// Buffers for `count` runs of `bytes` each, side by side in one mapping
+// that is paged in as they are written, in large pages where the system
+// gives them: runs whose length is known beforehand never grow, and a run
+// of hundreds of columns takes a few page faults instead of one per page of
+// every column. `reserved` receives each buffer's size. False (nothing
+// allocated) when there is no memory. Each buffer is freed with Free; the
+// mapping goes when the last of them does.
+bool AllocateSideBySide(std::size_t count, std::size_t bytes, std::vector<double*>& buffers, std::size_t& reserved);
+// Frees a buffer of Allocate, Enlarge or AllocateSideBySide with its
+// reserved size; `used` is how much of it was written.
 void Free(double* buffer, std::size_t reserved, std::size_t used);
 // The bytes the pool holds paged in for reuse.
 std::size_t PooledBytes();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "simulator/plots/samplestorage.h"
+
 VariableData::VariableData(const char* n, double* cell) : name(n ? n : ""), live(cell) {}
 
 VariableData::~VariableData()
@@ -327,6 +329,22 @@ void VariableDataList::MakePlan()
     }
     planValid = true;
     planRowsValid = false;
+}
+
+void VariableDataList::SizeNewRuns(int points)
+{
+    if (points <= 0) return;
+    std::vector<SampleArray*> empty;
+    for (VariableData* d : entries)
+        if (d->live && !d->recordOnce && !d->runs.empty() && d->runs[0]->GetSize() == 0) empty.push_back(d->runs[0]);
+    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(points);
+    // Small runs do as well in the pool.
+    constexpr std::size_t kWorthIt = std::size_t(1) << 20;
+    if (empty.empty() || bytes * empty.size() < kWorthIt) return;
+    std::vector<double*> buffers;
+    std::size_t reserved = 0;
+    if (!samplestorage::AllocateSideBySide(empty.size(), bytes, buffers, reserved)) return;
+    for (std::size_t i = 0; i < empty.size(); ++i) empty[i]->RecordInto(buffers[i], reserved);
 }
 
 int VariableDataList::SettledRows()

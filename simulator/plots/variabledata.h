@@ -116,6 +116,10 @@ public:
 
     // One output point: every entry records the value of its live cell.
     void RecordLive();
+    // The newest runs of the entries that record every point, still empty,
+    // are given room for `points` samples at once, side by side; nothing
+    // changes for fewer than `points` or where that room cannot be had.
+    void SizeNewRuns(int points);
 
     // Told on the recording thread (RecordLive's, or whichever changes the
     // runs); it must not change the list.

@@ -83,6 +83,56 @@ TEST(SampleStorageTest, AGrowingRunNeverMoves)
     EXPECT_EQ(a[n - 1], n - 1);
 }
 
+TEST(SampleStorageTest, RunsSizedAtOnceSitSideBySideAndGrowPastTheirRoom)
+{
+    // 300 columns of 5000 points: sized once, recorded in lockstep, each
+    // column in its own buffer of the one mapping; one column then records
+    // past its room, and the others keep their samples when it moves.
+    VariableDataList list;
+    std::vector<double> cells(300);
+    std::vector<VariableData*> columns;
+    for (int c = 0; c < 300; ++c) columns.push_back(list.Acquire(("c" + std::to_string(c)).c_str(), &cells[c]));
+    for (VariableData* d : columns) d->NewRun();
+    list.SizeNewRuns(5000);
+    std::vector<const double*> at;
+    for (VariableData* d : columns) at.push_back(d->GetRun(0)->GetData());
+    for (int c = 1; c < 300; ++c) EXPECT_GE(at[c] - at[c - 1], 5000) << c;
+    for (int i = 0; i < 5000; ++i) {
+        for (int c = 0; c < 300; ++c) cells[c] = c + i * 0.5;
+        list.RecordLive();
+    }
+    for (int c = 0; c < 300; ++c) EXPECT_EQ(columns[c]->GetRun(0)->GetData(), at[c]) << c;
+    SampleArray& grown = *columns[7]->GetRun(0);
+    for (int i = 5000; i < 6000; ++i) ASSERT_EQ(grown.Add(7 + i * 0.5), 1);
+    for (int i = 0; i < 6000; i += 7) ASSERT_EQ(grown[i], 7 + i * 0.5) << i;
+    EXPECT_EQ(grown.GetCapacity(), 32768);
+    for (int c = 0; c < 300; c += 13)
+        for (int i = 0; i < 5000; i += 499) ASSERT_EQ((*columns[c]->GetRun(0))[i], c + i * 0.5) << c << " " << i;
+    // Freed one by one, the last one taking the mapping with it.
+    list.DeleteAll();
+}
+
+TEST(SampleStorageTest, OnlyEmptyRunsRecordingEveryPointAreSized)
+{
+    VariableDataList list;
+    double x = 1.0, k = 2.0;
+    VariableData* every = list.Acquire("x", &x);
+    VariableData* once = list.Acquire("k", &k);
+    VariableData* started = list.Acquire("y", &x);
+    once->Bind(&k, 1);
+    for (VariableData* d : {every, once, started}) d->NewRun();
+    started->Record(3.0);
+    const double* onceAt = once->GetRun(0)->GetData();
+    const double* startedAt = started->GetRun(0)->GetData();
+    list.SizeNewRuns(1 << 20);
+    EXPECT_EQ(once->GetRun(0)->GetData(), onceAt);
+    EXPECT_EQ(started->GetRun(0)->GetData(), startedAt);
+    const double* everyAt = every->GetRun(0)->GetData();
+    for (int i = 0; i < (1 << 20); ++i) ASSERT_EQ(every->GetRun(0)->Add(i), 1);
+    EXPECT_EQ(every->GetRun(0)->GetData(), everyAt);
+    EXPECT_EQ((*every->GetRun(0))[(1 << 20) - 1], (1 << 20) - 1);
+}
+
 int MappedAreas()
 {
     std::ifstream maps("/proc/self/maps");
