@@ -11,6 +11,7 @@
 #include "platform/ui/gtk/tests/desktop.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/tabctrl.h"
+#include "platform/ui/uidefs.h"
 
 namespace desktop {
 
@@ -92,19 +93,17 @@ inline Walked LookThrough(const std::string& title, const std::string& name, con
     struct Sheet {
         std::vector<std::string> pages;
         int tabId = 0;
+        bool wizard = false;
     };
     const Sheet sheet = OnDesktop<Sheet>([title] {
         Sheet s;
         auto* shown = dynamic_cast<ui::CPropertySheet*>(ui::FindDialog(title));
+        if (shown) s.wizard = shown->IsWizard();
         if (!shown || shown->IsWizard()) return s;
         for (int i = 0; i < shown->GetPageCount(); ++i) s.pages.push_back(shown->GetPage(i)->Title());
         if (ui::CTabCtrl* tabs = shown->GetTabControl()) s.tabId = tabs->GetDlgCtrlID();
         return s;
     });
-    if (sheet.pages.empty()) {
-        walked.pages.push_back("");
-        Pictures(title, name);
-    }
     const auto active = [title] {
         return OnDesktop<int>(
             [title] {
@@ -113,6 +112,31 @@ inline Walked LookThrough(const std::string& title, const std::string& name, con
             },
             -3);
     };
+    if (sheet.wizard) {
+        // A wizard's pages one after the other, with Next while it goes on.
+        for (int step = 0; step < 12; ++step) {
+            const int page = active();
+            const std::string pageTitle = OnDesktop<std::string>([title] {
+                auto* shown = dynamic_cast<ui::CPropertySheet*>(ui::FindDialog(title));
+                ui::CPropertyPage* p = shown ? shown->GetActivePage() : nullptr;
+                return p ? p->Title() : std::string();
+            });
+            walked.pages.push_back(pageTitle);
+            walked.active.push_back(page);
+            Pictures(title, name + "_" + std::to_string(step) + "_" + FileWord(pageTitle));
+            const bool more = OnDesktop<bool>([title] {
+                ui::CDialog* shown = ui::FindDialog(title);
+                ui::CWnd* next = shown ? shown->GetDlgItem(ui::ID_WIZNEXT) : nullptr;
+                return next && next->IsWindowVisible() && next->IsWindowEnabled();
+            });
+            if (!more || !Click(title, ui::ID_WIZNEXT)) break;
+            for (int wait = 0; wait < 40 && active() == page; ++wait) Settle();
+            if (active() == page) break;
+        }
+    } else if (sheet.pages.empty()) {
+        walked.pages.push_back("");
+        Pictures(title, name);
+    }
     for (int i = 0; i < static_cast<int>(sheet.pages.size()); ++i) {
         EXPECT_TRUE(ClickAt(TabSpot(title, sheet.tabId, i))) << title << ": tab " << i;
         // The page is shown once the layer has taken the click.
