@@ -1,0 +1,122 @@
+// The units editor on a desktop: opened as the main library opens it, its
+// start page and then a domain's, a quantity's and a unit's page reached
+// through the tree with the pointer and the keyboard, each pictured beside
+// its headless picture; Escape leaves the units file as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/ui/treectrl.h"
+#include "unitseditor/unitseditor.h"
+
+// Last: the X headers it brings define names (Complex, None) that the
+// library's headers use.
+#include "platform/ui/gtk/tests/walk.h"
+
+namespace {
+
+constexpr char kTitle[] = "Korvex Domains, Quantities and Units Editor";
+constexpr int kTree = 1000;
+
+// The units file the editor opens: the one the build keeps beside bin/.
+std::string UnitsFile()
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (exe.parent_path().parent_path() / "share" / "korvex" / "QuantitiesAndUnits.ini").string();
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The first row of the tree, where the person clicks.
+desktop::Spot FirstRow(const std::string& title, int id)
+{
+    return desktop::OnDesktop<desktop::Spot>([title, id] {
+        desktop::Spot spot;
+        GtkWindow* w = desktop::detail::FindWindow(title);
+        GtkWidget* outer = nullptr;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &outer);
+        GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+        if (!view || !GTK_IS_TREE_VIEW(view)) return spot;
+        GtkTreePath* path = gtk_tree_path_new_first();
+        GdkRectangle area;
+        gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, nullptr, &area);
+        gtk_tree_path_free(path);
+        int vx = 0, vy = 0, x = 0, y = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x + 40, area.y + area.height / 2,
+                                                          &vx, &vy);
+        if (!gtk_widget_translate_coordinates(view, GTK_WIDGET(w), vx, vy, &x, &y)) return spot;
+        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
+        spot.x = x;
+        spot.y = y;
+        spot.found = true;
+        return spot;
+    });
+}
+
+// The text of the tree's selected item.
+std::string Selected()
+{
+    return desktop::OnDesktop<std::string>([] {
+        ui::CDialog* editor = ui::FindDialog(kTitle);
+        auto* tree = editor ? dynamic_cast<ui::CTreeCtrl*>(editor->GetDlgItem(kTree)) : nullptr;
+        return tree ? tree->GetItemText(tree->GetSelectedItem()) : std::string();
+    });
+}
+
+class DesktopUnitsEditor : public desktop::Fixture {};
+
+TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
+{
+    const std::string file = UnitsFile();
+    const std::string before = Contents(file);
+    ASSERT_FALSE(before.empty()) << file;
+    std::vector<std::string> seen;
+    bool closed = false;
+    desktop::Person person([&] {
+        const unsigned long window = desktop::WaitForWindow(kTitle);
+        ASSERT_NE(window, 0u);
+        desktop::Pictures(kTitle, "units_editor_start");
+        seen.push_back(Selected());
+        EXPECT_TRUE(desktop::ClickAt(FirstRow(kTitle, kTree)));
+        // Each root opened with "+", its first child chosen with Down,
+        // then back to the root (BackSpace), closed with "-", on to the
+        // next root.
+        const char* pages[] = {"units_editor_domain", "units_editor_quantity", "units_editor_unit"};
+        for (int root = 0; root < 3; ++root) {
+            desktop::Key("plus");
+            desktop::Key("Down");
+            seen.push_back(Selected());
+            desktop::Pictures(kTitle, pages[root]);
+            desktop::Key("BackSpace");
+            desktop::Key("minus");
+            desktop::Key("Down");
+        }
+        // Escape asks whether to save first: No.
+        desktop::Key("Escape", desktop::WindowId(kTitle));
+        const unsigned long box = desktop::WaitForWindow("Korvex");
+        EXPECT_NE(box, 0u) << "no question";
+        if (box) desktop::Key("alt+n", box);
+        closed = desktop::WaitUntilGone(kTitle);
+    });
+    const int exited = ShowQuantitiesUnitDialog();
+    person.Join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(exited, 0);
+    ASSERT_EQ(seen.size(), 4u);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]) << "the pages the person chose";
+    EXPECT_EQ(Contents(file), before);
+}
+
+}  // namespace
