@@ -90,18 +90,27 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
         desktop::Pictures(kTitle, "units_editor_start");
         seen.push_back(Selected());
         EXPECT_TRUE(desktop::ClickAt(FirstRow(kTitle, kTree)));
+        // The editor has taken each key before the next (the desktop may
+        // be slow under load).
+        const auto until = [](const std::function<bool()>& done) {
+            for (int wait = 0; wait < 40 && !done(); ++wait) desktop::Settle();
+        };
         // Each root opened with "+", its first child chosen with Down,
         // then back to the root (BackSpace), closed with "-", on to the
         // next root.
         const char* pages[] = {"units_editor_domain", "units_editor_quantity", "units_editor_unit"};
         for (int root = 0; root < 3; ++root) {
+            const std::string rootText = Selected();
             desktop::Key("plus");
             desktop::Key("Down");
+            until([&] { return Selected() != rootText; });
             seen.push_back(Selected());
             desktop::Pictures(kTitle, pages[root]);
             desktop::Key("BackSpace");
+            until([&] { return Selected() == rootText; });
             desktop::Key("minus");
             desktop::Key("Down");
+            until([&] { return Selected() != rootText; });
         }
         // Escape asks whether to save first: No.
         desktop::Key("Escape", desktop::WindowId(kTitle));
