@@ -50,6 +50,7 @@ Host* host = nullptr;
 // controls as compact as the layer lays them out.
 constexpr char kCss[] = R"(
 .kvx-dialog { font-family: "Liberation Sans", Arial, sans-serif; font-size: 8pt; }
+window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog button { padding: 0px 4px; min-height: 0px; min-width: 0px; }
 .kvx-dialog button.kvx-default { border-color: #3465a4; box-shadow: inset 0 0 0 1px #3465a4; }
 .kvx-dialog entry { padding: 0px 3px; min-height: 0px; }
@@ -63,9 +64,10 @@ constexpr char kCss[] = R"(
 .kvx-dialog notebook > header { padding: 0px; }
 .kvx-dialog notebook > header > tabs { margin: 0px; }
 .kvx-dialog notebook > header > tabs > tab { padding: 1px 8px; min-height: 0px; min-width: 0px; }
-.kvx-dialog notebook > stack { background-color: @theme_bg_color; }
+.kvx-dialog notebook > header > tabs > arrow { min-height: 0px; min-width: 12px; padding: 0px 2px; margin: 0px; }
+.kvx-dialog notebook > stack { background-color: #f0f0f0; }
 .kvx-dialog frame > border { border-radius: 0px; }
-.kvx-dialog frame > label { margin: 0px 2px; }
+.kvx-dialog frame > label { margin: 0px 2px 0px 6px; }
 .kvx-dialog scale { padding: 2px 0px; min-height: 0px; }
 .kvx-dialog progressbar trough, .kvx-dialog progressbar progress { min-height: 10px; }
 .kvx-dialog treeview { padding: 0px; }
