@@ -89,6 +89,9 @@ private:
 
 class KVX_UI_API CScrollBar : public CRangeCtrl {
 public:
+    // No page until the owner sets one, as the system's scroll bar: its
+    // thumb then has a fixed size and stands at the position.
+    CScrollBar() { SetPageSize(0); }
     void SetScrollRange(int minimum, int maximum) { SetRange(minimum, maximum); }
     void SetScrollPos(int pos) { SetPos(pos); }
     int GetScrollPos() const { return GetPos(); }

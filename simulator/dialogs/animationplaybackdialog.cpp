@@ -103,7 +103,8 @@ CAnimationPlaybackDialog::CAnimationPlaybackDialog(Model* model, ui::CWnd* paren
         Declare(ControlKind::PushButton, b.id, b.text, {x, 6, x + 30, 20}, ui::WS_TABSTOP);
         x += 32;
     }
-    Declare(ControlKind::PushButton, kNextCameraId, "Next Camera", {234, 6, 280, 20}, ui::WS_TABSTOP);
+    // Wide enough for its text, beside the row of the others.
+    Declare(ControlKind::PushButton, kNextCameraId, "Next Camera", {230, 6, 280, 20}, ui::WS_TABSTOP);
     Declare(ControlKind::Slider, kSliderId, "", {6, 26, 280, 40}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, kFrameId, frameText_, {6, 46, 70, 56});
     Declare(ControlKind::Static, kTimeId, timeText_, {76, 46, 280, 56});

@@ -58,7 +58,8 @@ CExportDataDialog::CExportDataDialog(Model& model, DataFileManager& files, ui::C
     Declare(ControlKind::PushButton, kAddId, "&Add Variable", {206, 56, 290, 70}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kDeleteId, "&Delete", {206, 74, 290, 88}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kWriteNowId, "&Write Now", {206, 146, 290, 160}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kMatlabId, "", {206, 164, 230, 184}, ui::WS_TABSTOP);
+    // Named, as the variable chooser's button that sends to the same place.
+    Declare(ControlKind::PushButton, kMatlabId, "Matlab", {206, 164, 240, 184}, ui::WS_TABSTOP);
     // Reading.
     Declare(ControlKind::Edit, kReadFileId, "", {10, 22, 240, 34}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kBrowseReadId, "B&rowse", {244, 21, 290, 35}, ui::WS_TABSTOP);

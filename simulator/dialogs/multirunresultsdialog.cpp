@@ -39,13 +39,16 @@ CMultipleRunResultsDialog::CMultipleRunResultsDialog(CMultipleRun* run, ui::CWnd
     SetSize(320, 250);
     Declare(ControlKind::ListView, kTableId, "", {7, 6, 313, 136}, ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kSetValuesId, "&Set Values...", {7, 146, 75, 160}, ui::WS_TABSTOP);
+    // The texts keep their sizes when the dialog is resized: each is made
+    // as large as its lines need, the second one no wider than the space
+    // from its button's left edge to the group's right edge.
     Declare(ControlKind::Static, kSetValuesTextId,
-            "Push this button to export the selected parameter values to the Simulator.", {82, 148, 313, 158});
-    Declare(ControlKind::GroupBox, kDataFileGroupId, "DataFile", {7, 178, 313, 228});
+            "Push this button to export the selected parameter values to the Simulator.", {82, 146, 313, 166});
+    Declare(ControlKind::GroupBox, kDataFileGroupId, "DataFile", {7, 172, 313, 228});
     Declare(ControlKind::ListBox, kColumnsId, "", {14, 188, 150, 224}, ui::LBS_MULTIPLESEL | ui::WS_TABSTOP);
-    // Two lines above the button it explains.
+    // Three lines above the button it explains.
     Declare(ControlKind::Static, kDataFileTextId, "Push this button to create a Datafile with the selected variables :",
-            {155, 186, 310, 204});
+            {210, 180, 310, 204});
     Declare(ControlKind::PushButton, kCreateDataFileId, "C&reate Datafile...", {230, 206, 306, 220}, ui::WS_TABSTOP);
     Declare(ControlKind::DefPushButton, ui::IDOK, "&Close", {200, 232, 250, 246}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kHelpId, "&Help", {260, 232, 310, 246}, ui::WS_TABSTOP);

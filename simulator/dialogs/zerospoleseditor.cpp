@@ -75,13 +75,14 @@ CZerosPolesEditorDialog::CZerosPolesEditorDialog(LinearSystemModel& model) : ui:
     Declare(ControlKind::Static, kStatic, "Imag:", {202, 126, 222, 136});
     Declare(ControlKind::Edit, kImaginaryId, "", {224, 124, 288, 136}, ui::WS_TABSTOP);
     Declare(ControlKind::Spin, kImaginarySpinId, "", {288, 124, 296, 136});
-    Declare(ControlKind::RadioButton, kSystemGainChoiceId, "System Gain:", {6, 144, 70, 154},
+    // The choices wide enough for their texts, the gains beside them.
+    Declare(ControlKind::RadioButton, kSystemGainChoiceId, "System Gain:", {6, 144, 78, 154},
             ui::WS_GROUP | ui::WS_TABSTOP);
-    Declare(ControlKind::RadioButton, kRootLocusChoiceId, "Root Locus Gain:", {6, 158, 70, 168});
-    Declare(ControlKind::Edit, kSystemGainId, "", {74, 142, 140, 154}, ui::WS_GROUP | ui::WS_TABSTOP);
-    Declare(ControlKind::Spin, kSystemGainSpinId, "", {140, 142, 148, 154});
-    Declare(ControlKind::Edit, kRootLocusGainId, "", {74, 156, 140, 168}, ui::WS_TABSTOP);
-    Declare(ControlKind::Spin, kRootLocusSpinId, "", {140, 156, 148, 168});
+    Declare(ControlKind::RadioButton, kRootLocusChoiceId, "Root Locus Gain:", {6, 158, 78, 168});
+    Declare(ControlKind::Edit, kSystemGainId, "", {80, 142, 142, 154}, ui::WS_GROUP | ui::WS_TABSTOP);
+    Declare(ControlKind::Spin, kSystemGainSpinId, "", {142, 142, 150, 154});
+    Declare(ControlKind::Edit, kRootLocusGainId, "", {80, 156, 142, 168}, ui::WS_TABSTOP);
+    Declare(ControlKind::Spin, kRootLocusSpinId, "", {142, 156, 150, 168});
     Declare(ControlKind::CheckBox, kDiscreteId, "Discrete Linear System", {160, 144, 296, 154}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, kSampleTimeLabelId, "Sample Time h:", {160, 158, 220, 168});
     Declare(ControlKind::Edit, kSampleTimeId, "", {222, 156, 296, 168}, ui::WS_TABSTOP);

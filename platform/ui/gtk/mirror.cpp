@@ -855,9 +855,18 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
     }
     case Kind::MultiEdit: {
         e->main = gtk_text_view_new();
+        // The text set in from the frame, as a single-line field's.
+        gtk_text_view_set_left_margin(GTK_TEXT_VIEW(e->main), 3);
+        gtk_text_view_set_right_margin(GTK_TEXT_VIEW(e->main), 3);
+        gtk_text_view_set_top_margin(GTK_TEXT_VIEW(e->main), 2);
         if (!(style & (ui::WS_HSCROLL | ui::ES_AUTOHSCROLL)))
             gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(e->main), GTK_WRAP_WORD_CHAR);
         e->outer = Scrolled(e->main);
+        // Scroll bars only where the field has them; without one the text
+        // still scrolls to the caret and the field keeps the layer's size.
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(e->outer),
+                                       (style & ui::WS_HSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL,
+                                       (style & ui::WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
         g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(e->main)), "changed", G_CALLBACK(OnBufferChanged), e);
         ConnectFocus(e, e->main);
         break;
@@ -910,6 +919,9 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         if (e->kind == Kind::Slider) {
             e->main = gtk_scale_new(o, adjustment);
             gtk_scale_set_draw_value(GTK_SCALE(e->main), FALSE);
+            // The layer's slider marks no stretch from its start to the
+            // thumb.
+            gtk_scale_set_has_origin(GTK_SCALE(e->main), FALSE);
         } else {
             e->main = gtk_scrollbar_new(o, adjustment);
         }

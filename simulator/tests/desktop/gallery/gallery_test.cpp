@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,7 +22,26 @@
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/uidefs.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/windowsurface.h"
+#include "platform/windows.h"
+#include "simulator/codegen/ccodegenerator.h"
+#include "simulator/datafiles/datafilemanager.h"
+#include "simulator/dialogs/abcdeditor.h"
+#include "simulator/dialogs/animationplaybackdialog.h"
 #include "simulator/dialogs/breakpointsdialog.h"
+#include "simulator/dialogs/ccodegenerationdialog.h"
+#include "simulator/dialogs/exportdatadialog.h"
+#include "simulator/dialogs/multirunanalysisdialogs.h"
+#include "simulator/dialogs/multirunresultsdialog.h"
+#include "simulator/dialogs/numvaluesdialog.h"
+#include "simulator/dialogs/transferfunctioneditor.h"
+#include "simulator/dialogs/zerospoleseditor.h"
+#include "simulator/linearsystems/linearsystemmodel.h"
+#include "simulator/plots/graphplot.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/tests/multirundialogtest.h"
+#include "simulator/tests/plottest.h"
 #include "simulator/dialogs/conditiondialog.h"
 #include "simulator/dialogs/copyvariablesattributes.h"
 #include "simulator/dialogs/exportexperimentdialog.h"
@@ -47,6 +67,9 @@
 // Last: the X headers it brings define names (Complex, None) that the
 // library's headers use.
 #include "platform/ui/gtk/tests/desktop.h"
+
+// The linear system models' export.
+KVX_SIMULATOR_API int CreateLinearSystemModel();
 
 namespace {
 
@@ -391,6 +414,170 @@ const std::vector<Shown>& Gallery()
                          CAviCompressionDialog dialog;
                          return CancelledModal(dialog);
                      }});
+        v.push_back({"numvalues", "Numerical Values", Pages::Shown,
+                     [](Workbench&, const std::function<void()>& lookedAt) {
+                         PlotManager manager;
+                         auto* graph = static_cast<GraphPlot*>(manager.CreateGraphPlot());
+                         platform::WindowDesc desc;
+                         desc.className = "PlotWindow";
+                         desc.rect = {0, 0, 640, 480};
+                         desc.proc = [](platform::Message&) -> platform::LRESULT { return 0; };
+                         const platform::HWND window = platform::CreateWindow(desc);
+                         graph->SetWindowHandle(window);
+                         graph->SetBounds(0, 0, 640, 480);
+                         std::vector<double> t, rising, falling;
+                         for (int i = 0; i <= 10; ++i) {
+                             t.push_back(i);
+                             rising.push_back(i * 0.5);
+                             falling.push_back(10 - i);
+                         }
+                         plottest::RecordRun(manager, "time", "tank\\level", t, rising);
+                         plottest::RecordRun(manager, "time", "pump\\flow", t, falling);
+                         for (const char* y : {"tank\\level", "pump\\flow"}) {
+                             const int id = graph->AddCurve();
+                             graph->SetXVariable(id, "time", nullptr);
+                             graph->SetYVariable(id, y, nullptr);
+                         }
+                         graph->AutoScale();
+                         bool shown = false;
+                         {
+                             auto dc = draw::GetDC(window);
+                             graph->Draw(*dc, nullptr, 1);
+                             std::unique_ptr<NumericalValuesView> view = CreateNumValuesDialog(graph, window);
+                             if (view) {
+                                 auto& dialog = static_cast<CNumValuesDlg&>(*view);
+                                 dialog.Show();
+                                 draw::Point p;
+                                 if (graph->GetCurvePoint(0, 0, 4, p)) dialog.ShowValuesAt(*dc, p);
+                                 shown = true;
+                                 lookedAt();
+                             }
+                             draw::ReleaseDC(window, dc);
+                         }
+                         UntilGone("Numerical Values");
+                         platform::DestroyWindow(window);
+                         return shown;
+                     },
+                     false});
+        v.push_back({"animationplayback", "Korvex Animation Control", Pages::Shown,
+                     [](Workbench& b, const std::function<void()>& lookedAt) {
+                         auto dialog = std::make_unique<CAnimationPlaybackDialog>(&b.M());
+                         if (!dialog->Create()) return false;
+                         lookedAt();
+                         dialog->DestroyWindow();
+                         dialog.reset();
+                         UntilGone("Korvex Animation Control");
+                         return b.Untouched();
+                     },
+                     false});
+        v.push_back({"ccodegeneration", "C-Code Generation", Pages::Shown, [](Workbench&, auto&) {
+                         const std::string folder = ::testing::TempDir() + "gallery_ccode_" + std::to_string(::getpid());
+                         std::filesystem::create_directories(folder);
+                         std::ofstream(folder + "/targets.ini")
+                             << "[targets]\nEmbedded\nPlain\n"
+                                "[Embedded]\ndescription = For the board\ntargetDirectory = %BASE%/board\n"
+                                "[Plain]\nSubmodelSelection = false\n";
+                         CCodeGenerator generator;
+                         generator.SetErrorSink([](const std::string&) {});
+                         const bool loaded = generator.LoadTargetsFile(folder + "/targets.ini") == 1;
+                         generator.SetToken("BASE", folder);
+                         const std::string before = ProfileText();
+                         CCodeGenerationDialog dialog(nullptr, generator);
+                         const bool cancelled = CancelledModal(dialog);
+                         std::filesystem::remove_all(folder);
+                         return loaded && cancelled && ProfileText() == before;
+                     }});
+        v.push_back({"exportdata", "Export and Import Variables", Pages::Shown, [](Workbench& b, auto&) {
+                         DataFileManager& files = *b.M().GetDataFiles();
+                         const std::string name = files.writeFileName;
+                         CExportDataDialog dialog(b.M(), files);
+                         return CancelledModal(dialog) && files.writeFileName == name && b.Untouched();
+                     }});
+        // The linear system editors, modeless, on a model of their own.
+        struct Editor {
+            const char* name;
+            const char* caption;
+            std::function<std::unique_ptr<ui::CDialog>(LinearSystemModel&)> make;
+        };
+        for (const Editor& e :
+             {Editor{"statespace", "ABCD Editor",
+                     [](LinearSystemModel& m) {
+                         auto editor = std::make_unique<CABCDEditorDialog>(m);
+                         editortexts::Matrix start[4] = {{2, 2, {0, 1, -2, -0.5}}, {2, 1, {0, 1}}, {1, 2, {1, 0}},
+                                                         {1, 1, {0}}};
+                         editor->Setup(start, false, false, 0.1);
+                         return std::unique_ptr<ui::CDialog>(std::move(editor));
+                     }},
+              {"transferfunction", "Transfer Function Editor",
+               [](LinearSystemModel& m) {
+                   auto editor = std::make_unique<CTransferFunctionEditorDialog>(m);
+                   editor->Setup({1, 2}, {1, 3, 4}, false, false, -1);
+                   return std::unique_ptr<ui::CDialog>(std::move(editor));
+               }},
+              {"zerospoles", "Zeros/Poles Editor", [](LinearSystemModel& m) {
+                   auto editor = std::make_unique<CZerosPolesEditorDialog>(m);
+                   editor->Setup({{-0.5, 0}}, {{-1, 2}, {-1, -2}, {-3, 0}}, 1.0, 1.0, false, false, 0.1);
+                   return std::unique_ptr<ui::CDialog>(std::move(editor));
+               }}}) {
+            v.push_back({e.name, e.caption, Pages::Shown,
+                         [make = e.make, caption = std::string(e.caption)](Workbench&,
+                                                                           const std::function<void()>& lookedAt) {
+                             const int model = CreateLinearSystemModel();
+                             LinearSystemModel& m = *LinearSystemModelFromIndex(model);
+                             const int order = m.GetOrder(0);
+                             std::unique_ptr<ui::CDialog> editor = make(m);
+                             const bool created = editor->Create();
+                             if (created) lookedAt();
+                             editor->DestroyWindow();
+                             editor.reset();
+                             UntilGone(caption);
+                             const bool unchanged = m.GetOrder(0) == order;
+                             ClearModel(model);
+                             return created && unchanged;
+                         },
+                         false});
+        }
+        // A multiple run's results: y = c k swept over k and c.
+        struct Sweep {
+            const char* name;
+            const char* caption;
+            int runType;
+            void (*open)(CMultipleRun*);
+        };
+        for (const Sweep& sweep : {Sweep{"multirunresults", "Multiple Run Results", SweepRun,
+                                         RunMultipleRunResultsDialog},
+                                   {"multirunanalysis", "Multiple Run Results Analysis", ToleranceVarianceRun,
+                                    RunMulrunAnalysisDialog},
+                                   {"multirunsensitivity", "Multiple Run Sensitivity Analysis Result", SensitivityRun,
+                                    RunMulrunAnalysisDialog}}) {
+            v.push_back({sweep.name, sweep.caption, Pages::Shown, [sweep](Workbench&, auto&) {
+                             ChooserHost host;
+                             CMultipleRun run{&host};
+                             host.run = &run;
+                             host.Add("k", 2.0);
+                             host.Add("c", 1.5);
+                             host.Add("y", 0.0, false)->unitName = "N";
+                             host.model = [](FakeMultipleRunHost& h, double) {
+                                 h.Cell("y") = h.Cell("c") * h.Cell("k");
+                             };
+                             for (const char* name : {"k", "c"}) {
+                                 int r = 0, c = 0;
+                                 Variable* variable = host.FindParameter(name, r, c);
+                                 run.settings->parameters.push_back(
+                                     std::make_unique<CMultipleRunParameter>(variable, name, 0, 0));
+                                 run.settings->parameters.back()->SetRange(1, 3);
+                                 run.settings->parameters.back()->SetPercentage(10);
+                             }
+                             run.settings->Steps = 2;
+                             run.settings->JoinParameterVariation = 0;
+                             run.settings->runType = sweep.runType;
+                             run.settings->SetResultVariable("y");
+                             if (run.Run() != 1) return false;
+                             const std::vector<double> results = run.results;
+                             sweep.open(&run);
+                             return run.results == results;
+                         }});
+        }
         return v;
     }();
     return all;
