@@ -66,57 +66,25 @@
 
 // Last: the X headers it brings define names (Complex, None) that the
 // library's headers use.
-#include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/gtk/tests/walk.h"
 
 // The linear system models' export.
 KVX_SIMULATOR_API int CreateLinearSystemModel();
 
 namespace {
 
-// Where the person clicks to bring page index of the sheet to the front:
-// the middle of its tab.
-desktop::Spot TabSpot(const std::string& title, int index)
+// Whether the tab of page index is in sight: a notebook's row scrolls and
+// may hide it.
+bool TabShown(const std::string& title, int index)
 {
-    return desktop::OnDesktop<desktop::Spot>([title, index] {
-        desktop::Spot spot;
+    return desktop::OnDesktop<bool>([title, index] {
         GtkWindow* w = desktop::detail::FindWindow(title);
-        auto* sheet = dynamic_cast<ui::CPropertySheet*>(ui::FindDialog(title));
-        if (!w || !sheet || !sheet->GetTabControl()) return spot;
         GtkWidget* tabs = nullptr;
-        desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(ui::AFX_IDC_TAB_CONTROL), &tabs);
-        if (!tabs) return spot;
-        int x = 0, y = 0;
-        if (GTK_IS_NOTEBOOK(tabs)) {
-            // A tab scrolled out of the row: the person clicks the shown
-            // one and goes on with the arrow keys.
-            GtkWidget* page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(tabs), index);
-            GtkWidget* label = page ? gtk_notebook_get_tab_label(GTK_NOTEBOOK(tabs), page) : nullptr;
-            if (!label || !gtk_widget_get_mapped(label)) {
-                page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(tabs), gtk_notebook_get_current_page(GTK_NOTEBOOK(tabs)));
-                label = page ? gtk_notebook_get_tab_label(GTK_NOTEBOOK(tabs), page) : nullptr;
-            }
-            if (!label || !gtk_widget_get_mapped(label)) return spot;
-            GtkAllocation a;
-            gtk_widget_get_allocation(label, &a);
-            if (!gtk_widget_translate_coordinates(label, GTK_WIDGET(w), a.width / 2, a.height / 2, &x, &y))
-                return spot;
-        } else {
-            // Tabs drawn by the layer: its tab rectangle, scaled as the
-            // control is.
-            const ui::Rect control = sheet->GetTabControl()->GetWindowRect();
-            const ui::Rect item = sheet->GetTabControl()->GetItemRect(index);
-            GtkAllocation a;
-            gtk_widget_get_allocation(tabs, &a);
-            if (control.Width() <= 0 || control.Height() <= 0) return spot;
-            const int cx = (item.left + item.right) / 2 * a.width / control.Width();
-            const int cy = (item.top + item.bottom) / 2 * a.height / control.Height();
-            if (!gtk_widget_translate_coordinates(tabs, GTK_WIDGET(w), cx, cy, &x, &y)) return spot;
-        }
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
-        spot.x = x;
-        spot.y = y;
-        spot.found = true;
-        return spot;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(ui::AFX_IDC_TAB_CONTROL), &tabs);
+        if (!tabs || !GTK_IS_NOTEBOOK(tabs)) return tabs != nullptr;
+        GtkWidget* page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(tabs), index);
+        GtkWidget* label = page ? gtk_notebook_get_tab_label(GTK_NOTEBOOK(tabs), page) : nullptr;
+        return label && gtk_widget_get_mapped(label) && gtk_widget_get_child_visible(label);
     });
 }
 
@@ -140,11 +108,10 @@ int ActivePage(const std::string& title)
 
 bool ClickTab(const std::string& title, int index)
 {
-    const desktop::Spot s = TabSpot(title, index);
-    if (!s.found) return false;
-    const std::string window = std::to_string(s.window);
-    bool ok = desktop::Xdo({"mousemove", "--window", window, std::to_string(s.x), std::to_string(s.y)}) &&
-              desktop::Xdo({"windowfocus", window}) && desktop::Xdo({"click", "1"});
+    // A tab out of sight: the person clicks the one shown and goes on with
+    // the arrow keys.
+    const int first = TabShown(title, index) ? index : ActivePage(title);
+    bool ok = desktop::ClickAt(desktop::TabSpot(title, ui::AFX_IDC_TAB_CONTROL, first));
     // The page is shown once the layer has taken the click.
     for (int i = 0; i < 20 && ActivePage(title) != index; ++i) desktop::Settle();
     for (int keys = 0; ok && keys < 20; ++keys) {
