@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,8 @@
 #include "platform/ui/ddx.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/tabctrl.h"
+#include "platform/ui/treectrl.h"
 
 namespace {
 
@@ -615,6 +618,176 @@ TEST_F(DesktopThreads, AThreadMessageThatCameWhileTheDialogWasUpReachesTheThread
     thread.Join();
     EXPECT_TRUE(dialogOver);
     EXPECT_TRUE(workAfterDialog);
+}
+
+// A worker's dialog with stacked tabs and an editable tree, which its timer
+// keeps changing (a tab and a leaf come and go, the owner starts and ends
+// label edits) while the desktop shows it.
+class Busy : public CDialog {
+public:
+    enum : int { kTabs = 801, kTree };
+    Busy()
+    {
+        SetCaption("Worker Busy");
+        SetSize(220, 170);
+        Declare(ControlKind::Tab, kTabs, "", {6, 6, 150, 70}, TCS_MULTILINE | WS_TABSTOP);
+        Declare(ControlKind::Tree, kTree, "", {6, 76, 150, 150}, TVS_HASBUTTONS | TVS_EDITLABELS | WS_TABSTOP);
+        Declare(ControlKind::PushButton, IDCANCEL, "Cancel", {160, 150, 210, 164}, WS_TABSTOP);
+        OnNotify(kTabs, TCN_SELCHANGE, [this](NMHDR&) -> LRESULT {
+            Note("change " + std::to_string(Control<CTabCtrl>(kTabs)->GetCurSel()));
+            return 0;
+        });
+        OnNotify(kTree, TVN_BEGINLABELEDIT, [this](NMHDR&) -> LRESULT {
+            if (!inTimer_) Note("begin");
+            return 0;
+        });
+        OnNotify(kTree, TVN_ENDLABELEDIT, [this](NMHDR&) -> LRESULT {
+            if (!inTimer_) Note("end");
+            return 0;
+        });
+    }
+    std::vector<std::string> Log()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+    std::set<platform::ThreadId> Threads()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return threads_;
+    }
+    std::atomic<int> ticks{0};
+    std::atomic<bool> churn{false};
+
+protected:
+    bool OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        auto* tab = Control<CTabCtrl>(kTabs);
+        for (const char* t : {"Simulation", "Integration Method", "Output", "Tolerances", "Events", "Discrete States"})
+            tab->InsertItem(tab->GetItemCount(), t);
+        tab->SetCurSel(0);
+        auto* tree = Control<CTreeCtrl>(kTree);
+        const HTREEITEM model = tree->InsertItem("Model");
+        tree->InsertItem("Parameters", model);
+        tree->InsertItem("Variables");
+        SetTimer(1, 20);
+        return true;
+    }
+    void OnTimer(std::uintptr_t) override
+    {
+        if (!churn) return;
+        inTimer_ = true;
+        auto* tab = Control<CTabCtrl>(kTabs);
+        auto* tree = Control<CTreeCtrl>(kTree);
+        const int n = ++ticks;
+        if (n % 2) {
+            tab->InsertItem(tab->GetItemCount(), "Extra " + std::to_string(n));
+            leaf_ = tree->InsertItem("Leaf " + std::to_string(n), tree->GetRootItem());
+            tree->Expand(tree->GetRootItem(), TVE_EXPAND);
+            tree->EditLabel(leaf_);
+        } else {
+            tree->EndEditLabel(nullptr);
+            tab->DeleteItem(tab->GetItemCount() - 1);
+            tree->DeleteItem(leaf_);
+        }
+        inTimer_ = false;
+    }
+
+private:
+    void Note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.push_back(what);
+        threads_.insert(platform::GetCurrentThreadId());
+    }
+    bool inTimer_ = false;
+    HTREEITEM leaf_ = 0;
+    std::mutex mutex_;
+    std::vector<std::string> log_;
+    std::set<platform::ThreadId> threads_;
+};
+
+// The middle of tab index of the notebook showing control id; not found
+// when the control is not shown as a notebook.
+desktop::Spot NotebookTab(const std::string& title, int id, int index)
+{
+    return desktop::OnDesktop<desktop::Spot>([title, id, index] {
+        desktop::Spot spot;
+        GtkWindow* w = desktop::detail::FindWindow(title);
+        GtkWidget* widget = nullptr;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &widget);
+        if (!widget || !GTK_IS_NOTEBOOK(widget)) return spot;
+        GtkWidget* page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(widget), index);
+        GtkWidget* label = page ? gtk_notebook_get_tab_label(GTK_NOTEBOOK(widget), page) : nullptr;
+        if (!label || !gtk_widget_get_mapped(label)) return spot;
+        int x = 0, y = 0;
+        if (!gtk_widget_translate_coordinates(label, GTK_WIDGET(w), gtk_widget_get_allocated_width(label) / 2,
+                                              gtk_widget_get_allocated_height(label) / 2, &x, &y))
+            return spot;
+        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
+        spot.x = x;
+        spot.y = y;
+        spot.found = true;
+        return spot;
+    });
+}
+
+TEST_F(DesktopThreads, AWorkersStackedTabsTurnOnItsThreadAndItsTreeLabelsAreNotEditedOnTheDesktop)
+{
+    Busy dialog;
+    int result = 0;
+    std::atomic<platform::ThreadId> worker{0};
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+        worker = platform::GetCurrentThreadId();
+        result = dialog.DoModal();
+        finished = true;
+    });
+    bool tabShown = false, turned = false, editShown = true;
+    int ticksWhileShown = 0;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow("Worker Busy")) return;
+        desktop::Spot tab;
+        tabShown = desktop::WaitUntil([&] { return (tab = NotebookTab("Worker Busy", Busy::kTabs, 0)).found; });
+        // GTK's row scrolls: the first tab is clicked, the others come with
+        // the arrow keys.
+        desktop::ClickAt(tab);
+        desktop::Key("Right");
+        desktop::Key("Right");
+        turned = desktop::WaitUntil([&] {
+            const std::vector<std::string> log = dialog.Log();
+            return std::find(log.begin(), log.end(), "change 2") != log.end();
+        });
+        dialog.churn = true;
+        // A slow second click and F2 on the selected item: no edit.
+        desktop::ClickRow("Worker Busy", Busy::kTree, 1);
+        std::this_thread::sleep_for(700ms);
+        desktop::ClickRow("Worker Busy", Busy::kTree, 1);
+        std::this_thread::sleep_for(700ms);
+        desktop::Key("F2");
+        std::this_thread::sleep_for(300ms);
+        editShown = desktop::OnDesktop<bool>([] {
+            GtkWindow* w = desktop::detail::FindWindow("Worker Busy");
+            GtkWidget* focus = w ? gtk_window_get_focus(w) : nullptr;
+            return focus && GTK_IS_ENTRY(focus) && gtk_widget_get_ancestor(focus, GTK_TYPE_TREE_VIEW);
+        });
+        desktop::Screenshot("Worker Busy", desktop::PictureFolder() + "/desktop_worker_busy.png");
+        ticksWhileShown = dialog.ticks;
+        desktop::Key("Escape", desktop::WindowId("Worker Busy"));
+        desktop::WaitUntilGone("Worker Busy");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return finished.load(); }));
+    thread.join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(tabShown);
+    EXPECT_TRUE(turned);
+    EXPECT_FALSE(editShown);
+    EXPECT_GT(ticksWhileShown, 20);
+    const std::vector<std::string> log = dialog.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "begin"), 0);
+    EXPECT_EQ(dialog.Threads(), std::set<platform::ThreadId>{worker.load()});
 }
 
 }  // namespace
