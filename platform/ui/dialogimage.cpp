@@ -56,22 +56,16 @@ private:
     draw::DeviceContext& dc_;
 };
 
-// The window (or, with alone, the control by itself) drawn into a raster
-// device context; null without a sensible size.
-std::unique_ptr<draw::DeviceContext> Paint(CWnd& window, bool alone = false)
+// The window drawn into a raster device context; null without a sensible
+// size.
+std::unique_ptr<draw::DeviceContext> Paint(CWnd& window)
 {
     const Rect r = window.GetWindowRect();
     if (r.Width() <= 0 || r.Height() <= 0 || r.Width() > 8192 || r.Height() > 8192) return nullptr;
-    // A control drawn alone lies on the dialog's face, as it does in the
-    // dialog: what it leaves unpainted (a picture without a bitmap) is face.
-    std::unique_ptr<draw::DeviceContext> dc = alone ? draw::CreateImageDC(r.Width(), r.Height(), palette::kFace)
-                                                    : draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
+    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
     if (!dc || !dc->Raster()) return nullptr;
     DeviceDrawContext context(*dc);
-    if (alone)
-        PaintControl(window, context);
-    else
-        PaintWindow(window, context);
+    PaintWindow(window, context);
     return dc;
 }
 
@@ -111,7 +105,14 @@ bool SaveWindowPng(CWnd& window, const std::string& path)
 
 WindowPicture PictureOfWindow(CWnd& window) { return PictureOf(Paint(window)); }
 
-WindowPicture PictureOfControl(CWnd& control) { return PictureOf(Paint(control, true)); }
+WindowPicture PictureOfControl(CWnd& control)
+{
+    // A control drawn alone lies on the dialog's face, as it does in the
+    // dialog: what it leaves unpainted (a picture without a bitmap) is face.
+    const Rect r = control.GetWindowRect();
+    return PictureOfDrawing(r.Width(), r.Height(), palette::kFace,
+                            [&control](DrawContext& dc) { PaintControl(control, dc); });
+}
 
 WindowPicture PictureOfDrawing(int width, int height, COLORREF background, const std::function<void(DrawContext&)>& paint)
 {
