@@ -315,16 +315,8 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         const int buttonWidth = std::min(closed.Width(), kClosedComboHeight - 4);
         ArrowButton(dc, {closed.right - buttonWidth, closed.top, closed.right, closed.bottom}, Towards::Down, text);
         const int sel = combo->GetCurSel();
-        DRAWITEMSTRUCT item;
-        item.CtlType = ODT_COMBOBOX;
-        item.CtlID = window.GetDlgCtrlID();
-        item.itemID = sel;
-        item.itemState = sel >= 0 ? ODS_SELECTED : 0;
-        item.hwndItem = window.GetSafeHwnd();
-        item.dc = &dc;
-        item.rcItem = {closed.left + 1, closed.top + 1, closed.right - buttonWidth - 1, closed.bottom - 1};
-        item.itemData = sel >= 0 ? combo->GetItemData(sel) : 0;
-        parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
+        DrawComboItem(*combo, dc, sel, sel >= 0 ? ODS_SELECTED : 0,
+                      {closed.left + 1, closed.top + 1, closed.right - buttonWidth - 1, closed.bottom - 1});
     } else if (!parent) {
         // A top-level window: its caption in a title bar above its body.
         const Rect bar{rect.left, rect.top - kTitleHeight, rect.right, rect.top};
@@ -505,6 +497,22 @@ void RecordingDC::Line(Point from, Point to, COLORREF colour)
 void RecordingDC::TextOut(int x, int y, const std::string& text, COLORREF colour)
 {
     calls_.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " + Colour(colour) + " " + text);
+}
+
+void DrawComboItem(CComboBox& combo, DrawContext& dc, int index, int state, const Rect& rect)
+{
+    CWnd* parent = combo.GetParent();
+    if (!parent) return;
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_COMBOBOX;
+    item.CtlID = combo.GetDlgCtrlID();
+    item.itemID = index;
+    item.itemState = state;
+    item.hwndItem = combo.GetSafeHwnd();
+    item.dc = &dc;
+    item.rcItem = rect;
+    item.itemData = index >= 0 ? combo.GetItemData(index) : 0;
+    parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
 }
 
 void PaintWindow(CWnd& window, DrawContext& dc)

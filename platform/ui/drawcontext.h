@@ -83,6 +83,11 @@ struct DRAWITEMSTRUCT {
 };
 
 class CWnd;
+class CComboBox;
+// Has the combo box's parent draw item index (-1: none) in rect with the
+// state given (ODS_...), as WM_DRAWITEM asks it to.
+KVX_UI_API void DrawComboItem(CComboBox& combo, DrawContext& dc, int index, int state, const Rect& rect);
+
 // Where a text goes in its rectangle.
 enum class TextAlign { Left, Centre, Right };
 struct TextLayout {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/drawcontext.h"
 #include "platform/ui/gtk/mirror.h"
 #include "platform/ui/gtk/picture.h"
 
@@ -32,19 +33,10 @@ Drawn* DrawnOf(GtkWidget* box) { return static_cast<Drawn*>(g_object_get_data(G_
 GdkPixbuf* ItemPixbuf(ui::CComboBox& combo, int index, int width)
 {
     return ClearPixbuf(width, kItemHeight, [&combo, index, width](ui::DrawContext& dc) {
-        ui::CWnd* parent = combo.GetParent();
-        if (!parent) return;
-        ui::DRAWITEMSTRUCT item;
-        item.CtlType = ui::ODT_COMBOBOX;
-        item.CtlID = combo.GetDlgCtrlID();
-        item.itemID = index;
         // The chosen item shows as chosen, in the field and in the list.
-        item.itemState = (index == combo.GetCurSel() ? ui::ODS_SELECTED : 0) | (combo.IsWindowEnabled() ? 0 : ui::ODS_DISABLED);
-        item.hwndItem = combo.GetSafeHwnd();
-        item.dc = &dc;
-        item.rcItem = {0, 0, width, kItemHeight};
-        item.itemData = combo.GetItemData(index);
-        parent->SendMessage(ui::WM_DRAWITEM, static_cast<platform::WPARAM>(item.CtlID), reinterpret_cast<platform::LPARAM>(&item));
+        const int state =
+            (index == combo.GetCurSel() ? ui::ODS_SELECTED : 0) | (combo.IsWindowEnabled() ? 0 : ui::ODS_DISABLED);
+        ui::DrawComboItem(combo, dc, index, state, {0, 0, width, kItemHeight});
     });
 }
 
