@@ -80,10 +80,9 @@ gboolean OnPressed(GtkWidget* widget, GdkEventButton* event, gpointer)
     Strip* s = StripOf(widget);
     ui::CTabCtrl* tab = TabOf(s);
     if (!tab || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-    const int x = static_cast<int>(event->x / Scale()), y = static_cast<int>(event->y / Scale());
+    const ui::Point at{static_cast<int>(event->x / Scale()), static_cast<int>(event->y / Scale())};
     for (int i = 0; i < tab->GetItemCount(); ++i) {
-        const platform::Rect t = tab->GetItemRect(i);
-        if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) continue;
+        if (!ui::PtInRect(tab->GetItemRect(i), at)) continue;
         gtk_widget_grab_focus(widget);
         Choose(s, i);
         return TRUE;
