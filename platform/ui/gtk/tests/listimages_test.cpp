@@ -78,11 +78,9 @@ std::vector<int> RowColours(int id, COLORREF colour, int rows)
 {
     return desktop::OnDesktop<std::vector<int>>([id, colour, rows] {
         std::vector<int> counts;
-        GtkWindow* w = desktop::detail::FindWindow(kImagesCaption);
-        GtkWidget* outer = nullptr;
-        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &outer);
-        GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
-        if (!view || !GTK_IS_TREE_VIEW(view)) return counts;
+        GtkWidget* view = desktop::detail::Shown(kImagesCaption, id, GTK_TYPE_TREE_VIEW);
+        if (!view) return counts;
+        GtkWidget* top = gtk_widget_get_toplevel(view);
         for (int row = 0; row < rows; ++row) {
             GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
             GdkRectangle area;
@@ -91,9 +89,9 @@ std::vector<int> RowColours(int id, COLORREF colour, int rows)
             gtk_tree_path_free(path);
             int wx = 0, wy = 0, x = 0, y = 0;
             gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x, area.y, &wx, &wy);
-            gtk_widget_translate_coordinates(view, GTK_WIDGET(w), wx, wy, &x, &y);
+            gtk_widget_translate_coordinates(view, top, wx, wy, &x, &y);
             int count = 0;
-            if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(w)), x, y, area.width, area.height)) {
+            if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), x, y, area.width, area.height)) {
                 const guchar* px = gdk_pixbuf_get_pixels(p);
                 const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
                 for (int j = 0; j < gdk_pixbuf_get_height(p); ++j)

@@ -82,14 +82,13 @@ GdkRectangle ComboOnScreen()
 {
     return desktop::OnDesktop<GdkRectangle>([] {
         GdkRectangle r{0, 0, 0, 0};
-        GtkWindow* w = desktop::detail::FindWindow(kComboCaption);
-        GtkWidget* box = nullptr;
-        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(kColours), &box);
+        GtkWidget* box = desktop::detail::Shown(kComboCaption, kColours);
         if (!box) return r;
+        GtkWidget* top = gtk_widget_get_toplevel(box);
         int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(w)), &ox, &oy);
+        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
         int x = 0, y = 0;
-        gtk_widget_translate_coordinates(box, GTK_WIDGET(w), 0, 0, &x, &y);
+        gtk_widget_translate_coordinates(box, top, 0, 0, &x, &y);
         r = {ox + x, oy + y, gtk_widget_get_allocated_width(box), gtk_widget_get_allocated_height(box)};
         return r;
     });

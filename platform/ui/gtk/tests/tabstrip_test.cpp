@@ -56,21 +56,12 @@ protected:
     }
 };
 
-// The widget showing control id in the shown window with that title.
-GtkWidget* WidgetOf(const std::string& title, int id)
-{
-    GtkWindow* w = desktop::detail::FindWindow(title);
-    GtkWidget* widget = nullptr;
-    if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &widget);
-    return widget;
-}
-
 // Where the middle of a tab is in its window, for the person's pointer.
 desktop::Spot TabSpot(const std::string& title, CTabCtrl& tab, int index)
 {
     return desktop::OnDesktop<desktop::Spot>([title, &tab, index] {
         desktop::Spot spot;
-        GtkWidget* strip = WidgetOf(title, tab.GetDlgCtrlID());
+        GtkWidget* strip = desktop::detail::Shown(title, tab.GetDlgCtrlID());
         if (!strip) return spot;
         GtkWidget* top = gtk_widget_get_toplevel(strip);
         const double scale = static_cast<double>(gtk_widget_get_allocated_width(strip)) / tab.GetWindowRect().Width();
@@ -92,7 +83,7 @@ desktop::Spot TabSpot(const std::string& title, CTabCtrl& tab, int index)
 double RowsAlike(const std::string& title, CTabCtrl& tab)
 {
     return desktop::OnDesktop<double>([title, &tab]() -> double {
-        GtkWidget* strip = WidgetOf(title, tab.GetDlgCtrlID());
+        GtkWidget* strip = desktop::detail::Shown(title, tab.GetDlgCtrlID());
         if (!strip) return 0.0;
         // Drawn on a ground of its own: where the layer draws nothing the
         // desktop shows its own face.

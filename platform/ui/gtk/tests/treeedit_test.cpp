@@ -73,11 +73,8 @@ desktop::Spot ItemSpot(HTREEITEM item)
 {
     return desktop::OnDesktop<desktop::Spot>([item] {
         desktop::Spot spot;
-        GtkWindow* w = desktop::detail::FindWindow(kEditCaption);
-        GtkWidget* outer = nullptr;
-        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(kTree), &outer);
-        GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
-        if (!view || !GTK_IS_TREE_VIEW(view)) return spot;
+        GtkWidget* view = desktop::detail::Shown(kEditCaption, kTree, GTK_TYPE_TREE_VIEW);
+        if (!view) return spot;
         GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
         struct Search {
             HTREEITEM item;
@@ -102,8 +99,9 @@ desktop::Spot ItemSpot(HTREEITEM item)
         int wx = 0, wy = 0, x = 0, y = 0;
         gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), cell.x + 12, cell.y + cell.height / 2, &wx,
                                                           &wy);
-        if (!gtk_widget_translate_coordinates(view, GTK_WIDGET(w), wx, wy, &x, &y)) return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
+        GtkWidget* top = gtk_widget_get_toplevel(view);
+        if (!gtk_widget_translate_coordinates(view, top, wx, wy, &x, &y)) return spot;
+        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
         spot.x = x;
         spot.y = y;
         spot.found = true;
@@ -124,11 +122,7 @@ bool EditShown()
 // Waits (a while, under load) until the desktop shows the edit or not.
 bool WaitForEdit(bool shown)
 {
-    for (int i = 0; i < 60; ++i) {
-        if (EditShown() == shown) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return desktop::WaitUntil([shown] { return EditShown() == shown; }, 3);
 }
 
 class DesktopTreeLabels : public desktop::Fixture {};
