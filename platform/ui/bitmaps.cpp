@@ -1,5 +1,6 @@
 #include "platform/ui/bitmaps.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -208,6 +209,7 @@ const char* const kLetterX[] = {".....", ".....", "#...#", ".#.#.", "..#..", ".#
 const char* const kLetterEquals[] = {".....", ".....", "#####", ".....", "#####", ".....", "....."};
 const char* const kLetterP[] = {".....", "####.", "#...#", "#...#", "####.", "#....", "#...."};
 const char* const kLetterI[] = {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."};
+const char* const kLetterC[] = {".....", ".###.", "#...#", "#....", "#....", "#...#", ".###."};
 const char* const kLetterQ[] = {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"};
 
 // A curve of a plot with its sample points.
@@ -694,7 +696,67 @@ std::map<int, BitmapResource> MakeBitmaps()
     return bitmaps;
 }
 
+constexpr COLORREF kPageEdge = RGB(96, 96, 96);
+constexpr COLORREF kPageFold = RGB(208, 208, 208);
+constexpr COLORREF kPageLine = RGB(168, 168, 168);
+
+BitmapResource WithCTag(BitmapResource page)
+{
+    const int size = page.width, scale = size >= 32 ? 2 : 1;
+    const int left = size / 8, top = size / 2 - scale, width = 7 * scale, height = 9 * scale;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int lx = x / scale - 1, ly = y / scale - 1;
+            const bool ink = lx >= 0 && lx < 5 && ly >= 0 && ly < 7 && kLetterC[ly][lx] == '#';
+            page.pixels[static_cast<std::size_t>(top + y) * size + left + x] = ink ? kWhite : kVariableBlue;
+        }
+    return page;
+}
+
+std::map<std::pair<int, int>, BitmapResource> MakeIcons()
+{
+    std::map<std::pair<int, int>, BitmapResource> icons;
+    for (int size : {16, 32}) {
+        icons.emplace(std::pair{IDI_DOCUMENT, size}, DocumentPicture(size));
+        icons.emplace(std::pair{IDI_CODE_TARGET, size}, WithCTag(DocumentPicture(size)));
+    }
+    return icons;
+}
+
 }  // namespace
+
+BitmapResource DocumentPicture(int size)
+{
+    size = std::max(size, 8);
+    BitmapResource page;
+    page.width = page.height = size;
+    page.pixels.assign(static_cast<std::size_t>(size) * size, CLR_NONE);
+    // A page a little narrower than high, its top right corner folded.
+    const int left = size / 8 + 1, right = size - size / 8 - 1, top = 0, bottom = size - 1;
+    const int fold = std::max(3, size / 4);
+    const auto at = [&](int x, int y) -> COLORREF& { return page.pixels[static_cast<std::size_t>(y) * size + x]; };
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const int cut = x - (right - fold);  // beyond the fold's diagonal
+            if (y - top < cut) continue;
+            const bool edge = x == left || x == right || y == top || y == bottom || y - top == cut;
+            const bool inFold = cut >= 0 && y - top <= fold;
+            at(x, y) = edge ? kPageEdge : inFold ? kPageFold : kWhite;
+        }
+    for (int y = top; y <= top + fold; ++y) at(right - fold, y) = kPageEdge;
+    for (int x = right - fold; x <= right; ++x) at(x, top + fold) = kPageEdge;
+    // Lines of text below the fold.
+    for (int y = top + fold + 3; y < bottom - 1; y += size >= 32 ? 3 : 2)
+        for (int x = left + 2; x <= right - 2 - (y % 4 == 0 ? size / 8 : 0); ++x) at(x, y) = kPageLine;
+    return page;
+}
+
+const BitmapResource* FindIconResource(int id, int size)
+{
+    static const std::map<std::pair<int, int>, BitmapResource> icons = MakeIcons();
+    const auto found = icons.find({id, size == 16 ? 16 : 32});
+    return found == icons.end() ? nullptr : &found->second;
+}
 
 const BitmapResource* FindBitmapResource(int id)
 {

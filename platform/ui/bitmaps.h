@@ -87,4 +87,20 @@ enum : int {
     IDB_UNITS_TREE = 1013,
 };
 
+// The icons of the system: pictures with CLR_NONE where transparent, found
+// by id and size (16 pixels, else 32); null for an unknown id.
+KVX_UI_API const BitmapResource* FindIconResource(int id, int size);
+
+// A blank document in the size (at least 8 pixels), CLR_NONE around it: the
+// picture of a file when nothing better is known of it.
+KVX_UI_API BitmapResource DocumentPicture(int size);
+
+// Icon ids the layer knows.
+enum : int {
+    // A target of the C-code generation: a document with a "C" tag.
+    IDI_CODE_TARGET = 190,
+    // A file of a type without a picture of its own: a blank document.
+    IDI_DOCUMENT = 254,
+};
+
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/imagelist.h"
 
 #include "platform/ui/bitmaps.h"
+#include "platform/ui/palette.h"
 
 namespace ui {
 
@@ -34,6 +35,25 @@ int CImageList::Add(int bitmapId, COLORREF mask)
     if (!sized_) return -1;
     const int first = GetImageCount();
     return Append(bitmapId, (flags_ & ILC_MASK) ? mask : CLR_NONE) ? first : -1;
+}
+
+int CImageList::Add(const std::vector<COLORREF>& pixels, int width, int height)
+{
+    if (!sized_ || width < 1 || height < 1 ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return -1;
+    std::vector<COLORREF> image(static_cast<std::size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            // The source pixel whose area holds this pixel's centre.
+            const std::size_t sx = static_cast<std::size_t>((2 * x + 1) * width / (2 * width_));
+            const std::size_t sy = static_cast<std::size_t>((2 * y + 1) * height / (2 * height_));
+            COLORREF pixel = pixels[sy * static_cast<std::size_t>(width) + sx];
+            if (pixel == CLR_NONE && !(flags_ & ILC_MASK)) pixel = palette::kWindow;
+            image[static_cast<std::size_t>(y) * width_ + x] = pixel;
+        }
+    images_.push_back(std::move(image));
+    return GetImageCount() - 1;
 }
 
 bool CImageList::Append(int bitmapId, COLORREF transparent)

@@ -1,6 +1,6 @@
 #pragma once
 // An image list: equal-sized images cut from bitmap resources, with one
-// colour taken as transparent, for list views and trees to show beside
+// colour taken as transparent, or given as pictures (icons), for list views and trees to show beside
 // their rows. Its owner keeps it; a control only refers to it and stops
 // using it once it is gone.
 
@@ -47,6 +47,13 @@ public:
     // for an unknown bitmap, one narrower than an image, or a list not made
     // by the sized Create.
     int Add(int bitmapId, COLORREF mask);
+    // Appends one picture given as pixels (row after row, CLR_NONE where
+    // transparent), stretched to the list's size when it has another. With
+    // ILC_MASK its transparent pixels stay transparent; without a mask they
+    // take the list's background, the window colour. Its index, or -1 for
+    // pixels that are not a width x height picture or a list not made by
+    // the sized Create.
+    int Add(const std::vector<COLORREF>& pixels, int width, int height);
     // Empties the list; false when it was not made.
     bool DeleteImageList();
     bool IsCreated() const { return created_; }

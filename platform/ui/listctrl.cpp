@@ -153,6 +153,12 @@ CImageList* CListCtrl::GetImageList(int kind) const
     return ref.alive.expired() ? nullptr : ref.list;
 }
 
+int CListCtrl::GetRowHeight() const
+{
+    const CImageList* images = GetImageList(LVSIL_SMALL);
+    return images ? std::max(kRowHeight, images->GetImageHeight() + 1) : kRowHeight;
+}
+
 void CListCtrl::ChangeState(int row, unsigned state, unsigned mask)
 {
     Row& r = rows_[row];
@@ -218,7 +224,7 @@ int CListCtrl::GetSelectedCount() const
 bool CListCtrl::EnsureVisible(int row)
 {
     if (row < 0 || row >= GetItemCount()) return false;
-    const int shown = std::max(1, (GetWindowRect().Height() - HeaderHeight()) / kRowHeight);
+    const int shown = std::max(1, (GetWindowRect().Height() - HeaderHeight()) / GetRowHeight());
     if (row < top_) top_ = row;
     if (row >= top_ + shown) top_ = row - shown + 1;
     return true;
@@ -240,8 +246,8 @@ bool CListCtrl::GetSubItemRect(int row, int subItem, Rect& rect) const
     int x = 0;
     for (int c = 0; c < subItem; ++c) x += columns_[c].width;
     const int width = GetColumnCount() ? columns_[subItem].width : GetWindowRect().Width();
-    const int y = HeaderHeight() + (row - top_) * kRowHeight;
-    rect = {x, y, x + width, y + kRowHeight};
+    const int y = HeaderHeight() + (row - top_) * GetRowHeight();
+    rect = {x, y, x + width, y + GetRowHeight()};
     return true;
 }
 
@@ -260,7 +266,7 @@ int CListCtrl::SubItemHitTest(LVHITTESTINFO& info) const
     info.iSubItem = 0;
     info.flags = LVHT_NOWHERE;
     if (info.pt.y < HeaderHeight() || info.pt.x < 0) return -1;
-    const int row = (info.pt.y - HeaderHeight()) / kRowHeight + top_;
+    const int row = (info.pt.y - HeaderHeight()) / GetRowHeight() + top_;
     if (row >= GetItemCount()) {
         info.flags = LVHT_BELOW;
         return -1;

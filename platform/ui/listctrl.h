@@ -1,7 +1,8 @@
 #pragma once
 // The list view in report mode: columns, rows with sub-item texts, images
 // from image lists, item data and states (selected, focused, check box),
-// find, hit tests on a fixed layout (header 20 pixels, rows 17), sorting,
+// find, hit tests on a fixed layout (header 20 pixels, rows 17 or as tall
+// as the pictures), sorting,
 // and the clicks of a person.
 
 #include <cstdint>
@@ -61,6 +62,8 @@ class KVX_UI_API CListCtrl : public CWnd {
 public:
     static constexpr int kHeaderHeight = 20;
     static constexpr int kRowHeight = 17;
+    // Rows grow to hold the pictures of a taller LVSIL_SMALL list.
+    int GetRowHeight() const;
 
     void SetExtendedStyle(std::uint32_t style) { extended_ = style; }
     std::uint32_t GetExtendedStyle() const { return extended_; }

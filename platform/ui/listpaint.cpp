@@ -77,8 +77,10 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
     for (int c = 0; c < columns; ++c) left.push_back(left.back() + list.GetColumnWidth(c));
     const int rowsRight = columns ? left.back() : rect.right;
 
-    int top = rect.top;
+    // Without a header the rows begin inside the frame.
+    int top = client.top;
     if (!(list.GetStyle() & LVS_NOCOLUMNHEADER)) {
+        top = rect.top;
         const Rect header = Clip({rect.left, top, rect.right, top + CListCtrl::kHeaderHeight}, client);
         if (!Empty(header)) dc.FillRect(header, kFace);
         for (int c = 0; c < columns; ++c) {
@@ -99,10 +101,12 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
     const int stateWidth = checkBoxes ? kStateWidth : 0;
     const int imageWidth = images ? images->GetImageWidth() + 2 : 0;
     const int labelLeft = left[0] + stateWidth + imageWidth;
+    const int rowHeight = list.GetRowHeight();
+    const int textTop = (rowHeight - CListCtrl::kRowHeight) / 2;
     for (int row = list.GetTopIndex(); row < list.GetItemCount(); ++row) {
-        const int y = top + (row - list.GetTopIndex()) * CListCtrl::kRowHeight;
+        const int y = top + (row - list.GetTopIndex()) * rowHeight;
         if (y >= client.bottom) break;
-        const Rect line{rect.left, y, rowsRight, y + CListCtrl::kRowHeight};
+        const Rect line{rect.left, y, rowsRight, y + rowHeight};
 
         const bool selected = selectionShown && (list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED);
         COLORREF colour = text;
@@ -112,16 +116,16 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
             if (focused) colour = kHighlightText;
         }
         // The first column: check box, image, then the label.
-        if (checkBoxes && line.bottom <= client.bottom) CheckBox(dc, {left[0] + 2, y + 2}, list.GetCheck(row));
+        if (checkBoxes && line.bottom <= client.bottom) CheckBox(dc, {left[0] + 2, y + textTop + 2}, list.GetCheck(row));
         const int image = list.GetItemImage(row);
         if (images && image >= 0 && image < images->GetImageCount()) {
-            const Point at{left[0] + stateWidth + 1, y + (CListCtrl::kRowHeight - images->GetImageHeight()) / 2};
+            const Point at{left[0] + stateWidth + 1, y + (rowHeight - images->GetImageHeight()) / 2};
             if (Inside({at.x, at.y, at.x + images->GetImageWidth(), at.y + images->GetImageHeight()}, client))
                 images->Draw(dc, image, at);
         }
-        Cell(dc, {labelLeft - kCellMargin + 2, y, firstRight, line.bottom}, client, list.GetItemText(row, 0), colour);
+        Cell(dc, {labelLeft - kCellMargin + 2, y + textTop, firstRight, line.bottom}, client, list.GetItemText(row, 0), colour);
         for (int c = 1; c < columns; ++c)
-            Cell(dc, {left[c], y, left[c + 1], line.bottom}, client, list.GetItemText(row, c), fullRow ? colour : text);
+            Cell(dc, {left[c], y + textTop, left[c + 1], line.bottom}, client, list.GetItemText(row, c), fullRow ? colour : text);
     }
     dc.FrameRect(rect, kFrame);
 }

@@ -32,6 +32,76 @@ std::unique_ptr<IconFile> Refuse(const std::string& path, const char* text)
     return nullptr;
 }
 
+// The pixels of an icon image: the colour bitmap (bottom row first, rows
+// padded to four bytes, a palette before it up to 8 bits) and the mask
+// bitmap after it. False when the data are too short or compressed.
+bool DecodeImage(const IconFileImage& image, std::vector<ui::COLORREF>& pixels)
+{
+    const std::vector<std::uint8_t>& d = image.data;
+    const std::uint32_t headerBytes = Le32(d, 0);
+    const int bits = static_cast<int>(Le16(d, 14));
+    if (Le16(d, 12) != 1 || Le32(d, 16) != 0 || headerBytes > d.size()) return false;  // BI_RGB only
+    const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
+    std::size_t paletteCount = 0;
+    if (bits <= 8) {
+        const std::uint32_t used = Le32(d, 32);
+        paletteCount = used == 0 || used > (1u << bits) ? (1u << bits) : used;
+    }
+    const std::size_t paletteAt = headerBytes;
+    const std::size_t colourAt = paletteAt + 4 * paletteCount;
+    const std::size_t colourStride = (w * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    const std::size_t maskAt = colourAt + colourStride * h;
+    const std::size_t maskStride = (w + 31) / 32 * 4;
+    if (maskAt > d.size()) return false;
+    const bool haveMask = maskAt + maskStride * h <= d.size();
+    bool useAlpha = false;
+    if (bits == 32)
+        for (std::size_t i = colourAt + 3; i < maskAt && !useAlpha; i += 4) useAlpha = d[i] != 0;
+    if (!haveMask && !useAlpha) return false;
+
+    const auto bgr = [](std::uint8_t b, std::uint8_t g, std::uint8_t r) { return ui::RGB(r, g, b); };
+    pixels.assign(w * h, ui::CLR_NONE);
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::size_t row = colourAt + (h - 1 - y) * colourStride;
+        const std::size_t maskRow = maskAt + (h - 1 - y) * maskStride;
+        for (std::size_t x = 0; x < w; ++x) {
+            ui::COLORREF pixel = ui::CLR_NONE;
+            bool transparent = false;
+            switch (bits) {
+            case 1:
+            case 4:
+            case 8: {
+                const std::size_t bitAt = x * static_cast<std::size_t>(bits);
+                const unsigned index =
+                    (d[row + bitAt / 8] >> (8 - bits - static_cast<int>(bitAt % 8))) & ((1u << bits) - 1);
+                if (index >= paletteCount) return false;
+                const std::size_t at = paletteAt + 4 * index;
+                pixel = bgr(d[at], d[at + 1], d[at + 2]);
+                break;
+            }
+            case 16: {
+                const std::uint32_t v = Le16(d, row + 2 * x);
+                const auto five = [v](int shift) { return static_cast<std::uint8_t>(((v >> shift) & 31) * 255 / 31); };
+                pixel = ui::RGB(five(10), five(5), five(0));
+                break;
+            }
+            case 24:
+            case 32: {
+                const std::size_t at = row + x * static_cast<std::size_t>(bits / 8);
+                pixel = bgr(d[at], d[at + 1], d[at + 2]);
+                if (useAlpha) transparent = d[at + 3] < 128;
+                break;
+            }
+            default:
+                return false;
+            }
+            if (!useAlpha) transparent = (d[maskRow + x / 8] >> (7 - x % 8)) & 1;
+            pixels[y * w + x] = transparent ? ui::CLR_NONE : pixel;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<IconFile> IconFileReader(const std::string& path)
@@ -94,5 +164,6 @@ std::unique_ptr<IconPicture> CreateIconFromImage(const IconFileImage* image)
     picture->height = image->height;
     picture->colourBits = image->colourBits;
     picture->data = image->data;
+    if (!DecodeImage(*image, picture->pixels)) return nullptr;
     return picture;
 }

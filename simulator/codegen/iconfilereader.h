@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/drawcontext.h"
+
 struct IconFileImage {
     std::vector<std::uint8_t> data;  // the image's bytes (bitmap info header first)
     int width = 0;
@@ -26,6 +28,9 @@ struct IconPicture {
     int height = 0;
     int colourBits = 0;
     std::vector<std::uint8_t> data;
+    // The picture, row after row from the top, 0x00BBGGRR or CLR_NONE where
+    // the mask (or the alpha of a 32-bit image) leaves it transparent.
+    std::vector<ui::COLORREF> pixels;
 };
 
 // The file's images, or null after a message box (caption: the path) with
@@ -34,6 +39,6 @@ struct IconPicture {
 // or "Error Converting to Internal Format".
 std::unique_ptr<IconFile> IconFileReader(const std::string& path);
 
-// An icon from an image: null without data or for sizes and colour depths no
-// icon has.
+// An icon from an image: null without data, for sizes and colour depths no
+// icon has, for compressed bitmaps and for data too short for the picture.
 std::unique_ptr<IconPicture> CreateIconFromImage(const IconFileImage* image);

@@ -6,6 +6,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/uihost.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/codegen/ccodegenerator.h"
@@ -71,6 +72,8 @@ bool CCodeGenerationDialog::OnInitDialog()
     auto* list = Control<ui::CListCtrl>(kTargetListId);
     pending_.clear();
     pictures_.clear();
+    images_.DeleteImageList();
+    images_.Create(size, size, ui::ILC_COLOR, generator_.GetTargetCount(), 0);
     for (int i = 0; i < generator_.GetTargetCount(); ++i) {
         const CCodeTarget* target = generator_.GetTarget(i);
         pending_.push_back({target->GetSubmodelName(), target->GetTargetDirectory()});
@@ -80,8 +83,15 @@ bool CCodeGenerationDialog::OnInitDialog()
         if (target->GetIconPath(iconPath))
             if (std::unique_ptr<IconFile> file = IconFileReader(iconPath))
                 picture.icon = CreateIconFromImage(file->images.empty() ? nullptr : &file->images[0]);
+        if (picture.icon) {
+            images_.Add(picture.icon->pixels, picture.icon->width, picture.icon->height);
+        } else {
+            const ui::BitmapResource* fallback = ui::FindIconResource(kDefaultIconId, size);
+            images_.Add(fallback->pixels, fallback->width, fallback->height);
+        }
         pictures_.push_back(std::move(picture));
     }
+    list->SetImageList(&images_, ui::LVSIL_SMALL);
     list->InsertColumn(0, "Target Name", ui::LVCFMT_LEFT, 225);
     for (int i = 0; i < generator_.GetTargetCount(); ++i) {
         std::string text = generator_.GetTarget(i)->GetTargetName();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "simulator/codegen/iconfilereader.h"
 
 class CCodeGenerator;
@@ -45,6 +46,8 @@ public:
         int size = 32;  // the image list's picture size
     };
     const std::vector<ListPicture>& Pictures() const { return pictures_; }
+    // The list's small pictures: each target's icon or the default icon.
+    const ui::CImageList& Images() const { return images_; }
 
 protected:
     bool OnInitDialog() override;
@@ -66,6 +69,7 @@ private:
     int selected_ = -1;
     std::vector<Pending> pending_;
     std::vector<ListPicture> pictures_;
+    ui::CImageList images_;
 };
 
 // Runs the dialog modally for the model's generator: 1 after OK, else 0.

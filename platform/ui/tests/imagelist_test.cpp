@@ -453,3 +453,93 @@ TEST_F(TreePicture, ATreeForgetsAListThatWent)
 }
 
 }  // namespace
+
+namespace {
+
+// A 4 x 4 picture: its top-left pixel transparent, the others numbered.
+std::vector<COLORREF> NumberedPicture()
+{
+    std::vector<COLORREF> pixels;
+    for (int i = 0; i < 16; ++i) pixels.push_back(i == 0 ? CLR_NONE : RGB(i, 0, 0));
+    return pixels;
+}
+
+struct PixelAddCase {
+    const char* name;
+    int listSize;
+    unsigned flags;
+    // Expected pixel (x, y) of the list's image, row after row.
+    std::vector<COLORREF> expected;
+};
+
+class ImageListPixels : public ::testing::TestWithParam<PixelAddCase> {};
+
+TEST_P(ImageListPixels, PicturesAreStretchedAndMaskedByTheList)
+{
+    const PixelAddCase& c = GetParam();
+    CImageList list;
+    ASSERT_TRUE(list.Create(c.listSize, c.listSize, c.flags, 1, 0));
+    EXPECT_EQ(list.Add(NumberedPicture(), 4, 4), 0);
+    ASSERT_EQ(list.GetImageCount(), 1);
+    for (int y = 0; y < c.listSize; ++y)
+        for (int x = 0; x < c.listSize; ++x)
+            EXPECT_EQ(list.GetPixel(0, x, y), c.expected[static_cast<std::size_t>(y) * c.listSize + x]) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ImageListPixels,
+    ::testing::Values(
+        // Halved: each 2 x 2 block gives the pixel nearest its centre.
+        PixelAddCase{"HalvedMasked", 2, ILC_MASK, {RGB(5, 0, 0), RGB(7, 0, 0), RGB(13, 0, 0), RGB(15, 0, 0)}},
+        // Doubled: each pixel twice each way; without a mask the
+        // transparent one takes the window colour.
+        PixelAddCase{"DoubledUnmasked", 8, ILC_COLOR,
+                     [] {
+                         std::vector<COLORREF> e;
+                         for (int y = 0; y < 8; ++y)
+                             for (int x = 0; x < 8; ++x) {
+                                 const int i = (y / 2) * 4 + x / 2;
+                                 e.push_back(i == 0 ? palette::kWindow : RGB(i, 0, 0));
+                             }
+                         return e;
+                     }()}),
+    [](const ::testing::TestParamInfo<PixelAddCase>& info) { return std::string(info.param.name); });
+
+TEST(ImageListPixelsRefused, WrongSizesAndListsCutFromBitmaps)
+{
+    CImageList sized;
+    ASSERT_TRUE(sized.Create(4, 4, ILC_MASK, 0, 0));
+    EXPECT_EQ(sized.Add(NumberedPicture(), 4, 3), -1);
+    EXPECT_EQ(sized.Add(NumberedPicture(), 0, 0), -1);
+    EXPECT_EQ(sized.Add({}, 4, 4), -1);
+    EXPECT_EQ(sized.GetImageCount(), 0);
+    CImageList cut;
+    ASSERT_TRUE(cut.Create(IDB_PROBES, 16, kWhite));
+    EXPECT_EQ(cut.Add(NumberedPicture(), 4, 4), -1);
+}
+
+TEST(ListImages, RowsGrowToTallPictures)
+{
+    ListPanel panel(0);
+    ASSERT_TRUE(panel.Create());
+    CListCtrl& list = *panel.Control<CListCtrl>(kList);
+    list.InsertColumn(0, "Icons", LVCFMT_LEFT, 150);
+    for (int i = 0; i < 3; ++i) list.InsertItem(i, "icon", 0);
+    EXPECT_EQ(list.GetRowHeight(), CListCtrl::kRowHeight);
+    CImageList icons;
+    ASSERT_TRUE(icons.Create(32, 32, ILC_COLOR, 1, 0));
+    const BitmapResource* document = FindIconResource(IDI_DOCUMENT, 32);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(icons.Add(document->pixels, 32, 32), 0);
+    list.SetImageList(&icons, LVSIL_SMALL);
+    EXPECT_EQ(list.GetRowHeight(), 33);
+    // Hit tests follow the taller rows.
+    EXPECT_EQ(list.HitTest({60, CListCtrl::kHeaderHeight + 33 + 30}), 1);
+    EXPECT_EQ(list.HitTest({60, CListCtrl::kHeaderHeight + 2 * 33 + 1}), 2);
+    Rect rect;
+    ASSERT_TRUE(list.GetItemRect(2, rect));
+    EXPECT_EQ(rect.top, CListCtrl::kHeaderHeight + 66);
+    EXPECT_EQ(rect.Height(), 33);
+}
+
+}  // namespace
