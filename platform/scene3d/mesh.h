@@ -100,6 +100,8 @@ public:
     // the vertex of its index. Marking takes the present places as the
     // parts' rest.
     void SetVertexParts(std::vector<unsigned> parts);
+    // One part number per vertex since the marking; empty when unmarked.
+    const std::vector<unsigned>& VertexParts() const { return parts_; }
     // Puts a part's vertices at their rest moved by motion (given in the
     // coordinates of the marking), then changed by every Scale and
     // Translate since; normals turn with the motion.

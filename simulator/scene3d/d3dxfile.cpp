@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "platform/scene3d/dxfreader.h"
 #include "platform/scene3d/messages.h"
@@ -17,7 +18,9 @@ using scene3d::Vec3;
 // the geometry (centre, unit size) is applied around the motion, which is
 // given in the file's coordinates. Animated frames below the top level move
 // their part of the sub-object's geometry, relative to the top-level frame
-// (whose own motion then carries them along).
+// (whose own motion then carries them along). Melted into one object, each
+// moving piece of the file is a part of the object's one builder, moved by
+// its top-level frame's keys and those of the frames of its chain.
 struct XFileAnimationState {
     struct Track {
         scene3d::XFileAnimation keys;
@@ -31,8 +34,24 @@ struct XFileAnimationState {
     std::vector<Track> tracks;
     std::vector<scene3d::XFileAnimation> nestedKeys;  // the file's keys, as it lists them
     std::vector<PartTrack> partTracks;
+    struct MeltedPart {
+        unsigned part = 0;  // in the melted builder
+        int top = -1;       // the top-level frame's keys in nestedKeys, or -1
+        bool nested = false;
+        scene3d::XFileMovingPart moving;  // with nested: the frames below the top level
+        std::vector<int> keys;            // per frame of that chain, as in PartTrack
+    };
+    std::shared_ptr<scene3d::MeshBuilder> melted;
+    std::vector<MeltedPart> meltedParts;
     scene3d::Mat4 fit = scene3d::Mat4::Identity(), unfit = scene3d::Mat4::Identity();
     double time = 0.0;
+
+    std::vector<const scene3d::XFileAnimation*> Keys(const std::vector<int>& indices) const
+    {
+        std::vector<const scene3d::XFileAnimation*> keys;
+        for (int k : indices) keys.push_back(k >= 0 ? &nestedKeys[std::size_t(k)] : nullptr);
+        return keys;
+    }
 
     // Shows the time, then advances it by the move's delta.
     void Move(scene3d::Frame& objectFrame, double delta)
@@ -44,10 +63,13 @@ struct XFileAnimationState {
                     if (inner->name == "visual") inner->SetLocal(fit * track.keys.MotionAt(time) * unfit);
                 break;
             }
-        for (const PartTrack& track : partTracks) {
-            std::vector<const scene3d::XFileAnimation*> keys;
-            for (int k : track.keys) keys.push_back(k >= 0 ? &nestedKeys[std::size_t(k)] : nullptr);
-            track.builder->SetPartMotion(track.part.part, scene3d::PartMotionAt(track.part, keys, time));
+        for (const PartTrack& track : partTracks)
+            track.builder->SetPartMotion(track.part.part, scene3d::PartMotionAt(track.part, Keys(track.keys), time));
+        for (const MeltedPart& piece : meltedParts) {
+            scene3d::Mat4 motion = piece.top >= 0 ? nestedKeys[std::size_t(piece.top)].MotionAt(time)
+                                                  : scene3d::Mat4::Identity();
+            if (piece.nested) motion = motion * scene3d::PartMotionAt(piece.moving, Keys(piece.keys), time);
+            melted->SetPartMotion(piece.part, motion);
         }
         time += delta;
     }
@@ -66,6 +88,20 @@ bool AddReaderFaces(scene3d::MeshBuilder& builder, const std::vector<scene3d::Ve
     for (const auto& p : vertices) v.push_back({p.x, p.y, p.z});
     for (const auto& p : normals) n.push_back({p.x, p.y, p.z});
     return builder.AddFaces(v, n, faceData);
+}
+
+// Per frame of a moving part's chain: the index of its keys among the
+// file's, -1 without; a frame with keys in several sets takes the last's.
+std::vector<int> ChainKeys(const scene3d::XFileMovingPart& part, const std::vector<scene3d::XFileAnimation>& animations)
+{
+    std::vector<int> keys;
+    for (const std::string& link : part.chain) {
+        int found = -1;
+        for (std::size_t k = 0; k < animations.size(); ++k)
+            if (animations[k].nested && animations[k].frame == link) found = int(k);
+        keys.push_back(found);
+    }
+    return keys;
 }
 
 std::string Lower(std::string s)
@@ -141,7 +177,7 @@ bool D3DXFile::LoadXGeometry(const std::string& file)
     }
     if (contents.loose) builder->AddMeshBuilder(*contents.loose);
     if (AsOneObject) {
-        for (const auto& f : contents.frames) builder->AddMeshBuilder(*f.builder);
+        MeltFrames(contents);
         if (texture) builder->SetTexture(texture);
         return true;
     }
@@ -166,13 +202,7 @@ bool D3DXFile::LoadXGeometry(const std::string& file)
             }
         for (const auto& part : f.parts) {
             // A frame with keys in several sets takes those of the last.
-            XFileAnimationState::PartTrack track{f.builder, part, {}};
-            for (const std::string& link : part.chain) {
-                int found = -1;
-                for (std::size_t k = 0; k < contents.animations.size(); ++k)
-                    if (contents.animations[k].nested && contents.animations[k].frame == link) found = int(k);
-                track.keys.push_back(found);
-            }
+            XFileAnimationState::PartTrack track{f.builder, part, ChainKeys(part, contents.animations)};
             if (!animation) animation = std::make_shared<XFileAnimationState>();
             animation->partTracks.push_back(std::move(track));
         }
@@ -186,6 +216,58 @@ bool D3DXFile::LoadXGeometry(const std::string& file)
     }
     if (texture) builder->SetTexture(texture);
     return true;
+}
+
+void D3DXFile::MeltFrames(const scene3d::XFileContents& contents)
+{
+    // Every frame's vertices go into the one builder; the pieces that keys
+    // move are marked there as parts of their own.
+    std::vector<unsigned> marks(builder->GetVertexCount(), 0);
+    std::vector<XFileAnimationState::MeltedPart> pieces;
+    for (const auto& f : contents.frames) {
+        builder->AddMeshBuilder(*f.builder);
+        int top = -1;
+        for (std::size_t k = 0; k < contents.animations.size(); ++k)
+            if (!contents.animations[k].nested && contents.animations[k].frame == f.name) top = int(k);
+        const std::vector<unsigned>& own = f.builder->VertexParts();
+        std::map<unsigned, const scene3d::XFileMovingPart*> moving;
+        for (const auto& p : f.parts) moving[p.part] = &p;
+        // The frame's own part numbers (0: moved only by the top-level
+        // frame) become the melted builder's.
+        std::map<unsigned, unsigned> renamed;
+        for (std::size_t i = 0; i < f.builder->GetVertexCount(); ++i) {
+            const unsigned part = i < own.size() ? own[i] : 0;
+            const auto nested = moving.find(part);
+            if (top < 0 && nested == moving.end()) {
+                marks.push_back(0);
+                continue;
+            }
+            auto found = renamed.find(part);
+            if (found == renamed.end()) {
+                XFileAnimationState::MeltedPart piece;
+                piece.part = unsigned(pieces.size() + 1);
+                piece.top = top;
+                if (nested != moving.end()) {
+                    piece.nested = true;
+                    piece.moving = *nested->second;
+                    piece.keys = ChainKeys(piece.moving, contents.animations);
+                }
+                pieces.push_back(std::move(piece));
+                found = renamed.emplace(part, pieces.back().part).first;
+            }
+            marks.push_back(found->second);
+        }
+    }
+    if (pieces.empty()) return;
+    builder->SetVertexParts(std::move(marks));
+    animation = std::make_shared<XFileAnimationState>();
+    animation->nestedKeys = contents.animations;
+    animation->melted = builder;
+    animation->meltedParts = std::move(pieces);
+    std::weak_ptr<XFileAnimationState> state = animation;
+    frame->AddMoveCallback([state](scene3d::Frame& f, double delta) {
+        if (auto s = state.lock()) s->Move(f, delta);
+    });
 }
 
 int D3DXFile::LoadGeometry()

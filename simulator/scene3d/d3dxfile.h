@@ -10,6 +10,9 @@
 
 class D3DXFileChildObject;
 struct XFileAnimationState;
+namespace scene3d {
+struct XFileContents;
+}
 
 class D3DXFile final : public D3DMesh {
 public:
@@ -26,6 +29,9 @@ public:
     int WriteScenery(SceneryWriter& out) override;
     int ReadScenery(SceneryReader& in) override;
     const std::vector<D3DXFileChildObject*>& SubObjects() const { return subObjects; }
+    // The animation sets being played, while they are (shared with the
+    // frame's move callback, which only watches them).
+    std::weak_ptr<const XFileAnimationState> PlayedAnimation() const { return animation; }
 
     int FromDisk = 1;
     int NormalizeSize = 1;
@@ -36,6 +42,7 @@ private:
     void DetachSubObjects();
     int LoadGeometry();
     bool LoadXGeometry(const std::string& file);
+    void MeltFrames(const scene3d::XFileContents& contents);
     D3DXFileChildObject* SubObject(const std::string& name);
     void FitGeometry();
 

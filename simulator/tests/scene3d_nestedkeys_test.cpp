@@ -5,7 +5,8 @@
 // quarter about z, keys moving it from (1, 0) to (1, 1)) with a static
 // "Finger" 2 along the hand's x; and a still top-level "Stand" at x = -3
 // whose "Wheel" keys move from y -2 to -1. Squares: Arm blue at its origin,
-// Hand red at (1, 0) of the hand, Finger green, Wheel yellow.
+// Hand red at (1, 0) of the hand, Finger green, Wheel yellow. The same
+// motion shows whether the frames are sub-objects or melted into one.
 
 #include <algorithm>
 #include <filesystem>
@@ -87,9 +88,13 @@ bool Looks(scene3d::Argb p, scene3d::Argb face)
     return (wr ? on(r) : off(r)) && (wg ? on(g) : off(g)) && (wb ? on(b) : off(b));
 }
 
-TEST(XFileNestedKeys, NestedFramesMoveWithTheirAnimatedParents)
+// Shown as sub-objects (0) or melted into one object (1).
+class XFileNestedKeys : public ::testing::TestWithParam<int> {};
+
+TEST_P(XFileNestedKeys, NestedFramesMoveWithTheirAnimatedParents)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "scene3d_nestedkeys_test";
+    const bool melted = GetParam() == 1;
+    const auto dir = std::filesystem::temp_directory_path() / ("scene3d_nestedkeys_test" + std::to_string(GetParam()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "reach.x").string();
     std::ofstream(file, std::ios::binary) << FixtureText();
@@ -97,13 +102,17 @@ TEST(XFileNestedKeys, NestedFramesMoveWithTheirAnimatedParents)
     scene3dtest::RenderedPlot view(kSize);
     D3DScene& scene = view.Scene();
     auto* x = new D3DXFile(&scene, view.Scenery(), file);
-    x->AsOneObject = 0;
+    x->AsOneObject = GetParam();
     x->NormalizeSize = 0;
     x->ToCenter = 0;
     ASSERT_EQ(x->CreateVisual(), 1);
-    ASSERT_EQ(x->SubObjects().size(), 2u);
-    ASSERT_EQ(x->SubObjects()[0]->GetName(), "Arm");
-    ASSERT_EQ(x->SubObjects()[1]->GetName(), "Stand");
+    if (melted) {
+        ASSERT_TRUE(x->SubObjects().empty());
+    } else {
+        ASSERT_EQ(x->SubObjects().size(), 2u);
+        ASSERT_EQ(x->SubObjects()[0]->GetName(), "Arm");
+        ASSERT_EQ(x->SubObjects()[1]->GetName(), "Stand");
+    }
     ASSERT_TRUE(view.ShowFront());
 
     // Each drawn sample moves the scene by 1 after showing the time, so
@@ -113,12 +122,13 @@ TEST(XFileNestedKeys, NestedFramesMoveWithTheirAnimatedParents)
         view.Manager().DrawLastPoints(1);
         if (k != 1 && k != 6 && k != 11 && k != 16) continue;
         const scene3d::RenderImage& image = scene.LastImage();
-        ASSERT_TRUE(image.SavePng(plottest::PictureDir() + "/scene3d_nestedkeys_" + std::to_string(k) + ".png"));
+        ASSERT_TRUE(image.SavePng(plottest::PictureDir() + "/scene3d_nestedkeys_" + (melted ? "melted_" : "") +
+                                  std::to_string(k) + ".png"));
         for (const Expected& e : CentresAt(k - 1)) {
             // The geometry: the mean of the square's corners in the world.
-            const D3DXFileChildObject* sub = x->SubObjects()[std::size_t(e.sub)];
-            const scene3d::MeshBuilder& b = *sub->GetMeshBuilder();
-            const scene3d::Mat4 world = sub->GetVisualFrame()->World();
+            const D3DMesh* shown = melted ? static_cast<const D3DMesh*>(x) : x->SubObjects()[std::size_t(e.sub)];
+            const scene3d::MeshBuilder& b = *shown->GetMeshBuilder();
+            const scene3d::Mat4 world = shown->GetVisualFrame()->World();
             scene3d::Vec3 sum;
             int corners = 0;
             for (std::size_t i = 0; i < b.GetFaceCount(); ++i) {
@@ -156,5 +166,9 @@ TEST(XFileNestedKeys, NestedFramesMoveWithTheirAnimatedParents)
     }
     std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shown, XFileNestedKeys, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<int>& info) {
+    return std::string(info.param ? "AsOneObject" : "AsSubObjects");
+});
 
 }  // namespace
