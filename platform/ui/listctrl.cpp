@@ -59,6 +59,8 @@ bool CListCtrl::SetColumnWidth(int index, int width)
         width = static_cast<int>(longest) * kCharWidth + kMargin;
         // The first column's texts follow the rows' images.
         if (index == 0 && GetImageList(LVSIL_SMALL)) width += GetImageList(LVSIL_SMALL)->GetImageWidth() + 2;
+        // And the check boxes, when the rows have them.
+        if (index == 0 && (extended_ & LVS_EX_CHECKBOXES)) width += 16;
     }
     if (width < 0) return false;
     columns_[index].width = width;

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/uihost.h"
 #include "platform/ui/commondialogs.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/ddx.h"
+#include "platform/ui/filetypes.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/packing/pathparts.h"
@@ -18,16 +21,7 @@ namespace {
 constexpr int kStatic = -1;
 constexpr char kUserAdded[] = "User Added File";
 
-// The type shown for a file: its extension's, as a file manager names it.
-std::string TypeName(const std::string& path)
-{
-    const std::string name = PathFilePart(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot + 1 == name.size()) return "File";
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension + " File";
-}
+constexpr int kPictureSize = 16;
 
 }  // namespace
 
@@ -50,6 +44,21 @@ CPackDialog::CPackDialog(ui::CWnd* parent) : ui::CDialog(253, parent)
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {266, 208, 316, 222}, ui::WS_TABSTOP);
     OnCommand(kBrowseId, ui::BN_CLICKED, [this] { BrowseArchive(); });
     OnCommand(kAddFilesId, ui::BN_CLICKED, [this] { AddFiles(); });
+    // Files are added before the dialog opens, so their pictures gather
+    // from the start; icon 254 stands for files the desktop has none for.
+    pictures_.Create(kPictureSize, kPictureSize, ui::ILC_COLOR16, 1, 1);
+    const ui::BitmapResource* none = ui::FindIconResource(ui::IDI_DOCUMENT, kPictureSize);
+    pictures_.Add(none->pixels, none->width, none->height);
+}
+
+int CPackDialog::TypePicture(const std::string& mimeType, const std::vector<ui::COLORREF>& pixels, int size)
+{
+    const auto known = std::find(pictureTypes_.begin(), pictureTypes_.end(), mimeType);
+    if (known != pictureTypes_.end()) return static_cast<int>(known - pictureTypes_.begin()) + 1;
+    const int index = pictures_.Add(pixels, size, size);
+    if (index < 0) return 0;
+    pictureTypes_.push_back(mimeType);
+    return index;
 }
 
 int CPackDialog::AddFile(const std::string& path, const std::string& comment)
@@ -62,7 +71,11 @@ int CPackDialog::AddFile(const std::string& path, const std::string& comment)
         item.readable = true;
         item.checked = true;
         item.size = info.st_size;
-        item.typeName = TypeName(path);
+        ui::FileTypeInfo type;
+        if (ui::GetFileTypeInfo(path, kPictureSize, type)) {
+            item.typeName = type.typeName;
+            item.picture = TypePicture(type.mimeType, type.picture.pixels, type.picture.width);
+        }
         std::tm local{};
         const std::time_t when = info.st_mtime;
         localtime_r(&when, &local);
@@ -78,6 +91,7 @@ bool CPackDialog::OnInitDialog()
     SetDlgItemText(kArchiveId, archiveName);
     auto* list = Control<ui::CListCtrl>(kListId);
     list->SetExtendedStyle(ui::LVS_EX_CHECKBOXES | ui::LVS_EX_FULLROWSELECT);
+    list->SetImageList(&pictures_, ui::LVSIL_SMALL);
     const char* const columns[] = {"FileName", "Type", "Directory", "Size", "Modified", "Comment"};
     const int widths[] = {100, 80, 100, 70, 90, 100};
     for (int i = 0; i < 6; ++i) list->InsertColumn(i, columns[i], ui::LVCFMT_LEFT, widths[i]);
@@ -91,7 +105,7 @@ void CPackDialog::AddRow(int index)
 {
     auto* list = Control<ui::CListCtrl>(kListId);
     const PackDialogItem& item = items[static_cast<std::size_t>(index)];
-    const int row = list->InsertItem(list->GetItemCount(), PathFilePart(item.path));
+    const int row = list->InsertItem(list->GetItemCount(), PathFilePart(item.path), item.picture);
     list->SetItemText(row, 1, item.readable ? item.typeName : "Unknown Type");
     list->SetItemText(row, 2, PathFolderPart(item.path));
     list->SetItemText(row, 3, item.readable ? PackedSizeText(item.size) : "No Size");

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/imagelist.h"
 #include "simulator/packing/packtexts.h"
 
 struct PackDialogItem {
     std::string path;
     std::string comment;
-    std::string typeName;
+    std::string typeName;  // the desktop's name of the file's type; empty when it has none
+    int picture = 0;       // in the list's pictures: the type's, or 0 (icon 254)
     std::int64_t size = 0;
     PackedTime time;
     bool checked = false;
@@ -35,6 +37,8 @@ public:
 
     std::string archiveName;
     std::vector<PackDialogItem> items;
+    // The rows' small pictures: icon 254 first, then one per file type.
+    const ui::CImageList& Pictures() const { return pictures_; }
 
 protected:
     bool OnInitDialog() override;
@@ -44,6 +48,10 @@ private:
     void AddRow(int index);
     void BrowseArchive();
     void AddFiles();
+    int TypePicture(const std::string& mimeType, const std::vector<ui::COLORREF>& pixels, int size);
+
+    ui::CImageList pictures_;
+    std::vector<std::string> pictureTypes_;  // the file type of each picture after the first
 };
 
 class CUnpackDialog : public ui::CDialog {

@@ -8,8 +8,11 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/ui/bitmaps.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/scriptedui.h"
 #include "simulator/dialogs/yesnotoalldialog.h"
@@ -22,6 +25,7 @@
 #include "simulator/packing/simzipinterface.h"
 #include "simulator/packing/zipexports.h"
 #include "simulator/tests/codegentest.h"
+#include "simulator/tests/plottest.h"
 #include "simulator/tests/simulatortest.h"
 
 namespace {
@@ -284,7 +288,7 @@ TEST_F(PackingTest, PackDialogRowsChecksAndAddedFiles)
         EXPECT_EQ(list->GetItemText(gone, 3), "No Size");
         EXPECT_EQ(list->GetItemText(gone, 4), "No Date");
         EXPECT_FALSE(list->GetCheck(gone));
-        EXPECT_EQ(list->GetItemText(experiment, 1), "EXP File");
+        EXPECT_EQ(list->GetItemText(experiment, 1), "plain text document");  // the desktop's name
         EXPECT_EQ(list->GetItemText(experiment, 2), dir / "src");
         EXPECT_EQ(list->GetItemText(experiment, 3), "1KB");
         EXPECT_TRUE(list->GetCheck(experiment));
@@ -420,6 +424,97 @@ TEST_F(PackingTest, LongModelNameIsCut)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(std::strlen(name), 259u);
     ClearZipInterface(h);
+}
+
+// The rows show each file's type as the desktop names it (the system's
+// shared MIME database) and its picture: the type's picture from the list,
+// one per type, and icon 254 for a file that is not there.
+TEST(PackDialogTypes, RowsShowTheDesktopsTypesAndPictures)
+{
+    ScratchFolder dir("packtypes");
+    // Only the system's database and themes: no user's own. Put back
+    // however the test ends.
+    struct Env {
+        std::string name, old;
+        bool had;
+    };
+    struct Restore {
+        std::vector<Env> saved;
+        ~Restore()
+        {
+            for (const Env& e : saved)
+                if (e.had)
+                    setenv(e.name.c_str(), e.old.c_str(), 1);
+                else
+                    unsetenv(e.name.c_str());
+        }
+    } restore;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"XDG_DATA_HOME", dir / "data"},
+                                      {"XDG_DATA_DIRS", "/usr/share"},
+                                      {"HOME", dir / "home"}}) {
+        const char* old = std::getenv(name.c_str());
+        restore.saved.push_back({name, old ? old : "", old != nullptr});
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ASSERT_TRUE(fs::exists("/usr/share/mime/globs2")) << "the shared MIME database is not installed";
+    WriteFile(dir / "scanner.l", "%%\n[0-9]+ return NUMBER;\n");
+    WriteFile(dir / "plant.exp", "experiment\r\n");
+    WriteFile(dir / "table.csv", "time,x\n0,1\n");
+    WriteFile(dir / "notes.txt", "notes\n");
+    WriteFile(dir / "blob.zzq", std::string("\x01\x02\x00\xff", 4));
+    struct Row {
+        const char* file;
+        const char* type;
+    };
+    const Row rows[] = {{"scanner.l", "plain text document"}, {"plant.exp", "plain text document"},
+                        {"table.csv", "CSV document"},        {"notes.txt", "plain text document"},
+                        {"blob.zzq", "unknown"},              {"gone.n", "Unknown Type"}};
+    CPackDialog dialog;
+    for (const Row& row : rows) dialog.AddFile(dir / row.file, "");
+    EXPECT_EQ(dialog.items.back().picture, 0);
+    EXPECT_TRUE(dialog.items.back().typeName.empty());
+    // One picture per type: the three plain texts share theirs.
+    EXPECT_EQ(dialog.items[0].picture, dialog.items[1].picture);
+    EXPECT_EQ(dialog.items[0].picture, dialog.items[3].picture);
+    EXPECT_NE(dialog.items[0].picture, dialog.items[2].picture);
+    EXPECT_EQ(dialog.Pictures().GetImageCount(), 4);  // icon 254 and three types
+
+    ui::ScriptedUi person;
+    bool walked = false;
+    person.OnModal("Korvex Pack", [&](ui::DialogDriver& d) {
+        walked = true;
+        auto* list = dynamic_cast<ui::CListCtrl*>(d.Control(CPackDialog::kListId));
+        ASSERT_EQ(list->GetImageList(ui::LVSIL_SMALL), &dialog.Pictures());
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/pack_dialog_types.png"));
+        const ui::WindowPicture picture = ui::PictureOfWindow(d.Dialog());
+        const ui::Rect r = list->GetWindowRect();
+        const ui::BitmapResource* none = ui::FindIconResource(ui::IDI_DOCUMENT, 16);
+        for (const Row& row : rows) {
+            const int at = list->FindItem(row.file);
+            ASSERT_GE(at, 0) << row.file;
+            EXPECT_EQ(list->GetItemText(at, 1), row.type) << row.file;
+            const PackDialogItem& item = dialog.items[list->GetItemData(at)];
+            ASSERT_EQ(list->GetItemImage(at), item.picture) << row.file;
+            // The row's picture: after the check box, centred in the row.
+            const int left = r.left + 16 + 1;
+            const int top = r.top + ui::kTitleHeight + ui::CListCtrl::kHeaderHeight + at * list->GetRowHeight() +
+                            (list->GetRowHeight() - 16) / 2;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    ui::COLORREF expected = dialog.Pictures().GetPixel(item.picture, x, y);
+                    if (item.picture == 0) {
+                        const ui::COLORREF drawn = none->Pixel(x, y);
+                        EXPECT_EQ(expected, drawn == ui::CLR_NONE ? ui::RGB(255, 255, 255) : drawn);
+                    }
+                    if (expected == ui::CLR_NONE) expected = ui::RGB(255, 255, 255);
+                    if (at == 0 && expected == ui::RGB(255, 255, 255)) continue;  // the selection may be behind
+                    ASSERT_EQ(picture.Pixel(left + x, top + y), expected) << row.file << " at " << x << "," << y;
+                }
+        }
+        d.PressEscape();
+    });
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(walked);
 }
 
 }  // namespace
