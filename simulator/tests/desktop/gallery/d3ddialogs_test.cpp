@@ -163,4 +163,35 @@ TEST_F(Desktop3D, TheAnimationWindowWithEachTabPicturedAndEscapeChangesNothing)
     EXPECT_EQ(Scenery3D(), before);
 }
 
+// The axis tab (direction or up) is shown on the orientation page only for
+// an object turned by direction and up.
+TEST_F(Desktop3D, TheAnimationWindowsAxisTabPicturedAndEscapeChangesNothing)
+{
+    D3DBasicObject* scenery = Scenery();
+    scenery->orientation.SetOrientationType(D3DOrientation::DirectX);
+    const std::string before = Scenery3D();
+    desktop::Walked walked;
+    desktop::Person person([&] {
+        const std::string title = "3D Animation Properties";
+        if (!desktop::WaitForWindow(title)) return;
+        EXPECT_TRUE(desktop::ClickAt(desktop::TabSpot(title, CD3DPlotDialog::kMainTabId, 1)));
+        // The orientation page is shown once the layer has taken the click.
+        const auto page = [title] {
+            return desktop::OnDesktop<int>([title] {
+                ui::CDialog* shown = ui::FindDialog(title);
+                auto* tabs = shown ? dynamic_cast<ui::CTabCtrl*>(shown->GetDlgItem(CD3DPlotDialog::kMainTabId)) : nullptr;
+                return tabs ? tabs->GetCurSel() : -1;
+            });
+        };
+        for (int wait = 0; wait < 40 && page() != 1; ++wait) desktop::Settle();
+        EXPECT_EQ(page(), 1);
+        walked = desktop::LookThrough(title, "d3d_window_orientation", {CD3DPlotDialog::kAxisTabId});
+    });
+    GetD3DPlotProperties(plotIndex, model);
+    person.Join();
+    EXPECT_TRUE(walked.closed);
+    EXPECT_EQ(scenery->orientation.GetOrientationType(), D3DOrientation::DirectX);
+    EXPECT_EQ(Scenery3D(), before);
+}
+
 }  // namespace

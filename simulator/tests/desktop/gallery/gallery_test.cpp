@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/simulator.h"
+#include "kernel/systems/discretesystem.h"
 #include "platform/profile.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/tabctrl.h"
@@ -31,6 +32,7 @@
 #include "simulator/dialogs/animationplaybackdialog.h"
 #include "simulator/dialogs/breakpointsdialog.h"
 #include "simulator/dialogs/ccodegenerationdialog.h"
+#include "simulator/dialogs/discretepages.h"
 #include "simulator/dialogs/exportdatadialog.h"
 #include "simulator/dialogs/multirunanalysisdialogs.h"
 #include "simulator/dialogs/multirunresultsdialog.h"
@@ -200,6 +202,7 @@ struct Shown {
     Pages pages;
     Open open;
     bool modal = true;
+    std::vector<int> tabs = {};  // tab controls (not a sheet's) whose every tab is pictured
 };
 
 std::ostream& operator<<(std::ostream& out, const Shown& s) { return out << s.name; }
@@ -258,6 +261,25 @@ const std::vector<Shown>& Gallery()
                              return cancelled && method == GetIntegrationMethodName(b.sim);
                          }});
         }
+        // As the discrete-system page opens it: on the page's system, whose
+        // settings it loads.
+        v.push_back({"advanceddiscrete", "Advanced Discrete System Settings", Pages::Shown, [](Workbench& b, auto&) {
+                         Simulator* sim = SimulatorFromIndex(b.sim);
+                         MyCString name("sampler");
+                         const int index = sim->CreateDiscreteSystem(name, 0);
+                         if (index < 0) return false;
+                         DiscreteSystem& system = *(*sim->GetDiscreteSystems())[index];
+                         system.sampleTime = 0.05;
+                         system.initialSampleTimeDelay = 0.01;
+                         system.useVariableTimeDelay = 1;
+                         system.variableTimeDelayMin = 0.001;
+                         system.variableTimeDelayMax = 0.004;
+                         CAdvancedDiscreteSystem dialog(nullptr, &system);
+                         dialog.loadFromSystem = 1;
+                         return CancelledModal(dialog) && system.sampleTime == 0.05 &&
+                                system.initialSampleTimeDelay == 0.01 && system.useVariableTimeDelay == 1 &&
+                                system.variableTimeDelayMax == 0.004 && b.Untouched();
+                     }});
         v.push_back({"generalproperties", "Korvex General Properties", Pages::All, [](Workbench&, auto&) {
                          const std::string before = ProfileText();
                          return GeneralPropertiesDialog(0) == 0 && ProfileText() == before;
@@ -459,7 +481,8 @@ const std::vector<Shown>& Gallery()
                          const std::string name = files.writeFileName;
                          CExportDataDialog dialog(b.M(), files);
                          return CancelledModal(dialog) && files.writeFileName == name && b.Untouched();
-                     }});
+                     },
+                     true, {CExportDataDialog::kTabId}});
         // The linear system editors, modeless, on a model of their own.
         struct Editor {
             const char* name;
@@ -573,6 +596,10 @@ protected:
 // each to the front by its tab), then presses Escape on a modal dialog.
 void LookAt(const Shown& s)
 {
+    if (!s.tabs.empty()) {
+        EXPECT_TRUE(desktop::LookThrough(s.caption, s.name, s.tabs).closed) << s.caption;
+        return;
+    }
     const unsigned long window = desktop::WaitForWindow(s.caption);
     ASSERT_NE(window, 0u) << s.caption << " was not shown";
     const int count = s.pages == Pages::Shown ? 0 : PageCount(s.caption);

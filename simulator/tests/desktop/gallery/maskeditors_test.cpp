@@ -24,6 +24,10 @@ struct EditorCase {
     // The block's implementation, as the editor writes it ("": the
     // editor's defaults).
     const char* implementation = "";
+    // A button of the editor whose dialog is looked at first (0: none),
+    // and that dialog's caption.
+    int opens = 0;
+    const char* opensCaption = "";
 };
 
 #ifndef KVX_BLOCKMASK_PLUGIN
@@ -65,7 +69,15 @@ TEST_P(DesktopMaskEditors, TheEditorPicturedAndEscapeKeepsTheTexts)
     DllMaskSetQuilletImplementationText(h, c.implementation);
     const std::string before = Text(DllMaskGetQuilletImplementationText(h));
     desktop::Walked walked;
-    desktop::Person person([&] { walked = desktop::LookThrough(c.caption, std::string("mask_") + c.name); });
+    desktop::Walked asked;
+    desktop::Person person([&] {
+        if (c.opens && desktop::WaitForWindow(c.caption)) {
+            EXPECT_TRUE(desktop::Click(c.caption, c.opens));
+            asked = desktop::LookThrough(c.opensCaption, std::string("mask_") + c.name + "_asked");
+            EXPECT_TRUE(asked.closed) << c.opensCaption;
+        }
+        walked = desktop::LookThrough(c.caption, std::string("mask_") + c.name);
+    });
     DllMaskShowEditor(h);  // a modal editor returns when it ended
     person.Join();
     EXPECT_TRUE(walked.closed);
@@ -82,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EditorCase{"motion_wizard", KVX_MOTIONCURVE_PLUGIN, "Motion Profile Wizard", true},
                       EditorCase{"cam_wizard", KVX_CAMCURVE_PLUGIN, "Motion Profile Wizard", true},
                       EditorCase{"bspline", KVX_BSPLINE_PLUGIN, "Korvex BSpline Editor", false},
-                      EditorCase{"mlp", KVX_MLP_PLUGIN, "Mlp Editor", false}),
+                      EditorCase{"mlp", KVX_MLP_PLUGIN, "Mlp Editor", false},
+                      // Add Input asks for the input's name.
+                      EditorCase{"mlp_entername", KVX_MLP_PLUGIN, "Mlp Editor", false, "", 1014, "Enter Name"}),
     [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
