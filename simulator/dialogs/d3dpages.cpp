@@ -147,7 +147,8 @@ void D3DValueGroup::Fill(const D3DValue& v)
         mode = 1;
         name.clear();
     }
-    value = v.Get();
+    // A negative zero (a direction worked out from angles) is shown as 0.
+    value = v.Get() == 0.0f ? 0.0f : v.Get();
 }
 
 std::unique_ptr<D3DValue> D3DValueGroup::Make(PlotManager* plots) const

@@ -24,6 +24,7 @@
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/tabctrl.h"
 #include "simulator/dialogs/d3dgeneraldialog.h"
+#include "simulator/dialogs/d3dpages.h"
 #include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/dialogs/d3dpropertysheet.h"
 #include "simulator/model/model.h"
@@ -151,6 +152,18 @@ TEST(D3DTreeImages, ImagePairsByClass)
         CD3DTreeCtrl::ImagesOf(*c.object, image, selected);
         EXPECT_EQ(image, c.image) << c.object->GetName();
         EXPECT_EQ(selected, c.image + 1) << c.object->GetName();
+    }
+}
+
+TEST(D3DValueRows, ShowANegativeZeroAsZero)
+{
+    D3DValueGroup row(1, 2, 3, 4, 5);
+    for (const float v : {-0.0f, 0.0f, -1.5f}) {
+        D3DValue value(v);
+        row.Fill(value);
+        EXPECT_EQ(row.mode, 1);
+        EXPECT_EQ(row.value, v);
+        EXPECT_EQ(std::signbit(row.value), v < 0) << v;
     }
 }
 
