@@ -152,13 +152,15 @@ namespace detail {
 // test may hold up the suite: after kRescue seconds Escape is pressed on
 // whatever has the keyboard, and a test still running after kGiveUp
 // seconds ends the program with a message naming it.
-class Watchdog : public ::testing::EmptyTestEventListener {
+// The watchdog's state lives for the whole process (its thread runs until
+// exit); gtest owns and deletes only the listener that disarms it.
+class Watchdog {
 public:
     static void Arm()
     {
         static Watchdog* dog = [] {
             auto* w = new Watchdog;
-            ::testing::UnitTest::GetInstance()->listeners().Append(w);
+            ::testing::UnitTest::GetInstance()->listeners().Append(new Disarm(w));
             std::thread([w] { w->Watch(); }).detach();
             return w;
         }();
@@ -172,13 +174,17 @@ public:
     }
 
 private:
+    struct Disarm : ::testing::EmptyTestEventListener {
+        explicit Disarm(Watchdog* w) : dog(w) {}
+        void OnTestEnd(const ::testing::TestInfo&) override { dog->armed_ = false; }
+        Watchdog* dog;
+    };
     static constexpr long long kRescue = 60, kGiveUp = 120;
     static long long Now()
     {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { armed_ = false; }
     void Watch()
     {
         for (;;) {
