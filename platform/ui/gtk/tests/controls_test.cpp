@@ -155,8 +155,7 @@ protected:
     {
         desktop::Person worker([&] {
             if (desktop::WaitForWindow(kCaption)) person();
-            for (int i = 0; i < 3 && desktop::WindowId(kCaption); ++i)
-                desktop::Key("Escape", desktop::WindowId(kCaption));
+            desktop::EscapeWhileShown(kCaption);
         });
         const int result = panel.DoModal();
         worker.Join();
@@ -425,7 +424,7 @@ TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
         desktop::Key("ctrl+a", desktop::WindowId(kWizard));
         desktop::Type("12");
         desktop::Click(kWizard, ID_WIZFINISH);
-        for (int i = 0; i < 3 && desktop::WindowId(kWizard); ++i) desktop::Key("Escape", desktop::WindowId(kWizard));
+        desktop::EscapeWhileShown(kWizard);
     });
     const int result = sheet.DoModal();
     person.Join();
@@ -475,7 +474,7 @@ TEST_F(DesktopDialogs, ADialogOpenedFromAClickRunsInsideItAndOwnerDrawingShows)
             desktop::WaitUntilGone(kSecond);
         }
         desktop::Click(kCaption, IDOK);
-        for (int i = 0; i < 3 && desktop::WindowId(kCaption); ++i) desktop::Key("Escape", desktop::WindowId(kCaption));
+        desktop::EscapeWhileShown(kCaption);
     });
     const int result = opener.DoModal();
     person.Join();

@@ -582,6 +582,13 @@ inline bool ClickRow(const std::string& title, int id, int row)
     return shown && ClickAt(s);
 }
 
+// Presses Escape on the window with that title while it is shown, three
+// times at most: a test that went wrong must not leave a dialog waiting.
+inline void EscapeWhileShown(const std::string& title)
+{
+    for (int i = 0; i < 3 && WindowId(title); ++i) Key("Escape", WindowId(title));
+}
+
 // What the desktop shows of the window with that title, as a PNG file.
 inline bool Screenshot(const std::string& title, const std::string& path)
 {

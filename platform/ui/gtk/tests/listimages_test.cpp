@@ -136,8 +136,7 @@ TEST_F(DesktopListImages, RowsShowTheirImagesAsTheLayerDrawsThem)
         plainOutputs = RowColours(kPlain, kOutputArrow, 4);
         desktop::Pictures(kImagesCaption, "list_images");
         desktop::Click(kImagesCaption, IDOK);
-        for (int i = 0; i < 3 && desktop::WindowId(kImagesCaption); ++i)
-            desktop::Key("Escape", desktop::WindowId(kImagesCaption));
+        desktop::EscapeWhileShown(kImagesCaption);
     });
     const int result = dialog.DoModal();
     person.Join();
@@ -167,8 +166,7 @@ TEST_F(DesktopListImages, TreeItemsShowTheirImagesTheSelectedItemItsSelectedImag
         laterOutputs = RowColours(kTree, kOutputArrow, 3);
         desktop::Pictures(kImagesCaption, "tree_images");
         desktop::Click(kImagesCaption, IDOK);
-        for (int i = 0; i < 3 && desktop::WindowId(kImagesCaption); ++i)
-            desktop::Key("Escape", desktop::WindowId(kImagesCaption));
+        desktop::EscapeWhileShown(kImagesCaption);
     });
     const int result = dialog.DoModal();
     person.Join();

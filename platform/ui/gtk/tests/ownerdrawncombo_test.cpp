@@ -116,8 +116,7 @@ TEST_F(DesktopDrawnCombo, TheOwnersItemsShowClosedAndDroppedAndAChoiceReachesThe
         chosen = Swatches(r.x, r.y, r.width, r.height);
         desktop::Pictures(kComboCaption, "owner_drawn_combo");
         desktop::Click(kComboCaption, IDOK);
-        for (int i = 0; i < 3 && desktop::WindowId(kComboCaption); ++i)
-            desktop::Key("Escape", desktop::WindowId(kComboCaption));
+        desktop::EscapeWhileShown(kComboCaption);
     });
     const int result = dialog.DoModal();
     person.Join();

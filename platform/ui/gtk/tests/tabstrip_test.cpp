@@ -141,8 +141,7 @@ TEST_F(DesktopTabs, StackedRowsShowAsTheLayerDrawsThemAndAClickChoosesATab)
         desktop::Key("Right");
         afterKey = desktop::OnDesktop<int>([tab] { return tab->GetCurSel(); });
         desktop::Key("Return", desktop::WindowId(kTabsCaption));
-        for (int i = 0; i < 3 && desktop::WindowId(kTabsCaption); ++i)
-            desktop::Key("Escape", desktop::WindowId(kTabsCaption));
+        desktop::EscapeWhileShown(kTabsCaption);
     });
     const int result = dialog.DoModal();
     person.Join();
@@ -188,7 +187,7 @@ TEST_F(DesktopTabs, ASheetWithStackedTabsTurnsToThePageClicked)
                     });
         desktop::Pictures(kSheet, "tabs_sheet");
         desktop::Click(kSheet, IDOK);
-        for (int i = 0; i < 3 && desktop::WindowId(kSheet); ++i) desktop::Key("Escape", desktop::WindowId(kSheet));
+        desktop::EscapeWhileShown(kSheet);
     });
     const int result = static_cast<int>(sheet.DoModal());
     person.Join();

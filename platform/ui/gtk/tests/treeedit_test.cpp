@@ -216,8 +216,7 @@ TEST_F(DesktopTreeLabels, APersonEditsLabelsInPlaceAndTheDialogsAnswersHold)
         desktop::Click(kEditCaption, IDOK);
         desktop::WaitUntilGone(kEditCaption);
         left.log = desktop::OnDesktop<std::vector<std::string>>([&] { return dialog.log; });
-        for (int i = 0; i < 3 && desktop::WindowId(kEditCaption); ++i)
-            desktop::Key("Escape", desktop::WindowId(kEditCaption));
+        desktop::EscapeWhileShown(kEditCaption);
     });
     const int result = dialog.DoModal();
     person.Join();
