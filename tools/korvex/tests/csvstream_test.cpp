@@ -57,17 +57,23 @@ struct Recorded {
         if (i == 40) late = 2.5;
         list.RecordLive();
     }
-    // The text a writing after the run gives.
-    std::string AfterTheRun() const
+    // Each column's first run, and the most rows of any.
+    std::vector<CsvColumn> Samples(int& rows) const
     {
-        std::string text = "time,x,k,late,none\n";
         std::vector<CsvColumn> samples;
-        int rows = 0;
         for (VariableData* c : columns) {
             const SampleArray* run = c->GetRun(0);
             samples.push_back({run->GetData(), run->GetSize()});
             rows = std::max(rows, run->GetSize());
         }
+        return samples;
+    }
+    // The text a writing after the run gives.
+    std::string AfterTheRun() const
+    {
+        std::string text = "time,x,k,late,none\n";
+        int rows = 0;
+        const std::vector<CsvColumn> samples = Samples(rows);
         AppendCsvRows(text, samples, 0, rows);
         return text;
     }
@@ -75,13 +81,8 @@ struct Recorded {
     std::string Streamed(CsvStream::Outcome outcome, int& streamedRows) const
     {
         streamedRows = outcome.rows;
-        std::vector<CsvColumn> samples;
         int rows = 0;
-        for (VariableData* c : columns) {
-            const SampleArray* run = c->GetRun(0);
-            samples.push_back({run->GetData(), run->GetSize()});
-            rows = std::max(rows, run->GetSize());
-        }
+        const std::vector<CsvColumn> samples = Samples(rows);
         if (!outcome.out) return "not opened";
         const bool ok = WriteCsvRows(*outcome.csv, samples, rows, 2, 0, outcome.rows);
         outcome.csv.reset();
