@@ -2,42 +2,47 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
-CsvStream::CsvStream(std::string file, std::string header, std::vector<VariableData*> columns, int blockRows)
+namespace {
+
+// The writing thread and its helpers: the recording thread keeps a core of
+// its own.
+int DefaultThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
+}
+
+}  // namespace
+
+CsvStream::CsvStream(std::string file, std::string header, std::vector<VariableData*> columns, int blockRows,
+                     int threads)
     : file_(std::move(file)), header_(std::move(header)), columns_(std::move(columns)),
       blockRows_(blockRows > 0 ? blockRows : DefaultCsvBlockRows(columns_.size())),
-      room_(CsvRowsRoom(columns_.size(), blockRows_)), samples_(columns_.size())
+      threads_(threads > 0 ? threads : DefaultThreads()), samples_(columns_.size())
 {
-    try {
-        writer_ = std::thread([this] { Write(); });
-    } catch (const std::system_error&) {
-        // Without its thread the stream takes nothing: all is written after
-        // the run.
-        broken_ = true;
-    }
 }
 
 CsvStream::~CsvStream()
 {
-    if (writer_.joinable()) Finish();
-    if (outcome_.out) std::fclose(outcome_.out);
+    Outcome left = Finish();
+    if (left.out) std::fclose(left.out);
 }
 
 void CsvStream::RunsChanged()
 {
     // Before the first block a change only means new runs to look up.
     runsKnown_ = false;
-    if (formatted_ > 0) broken_ = true;
+    if (gathered_ > 0) broken_ = true;
 }
 
 void CsvStream::PointRecorded(int settledRows)
 {
-    if (broken_ || settledRows - formatted_ < blockRows_) return;
+    if (broken_ || settledRows - gathered_ < blockRows_) return;
     try {
-        FormatBlocks(settledRows);
+        GatherBlocks(settledRows);
     } catch (const std::exception&) {
         // No memory for a block: the stream stops, and the file is written
         // anew after the run.
@@ -45,7 +50,20 @@ void CsvStream::PointRecorded(int settledRows)
     }
 }
 
-void CsvStream::FormatBlocks(int settledRows)
+void CsvStream::Start()
+{
+    pipeline_ = std::make_unique<CsvPipeline>(columns_.size(), threads_);
+    try {
+        writer_ = std::thread([this] { Write(); });
+    } catch (const std::system_error&) {
+        // Without its thread the stream takes nothing: all is written after
+        // the run.
+        pipeline_.reset();
+        broken_ = true;
+    }
+}
+
+void CsvStream::GatherBlocks(int settledRows)
 {
     if (!runsKnown_) {
         runs_.clear();
@@ -61,26 +79,18 @@ void CsvStream::FormatBlocks(int settledRows)
         rows = std::max(rows, samples_[c].size);
     }
     const int available = std::min(settledRows, rows);
-    while (available - formatted_ >= blockRows_) {
-        Slot& slot = slots_[nextSlot_];
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            readyChanged_.wait(lock, [&] { return !slot.ready || failed_; });
-            if (failed_) {
-                broken_ = true;
-                return;
-            }
+    if (available - gathered_ < blockRows_) return;
+    if (!pipeline_) Start();
+    while (!broken_ && available - gathered_ >= blockRows_) {
+        CsvGatheredRows* block = pipeline_->NextBlock();
+        if (!block) {
+            // The writing failed: Finish says why.
+            broken_ = true;
+            return;
         }
-        if (!slot.text) slot.text.reset(new char[room_]);
-        slot.size = static_cast<std::size_t>(
-            FormatCsvRows(slot.text.get(), samples_, formatted_, blockRows_, scratch_) - slot.text.get());
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            slot.ready = true;
-        }
-        readyChanged_.notify_one();
-        formatted_ += blockRows_;
-        nextSlot_ = (nextSlot_ + 1) % 3;
+        GatherCsvRows(samples_, gathered_, blockRows_, *block);
+        pipeline_->Publish();
+        gathered_ += blockRows_;
     }
 }
 
@@ -98,39 +108,28 @@ bool CsvStream::OpenFile()
 
 void CsvStream::Write()
 {
-    for (int next = 0;; next = (next + 1) % 3) {
-        Slot& slot = slots_[next];
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            readyChanged_.wait(lock, [&] { return slot.ready || stop_; });
-            // Blocks come in order: the next one not ready means none is left.
-            if (!slot.ready) return;
-        }
-        const bool ok = (outcome_.out || OpenFile()) &&
-                        outcome_.csv->Text(std::string_view(slot.text.get(), slot.size));
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!ok) {
-            outcome_.error = errno ? errno : EIO;
-            failed_ = true;
-            readyChanged_.notify_one();
-            return;
-        }
-        outcome_.rows += blockRows_;
-        slot.ready = false;
-        readyChanged_.notify_one();
+    bool ok = false;
+    try {
+        ok = OpenFile() && pipeline_->WriteAll(*outcome_.csv);
+    } catch (const std::exception&) {
+        // No memory to format a block: what was written is written anew
+        // after the run.
+        formatFailed_ = true;
+        ok = true;
     }
+    if (!ok) outcome_.error = errno ? errno : EIO;
+    pipeline_->Abandon();
+    outcome_.rows = pipeline_->Written() * blockRows_;
 }
 
 CsvStream::Outcome CsvStream::Finish()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    readyChanged_.notify_one();
+    if (!pipeline_) return Outcome{};
+    pipeline_->End();
     if (writer_.joinable()) writer_.join();
+    pipeline_.reset();
     Outcome outcome = std::move(outcome_);
     outcome_ = Outcome{};
-    outcome.broken = broken_ && outcome.rows > 0;
+    outcome.broken = (broken_ || formatFailed_) && outcome.rows > 0;
     return outcome;
 }

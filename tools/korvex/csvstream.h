@@ -1,21 +1,22 @@
 #pragma once
-// CSV rows written while the run records them. The recording thread formats
-// a block of rows as soon as every column is final there, reading samples
-// it has just written and that are still in its cache (formatting them all
-// after the run reads every sample back from memory), and hands the text to
-// one thread that writes it for the whole run. The file is opened, and the
-// header written, with the first block: a run that records less than a block
-// leaves the whole file to the writing after the run, as before.
+// CSV rows written while the run records them. The recording thread copies
+// a block of rows out of the columns as soon as every column is final
+// there, reading samples it has just written and that are still in its
+// cache (formatting them all after the run reads every sample back from
+// memory), and hands the copy to a writing thread and a few helpers that
+// format the blocks and write them in order. The columns themselves are
+// only ever read on the recording thread, so they may grow, move or be
+// cleared at any time. The threads are started, the file opened and the
+// header written with the first block: a run that records less than a
+// block leaves the whole file to the writing after the run, as before.
 //
 // Rows that were written may not change any more: when the runs change
 // otherwise than by appending after the first block (an endless run halving
 // its runs), the stream stops and says so; the file is then written again
 // from the start after the run.
 
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,10 @@
 
 class CsvStream final : public VariableDataList::Listener {
 public:
-    CsvStream(std::string file, std::string header, std::vector<VariableData*> columns, int blockRows = 0);
+    // Up to `threads` threads format the blocks (0: as many as suit the
+    // machine).
+    CsvStream(std::string file, std::string header, std::vector<VariableData*> columns, int blockRows = 0,
+              int threads = 0);
     ~CsvStream() override;
     CsvStream(const CsvStream&) = delete;
     CsvStream& operator=(const CsvStream&) = delete;
@@ -46,38 +50,28 @@ public:
     Outcome Finish();
 
 private:
-    struct Slot {
-        std::unique_ptr<char[]> text;
-        std::size_t size = 0;
-        bool ready = false;
-    };
-
     void Write();
     bool OpenFile();
-    void FormatBlocks(int settledRows);
+    void Start();
+    void GatherBlocks(int settledRows);
 
     const std::string file_;
     const std::string header_;
     const std::vector<VariableData*> columns_;
     const int blockRows_;
-    const std::size_t room_;
+    const int threads_;
 
     // The recording thread's own.
     std::vector<const SampleArray*> runs_;  // the columns' newest runs
     bool runsKnown_ = false;
     bool broken_ = false;
-    int formatted_ = 0;
-    int nextSlot_ = 0;
+    int gathered_ = 0;
     std::vector<CsvColumn> samples_;
-    std::vector<double> scratch_;
 
     // The writing thread's own until Finish.
     Outcome outcome_;
+    bool formatFailed_ = false;
 
-    std::mutex mutex_;
-    std::condition_variable readyChanged_;  // a slot filled or emptied, a failure, or stop
-    Slot slots_[3];
-    bool stop_ = false;
-    bool failed_ = false;
+    std::unique_ptr<CsvPipeline> pipeline_;  // from the first block on
     std::thread writer_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -58,46 +59,60 @@ std::size_t CsvRowsRoom(std::size_t width, int count) { return static_cast<std::
 
 int DefaultCsvBlockRows(std::size_t width) { return std::max(1, 32768 / static_cast<int>(std::max<std::size_t>(width, 1))); }
 
-char* FormatCsvRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, std::vector<double>& block)
+void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows)
 {
     const std::size_t width = columns.size();
-    if (width == 0) {
-        std::memset(at, '\n', static_cast<std::size_t>(count));
-        return at + count;
+    rows.width = width;
+    rows.count = count;
+    rows.values.resize(static_cast<std::size_t>(count) * width);
+    rows.have.resize(width);
+    int fullRows = count;
+    for (std::size_t c = 0; c < width; ++c) {
+        const int have = columns[c].samples ? std::clamp(columns[c].size - first, 0, count) : 0;
+        const double* samples = columns[c].samples + (have ? first : 0);
+        double* cell = rows.values.data() + c;
+        for (int k = 0; k < have; ++k, cell += width) *cell = samples[k];
+        rows.have[c] = have;
+        fullRows = std::min(fullRows, have);
     }
-    // The rows are copied out a block at a time and laid out row by row:
-    // reading every column's samples across a row touches a page a column.
-    constexpr int kBlockRows = 64;
-    block.resize(kBlockRows * width);
-    for (int done = 0; done < count; done += kBlockRows) {
-        const int n = std::min(kBlockRows, count - done);
-        const int row0 = first + done;
-        // The rows of this block that column c has.
-        auto rowsOf = [&](std::size_t c) { return columns[c].samples ? std::clamp(columns[c].size - row0, 0, n) : 0; };
-        int fullRows = n;  // rows every column has
-        for (std::size_t c = 0; c < width; ++c) {
-            const int have = rowsOf(c);
-            const double* samples = columns[c].samples + (have ? row0 : 0);
-            for (int k = 0; k < have; ++k) block[k * width + c] = samples[k];
-            fullRows = std::min(fullRows, have);
-        }
-        for (int k = 0; k < n; ++k) {
-            const double* row = block.data() + k * width;
-            if (k < fullRows) {
-                for (std::size_t c = 0; c < width; ++c) {
-                    at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
-                    *at++ = ',';
-                }
-                at[-1] = '\n';
-                continue;
-            }
-            // Past the end of a shorter column its cells stay empty.
+    rows.fullRows = fullRows;
+}
+
+char* FormatGatheredRows(char* at, const CsvGatheredRows& rows)
+{
+    const std::size_t width = rows.width;
+    if (width == 0) {
+        std::memset(at, '\n', static_cast<std::size_t>(rows.count));
+        return at + rows.count;
+    }
+    for (int k = 0; k < rows.count; ++k) {
+        const double* row = rows.values.data() + k * width;
+        if (k < rows.fullRows) {
             for (std::size_t c = 0; c < width; ++c) {
-                if (c) *at++ = ',';
-                if (k < rowsOf(c)) at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+                at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+                *at++ = ',';
             }
-            *at++ = '\n';
+            at[-1] = '\n';
+            continue;
         }
+        // Past the end of a shorter column its cells stay empty.
+        for (std::size_t c = 0; c < width; ++c) {
+            if (c) *at++ = ',';
+            if (k < rows.have[c]) at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+        }
+        *at++ = '\n';
+    }
+    return at;
+}
+
+char* FormatCsvRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& scratch)
+{
+    // The rows are copied out a few at a time and laid out row by row:
+    // reading every column's samples across a row touches a page a column.
+    constexpr int kTileRows = 64;
+    for (int done = 0; done < count; done += kTileRows) {
+        GatherCsvRows(columns, first + done, std::min(kTileRows, count - done), scratch);
+        at = FormatGatheredRows(at, scratch);
     }
     return at;
 }
@@ -106,152 +121,175 @@ void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int
 {
     const std::size_t start = text.size();
     text.resize(start + CsvRowsRoom(columns.size(), count));
-    std::vector<double> block;
-    char* end = FormatCsvRows(text.data() + start, columns, first, count, block);
+    CsvGatheredRows scratch;
+    char* end = FormatCsvRows(text.data() + start, columns, first, count, scratch);
     text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
-namespace {
+// Block i uses slot i % ring, so a block is only claimed, or gathered, once
+// the one before it in that slot has been written.
+CsvPipeline::CsvPipeline(const std::vector<CsvColumn>& columns, int first, int rows, int blockRows, int threads)
+    : columns_(&columns), width_(columns.size()), first_(first), rows_(rows), blockRows_(blockRows),
+      ring_(static_cast<std::size_t>(2 * std::max(threads, 1)))
+{
+    available_ = static_cast<int>((static_cast<long long>(rows) - first + blockRows - 1) / blockRows);
+    ended_ = true;
+    StartHelpers(threads, available_);
+}
 
-// The blocks of one WriteCsvRows call: formatted by a pool of threads that
-// lives for the whole call, into a ring of slots that the calling thread
-// empties in order. Block i uses slot i % ring.size(), so a block is only
-// claimed once the one before it in that slot has been written.
-class BlockPipeline {
-public:
-    BlockPipeline(const std::vector<CsvColumn>& columns, int first, int rows, int blockRows, int threads)
-        : columns_(columns), first_(first), rows_(rows), blockRows_(blockRows),
-          blocks_(static_cast<int>((static_cast<long long>(rows) - first + blockRows - 1) / blockRows)),
-          ring_(static_cast<std::size_t>(2 * threads))
-    {
-        // A thread that cannot be started leaves its share to the others
-        // and to the calling thread.
-        for (int t = 1; t < threads && t < blocks_; ++t) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-    ~BlockPipeline()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        claimable_.notify_all();
-        for (std::thread& t : workers_) t.join();
-    }
+CsvPipeline::CsvPipeline(std::size_t width, int threads)
+    : columns_(nullptr), width_(width), ring_(static_cast<std::size_t>(2 * std::max(threads, 1)))
+{
+    StartHelpers(threads, std::numeric_limits<int>::max());
+}
 
-    bool WriteAll(CsvWriter& csv)
-    {
-        for (int block = 0; block < blocks_; ++block) {
-            Slot& slot = SlotOf(block);
-            std::unique_lock<std::mutex> lock(mutex_);
-            while (!slot.ready) {
-                if (failure_) std::rethrow_exception(failure_);
-                // Rather than wait, format whatever is next.
-                if (CanClaim()) {
-                    const int mine = next_++;
-                    lock.unlock();
-                    Format(mine);
-                    lock.lock();
-                    continue;
-                }
-                ready_.wait(lock);
-            }
-            lock.unlock();
-            if (!csv.Text(std::string_view(slot.text.get(), slot.size))) return false;
-            lock.lock();
-            slot.ready = false;
-            ++written_;
-            lock.unlock();
-            // One slot came free: one more block can be claimed.
-            claimable_.notify_one();
-        }
-        return true;
-    }
-
-private:
-    struct Slot {
-        std::unique_ptr<char[]> text;  // not cleared: written before it is read
-        std::size_t room = 0;
-        std::size_t size = 0;
-        std::vector<double> rows;  // a block of rows copied out of the columns
-        bool ready = false;
-    };
-
-    Slot& SlotOf(int block) { return ring_[static_cast<std::size_t>(block) % ring_.size()]; }
-    bool CanClaim() const { return next_ < blocks_ && next_ < written_ + static_cast<int>(ring_.size()); }
-
-    // Formats block i into its slot; marks it ready, or records the failure.
-    void Format(int block)
-    {
-        Slot& slot = SlotOf(block);
-        std::exception_ptr failure;
+void CsvPipeline::StartHelpers(int threads, int blocks)
+{
+    // A thread that cannot be started leaves its share to the others and
+    // to the writing thread.
+    for (int t = 1; t < threads && t < blocks; ++t) {
         try {
-            const int first = first_ + block * blockRows_;
-            const int count = std::min(blockRows_, rows_ - first);
-            const std::size_t room = CsvRowsRoom(columns_.size(), count);
-            if (slot.room < room) {
-                slot.text.reset();
-                slot.text.reset(new char[room]);
-                slot.room = room;
-            }
-            slot.size = static_cast<std::size_t>(FormatCsvRows(slot.text.get(), columns_, first, count, slot.rows) -
-                                                 slot.text.get());
-        } catch (...) {
-            failure = std::current_exception();
+            helpers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (failure) {
-                if (!failure_) failure_ = failure;
-            } else {
-                slot.ready = true;
-            }
-        }
-        ready_.notify_one();  // only the writing thread waits for it
     }
+}
 
-    void Work()
+CsvPipeline::~CsvPipeline()
+{
     {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+}
+
+bool CsvPipeline::WriteAll(CsvWriter& csv)
+{
+    for (int block = 0;; ++block) {
+        Slot& slot = SlotOf(block);
         std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            claimable_.wait(lock, [this] { return stop_ || failure_ || CanClaim() || next_ >= blocks_; });
-            if (stop_ || failure_ || next_ >= blocks_) return;
-            const int mine = next_++;
+        while (block >= available_ || !slot.ready) {
+            if (failure_) std::rethrow_exception(failure_);
+            if (block >= available_ && ended_) return true;
+            // Rather than wait, format whatever is next.
+            if (CanClaim()) {
+                const int mine = next_++;
+                lock.unlock();
+                Format(mine);
+                lock.lock();
+                continue;
+            }
+            changed_.wait(lock);
+        }
+        lock.unlock();
+        const bool ok = csv.Text(std::string_view(slot.text.get(), slot.size));
+        lock.lock();
+        if (!ok) {
+            abandoned_ = true;
             lock.unlock();
-            Format(mine);
-            lock.lock();
+            changed_.notify_all();
+            return false;
+        }
+        slot.ready = false;
+        ++written_;
+        lock.unlock();
+        // A slot came free: one more block can be claimed or gathered.
+        changed_.notify_all();
+    }
+}
+
+CsvGatheredRows* CsvPipeline::NextBlock()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int block = available_;
+    changed_.wait(lock, [&] { return abandoned_ || failure_ || block < written_ + static_cast<int>(ring_.size()); });
+    return abandoned_ || failure_ ? nullptr : &SlotOf(block).rows;
+}
+
+void CsvPipeline::Publish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++available_;
+    }
+    changed_.notify_all();
+}
+
+void CsvPipeline::End()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+    }
+    changed_.notify_all();
+}
+
+void CsvPipeline::Abandon()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        abandoned_ = true;
+    }
+    changed_.notify_all();
+}
+
+int CsvPipeline::Written()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_;
+}
+
+void CsvPipeline::Format(int block)
+{
+    Slot& slot = SlotOf(block);
+    std::exception_ptr failure;
+    try {
+        const int count = columns_ ? std::min(blockRows_, rows_ - (first_ + block * blockRows_)) : slot.rows.count;
+        const std::size_t room = CsvRowsRoom(width_, count);
+        if (slot.room < room) {
+            slot.text.reset();
+            slot.text.reset(new char[room]);
+            slot.room = room;
+        }
+        char* end = columns_ ? FormatCsvRows(slot.text.get(), *columns_, first_ + block * blockRows_, count, slot.rows)
+                             : FormatGatheredRows(slot.text.get(), slot.rows);
+        slot.size = static_cast<std::size_t>(end - slot.text.get());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure) {
+            if (!failure_) failure_ = failure;
+        } else {
+            slot.ready = true;
         }
     }
+    changed_.notify_all();
+}
 
-    const std::vector<CsvColumn>& columns_;
-    const int first_;
-    const int rows_;
-    const int blockRows_;
-    const int blocks_;
-    std::vector<Slot> ring_;
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable claimable_;  // a slot was written, or stop
-    std::condition_variable ready_;      // a block was formatted, or failed
-    int next_ = 0;                       // the next block to claim
-    int written_ = 0;                    // blocks handed to the writer
-    bool stop_ = false;
-    std::exception_ptr failure_;
-};
-
-}  // namespace
+void CsvPipeline::Work()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stop_ || failure_ || CanClaim() || (ended_ && next_ >= available_); });
+        if (stop_ || failure_ || !CanClaim()) return;
+        const int mine = next_++;
+        lock.unlock();
+        Format(mine);
+        lock.lock();
+    }
+}
 
 bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows, int first)
 {
     if (blockRows <= 0) blockRows = DefaultCsvBlockRows(columns.size());
     first = std::max(first, 0);
     if (rows > first) {
-        BlockPipeline pipeline(columns, first, rows, blockRows, std::max(threads, 1));
+        CsvPipeline pipeline(columns, first, rows, blockRows, std::max(threads, 1));
         if (!pipeline.WriteAll(csv)) return false;
     }
     return csv.Drain();

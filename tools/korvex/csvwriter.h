@@ -6,10 +6,14 @@
 // order.
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class CsvWriter {
@@ -51,11 +55,91 @@ void AppendCsvRows(std::string& text, const std::vector<CsvColumn>& columns, int
 
 // The room that FormatCsvRows needs for `count` rows of `width` columns.
 std::size_t CsvRowsRoom(std::size_t width, int count);
+
+// Rows copied out of the columns and laid out row by row, with how many of
+// them each column has: a block that can be formatted without its columns,
+// on any thread, while they grow, move or are cleared.
+struct CsvGatheredRows {
+    std::vector<double> values;  // count rows of width cells
+    std::vector<int> have;       // the rows each column has, from the first
+    std::size_t width = 0;
+    int count = 0;
+    int fullRows = 0;  // the rows every column has
+};
+// Copies rows [first, first + count) of the columns into `rows`.
+void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows);
+// Formats the gathered rows at `at`, which has CsvRowsRoom of them; the end
+// of the text.
+char* FormatGatheredRows(char* at, const CsvGatheredRows& rows);
+
 // Formats rows [first, first + count) at `at`, which has CsvRowsRoom of
-// them, using `block` as scratch; the end of the text.
-char* FormatCsvRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, std::vector<double>& block);
+// them, using `scratch`; the end of the text.
+char* FormatCsvRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& scratch);
 // The rows of a block when none is asked for: about 32k numbers.
 int DefaultCsvBlockRows(std::size_t width);
+
+// Blocks of rows formatted by a pool of threads and written in order by
+// WriteAll, whose thread formats too rather than wait. The blocks come
+// either from columns, all at once, or gathered one by one by a producing
+// thread (NextBlock, Publish) until End.
+class CsvPipeline {
+public:
+    // Rows [first, rows) of the columns, which must not change meanwhile.
+    CsvPipeline(const std::vector<CsvColumn>& columns, int first, int rows, int blockRows, int threads);
+    // Gathered blocks of `width` columns.
+    CsvPipeline(std::size_t width, int threads);
+    ~CsvPipeline();
+    CsvPipeline(const CsvPipeline&) = delete;
+    CsvPipeline& operator=(const CsvPipeline&) = delete;
+
+    // Writes every block in order until the last (gathered: until End);
+    // false (errno set) when a write failed, and rethrows what a formatting
+    // thread threw.
+    bool WriteAll(CsvWriter& csv);
+    // Gathered blocks, on one producing thread: where the next block goes
+    // once a slot is free (null once the writing has failed or been
+    // abandoned), handed on by Publish.
+    CsvGatheredRows* NextBlock();
+    void Publish();
+    // No block comes after those published.
+    void End();
+    // The writing will not happen: NextBlock gives null from now on.
+    void Abandon();
+    // The blocks WriteAll has written.
+    int Written();
+
+private:
+    struct Slot {
+        std::unique_ptr<char[]> text;  // not cleared: written before it is read
+        std::size_t room = 0;
+        std::size_t size = 0;
+        CsvGatheredRows rows;  // gathered, or scratch for the columns'
+        bool ready = false;
+    };
+
+    void StartHelpers(int threads, int blocks);
+    Slot& SlotOf(int block) { return ring_[static_cast<std::size_t>(block) % ring_.size()]; }
+    bool CanClaim() const { return next_ < available_ && next_ < written_ + static_cast<int>(ring_.size()); }
+    void Format(int block);
+    void Work();
+
+    const std::vector<CsvColumn>* const columns_;  // null: gathered
+    const std::size_t width_;
+    const int first_ = 0;
+    const int rows_ = 0;
+    const int blockRows_ = 0;
+    std::vector<Slot> ring_;
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;  // a block published, formatted or written; a failure; the end or stop
+    int available_ = 0;                // the blocks that can be formatted
+    int next_ = 0;                     // the next block to claim
+    int written_ = 0;                  // blocks handed to the writer
+    bool ended_ = false;
+    bool abandoned_ = false;  // a write failed, or will not happen
+    bool stop_ = false;
+    std::exception_ptr failure_;
+};
 
 // Writes rows [first, rows) through the writer, formatted by up to
 // `threads` threads in blocks of blockRows rows (0: DefaultCsvBlockRows);

@@ -1,12 +1,16 @@
 // Rows written while the run records them: the file holds the same text as
 // one written after the run, whatever the columns do (short, record-once,
 // a record-once column that takes samples until it holds a number, none
-// bound), and a change to the runs after the first block is reported.
+// bound) and however many threads format it, while the columns grow and
+// move; a change to the runs after the first block is reported, a failed
+// write stops the stream without holding up the run, and a run shorter than
+// a block starts no thread.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -111,6 +115,92 @@ TEST(CsvStream, WritesWhatTheRunRecordsAsAWritingAfterIt)
         EXPECT_EQ(FileText(file), run.AfterTheRun()) << blockRows << " rows a block";
         std::remove(file.c_str());
     }
+}
+
+TEST(CsvStream, ManyBlocksOnAnyNumberOfThreadsGiveTheSameText)
+{
+    // Past 512 samples every column moves out of its first buffer while
+    // blocks before it are still being formatted.
+    for (const int threads : {1, 2, 4}) {
+        for (const int blockRows : {1, 7, 100}) {
+            Recorded run;
+            const std::string file = TempFile("many.csv");
+            CsvStream stream(file, "time,x,k,late,none\n", run.columns, blockRows, threads);
+            run.list.SetListener(&stream);
+            for (int i = 0; i < 3000; ++i) run.Point(i);
+            run.list.SetListener(nullptr);
+            CsvStream::Outcome outcome = stream.Finish();
+            EXPECT_FALSE(outcome.broken);
+            int rows = 0;
+            EXPECT_EQ(run.Streamed(std::move(outcome), rows), "");
+            EXPECT_EQ(rows, 3000 / blockRows * blockRows);
+            EXPECT_EQ(FileText(file), run.AfterTheRun()) << threads << " threads, " << blockRows << " rows a block";
+            std::remove(file.c_str());
+        }
+    }
+}
+
+TEST(CsvStream, ARunClearedAndStoppedWhileBlocksAreFormattedIsWrittenAnew)
+{
+    Recorded run;
+    const std::string file = TempFile("cleared.csv");
+    CsvStream stream(file, "time,x,k,late,none\n", run.columns, 2, 4);
+    run.list.SetListener(&stream);
+    for (int i = 0; i < 2000; ++i) run.Point(i);
+    // The samples the blocks came from are freed at once, and the run stops
+    // with blocks still to format.
+    for (VariableData* column : run.columns) column->ClearAllRuns();
+    run.list.SetListener(nullptr);
+    CsvStream::Outcome outcome = stream.Finish();
+    EXPECT_TRUE(outcome.broken);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.rows, 2000);
+    outcome.csv.reset();
+    std::fclose(outcome.out);
+    std::remove(file.c_str());
+}
+
+TEST(CsvStream, AFailedWriteStopsTheStreamWithoutHoldingUpTheRun)
+{
+    Recorded run;
+    // Blocks large enough to be written at once, and far more of them than
+    // the stream holds: were the run to wait for the writer it would wait
+    // for ever.
+    CsvStream stream("/dev/full", "time,x,k,late,none\n", run.columns, 2000, 2);
+    run.list.SetListener(&stream);
+    for (int i = 0; i < 40000; ++i) run.Point(i);
+    run.list.SetListener(nullptr);
+    CsvStream::Outcome outcome = stream.Finish();
+    EXPECT_EQ(outcome.error, ENOSPC);
+    outcome.csv.reset();
+    if (outcome.out) std::fclose(outcome.out);
+}
+
+int Threads()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST(CsvStream, AShortRunStartsNoThread)
+{
+    Recorded run;
+    const std::string file = TempFile("nothread.csv");
+    const int before = Threads();
+    CsvStream stream(file, "time,x,k,late,none\n", run.columns, 64, 4);
+    run.list.SetListener(&stream);
+    for (int i = 0; i < 63; ++i) run.Point(i);
+    EXPECT_EQ(Threads(), before);
+    run.Point(63);
+    EXPECT_GT(Threads(), before);
+    run.list.SetListener(nullptr);
+    CsvStream::Outcome outcome = stream.Finish();
+    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(outcome.rows, 64);
+    outcome.csv.reset();
+    std::fclose(outcome.out);
+    std::remove(file.c_str());
 }
 
 TEST(CsvStream, AShortRunLeavesTheFileAlone)
