@@ -135,6 +135,7 @@ bool CDialog::CreateDialogWindow(CWnd* parent, bool child, bool modal)
             }
         }
     }
+    if (!child && !modal && HasWindow()) detail::ModelessOpened(this);
     return true;
 }
 
@@ -166,7 +167,10 @@ void CDialog::EndDialog(int result)
     if (!modal_ && HasWindow()) ShowWindow(false);
 }
 
-void CDialog::OnDestroy() { detail::UnregisterOpenDialog(this); }
+void CDialog::OnDestroy()
+{
+    if (detail::UnregisterOpenDialog(this) && !modal_) detail::ModelessClosed(this);
+}
 
 bool CDialog::OnInitDialog()
 {

@@ -21,6 +21,7 @@ struct DriverState {
     ModalDriver driver;
     std::vector<CDialog*> open;  // oldest first
     std::vector<std::uint64_t> threads;  // of open, in step
+    ModelessHost* modeless = nullptr;
 };
 
 // Never destroyed: dialogs may close while the process ends.
@@ -57,6 +58,13 @@ void RunModalDriver(CDialog& dialog)
     if (driver) driver(dialog);
 }
 
+ModelessHost* SetModelessHost(ModelessHost* host)
+{
+    DriverState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return std::exchange(s.modeless, host);
+}
+
 namespace detail {
 
 void RegisterOpenDialog(CDialog* dialog)
@@ -67,15 +75,39 @@ void RegisterOpenDialog(CDialog* dialog)
     s.threads.push_back(platform::GetCurrentThreadId());
 }
 
-void UnregisterOpenDialog(CDialog* dialog)
+bool UnregisterOpenDialog(CDialog* dialog)
 {
     DriverState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
+    bool found = false;
     for (std::size_t i = s.open.size(); i-- > 0;)
         if (s.open[i] == dialog) {
             s.open.erase(s.open.begin() + static_cast<std::ptrdiff_t>(i));
             s.threads.erase(s.threads.begin() + static_cast<std::ptrdiff_t>(i));
+            found = true;
         }
+    return found;
+}
+
+namespace {
+
+ModelessHost* CurrentModelessHost()
+{
+    DriverState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.modeless;
+}
+
+}  // namespace
+
+void ModelessOpened(CDialog* dialog)
+{
+    if (ModelessHost* host = CurrentModelessHost()) host->Opened(*dialog);
+}
+
+void ModelessClosed(CDialog* dialog)
+{
+    if (ModelessHost* host = CurrentModelessHost()) host->Closed(*dialog);
 }
 
 }  // namespace detail

@@ -41,9 +41,29 @@ KVX_UI_API std::vector<CDialog*> OpenDialogsOf(std::uint64_t thread);
 KVX_UI_API CDialog* FindDialog(const std::string& caption);
 KVX_UI_API CDialog* FindDialogByClass(const std::string& windowClass);
 
+// A host that shows modeless dialogs (the desktop host): told on the
+// dialog's own thread once a modeless dialog's window is made and
+// initialised, and when that window goes. Both must return at once, since
+// they may be called while a library is being loaded.
+class KVX_UI_API ModelessHost {
+public:
+    virtual void Opened(CDialog& dialog) = 0;
+    virtual void Closed(CDialog& dialog) = 0;
+
+protected:
+    ~ModelessHost() = default;
+};
+
+// Installs the host (null: none); returns the previous one.
+KVX_UI_API ModelessHost* SetModelessHost(ModelessHost* host);
+
 namespace detail {
 void RegisterOpenDialog(CDialog* dialog);
-void UnregisterOpenDialog(CDialog* dialog);
+// False when the dialog was not registered.
+bool UnregisterOpenDialog(CDialog* dialog);
+// Tell the modeless host, if any.
+void ModelessOpened(CDialog* dialog);
+void ModelessClosed(CDialog* dialog);
 }  // namespace detail
 
 // Acts on one dialog as a person would. For a property sheet, controls are

@@ -198,8 +198,20 @@ private:
     }
 };
 
+// Modeless dialogs of other threads are shown for as long as their
+// windows live; the desktop's own are found each tick.
+class DesktopModeless final : public ui::ModelessHost {
+public:
+    void Opened(ui::CDialog& dialog) override
+    {
+        if (host && !OnDesktopThread()) RemoteModelessOpened(dialog);
+    }
+    void Closed(ui::CDialog& dialog) override { RemoteModelessClosed(dialog); }
+};
+
 DesktopMessages* messages = nullptr;
 DesktopChoosers* choosers = nullptr;
+DesktopModeless* modeless = nullptr;
 
 }  // namespace
 
@@ -300,6 +312,8 @@ extern "C" __attribute__((visibility("default"))) int KorvexUiGtkStart(char* err
     choosers = new DesktopChoosers(ui::SetChooserHost(nullptr), platform::SetUiHost(nullptr));
     ui::SetChooserHost(choosers);
     platform::SetUiHost(choosers);
+    modeless = new DesktopModeless;
+    ui::SetModelessHost(modeless);
     g_timeout_add(kTickMs, &Tick, nullptr);
     return 1;
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/mirror.h"
 #include "platform/ui/uidefs.h"
+#include "platform/windows.h"
 
 namespace kvxgtk {
 
@@ -39,8 +40,11 @@ constexpr auto kPickUp = std::chrono::milliseconds(50);
 // stays so, its thread not running, for kBlockedMs is seen blocked.
 constexpr long long kLateMs = 100;
 constexpr long long kBlockedMs = 2000;
-// A thread message carrying a call from the desktop (std::function<void()>).
+// A thread message carrying a call from the desktop (std::function<void()>);
+// for a modeless dialog, the same as a message to its link's window.
 constexpr unsigned kCallMessage = 0xBFEF;
+// The desktop asks a modeless dialog's thread to let it look.
+constexpr unsigned kLookMessage = 0xBFEE;
 
 constexpr char kBlocked[] =
     "the desktop's thread was seen blocked (its GLib main loop did not turn for 2 s while the thread did not run: "
@@ -140,10 +144,22 @@ void AdoptWindow(platform::ThreadId thread, GtkWindow* window)
 
 // ---- The waiting thread's side ----
 
-// A modal dialog of a waiting thread shown on the desktop.
+bool WithDesktop(std::function<void()> work);
+void PostToDesktop(std::function<void()> work);
+
+// A dialog of another thread shown on the desktop: a modal one while its
+// thread waits for it, or a modeless one while its thread runs its own
+// message loop. A modeless dialog's thread is reached through a hidden
+// window of its own (the link's), since that loop dispatches window
+// messages and drops thread messages it does not know.
 class Link final : public Remote, public std::enable_shared_from_this<Link> {
 public:
-    explicit Link(ui::CDialog& dialog) : dialog_(dialog), thread_(platform::GetCurrentThreadId()) {}
+    Link(ui::CDialog& dialog, bool modal)
+        : dialog_(dialog), modal_(modal), thread_(platform::GetCurrentThreadId()), handle_(dialog.GetSafeHwnd())
+    {
+    }
+
+    platform::HWND Handle() const { return handle_; }
 
     // On the waiting thread, before the desktop looks: its focus and the
     // pictures of the controls drawn by the layer.
@@ -161,9 +177,19 @@ public:
     // On the desktop, while the waiting thread stands still.
     void Show()
     {
-        mirror_ = new Mirror(dialog_, true, this);
-        AdoptWindow(thread_, mirror_->Window());
-        gtk_widget_show(GTK_WIDGET(mirror_->Window()));
+        if (closed_ || dropped_) return;
+        mirror_ = new Mirror(dialog_, modal_, this);
+        if (modal_) {
+            AdoptWindow(thread_, mirror_->Window());
+            gtk_widget_show(GTK_WIDGET(mirror_->Window()));
+        } else {
+            // As the desktop's own modeless dialogs: a group of its own, so
+            // that a modal window of any thread leaves it usable (its
+            // thread's modal loop serves it).
+            GtkWindowGroup* group = gtk_window_group_new();
+            gtk_window_group_add_window(group, mirror_->Window());
+            g_object_unref(group);
+        }
         mirror_->Sync();
         drawn_ = mirror_->Drawn();
     }
@@ -175,15 +201,51 @@ public:
         mirror_->Sync();
         drawn_ = mirror_->Drawn();
     }
-    // On the desktop, once the waiting thread let the dialog go.
+    // On the desktop, once the thread let the dialog go (or ended): the
+    // mirror goes and none is made any more.
     void Hide()
     {
+        dropped_ = true;
         delete mirror_;
         mirror_ = nullptr;
     }
 
     // On the waiting thread: nothing handed over from now on runs.
     void Close() { closed_ = true; }
+    bool Closed() const { return closed_; }
+
+    // ---- Modeless dialogs ----
+
+    // On the dialog's thread: makes the link's window; false when it
+    // cannot be made.
+    bool Open()
+    {
+        platform::WindowDesc desc;
+        desc.className = "KvxDesktopLink";
+        desc.proc = [self = shared_from_this()](platform::Message& m) -> platform::LRESULT {
+            self->Receive(m);
+            return 0;
+        };
+        helper_ = platform::CreateWindow(desc);
+        return helper_ != 0;
+    }
+    // On the dialog's thread, as its window goes.
+    void Shut()
+    {
+        Close();
+        // Calls and looks still queued for it are dropped.
+        if (const platform::HWND helper = helper_.exchange(0)) platform::DestroyWindow(helper);
+    }
+    // On the desktop, each turn: asks the thread to let it look, at most
+    // every kSyncEveryMs and one request at a time, so that a thread that
+    // does not serve its queue is never flooded and never waited for.
+    void Ask(long long now)
+    {
+        if (requested_ || now < nextLook_) return;
+        nextLook_ = now + kSyncEveryMs;
+        requested_ = true;
+        if (!platform::PostMessage(helper_, kLookMessage, 0, 0)) requested_ = false;
+    }
 
     void Act(std::function<void()> action) override
     {
@@ -194,9 +256,13 @@ public:
             std::shared_ptr<Link> link;
         };
         auto token = std::make_shared<Token>(shared_from_this());
-        platform::PostThreadMessage(thread_, kCallMessage, 0, 0, std::function<void()>([token, action] {
-                                        if (!token->link->closed_) action();
-                                    }));
+        std::function<void()> call([token, action] {
+            if (!token->link->closed_) action();
+        });
+        if (modal_)
+            platform::PostThreadMessage(thread_, kCallMessage, 0, 0, std::move(call));
+        else
+            platform::PostMessage(helper_, kCallMessage, 0, 0, std::move(call));
     }
     bool Picture(platform::HWND control, ui::WindowPicture& picture) override
     {
@@ -209,9 +275,53 @@ public:
     platform::HWND Focus() override { return focus_; }
 
 private:
+    // On a modeless dialog's thread: what its link's window was sent.
+    void Receive(platform::Message& m)
+    {
+        if (m.message == kCallMessage) {
+            if (auto* call = std::any_cast<std::function<void()>>(&m.payload); call && *call) {
+                // Gone before the look, so the action no longer counts as pending.
+                std::function<void()> run = std::move(*call);
+                m.payload.reset();
+                run();
+            }
+        } else if (m.message == kLookMessage) {
+            requested_ = false;
+        } else {
+            return;
+        }
+        Look();
+    }
+    // The desktop shows the dialog, or brings it to the layer's state,
+    // while this thread stands still; nothing when the desktop does not
+    // take it up at once (it asks again) or a library is being loaded.
+    void Look()
+    {
+        if (closed_ || !WhyNoDialogNow().empty()) return;
+        Prepare();
+        auto self = shared_from_this();
+        if (shown_) {
+            WithDesktop([self] { self->Sync(); });
+            return;
+        }
+        shown_ = WithDesktop([self] { self->Show(); });
+        // The pictures of the drawn controls, known now.
+        if (shown_ && !drawn_.empty()) {
+            Prepare();
+            WithDesktop([self] { self->Sync(); });
+        }
+    }
+
     ui::CDialog& dialog_;
+    const bool modal_;
     const platform::ThreadId thread_;
+    const platform::HWND handle_;
     Mirror* mirror_ = nullptr;  // the desktop's
+    bool dropped_ = false;      // the desktop's
+    long long nextLook_ = 0;    // the desktop's
+    bool shown_ = false;        // the modeless dialog's thread's
+    std::atomic<platform::HWND> helper_{0};
+    std::atomic<bool> requested_{false};
     std::atomic<bool> closed_{false};
     std::atomic<int> pending_{0};  // actions handed to the thread, not run yet
     std::atomic<platform::HWND> focus_{0};
@@ -221,6 +331,23 @@ private:
     std::mutex pictureMutex_;
     std::map<platform::HWND, ui::WindowPicture> pictures_;
 };
+
+// The modeless dialogs of other threads on the desktop (the desktop's).
+std::vector<std::shared_ptr<Link>> modelessLinks;
+
+// Their links by dialog window, for their threads (a link lives while its
+// window does, or the desktop holds it).
+struct ModelessIndex {
+    std::mutex mutex;
+    std::map<platform::HWND, std::weak_ptr<Link>> links;
+};
+
+ModelessIndex& Index()
+{
+    // Never destroyed: dialogs may close while the process ends.
+    static auto* index = new ModelessIndex;
+    return *index;
+}
 
 // What a thread keeps while it waits for the desktop (nested waits share it).
 struct Waiting {
@@ -419,7 +546,19 @@ void StartRemote()
 
 void DesktopTurned()
 {
-    lastTurn = NowMs();
+    const long long now = NowMs();
+    lastTurn = now;
+    for (auto it = modelessLinks.begin(); it != modelessLinks.end();) {
+        Link& link = **it;
+        // Closed by its thread, or its thread ended with it open.
+        if (link.Closed() || !platform::IsWindow(link.Handle())) {
+            link.Hide();
+            it = modelessLinks.erase(it);
+            continue;
+        }
+        link.Ask(now);
+        ++it;
+    }
     for (auto it = runningJobs.begin(); it != runningJobs.end();) {
         std::shared_ptr<DesktopJob> job = it->lock();
         if (!job) {
@@ -461,7 +600,7 @@ bool RunRemoteModal(ui::CDialog& dialog)
     Waiting& w = *waiting;
     const std::string caption = dialog.GetWindowText();
     auto over = [&dialog] { return dialog.HasEnded() || !dialog.HasWindow(); };
-    auto link = std::make_shared<Link>(dialog);
+    auto link = std::make_shared<Link>(dialog, true);
     BlockWatch watch;
     for (;;) {
         link->Prepare();
@@ -489,6 +628,34 @@ bool RunRemoteModal(ui::CDialog& dialog)
     w.links.erase(std::remove(w.links.begin(), w.links.end(), link), w.links.end());
     PostToDesktop([link] { link->Hide(); });
     return true;
+}
+
+void RemoteModelessOpened(ui::CDialog& dialog)
+{
+    auto link = std::make_shared<Link>(dialog, false);
+    if (!link->Open()) return;
+    {
+        ModelessIndex& index = Index();
+        std::lock_guard<std::mutex> lock(index.mutex);
+        for (auto it = index.links.begin(); it != index.links.end();)
+            it = it->second.expired() ? index.links.erase(it) : std::next(it);
+        index.links[link->Handle()] = link;
+    }
+    PostToDesktop([link] { modelessLinks.push_back(link); });
+}
+
+void RemoteModelessClosed(ui::CDialog& dialog)
+{
+    std::shared_ptr<Link> link;
+    {
+        ModelessIndex& index = Index();
+        std::lock_guard<std::mutex> lock(index.mutex);
+        auto it = index.links.find(dialog.GetSafeHwnd());
+        if (it == index.links.end()) return;
+        link = it->second.lock();
+        index.links.erase(it);
+    }
+    if (link) link->Shut();
 }
 
 void DesktopJob::Finish()

@@ -2,14 +2,16 @@
 // Dialogs, message boxes and choosers of threads other than the desktop's
 // (a model thread, a run's thread, the library's UI thread).
 //
-// The opening thread waits for the answer in a loop of its own: it serves
+// A modal one's thread waits for the answer in a loop of its own: it serves
 // the messages other threads send it, its posted window messages and
 // timers, and the person's actions on its dialog, which run there, on the
 // dialog's thread, as the layer expects. The desktop's thread never waits
 // for it: it reads a dialog of that thread only while the thread stands
 // still for it (a sync the thread asks for and withdraws when the desktop
 // does not take it up at once), and draws owner-drawn controls from
-// pictures the thread made.
+// pictures the thread made. A modeless one's thread goes on with its own
+// message loop, and stands still for the desktop when the desktop asks
+// through that loop.
 //
 // When the desktop's thread is seen blocked (its loop has not turned for
 // two seconds while the thread did not run, as when it joins the opening
@@ -51,6 +53,18 @@ void TraceRefusal(const std::string& why, const std::string& what);
 // until it ends. False (the reason traced) when the desktop did not take it
 // up: the caller leaves it to the driver there was before.
 bool RunRemoteModal(ui::CDialog& dialog);
+
+// A modeless dialog of the calling thread, its window just made: shown on
+// the desktop while the thread runs its own message loop (which must
+// dispatch window messages, as GetMessage and DispatchMessage, PumpMessages
+// or a UiThread do). The desktop asks the thread, through a hidden window
+// of the thread's, to stand still for it now and then; the person's actions
+// go to the thread the same way. Returns at once.
+void RemoteModelessOpened(ui::CDialog& dialog);
+// On the dialog's thread as its window goes: the desktop takes its window
+// down. (A thread that ends with it open leaves that to the desktop, which
+// sees the window gone.)
+void RemoteModelessClosed(ui::CDialog& dialog);
 
 // Work the desktop does for a waiting thread: a box or a chooser.
 class DesktopJob {

@@ -19,6 +19,8 @@
 #include "platform/ui/ddx.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/propertysheet.h"
 #include "platform/ui/scriptedui.h"
 
 namespace {
@@ -152,6 +154,64 @@ TEST(ModelessDialog, IsFoundByCaptionAndClassUntilDestroyed)
     EXPECT_EQ(FindDialog("Tool Window"), &dialog);
     dialog.DestroyWindow();
     EXPECT_EQ(FindDialog("Tool Window"), nullptr);
+}
+
+// Records what the modeless host is told, with the thread it is told on.
+class RecordingModelessHost final : public ModelessHost {
+public:
+    struct Told {
+        std::string what;
+        std::string caption;
+        platform::ThreadId thread;
+        bool initialised;
+    };
+    void Opened(CDialog& dialog) override { Note("opened", dialog); }
+    void Closed(CDialog& dialog) override { Note("closed", dialog); }
+    std::vector<Told> told;
+
+private:
+    void Note(const std::string& what, CDialog& dialog)
+    {
+        auto* ask = dynamic_cast<AskDialog*>(&dialog);
+        told.push_back({what, dialog.GetWindowText(), platform::GetCurrentThreadId(), ask && ask->initialised});
+    }
+};
+
+TEST(ModelessDialog, TheModelessHostIsToldOfTopLevelModelessDialogsOnTheirOwnThread)
+{
+    RecordingModelessHost host;
+    ModelessHost* previous = SetModelessHost(&host);
+    platform::ThreadId worker = 0;
+    std::thread([&] {
+        worker = platform::GetCurrentThreadId();
+        AskDialog tool("Tool");
+        ASSERT_TRUE(tool.Create());
+        // Hiding is not closing; a modal dialog and a sheet's pages are
+        // not the host's.
+        tool.EndDialog(IDOK);
+        AskDialog modal("Modal");
+        modal.DoModal();
+        CPropertySheet sheet("Sheet");
+        CPropertyPage page(0, "Page");
+        sheet.AddPage(&page);
+        ASSERT_TRUE(sheet.Create());
+        sheet.DestroyWindow();
+        tool.DestroyWindow();
+        // Destroyed again: told once.
+        tool.DestroyWindow();
+    }).join();
+    SetModelessHost(previous);
+    ASSERT_EQ(host.told.size(), 4u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"opened", "Tool"}, {"opened", "Sheet"}, {"closed", "Sheet"}, {"closed", "Tool"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(host.told[i].what, expected[i].first);
+        EXPECT_EQ(host.told[i].caption, expected[i].second);
+        EXPECT_EQ(host.told[i].thread, worker);
+    }
+    // Told once the dialog is initialised.
+    EXPECT_TRUE(host.told[0].initialised);
 }
 
 class TickingDialog : public CDialog {

@@ -4,7 +4,9 @@
 // the dialog's handlers run on the worker; two threads' dialogs are
 // answered in any order; a run holding the simulation lock leaves the
 // desktop working; a desktop that waits for the worker does not hang; a
-// library being loaded waits for nobody.
+// library being loaded waits for nobody. A worker's modeless dialog shows
+// while the worker runs its own loop, and goes when the worker destroys it
+// or ends.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -788,6 +790,221 @@ TEST_F(DesktopThreads, AWorkersStackedTabsTurnOnItsThreadAndItsTreeLabelsAreNotE
     const std::vector<std::string> log = dialog.Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "begin"), 0);
     EXPECT_EQ(dialog.Threads(), std::set<platform::ThreadId>{worker.load()});
+}
+
+
+// A thread with a message loop of its own (GetMessage and DispatchMessage),
+// as a front end's worker has: it runs what it is handed between messages.
+class Worker {
+public:
+    Worker()
+    {
+        std::promise<platform::ThreadId> started;
+        std::future<platform::ThreadId> id = started.get_future();
+        thread_ = std::thread([this, &started] {
+            started.set_value(platform::EnsureMessageQueue());
+            platform::Message m;
+            while (platform::GetMessage(m)) {
+                if (m.window == 0 && m.message == kDo) {
+                    if (auto* fn = std::any_cast<std::function<void()>>(&m.payload)) (*fn)();
+                } else {
+                    platform::DispatchMessage(m);
+                }
+            }
+            ended_ = true;
+        });
+        id_ = id.get();
+    }
+    ~Worker()
+    {
+        if (thread_.joinable()) {
+            Quit();
+            TurnUntil([this] { return ended_.load(); });
+            thread_.join();
+        }
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    platform::ThreadId Id() const { return id_; }
+    void Do(std::function<void()> fn) { platform::PostThreadMessage(id_, kDo, 0, 0, std::move(fn)); }
+    // Runs fn on the worker and waits for its result (never from the
+    // desktop's thread, whose loop must turn meanwhile).
+    template <typename T>
+    T Ask(std::function<T()> fn)
+    {
+        auto done = std::make_shared<std::promise<T>>();
+        std::future<T> result = done->get_future();
+        Do([fn, done] { done->set_value(fn()); });
+        return result.wait_for(10s) == std::future_status::ready ? result.get() : T();
+    }
+    // Its loop ends once its queue is empty.
+    void Quit()
+    {
+        Do([] { platform::PostQuitMessage(0); });
+    }
+    // Ends and is joined while the desktop's loop turns.
+    void End()
+    {
+        Quit();
+        EXPECT_TRUE(TurnUntil([this] { return ended_.load(); }));
+        thread_.join();
+    }
+    std::thread& Thread() { return thread_; }
+
+private:
+    static constexpr unsigned kDo = platform::WM_USER + 30;
+    std::thread thread_;
+    platform::ThreadId id_ = 0;
+    std::atomic<bool> ended_{false};
+};
+
+TEST_F(DesktopThreads, AWorkersModelessDialogIsShownTypedIntoAndClosedByThePersonWhileTheWorkerRunsItsLoop)
+{
+    Form form("Worker Palette");
+    Worker worker;
+    worker.Do([&form] { form.Create(); });
+    std::string ticksShown;
+    bool refused = false, hiddenByOk = false, shownAgain = false, hiddenByCloseBox = false;
+    int countAfterOk = -1;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow("Worker Palette")) return;
+        // The worker's timer, shown while nobody acts.
+        desktop::WaitUntil([&] {
+            ticksShown = ShownLabel("Worker Palette", kTicks);
+            return ticksShown.size() > 5 && std::stoi(ticksShown.substr(5)) > 2;
+        });
+        desktop::Click("Worker Palette", kField);
+        desktop::Key("ctrl+a");
+        desktop::Type("500");
+        // The range check's message, asked for by the worker's OK from its
+        // own loop.
+        desktop::Key("Return");
+        if (const unsigned long box = desktop::WaitForWindow("Korvex")) {
+            refused = true;
+            desktop::Key("Return", box);
+            desktop::WaitUntilGone("Korvex");
+        }
+        desktop::Key("ctrl+a", desktop::WindowId("Worker Palette"));
+        desktop::Type("42");
+        desktop::Screenshot("Worker Palette", desktop::PictureFolder() + "/desktop_worker_palette.png");
+        // OK hides a modeless dialog; its owner keeps it.
+        desktop::Key("Return");
+        desktop::WaitUntil([&] { return (countAfterOk = worker.Ask<int>([&form] { return form.count; })) == 42; });
+        hiddenByOk = desktop::WaitUntilGone("Worker Palette");
+        // Shown again by its thread, then closed with the close box.
+        worker.Do([&form] { form.ShowWindow(true); });
+        shownAgain = desktop::WaitForWindow("Worker Palette") != 0;
+        desktop::OnDesktop<bool>([] {
+            if (GtkWindow* w = desktop::detail::FindWindow("Worker Palette")) gtk_window_close(w);
+            return true;
+        });
+        hiddenByCloseBox = desktop::WaitUntilGone("Worker Palette");
+        desktop::EscapeWhileShown("Worker Palette");
+    });
+    person.Join();
+    const bool stillThere = worker.Ask<bool>([&form] { return form.HasWindow() && !form.IsWindowVisible(); });
+    worker.Do([&form] { form.DestroyWindow(); });
+    worker.End();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(countAfterOk, 42);
+    EXPECT_TRUE(hiddenByOk);
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(hiddenByCloseBox);
+    EXPECT_TRUE(stillThere);
+    EXPECT_EQ(form.Threads(), std::set<platform::ThreadId>{worker.Id()});
+    EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker Palette") == nullptr; }));
+}
+
+TEST_F(DesktopThreads, AWorkersModelessDialogGoesWhenItsThreadDestroysItOrEndsWithItOpen)
+{
+    enum class End { Destroyed, ThreadEnds, UiThreadEnds };
+    for (End end : {End::Destroyed, End::ThreadEnds, End::UiThreadEnds}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        // Outlives the thread: a thread that ends leaves the dialog behind.
+        Form form("Worker Ending");
+        std::unique_ptr<Worker> worker;
+        platform::UiThread uiThread;
+        if (end == End::UiThreadEnds) {
+            constexpr unsigned kOpen = platform::WM_USER + 31;
+            uiThread.OnMessage(kOpen, [&form](platform::Message&) { form.Create(); });
+            ASSERT_TRUE(uiThread.Start());
+            uiThread.Post(kOpen);
+        } else {
+            worker = std::make_unique<Worker>();
+            worker->Do([&form] { form.Create(); });
+        }
+        ASSERT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker Ending") != nullptr; }));
+        switch (end) {
+        case End::Destroyed: worker->Do([&form] { form.DestroyWindow(); }); break;
+        case End::ThreadEnds: worker->End(); break;
+        case End::UiThreadEnds:
+            uiThread.PostQuit();
+            EXPECT_TRUE(TurnUntil([&] { return uiThread.HasEnded(); }));
+            break;
+        }
+        EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker Ending") == nullptr; }));
+        EXPECT_FALSE(form.HasWindow());
+        if (worker && end == End::Destroyed) worker->End();
+        if (end == End::UiThreadEnds) uiThread.Join();
+        // Nothing comes back.
+        TurnFor(200);
+        EXPECT_EQ(desktop::detail::FindWindow("Worker Ending"), nullptr);
+    }
+}
+
+TEST_F(DesktopThreads, TwoThreadsModelessDialogsAreShownAndTypedIntoAtOnce)
+{
+    Form left("Worker Left"), right("Worker Right");
+    Worker one, two;
+    one.Do([&left] { left.Create(); });
+    two.Do([&right] { right.Create(); });
+    int leftCount = -1, rightCount = -1;
+    desktop::Person person([&] {
+        const unsigned long l = desktop::WaitForWindow("Worker Left");
+        if (!l || !desktop::WaitForWindow("Worker Right")) return;
+        MoveAside(l);
+        for (const char* title : {"Worker Right", "Worker Left"}) {
+            desktop::Click(title, kField);
+            desktop::Key("ctrl+a");
+            desktop::Type(title == std::string("Worker Left") ? "11" : "22");
+        }
+        desktop::Click("Worker Left", IDOK);
+        desktop::Click("Worker Right", IDOK);
+        desktop::WaitUntilGone("Worker Left");
+        desktop::WaitUntilGone("Worker Right");
+        leftCount = one.Ask<int>([&left] { return left.count; });
+        rightCount = two.Ask<int>([&right] { return right.count; });
+    });
+    person.Join();
+    one.Do([&left] { left.DestroyWindow(); });
+    two.Do([&right] { right.DestroyWindow(); });
+    one.End();
+    two.End();
+    EXPECT_EQ(leftCount, 11);
+    EXPECT_EQ(rightCount, 22);
+    EXPECT_EQ(left.Threads(), std::set<platform::ThreadId>{one.Id()});
+    EXPECT_EQ(right.Threads(), std::set<platform::ThreadId>{two.Id()});
+}
+
+TEST_F(DesktopThreads, TheDesktopJoiningAWorkerWhoseModelessDialogIsOpenDoesNotHang)
+{
+    Form form("Worker Joined");
+    Worker worker;
+    worker.Do([&form] { form.Create(); });
+    ASSERT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker Joined") != nullptr; }));
+    // The worker is busy while the desktop asks to look at its dialog; its
+    // loop takes the request up while the desktop's thread waits for it to
+    // end, and then ends with the dialog open.
+    worker.Do([] {
+        std::this_thread::sleep_for(300ms);
+        platform::PostQuitMessage(0);
+    });
+    TurnFor(150);
+    worker.Thread().join();
+    EXPECT_FALSE(form.HasWindow());
+    // The desktop takes the window down once its loop turns again.
+    EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker Joined") == nullptr; }));
 }
 
 }  // namespace
