@@ -939,10 +939,8 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         }
         break;
     case Kind::Tab:
-        if (static_cast<ui::CTabCtrl*>(control)->IsMultiLine() && !remote_) {
+        if (static_cast<ui::CTabCtrl*>(control)->IsMultiLine()) {
             // Rows of tabs, as the layer stacks them: drawn by the layer.
-            // The strip reads the control whenever GTK asks, which another
-            // thread's dialog allows only in Sync: there one row of GTK's.
             e->outer = e->main = NewTabStrip(*this, window);
         } else {
             e->outer = e->main = gtk_notebook_new();
@@ -970,10 +968,7 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         g_signal_connect(e->main, "row-collapsed", G_CALLBACK(OnTreeCollapsed), e);
         g_signal_connect(e->main, "row-activated", G_CALLBACK(OnTreeActivated), e);
         g_signal_connect(e->main, "button-press-event", G_CALLBACK(OnTreeButton), e);
-        // The edit reads the tree whenever GTK asks, which another
-        // thread's dialog allows only in Sync: its labels are not edited
-        // on the desktop (the owner's EditLabel marks the item only).
-        if (!remote_) ConnectTreeEditing(*this, window, GTK_TREE_VIEW(e->main));
+        ConnectTreeEditing(*this, window, GTK_TREE_VIEW(e->main));
         e->outer = Scrolled(e->main);
         ConnectFocus(e, e->main);
         break;

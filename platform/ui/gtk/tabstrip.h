@@ -3,6 +3,8 @@
 // draws the rows into the widget, as its pictures show them, and a click on
 // a tab (or Left / Right with the keyboard) chooses it as a person's click
 // does in the layer. The pages lie on top of the widget, as in the layer.
+// For a dialog of another thread the control is read (and drawn) only when
+// the mirror syncs; clicks and keys work from what was read then.
 
 #include <gtk/gtk.h>
 

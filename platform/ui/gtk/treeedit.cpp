@@ -9,6 +9,13 @@ namespace kvxgtk {
 
 namespace {
 
+// What the person's handlers know of the tree.
+struct Seen {
+    bool valid = false;
+    bool editable = false;
+    ui::HTREEITEM selected = 0;
+};
+
 struct Editing {
     Mirror* mirror = nullptr;
     platform::HWND window = 0;
@@ -21,6 +28,9 @@ struct Editing {
     // cancels it; the layer's tree keeps what was typed).
     bool left = false;
     std::string typed;
+    // For another thread's dialog: the tree as the last sync read it (the
+    // thread stands still then; the handlers may not read it).
+    Seen seen;
     ~Editing()
     {
         if (pending) g_source_remove(pending);
@@ -29,9 +39,27 @@ struct Editing {
 
 Editing* EditingOf(gpointer view) { return static_cast<Editing*>(g_object_get_data(G_OBJECT(view), "kvx-editing")); }
 
-ui::CTreeCtrl* TreeOf(const Editing* e) { return e ? dynamic_cast<ui::CTreeCtrl*>(ui::CWnd::FromHandle(e->window)) : nullptr; }
+ui::CTreeCtrl* TreeOf(platform::HWND window) { return dynamic_cast<ui::CTreeCtrl*>(ui::CWnd::FromHandle(window)); }
 
 bool Editable(const ui::CTreeCtrl& tree) { return (tree.GetStyle() & ui::TVS_EDITLABELS) && tree.IsWindowEnabled(); }
+
+Seen Read(platform::HWND window)
+{
+    Seen seen;
+    if (ui::CTreeCtrl* tree = TreeOf(window)) {
+        seen.valid = true;
+        seen.editable = Editable(*tree);
+        seen.selected = tree->GetSelectedItem();
+    }
+    return seen;
+}
+
+// The tree now, or for another thread's dialog as the last sync read it.
+Seen Look(const Editing* e)
+{
+    if (!e) return {};
+    return e->mirror->RemoteSide() ? e->seen : Read(e->window);
+}
 
 ui::HTREEITEM ItemAt(GtkTreeModel* model, GtkTreePath* path)
 {
@@ -64,8 +92,8 @@ GtkTreePath* PathOf(GtkTreeModel* model, ui::HTREEITEM item)
 
 void Begin(Editing* e, ui::HTREEITEM item)
 {
-    e->mirror->Act([e, item] {
-        ui::CTreeCtrl* tree = TreeOf(e);
+    e->mirror->Act([window = e->window, item] {
+        ui::CTreeCtrl* tree = TreeOf(window);
         if (tree && Editable(*tree) && !tree->GetEditingItem()) tree->EditLabel(item);
     });
 }
@@ -97,8 +125,8 @@ void OnEdited(GtkCellRendererText*, gchar*, gchar* text, gpointer view)
     const ui::HTREEITEM item = e->item;
     e->item = 0;
     const std::string typed = text ? text : "";
-    e->mirror->Act([e, item, typed] {
-        ui::CTreeCtrl* tree = TreeOf(e);
+    e->mirror->Act([window = e->window, item, typed] {
+        ui::CTreeCtrl* tree = TreeOf(window);
         if (tree && item && tree->GetEditingItem() == item) tree->EndEditLabel(&typed);
     });
 }
@@ -112,8 +140,8 @@ void OnCanceled(GtkCellRenderer*, gpointer view)
     const bool left = e->left;
     const std::string typed = e->typed;
     e->left = false;
-    e->mirror->Act([e, item, left, typed] {
-        ui::CTreeCtrl* tree = TreeOf(e);
+    e->mirror->Act([window = e->window, item, left, typed] {
+        ui::CTreeCtrl* tree = TreeOf(window);
         if (tree && item && tree->GetEditingItem() == item) tree->EndEditLabel(left ? &typed : nullptr);
     });
 }
@@ -121,14 +149,14 @@ void OnCanceled(GtkCellRenderer*, gpointer view)
 gboolean OnPressed(GtkWidget* view, GdkEventButton* event, gpointer)
 {
     Editing* e = EditingOf(view);
-    ui::CTreeCtrl* tree = TreeOf(e);
-    if (!tree || event->button != 1) return FALSE;
+    const Seen tree = Look(e);
+    if (!tree.valid || event->button != 1) return FALSE;
     // A double click is no slow second click.
     if (e->pending) {
         g_source_remove(e->pending);
         e->pending = 0;
     }
-    if (event->type != GDK_BUTTON_PRESS || !Editable(*tree) || e->item || !gtk_widget_has_focus(view)) return FALSE;
+    if (event->type != GDK_BUTTON_PRESS || !tree.editable || e->item || !gtk_widget_has_focus(view)) return FALSE;
     GtkTreePath* path = nullptr;
     GtkTreeViewColumn* column = nullptr;
     if (!gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(view), static_cast<int>(event->x), static_cast<int>(event->y), &path,
@@ -139,7 +167,7 @@ gboolean OnPressed(GtkWidget* view, GdkEventButton* event, gpointer)
     const ui::HTREEITEM item = ItemAt(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), path);
     gtk_tree_path_free(path);
     // On the label of the item already selected, not on its expander.
-    if (!item || item != tree->GetSelectedItem() || event->x < label.x) return FALSE;
+    if (!item || item != tree.selected || event->x < label.x) return FALSE;
     int doubleClick = 400;
     g_object_get(gtk_widget_get_settings(view), "gtk-double-click-time", &doubleClick, nullptr);
     e->clicked = item;
@@ -147,8 +175,8 @@ gboolean OnPressed(GtkWidget* view, GdkEventButton* event, gpointer)
                                +[](gpointer data) -> gboolean {
                                    Editing* e = EditingOf(data);
                                    e->pending = 0;
-                                   ui::CTreeCtrl* tree = TreeOf(e);
-                                   if (tree && tree->GetSelectedItem() == e->clicked) Begin(e, e->clicked);
+                                   const Seen tree = Look(e);
+                                   if (tree.valid && tree.selected == e->clicked) Begin(e, e->clicked);
                                    return G_SOURCE_REMOVE;
                                },
                                view);
@@ -158,9 +186,9 @@ gboolean OnPressed(GtkWidget* view, GdkEventButton* event, gpointer)
 gboolean OnKey(GtkWidget* view, GdkEventKey* event, gpointer)
 {
     Editing* e = EditingOf(view);
-    ui::CTreeCtrl* tree = TreeOf(e);
-    if (!tree || event->keyval != GDK_KEY_F2 || !Editable(*tree) || !tree->GetSelectedItem()) return FALSE;
-    Begin(e, tree->GetSelectedItem());
+    const Seen tree = Look(e);
+    if (!tree.valid || event->keyval != GDK_KEY_F2 || !tree.editable || !tree.selected) return FALSE;
+    Begin(e, tree.selected);
     return TRUE;
 }
 
@@ -188,7 +216,9 @@ void ConnectTreeEditing(Mirror& mirror, platform::HWND tree, GtkTreeView* view)
 void SyncTreeEditing(GtkTreeView* view)
 {
     Editing* e = EditingOf(view);
-    ui::CTreeCtrl* tree = TreeOf(e);
+    if (!e) return;
+    e->seen = Read(e->window);
+    ui::CTreeCtrl* tree = TreeOf(e->window);
     if (!tree || !e->cell) return;
     const ui::HTREEITEM want = tree->GetEditingItem();
     if (want == e->item) return;

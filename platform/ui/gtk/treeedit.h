@@ -4,7 +4,9 @@
 // F2, or the owner's EditLabel starts the edit (TVN_BEGINLABELEDIT may
 // refuse it); Enter, or leaving the edit for another control, ends it with
 // the text typed and Escape cancels it (TVN_ENDLABELEDIT, whose answer
-// keeps or drops the text).
+// keeps or drops the text). For a dialog of another thread the tree is read
+// only when the mirror syncs; the person's clicks and keys work from what
+// was read then, and the edit's notifications come on the tree's thread.
 
 #include <gtk/gtk.h>
 

@@ -623,8 +623,8 @@ TEST_F(DesktopThreads, AThreadMessageThatCameWhileTheDialogWasUpReachesTheThread
 }
 
 // A worker's dialog with stacked tabs and an editable tree, which its timer
-// keeps changing (a tab and a leaf come and go, the owner starts and ends
-// label edits) while the desktop shows it.
+// keeps changing while churn is set (a tab and a leaf come and go, the
+// owner starts and ends label edits) while the desktop shows it.
 class Busy : public CDialog {
 public:
     enum : int { kTabs = 801, kTree };
@@ -639,13 +639,14 @@ public:
             Note("change " + std::to_string(Control<CTabCtrl>(kTabs)->GetCurSel()));
             return 0;
         });
-        OnNotify(kTree, TVN_BEGINLABELEDIT, [this](NMHDR&) -> LRESULT {
-            if (!inTimer_) Note("begin");
+        OnNotify(kTree, TVN_BEGINLABELEDIT, [this](NMHDR& header) -> LRESULT {
+            if (!inTimer_) Note("begin " + reinterpret_cast<NMTVDISPINFO&>(header).text);
             return 0;
         });
-        OnNotify(kTree, TVN_ENDLABELEDIT, [this](NMHDR&) -> LRESULT {
-            if (!inTimer_) Note("end");
-            return 0;
+        OnNotify(kTree, TVN_ENDLABELEDIT, [this](NMHDR& header) -> LRESULT {
+            const auto& info = reinterpret_cast<NMTVDISPINFO&>(header);
+            if (!inTimer_) Note(info.hasText ? "end " + info.text : std::string("end cancelled"));
+            return info.hasText && !info.text.empty() ? 1 : 0;
         });
     }
     std::vector<std::string> Log()
@@ -658,6 +659,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return threads_;
     }
+    // The tab control's rectangle and its tabs' as the dialog opened.
+    std::vector<Rect> TabRects()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return tabRects_;
+    }
     std::atomic<int> ticks{0};
     std::atomic<bool> churn{false};
 
@@ -669,6 +676,11 @@ protected:
         for (const char* t : {"Simulation", "Integration Method", "Output", "Tolerances", "Events", "Discrete States"})
             tab->InsertItem(tab->GetItemCount(), t);
         tab->SetCurSel(0);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tabRects_.push_back(tab->GetWindowRect());
+            for (int i = 0; i < tab->GetItemCount(); ++i) tabRects_.push_back(tab->GetItemRect(i));
+        }
         auto* tree = Control<CTreeCtrl>(kTree);
         const HTREEITEM model = tree->InsertItem("Model");
         tree->InsertItem("Parameters", model);
@@ -678,7 +690,8 @@ protected:
     }
     void OnTimer(std::uintptr_t) override
     {
-        if (!churn) return;
+        // Once told to stop, it stops with the leaf and the edit gone.
+        if (!churn && ticks % 2 == 0) return;
         inTimer_ = true;
         auto* tab = Control<CTabCtrl>(kTabs);
         auto* tree = Control<CTreeCtrl>(kTree);
@@ -708,26 +721,26 @@ private:
     std::mutex mutex_;
     std::vector<std::string> log_;
     std::set<platform::ThreadId> threads_;
+    std::vector<Rect> tabRects_;
 };
 
-// The middle of tab index of the notebook showing control id; not found
-// when the control is not shown as a notebook.
-desktop::Spot NotebookTab(const std::string& title, int id, int index)
+// The middle of tab index of the layer's tab rows shown for control id
+// (rects: the control's rectangle, then its tabs'); not found when the
+// control is not shown as the layer's rows.
+desktop::Spot StripTab(const std::string& title, int id, const std::vector<Rect>& rects, int index)
 {
-    return desktop::OnDesktop<desktop::Spot>([title, id, index] {
+    return desktop::OnDesktop<desktop::Spot>([title, id, rects, index] {
         desktop::Spot spot;
-        GtkWindow* w = desktop::detail::FindWindow(title);
-        GtkWidget* widget = nullptr;
-        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &widget);
-        if (!widget || !GTK_IS_NOTEBOOK(widget)) return spot;
-        GtkWidget* page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(widget), index);
-        GtkWidget* label = page ? gtk_notebook_get_tab_label(GTK_NOTEBOOK(widget), page) : nullptr;
-        if (!label || !gtk_widget_get_mapped(label)) return spot;
+        GtkWidget* strip = desktop::detail::Shown(title, id);
+        if (!strip || !GTK_IS_DRAWING_AREA(strip) || index + 1 >= static_cast<int>(rects.size())) return spot;
+        GtkWidget* top = gtk_widget_get_toplevel(strip);
+        const double scale = static_cast<double>(gtk_widget_get_allocated_width(strip)) / rects[0].Width();
+        const Rect r = rects[index + 1];
         int x = 0, y = 0;
-        if (!gtk_widget_translate_coordinates(label, GTK_WIDGET(w), gtk_widget_get_allocated_width(label) / 2,
-                                              gtk_widget_get_allocated_height(label) / 2, &x, &y))
+        if (!gtk_widget_translate_coordinates(strip, top, static_cast<int>((r.left + r.right) / 2.0 * scale),
+                                              static_cast<int>((r.top + r.bottom) / 2.0 * scale), &x, &y))
             return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
+        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
         spot.x = x;
         spot.y = y;
         spot.found = true;
@@ -735,7 +748,18 @@ desktop::Spot NotebookTab(const std::string& title, int id, int index)
     });
 }
 
-TEST_F(DesktopThreads, AWorkersStackedTabsTurnOnItsThreadAndItsTreeLabelsAreNotEditedOnTheDesktop)
+// An entry inside a tree of the window has the keyboard (a label's edit).
+bool EditingLabel(const std::string& title)
+{
+    return desktop::OnDesktop<bool>([title] {
+        GtkWindow* w = desktop::detail::FindWindow(title);
+        GtkWidget* focus = w ? gtk_window_get_focus(w) : nullptr;
+        return focus && GTK_IS_ENTRY(focus) && gtk_widget_get_ancestor(focus, GTK_TYPE_TREE_VIEW) &&
+               gtk_widget_get_mapped(focus);
+    });
+}
+
+TEST_F(DesktopThreads, AWorkersStackedTabsAndTreeLabelsAreWorkedOnTheDesktopAndHandledOnItsThread)
 {
     Busy dialog;
     int result = 0;
@@ -746,37 +770,46 @@ TEST_F(DesktopThreads, AWorkersStackedTabsTurnOnItsThreadAndItsTreeLabelsAreNotE
         result = dialog.DoModal();
         finished = true;
     });
-    bool tabShown = false, turned = false, editShown = true;
-    int ticksWhileShown = 0;
+    auto logged = [&dialog](const std::string& what) {
+        return desktop::WaitUntil([&] {
+            const std::vector<std::string> log = dialog.Log();
+            return std::find(log.begin(), log.end(), what) != log.end();
+        });
+    };
+    bool tabShown = false, clicked = false, keyed = false, slowEdit = false, f2Edit = false, survived = false;
     desktop::Person person([&] {
         if (!desktop::WaitForWindow("Worker Busy")) return;
+        // The layer's rows: a click on a tab, then the arrow key.
         desktop::Spot tab;
-        tabShown = desktop::WaitUntil([&] { return (tab = NotebookTab("Worker Busy", Busy::kTabs, 0)).found; });
-        // GTK's row scrolls: the first tab is clicked, the others come with
-        // the arrow keys.
+        tabShown = desktop::WaitUntil([&] { return (tab = StripTab("Worker Busy", Busy::kTabs, dialog.TabRects(), 2)).found; });
         desktop::ClickAt(tab);
+        clicked = logged("change 2");
         desktop::Key("Right");
-        desktop::Key("Right");
-        turned = desktop::WaitUntil([&] {
-            const std::vector<std::string> log = dialog.Log();
-            return std::find(log.begin(), log.end(), "change 2") != log.end();
-        });
-        dialog.churn = true;
-        // A slow second click and F2 on the selected item: no edit.
+        keyed = logged("change 3");
+        // A slow second click on the selected label edits it.
         desktop::ClickRow("Worker Busy", Busy::kTree, 1);
         std::this_thread::sleep_for(700ms);
         desktop::ClickRow("Worker Busy", Busy::kTree, 1);
-        std::this_thread::sleep_for(700ms);
-        desktop::Key("F2");
-        std::this_thread::sleep_for(300ms);
-        editShown = desktop::OnDesktop<bool>([] {
-            GtkWindow* w = desktop::detail::FindWindow("Worker Busy");
-            GtkWidget* focus = w ? gtk_window_get_focus(w) : nullptr;
-            return focus && GTK_IS_ENTRY(focus) && gtk_widget_get_ancestor(focus, GTK_TYPE_TREE_VIEW);
-        });
+        slowEdit = desktop::WaitUntil([] { return EditingLabel("Worker Busy"); }, 3);
+        desktop::Key("ctrl+a");
+        desktop::Type("Signals");
         desktop::Screenshot("Worker Busy", desktop::PictureFolder() + "/desktop_worker_busy.png");
-        ticksWhileShown = dialog.ticks;
-        desktop::Key("Escape", desktop::WindowId("Worker Busy"));
+        desktop::Key("Return");
+        logged("end Signals");
+        desktop::WaitUntil([] { return !EditingLabel("Worker Busy"); }, 3);
+        // F2 on it, and Escape leaves the label alone.
+        desktop::Key("F2");
+        f2Edit = desktop::WaitUntil([] { return EditingLabel("Worker Busy"); }, 3);
+        desktop::Type("Inputs");
+        desktop::Key("Escape");
+        logged("end cancelled");
+        // The worker's timer makes tabs and leaves come and go and edits a
+        // leaf's label meanwhile; the desktop follows it.
+        const int before = dialog.ticks;
+        dialog.churn = true;
+        survived = desktop::WaitUntil([&] { return dialog.ticks > before + 20; });
+        dialog.churn = false;
+        desktop::EscapeWhileShown("Worker Busy");
         desktop::WaitUntilGone("Worker Busy");
     });
     person.Join();
@@ -784,11 +817,14 @@ TEST_F(DesktopThreads, AWorkersStackedTabsTurnOnItsThreadAndItsTreeLabelsAreNotE
     thread.join();
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(tabShown);
-    EXPECT_TRUE(turned);
-    EXPECT_FALSE(editShown);
-    EXPECT_GT(ticksWhileShown, 20);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(keyed);
+    EXPECT_TRUE(slowEdit);
+    EXPECT_TRUE(f2Edit);
+    EXPECT_TRUE(survived);
     const std::vector<std::string> log = dialog.Log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "begin"), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"change 2", "change 3", "begin Variables", "end Signals", "begin Signals",
+                                             "end cancelled"}));
     EXPECT_EQ(dialog.Threads(), std::set<platform::ThreadId>{worker.load()});
 }
 
