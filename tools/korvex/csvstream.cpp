@@ -88,7 +88,7 @@ void CsvStream::GatherBlocks(int settledRows)
             broken_ = true;
             return;
         }
-        GatherCsvRows(samples_, gathered_, blockRows_, *block);
+        GatherCsvRowsToHandOver(samples_, gathered_, blockRows_, *block, tile_);
         pipeline_->Publish();
         gathered_ += blockRows_;
     }

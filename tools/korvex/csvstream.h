@@ -67,6 +67,7 @@ private:
     bool broken_ = false;
     int gathered_ = 0;
     std::vector<CsvColumn> samples_;
+    CsvGatheredRows tile_;
 
     // The writing thread's own until Finish.
     Outcome outcome_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <condition_variable>
 #include <exception>
@@ -11,6 +12,10 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 CsvWriter::CsvWriter(std::FILE* out, std::size_t bufferSize)
     : out_(out), buffer_(new char[std::max<std::size_t>(bufferSize, 1)]), size_(std::max<std::size_t>(bufferSize, 1))
@@ -76,6 +81,51 @@ void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, 
         fullRows = std::min(fullRows, have);
     }
     rows.fullRows = fullRows;
+}
+
+namespace {
+
+// Copies `n` doubles past the caches where the machine can: the copy is
+// read by another thread, and ordinary stores would first fetch every line
+// back from the cache of the thread that read the last block there.
+void CopyPastCaches(double* to, const double* from, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && reinterpret_cast<std::uintptr_t>(to + i) % 16 != 0; ++i) to[i] = from[i];
+    for (; i + 2 <= n; i += 2) _mm_stream_pd(to + i, _mm_loadu_pd(from + i));
+#endif
+    for (; i < n; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+void GatherCsvRowsToHandOver(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows,
+                             CsvGatheredRows& tile)
+{
+    const std::size_t width = columns.size();
+    rows.width = width;
+    rows.count = count;
+    rows.values.resize(static_cast<std::size_t>(count) * width);
+    rows.have.resize(width);
+    rows.fullRows = count;
+    for (std::size_t c = 0; c < width; ++c) {
+        rows.have[c] = columns[c].samples ? std::clamp(columns[c].size - first, 0, count) : 0;
+        rows.fullRows = std::min(rows.fullRows, rows.have[c]);
+    }
+    // Laid out row by row a few rows at a time where the caches keep them,
+    // then copied on whole.
+    constexpr int kTileRows = 64;
+    for (int done = 0; done < count; done += kTileRows) {
+        GatherCsvRows(columns, first + done, std::min(kTileRows, count - done), tile);
+        CopyPastCaches(rows.values.data() + static_cast<std::size_t>(done) * width, tile.values.data(),
+                       tile.values.size());
+    }
+#if defined(__SSE2__)
+    // Those stores are ordered apart from the others: all of them are done
+    // before the block is handed over.
+    _mm_sfence();
+#endif
 }
 
 char* FormatGatheredRows(char* at, const CsvGatheredRows& rows)
@@ -162,7 +212,7 @@ CsvPipeline::~CsvPipeline()
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    WakeAll();
     for (std::thread& t : helpers_) t.join();
 }
 
@@ -182,7 +232,7 @@ bool CsvPipeline::WriteAll(CsvWriter& csv)
                 lock.lock();
                 continue;
             }
-            changed_.wait(lock);
+            writerWakes_.wait(lock);
         }
         lock.unlock();
         const bool ok = csv.Text(std::string_view(slot.text.get(), slot.size));
@@ -190,14 +240,15 @@ bool CsvPipeline::WriteAll(CsvWriter& csv)
         if (!ok) {
             abandoned_ = true;
             lock.unlock();
-            changed_.notify_all();
+            producerWakes_.notify_all();
             return false;
         }
         slot.ready = false;
         ++written_;
         lock.unlock();
         // A slot came free: one more block can be claimed or gathered.
-        changed_.notify_all();
+        producerWakes_.notify_one();
+        helperWakes_.notify_one();
     }
 }
 
@@ -205,7 +256,7 @@ CsvGatheredRows* CsvPipeline::NextBlock()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     const int block = available_;
-    changed_.wait(lock, [&] { return abandoned_ || failure_ || block < written_ + static_cast<int>(ring_.size()); });
+    producerWakes_.wait(lock, [&] { return abandoned_ || failure_ || block < written_ + static_cast<int>(ring_.size()); });
     return abandoned_ || failure_ ? nullptr : &SlotOf(block).rows;
 }
 
@@ -215,7 +266,8 @@ void CsvPipeline::Publish()
         std::lock_guard<std::mutex> lock(mutex_);
         ++available_;
     }
-    changed_.notify_all();
+    writerWakes_.notify_one();
+    helperWakes_.notify_one();
 }
 
 void CsvPipeline::End()
@@ -224,7 +276,8 @@ void CsvPipeline::End()
         std::lock_guard<std::mutex> lock(mutex_);
         ended_ = true;
     }
-    changed_.notify_all();
+    writerWakes_.notify_all();
+    helperWakes_.notify_all();
 }
 
 void CsvPipeline::Abandon()
@@ -233,7 +286,7 @@ void CsvPipeline::Abandon()
         std::lock_guard<std::mutex> lock(mutex_);
         abandoned_ = true;
     }
-    changed_.notify_all();
+    WakeAll();
 }
 
 int CsvPipeline::Written()
@@ -268,14 +321,24 @@ void CsvPipeline::Format(int block)
             slot.ready = true;
         }
     }
-    changed_.notify_all();
+    if (failure)
+        WakeAll();
+    else
+        writerWakes_.notify_one();
+}
+
+void CsvPipeline::WakeAll()
+{
+    writerWakes_.notify_all();
+    helperWakes_.notify_all();
+    producerWakes_.notify_all();
 }
 
 void CsvPipeline::Work()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stop_ || failure_ || CanClaim() || (ended_ && next_ >= available_); });
+        helperWakes_.wait(lock, [this] { return stop_ || failure_ || CanClaim() || (ended_ && next_ >= available_); });
         if (stop_ || failure_ || !CanClaim()) return;
         const int mine = next_++;
         lock.unlock();

@@ -68,6 +68,9 @@ struct CsvGatheredRows {
 };
 // Copies rows [first, first + count) of the columns into `rows`.
 void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows);
+// The same for rows that another thread formats, using `tile` as scratch.
+void GatherCsvRowsToHandOver(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows,
+                             CsvGatheredRows& tile);
 // Formats the gathered rows at `at`, which has CsvRowsRoom of them; the end
 // of the text.
 char* FormatGatheredRows(char* at, const CsvGatheredRows& rows);
@@ -122,6 +125,7 @@ private:
     bool CanClaim() const { return next_ < available_ && next_ < written_ + static_cast<int>(ring_.size()); }
     void Format(int block);
     void Work();
+    void WakeAll();
 
     const std::vector<CsvColumn>* const columns_;  // null: gathered
     const std::size_t width_;
@@ -131,7 +135,11 @@ private:
     std::vector<Slot> ring_;
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
-    std::condition_variable changed_;  // a block published, formatted or written; a failure; the end or stop
+    // Each waiting thread is woken only by what it waits for; a failure, the
+    // end or stop wakes them all.
+    std::condition_variable writerWakes_;    // a block published or formatted
+    std::condition_variable helperWakes_;    // a block published, or one written (a slot came free)
+    std::condition_variable producerWakes_;  // a block written (a slot came free)
     int available_ = 0;                // the blocks that can be formatted
     int next_ = 0;                     // the next block to claim
     int written_ = 0;                  // blocks handed to the writer
