@@ -192,6 +192,7 @@ public:
         }
         mirror_->Sync();
         drawn_ = mirror_->Drawn();
+        hidden_ = !gtk_widget_get_visible(GTK_WIDGET(mirror_->Window()));
     }
     void Sync()
     {
@@ -200,6 +201,7 @@ public:
         if (closed_ || !mirror_ || pending_ > 0) return;
         mirror_->Sync();
         drawn_ = mirror_->Drawn();
+        hidden_ = !gtk_widget_get_visible(GTK_WIDGET(mirror_->Window()));
     }
     // On the desktop, once the thread let the dialog go (or ended): the
     // mirror goes and none is made any more.
@@ -298,6 +300,9 @@ private:
     void Look()
     {
         if (closed_ || !WhyNoDialogNow().empty()) return;
+        // A dialog hidden (as OK and Cancel leave a modeless editor) and
+        // shown hidden needs no look until its thread shows it again.
+        if (shown_ && hidden_ && !dialog_.IsWindowVisible()) return;
         Prepare();
         auto self = shared_from_this();
         if (shown_) {
@@ -328,6 +333,7 @@ private:
     // Written by the desktop while the thread stands still, read by the
     // thread after.
     std::vector<platform::HWND> drawn_;
+    bool hidden_ = false;  // the mirror is hidden
     std::mutex pictureMutex_;
     std::map<platform::HWND, ui::WindowPicture> pictures_;
 };
