@@ -33,6 +33,7 @@
 #include "platform/ui/ddx.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/propertysheet.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/treectrl.h"
 
@@ -1041,6 +1042,72 @@ TEST_F(DesktopThreads, TheDesktopJoiningAWorkerWhoseModelessDialogIsOpenDoesNotH
     EXPECT_FALSE(form.HasWindow());
     // The desktop takes the window down once its loop turns again.
     EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker Joined") == nullptr; }));
+}
+
+
+// A page with a field whose typing it records, with the thread it ran on.
+class FieldPage : public CPropertyPage {
+public:
+    FieldPage(int id, const std::string& title) : CPropertyPage(id, title.c_str())
+    {
+        Declare(ControlKind::Edit, id + 100, "", {6, 8, 100, 20}, WS_TABSTOP);
+        OnCommand(id + 100, EN_CHANGE, [this, id] {
+            std::lock_guard<std::mutex> lock(mutex);
+            typed = GetDlgItemText(id + 100);
+            threads.insert(platform::GetCurrentThreadId());
+        });
+    }
+    std::mutex mutex;
+    std::string typed;
+    std::set<platform::ThreadId> threads;
+};
+
+TEST_F(DesktopThreads, AWorkersModelessSheetTurnsToTheStackedTabClickedAndItsPagesAnswerOnTheWorker)
+{
+    constexpr char kTitle[] = "Worker Plot Properties";
+    CPropertySheet sheet(kTitle);
+    std::vector<std::unique_ptr<FieldPage>> pages;
+    for (int i = 0; i < 9; ++i) {
+        pages.push_back(std::make_unique<FieldPage>(900 + i, "Axis Settings " + std::to_string(i + 1)));
+        sheet.AddPage(pages.back().get());
+    }
+    Worker worker;
+    worker.Do([&sheet] { sheet.Create(); });
+    int active = -1, rows = 0;
+    bool typed = false, hidden = false;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow(kTitle)) return;
+        // Where the worker's tab control has its tabs.
+        const int tabId = worker.Ask<int>([&sheet] { return sheet.GetTabControl()->GetDlgCtrlID(); });
+        rows = worker.Ask<int>([&sheet] { return sheet.GetTabControl()->RowCount(); });
+        const std::vector<Rect> rects = worker.Ask<std::vector<Rect>>([&sheet] {
+            CTabCtrl* tab = sheet.GetTabControl();
+            std::vector<Rect> r{tab->GetWindowRect()};
+            for (int i = 0; i < tab->GetItemCount(); ++i) r.push_back(tab->GetItemRect(i));
+            return r;
+        });
+        desktop::ClickAt(StripTab(kTitle, tabId, rects, 6));
+        desktop::WaitUntil([&] { return (active = worker.Ask<int>([&sheet] { return sheet.GetActiveIndex(); })) == 6; });
+        desktop::Click(kTitle, 1006);
+        desktop::Type("x axis");
+        typed = desktop::WaitUntil([&] {
+            std::lock_guard<std::mutex> lock(pages[6]->mutex);
+            return pages[6]->typed == "x axis";
+        });
+        desktop::Screenshot(kTitle, desktop::PictureFolder() + "/desktop_worker_sheet.png");
+        desktop::Click(kTitle, IDOK);
+        hidden = desktop::WaitUntilGone(kTitle);
+        desktop::EscapeWhileShown(kTitle);
+    });
+    person.Join();
+    worker.Do([&sheet] { sheet.DestroyWindow(); });
+    worker.End();
+    EXPECT_GE(rows, 2);
+    EXPECT_EQ(active, 6);
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(hidden);
+    std::lock_guard<std::mutex> lock(pages[6]->mutex);
+    EXPECT_EQ(pages[6]->threads, std::set<platform::ThreadId>{worker.Id()});
 }
 
 }  // namespace
