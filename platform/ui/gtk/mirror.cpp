@@ -138,7 +138,7 @@ struct Mirror::Entry {
     int lower = 0;
     int upper = 0;
     int page = 0;
-    bool flag = false;
+    bool flag = false;  // an edit: editable; a spin: horizontal
     int lastThumb = 0;
     bool dragging = false;
 
@@ -271,10 +271,9 @@ gboolean OnSpinPressed(GtkWidget* widget, GdkEventButton* event, gpointer data)
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
     GtkAllocation a;
     gtk_widget_get_allocation(widget, &a);
-    auto* spin = As<ui::CSpinButtonCtrl>(e->window);
-    if (!spin) return FALSE;
-    // Up (or right) is the upper (right) half.
-    const bool horizontal = (spin->GetStyle() & ui::UDS_HORZ) != 0;
+    // Up (or right) is the upper (right) half. The way it points was read
+    // when the widget was made: another thread's spin is read only in Sync.
+    const bool horizontal = e->flag;
     const int delta = horizontal ? (event->x >= a.width / 2.0 ? 1 : -1) : (event->y < a.height / 2.0 ? 1 : -1);
     Act(e, [e, delta] {
         if (auto* s = As<ui::CSpinButtonCtrl>(e->window)) s->Step(delta);
@@ -907,6 +906,7 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
     case Kind::Spin:
         // The arrows as the layer draws them; a click on one half steps.
         e->outer = e->main = gtk_drawing_area_new();
+        e->flag = (style & ui::UDS_HORZ) != 0;
         gtk_widget_add_events(e->main, GDK_BUTTON_PRESS_MASK);
         g_signal_connect(e->main, "draw", G_CALLBACK(OnDraw), e);
         g_signal_connect(e->main, "button-press-event", G_CALLBACK(OnSpinPressed), e);

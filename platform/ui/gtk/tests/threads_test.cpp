@@ -34,6 +34,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/tests/desktop.h"
 #include "platform/ui/propertysheet.h"
+#include "platform/ui/rangecontrols.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/treectrl.h"
 
@@ -1108,6 +1109,42 @@ TEST_F(DesktopThreads, AWorkersModelessSheetTurnsToTheStackedTabClickedAndItsPag
     EXPECT_TRUE(hidden);
     std::lock_guard<std::mutex> lock(pages[6]->mutex);
     EXPECT_EQ(pages[6]->threads, std::set<platform::ThreadId>{worker.Id()});
+}
+
+
+TEST_F(DesktopThreads, AWorkersSpinsStepTheWayTheyPointOnTheWorker)
+{
+    enum : int { kUpDown = 951, kLeftRight };
+    CDialog dialog;
+    dialog.SetCaption("Worker Spins");
+    dialog.SetSize(120, 50);
+    dialog.Declare(ControlKind::Spin, kUpDown, "", {10, 10, 22, 34});
+    dialog.Declare(ControlKind::Spin, kLeftRight, "", {40, 10, 70, 22}, UDS_HORZ);
+    Worker worker;
+    worker.Do([&dialog] {
+        dialog.Create();
+        for (int id : {kUpDown, kLeftRight}) {
+            dialog.Control<CSpinButtonCtrl>(id)->SetRange(0, 10);
+            dialog.Control<CSpinButtonCtrl>(id)->SetPos(5);
+        }
+    });
+    auto pos = [&](int id) { return worker.Ask<int>([&dialog, id] { return dialog.Control<CSpinButtonCtrl>(id)->GetPos(); }); };
+    int upDown = -1, leftRight = -1;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow("Worker Spins")) return;
+        // The lower half of the upright spin and the right half of the other.
+        desktop::Spot down = desktop::Where("Worker Spins", kUpDown), right = desktop::Where("Worker Spins", kLeftRight);
+        down.y += 6;
+        right.x += 8;
+        desktop::ClickAt(down);
+        desktop::ClickAt(right);
+        desktop::WaitUntil([&] { return (upDown = pos(kUpDown)) != 5 && (leftRight = pos(kLeftRight)) != 5; });
+    });
+    person.Join();
+    worker.Do([&dialog] { dialog.DestroyWindow(); });
+    worker.End();
+    EXPECT_EQ(upDown, 4);
+    EXPECT_EQ(leftRight, 6);
 }
 
 }  // namespace
