@@ -8,7 +8,14 @@ DataFileColumn::DataFileColumn(const std::string& n, Model* m) : name(n), model(
 
 DataFileColumn::~DataFileColumn()
 {
-    if (ownVariable && removeOnDelete && model) model->RemoveVariable(name.c_str());
+    if (ownVariable && removeOnDelete && model && OwnVariableInModel()) model->RemoveVariable(name.c_str());
+}
+
+bool DataFileColumn::OwnVariableInModel() const
+{
+    for (const Variable* v : model->GetList(Model::PlainVariables))
+        if (v->GetStorage() == &ownCell) return true;
+    return false;
 }
 
 int DataFileColumn::Bind()
@@ -16,6 +23,14 @@ int DataFileColumn::Bind()
     cell = nullptr;
     factor = 1.0;
     if (!model) return 0;
+    // A name the look-up cannot resolve (an element past a variable's end,
+    // say) would otherwise get a second own variable at every binding, and
+    // only the first would go with the column, the others keeping its cell.
+    if (ownVariable && OwnVariableInModel()) {
+        cell = &ownCell;
+        return 1;
+    }
+    ownVariable = false;
     int row = 0, column = 0;
     if (Variable* v = model->FindVariable(name, row, column, 1)) factor = v->GetFactor();
     cell = model->FindStorage(name);

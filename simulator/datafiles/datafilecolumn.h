@@ -39,6 +39,7 @@ public:
 
 private:
     void AddOwnVariable();
+    bool OwnVariableInModel() const;
 
     std::string name;
     Model* model;

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace datafiles {
 namespace {
 
@@ -72,6 +76,25 @@ std::string NameOfLine(const std::string& line)
     return last == 0 ? line.substr(1) : line.substr(1, last - 1);
 }
 
+std::FILE* OpenDataFileForReading(const std::string& path, bool& notRegular)
+{
+    notRegular = false;
+    // Opened without blocking (a pipe without a writer waits otherwise) and
+    // judged by the open file, not by the name.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular = true;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 int ReadDataFileHeader(std::FILE* file, HeaderKind& kind, std::vector<std::string>& names)
 {
     names.clear();
@@ -92,7 +115,8 @@ int PreviewDataFileHeader(const std::string& path, HeaderKind& kind, std::vector
 {
     names.clear();
     kind = HeaderKind::None;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    bool notRegular = false;
+    std::FILE* file = OpenDataFileForReading(path, notRegular);
     if (!file) return 0;
     int ok = ReadDataFileHeader(file, kind, names);
     if (ok && kind == HeaderKind::None) {

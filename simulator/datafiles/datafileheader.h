@@ -15,6 +15,11 @@ constexpr std::size_t kMaxNameLength = 2047;
 
 enum class HeaderKind { None, Text, Binary };
 
+// Opens a data file for reading: null when it cannot be opened or is not a
+// regular file (a device or a pipe under the name could give values
+// without end or block for ever); `notRegular` tells which.
+std::FILE* OpenDataFileForReading(const std::string& path, bool& notRegular);
+
 // Reads the header at the start of the file. Without one (the first byte
 // is neither 't' nor 'b') the file is rewound and kind is None. 0 when the
 // header is malformed.

@@ -221,12 +221,13 @@ int DataFileManager::ExportRecordedData()
 
 // ---- Reading ----
 
-std::FILE* DataFileManager::OpenReadFile(int /*asText*/)
+std::FILE* DataFileManager::OpenReadFile(int /*asText*/, bool& notRegular)
 {
     // Text and binary files are opened alike: text lines end with CR LF
     // whatever system wrote them, and the reader skips the CR.
+    notRegular = false;
     const std::string path = ResolvePath(readFileName);
-    return path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    return path.empty() ? nullptr : datafiles::OpenDataFileForReading(path, notRegular);
 }
 
 int DataFileManager::ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader)
@@ -276,9 +277,12 @@ void DataFileManager::HandOverReadValues()
 
 int DataFileManager::ReadDataFile()
 {
-    std::FILE* file = OpenReadFile(readAsText);
+    bool notRegular = false;
+    std::FILE* file = OpenReadFile(readAsText, notRegular);
     if (!file) {
-        PostLogError(Quoted("Cannot open data file \"%s\"", ResolvePath(readFileName)).c_str());
+        PostLogError(Quoted(notRegular ? "Data file \"%s\" is not a regular file" : "Cannot open data file \"%s\"",
+                            ResolvePath(readFileName))
+                         .c_str());
         return 0;
     }
     std::vector<std::string> names;

@@ -78,7 +78,7 @@ private:
 
     void WriteHeader();
     void WriteValues(const std::vector<double>& values);
-    std::FILE* OpenReadFile(int asText);
+    std::FILE* OpenReadFile(int asText, bool& notRegular);
     int ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader);
     int ReadRows(std::FILE* file);
     void HandOverReadValues();

@@ -18,8 +18,11 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/tests/childprocess.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/datafiles/datafilepath.h"
 #include "simulator/model/model.h"
@@ -329,6 +332,52 @@ TEST_F(DataFileTest, MalformedHeadersRefused)
     }
     files->readFileName = "missing.n";
     EXPECT_EQ(ReadLocked(), 0);
+}
+
+// A column name the look-up cannot resolve (an element past the end of a
+// plain variable) gets one own variable however often the columns are
+// bound, and it goes with the column: none is left holding the column's
+// freed cell.
+TEST_F(DataFileTest, OwnVariableOfAnUnresolvableNameAddedOnce)
+{
+    auto named = [this](const char* name) {
+        int count = 0;
+        for (const Variable* v : M()->GetList(Model::PlainVariables)) count += v->HasName(name);
+        return count;
+    };
+    for (const char* name : {"extra[3]", "extra[0][7]"}) {
+        files->AddReadColumn("extra");  // a plain variable of one cell
+        files->AddReadColumn(name);
+        files->BindColumns();
+        files->BindColumns();
+        EXPECT_EQ(named("extra"), 1) << name;
+        EXPECT_EQ(named(name), 1) << name;
+        files->ClearColumns();
+        EXPECT_EQ(named("extra"), 0) << name;
+        EXPECT_EQ(named(name), 0) << name;
+    }
+}
+
+// A pipe or a device under the data file's name would block the read for
+// ever or give values without end: refused at once with the reason, no run
+// added, and the preview gives nothing.
+TEST_F(DataFileTest, NonRegularFilesRefused)
+{
+    const std::string fifo = (dir / "pipe.n").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    files->AddReadColumn("x");
+    for (const std::string& name : {fifo, std::string("/dev/zero"), dir.string()}) {
+        files->readFileName = name;
+        files->readAsText = 0;
+        const int runsBefore = Recorded("x")->GetRunCount();
+        EXPECT_EQ(ReadLocked(), 0) << name;
+        EXPECT_EQ(simtest::LastLogLine(), "Error: Data file \"" + name + "\" is not a regular file");
+        EXPECT_EQ(Recorded("x")->GetRunCount(), runsBefore) << name;
+        datafiles::HeaderKind kind = datafiles::HeaderKind::Text;
+        std::vector<std::string> names{"stale"};
+        EXPECT_EQ(datafiles::PreviewDataFileHeader(name, kind, names), 0) << name;
+        EXPECT_TRUE(names.empty());
+    }
 }
 
 TEST_F(DataFileTest, SectionRoundTripAndDescription)
