@@ -293,17 +293,26 @@ void D3DOrientation::WriteScenery(SceneryWriter& out) const
 
 int D3DOrientation::ReadScenery(SceneryReader& in)
 {
-    direction.ReadScenery(in);
-    up.ReadScenery(in);
-    angles.ReadScenery(in);
-    eulerVector.ReadScenery(in);
-    eulerFourth = ReadSceneryValue(in);
+    // Read aside and taken only whole: a block cut short or ending in no
+    // valid type must leave the orientation as it was, not its parts
+    // replaced by the lines that happened to follow and the matrix built
+    // from others (which wrote and read back as a different orientation).
+    D3DOrientation read;
+    read.direction.ReadScenery(in);
+    read.up.ReadScenery(in);
+    read.angles.ReadScenery(in);
+    read.eulerVector.ReadScenery(in);
+    read.eulerFourth = ReadSceneryValue(in);
     std::string line;
     int t = 0;
     if (!in.ReadLine(line) || FirstWord(line) != "OrientationType" || !KeyInt(line, t)) return 0;
-    if (t >= 0 && t <= 4) {
-        type = t;
-        Update(1);
-    }
+    if (t < 0 || t > 4) return 0;
+    direction.Swap(read.direction);
+    up.Swap(read.up);
+    angles.Swap(read.angles);
+    eulerVector.Swap(read.eulerVector);
+    eulerFourth.swap(read.eulerFourth);
+    type = t;
+    Update(1);
     return 1;
 }

@@ -94,6 +94,12 @@ public:
     void Normalize();
     void WriteScenery(SceneryWriter& out) const;
     int ReadScenery(SceneryReader& in);
+    void Swap(D3DVector& other)
+    {
+        x.swap(other.x);
+        y.swap(other.y);
+        z.swap(other.z);
+    }
 
 private:
     std::unique_ptr<D3DValue> x, y, z;

@@ -214,6 +214,41 @@ TEST(Scenery, LegacySpellingsAndCrlfAreReadAndWrittenNew)
     EXPECT_EQ(written.find("Textrue"), std::string::npos);
 }
 
+// A damaged orientation block (cut short, so that the lines after it are
+// taken for its values, or ending in a type beyond the known ones) leaves
+// the object's orientation as it was, and what is written then reads back
+// to the same text.
+TEST(Scenery, DamagedOrientationLeavesTheOrientation)
+{
+    const std::string tail = "HasDuplicates\t0\nNrDuplicates\t4\nRotation\nNumberOfChilds\t0\nBasicObjectEnd\n";
+    const std::string twelve = "value\t0\nvalue\t1\nvalue\t0\nvalue\t0.5\nvalue\t0\nvalue\t0\n"
+                                "value\t0\nvalue\t0\nvalue\t0\nvalue\t0\nvalue\t0\nvalue\t0\n";
+    // Enough key lines after the cut block that its end marker is still
+    // found after the thirteen value lines the block takes.
+    std::string keys;
+    for (int i = 0; i < 8; ++i) keys += "ShowReferenceFrame\t0\n";
+    const std::string cases[] = {
+        "D3DFrame\nFrameEnd\nObjectName\t\"x\"\nOrientation\nvalue\t1\nvalue\t0\nOrientationType\t0\n" + keys + tail,
+        "D3DFrame\nFrameEnd\nObjectName\t\"x\"\nOrientation\nvalue\t1\n" + twelve + "OrientationType\t9\n" + tail,
+    };
+    for (const std::string& text : cases) {
+        D3DScene scene;
+        D3DFrame parent(&scene, nullptr);
+        D3DBasicObject* object = ReadObject(parent, text);
+        ASSERT_NE(object, nullptr) << text;
+        const scene3d::Vec3 direction = object->orientation.Direction().Get(), up = object->orientation.Up().Get();
+        EXPECT_EQ(direction.x, 0);
+        EXPECT_EQ(direction.y, 0);
+        EXPECT_EQ(direction.z, 1);
+        EXPECT_EQ(up.y, 1);
+        EXPECT_EQ(object->orientation.GetOrientationType(), D3DOrientation::Bryant);
+        const std::string written = WriteObject(*object);
+        D3DBasicObject* again = ReadObject(parent, written);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(WriteObject(*again), written) << FirstDifference(WriteObject(*again), written);
+    }
+}
+
 TEST(Scenery, MalformedTextsAreRefused)
 {
     D3DScene scene;
