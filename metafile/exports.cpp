@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include "metafile/filedialogs.h"
 #include "platform/clipboard.h"
 #include "platform/draw/metafilewriter.h"
+#include "platform/inputfile.h"
 #include "platform/messagebox.h"
 
 namespace metafile {
@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kPathBuffer = 16384;
 // Larger files are taken for damaged ones rather than read into memory.
-constexpr std::streamoff kMaxFileBytes = 256 << 20;
+constexpr std::size_t kMaxFileBytes = 256 << 20;
 
 char g_path[kPathBuffer];
 
@@ -57,16 +57,11 @@ private:
     bool open_;
 };
 
+// Only a regular file: opening a pipe would wait for a writer for ever.
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return false;
-    const std::streamoff size = file.tellg();
-    if (size < 0 || size > kMaxFileBytes) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    file.seekg(0);
-    file.read(bytes.data(), size);
-    return static_cast<bool>(file);
+    std::string error;
+    return platform::ReadRegularFile(path, kMaxFileBytes, bytes, error);
 }
 
 // Shows a dialog and keeps the chosen path in the shared path buffer.

@@ -1,6 +1,7 @@
 // The exported functions: conversion from the clipboard and from a chosen
 // file, the clipboard test and copy, and the file dialogs.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -114,6 +115,21 @@ TEST_F(ExportsTest, ConvertsAChosenFile)
     dialogs_.answer.clear();
     EXPECT_EQ(MakeMetaFileFromFile(), 0);
     EXPECT_EQ(messages_.Messages().size(), 1u);  // cancel shows nothing
+}
+
+// A pipe chosen as the file is refused at once: opening it for reading
+// would wait for a writer for ever.
+TEST_F(ExportsTest, RefusesAChosenPipe)
+{
+    const std::string pipe = path_ + ".pipe";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    dialogs_.answer = pipe;
+    EXPECT_EQ(MakeMetaFileFromFile(), 0);
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].text, "Could not open the metafile " + pipe);
+    EXPECT_EQ(g_rectangles, 0);
+    std::filesystem::remove(pipe);
 }
 
 TEST_F(ExportsTest, CopiesTheClipboardsMetafileToAFile)

@@ -6,6 +6,7 @@
 
 #include "linear/linearsystem.h"
 #include "platform/cnumbers.h"
+#include "platform/inputfile.h"
 
 namespace linearsystems {
 
@@ -100,19 +101,40 @@ int CalculateFrequencyResponse(LinearSystem& system, double lo, double hi, const
 
 namespace {
 
+// Measured responses are small text files; larger ones are not read.
+constexpr std::size_t kMaxFrequencyFileBytes = 64u << 20;
+
+// The next number of the text (white space before it skipped); false at
+// the end or at text that is no number.
+bool NextNumber(const char*& at, double& value)
+{
+    while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\v' || *at == '\f') ++at;
+    char* end = nullptr;
+    value = platform::ParseDoubleC(at, &end);
+    if (end == at) return false;
+    at = end;
+    return true;
+}
+
+// Triples of numbers up to the first text that is no number. Only a regular
+// file is read (a pipe would wait for a writer for ever), and a file that
+// gives no usable point is refused: it is no frequency data.
 template <typename Store>
 int ReadTriples(const std::string& path, FrequencyResponse& r, Store store)
 {
     r.Clear();
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return 0;
+    std::string text, error;
+    if (!platform::ReadRegularFile(path, kMaxFrequencyFileBytes, text, error)) return 0;
+    const char* at = text.c_str();
     double a, b, c;
-    const platform::CLocaleScope numbers;
-    while (std::fscanf(f, "%lg %lg %lg", &a, &b, &c) == 3) {
+    while (NextNumber(at, a) && NextNumber(at, b) && NextNumber(at, c)) {
         if (a == 0.0 || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) continue;
         store(a, b, c);
     }
-    std::fclose(f);
+    if (r.frequency.empty()) {
+        r.Clear();
+        return 0;
+    }
     return 1;
 }
 

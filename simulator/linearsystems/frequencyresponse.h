@@ -46,7 +46,8 @@ double AmplitudeToDb(double a);
 // Frequency data files: triples "frequency gain phase" (linear gain, phase
 // in radians) or "frequency re im"; a triple of frequency 0 is skipped.
 // Amplitude and phase are kept in the units given (the frequency as read).
-// 0 when the file cannot be opened (the arrays are then empty).
+// 0 when the file cannot be opened, is not a regular file or gives no
+// point before text that is no number (the arrays are then empty).
 int LoadFreqGainPhase(const std::string& path, const Units& units, FrequencyResponse& r);
 int LoadFreqRealImag(const std::string& path, const Units& units, FrequencyResponse& r);
 

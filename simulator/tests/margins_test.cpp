@@ -11,6 +11,9 @@
 #include <numbers>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "linear/linearsystem.h"
 #include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/linearsystems/margins.h"
@@ -170,6 +173,29 @@ TEST(MarginsTest, FrequencyDataFiles)
     std::remove(path.c_str());
     EXPECT_EQ(LoadFreqGainPhase(path, units, r), 0);
     EXPECT_TRUE(r.frequency.empty());
+}
+
+// A file that gives no point is no frequency data, and a pipe is not read
+// (it would wait for a writer for ever): 0, with nothing kept of an earlier
+// response.
+TEST(MarginsTest, FrequencyDataFilesWithoutPointsRefused)
+{
+    const std::string path = ::testing::TempDir() + "freqnone_" + std::to_string(::getpid()) + ".txt";
+    const char* const texts[] = {"", "not a number\n1 2 3\n", "0 1 0\n0 2 0\n", "1 2\n", "1 nan 0\n"};
+    for (const char* text : texts) {
+        std::ofstream(path, std::ios::trunc) << text;
+        FrequencyResponse r;
+        r.frequency = {1};
+        EXPECT_EQ(LoadFreqGainPhase(path, Units{}, r), 0) << text;
+        EXPECT_TRUE(r.frequency.empty() && r.amplitude.empty()) << text;
+        EXPECT_EQ(LoadFreqRealImag(path, Units{}, r), 0) << text;
+        EXPECT_TRUE(r.frequency.empty() && r.phase.empty()) << text;
+    }
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    FrequencyResponse r;
+    EXPECT_EQ(LoadFreqGainPhase(path, Units{}, r), 0);
+    std::remove(path.c_str());
 }
 
 }  // namespace
