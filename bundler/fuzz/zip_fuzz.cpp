@@ -1,9 +1,11 @@
 // libFuzzer target of unpacking: the input is an archive, listed and
-// unpacked into a fresh folder (then removed) with the default bounds.
+// unpacked into a fresh folder (then removed) with the default bounds;
+// anything written beside that folder aborts as a finding.
 //   zip_fuzz -max_len=65536 -rss_limit_mb=2048 corpus/
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     zip.CloseZipFile();
     ZipInterface::CleanStringArray(names);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+        if (entry.path() == archive || entry.path() == target) continue;
+        std::fprintf(stderr, "unpacking wrote %s outside %s\n", entry.path().c_str(), target.c_str());
+        std::abort();
+    }
     std::filesystem::remove_all(target);
     return 0;
 }
