@@ -26,7 +26,7 @@ void Points(double* x, double* y, int n)
 {
     for (int i = 0; i < n; ++i) g_sink += x[i] + y[i];
 }
-void Style(int a, int b, int c, int d) { g_sink += a + b + c + d; }
+void Style(int a, int b, int c, int d) { g_sink += static_cast<double>(a) + b + c + d; }
 void Text(double x, double y, int n, const char* t, const char* face, int size, int, int, int, int)
 {
     for (int i = 0; i < n; ++i) g_sink += t[i];
