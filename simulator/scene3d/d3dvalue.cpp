@@ -293,10 +293,10 @@ void D3DOrientation::WriteScenery(SceneryWriter& out) const
 
 int D3DOrientation::ReadScenery(SceneryReader& in)
 {
-    // Read aside and taken only whole: a block cut short or ending in no
-    // valid type must leave the orientation as it was, not its parts
-    // replaced by the lines that happened to follow and the matrix built
-    // from others (which wrote and read back as a different orientation).
+    // Read aside and taken only whole: a block cut short must leave the
+    // orientation as it was, not its parts replaced by the lines that
+    // happened to follow while the matrix stays built from the old ones
+    // (which wrote and read back as a different orientation).
     D3DOrientation read;
     read.direction.ReadScenery(in);
     read.up.ReadScenery(in);
@@ -306,13 +306,14 @@ int D3DOrientation::ReadScenery(SceneryReader& in)
     std::string line;
     int t = 0;
     if (!in.ReadLine(line) || FirstWord(line) != "OrientationType" || !KeyInt(line, t)) return 0;
-    if (t < 0 || t > 4) return 0;
     direction.Swap(read.direction);
     up.Swap(read.up);
     angles.Swap(read.angles);
     eulerVector.Swap(read.eulerVector);
     eulerFourth.swap(read.eulerFourth);
-    type = t;
+    // A type beyond the known ones keeps the one there was; the matrix
+    // follows the parts read either way.
+    if (t >= 0 && t <= 4) type = t;
     Update(1);
     return 1;
 }

@@ -214,10 +214,10 @@ TEST(Scenery, LegacySpellingsAndCrlfAreReadAndWrittenNew)
     EXPECT_EQ(written.find("Textrue"), std::string::npos);
 }
 
-// A damaged orientation block (cut short, so that the lines after it are
-// taken for its values, or ending in a type beyond the known ones) leaves
-// the object's orientation as it was, and what is written then reads back
-// to the same text.
+// An orientation block cut short (so that the lines after it are taken for
+// its values) leaves the object's orientation as it was; one ending in a
+// type beyond the known ones keeps the type and turns as its parts say.
+// Either way what is written then reads back to the same text.
 TEST(Scenery, DamagedOrientationLeavesTheOrientation)
 {
     const std::string tail = "HasDuplicates\t0\nNrDuplicates\t4\nRotation\nNumberOfChilds\t0\nBasicObjectEnd\n";
