@@ -10,7 +10,6 @@
 #include <limits>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -195,12 +194,13 @@ CsvPipeline::CsvPipeline(std::size_t width, int threads)
 
 void CsvPipeline::StartHelpers(int threads, int blocks)
 {
-    // A thread that cannot be started leaves its share to the others and
-    // to the writing thread.
+    // A thread that cannot be started, for want of a thread or of the
+    // memory to hold it, leaves its share to the others and to the writing
+    // thread (were it to throw, those started would end the process).
     for (int t = 1; t < threads && t < blocks; ++t) {
         try {
             helpers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             break;
         }
     }

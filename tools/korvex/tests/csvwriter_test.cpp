@@ -1,6 +1,6 @@
 // The driver's CSV text: the text of every number, columns of different
 // lengths, the same text from any number of threads and any buffer size,
-// and a stream that refuses the text.
+// a stream that refuses the text, and no memory to start the threads with.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "tools/korvex/csvwriter.h"
+
+// Allocations of a thread that armed failFrom fail from its failFrom-th on.
+namespace {
+thread_local int failFrom = 0;
+thread_local int allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (failFrom > 0 && ++allocations >= failFrom) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -93,6 +112,38 @@ TEST(CsvText, AnyThreadsBlocksAndBufferGiveTheSameText)
         EXPECT_EQ(Written(columns, 200, c.threads, c.blockRows, c.buffer), expected)
             << c.threads << " threads, " << c.blockRows << " rows a block, buffer " << c.buffer;
     EXPECT_EQ(Written(columns, 0, 4, 3, 64), "head\n");
+}
+
+TEST(CsvText, NoMemoryWhileTheThreadsStartLeavesTheirShareToThoseStarted)
+{
+    std::vector<double> samples(100);
+    for (int r = 0; r < 100; ++r) samples[r] = r / 7.0;
+    const std::vector<CsvColumn> columns{{samples.data(), 100}, {samples.data(), 60}};
+    const std::string expected = Rows(columns, 0, 100);
+    // Each allocation in turn fails, and all after it: the ring's, a thread's
+    // or the list of threads'.
+    for (int n = 1; n <= 12; ++n) {
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&data, &size);
+        bool ok = false;
+        try {
+            allocations = 0;
+            failFrom = n;
+            CsvPipeline pipeline(columns, 0, 100, 3, 4);
+            failFrom = 0;
+            CsvWriter csv(out);
+            ok = pipeline.WriteAll(csv) && csv.Drain();
+        } catch (const std::bad_alloc&) {
+            failFrom = 0;
+            ok = true;
+            std::fputs(expected.c_str(), out);
+        }
+        std::fclose(out);
+        EXPECT_TRUE(ok) << n;
+        EXPECT_EQ(std::string(data, size), expected) << "allocation " << n << " failed";
+        std::free(data);
+    }
 }
 
 TEST(CsvText, AFullDeviceIsAFailure)
