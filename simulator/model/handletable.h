@@ -37,6 +37,9 @@ public:
         if (!chunk) {
             chunk = new Chunk();
             chunks_[at / kChunkSize].store(chunk, std::memory_order_release);
+            // Handles grow one at a time from 0, so the chunks in use are
+            // always the first ones.
+            allocatedChunks_ = at / kChunkSize + 1;
         }
         (*chunk)[at % kChunkSize].store(object, std::memory_order_release);
         if (at >= capacity_) capacity_ += 2;  // grow step 1: growBy * (1 / growBy + 1)
@@ -95,13 +98,17 @@ public:
         capacity_ = 0;
     }
 
-    // Frees the slot storage (at unload); the objects are not deleted.
+    // Frees the slot storage (at unload); the objects are not deleted. Only
+    // the chunks in use are visited: the library's tables are destroyed at
+    // every exit, mostly never used, and walking all of chunks_ would page
+    // in memory that was never touched.
     void FreeStorage()
     {
         std::lock_guard<std::mutex> guard(writeMutex_);
         count_.store(0, std::memory_order_release);
         capacity_ = 0;
-        for (auto& slot : chunks_) delete slot.exchange(nullptr, std::memory_order_acq_rel);
+        for (int i = 0; i < allocatedChunks_; ++i) delete chunks_[i].exchange(nullptr, std::memory_order_acq_rel);
+        allocatedChunks_ = 0;
     }
 
     // Chunks allocated now (for the start/stop tests).
@@ -119,5 +126,6 @@ private:
     mutable std::mutex writeMutex_;
     std::atomic<int> count_{0};
     int capacity_ = 0;
+    int allocatedChunks_ = 0;  // chunks_[0 .. allocatedChunks_ - 1] are set; guarded by writeMutex_
     std::array<std::atomic<Chunk*>, kMaxChunks> chunks_{};
 };

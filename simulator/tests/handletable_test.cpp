@@ -65,6 +65,28 @@ TEST(HandleTable, SlotsStayInPlaceWhileTheTableGrows)
     EXPECT_EQ(table.IndexOf(&many[10]), 11);
 }
 
+TEST(HandleTable, FreeStorageGivesBackEveryChunkEverUsed)
+{
+    HandleTable<int> table;
+    EXPECT_EQ(table.AllocatedChunks(), 0);
+    table.FreeStorage();  // nothing allocated: nothing to do
+    std::vector<int> many(2 * HandleTable<int>::kChunkSize + 1);
+    for (int& x : many) table.Add(&x);
+    EXPECT_EQ(table.AllocatedChunks(), 3);
+    // A reset keeps the chunks, and handles that restart at 0 reuse them.
+    table.Reset();
+    EXPECT_EQ(table.Add(&many[0]), 0);
+    EXPECT_EQ(table.AllocatedChunks(), 3);
+    table.FreeStorage();
+    EXPECT_EQ(table.AllocatedChunks(), 0);
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_EQ(table.Get(0), nullptr);
+    // The table is usable again, and its destructor frees the new chunk.
+    EXPECT_EQ(table.Add(&many[1]), 0);
+    EXPECT_EQ(table.Get(0), &many[1]);
+    EXPECT_EQ(table.AllocatedChunks(), 1);
+}
+
 TEST(ResultBuffer, KeepsTextsUpTo8191CharactersAndCutsLongerOnes)
 {
     const struct {
