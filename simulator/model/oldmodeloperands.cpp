@@ -1,14 +1,16 @@
 #include "simulator/model/oldmodeloperands.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
 constexpr const char* matrix = nullptr;
 
 // Every mnemonic of the instruction table.
-const OldInstructionShape shapes[] = {
+constexpr OldInstructionShape shapes[] = {
     // Copies, arithmetic, rounding, logic, tests.
     {"mov", "cc-", false}, {"inv", "cc-", false}, {"add", "ccc", false}, {"sub", "ccc", false},
     {"mul", "ccc", false}, {"div", "ccc", false}, {"idv", "ccc", false}, {"mod", "ccc", false},
@@ -62,17 +64,30 @@ const OldInstructionShape shapes[] = {
     {"doMatlab", "---", false},
 };
 
+// The shapes by mnemonic, sorted when the library is built: a look-up is a
+// binary search, with nothing to build or free at run time.
+// Indices rather than pointers, so that the loader has nothing to relocate.
+static_assert(std::size(shapes) <= 256);
+constexpr std::string_view MnemonicAt(unsigned char i) { return shapes[i].mnemonic; }
+constexpr auto byMnemonic = [] {
+    std::array<unsigned char, std::size(shapes)> sorted{};
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<unsigned char>(i);
+    std::sort(sorted.begin(), sorted.end(), [](unsigned char a, unsigned char b) { return MnemonicAt(a) < MnemonicAt(b); });
+    return sorted;
+}();
+
+static_assert(std::adjacent_find(byMnemonic.begin(), byMnemonic.end(),
+                                 [](unsigned char a, unsigned char b) { return MnemonicAt(a) == MnemonicAt(b); }) ==
+                  byMnemonic.end(),
+              "each mnemonic has one shape");
+
 }  // namespace
 
 const OldInstructionShape* FindOldInstructionShape(const char* mnemonic)
 {
     if (!mnemonic) return nullptr;
-    // Looked up once per instruction of a file: an index rather than a scan.
-    static const auto* const index = [] {
-        auto* byName = new std::unordered_map<std::string_view, const OldInstructionShape*>;
-        for (const OldInstructionShape& shape : shapes) byName->emplace(shape.mnemonic, &shape);
-        return byName;
-    }();
-    const auto found = index->find(mnemonic);
-    return found == index->end() ? nullptr : found->second;
+    const std::string_view name(mnemonic);
+    const auto found = std::lower_bound(byMnemonic.begin(), byMnemonic.end(), name,
+                                        [](unsigned char i, std::string_view key) { return MnemonicAt(i) < key; });
+    return found != byMnemonic.end() && MnemonicAt(*found) == name ? &shapes[*found] : nullptr;
 }
