@@ -1,12 +1,13 @@
 #include "kernel/instructiontable.h"
 
-#include <cstring>
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "kernel/instruction.h"
 #include "kernel/instructions/timesignals.h"
 
-const char* const instructionMnemonics[instructionMnemonicCount] = {
+constexpr const char* instructionMnemonics[instructionMnemonicCount] = {
     "mov", "inv", "add", "sub", "mul", "div", "abs", "cos", "sin", "tan", "exp", "pow", "log", "tim",
     "pw2", "ach", "acs", "and", "ash", "asn", "at2", "ath", "atn", "csh", "dll", "sfunctiondll",
     "sfunctiondll2", "dly", "delay", "end", "ex2", "exx", "flk", "hlg", "idv", "inp", "in2", "in3",
@@ -66,38 +67,65 @@ const InstructionTableRow* const families[] = {
     userDllOperandRows,
 };
 
-InstructionFactory FamilyFactory(const char* mnemonic)
+// The mnemonics' indices in name order, sorted when the library is built,
+// so that a look-up is a binary search with nothing to build.
+constexpr std::string_view MnemonicAt(unsigned char i) { return instructionMnemonics[i]; }
+static_assert(instructionMnemonicCount <= 256);
+constexpr auto byName = [] {
+    std::array<unsigned char, instructionMnemonicCount> sorted{};
+    for (int i = 0; i < instructionMnemonicCount; ++i) sorted[i] = static_cast<unsigned char>(i);
+    std::sort(sorted.begin(), sorted.end(), [](unsigned char a, unsigned char b) { return MnemonicAt(a) < MnemonicAt(b); });
+    return sorted;
+}();
+static_assert(std::adjacent_find(byName.begin(), byName.end(),
+                                 [](unsigned char a, unsigned char b) { return MnemonicAt(a) == MnemonicAt(b); }) ==
+                  byName.end(),
+              "each mnemonic is listed once");
+
+// The index of a mnemonic in instructionMnemonics, or -1.
+int MnemonicIndex(std::string_view mnemonic)
 {
-    for (const InstructionTableRow* family : families)
-        for (const InstructionTableRow* row = family; row->mnemonic; ++row)
-            if (std::strcmp(row->mnemonic, mnemonic) == 0) return row->factory;
-    return nullptr;
+    const auto found = std::lower_bound(byName.begin(), byName.end(), mnemonic,
+                                        [](unsigned char i, std::string_view key) { return MnemonicAt(i) < key; });
+    return found != byName.end() && MnemonicAt(*found) == mnemonic ? *found : -1;
 }
 
-std::vector<InstructionTableRow> BuildTable()
-{
-    std::vector<InstructionTableRow> table;
-    for (const char* mnemonic : instructionMnemonics) {
-        if (InstructionFactory factory = FamilyFactory(mnemonic)) table.push_back({mnemonic, factory});
+// The factory of each mnemonic (null when no family has it) and the table
+// rows, filled on first use; fixed arrays, so nothing is freed at exit.
+struct Tables {
+    InstructionFactory factories[instructionMnemonicCount] = {};
+    InstructionTableRow rows[instructionMnemonicCount + 1] = {};
+
+    Tables()
+    {
+        // The first family with a mnemonic wins.
+        for (const InstructionTableRow* family : families)
+            for (const InstructionTableRow* row = family; row->mnemonic; ++row) {
+                const int at = MnemonicIndex(row->mnemonic);
+                if (at >= 0 && !factories[at]) factories[at] = row->factory;
+            }
+        int n = 0;
+        for (int i = 0; i < instructionMnemonicCount; ++i)
+            if (factories[i]) rows[n++] = {instructionMnemonics[i], factories[i]};
+        rows[n] = {nullptr, nullptr};
     }
-    table.push_back({nullptr, nullptr});
-    return table;
+};
+
+const Tables& TheTables()
+{
+    static const Tables tables;
+    return tables;
 }
 
 }  // namespace
 
-const InstructionTableRow* InstructionTable()
-{
-    static const std::vector<InstructionTableRow> table = BuildTable();
-    return table.data();
-}
+const InstructionTableRow* InstructionTable() { return TheTables().rows; }
 
 InstructionFactory FindInstructionFactory(const char* mnemonic)
 {
     if (!mnemonic) return nullptr;
-    for (const InstructionTableRow* row = InstructionTable(); row->mnemonic; ++row)
-        if (std::strcmp(row->mnemonic, mnemonic) == 0) return row->factory;
-    return nullptr;
+    const int at = MnemonicIndex(mnemonic);
+    return at >= 0 ? TheTables().factories[at] : nullptr;
 }
 
 UserDllOperands LastUserDllOperands() { return lastUserDllOperands; }

@@ -84,6 +84,7 @@ TEST(InstructionTable, RowsArePresentExactlyForTheFamiliesHeldAndInTableOrder)
     int order = -1;
     for (const InstructionTableRow* row = InstructionTable(); row->mnemonic; ++row) {
         ASSERT_NE(row->factory, nullptr) << row->mnemonic;
+        EXPECT_EQ(FindInstructionFactory(row->mnemonic), row->factory) << row->mnemonic;
         rows.insert(row->mnemonic);
         int at = 0;
         while (at < instructionMnemonicCount && std::strcmp(instructionMnemonics[at], row->mnemonic) != 0) ++at;
@@ -97,6 +98,9 @@ TEST(InstructionTable, RowsArePresentExactlyForTheFamiliesHeldAndInTableOrder)
     EXPECT_EQ(FindInstructionFactory("ADD"), nullptr);
     EXPECT_EQ(FindInstructionFactory("Add"), nullptr);
     EXPECT_EQ(FindInstructionFactory("constraint"), nullptr);
+    // Neighbours of names in sorted order are no names.
+    for (const char* near : {"", "a", "mo", "movv", "mov ", "zzz", "Adjoint2", "tilde0"})
+        EXPECT_EQ(FindInstructionFactory(near), nullptr) << near;
     EXPECT_EQ(FindInstructionFactory(nullptr), nullptr);
 }
 
