@@ -1147,4 +1147,43 @@ TEST_F(DesktopThreads, AWorkersSpinsStepTheWayTheyPointOnTheWorker)
     EXPECT_EQ(leftRight, 6);
 }
 
+
+TEST_F(DesktopThreads, AWorkersModelessPaletteAnswersWhileAModalDialogOfTheWorkerIsUp)
+{
+    CDialog palette;
+    palette.SetCaption("Worker Tools");
+    palette.SetSize(120, 40);
+    palette.Declare(ControlKind::PushButton, kStep, "&Step", {6, 6, 56, 20}, WS_TABSTOP);
+    std::atomic<int> steps{0};
+    std::atomic<platform::ThreadId> steppedOn{0};
+    palette.OnCommand(kStep, BN_CLICKED, [&] {
+        steppedOn = platform::GetCurrentThreadId();
+        ++steps;
+    });
+    Form form("Worker Modal");
+    std::atomic<int> result{0};
+    Worker worker;
+    worker.Do([&palette] { palette.Create(); });
+    worker.Do([&] { result = form.DoModal(); });
+    int stepsWhileModal = -1;
+    desktop::Person person([&] {
+        const unsigned long modal = desktop::WaitForWindow("Worker Modal");
+        if (!modal || !desktop::WaitForWindow("Worker Tools")) return;
+        MoveAside(modal);
+        // The worker serves the palette from the modal dialog's wait.
+        desktop::Click("Worker Tools", kStep);
+        desktop::WaitUntil([&] { return steps.load() == 1; });
+        stepsWhileModal = steps;
+        desktop::Key("Escape", desktop::WindowId("Worker Modal"));
+        desktop::WaitUntilGone("Worker Modal");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return result.load() != 0; }));
+    worker.Do([&palette] { palette.DestroyWindow(); });
+    worker.End();
+    EXPECT_EQ(stepsWhileModal, 1);
+    EXPECT_EQ(result.load(), IDCANCEL);
+    EXPECT_EQ(steppedOn.load(), worker.Id());
+}
+
 }  // namespace
