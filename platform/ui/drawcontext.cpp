@@ -52,7 +52,6 @@ constexpr int kClosedComboHeight = 21;
 // The box of a check box and the circle of a radio button.
 constexpr int kCheckSize = 13;
 // A slider's thumb across and along its channel.
-constexpr int kThumbLength = 11;
 constexpr int kThumbBreadth = 20;
 constexpr COLORREF kProgressFill = RGB(6, 176, 37);
 constexpr COLORREF kDisabledFace = RGB(204, 204, 204);
@@ -122,11 +121,14 @@ void PaintSlider(const CSliderCtrl& slider, DrawContext& dc, const Rect& rect, b
 {
     const bool vertical = slider.IsVertical();
     const int minimum = slider.GetRangeMin(), maximum = slider.GetRangeMax();
+    constexpr int kThumbLength = CSliderCtrl::kThumbLength;
     // Positions run along the channel between the thumb's half lengths.
     const int along0 = (vertical ? rect.top : rect.left) + kThumbLength / 2 + 2;
     const int along1 = (vertical ? rect.bottom : rect.right) - kThumbLength / 2 - 3;
-    const int breadth = std::min(kThumbBreadth, (vertical ? rect.Width() : rect.Height()) - 8);
-    const int across = (vertical ? rect.left : rect.top) + 2;
+    // Ticks above (left of) the channel push the thumb away from that edge.
+    const bool before = slider.TicksBefore(), after = slider.TicksAfter();
+    const int breadth = std::min(kThumbBreadth, (vertical ? rect.Width() : rect.Height()) - 8 - (before && after ? 5 : 0));
+    const int across = (vertical ? rect.left : rect.top) + (before ? 7 : 2);
     auto place = [&](int pos) {
         if (maximum <= minimum) return along0;
         return along0 + static_cast<int>(std::lround(static_cast<double>(pos - minimum) * (along1 - along0) / (maximum - minimum)));
@@ -137,19 +139,11 @@ void PaintSlider(const CSliderCtrl& slider, DrawContext& dc, const Rect& rect, b
     const Rect channel = box(along0 - 2, along1 + 3, middle - 2, middle + 2);
     dc.FillRect(channel, kWindow);
     dc.FrameRect(channel, kFrame);
-    // Ticks beside the thumb: at every tic frequency with automatic ticks,
-    // else at the ends.
-    if (!(slider.GetStyle() & TBS_NOTICKS) && maximum > minimum) {
-        const int tick0 = across + breadth + 1;
-        const int step = (slider.GetStyle() & TBS_AUTOTICKS) ? std::max(1, slider.GetTicFreq()) : maximum - minimum;
-        const int count = (maximum - minimum) / step;
-        if (count <= (along1 - along0) / 2) {
-            for (int pos = minimum; pos <= maximum; pos += step) {
-                const int at = place(pos);
-                dc.FillRect(box(at, at + 1, tick0, tick0 + 4), kText);
-            }
-            if ((maximum - minimum) % step) dc.FillRect(box(place(maximum), place(maximum) + 1, tick0, tick0 + 4), kText);
-        }
+    // Ticks beside the thumb, on the sides the style asks for.
+    for (int pos : slider.TickPositions()) {
+        const int at = place(pos);
+        if (after) dc.FillRect(box(at, at + 1, across + breadth + 1, across + breadth + 5), kText);
+        if (before) dc.FillRect(box(at, at + 1, across - 5, across - 1), kText);
     }
     // The thumb at the position.
     const int at = place(slider.GetPos());

@@ -91,4 +91,28 @@ int CProgressCtrl::StepIt()
     return previous;
 }
 
+// ---- CSliderCtrl ----
+
+int CSliderCtrl::ChannelLength() const
+{
+    const Rect r = GetWindowRect();
+    return (IsVertical() ? r.Height() : r.Width()) - 2 * (kThumbLength / 2) - 5;
+}
+
+std::vector<int> CSliderCtrl::TickPositions() const
+{
+    std::vector<int> ticks;
+    const long long minimum = GetRangeMin(), maximum = GetRangeMax();
+    if ((GetStyle() & TBS_NOTICKS) || maximum <= minimum) return ticks;
+    const long long step = (GetStyle() & TBS_AUTOTICKS) ? std::max(1, GetTicFreq()) : maximum - minimum;
+    if ((maximum - minimum) / step > ChannelLength() / 2) return ticks;
+    for (long long pos = minimum; pos <= maximum; pos += step) ticks.push_back(static_cast<int>(pos));
+    if (ticks.back() != maximum) ticks.push_back(static_cast<int>(maximum));
+    return ticks;
+}
+
+bool CSliderCtrl::TicksBefore() const { return (GetStyle() & (TBS_TOP | TBS_BOTH)) != 0; }
+
+bool CSliderCtrl::TicksAfter() const { return (GetStyle() & TBS_BOTH) || !(GetStyle() & TBS_TOP); }
+
 }  // namespace ui

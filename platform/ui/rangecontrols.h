@@ -8,6 +8,7 @@
 // position, as the system's dialogs do with them.
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/export.h"
 #include "platform/ui/wnd.h"
@@ -76,10 +77,26 @@ private:
 
 class KVX_UI_API CSliderCtrl : public CRangeCtrl {
 public:
+    // The thumb's length along the channel, in pixels.
+    static constexpr int kThumbLength = 11;
+
+    // Counts only with TBS_AUTOTICKS.
     void SetTicFreq(int frequency) { ticFrequency_ = frequency; }
     int GetTicFreq() const { return ticFrequency_; }
     void SetSelection(int start, int end) { selStart_ = start; selEnd_ = end; }
     void GetSelection(int& start, int& end) const { start = selStart_; end = selEnd_; }
+
+    // The positions that carry a tick: every tic frequency from the
+    // minimum with TBS_AUTOTICKS, else the two ends; the maximum always.
+    // None with TBS_NOTICKS, for an empty range, or when ticks would stand
+    // closer than two pixels along the channel.
+    std::vector<int> TickPositions() const;
+    // The channel's length in pixels: where the thumb's middle can go.
+    int ChannelLength() const;
+    // Which sides carry the ticks: below (right of) the channel unless
+    // TBS_TOP (TBS_LEFT), both with TBS_BOTH.
+    bool TicksBefore() const;
+    bool TicksAfter() const;
 
 private:
     int ticFrequency_ = 1;

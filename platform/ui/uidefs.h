@@ -181,6 +181,9 @@ enum : std::uint32_t {
     // Sliders and scroll bars.
     TBS_AUTOTICKS = 0x1,
     TBS_VERT = 0x2,
+    TBS_TOP = 0x4,
+    TBS_LEFT = 0x4,
+    TBS_BOTH = 0x8,
     TBS_NOTICKS = 0x10,
     SBS_VERT = 0x1,
     // Progress bars.

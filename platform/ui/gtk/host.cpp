@@ -69,6 +69,9 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog frame > border { border-radius: 0px; }
 .kvx-dialog frame > label { margin: 0px 2px 0px 6px; }
 .kvx-dialog scale { padding: 2px 0px; min-height: 0px; }
+.kvx-dialog scale marks indicator { color: #000000; }
+.kvx-dialog scale.horizontal marks indicator { min-height: 4px; min-width: 1px; }
+.kvx-dialog scale.vertical marks indicator { min-width: 4px; min-height: 1px; }
 .kvx-dialog progressbar trough, .kvx-dialog progressbar progress { min-height: 10px; }
 .kvx-dialog treeview { padding: 0px; }
 )";

@@ -1059,6 +1059,25 @@ bool Changed(T& shown, const std::type_identity_t<T>& now, bool first)
     return true;
 }
 
+// A slider's ticks as GTK marks: where the layer draws them, on the sides
+// its style asks for.
+void SyncTicks(Entry& e, const ui::CSliderCtrl& slider)
+{
+    const std::vector<int> ticks = slider.TickPositions();
+    const bool before = slider.TicksBefore(), after = slider.TicksAfter();
+    std::string shown = std::string(before ? "b" : "") + (after ? "a" : "");
+    for (int tick : ticks) shown += ',' + std::to_string(tick);
+    if (shown == e.items) return;
+    e.items = shown;
+    GtkScale* scale = GTK_SCALE(e.main);
+    gtk_scale_clear_marks(scale);
+    // For a vertical scale GTK_POS_TOP is its left, GTK_POS_BOTTOM its right.
+    for (int tick : ticks) {
+        if (before) gtk_scale_add_mark(scale, tick, GTK_POS_TOP, nullptr);
+        if (after) gtk_scale_add_mark(scale, tick, GTK_POS_BOTTOM, nullptr);
+    }
+}
+
 void ExpandTree(Entry& e, const ui::CTreeCtrl& tree, ui::HTREEITEM parent)
 {
     for (ui::HTREEITEM h = tree.GetChildItem(parent); h; h = tree.GetNextSiblingItem(h)) {
@@ -1236,6 +1255,7 @@ void Mirror::SyncEntry(Entry& e)
         }
         if (range->GetPos() != static_cast<int>(std::lround(gtk_range_get_value(GTK_RANGE(w)))))
             gtk_range_set_value(GTK_RANGE(w), range->GetPos());
+        if (e.kind == Kind::Slider) SyncTicks(e, *static_cast<ui::CSliderCtrl*>(control));
         break;
     }
     case Kind::Tab: {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -241,6 +242,51 @@ TEST_F(Controls, SlidersAndScrollBarsReportCodesAndLeaveThePositionToTheirOwner)
     EXPECT_EQ(panel.log, (std::vector<std::string>{"scroll 19 1000", "scroll 19 5042", "scroll 20 2000"}));
     EXPECT_EQ(d.Selection(kSlider), 100);
 }
+
+// The slider of the panel is 100 dialog units (150 pixels) long: its
+// channel 135 pixels, room for 67 ticks two pixels apart.
+struct TickCase {
+    const char* name;
+    std::uint32_t style;
+    int minimum, maximum, frequency;
+    std::vector<int> ticks;
+    bool before, after;
+};
+
+class SliderTicks : public Controls, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(SliderTicks, StandWhereTheStyleAndFrequencyPutThem)
+{
+    const TickCase& c = GetParam();
+    CSliderCtrl& slider = Get<CSliderCtrl>(kSlider);
+    slider.ModifyStyle(0, c.style);
+    slider.SetRange(c.minimum, c.maximum);
+    slider.SetTicFreq(c.frequency);
+    EXPECT_EQ(slider.ChannelLength(), 135);
+    EXPECT_EQ(slider.TickPositions(), c.ticks);
+    EXPECT_EQ(slider.TicksBefore(), c.before);
+    EXPECT_EQ(slider.TicksAfter(), c.after);
+}
+
+const TickCase kTickCases[] = {
+    {"EndsOnly", 0, 0, 10, 3, {0, 10}, false, true},
+    {"EveryFrequencyAndTheEnd", TBS_AUTOTICKS, 0, 10, 3, {0, 3, 6, 9, 10}, false, true},
+    {"FrequencyDividesTheRange", TBS_AUTOTICKS, -4, 4, 2, {-4, -2, 0, 2, 4}, false, true},
+    {"NoFrequencyMeansOne", TBS_AUTOTICKS, 0, 3, 0, {0, 1, 2, 3}, false, true},
+    {"Above", TBS_TOP, 0, 5, 1, {0, 5}, true, false},
+    {"BothSides", TBS_BOTH | TBS_AUTOTICKS, 0, 4, 2, {0, 2, 4}, true, true},
+    {"NoTicks", TBS_NOTICKS | TBS_AUTOTICKS, 0, 10, 1, {}, false, true},
+    {"EmptyRange", 0, 5, 5, 1, {}, false, true},
+    {"AsCloseAsTheChannelAllows", TBS_AUTOTICKS, 0, 67, 1, [] {
+         std::vector<int> all;
+         for (int i = 0; i <= 67; ++i) all.push_back(i);
+         return all;
+     }(), false, true},
+    {"TooCloseForTheChannel", TBS_AUTOTICKS, 0, 68, 1, {}, false, true},
+    {"WholeIntRange", TBS_AUTOTICKS, INT_MIN, INT_MAX, INT_MAX, {INT_MIN, -1, INT_MAX - 1, INT_MAX}, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Controls, SliderTicks, ::testing::ValuesIn(kTickCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Controls, ProgressBarsStepAndWrap)
 {

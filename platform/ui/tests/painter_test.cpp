@@ -217,6 +217,32 @@ TEST_F(Painter, ASliderShowsItsChannelThumbAndTicksAndArrowsAreDrawn)
     EXPECT_GT(Count(picture, {combo.right - 16, combo.top + 1, combo.right - 1, combo.top + 20}, palette::kText), 2);
 }
 
+TEST_F(Painter, SliderTicksStandOnTheSidesTheStyleAsks)
+{
+    struct Side {
+        std::uint32_t style;
+        bool above, below;
+    };
+    for (const Side& side : {Side{0, false, true}, Side{TBS_TOP, true, false}, Side{TBS_BOTH, true, true}}) {
+        auto* control = panel.Control<CSliderCtrl>(kSlider);
+        control->ModifyStyle(TBS_TOP | TBS_BOTH, side.style);
+        const WindowPicture picture = PictureOfWindow(panel);
+        const Rect slider = Where(kSlider);
+        // The ends' ticks in the first and last 12 pixels, clear of the thumb
+        // in the middle; the thumb's frame is not text-coloured.
+        for (const int left : {slider.left, slider.right - 12}) {
+            const int above = Count(picture, {left, slider.top, left + 12, slider.top + 7}, palette::kText);
+            const int below = Count(picture, {left, slider.bottom - 9, left + 12, slider.bottom}, palette::kText);
+            EXPECT_EQ(above > 0, side.above) << side.style << " at " << left;
+            EXPECT_EQ(below > 0, side.below) << side.style << " at " << left;
+        }
+        // The thumb stays between the ticks.
+        const int middle = (slider.left + slider.right) / 2;
+        EXPECT_EQ(Count(picture, {middle - 2, slider.top, middle + 3, slider.top + 7}, palette::kHighlight) > 0, !side.above)
+            << side.style;
+    }
+}
+
 TEST_F(Painter, TheSelectedTabIsShownAndMarkedWhenTheRowScrolls)
 {
     auto& tabs = *panel.Control<CTabCtrl>(kTabs);
