@@ -253,6 +253,12 @@ bool DialogDriver::SelectPage(int index)
     return sheet->GetTabControl()->Choose(index) && sheet->GetActiveIndex() == index;
 }
 
+bool DialogDriver::TurnPage(int direction)
+{
+    CPropertySheet* sheet = Sheet();
+    return sheet && sheet->TurnPage(direction);
+}
+
 int DialogDriver::ActivePage() const
 {
     CPropertySheet* sheet = Sheet();

@@ -102,6 +102,8 @@ public:
 
     // Property sheets: a click on the tab of page index.
     bool SelectPage(int index);
+    // Ctrl+Tab (+1) or Ctrl+Shift+Tab (-1): the next or previous page.
+    bool TurnPage(int direction);
     int ActivePage() const;
     std::vector<std::string> PageTitles() const;
 

@@ -326,6 +326,15 @@ bool CPropertySheet::PressButton(int button)
     return control && control->IsWindowVisible() && control->Click();
 }
 
+bool CPropertySheet::TurnPage(int direction)
+{
+    const int count = GetPageCount(), active = GetActiveIndex();
+    CTabCtrl* tab = GetTabControl();
+    if (wizard_ || count < 2 || active < 0 || !tab || direction == 0) return false;
+    const int target = ((active + (direction > 0 ? 1 : -1)) % count + count) % count;
+    return tab->Choose(target) && GetActiveIndex() == target;
+}
+
 void CPropertySheet::OnDestroy()
 {
     active_ = nullptr;

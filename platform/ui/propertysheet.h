@@ -98,6 +98,11 @@ public:
     // Presses a button as the person would (PSBTN_*); false when the
     // button is missing or disabled.
     bool PressButton(int button);
+    // Ctrl+Tab or Ctrl+Page Down (+1), Ctrl+Shift+Tab or Ctrl+Page Up (-1):
+    // the next or previous page, round from the last to the first, as a
+    // click on its tab (the page left may refuse). False in wizard mode,
+    // with fewer than two pages, or when the page stays.
+    bool TurnPage(int direction);
 
 protected:
     void CreateControls() override;

@@ -16,6 +16,7 @@
 #include "platform/ui/gtk/tabstrip.h"
 #include "platform/ui/gtk/treeedit.h"
 #include "platform/ui/listctrl.h"
+#include "platform/ui/propertysheet.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/treectrl.h"
@@ -558,12 +559,32 @@ void ShowReadOnly(GtkWidget* widget, bool readOnly)
         gtk_style_context_remove_class(gtk_widget_get_style_context(widget), "kvx-readonly");
 }
 
+// +1 for the keys that turn to a sheet's next page, -1 for its previous
+// page, 0 for any other key.
+int PageTurn(const GdkEventKey* event)
+{
+    const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+    if (!(mods & GDK_CONTROL_MASK) || (mods & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK))) return 0;
+    const bool shift = (mods & GDK_SHIFT_MASK) != 0;
+    switch (event->keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab: return shift ? -1 : 1;
+    case GDK_KEY_ISO_Left_Tab: return -1;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: return shift ? 0 : 1;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: return shift ? 0 : -1;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 // ---- Mirror ----
 
 Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
-    : top_(dialog.GetSafeHwnd()), modal_(modal), remote_(remote)
+    : top_(dialog.GetSafeHwnd()), modal_(modal), remote_(remote),
+      sheet_(dynamic_cast<ui::CPropertySheet*>(&dialog) != nullptr)
 {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
@@ -595,6 +616,15 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
     g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* event, gpointer self) -> gboolean {
                          auto* m = static_cast<Mirror*>(self);
                          if (EditingInPlace(gtk_window_get_focus(GTK_WINDOW(w)))) return FALSE;
+                         // Ctrl+Tab and Ctrl+Page Down (with Shift, or Page Up: back)
+                         // turn a sheet's pages wherever the focus is.
+                         if (const int direction = m->sheet_ ? PageTurn(event) : 0) {
+                             m->Act([m, direction] {
+                                 if (auto* sheet = dynamic_cast<ui::CPropertySheet*>(m->Dialog()))
+                                     sheet->TurnPage(direction);
+                             });
+                             return TRUE;
+                         }
                          if (event->keyval == GDK_KEY_Escape) {
                              m->Act([m] {
                                  if (ui::CDialog* d = m->Dialog()) d->PressCancel();

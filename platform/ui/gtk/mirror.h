@@ -81,6 +81,7 @@ private:
     platform::HWND top_;
     bool modal_;
     Remote* remote_;
+    bool sheet_;  // a property sheet: Ctrl+Tab turns its pages
     GtkWindow* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;
     std::map<platform::HWND, std::unique_ptr<Entry>> entries_;

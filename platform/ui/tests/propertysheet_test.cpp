@@ -111,6 +111,62 @@ TEST_F(Sheets, ABadValueKeepsThePage)
     EXPECT_EQ(journal.back(), "reset One");
 }
 
+TEST_F(Sheets, CtrlTabTurnsToTheNextPageRoundTheEndsUnlessThePageStays)
+{
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    sheet.AddPage(&three);
+    std::vector<int> turned;
+    person.OnModal("Settings", [&](DialogDriver& d) {
+        for (int direction : {1, -1, -1, 1, 1}) {
+            EXPECT_TRUE(d.TurnPage(direction)) << direction;
+            turned.push_back(d.ActivePage());
+        }
+        // A page that refuses to be left keeps the sheet where it is.
+        two.refuseLeaving = true;
+        EXPECT_FALSE(d.TurnPage(1));
+        EXPECT_FALSE(d.TurnPage(-1));
+        turned.push_back(d.ActivePage());
+        two.refuseLeaving = false;
+        // So does a value the page refuses, with the framework's message.
+        d.SetText(1000, "11");
+        EXPECT_FALSE(d.TurnPage(1));
+        turned.push_back(d.ActivePage());
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(turned, (std::vector<int>{1, 0, 2, 0, 1, 1, 1}));
+    EXPECT_EQ(person.MessageTexts(), (std::vector<std::string>{"Please enter a number between 0 and 10."}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"init One", "active One", "init Two", "active Two", "active One",
+                                                 "init Three", "active Three", "active One", "active Two", "reset One",
+                                                 "reset Two", "reset Three"}));
+}
+
+TEST_F(Sheets, CtrlTabTurnsNoPageOfAWizardOrOfASheetWithOnePage)
+{
+    for (bool wizard : {true, false}) {
+        CPropertySheet sheet("Settings");
+        sheet.AddPage(&one);
+        if (wizard) {
+            sheet.AddPage(&two);
+            sheet.SetWizardMode();
+        }
+        person.OnModal("Settings", [](DialogDriver& d) {
+            EXPECT_FALSE(d.TurnPage(1));
+            EXPECT_FALSE(d.TurnPage(-1));
+            EXPECT_EQ(d.ActivePage(), 0);
+            d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL) << wizard;
+    }
+    // A plain dialog has no pages to turn.
+    CDialog plain;
+    plain.SetCaption("Plain");
+    person.OnModal("Plain", [](DialogDriver& d) { EXPECT_FALSE(d.TurnPage(1)); });
+    plain.DoModal();
+}
+
 TEST_F(Sheets, TabsThatDoNotFitOneRowStackAndThePagesSitBelowThem)
 {
     // Nine tabs of 90 pixels need three rows in a sheet 400 pixels wide;
