@@ -40,12 +40,13 @@ CAdvancedDiscreteSystem::CAdvancedDiscreteSystem(ui::CWnd* parent, DiscreteSyste
     Declare(ControlKind::RadioButton, 1612, "Gauss", {75, 116, 140, 126});
     Declare(ControlKind::Static, 1070, "Min:", {10, 130, 40, 140}, ui::WS_GROUP);
     Declare(ControlKind::Edit, 1460, "", {42, 128, 75, 140}, ui::WS_TABSTOP);
-    Declare(ControlKind::Static, 1071, "Max:", {78, 130, 105, 140});
-    Declare(ControlKind::Edit, 1461, "", {107, 128, 140, 140}, ui::WS_TABSTOP);
+    // The second column's labels hold "Deviation:" whole.
+    Declare(ControlKind::Static, 1071, "Max:", {78, 130, 112, 140});
+    Declare(ControlKind::Edit, 1461, "", {114, 128, 146, 140}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, 1075, "Mean:", {10, 146, 40, 156});
     Declare(ControlKind::Edit, 1462, "", {42, 144, 75, 156}, ui::WS_TABSTOP);
-    Declare(ControlKind::Static, 1620, "Deviation:", {78, 146, 105, 156});
-    Declare(ControlKind::Edit, 1463, "", {107, 144, 140, 156}, ui::WS_TABSTOP);
+    Declare(ControlKind::Static, 1620, "Deviation:", {78, 146, 112, 156});
+    Declare(ControlKind::Edit, 1463, "", {114, 144, 146, 156}, ui::WS_TABSTOP);
     Declare(ControlKind::GroupBox, kStatic, "Hold Delay", {155, 4, 296, 40});
     Declare(ControlKind::Static, kStatic, "Fixed:", {160, 16, 200, 26});
     Declare(ControlKind::Edit, 1464, "", {205, 14, 290, 26}, ui::WS_TABSTOP);
@@ -194,12 +195,23 @@ CDiscreteSystemPage::CDiscreteSystemPage() : CSettingsPage(145, "Discrete System
     Declare(ControlKind::Edit, 1145, "", {75, 8, 180, 20}, ui::ES_READONLY);
     Declare(ControlKind::RadioButton, 1715, "Standard", {10, 26, 70, 36}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, 1716, "Advanced", {75, 26, 140, 36});
-    Declare(ControlKind::GroupBox, 1717, "Timing", {4, 40, 190, 100}, ui::WS_GROUP);
-    DeclareField(1718, "Discrete Time Interval (s) :", 1138, 0, 2);
-    DeclareField(1508, "Frequency (Hz) :", 1143, 0, 3);
-    DeclareField(1509, "Omega (rad/s) :", 1146, 0, 4);
-    Declare(ControlKind::PushButton, 1609, "&Advanced Settings...", {10, 104, 100, 118}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1023, "&Help", {130, 104, 180, 118}, ui::WS_TABSTOP);
+    // Labels wide enough for "Discrete Time Interval (s) :" on one line,
+    // the rows clear of the group's caption.
+    Declare(ControlKind::GroupBox, 1717, "Timing", {4, 40, 226, 104}, ui::WS_GROUP);
+    const struct {
+        int labelId;
+        const char* label;
+        int editId;
+    } rows[] = {{1718, "Discrete Time Interval (s) :", 1138}, {1508, "Frequency (Hz) :", 1143},
+                {1509, "Omega (rad/s) :", 1146}};
+    int y = 52;
+    for (const auto& row : rows) {
+        Declare(ControlKind::Static, row.labelId, row.label, {10, y + 2, 120, y + 12});
+        Declare(ControlKind::Edit, row.editId, "", {124, y, 218, y + 12}, ui::WS_TABSTOP | ui::ES_AUTOHSCROLL);
+        y += 16;
+    }
+    Declare(ControlKind::PushButton, 1609, "&Advanced Settings...", {10, 110, 100, 124}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1023, "&Help", {168, 110, 218, 124}, ui::WS_TABSTOP);
     AddHelp(1023, kHelpTopic, 1);
     OnCommand(1715, ui::BN_CLICKED, [this] { EnableTiming(); });
     OnCommand(1716, ui::BN_CLICKED, [this] { EnableTiming(); });

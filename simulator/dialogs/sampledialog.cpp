@@ -89,16 +89,18 @@ bool CSampleTimeDialog::SampleTimeAccepted() const
 CSampleDialog::CSampleDialog(ui::CWnd* parent) : CSampleTimeDialog(212, parent, 0.1)
 {
     SetCaption("Sample/Frequency");
-    SetSize(210, 130);
-    DeclareSampleFields(8, 150);
-    Declare(ControlKind::GroupBox, kStatic, "Transformation Method", {8, 58, 150, 118});
+    // The fields as wide as the resample dialog's: a 2 pi omega of 15
+    // digits shows whole on the desktop too.
+    SetSize(220, 130);
+    DeclareSampleFields(8, 160);
+    Declare(ControlKind::GroupBox, kStatic, "Transformation Method", {8, 58, 160, 118});
     const char* names[] = {"&Tustin (Bilinear)", "&Forward Euler", "&Backward Difference", "&Zero Order Hold"};
     for (int i = 0; i < 4; ++i)
-        Declare(ControlKind::RadioButton, kTustinId + i, names[i], {14, 68 + 12 * i, 144, 78 + 12 * i},
+        Declare(ControlKind::RadioButton, kTustinId + i, names[i], {14, 68 + 12 * i, 154, 78 + 12 * i},
                 i == 0 ? ui::WS_GROUP | ui::WS_TABSTOP : 0);
-    Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {156, 8, 204, 22}, ui::WS_GROUP | ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {156, 26, 204, 40}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kHelpId, "Help", {156, 44, 204, 58}, ui::WS_TABSTOP);
+    Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {166, 8, 214, 22}, ui::WS_GROUP | ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {166, 26, 214, 40}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "Help", {166, 44, 214, 58}, ui::WS_TABSTOP);
     OnCommand(kHelpId, ui::BN_CLICKED,
               [] { platform::ShowHelpTopic("LinearSystemEditor.chm", "Editor/Sampling.htm"); });
 }

@@ -19,10 +19,12 @@
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/tabctrl.h"
+#include "simulator/dialogs/discretepages.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/methodkinds.h"
 #include "simulator/model/runproperties.h"
 #include "simulator/model/tables.h"
+#include "labeltest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -409,6 +411,27 @@ TEST_F(RunProperties, DiscreteTimingConvertsWhenAFieldIsLeft)
     EXPECT_NEAR(std::stod(frequency), 10 / kTwoPi, 1e-14);
     EXPECT_NEAR(std::stod(interval), kTwoPi / 10, 1e-14);
     EXPECT_EQ(ds->sampleTime, 0.25);
+}
+
+TEST_F(RunProperties, TheDiscreteSystemLabelsShowTheirWholeTexts)
+{
+    const int sim = CreateSimulator();
+    CreateGetAndSetEulerMethod(sim);
+    AddSystem(sim, "d");
+    std::vector<std::string> cut = {"not shown"};
+    person.OnModal(kSheet, [&](DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(1));
+        auto& sheet = dynamic_cast<ui::CPropertySheet&>(d.Dialog());
+        cut = labeltest::CutLabels(*sheet.GetActivePage());
+    });
+    ShowRunPropertiesSheet(sim, &endless, -1);
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    // And those of its advanced settings.
+    CAdvancedDiscreteSystem advanced(nullptr, nullptr);
+    cut = {"not shown"};
+    person.OnModal(kAdvanced, [&](DialogDriver& d) { cut = labeltest::CutLabels(d.Dialog()); });
+    advanced.DoModal();
+    EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 TEST_F(RunProperties, AdvancedSettingsAreCheckedInOrderAndWrittenAtTheSheetsOk)

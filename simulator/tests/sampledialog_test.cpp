@@ -13,9 +13,11 @@
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
+#include "simulator/dialogs/resampledialog.h"
 #include "simulator/dialogs/sampledialog.h"
 #include "simulator/export.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
+#include "labeltest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -175,6 +177,19 @@ protected:
     int handle = -1;
     LinearSystemModel* model = nullptr;
 };
+
+TEST_F(SampleDialogTest, LabelsShowTheirWholeTexts)
+{
+    CSampleDialog sample;
+    CResampleDialog resample;
+    for (ui::CDialog* dialog : {static_cast<ui::CDialog*>(&sample), static_cast<ui::CDialog*>(&resample)}) {
+        ui::ScriptedUi person;
+        std::vector<std::string> cut = {"not shown"};
+        person.OnModal(dialog->Caption(), [&](ui::DialogDriver& d) { cut = labeltest::CutLabels(d.Dialog()); });
+        dialog->DoModal();
+        EXPECT_EQ(cut, std::vector<std::string>{}) << dialog->Caption();
+    }
+}
 
 TEST_F(ContinuousToDiscreteTest, ConvertsAsTheLibraryDoes)
 {

@@ -604,6 +604,54 @@ inline bool Screenshot(const std::string& title, const std::string& path)
     });
 }
 
+// The texts the desktop cuts in the shown window with that title: a
+// label of a control whose lines need more room than its widget has (or
+// that GTK shortens), a field whose text is wider than the field shows.
+// Each as "kvx-<id> "<text>" needs <w>x<h>, has <w>x<h>".
+inline std::vector<std::string> CutTexts(const std::string& title)
+{
+    return OnDesktop<std::vector<std::string>>([title] {
+        std::vector<std::string> cut;
+        const auto note = [&cut](GtkWidget* widget, const char* text, int needsWidth, int needsHeight, int width,
+                                 int height) {
+            cut.push_back(std::string(gtk_widget_get_name(widget)) + " \"" + text + "\" needs " +
+                          std::to_string(needsWidth) + "x" + std::to_string(needsHeight) + ", has " +
+                          std::to_string(width) + "x" + std::to_string(height));
+        };
+        std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+            if (!gtk_widget_get_mapped(widget)) return;
+            const bool control = std::string(gtk_widget_get_name(widget)).rfind("kvx-", 0) == 0;
+            if (control && GTK_IS_LABEL(widget) && *gtk_label_get_text(GTK_LABEL(widget))) {
+                PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(widget));
+                int w = 0, h = 0;
+                pango_layout_get_pixel_size(layout, &w, &h);
+                // The control's own size: GTK may give a label more, over its neighbours.
+                int width = 0, height = 0;
+                gtk_widget_get_size_request(widget, &width, &height);
+                if (width <= 0) width = gtk_widget_get_allocated_width(widget);
+                if (height <= 0) height = gtk_widget_get_allocated_height(widget);
+                if (w > width || h > height || pango_layout_is_ellipsized(layout))
+                    note(widget, gtk_label_get_text(GTK_LABEL(widget)), w, h, width, height);
+            } else if (control && GTK_IS_ENTRY(widget)) {
+                int w = 0, h = 0;
+                pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(widget)), &w, &h);
+                GdkRectangle area;
+                gtk_entry_get_text_area(GTK_ENTRY(widget), &area);
+                if (w > area.width || h > area.height)
+                    note(widget, gtk_entry_get_text(GTK_ENTRY(widget)), w, h, area.width, area.height);
+            }
+            if (GTK_IS_CONTAINER(widget))
+                gtk_container_forall(
+                    GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer data) {
+                        (*static_cast<std::function<void(GtkWidget*)>*>(data))(child);
+                    },
+                    &visit);
+        };
+        if (GtkWindow* w = detail::FindWindow(title)) visit(GTK_WIDGET(w));
+        return cut;
+    });
+}
+
 #ifdef KVX_PICTURE_DIR
 // The desktop's picture of the dialog with that title and the headless
 // picture of the same dialog, side by side in the picture folder as
@@ -615,6 +663,8 @@ inline void Pictures(const std::string& title, const std::string& name)
         ui::CDialog* dialog = ui::FindDialog(title);
         return dialog && ui::SaveWindowPng(*dialog, PictureFolder() + "/desktop_" + name + "_headless.png");
     })) << title;
+    // What the person reads there is whole.
+    EXPECT_EQ(CutTexts(title), std::vector<std::string>{}) << title;
 }
 #endif
 
