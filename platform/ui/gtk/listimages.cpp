@@ -71,7 +71,7 @@ void ShowTreeImage(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* mode
 
 }  // namespace
 
-void PackTreeImageCell(GtkTreeView* view, GtkTreeViewColumn* column, int image, int selectedImage)
+GtkCellRenderer* PackTreeImageCell(GtkTreeView* view, GtkTreeViewColumn* column, int image, int selectedImage)
 {
     GtkCellRenderer* cell = gtk_cell_renderer_pixbuf_new();
     gtk_cell_renderer_set_padding(cell, 1, 0);
@@ -79,6 +79,7 @@ void PackTreeImageCell(GtkTreeView* view, GtkTreeViewColumn* column, int image, 
     auto* t = new TreeImages{gtk_tree_view_get_selection(view), image, selectedImage};
     gtk_tree_view_column_set_cell_data_func(column, cell, ShowTreeImage, t,
                                             +[](gpointer p) { delete static_cast<TreeImages*>(p); });
+    return cell;
 }
 
 }  // namespace kvxgtk

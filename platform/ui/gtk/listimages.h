@@ -29,7 +29,7 @@ GdkPixbuf* RowImage(const ui::CListCtrl& list, int row);
 // A cell in the view's column showing the pixbufs of the model's column.
 void PackImageCell(GtkTreeViewColumn* column, int modelColumn);
 // A cell in the tree view's column showing the pixbuf of the model's column
-// image, or of selectedImage on the selected row when it has one.
-void PackTreeImageCell(GtkTreeView* view, GtkTreeViewColumn* column, int image, int selectedImage);
+// image, or of selectedImage on the selected row when it has one; the cell.
+GtkCellRenderer* PackTreeImageCell(GtkTreeView* view, GtkTreeViewColumn* column, int image, int selectedImage);
 
 }  // namespace kvxgtk

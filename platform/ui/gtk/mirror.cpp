@@ -982,10 +982,21 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         // The label, the item's handle, its image and its selected image.
         e->model = GTK_TREE_MODEL(gtk_tree_store_new(4, G_TYPE_STRING, G_TYPE_UINT64, GDK_TYPE_PIXBUF, GDK_TYPE_PIXBUF));
         e->main = gtk_tree_view_new_with_model(e->model);
+        // Rows as tall as the layer's: no gap between rows, expanders that
+        // fit the row (host.cpp's style of trees).
+        AddClass(e->main, "kvx-tree");
         gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(e->main), FALSE);
         GtkTreeViewColumn* column = gtk_tree_view_column_new();
-        PackTreeImageCell(GTK_TREE_VIEW(e->main), column, 2, 3);
+        GtkCellRenderer* image = PackTreeImageCell(GTK_TREE_VIEW(e->main), column, 2, 3);
         GtkCellRenderer* label = gtk_cell_renderer_text_new();
+        // Rows as tall as the layer's: GTK gives each row its tallest cell and
+        // a focus line above and below it.
+        gint focusLine = 1;
+        gtk_widget_style_get(e->main, "focus-line-width", &focusLine, nullptr);
+        const int cellHeight = std::max(1, Scaled(ui::CTreeCtrl::kRowHeight) - 2 * focusLine);
+        gtk_cell_renderer_set_fixed_size(label, -1, cellHeight);
+        g_object_set(label, "ypad", 0, nullptr);
+        gtk_cell_renderer_set_fixed_size(image, -1, cellHeight);
         gtk_tree_view_column_pack_start(column, label, TRUE);
         gtk_tree_view_column_add_attribute(column, label, "text", 0);
         gtk_tree_view_append_column(GTK_TREE_VIEW(e->main), column);
