@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <unordered_set>
 
 #include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
@@ -68,6 +70,21 @@ void DataFileManager::AddColumn(ColumnList& list, const std::string& name, Model
         if (c->GetName() == name) return;
     list.push_back(std::make_unique<DataFileColumn>(name, model));
     list.back()->Bind();
+}
+
+void DataFileManager::AddColumns(ColumnList& list, const std::vector<std::string>& names)
+{
+    // Many names at once (an experiment may list kMaxColumns): the names
+    // taken are looked up in a set and the model's names through one index.
+    std::unordered_set<std::string> taken;
+    for (const auto& c : list) taken.insert(c->GetName());
+    std::optional<Model::ManyLookups> lookups;
+    if (model) lookups.emplace(*model);
+    for (const std::string& name : names) {
+        if (!taken.insert(name).second) continue;
+        list.push_back(std::make_unique<DataFileColumn>(name, model));
+        list.back()->Bind();
+    }
 }
 
 void DataFileManager::AddWriteColumn(const std::string& name) { AddColumn(writeColumns, name, model); }
@@ -294,6 +311,9 @@ int DataFileManager::ReadDataFile()
     }
     if (haveHeader && readHeader) {
         readColumns.clear();
+        // Up to kMaxColumns names: one index keeps their binding linear.
+        std::optional<Model::ManyLookups> lookups;
+        if (model) lookups.emplace(*model);
         for (const std::string& name : names) {
             readColumns.push_back(std::make_unique<DataFileColumn>(name, model));
             readColumns.back()->Bind();

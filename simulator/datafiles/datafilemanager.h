@@ -84,6 +84,7 @@ private:
     void HandOverReadValues();
     std::string Reference() const;
     static void AddColumn(ColumnList& list, const std::string& name, Model* model);
+    void AddColumns(ColumnList& list, const std::vector<std::string>& names);
 
     Model* model;
     ColumnList writeColumns, readColumns;

@@ -83,21 +83,26 @@ int DataFileManager::ReadExperimentData(std::istream& in)
         }
         if (!keyword) break;
     }
-    long count = 0;
-    if (!haveLine || !ParseCount(line, count)) return 0;
-    for (long i = 0; i < count; ++i) {
-        if (!GetLine(in, line)) return 0;
-        const std::string name = datafiles::NameOfLine(line);
-        if (!name.empty()) AddWriteColumn(name);
-    }
+    // The names of each list, taken as far as they were read.
+    auto readNames = [&](ColumnList& list) {
+        long count = 0;
+        if (!ParseCount(line, count)) return 0;
+        std::vector<std::string> names;
+        int ok = 1;
+        for (long i = 0; i < count; ++i) {
+            if (!GetLine(in, line)) {
+                ok = 0;
+                break;
+            }
+            std::string name = datafiles::NameOfLine(line);
+            if (!name.empty()) names.push_back(std::move(name));
+        }
+        AddColumns(list, names);
+        return ok;
+    };
+    if (!haveLine || !readNames(writeColumns)) return 0;
     if (!GetLine(in, line)) return 1;
-    if (!ParseCount(line, count)) return 0;
-    for (long i = 0; i < count; ++i) {
-        if (!GetLine(in, line)) return 0;
-        const std::string name = datafiles::NameOfLine(line);
-        if (!name.empty()) AddReadColumn(name);
-    }
-    return 1;
+    return readNames(readColumns);
 }
 
 void DataFileManager::WriteDescription(std::vector<std::string>& lines) const

@@ -56,9 +56,10 @@ constexpr Model::ListId kSearchOrder[] = {
     Model::ConstraintOut,   Model::ExportVariables, Model::ImportVariables, Model::Parameters,
     Model::InitialValues,   Model::Constants};
 
-// While BindRecordedData looks up every recorded name, this thread's look-ups
-// in the lists it indexed go through its index instead of walking the lists.
-thread_local const VariableNameIndex* bindingIndex = nullptr;
+// While BindRecordedData or a ManyLookups looks up many names, this thread's
+// look-ups in the lists it indexed go through its index instead of walking
+// the lists.
+thread_local VariableNameIndex* bindingIndex = nullptr;
 
 // The first variable in the list having the name, or null.
 Variable* FirstNamed(const std::vector<Variable*>& list, const std::string& name)
@@ -609,6 +610,7 @@ double* Model::AddVariable(const char* n, char kind, int arithType, int flag, do
     auto* v = new Variable(n, count, storage, arithType, kind, flag, description);
     if (unit && *unit) v->SetUnitName(unit);
     list->push_back(v);
+    if (bindingIndex) bindingIndex->Add(*list, v);
     ++variablesGeneration;
     return storage;
 }
@@ -639,6 +641,7 @@ void Model::AddVariableStructure(VariableStructure* r)
     auto* v = new Variable(count, r);
     if (r->unit && *r->unit) v->SetUnitName(r->unit);
     list->push_back(v);
+    if (bindingIndex) bindingIndex->Add(*list, v);
     ++variablesGeneration;
 }
 
@@ -648,6 +651,8 @@ void Model::AddAliasName(const char* n, const char* alias, int flag)
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
     int r = 0, c = 0;
+    // A new name may move the variable's names, into which an index points.
+    bindingIndex = nullptr;
     if (Variable* v = FindVariable(n, r, c, 1)) v->AddName(alias, flag);
     ++variablesGeneration;
 }
@@ -665,6 +670,7 @@ void Model::RemoveVariable(const char* n)
             // The variable window shows the kept tree; both go with it.
             SetVariableWindow(nullptr);
             variableTree.reset();
+            if (bindingIndex && bindingIndex->Covers(list)) bindingIndex = nullptr;
             delete *it;
             list.erase(it);
             ++variablesGeneration;
@@ -810,6 +816,20 @@ void Model::ClearVariableValues()
     }
 }
 
+Model::ManyLookups::ManyLookups(Model& model)
+{
+    if (bindingIndex) return;  // an outer one serves
+    std::vector<const std::vector<Variable*>*> indexed;
+    for (ListId id : kSearchOrder) indexed.push_back(&model.lists[id]);
+    index = std::make_unique<VariableNameIndex>(indexed);
+    bindingIndex = index.get();
+}
+
+Model::ManyLookups::~ManyLookups()
+{
+    if (index && bindingIndex == index.get()) bindingIndex = nullptr;
+}
+
 void Model::BindRecordedData()
 {
     PlotManager* m = boundPlotManager.Get();
@@ -820,9 +840,9 @@ void Model::BindRecordedData()
     // variables; it lives only while nothing can change them.
     std::vector<const std::vector<Variable*>*> indexed;
     for (ListId id : kSearchOrder) indexed.push_back(&lists[id]);
-    const VariableNameIndex index(indexed);
+    VariableNameIndex index(indexed);
     struct Scope {
-        explicit Scope(const VariableNameIndex* i) { bindingIndex = i; }
+        explicit Scope(VariableNameIndex* i) { bindingIndex = i; }
         ~Scope() { bindingIndex = nullptr; }
     } scope(&index);
     for (int i = 0; i < data.GetSize(); ++i) {

@@ -62,6 +62,8 @@ inline constexpr int kDrawLockWaitMs = 500;
 // How long CalculateModelOnce waits for the model thread.
 inline constexpr int kCalculateOnceWaitMs = 60000;
 
+class VariableNameIndex;
+
 class Model : public CSimulatorThread {
 public:
     // The variable lists, by kind letter.
@@ -133,6 +135,20 @@ public:
     // ---- Name lookup (caller holds the lock) ----
     double* FindStorage(const std::string& name);
     double* FindStorageLocked(const std::string& name);
+    // While one lives, this thread's look-ups of names in the model's lists
+    // go through an index built once (variables added meanwhile are indexed
+    // as they come), so that binding many names stays linear in their
+    // number. Removing a variable meanwhile drops the index.
+    class ManyLookups {
+    public:
+        explicit ManyLookups(Model& model);
+        ~ManyLookups();
+        ManyLookups(const ManyLookups&) = delete;
+        ManyLookups& operator=(const ManyLookups&) = delete;
+
+    private:
+        std::unique_ptr<VariableNameIndex> index;
+    };
     Variable* FindVariable(const std::string& name, int& row, int& column, int wholeAllowed);
     Variable* FindVariableLocked(const std::string& name, int& row, int& column, int wholeAllowed);
     Variable* FindParameter(const std::string& name, int& row, int& column, int wholeAllowed);

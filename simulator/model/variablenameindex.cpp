@@ -40,3 +40,21 @@ Variable* VariableNameIndex::First(const std::vector<Variable*>& list, std::stri
         if (hits[at].list == &list) return hits[at].variable;
     return nullptr;
 }
+
+void VariableNameIndex::Add(const std::vector<Variable*>& list, Variable* variable)
+{
+    if (!Covers(list)) return;
+    for (const std::string& name : variable->names) {
+        // Appended last, so it counts only where its name is new in the list.
+        if (First(list, name)) continue;
+        auto [it, fresh] = chains.try_emplace(name, Chain{-1, -1});
+        Chain& chain = it->second;
+        const int at = static_cast<int>(hits.size());
+        hits.push_back({&list, variable, -1});
+        if (fresh)
+            chain.first = at;
+        else
+            hits[chain.last].next = at;
+        chain.last = at;
+    }
+}

@@ -4,7 +4,8 @@
 // run). For every name it keeps the first variable of that name in each
 // list, so a look-up answers exactly what a walk through that list would,
 // without the walk. The index points into the variables' own names: it is
-// valid only while no variable is added, renamed or deleted.
+// valid only while no variable is renamed or deleted, and added ones are
+// given to Add.
 
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,8 @@ public:
     bool Covers(const std::vector<Variable*>& list) const;
     // The first variable in that list having the name, or null.
     Variable* First(const std::vector<Variable*>& list, std::string_view name) const;
+    // Takes a variable just appended to an indexed list (others are left out).
+    void Add(const std::vector<Variable*>& list, Variable* variable);
 
 private:
     struct Hit {

@@ -358,6 +358,32 @@ TEST_F(DataFileTest, OwnVariableOfAnUnresolvableNameAddedOnce)
     }
 }
 
+// A header as wide as allowed is bound in one pass over the model's names
+// (it took hours name by name), with each name bound as a walk would bind
+// it: a repeated name shares the first one's own variable, and declared
+// names keep their cells.
+TEST_F(DataFileTest, WidestHeaderBindsEveryColumnOnce)
+{
+    std::string bytes = "t\r\n" + std::to_string(datafiles::kMaxColumns) + "\r\n\"x\"\r\n\"c0\"\r\n\"c0\"\r\n";
+    for (long i = 3; i < datafiles::kMaxColumns; ++i) bytes += "\"c" + std::to_string(i) + "\"\r\n";
+    for (long i = 0; i < datafiles::kMaxColumns; ++i) bytes += "1 ";
+    bytes += "\r\n";
+    WriteBytes((dir / "wide.n").string(), bytes);
+    files->readFileName = "wide.n";
+    ASSERT_EQ(ReadLocked(), 1);
+    const auto names = files->ReadColumnNames();
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(datafiles::kMaxColumns));
+    int own = 0;
+    for (const Variable* v : M()->GetList(Model::PlainVariables)) own += v->HasName("c0") ? 1 : 0;
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(M()->FindStorage("x"), GetIndepStates(sim));
+    int row = 0, column = 0;
+    EXPECT_NE(M()->FindVariable("c" + std::to_string(datafiles::kMaxColumns - 1), row, column, 1), nullptr);
+    ASSERT_EQ(Recorded("x")->GetRun(0)->GetSize(), 1);
+    files->ClearColumns();
+    EXPECT_EQ(M()->FindVariable("c7", row, column, 1), nullptr);
+}
+
 // A pipe or a device under the data file's name would block the read for
 // ever or give values without end: refused at once with the reason, no run
 // added, and the preview gives nothing.
