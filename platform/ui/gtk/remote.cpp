@@ -251,15 +251,25 @@ public:
 
     void Act(std::function<void()> action) override
     {
-        // Pending until the call is gone, run or dropped by another loop.
+        // Pending until the call starts, or is dropped by another loop. Not
+        // while it runs: a loop the action turns (a modal dialog opened from
+        // the dialog) keeps the dialog in step meanwhile, so the mirror's
+        // handlers read what they keep of the mirror before they act.
         struct Token {
             explicit Token(std::shared_ptr<Link> l) : link(std::move(l)) { ++link->pending_; }
-            ~Token() { --link->pending_; }
+            ~Token() { Release(); }
+            void Release()
+            {
+                if (!released.exchange(true)) --link->pending_;
+            }
             std::shared_ptr<Link> link;
+            std::atomic<bool> released{false};
         };
         auto token = std::make_shared<Token>(shared_from_this());
         std::function<void()> call([token, action] {
-            if (!token->link->closed_) action();
+            const std::shared_ptr<Link> link = token->link;
+            token->Release();
+            if (!link->closed_) action();
         });
         if (modal_)
             platform::PostThreadMessage(thread_, kCallMessage, 0, 0, std::move(call));
@@ -281,12 +291,7 @@ private:
     void Receive(platform::Message& m)
     {
         if (m.message == kCallMessage) {
-            if (auto* call = std::any_cast<std::function<void()>>(&m.payload); call && *call) {
-                // Gone before the look, so the action no longer counts as pending.
-                std::function<void()> run = std::move(*call);
-                m.payload.reset();
-                run();
-            }
+            if (auto* call = std::any_cast<std::function<void()>>(&m.payload); call && *call) (*call)();
         } else if (m.message == kLookMessage) {
             requested_ = false;
         } else {

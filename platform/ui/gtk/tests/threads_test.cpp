@@ -1186,4 +1186,60 @@ TEST_F(DesktopThreads, AWorkersModelessPaletteAnswersWhileAModalDialogOfTheWorke
     EXPECT_EQ(steppedOn.load(), worker.Id());
 }
 
+// A palette whose button opens a modal dialog of its thread, and whose
+// timer counts on meanwhile.
+class Palette : public CDialog {
+public:
+    explicit Palette(const std::string& caption)
+    {
+        SetCaption(caption);
+        SetSize(160, 40);
+        Declare(ControlKind::PushButton, kStep, "&Settings", {6, 6, 70, 20}, WS_TABSTOP);
+        Declare(ControlKind::Static, kTicks, "", {76, 8, 150, 20});
+    }
+    std::atomic<int> ticks{0};
+
+protected:
+    bool OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        SetTimer(1, 50);
+        return true;
+    }
+    void OnTimer(std::uintptr_t) override { SetDlgItemText(kTicks, "tick " + std::to_string(++ticks)); }
+};
+
+TEST_F(DesktopThreads, AWorkersPaletteFollowsItsThreadWhileAModalDialogOpenedFromItIsUp)
+{
+    Palette palette("Worker Gauges");
+    Form form("Worker Gauge Settings");
+    std::atomic<int> result{0};
+    palette.OnCommand(kStep, BN_CLICKED, [&] { result = form.DoModal(); });
+    Worker worker;
+    worker.Do([&palette] { palette.Create(); });
+    bool followed = false;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow("Worker Gauges")) return;
+        desktop::Click("Worker Gauges", kStep);
+        const unsigned long modal = desktop::WaitForWindow("Worker Gauge Settings");
+        if (!modal) return;
+        MoveAside(modal);
+        // The palette's timer runs on in the modal dialog's wait, and the
+        // desktop shows it.
+        const int now = palette.ticks.load();
+        followed = desktop::WaitUntil([&] {
+            const std::string shown = ShownLabel("Worker Gauges", kTicks);
+            return shown.size() > 5 && std::stoi(shown.substr(5)) > now + 3;
+        });
+        desktop::Key("Escape", desktop::WindowId("Worker Gauge Settings"));
+        desktop::WaitUntilGone("Worker Gauge Settings");
+    });
+    person.Join();
+    EXPECT_TRUE(TurnUntil([&] { return result.load() != 0; }));
+    worker.Do([&palette] { palette.DestroyWindow(); });
+    worker.End();
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(result.load(), IDCANCEL);
+}
+
 }  // namespace
