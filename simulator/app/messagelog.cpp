@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "mycstring.h"
 #include "platform/clipboard.h"
@@ -381,12 +382,22 @@ std::mutex lifecycleMutex;
 bool logOpen = false;              // guarded by lifecycleMutex
 LogThread* logThread = nullptr;    // guarded by lifecycleMutex
 
+// Lines that only append, held while the thread has not started: a program
+// that never shows or reads its log (the command-line driver) then starts no
+// thread for it. Whatever needs the thread (a line that shows the log, a
+// request, more lines than the log keeps) starts it, and these lines reach
+// it first, in their order.
+struct HeldLine {
+    unsigned message;
+    std::string line;
+};
+std::vector<HeldLine> heldLines;  // guarded by lifecycleMutex
+
 // The log thread's id, starting it when the log is open and the thread not
 // yet there; 0 when the log is closed or the thread cannot start. Never
-// waits for the thread.
-platform::ThreadId LogThreadId()
+// waits for the thread. The caller holds lifecycleMutex.
+platform::ThreadId StartedLogThread()
 {
-    std::lock_guard<std::mutex> guard(lifecycleMutex);
     if (!logOpen) return 0;
     if (!logThread) {
         auto* thread = new LogThread;
@@ -395,8 +406,18 @@ platform::ThreadId LogThreadId()
             return 0;
         }
         logThread = thread;
+        // A failed post frees the line with the message.
+        for (HeldLine& held : heldLines)
+            platform::PostThreadMessage(thread->Id(), held.message, 0, 0, std::move(held.line));
+        heldLines.clear();
     }
     return logThread->Id();
+}
+
+platform::ThreadId LogThreadId()
+{
+    std::lock_guard<std::mutex> guard(lifecycleMutex);
+    return StartedLogThread();
 }
 
 }  // namespace
@@ -431,10 +452,18 @@ void PostLine(unsigned message, std::string line)
     // lines on stderr as well.
     if (const char* echo = std::getenv("KORVEX_LOG_STDERR"); echo && *echo && *echo != '0')
         std::fprintf(stderr, "%s\n", line.c_str());
-    const platform::ThreadId thread = LogThreadId();
-    if (!thread) return;  // no log: the line is lost
+    platform::ThreadId thread = 0;
+    {
+        std::lock_guard<std::mutex> guard(lifecycleMutex);
+        if (!logOpen) return;  // no log: the line is lost
+        if (!logThread && message == LogLineMessage && heldLines.size() < LogText::kMaxLines) {
+            heldLines.push_back({message, std::move(line)});
+            return;
+        }
+        thread = StartedLogThread();
+    }
     // A failed post frees the line with the message.
-    platform::PostThreadMessage(thread, message, 0, 0, std::move(line));
+    if (thread) platform::PostThreadMessage(thread, message, 0, 0, std::move(line));
 }
 
 }  // namespace
@@ -465,6 +494,7 @@ void DestroyLogWindows()
     {
         std::lock_guard<std::mutex> guard(lifecycleMutex);
         logOpen = false;
+        heldLines.clear();
         thread = std::exchange(logThread, nullptr);
     }
     if (!thread) return;
@@ -478,6 +508,12 @@ bool LogWindowsExist()
 {
     std::lock_guard<std::mutex> guard(lifecycleMutex);
     return logOpen;
+}
+
+bool LogThreadStarted()
+{
+    std::lock_guard<std::mutex> guard(lifecycleMutex);
+    return logThread != nullptr;
 }
 
 KVX_SIMULATOR_API int ShowLogWindow()

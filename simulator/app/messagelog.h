@@ -6,8 +6,11 @@
 // Both windows belong to the log thread, a message-loop thread of the log,
 // so that lines arrive whether or not the loading thread ever pumps
 // messages. Only that thread touches the log dialog. The thread starts on
-// the first line or request, never while the library loads: the loader's
-// lock is held then, and a thread waited for there may need that lock.
+// the first line that shows the log or the first request, never while the
+// library loads: the loader's lock is held then, and a thread waited for
+// there may need that lock. Lines that only append wait for it (up to as
+// many as the log keeps), so a program that never looks at its log starts
+// no thread for it.
 
 #include <functional>
 #include <string>
@@ -101,6 +104,8 @@ void PostLogText(const char* text);     // shown
 bool CreateLogWindows();
 void DestroyLogWindows();
 bool LogWindowsExist();
+// Whether the log's thread has started (for tests).
+bool LogThreadStarted();
 
 // Shows the log window (re-created around its text when it was closed) and
 // keeps it on top; 1, or 0 when the log does not exist.

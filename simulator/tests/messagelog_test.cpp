@@ -267,3 +267,81 @@ TEST(LogGeometry, StoredGeometryIsReadAndOffScreenValuesFallBack)
 }
 
 }  // namespace
+
+// A fresh log (as the library opens it) whose lines only append starts no
+// thread for them; whatever needs the thread finds them all, in order.
+class FreshMessageLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        simtest::UsePrivateProfile();
+        ASSERT_TRUE(CreateLogWindows());
+        ASSERT_FALSE(LogThreadStarted());
+    }
+    std::vector<std::string> LoggedLines()
+    {
+        LogSnapshot s;
+        EXPECT_TRUE(GetLogSnapshot(s));
+        return Lines(s.text);
+    }
+};
+
+TEST_F(FreshMessageLog, LinesThatOnlyAppendWaitUntilALineShowsTheLog)
+{
+    PostLogInfo("a");
+    PostLogWarning("b");
+    PostLogInfo("a");
+    PostLogInfo("a");  // a duplicate, dropped when appended
+    EXPECT_FALSE(LogThreadStarted());
+    PostLogError("c");
+    EXPECT_TRUE(LogThreadStarted());
+    // Shown, the log is re-created around its text, which then ends in an
+    // empty line.
+    const std::vector<std::string> expected = {"a", "Warning: b", "a", "Error: c", ""};
+    EXPECT_EQ(LoggedLines(), expected);
+    LogSnapshot s;
+    ASSERT_TRUE(GetLogSnapshot(s));
+    EXPECT_TRUE(s.visible);
+}
+
+TEST_F(FreshMessageLog, ALookAtTheLogFindsTheLinesHeldBeforeIt)
+{
+    PostLogInfo("one");
+    PostLogText("shown");  // the thread starts with the lines before it
+    EXPECT_TRUE(LogThreadStarted());
+    PostLogInfo("two");
+    const std::vector<std::string> expected = {"one", "shown", "", "two"};
+    EXPECT_EQ(LoggedLines(), expected);
+
+    ASSERT_TRUE(CreateLogWindows());
+    PostLogInfo("three");
+    LogSnapshot s;
+    ASSERT_TRUE(GetLogSnapshot(s));
+    EXPECT_TRUE(LogThreadStarted());
+    EXPECT_EQ(s.text, "three\r\n");
+    EXPECT_FALSE(s.visible);
+}
+
+TEST_F(FreshMessageLog, NoMoreLinesAreHeldThanTheLogKeeps)
+{
+    for (int i = 1; i <= LogText::kMaxLines; ++i) PostLogInfo(("n" + std::to_string(i)).c_str());
+    EXPECT_FALSE(LogThreadStarted());
+    PostLogInfo("n151");
+    EXPECT_TRUE(LogThreadStarted());
+    const auto lines = LoggedLines();
+    // Appended one by one, the 151st line cut the log to its last 15.
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines.front(), "n137");
+    EXPECT_EQ(lines.back(), "n151");
+}
+
+TEST_F(FreshMessageLog, HeldLinesGoWithTheLog)
+{
+    PostLogInfo("gone");
+    DestroyLogWindows();
+    EXPECT_FALSE(LogWindowsExist());
+    PostLogInfo("lost");
+    ASSERT_TRUE(CreateLogWindows());
+    PostLogInfo("kept");
+    EXPECT_EQ(LoggedLines(), std::vector<std::string>{"kept"});
+}
