@@ -221,6 +221,11 @@ private:
     bool locked_ = false;
 };
 
+// Reads of this thread inside a ProfileReadBatch, and whether the file was
+// looked at since the outermost one began.
+thread_local int batchDepth = 0;
+thread_local bool batchChecked = false;
+
 class ProfileStore {
 public:
     std::mutex mutex;
@@ -229,6 +234,10 @@ public:
     // the mutex.
     void Refresh()
     {
+        if (batchDepth > 0) {
+            if (batchChecked && loaded_) return;
+            batchChecked = true;
+        }
         std::string path = ProfilePath();
         FileStamp stamp = StampOf(path);
         if (loaded_ && path == path_ && stamp == stamp_) return;
@@ -419,6 +428,13 @@ std::vector<std::string> GetProfileKeys(const char* section)
     if (const Section* s = store.FindSection(section))
         for (const Entry& e : s->entries) keys.push_back(e.key);
     return keys;
+}
+
+ProfileReadBatch::ProfileReadBatch() { ++batchDepth; }
+
+ProfileReadBatch::~ProfileReadBatch()
+{
+    if (--batchDepth == 0) batchChecked = false;
 }
 
 void ReloadProfile()

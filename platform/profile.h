@@ -46,4 +46,15 @@ KVX_PLATFORM_API std::vector<std::string> GetProfileKeys(const char* section);
 // Forgets what was read, so that the next call reads the file again.
 KVX_PLATFORM_API void ReloadProfile();
 
+// While one exists, the reads of the calling thread look at the file once
+// (every read otherwise checks whether it changed): for settings read
+// together, as a group of keys at a window's or a model's start.
+class KVX_PLATFORM_API ProfileReadBatch {
+public:
+    ProfileReadBatch();
+    ~ProfileReadBatch();
+    ProfileReadBatch(const ProfileReadBatch&) = delete;
+    ProfileReadBatch& operator=(const ProfileReadBatch&) = delete;
+};
+
 }  // namespace platform

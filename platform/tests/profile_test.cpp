@@ -219,6 +219,40 @@ TEST_F(ProfileTest, FileIsReadAgainWhenThePathOrTheFileChanges)
     EXPECT_EQ(GetProfileString("S", "k", ""), "edited by hand");
 }
 
+TEST_F(ProfileTest, ABatchOfReadsLooksAtTheFileOnce)
+{
+    WriteFile(path_, "[S]\na=1\nb=2\n");
+    {
+        ProfileReadBatch batch;
+        EXPECT_EQ(GetProfileInt("S", "a", 0), 1);
+        // Changed behind our back halfway through: the batch reads on from
+        // what it found at its start.
+        WriteFile(path_, "[S]\na=10\nb=20\nc=30\n");
+        EXPECT_EQ(GetProfileInt("S", "b", 0), 2);
+        EXPECT_EQ(GetProfileString("S", "c", "none"), "none");
+        {
+            ProfileReadBatch inner;
+            EXPECT_EQ(GetProfileInt("S", "b", 0), 2);
+        }
+        EXPECT_EQ(GetProfileKeys("S").size(), 2u);
+        // Its own writes read the file first and are seen at once.
+        ASSERT_TRUE(WriteProfileInt("S", "d", 4));
+        EXPECT_EQ(GetProfileInt("S", "c", 0), 30);
+        EXPECT_EQ(GetProfileInt("S", "d", 0), 4);
+    }
+    // The next read outside a batch sees a change again.
+    WriteFile(path_, "[S]\na=100\n");
+    EXPECT_EQ(GetProfileInt("S", "a", 0), 100);
+    // A batch on another thread does not hold this one's reads.
+    ProfileReadBatch batch;
+    EXPECT_EQ(GetProfileInt("S", "a", 0), 100);
+    std::thread other([&] {
+        WriteFile(path_, "[S]\na=2000\n");
+        EXPECT_EQ(GetProfileInt("S", "a", 0), 2000);
+    });
+    other.join();
+}
+
 TEST_F(ProfileTest, UnstorableNamesAndValuesAreRefused)
 {
     ASSERT_TRUE(WriteProfileString("S", "k", "v"));

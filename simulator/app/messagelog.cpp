@@ -98,6 +98,7 @@ void LogText::Clear()
 platform::Rect ReadLogDialogRect(int screenWidth, int screenHeight)
 {
     auto read = [](const char* key, int fallback) { return platform::GetProfileInt("DialogProps", key, fallback); };
+    const platform::ProfileReadBatch batch;
     const LogGeometry defaults;
     platform::Rect r;
     r.left = static_cast<int>(static_cast<long long>(read("LogDialogXLeft", defaults.xLeft)) * screenWidth / 10000);

@@ -143,6 +143,7 @@ Model::~Model()
 void Model::ReadSettings()
 {
     const char* s = "GenSimProps";
+    const platform::ProfileReadBatch batch;
     updateAfterNPoints = platform::GetProfileInt(s, "UpdateAfterNPoints", 15);
     bruteForceAlways = platform::GetProfileInt(s, "BruteForceAlways", 0);
     clearVarsAtStart = platform::GetProfileInt(s, "ClearVarsAtStart", 1);
