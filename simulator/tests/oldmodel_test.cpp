@@ -18,6 +18,7 @@
 #include "kernel/systems/continuoussystem.h"
 #include "modelfiletest.h"
 #include "simulator/model/modelexports.h"
+#include "simulator/model/oldmodeloperands.h"
 #include "simulator/model/tables.h"
 #include "simulatortest.h"
 
@@ -89,6 +90,32 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         EXPECT_EQ(Load(WithInstruction(c.line)), 0) << c.line;
         EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.error) << c.line;
     }
+}
+
+TEST(OldInstructionShapes, EachMnemonicIsFoundExactly)
+{
+    const struct {
+        const char* mnemonic;
+        const char* operands;  // "" when not found, "matrix" for a matrix record
+    } cases[] = {
+        {"Adjoint", "matrix"}, {"Adjoint1", "matrix"}, {"adjoint", "matrix"}, {"xor", "ccc"},
+        {"ran", "cc-"},        {"ran2", "cc-"},        {"ra", ""},            {"ran22", ""},
+        {"mov", "cc-"},        {"Mov", ""},            {"mov ", ""},          {"", ""},
+        {"doMatlab", "---"},   {"dll", "---"},         {"constraint", ""},    {"zzz", ""},
+    };
+    for (const auto& c : cases) {
+        const OldInstructionShape* shape = FindOldInstructionShape(c.mnemonic);
+        if (*c.operands == '\0') {
+            EXPECT_EQ(shape, nullptr) << c.mnemonic;
+            continue;
+        }
+        ASSERT_NE(shape, nullptr) << c.mnemonic;
+        EXPECT_STREQ(shape->mnemonic, c.mnemonic);
+        EXPECT_STREQ(shape->operands ? shape->operands : "matrix", c.operands) << c.mnemonic;
+    }
+    EXPECT_TRUE(FindOldInstructionShape("dll")->userDll);
+    EXPECT_FALSE(FindOldInstructionShape("hlg")->userDll);
+    EXPECT_EQ(FindOldInstructionShape(nullptr), nullptr);
 }
 
 // An endless device, a pipe without a writer (whose open would wait) and a
