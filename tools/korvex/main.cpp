@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +239,15 @@ bool CanStream(const std::string& csvFile)
     return !csvFile.empty() && (::stat(csvFile.c_str(), &info) != 0 || S_ISREG(info.st_mode));
 }
 
+// The processors the driver may run on: one system call, where the count of
+// the processors online is read from a file.
+int UsableProcessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 // Writes the rows from `first` on through the writer; false (errno set)
 // when a write failed.
 bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int first)
@@ -250,7 +260,7 @@ bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int fir
         rows = std::max(rows, samples.back().size);
     }
     try {
-        const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        const int threads = std::clamp(UsableProcessors(), 1, 4);
         return WriteCsvRows(csv, samples, rows, threads, 0, first);
     } catch (const std::exception&) {
         errno = ENOMEM;
