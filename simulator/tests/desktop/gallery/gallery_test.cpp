@@ -469,7 +469,9 @@ const std::vector<Shown>& Gallery()
                          CCodeGenerator generator;
                          generator.SetErrorSink([](const std::string&) {});
                          const bool loaded = generator.LoadTargetsFile(folder + "/targets.ini") == 1;
-                         generator.SetToken("BASE", folder);
+                         // A short base, so the converted name fits its label whatever the
+                         // temporary folder's length (the dialog only shows it).
+                         generator.SetToken("BASE", "/srv/kvx");
                          const std::string before = ProfileText();
                          CCodeGenerationDialog dialog(nullptr, generator);
                          const bool cancelled = CancelledModal(dialog);
