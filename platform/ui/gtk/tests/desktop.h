@@ -322,6 +322,18 @@ struct Spot {
     bool found = false;
 };
 
+// Where the point (x, y) of a shown widget is in its window, for the
+// pointer; not found when the widget is not in a window. On the desktop.
+inline Spot SpotOf(GtkWidget* widget, int x, int y)
+{
+    Spot spot;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (!gtk_widget_translate_coordinates(widget, top, x, y, &spot.x, &spot.y)) return Spot{};
+    spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
+    spot.found = true;
+    return spot;
+}
+
 // The middle of the widget showing control id in the shown window with
 // that title.
 inline Spot Where(const std::string& title, int id)
@@ -335,13 +347,7 @@ inline Spot Where(const std::string& title, int id)
         if (!widget) return spot;
         GtkAllocation a;
         gtk_widget_get_allocation(widget, &a);
-        int x = 0, y = 0;
-        if (!gtk_widget_translate_coordinates(widget, GTK_WIDGET(w), a.width / 2, a.height / 2, &x, &y)) return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
-        spot.x = x;
-        spot.y = y;
-        spot.found = true;
-        return spot;
+        return SpotOf(widget, a.width / 2, a.height / 2);
     });
 }
 
@@ -566,16 +572,10 @@ inline bool ClickRow(const std::string& title, int id, int row)
             GdkRectangle cell;
             gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), path, column, &cell);
             gtk_tree_path_free(path);
-            int vx = 0, vy = 0, x = 0, y = 0;
+            int vx = 0, vy = 0;
             gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), cell.x + cell.width / 2,
                                                               cell.y + cell.height / 2, &vx, &vy);
-            GtkWidget* top = gtk_widget_get_toplevel(view);
-            if (!gtk_widget_translate_coordinates(view, top, vx, vy, &x, &y)) return spot;
-            spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
-            spot.x = x;
-            spot.y = y;
-            spot.found = true;
-            return spot;
+            return SpotOf(view, vx, vy);
         });
         return s.found;
     });

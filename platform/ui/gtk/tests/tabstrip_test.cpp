@@ -63,18 +63,10 @@ desktop::Spot TabSpot(const std::string& title, CTabCtrl& tab, int index)
         desktop::Spot spot;
         GtkWidget* strip = desktop::detail::Shown(title, tab.GetDlgCtrlID());
         if (!strip) return spot;
-        GtkWidget* top = gtk_widget_get_toplevel(strip);
         const double scale = static_cast<double>(gtk_widget_get_allocated_width(strip)) / tab.GetWindowRect().Width();
         const Rect r = tab.GetItemRect(index);
-        int x = 0, y = 0;
-        if (!gtk_widget_translate_coordinates(strip, top, static_cast<int>((r.left + r.right) / 2.0 * scale),
-                                              static_cast<int>((r.top + r.bottom) / 2.0 * scale), &x, &y))
-            return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
-        spot.x = x;
-        spot.y = y;
-        spot.found = true;
-        return spot;
+        return desktop::SpotOf(strip, static_cast<int>((r.left + r.right) / 2.0 * scale),
+                               static_cast<int>((r.top + r.bottom) / 2.0 * scale));
     });
 }
 

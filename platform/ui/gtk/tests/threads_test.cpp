@@ -735,18 +735,10 @@ desktop::Spot StripTab(const std::string& title, int id, const std::vector<Rect>
         desktop::Spot spot;
         GtkWidget* strip = desktop::detail::Shown(title, id);
         if (!strip || !GTK_IS_DRAWING_AREA(strip) || index + 1 >= static_cast<int>(rects.size())) return spot;
-        GtkWidget* top = gtk_widget_get_toplevel(strip);
         const double scale = static_cast<double>(gtk_widget_get_allocated_width(strip)) / rects[0].Width();
         const Rect r = rects[index + 1];
-        int x = 0, y = 0;
-        if (!gtk_widget_translate_coordinates(strip, top, static_cast<int>((r.left + r.right) / 2.0 * scale),
-                                              static_cast<int>((r.top + r.bottom) / 2.0 * scale), &x, &y))
-            return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
-        spot.x = x;
-        spot.y = y;
-        spot.found = true;
-        return spot;
+        return desktop::SpotOf(strip, static_cast<int>((r.left + r.right) / 2.0 * scale),
+                               static_cast<int>((r.top + r.bottom) / 2.0 * scale));
     });
 }
 

@@ -96,16 +96,10 @@ desktop::Spot ItemSpot(HTREEITEM item)
         gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), search.path, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0),
                                     &cell);
         gtk_tree_path_free(search.path);
-        int wx = 0, wy = 0, x = 0, y = 0;
+        int wx = 0, wy = 0;
         gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), cell.x + 12, cell.y + cell.height / 2, &wx,
                                                           &wy);
-        GtkWidget* top = gtk_widget_get_toplevel(view);
-        if (!gtk_widget_translate_coordinates(view, top, wx, wy, &x, &y)) return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(top));
-        spot.x = x;
-        spot.y = y;
-        spot.found = true;
-        return spot;
+        return desktop::SpotOf(view, wx, wy);
     });
 }
 

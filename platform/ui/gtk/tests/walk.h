@@ -44,14 +44,7 @@ inline Spot TabSpot(const std::string& title, int tabId, int index)
             x = (r.left + r.right) / 2.0 * scale;
             y = (r.top + r.bottom) / 2.0 * scale;
         }
-        int wx = 0, wy = 0;
-        if (!gtk_widget_translate_coordinates(from, GTK_WIDGET(w), static_cast<int>(x), static_cast<int>(y), &wx, &wy))
-            return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
-        spot.x = wx;
-        spot.y = wy;
-        spot.found = true;
-        return spot;
+        return SpotOf(from, static_cast<int>(x), static_cast<int>(y));
     });
 }
 

@@ -53,15 +53,10 @@ desktop::Spot FirstRow(const std::string& title, int id)
         GdkRectangle area;
         gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, nullptr, &area);
         gtk_tree_path_free(path);
-        int vx = 0, vy = 0, x = 0, y = 0;
+        int vx = 0, vy = 0;
         gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x + 40, area.y + area.height / 2,
                                                           &vx, &vy);
-        if (!gtk_widget_translate_coordinates(view, GTK_WIDGET(w), vx, vy, &x, &y)) return spot;
-        spot.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w)));
-        spot.x = x;
-        spot.y = y;
-        spot.found = true;
-        return spot;
+        return desktop::SpotOf(view, vx, vy);
     });
 }
 
