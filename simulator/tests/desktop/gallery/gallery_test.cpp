@@ -605,10 +605,14 @@ void LookAt(const Shown& s)
     const unsigned long window = desktop::WaitForWindow(s.caption);
     ASSERT_NE(window, 0u) << s.caption << " was not shown";
     const int count = s.pages == Pages::Shown ? 0 : PageCount(s.caption);
-    if (s.pages != Pages::Shown) EXPECT_GT(count, 0) << s.caption << " is not a sheet";
+    if (s.pages != Pages::Shown) {
+        EXPECT_GT(count, 0) << s.caption << " is not a sheet";
+    }
     if (s.pages == Pages::All) {
         for (int i = 0; i < count; ++i) {
-            if (i > 0) EXPECT_TRUE(ClickTab(s.caption, i)) << "page " << i;
+            if (i > 0) {
+                EXPECT_TRUE(ClickTab(s.caption, i)) << "page " << i;
+            }
             EXPECT_EQ(ActivePage(s.caption), i);
             desktop::Pictures(s.caption, s.name + "_" + std::to_string(i));
         }

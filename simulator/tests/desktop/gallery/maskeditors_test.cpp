@@ -82,7 +82,9 @@ TEST_P(DesktopMaskEditors, TheEditorPicturedAndEscapeKeepsTheTexts)
     person.Join();
     EXPECT_TRUE(walked.closed);
     EXPECT_FALSE(walked.pages.empty());
-    if (c.modal) EXPECT_GT(walked.pages.size(), 1u) << "the wizard's pages";
+    if (c.modal) {
+        EXPECT_GT(walked.pages.size(), 1u) << "the wizard's pages";
+    }
     EXPECT_EQ(Text(DllMaskGetQuilletImplementationText(h)), before);
 }
 
