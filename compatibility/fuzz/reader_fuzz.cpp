@@ -11,20 +11,11 @@
 #include <cstdio>
 
 #include "compatibility/oldmodel.h"
-#include "platform/messagebox.h"
-
-namespace {
-
-class Quiet : public platform::MessageHost {
-public:
-    int Show(const char*, const char*, unsigned) override { return platform::IDOK; }
-};
-
-}  // namespace
+#include "kernel/fuzz/quietmessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet quiet;
+    static QuietMessages quiet;
     platform::SetMessageHost(&quiet);
     std::FILE* f = size ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::tmpfile();
     if (!f) return 0;

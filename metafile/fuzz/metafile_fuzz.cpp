@@ -8,15 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernel/fuzz/quietmessages.h"
 #include "metafile/builder.h"
-#include "platform/messagebox.h"
 
 namespace {
-
-class Quiet : public platform::MessageHost {
-public:
-    int Show(const char*, const char*, unsigned) override { return platform::IDOK; }
-};
 
 double g_sink = 0;
 
@@ -38,7 +33,7 @@ void Text(double x, double y, int n, const char* t, const char* face, int size, 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet quiet;
+    static QuietMessages quiet;
     static const bool installed = [] {
         platform::SetMessageHost(&quiet);
         metafile::Callbacks& cb = metafile::TheCallbacks();

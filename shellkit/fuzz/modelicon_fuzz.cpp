@@ -13,24 +13,15 @@
 #include <cstdlib>
 
 #include "kernel/fuzz/memoryfile.h"
+#include "kernel/fuzz/quietmessages.h"
 #include "platform/draw/icons.h"
 #include "platform/draw/rasterimage.h"
-#include "platform/messagebox.h"
 #include "shellkit/modelfile.h"
 #include "shellkit/modelicon.h"
 
-namespace {
-
-class Quiet : public platform::MessageHost {
-public:
-    int Show(const char*, const char*, unsigned) override { return platform::IDOK; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet quiet;
+    static QuietMessages quiet;
     static const bool installed = (platform::SetMessageHost(&quiet), true);
     (void)installed;
     MemoryFile file(data, size);

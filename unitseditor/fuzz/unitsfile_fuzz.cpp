@@ -18,20 +18,15 @@
 
 #include <unistd.h>
 
-#include "platform/messagebox.h"
+#include "kernel/fuzz/quietmessages.h"
 #include "unitseditor/database/unitsdatabase.h"
 
 namespace {
 
-class Quiet : public platform::MessageHost {
-public:
-    int Show(const char*, const char*, unsigned) override { return platform::IDOK; }
-};
-
 const std::string& Folder()
 {
     static const std::string folder = [] {
-        static Quiet quiet;
+        static QuietMessages quiet;
         platform::SetMessageHost(&quiet);
         char name[] = "/tmp/kvx_unitsfile_fuzz_XXXXXX";
         if (!::mkdtemp(name)) std::abort();

@@ -11,21 +11,12 @@
 #include <cstdlib>
 
 #include "kernel/fuzz/memoryfile.h"
-#include "platform/messagebox.h"
+#include "kernel/fuzz/quietmessages.h"
 #include "simulator/codegen/iconfilereader.h"
-
-namespace {
-
-class Quiet : public platform::MessageHost {
-public:
-    int Show(const char*, const char*, unsigned) override { return platform::IDOK; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet quiet;
+    static QuietMessages quiet;
     static const bool installed = (platform::SetMessageHost(&quiet), true);
     (void)installed;
     MemoryFile file(data, size);

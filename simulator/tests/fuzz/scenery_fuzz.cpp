@@ -18,16 +18,11 @@
 
 #include <unistd.h>
 
-#include "platform/messagebox.h"
+#include "kernel/fuzz/quietmessages.h"
 #include "simulator/scene3d/d3dscene.h"
 #include "simulator/scene3d/sceneryio.h"
 
 namespace {
-
-class Quiet : public platform::MessageHost {
-public:
-    int Show(const char*, const char*, unsigned) override { return platform::IDOK; }
-};
 
 std::string Write(D3DScene& scene, bool& ok)
 {
@@ -48,7 +43,7 @@ int Read(D3DScene& scene, const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Quiet quiet;
+    static QuietMessages quiet;
     static const bool installed = [] {
         platform::SetMessageHost(&quiet);
         char folder[] = "/tmp/kvx_scenery_fuzz_XXXXXX";
