@@ -104,11 +104,10 @@ namespace {
 // Measured responses are small text files; larger ones are not read.
 constexpr std::size_t kMaxFrequencyFileBytes = 64u << 20;
 
-// The next number of the text (white space before it skipped); false at
-// the end or at text that is no number.
+// The next number of the text (the parser skips white space before it);
+// false at the end or at text that is no number.
 bool NextNumber(const char*& at, double& value)
 {
-    while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\v' || *at == '\f') ++at;
     char* end = nullptr;
     value = platform::ParseDoubleC(at, &end);
     if (end == at) return false;
