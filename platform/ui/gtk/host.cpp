@@ -94,15 +94,7 @@ gboolean Tick(gpointer)
         if (dialog->IsModal()) continue;
         const platform::HWND window = dialog->GetSafeHwnd();
         open.push_back(window);
-        if (!host->modeless.count(window)) {
-            auto mirror = std::make_unique<Mirror>(*dialog, false);
-            // A group of its own: the grab of a modal dialog or box shown
-            // meanwhile leaves it usable.
-            GtkWindowGroup* group = gtk_window_group_new();
-            gtk_window_group_add_window(group, mirror->Window());
-            g_object_unref(group);
-            host->modeless[window] = std::move(mirror);
-        }
+        if (!host->modeless.count(window)) host->modeless[window] = std::make_unique<Mirror>(*dialog, false);
     }
     for (auto it = host->modeless.begin(); it != host->modeless.end();) {
         if (std::find(open.begin(), open.end(), it->first) == open.end()) {

@@ -598,7 +598,15 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
     } else {
         gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     }
-    if (modal) gtk_window_set_modal(window_, TRUE);
+    if (modal) {
+        gtk_window_set_modal(window_, TRUE);
+    } else {
+        // A group of its own: the grab of a modal window of any thread
+        // shown meanwhile leaves it usable.
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, window_);
+        g_object_unref(group);
+    }
     if (dialog.GetExStyle() & ui::WS_EX_TOPMOST) gtk_window_set_keep_above(window_, TRUE);
     Shown(this, true);
     fixed_ = gtk_fixed_new();

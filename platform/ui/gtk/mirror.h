@@ -36,7 +36,8 @@ protected:
 class Mirror {
 public:
     // Makes the window (not shown yet) for a dialog whose window exists;
-    // remote for a dialog of another thread.
+    // remote for a dialog of another thread. A modeless one's window is in
+    // a window group of its own.
     Mirror(ui::CDialog& dialog, bool modal, Remote* remote = nullptr);
     ~Mirror();
     Mirror(const Mirror&) = delete;

@@ -179,16 +179,10 @@ public:
     {
         if (closed_ || dropped_) return;
         mirror_ = new Mirror(dialog_, modal_, this);
+        // A modeless one keeps the group of its own the mirror gives it.
         if (modal_) {
             AdoptWindow(thread_, mirror_->Window());
             gtk_widget_show(GTK_WIDGET(mirror_->Window()));
-        } else {
-            // As the desktop's own modeless dialogs: a group of its own, so
-            // that a modal window of any thread leaves it usable (its
-            // thread's modal loop serves it).
-            GtkWindowGroup* group = gtk_window_group_new();
-            gtk_window_group_add_window(group, mirror_->Window());
-            g_object_unref(group);
         }
         mirror_->Sync();
         drawn_ = mirror_->Drawn();
