@@ -144,6 +144,15 @@ void AdoptWindow(platform::ThreadId thread, GtkWindow* window)
 
 // ---- The waiting thread's side ----
 
+// Runs the desktop's call a kCallMessage carries; false when it carries none.
+bool RunCall(platform::Message& m)
+{
+    auto* call = std::any_cast<std::function<void()>>(&m.payload);
+    if (!call || !*call) return false;
+    (*call)();
+    return true;
+}
+
 bool WithDesktop(std::function<void()> work);
 void PostToDesktop(std::function<void()> work);
 
@@ -285,7 +294,7 @@ private:
     void Receive(platform::Message& m)
     {
         if (m.message == kCallMessage) {
-            if (auto* call = std::any_cast<std::function<void()>>(&m.payload); call && *call) (*call)();
+            RunCall(m);
         } else if (m.message == kLookMessage) {
             requested_ = false;
         } else {
@@ -414,10 +423,7 @@ bool Serve(int ms)
             platform::DispatchMessage(m);
             ran = true;
         } else if (m.message == kCallMessage) {
-            if (auto* call = std::any_cast<std::function<void()>>(&m.payload); call && *call) {
-                (*call)();
-                ran = true;
-            }
+            if (RunCall(m)) ran = true;
         } else {
             w.kept.push_back(std::move(m));
         }
