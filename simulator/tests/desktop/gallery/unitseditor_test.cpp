@@ -60,6 +60,19 @@ desktop::Spot FirstRow(const std::string& title, int id)
     });
 }
 
+// Whether the tree holds the keyboard: its window has the desktop's focus
+// and the tree is the window's focus widget.
+bool TreeHasKeyboard(const std::string& title, int id)
+{
+    return desktop::OnDesktop<bool>([title, id] {
+        GtkWindow* w = desktop::detail::FindWindow(title);
+        GtkWidget* outer = nullptr;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &outer);
+        GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+        return view && gtk_widget_has_focus(view);
+    });
+}
+
 // The text of the tree's selected item.
 std::string Selected()
 {
@@ -67,6 +80,16 @@ std::string Selected()
         ui::CDialog* editor = ui::FindDialog(kTitle);
         auto* tree = editor ? dynamic_cast<ui::CTreeCtrl*>(editor->GetDlgItem(kTree)) : nullptr;
         return tree ? tree->GetItemText(tree->GetSelectedItem()) : std::string();
+    });
+}
+
+// Whether the tree's label is being edited.
+bool Editing()
+{
+    return desktop::OnDesktop<bool>([] {
+        ui::CDialog* editor = ui::FindDialog(kTitle);
+        auto* tree = editor ? dynamic_cast<ui::CTreeCtrl*>(editor->GetDlgItem(kTree)) : nullptr;
+        return tree && tree->GetEditingItem() != 0;
     });
 }
 
@@ -84,7 +107,22 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
         ASSERT_NE(window, 0u);
         desktop::Pictures(kTitle, "units_editor_start");
         seen.push_back(Selected());
-        EXPECT_TRUE(desktop::ClickAt(FirstRow(kTitle, kTree)));
+        // A click on the first row gives the tree the keyboard; on a busy
+        // desktop the first click can come before the window takes the
+        // focus, so it is repeated until the tree has it.
+        bool keyboard = false;
+        for (int click = 0; click < 5 && !keyboard; ++click) {
+            desktop::ClickAt(FirstRow(kTitle, kTree));
+            keyboard = desktop::WaitUntil([] { return TreeHasKeyboard(kTitle, kTree); }, 2);
+        }
+        ASSERT_TRUE(keyboard) << "the tree never took the keyboard";
+        // The row clicked is the selected one: when the tree already had
+        // the keyboard, that is a slow second click, which edits the label.
+        // The person leaves that edit with Escape before walking on.
+        if (desktop::WaitUntil([] { return Editing(); }, 2)) {
+            desktop::Key("Escape");
+            ASSERT_TRUE(desktop::WaitUntil([] { return !Editing(); })) << "the label edit stayed open";
+        }
         // The editor has taken each key before the next (the desktop may
         // be slow under load).
         const auto until = [](const std::function<bool()>& done) {
@@ -119,7 +157,9 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
     EXPECT_TRUE(closed);
     EXPECT_EQ(exited, 0);
     ASSERT_EQ(seen.size(), 4u);
-    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]) << "the pages the person chose";
+    std::string chosen;
+    for (const std::string& page : seen) chosen += " [" + page + "]";
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]) << "the pages the person chose:" << chosen;
     EXPECT_EQ(Contents(file), before);
 }
 
