@@ -1,7 +1,10 @@
 // Costs of the command-line driver, measured on whole processes (CPU time
 // of the child, which a loaded machine disturbs far less than wall time):
 // - start-up: `korvex run` of a one-step model against a plain C++ program
-//   writing the same kind of CSV (target: within 2.5x);
+//   writing the same CSV with a file stream (target: within 2.5x), and
+//   against a program writing it with the C library alone, which does not
+//   load the C++ run-time library (c_cpu_ratio, c_wall_ratio); same_csv
+//   says the three files are identical;
 // - library load: python3 opening libsimulator.so with ctypes against
 //   python3 doing nothing, the difference being the load (target: 30 ms);
 // - CSV share: `korvex run` of the 100-state chain to 10^4 output points
@@ -91,19 +94,41 @@ void SetRatioCounters(benchmark::State& state, const std::string& a, const CostS
     state.counters["wall_ratio"] = costA.minWallMs / costB.minWallMs;
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    return fa && fb && std::equal(std::istreambuf_iterator<char>(fa), {}, std::istreambuf_iterator<char>(fb), {});
+}
+
 void BM_StartUp(benchmark::State& state)
 {
     const std::string model = WorkDir() + "/onestep.l";
     std::ofstream(model) << "Model one version 1\n#DParam 0\n#DIncond 1\n#real x0\n#Dstate_ind 1\n#real x\n"
                             "#DRate_ind 1\n#real dx\n#Edynamic 1\nmul R0 s0 -1\n";
-    CostSum korvex, plain;
-    if (!RunPair(state,
-                 {{Korvex(), "run", model, "--finish", "0.01", "--step", "0.01", "--csv", WorkDir() + "/onestep.csv"}, 0},
-                 {{KORVEX_PLAIN_PROGRAM, WorkDir() + "/plain.csv"}, 0}, korvex, plain))
-        return;
+    const std::string korvexCsv = WorkDir() + "/onestep.csv", plainCsv = WorkDir() + "/plain.csv",
+                      cCsv = WorkDir() + "/plainc.csv";
+    const Command korvexRun{{Korvex(), "run", model, "--finish", "0.01", "--step", "0.01", "--csv", korvexCsv}, 0};
+    const Command plainRun{{KORVEX_PLAIN_CPP_PROGRAM, plainCsv}, 0};
+    const Command cRun{{KORVEX_PLAIN_PROGRAM, cCsv}, 0};
+    CostSum korvex, plain, c;
+    for (auto _ : state) {
+        const ProgramCost k = RunProgram(korvexRun.argv), p = RunProgram(plainRun.argv), q = RunProgram(cRun.argv);
+        if (k.exitCode != 0 || p.exitCode != 0 || q.exitCode != 0) {
+            state.SkipWithError("unexpected exit code");
+            return;
+        }
+        korvex.Add(k);
+        plain.Add(p);
+        c.Add(q);
+    }
     SetRatioCounters(state, "korvex", korvex, "plain", plain);
+    state.counters["c_cpu_ms"] = c.cpuMs / static_cast<double>(state.iterations());
+    state.counters["c_cpu_ratio"] = korvex.cpuMs / std::max(c.cpuMs, 1e-3);
+    state.counters["c_wall_ms"] = c.minWallMs;
+    state.counters["c_wall_ratio"] = korvex.minWallMs / c.minWallMs;
+    state.counters["same_csv"] = SameFile(korvexCsv, plainCsv) && SameFile(korvexCsv, cCsv);
 }
-BENCHMARK(BM_StartUp)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_LibraryLoadFromPython(benchmark::State& state)
 {
@@ -144,12 +169,6 @@ void BM_ChainRunCsvShare(benchmark::State& state)
     state.counters["csv_share_wall"] = 1.0 - withoutCsv.minWallMs / withCsv.minWallMs;
 }
 BENCHMARK(BM_ChainRunCsvShare)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    return fa && fb && std::equal(std::istreambuf_iterator<char>(fa), {}, std::istreambuf_iterator<char>(fb), {});
-}
 
 void BM_ChainRunVsNative(benchmark::State& state)
 {
