@@ -335,7 +335,8 @@ inline Spot SpotOf(GtkWidget* widget, int x, int y)
 }
 
 // The middle of the widget showing control id in the shown window with
-// that title.
+// that title; not found while the widget is not on the screen or not yet
+// given its place (a page just turned to).
 inline Spot Where(const std::string& title, int id)
 {
     return OnDesktop<Spot>([title, id] {
@@ -344,9 +345,10 @@ inline Spot Where(const std::string& title, int id)
         if (!w) return spot;
         GtkWidget* widget = nullptr;
         detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &widget);
-        if (!widget) return spot;
+        if (!widget || !gtk_widget_get_mapped(widget)) return spot;
         GtkAllocation a;
         gtk_widget_get_allocation(widget, &a);
+        if (a.width <= 1 || a.height <= 1) return spot;
         return SpotOf(widget, a.width / 2, a.height / 2);
     });
 }
@@ -658,6 +660,9 @@ inline std::vector<std::string> CutTexts(const std::string& title)
 // desktop_<name>.png and desktop_<name>_headless.png.
 inline void Pictures(const std::string& title, const std::string& name)
 {
+    // A page just turned may still be laid out (its controls mapped before
+    // the desktop gives them their sizes): the picture waits for that.
+    WaitUntil([&title] { return CutTexts(title).empty(); }, 3);
     EXPECT_TRUE(Screenshot(title, PictureFolder() + "/desktop_" + name + ".png")) << title;
     EXPECT_TRUE(OnDesktop<bool>([title, name] {
         ui::CDialog* dialog = ui::FindDialog(title);
