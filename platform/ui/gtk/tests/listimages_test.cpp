@@ -130,10 +130,12 @@ TEST_F(DesktopListImages, RowsShowTheirImagesAsTheLayerDrawsThem)
         checkedOutputs = RowColours(kChecked, kOutputArrow, 4);
         // Given while the dialog is up: the desktop follows.
         desktop::OnDesktop<bool>([&] { return dialog.List(kPlain)->SetImageList(&dialog.images, LVSIL_SMALL) || true; });
-        desktop::Settle();
-        desktop::Settle();
-        plainInputs = RowColours(kPlain, kInputArrow, 4);
-        plainOutputs = RowColours(kPlain, kOutputArrow, 4);
+        // Read once the desktop has drawn the change (a busy desktop is late).
+        desktop::WaitUntil([&] {
+            plainInputs = RowColours(kPlain, kInputArrow, 4);
+            plainOutputs = RowColours(kPlain, kOutputArrow, 4);
+            return plainInputs != plainBefore;
+        }, 5);
         desktop::Pictures(kImagesCaption, "list_images");
         desktop::Click(kImagesCaption, IDOK);
         desktop::EscapeWhileShown(kImagesCaption);
@@ -161,9 +163,12 @@ TEST_F(DesktopListImages, TreeItemsShowTheirImagesTheSelectedItemItsSelectedImag
         firstOutputs = RowColours(kTree, kOutputArrow, 3);
         // The person selects the second item.
         desktop::OnDesktop<bool>([&] { return dialog.Control<CTreeCtrl>(kTree)->Click(dialog.items[1]); });
-        desktop::Settle();
-        laterInputs = RowColours(kTree, kInputArrow, 3);
-        laterOutputs = RowColours(kTree, kOutputArrow, 3);
+        // Read once the desktop has drawn the new selection (a busy desktop is late).
+        desktop::WaitUntil([&] {
+            laterInputs = RowColours(kTree, kInputArrow, 3);
+            laterOutputs = RowColours(kTree, kOutputArrow, 3);
+            return laterInputs != firstInputs && laterOutputs != firstOutputs;
+        }, 5);
         desktop::Pictures(kImagesCaption, "tree_images");
         desktop::Click(kImagesCaption, IDOK);
         desktop::EscapeWhileShown(kImagesCaption);
