@@ -1,11 +1,12 @@
 #include "kernel/instructiontable.h"
 
-#include <algorithm>
-#include <array>
+#include <cstddef>
+#include <new>
 #include <string_view>
 
 #include "kernel/instruction.h"
 #include "kernel/instructions/timesignals.h"
+#include "sortednames.h"
 
 constexpr const char* instructionMnemonics[instructionMnemonicCount] = {
     "mov", "inv", "add", "sub", "mul", "div", "abs", "cos", "sin", "tan", "exp", "pow", "log", "tim",
@@ -67,28 +68,13 @@ const InstructionTableRow* const families[] = {
     userDllOperandRows,
 };
 
-// The mnemonics' indices in name order, sorted when the library is built,
-// so that a look-up is a binary search with nothing to build.
-constexpr std::string_view MnemonicAt(unsigned char i) { return instructionMnemonics[i]; }
-static_assert(instructionMnemonicCount <= 256);
-constexpr auto byName = [] {
-    std::array<unsigned char, instructionMnemonicCount> sorted{};
-    for (int i = 0; i < instructionMnemonicCount; ++i) sorted[i] = static_cast<unsigned char>(i);
-    std::sort(sorted.begin(), sorted.end(), [](unsigned char a, unsigned char b) { return MnemonicAt(a) < MnemonicAt(b); });
-    return sorted;
-}();
-static_assert(std::adjacent_find(byName.begin(), byName.end(),
-                                 [](unsigned char a, unsigned char b) { return MnemonicAt(a) == MnemonicAt(b); }) ==
-                  byName.end(),
-              "each mnemonic is listed once");
+// The mnemonics in name order.
+constexpr std::string_view MnemonicAt(std::size_t i) { return instructionMnemonics[i]; }
+using ByName = SortedNames<instructionMnemonicCount, MnemonicAt>;
+static_assert(ByName::Distinct(), "each mnemonic is listed once");
 
 // The index of a mnemonic in instructionMnemonics, or -1.
-int MnemonicIndex(std::string_view mnemonic)
-{
-    const auto found = std::lower_bound(byName.begin(), byName.end(), mnemonic,
-                                        [](unsigned char i, std::string_view key) { return MnemonicAt(i) < key; });
-    return found != byName.end() && MnemonicAt(*found) == mnemonic ? *found : -1;
-}
+int MnemonicIndex(std::string_view mnemonic) { return ByName::Find(mnemonic); }
 
 // The factory of each mnemonic (null when no family has it) and the table
 // rows, filled on first use; fixed arrays, so nothing is freed at exit.

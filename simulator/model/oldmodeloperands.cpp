@@ -1,9 +1,9 @@
 #include "simulator/model/oldmodeloperands.h"
 
-#include <algorithm>
-#include <array>
 #include <iterator>
 #include <string_view>
+
+#include "sortednames.h"
 
 namespace {
 
@@ -64,30 +64,16 @@ constexpr OldInstructionShape shapes[] = {
     {"doMatlab", "---", false},
 };
 
-// The shapes by mnemonic, sorted when the library is built: a look-up is a
-// binary search, with nothing to build or free at run time.
-// Indices rather than pointers, so that the loader has nothing to relocate.
-static_assert(std::size(shapes) <= 256);
-constexpr std::string_view MnemonicAt(unsigned char i) { return shapes[i].mnemonic; }
-constexpr auto byMnemonic = [] {
-    std::array<unsigned char, std::size(shapes)> sorted{};
-    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<unsigned char>(i);
-    std::sort(sorted.begin(), sorted.end(), [](unsigned char a, unsigned char b) { return MnemonicAt(a) < MnemonicAt(b); });
-    return sorted;
-}();
-
-static_assert(std::adjacent_find(byMnemonic.begin(), byMnemonic.end(),
-                                 [](unsigned char a, unsigned char b) { return MnemonicAt(a) == MnemonicAt(b); }) ==
-                  byMnemonic.end(),
-              "each mnemonic has one shape");
+// The shapes by mnemonic.
+constexpr std::string_view MnemonicAt(std::size_t i) { return shapes[i].mnemonic; }
+using ByMnemonic = SortedNames<std::size(shapes), MnemonicAt>;
+static_assert(ByMnemonic::Distinct(), "each mnemonic has one shape");
 
 }  // namespace
 
 const OldInstructionShape* FindOldInstructionShape(const char* mnemonic)
 {
     if (!mnemonic) return nullptr;
-    const std::string_view name(mnemonic);
-    const auto found = std::lower_bound(byMnemonic.begin(), byMnemonic.end(), name,
-                                        [](unsigned char i, std::string_view key) { return MnemonicAt(i) < key; });
-    return found != byMnemonic.end() && MnemonicAt(*found) == name ? &shapes[*found] : nullptr;
+    const int found = ByMnemonic::Find(mnemonic);
+    return found >= 0 ? &shapes[found] : nullptr;
 }
