@@ -15,8 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QuietMessages quiet;
-    platform::SetMessageHost(&quiet);
+    QuietMessages::Install();
     std::FILE* f = size ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::tmpfile();
     if (!f) return 0;
     // Arguments and a dimension of its own exercise the substitution.

@@ -7,4 +7,12 @@
 class QuietMessages : public platform::MessageHost {
 public:
     int Show(const char*, const char*, unsigned) override { return platform::IDOK; }
+
+    // Makes one quiet host the process's, on the first call only.
+    static void Install()
+    {
+        static QuietMessages quiet;
+        static const bool installed = (platform::SetMessageHost(&quiet), true);
+        (void)installed;
+    }
 };

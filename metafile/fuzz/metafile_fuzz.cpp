@@ -33,9 +33,8 @@ void Text(double x, double y, int n, const char* t, const char* face, int size, 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QuietMessages quiet;
     static const bool installed = [] {
-        platform::SetMessageHost(&quiet);
+        QuietMessages::Install();
         metafile::Callbacks& cb = metafile::TheCallbacks();
         cb.rectangle = cb.ellipse = cb.line = Box;
         cb.arc = Arc;

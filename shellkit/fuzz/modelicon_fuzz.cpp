@@ -21,9 +21,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QuietMessages quiet;
-    static const bool installed = (platform::SetMessageHost(&quiet), true);
-    (void)installed;
+    QuietMessages::Install();
     MemoryFile file(data, size);
     if (!file.Ok()) return 0;
     GetModelFromFile(file.Name());

@@ -26,8 +26,7 @@ namespace {
 const std::string& Folder()
 {
     static const std::string folder = [] {
-        static QuietMessages quiet;
-        platform::SetMessageHost(&quiet);
+        QuietMessages::Install();
         char name[] = "/tmp/kvx_unitsfile_fuzz_XXXXXX";
         if (!::mkdtemp(name)) std::abort();
         return std::string(name);

@@ -43,9 +43,8 @@ int Read(D3DScene& scene, const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QuietMessages quiet;
     static const bool installed = [] {
-        platform::SetMessageHost(&quiet);
+        QuietMessages::Install();
         char folder[] = "/tmp/kvx_scenery_fuzz_XXXXXX";
         if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
         return true;
