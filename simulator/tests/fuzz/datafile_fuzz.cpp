@@ -12,13 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "platform/messagebox.h"
 #include "simulator/datafiles/datafileheader.h"
@@ -28,6 +24,7 @@
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
+#include "simulator/tests/fuzz/modelengine.h"
 
 namespace {
 
@@ -35,43 +32,9 @@ const char* const kModel =
     "Model fuzz version 1\n#DParam 1\n#real k\n#DVariable 1\n#real position\n#Dstate_ind 1\n#real x\n"
     "#DRate_ind 1\n#real dx\n#Edynamic 1\nmov R0 P0\n#Eoutputs 1\nmov V0 s0\n";
 
-struct Engine {
-    std::string folder;
-    int sim = -1;
-    int plots = -1;
-    int model = -1;
-};
-
-void ReleaseEngine();
-
-Engine& TheEngine()
+fuzz::ModelEngine& TheEngine()
 {
-    static Engine& engine = *[] {
-        auto* made = new Engine;
-        Engine& e = *made;
-        char folder[] = "/tmp/kvx_datafile_fuzz_XXXXXX";
-        if (!::mkdtemp(folder)) std::abort();
-        e.folder = folder;
-        e.sim = CreateSimulator();
-        e.plots = CreatePlotManager();
-        e.model = CreateModelWithSimulator("fuzz", e.sim);
-        SetSimulatorAndPlotManager(e.model, e.sim, e.plots);
-        const std::string model = e.folder + "/fuzz.l";
-        std::ofstream(model, std::ios::binary) << kModel;
-        if (!LoadModel(e.model, model.c_str())) std::abort();
-        std::atexit(ReleaseEngine);
-        return made;
-    }();
-    return engine;
-}
-
-void ReleaseEngine()
-{
-    Engine& e = TheEngine();
-    ClearModel(e.model);
-    ClearSimulator(e.sim);
-    std::error_code ignored;
-    std::filesystem::remove_all(e.folder, ignored);
+    return fuzz::MakeModelEngine({.folder = "/tmp/kvx_datafile_fuzz_XXXXXX", .modelText = kModel, .plots = true});
 }
 
 }  // namespace
@@ -79,7 +42,7 @@ void ReleaseEngine()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;
-    Engine& engine = TheEngine();
+    fuzz::ModelEngine& engine = TheEngine();
     Model* model = ModelFromIndex(engine.model);
     PlotManager* plots = PlotManagerFromIndex(engine.plots);
     if (!model || !plots || !model->GetDataFiles()) std::abort();

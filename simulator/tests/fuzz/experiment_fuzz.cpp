@@ -13,13 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "kernel/fuzz/fewsteps.h"
 #include "kernel/methods/integrationmethod.h"
@@ -29,6 +25,7 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulator/simulatorexports.h"
+#include "simulator/tests/fuzz/modelengine.h"
 
 namespace {
 
@@ -38,49 +35,22 @@ const char* const kModel =
     "#DUnnamed 2\n#real\n#real\n#Edynamic 4\nmov R0 s1\nmul U0 s0 P0\nmul U1 s1 P1\nsub R1 U1 U0\n"
     "#Eoutputs 1\nmov V0 s0\n";
 
-struct Engine {
-    std::string folder;
-    int sim = -1;
-    int model = -1;
-};
-
 void Spit(const std::string& file, std::string_view text)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void ReleaseEngine();
-
-// Kept (not destroyed at exit) for ReleaseEngine, which clears what the
-// library made, so that the leak check at the end of a run sees whether
-// clearing frees everything.
-Engine& TheEngine()
+// A method of every kind, which an experiment chooses among.
+void CreateEveryMethod(int sim)
 {
-    static Engine& engine = *[] {
-        auto* made = new Engine;
-        Engine& e = *made;
-        char folder[] = "/tmp/kvx_experiment_fuzz_XXXXXX";
-        if (!::mkdtemp(folder)) std::abort();
-        e.folder = folder;
-        e.sim = CreateSimulator();
-        for (int kind = 0; kind < MethodFactory::KindCount(); ++kind)
-            CreateIntegrationMethodByName(e.sim, MethodFactory::ExperimentName(kind));
-        e.model = CreateModelWithSimulator("fuzz", e.sim);
-        Spit(e.folder + "/fuzz.l", kModel);
-        if (!LoadModel(e.model, (e.folder + "/fuzz.l").c_str())) std::abort();
-        std::atexit(ReleaseEngine);
-        return made;
-    }();
-    return engine;
+    for (int kind = 0; kind < MethodFactory::KindCount(); ++kind)
+        CreateIntegrationMethodByName(sim, MethodFactory::ExperimentName(kind));
 }
 
-void ReleaseEngine()
+fuzz::ModelEngine& TheEngine()
 {
-    Engine& e = TheEngine();
-    ClearModel(e.model);
-    ClearSimulator(e.sim);
-    std::error_code ignored;
-    std::filesystem::remove_all(e.folder, ignored);
+    return fuzz::MakeModelEngine(
+        {.folder = "/tmp/kvx_experiment_fuzz_XXXXXX", .modelText = kModel, .prepareSimulator = CreateEveryMethod});
 }
 
 // Only runs of a bounded number of steps: a tiny step over a long run is
@@ -99,7 +69,7 @@ bool Short(Simulator& s)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;
-    Engine& engine = TheEngine();
+    fuzz::ModelEngine& engine = TheEngine();
     const bool older = data[0] % 2 != 0;
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     // "doMatlab" starts the MATLAB link's engine process.
