@@ -11,8 +11,7 @@ namespace {
 // its own.
 int DefaultThreads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
+    return std::clamp(UsableProcessors() - 1, 1, 3);
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ void CsvStream::GatherBlocks(int settledRows)
             broken_ = true;
             return;
         }
-        GatherCsvRowsToHandOver(samples_, gathered_, blockRows_, *block, tile_);
+        GatherCsvRows(samples_, gathered_, blockRows_, *block, &tile_);
         pipeline_->Publish();
         gathered_ += blockRows_;
     }

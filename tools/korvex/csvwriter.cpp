@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -57,30 +59,15 @@ namespace {
 // per cell.
 constexpr std::size_t kCellRoom = 25;
 
+// The rows laid out at a time in a thread's cache: reading every column's
+// samples across a row touches a page a column.
+constexpr int kTileRows = 64;
+
 }  // namespace
 
 std::size_t CsvRowsRoom(std::size_t width, int count) { return static_cast<std::size_t>(count) * (width * kCellRoom + 1); }
 
 int DefaultCsvBlockRows(std::size_t width) { return std::max(1, 32768 / static_cast<int>(std::max<std::size_t>(width, 1))); }
-
-void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows)
-{
-    const std::size_t width = columns.size();
-    rows.width = width;
-    rows.count = count;
-    rows.values.resize(static_cast<std::size_t>(count) * width);
-    rows.have.resize(width);
-    int fullRows = count;
-    for (std::size_t c = 0; c < width; ++c) {
-        const int have = columns[c].samples ? std::clamp(columns[c].size - first, 0, count) : 0;
-        const double* samples = columns[c].samples + (have ? first : 0);
-        double* cell = rows.values.data() + c;
-        for (int k = 0; k < have; ++k, cell += width) *cell = samples[k];
-        rows.have[c] = have;
-        fullRows = std::min(fullRows, have);
-    }
-    rows.fullRows = fullRows;
-}
 
 namespace {
 
@@ -99,8 +86,8 @@ void CopyPastCaches(double* to, const double* from, std::size_t n)
 
 }  // namespace
 
-void GatherCsvRowsToHandOver(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows,
-                             CsvGatheredRows& tile)
+void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows,
+                   CsvGatheredRows* handOverTile)
 {
     const std::size_t width = columns.size();
     rows.width = width;
@@ -112,13 +99,21 @@ void GatherCsvRowsToHandOver(const std::vector<CsvColumn>& columns, int first, i
         rows.have[c] = columns[c].samples ? std::clamp(columns[c].size - first, 0, count) : 0;
         rows.fullRows = std::min(rows.fullRows, rows.have[c]);
     }
+    if (!handOverTile) {
+        for (std::size_t c = 0; c < width; ++c) {
+            const int have = rows.have[c];
+            const double* samples = columns[c].samples + (have ? first : 0);
+            double* cell = rows.values.data() + c;
+            for (int k = 0; k < have; ++k, cell += width) *cell = samples[k];
+        }
+        return;
+    }
     // Laid out row by row a few rows at a time where the caches keep them,
     // then copied on whole.
-    constexpr int kTileRows = 64;
     for (int done = 0; done < count; done += kTileRows) {
-        GatherCsvRows(columns, first + done, std::min(kTileRows, count - done), tile);
-        CopyPastCaches(rows.values.data() + static_cast<std::size_t>(done) * width, tile.values.data(),
-                       tile.values.size());
+        GatherCsvRows(columns, first + done, std::min(kTileRows, count - done), *handOverTile);
+        CopyPastCaches(rows.values.data() + static_cast<std::size_t>(done) * width, handOverTile->values.data(),
+                       handOverTile->values.size());
     }
 #if defined(__SSE2__)
     // Those stores are ordered apart from the others: all of them are done
@@ -156,9 +151,7 @@ char* FormatGatheredRows(char* at, const CsvGatheredRows& rows)
 
 char* FormatCsvRows(char* at, const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& scratch)
 {
-    // The rows are copied out a few at a time and laid out row by row:
-    // reading every column's samples across a row touches a page a column.
-    constexpr int kTileRows = 64;
+    // The rows are copied out a few at a time and laid out row by row.
     for (int done = 0; done < count; done += kTileRows) {
         GatherCsvRows(columns, first + done, std::min(kTileRows, count - done), scratch);
         at = FormatGatheredRows(at, scratch);
@@ -345,6 +338,15 @@ void CsvPipeline::Work()
         Format(mine);
         lock.lock();
     }
+}
+
+int UsableProcessors()
+{
+    // One system call, where the count of the processors online is read
+    // from a file.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 bool WriteCsvRows(CsvWriter& csv, const std::vector<CsvColumn>& columns, int rows, int threads, int blockRows, int first)

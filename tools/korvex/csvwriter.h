@@ -66,11 +66,11 @@ struct CsvGatheredRows {
     int count = 0;
     int fullRows = 0;  // the rows every column has
 };
-// Copies rows [first, first + count) of the columns into `rows`.
-void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows);
-// The same for rows that another thread formats, using `tile` as scratch.
-void GatherCsvRowsToHandOver(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows,
-                             CsvGatheredRows& tile);
+// Copies rows [first, first + count) of the columns into `rows`; rows that
+// another thread formats are gathered through `handOverTile`, scratch that
+// keeps a few rows in this thread's cache while they are laid out.
+void GatherCsvRows(const std::vector<CsvColumn>& columns, int first, int count, CsvGatheredRows& rows,
+                   CsvGatheredRows* handOverTile = nullptr);
 // Formats the gathered rows at `at`, which has CsvRowsRoom of them; the end
 // of the text.
 char* FormatGatheredRows(char* at, const CsvGatheredRows& rows);
@@ -148,6 +148,9 @@ private:
     bool stop_ = false;
     std::exception_ptr failure_;
 };
+
+// The processors the process may run on, for the count of the threads.
+int UsableProcessors();
 
 // Writes rows [first, rows) through the writer, formatted by up to
 // `threads` threads in blocks of blockRows rows (0: DefaultCsvBlockRows);

@@ -27,10 +27,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,15 +235,6 @@ bool CanStream(const std::string& csvFile)
 {
     struct stat info;
     return !csvFile.empty() && (::stat(csvFile.c_str(), &info) != 0 || S_ISREG(info.st_mode));
-}
-
-// The processors the driver may run on: one system call, where the count of
-// the processors online is read from a file.
-int UsableProcessors()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 // Writes the rows from `first` on through the writer; false (errno set)
