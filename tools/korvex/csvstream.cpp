@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -54,9 +54,10 @@ void CsvStream::Start()
     pipeline_ = std::make_unique<CsvPipeline>(columns_.size(), threads_);
     try {
         writer_ = std::thread([this] { Write(); });
-    } catch (const std::system_error&) {
-        // Without its thread the stream takes nothing: all is written after
-        // the run.
+    } catch (const std::exception&) {
+        // Without its thread, for want of a thread or of the memory to hold
+        // it, the stream takes nothing and lets the helpers go: all is
+        // written after the run.
         pipeline_.reset();
         broken_ = true;
     }

@@ -3,8 +3,9 @@
 // a record-once column that takes samples until it holds a number, none
 // bound) and however many threads format it, while the columns grow and
 // move; a change to the runs after the first block is reported, a failed
-// write stops the stream without holding up the run, and a run shorter than
-// a block starts no thread.
+// write stops the stream without holding up the run, a run shorter than a
+// block starts no thread, and a stream whose threads cannot all be started
+// keeps none.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 
 #include "simulator/plots/variabledata.h"
 #include "tools/korvex/csvstream.h"
+#include "tools/korvex/tests/failingnew.h"
 
 namespace {
 
@@ -201,6 +203,38 @@ TEST(CsvStream, AShortRunStartsNoThread)
     outcome.csv.reset();
     std::fclose(outcome.out);
     std::remove(file.c_str());
+}
+
+TEST(CsvStream, NoMemoryToStartItsThreadsLeavesNoThreadForTheRestOfTheRun)
+{
+    // Each allocation in turn fails while the first block starts the
+    // threads, and all after it on the recording thread: the stream either
+    // goes on writing, or takes nothing and leaves no thread waiting.
+    for (int n = 1; n <= 40; ++n) {
+        Recorded run;
+        const std::string file = TempFile("nomemory.csv");
+        const int before = Threads();
+        CsvStream stream(file, "time,x,k,late,none\n", run.columns, 64, 4);
+        for (int i = 0; i < 64; ++i) run.Point(i);
+        failingnew::allocations = 0;
+        failingnew::failFrom = n;
+        stream.PointRecorded(64);
+        failingnew::failFrom = 0;
+        const int during = Threads();
+        run.list.SetListener(&stream);
+        for (int i = 64; i < 300; ++i) run.Point(i);
+        run.list.SetListener(nullptr);
+        CsvStream::Outcome outcome = stream.Finish();
+        EXPECT_EQ(outcome.error, 0) << "allocation " << n << " failed";
+        if (!outcome.out) {
+            EXPECT_EQ(during, before) << "allocation " << n << " failed";
+            continue;
+        }
+        int rows = 0;
+        EXPECT_EQ(run.Streamed(std::move(outcome), rows), "") << n;
+        EXPECT_EQ(FileText(file), run.AfterTheRun()) << "allocation " << n << " failed";
+        std::remove(file.c_str());
+    }
 }
 
 TEST(CsvStream, AShortRunLeavesTheFileAlone)

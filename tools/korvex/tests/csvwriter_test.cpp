@@ -13,24 +13,7 @@
 #include <vector>
 
 #include "tools/korvex/csvwriter.h"
-
-// Allocations of a thread that armed failFrom fail from its failFrom-th on.
-namespace {
-thread_local int failFrom = 0;
-thread_local int allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (failFrom > 0 && ++allocations >= failFrom) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tools/korvex/tests/failingnew.h"
 
 namespace {
 
@@ -128,14 +111,14 @@ TEST(CsvText, NoMemoryWhileTheThreadsStartLeavesTheirShareToThoseStarted)
         std::FILE* out = open_memstream(&data, &size);
         bool ok = false;
         try {
-            allocations = 0;
-            failFrom = n;
+            failingnew::allocations = 0;
+            failingnew::failFrom = n;
             CsvPipeline pipeline(columns, 0, 100, 3, 4);
-            failFrom = 0;
+            failingnew::failFrom = 0;
             CsvWriter csv(out);
             ok = pipeline.WriteAll(csv) && csv.Drain();
         } catch (const std::bad_alloc&) {
-            failFrom = 0;
+            failingnew::failFrom = 0;
             ok = true;
             std::fputs(expected.c_str(), out);
         }
