@@ -62,7 +62,7 @@ enum : int {
     IDC_START_TEXT1 = 1045,
     IDC_START_TEXT2 = 1046,
 };
-enum : int { IDB_START = 1011, IDI_DIALOG = 1001, IDI_FIND = 1012 };
+enum : int { IDB_START = 1011, IDI_DIALOG = 1001 };
 
 constexpr char kCaption[] = "Korvex";
 constexpr char kFilter[] = "Korvex DQU Files (*.ini)|%s|All Files|*.*||";
@@ -235,7 +235,7 @@ bool CQuantitiesUnitDialog::OnInitDialog()
 {
     ui::CDialog::OnInitDialog();
     SetIcon(IDI_DIALOG);
-    if (CWnd* find = GetDlgItem(IDC_FIND)) find->SetIcon(IDI_FIND);
+    if (CWnd* find = GetDlgItem(IDC_FIND)) find->SetIcon(ui::IDI_FIND);
     const ui::Rect r = GetWindowRect();
     ResizeTo(r.Width(), r.Height());
     const ui::HTREEITEM selected = Tree().GetSelectedItem();

@@ -506,6 +506,27 @@ const char* const kVectorArrowRows[] = {
     "................",
 };
 
+// A magnifying glass: 'n' the rim, 'h' the glass with its 'w' gleam, 'Y'
+// the handle.
+const char* const kMagnifierRows[] = {
+    "................",
+    "....nnnnn.......",
+    "..nnhhhhhnn.....",
+    ".nhwwhhhhhhn....",
+    ".nwhhhhhhhhn....",
+    ".nwhhhhhhhhn....",
+    ".nhhhhhhhhhn....",
+    ".nhhhhhhhhhn....",
+    ".nhhhhhhhhhn....",
+    ".nhhhhhhhhhn....",
+    "..nnhhhhhnnY....",
+    "....nnnnn.YYY...",
+    "...........YYY..",
+    "............YYY.",
+    ".............YYY",
+    "..............YY",
+};
+
 COLORREF Colour(char c)
 {
     switch (c) {
@@ -713,12 +734,29 @@ BitmapResource WithCTag(BitmapResource page)
     return page;
 }
 
+// Drawn art as an icon: each pixel scale times as wide and high, white
+// (the art's ground) transparent.
+BitmapResource AsIcon(const BitmapResource& art, int scale)
+{
+    BitmapResource icon;
+    icon.width = art.width * scale;
+    icon.height = art.height * scale;
+    icon.pixels.reserve(static_cast<std::size_t>(icon.width) * icon.height);
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) {
+            const COLORREF c = art.Pixel(x / scale, y / scale);
+            icon.pixels.push_back(c == kWhite ? CLR_NONE : c);
+        }
+    return icon;
+}
+
 std::map<std::pair<int, int>, BitmapResource> MakeIcons()
 {
     std::map<std::pair<int, int>, BitmapResource> icons;
     for (int size : {16, 32}) {
         icons.emplace(std::pair{IDI_DOCUMENT, size}, DocumentPicture(size));
         icons.emplace(std::pair{IDI_CODE_TARGET, size}, WithCTag(DocumentPicture(size)));
+        icons.emplace(std::pair{IDI_FIND, size}, AsIcon(Art(kMagnifierRows), size / 16));
     }
     return icons;
 }

@@ -91,6 +91,13 @@ enum : int {
 // by id and size (16 pixels, else 32); null for an unknown id.
 KVX_UI_API const BitmapResource* FindIconResource(int id, int size);
 
+class CWnd;
+// The icon a push button of style BS_ICON shows in place of its text (which
+// stays its name): the one of its SetIcon id in 32 pixels when that fits
+// inside its frame, else in 16. Null for any other window, or when the
+// layer has no picture of that id: the button then shows its text.
+KVX_UI_API const BitmapResource* PushButtonIcon(const CWnd& window);
+
 // A blank document in the size (at least 8 pixels), CLR_NONE around it: the
 // picture of a file when nothing better is known of it.
 KVX_UI_API BitmapResource DocumentPicture(int size);
@@ -101,6 +108,8 @@ enum : int {
     IDI_CODE_TARGET = 190,
     // A file of a type without a picture of its own: a blank document.
     IDI_DOCUMENT = 254,
+    // Find: a magnifying glass (the units editor's find button).
+    IDI_FIND = 1012,
 };
 
 }  // namespace ui

@@ -254,6 +254,22 @@ void PaintTabs(const CTabCtrl& tab, DrawContext& dc, const Rect& rect)
     }
 }
 
+// An icon in the middle of the rectangle; greyed when disabled.
+void PaintIcon(DrawContext& dc, const BitmapResource& icon, const Rect& rect, bool enabled)
+{
+    std::vector<COLORREF> pixels = icon.pixels;
+    if (!enabled)
+        for (COLORREF& c : pixels)
+            if (c != CLR_NONE) {
+                // Its brightness, brought halfway to the face.
+                const int grey = ((c & 0xFF) * 30 + ((c >> 8) & 0xFF) * 59 + ((c >> 16) & 0xFF) * 11) / 100;
+                const int shown = (grey + (kFace & 0xFF)) / 2;
+                c = RGB(shown, shown, shown);
+            }
+    const int left = rect.left + (rect.Width() - icon.width) / 2, top = rect.top + (rect.Height() - icon.height) / 2;
+    dc.DrawPixels({left, top, left + icon.width, top + icon.height}, pixels);
+}
+
 // How the control's style says its text goes.
 TextLayout LayoutOf(const CWnd& window)
 {
@@ -386,7 +402,10 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
             if (button && enabled) dc.FillRect(Inset(rect, 1), RGB(225, 225, 225));
             dc.FrameRect(rect, button && button->Kind() == BS_DEFPUSHBUTTON && enabled ? kHighlight : kFrame);
             if (button && button->Kind() == BS_DEFPUSHBUTTON && enabled) dc.FrameRect(Inset(rect, 1), kHighlight);
-            DrawTextIn(dc, Inset(rect, 3), shown, text, layout);
+            if (const BitmapResource* icon = PushButtonIcon(window))
+                PaintIcon(dc, *icon, rect, enabled);
+            else
+                DrawTextIn(dc, Inset(rect, 3), shown, text, layout);
         }
     }
     // Children are placed relative to their parent.
@@ -507,6 +526,17 @@ void DrawComboItem(CComboBox& combo, DrawContext& dc, int index, int state, cons
     item.rcItem = rect;
     item.itemData = index >= 0 ? combo.GetItemData(index) : 0;
     parent->SendMessage(WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
+}
+
+const BitmapResource* PushButtonIcon(const CWnd& window)
+{
+    auto* button = dynamic_cast<const CButton*>(&window);
+    if (!button || !(window.GetStyle() & BS_ICON) || button->IsCheckable() || button->Kind() == BS_GROUPBOX ||
+        button->Kind() == BS_OWNERDRAW)
+        return nullptr;
+    const Rect inside = Inset(window.GetWindowRect(), 3);
+    const int size = inside.Width() >= 32 && inside.Height() >= 32 ? 32 : 16;
+    return FindIconResource(window.GetIcon(), size);
 }
 
 void PaintWindow(CWnd& window, DrawContext& dc)

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/gtk/host.h"
@@ -1202,11 +1203,30 @@ void Mirror::SyncEntry(Entry& e)
             gtk_frame_set_label(GTK_FRAME(w), text.empty() ? nullptr : Plain(text).c_str());
         }
         break;
-    case Kind::Push:
-        if (Changed(e.text, text, first)) {
-            gtk_button_set_label(GTK_BUTTON(w), Mnemonic(text).c_str());
+    case Kind::Push: {
+        // An icon button shows the layer's icon; its text stays its name.
+        const ui::BitmapResource* icon = ui::PushButtonIcon(*control);
+        const int iconId = icon ? control->GetIcon() : 0;
+        const bool textChanged = Changed(e.text, text, first);
+        if (Changed(e.value, iconId, first) || textChanged) {
+            if (icon) {
+                ui::WindowPicture picture;
+                picture.width = icon->width;
+                picture.height = icon->height;
+                picture.pixels = icon->pixels;
+                GdkPixbuf* pixbuf = PixbufOf(picture);
+                gtk_button_set_label(GTK_BUTTON(w), nullptr);
+                gtk_button_set_image(GTK_BUTTON(w), gtk_image_new_from_pixbuf(pixbuf));
+                gtk_button_set_always_show_image(GTK_BUTTON(w), TRUE);
+                if (pixbuf) g_object_unref(pixbuf);
+            } else {
+                gtk_button_set_image(GTK_BUTTON(w), nullptr);
+                gtk_button_set_label(GTK_BUTTON(w), Mnemonic(text).c_str());
+            }
+            atk_object_set_name(gtk_widget_get_accessible(w), Plain(text).c_str());
         }
         break;
+    }
     case Kind::Check:
     case Kind::Radio: {
         if (Changed(e.text, text, first)) {

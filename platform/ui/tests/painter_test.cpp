@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialogimage.h"
@@ -270,6 +271,87 @@ TEST_F(Painter, TheSelectedTabIsShownAndMarkedWhenTheRowScrolls)
     }
     EXPECT_LE(tabs.GetItemRect(shown - 1).right, strip.Width() - CTabCtrl::kScrollArrowsWidth);
     EXPECT_GT(tabs.GetItemRect(shown).right, strip.Width() - CTabCtrl::kScrollArrowsWidth);
+}
+
+// Push buttons of style BS_ICON show the layer's picture of their icon in
+// place of their text: 32 pixels where that fits inside the frame, else 16;
+// their text where the layer has no picture of the icon, and always without
+// the style.
+TEST(IconButtons, ShowTheirIconInPlaceOfTheirTextWhereTheLayerHasIt)
+{
+    constexpr int kUnknownIcon = 4242;
+    struct Case {
+        const char* what;
+        Rect rect;  // dialog units
+        std::uint32_t style;
+        int icon;
+        int size;  // of the icon shown; 0: the text shows
+    } const cases[] = {
+        {"small", {4, 4, 30, 24}, BS_ICON, IDI_FIND, 16},
+        {"large", {40, 4, 70, 34}, BS_ICON, IDI_FIND, 32},
+        {"unknown icon", {80, 4, 130, 24}, BS_ICON, kUnknownIcon, 0},
+        {"no style", {140, 4, 190, 24}, 0, IDI_FIND, 0},
+    };
+    CDialog dialog;
+    dialog.SetCaption("Icons");
+    dialog.SetSize(200, 60);
+    int id = 100;
+    for (const Case& c : cases) dialog.Declare(ControlKind::PushButton, id++, "Find :\nFind", c.rect, c.style);
+    ASSERT_TRUE(dialog.Create());
+    id = 100;
+    for (const Case& c : cases) {
+        CWnd* button = dialog.GetDlgItem(id++);
+        button->SetIcon(c.icon);
+        RecordingDC dc;
+        PaintControl(*button, dc);
+        const Rect r = button->GetWindowRect();
+        std::vector<std::string> pixels, texts;
+        for (const std::string& call : dc.Calls()) {
+            if (call.rfind("pixels ", 0) == 0) pixels.push_back(call);
+            if (call.rfind("text ", 0) == 0) texts.push_back(call);
+        }
+        if (c.size) {
+            const int left = (r.Width() - c.size) / 2, top = (r.Height() - c.size) / 2;
+            EXPECT_EQ(pixels, (std::vector<std::string>{"pixels " + std::to_string(left) + " " + std::to_string(top) + " " +
+                                                        std::to_string(left + c.size) + " " + std::to_string(top + c.size)}))
+                << c.what;
+            EXPECT_EQ(texts, std::vector<std::string>{}) << c.what;
+            EXPECT_EQ(PushButtonIcon(*button), FindIconResource(c.icon, c.size)) << c.what;
+        } else {
+            EXPECT_EQ(pixels, std::vector<std::string>{}) << c.what;
+            EXPECT_FALSE(texts.empty()) << c.what;
+            EXPECT_EQ(PushButtonIcon(*button), nullptr) << c.what;
+        }
+    }
+    // Disabled, the icon is greyed: no colour left in it.
+    CWnd* small = dialog.GetDlgItem(100);
+    const WindowPicture enabled = PictureOfControl(*small);
+    small->EnableWindow(false);
+    const WindowPicture disabled = PictureOfControl(*small);
+    const auto coloured = [](const WindowPicture& p) {
+        int n = 0;
+        for (COLORREF c : p.pixels) n += (c & 0xFF) != ((c >> 8) & 0xFF) || (c & 0xFF) != ((c >> 16) & 0xFF);
+        return n;
+    };
+    EXPECT_GT(coloured(enabled), 20);
+    EXPECT_EQ(coloured(disabled), 0);
+    dialog.DestroyWindow();
+}
+
+TEST(IconButtons, TheFindIconIsAMagnifierOnAClearGround)
+{
+    for (int size : {16, 32}) {
+        const BitmapResource* icon = FindIconResource(IDI_FIND, size);
+        ASSERT_NE(icon, nullptr) << size;
+        EXPECT_EQ(icon->width, size);
+        EXPECT_EQ(icon->height, size);
+        // Clear in the corners the glass and the handle leave free, drawn in
+        // the glass's middle and at the handle's end.
+        EXPECT_EQ(icon->Pixel(size - 1, 0), CLR_NONE) << size;
+        EXPECT_EQ(icon->Pixel(0, size - 1), CLR_NONE) << size;
+        EXPECT_NE(icon->Pixel(size * 6 / 16, size * 6 / 16), CLR_NONE) << size;
+        EXPECT_NE(icon->Pixel(size - 1, size - 1), CLR_NONE) << size;
+    }
 }
 
 TEST(TextLayout, WordsWrapAtTheWidthAndLongWordsBreak)

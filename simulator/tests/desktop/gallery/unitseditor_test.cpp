@@ -22,6 +22,7 @@ namespace {
 
 constexpr char kTitle[] = "Korvex Domains, Quantities and Units Editor";
 constexpr int kTree = 1000;
+constexpr int kFind = 1030;
 
 // The units file the editor opens: the one the build keeps beside bin/.
 std::string UnitsFile()
@@ -93,6 +94,26 @@ bool Editing()
     });
 }
 
+// What the find button shows: a picture (the layer's magnifier) and no
+// label, its text kept as its name.
+std::string FindButton()
+{
+    return desktop::OnDesktop<std::string>([] {
+        GtkWindow* w = desktop::detail::FindWindow(kTitle);
+        GtkWidget* button = nullptr;
+        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(kFind), &button);
+        if (!button || !GTK_IS_BUTTON(button)) return std::string("no button");
+        GtkWidget* image = gtk_button_get_image(GTK_BUTTON(button));
+        const bool picture = image && GTK_IS_IMAGE(image) && gtk_widget_get_mapped(image) &&
+                             gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_PIXBUF;
+        const char* label = gtk_button_get_label(GTK_BUTTON(button));
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(button));
+        return std::string(picture ? "picture" : "no picture") + ", " +
+               (label && *label ? "label \"" + std::string(label) + "\"" : std::string("no label")) + ", named \"" +
+               (name ? name : "") + "\"";
+    });
+}
+
 class DesktopUnitsEditor : public desktop::Fixture {};
 
 TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
@@ -107,6 +128,7 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
         ASSERT_NE(window, 0u);
         desktop::Pictures(kTitle, "units_editor_start");
         seen.push_back(Selected());
+        EXPECT_EQ(FindButton(), "picture, no label, named \"Find :\nFind\"");
         // A click on the first row gives the tree the keyboard; on a busy
         // desktop the first click can come before the window takes the
         // focus, so it is repeated until the tree has it.
