@@ -16,17 +16,31 @@ namespace {
 
 using namespace palette;
 
-// The layer's text metric: 6 pixels a character.
-constexpr int kCharWidth = 6;
 constexpr int kCellMargin = 4;
 constexpr int kCheckBoxSize = 13;
 constexpr int kStateWidth = 16;
 constexpr int kListBoxRowHeight = 15;
 
-// The text cut to what fits into the width.
-std::string Fit(const std::string& text, int width)
+// The longest beginning of the text, of whole characters, that the context
+// draws within the width.
+std::string Fit(DrawContext& dc, const std::string& text, int width)
 {
-    return text.substr(0, static_cast<std::size_t>(std::max(0, width / kCharWidth)));
+    if (width <= 0) return {};
+    if (dc.TextWidth(text) <= width) return text;
+    // Where each character of the UTF-8 text ends.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= text.size(); ++i)
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+    // The most characters that fit: widths grow with the characters.
+    std::size_t fit = 0, over = ends.size();
+    while (over - fit > 1) {
+        const std::size_t middle = (fit + over) / 2;
+        if (dc.TextWidth(text.substr(0, ends[middle - 1])) <= width)
+            fit = middle;
+        else
+            over = middle;
+    }
+    return fit ? text.substr(0, ends[fit - 1]) : std::string();
 }
 
 Rect Clip(Rect r, const Rect& to)
@@ -49,7 +63,7 @@ void Cell(DrawContext& dc, const Rect& cell, const Rect& client, const std::stri
 {
     const Rect shown = Clip(cell, client);
     if (Empty(shown) || text.empty() || cell.bottom > client.bottom) return;
-    const std::string fitted = Fit(text, shown.Width() - 2 * kCellMargin);
+    const std::string fitted = Fit(dc, text, shown.Width() - 2 * kCellMargin);
     if (!fitted.empty()) dc.TextOut(cell.left + kCellMargin, cell.top + 2, fitted, colour);
 }
 

@@ -429,6 +429,49 @@ TEST_F(TreePicture, ItemsShowTheirImagesAndTheSelectedItemItsSelectedImage)
     EXPECT_EQ(Mismatches(after, hub, 3), 0);
 }
 
+// A context whose font is narrower than the layer's metric of 6 pixels a
+// character: 4 pixels a character.
+class NarrowFontDC : public RecordingDC {
+public:
+    int TextWidth(const std::string& text) override { return 4 * Characters(text); }
+    static int Characters(const std::string& text)
+    {
+        return static_cast<int>(
+            std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+};
+
+TEST_F(TreePicture, LabelsAreCutByTheWidthTheContextDrawsThemIn)
+{
+    // One label that fits as drawn, though not at 6 pixels a character, and
+    // one of two-byte characters that does not fit at all.
+    const std::string fits = "a label wider than six pixels a letter";
+    std::string degrees;
+    for (int i = 0; i < 60; ++i) degrees += "\xC2\xB0";
+    tree().SetItemText(plain, fits);
+    const HTREEITEM cut = tree().InsertItem(degrees, model);
+    Rect plainLabel, cutLabel;
+    ASSERT_TRUE(tree().GetItemRect(plain, plainLabel, true));
+    ASSERT_TRUE(tree().GetItemRect(cut, cutLabel, true));
+    const int width = tree().GetWindowRect().Width();
+    // The room of a label: from its cell to the border, less the margins.
+    const auto room = [width](const Rect& label) { return width - 1 - (label.left - 2) - 2 * 4; };
+    ASSERT_GT(6 * static_cast<int>(fits.size()), room(plainLabel));
+    ASSERT_LE(4 * static_cast<int>(fits.size()), room(plainLabel));
+    NarrowFontDC dc;
+    PaintWindow(panel, dc);
+    std::vector<std::string> texts;
+    for (const std::string& call : dc.Calls())
+        if (call.rfind("text ", 0) == 0) texts.push_back(call.substr(call.find(' ', call.find('#')) + 1));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), fits), texts.end());
+    const auto shown = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("\xC2\xB0", 0) == 0; });
+    ASSERT_NE(shown, texts.end());
+    // Whole characters, as many as the room holds.
+    EXPECT_EQ(shown->size() % 2, 0u);
+    EXPECT_EQ(degrees.rfind(*shown, 0), 0u);
+    EXPECT_EQ(NarrowFontDC::Characters(*shown), room(cutLabel) / 4);
+}
+
 TEST_F(TreePicture, ATreeForgetsAListThatWent)
 {
     {
