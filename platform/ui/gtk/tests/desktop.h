@@ -131,9 +131,13 @@ inline Display& TheDisplay()
         auto* d = new Display(StartDisplay());
         d->thread = std::this_thread::get_id();
         if (d->error.empty()) {
-            if (UseDesktopUiHost())
+            if (UseDesktopUiHost()) {
                 d->chosen = true;
-            else
+                // The person's pictures show the dialog as it settled: a
+                // control enabled or disabled just before shows its new
+                // look at once, not half way through the theme's fade.
+                g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+            } else
                 d->error = DesktopUiHostError();
         }
         std::atexit([] { StopDisplay(TheDisplay()); });
