@@ -185,11 +185,11 @@ void CD3DPlotDialog::DeclareLayout()
         const int x = 162;
         const int y = r < 3 ? 26 + 46 * r : 44 + 44 * (r - 3);
         Declare(ControlKind::GroupBox, kRowIds[r][0], kRowTitles[r], {x, y, x + 170, y + 42}, ui::WS_GROUP);
-        Declare(ControlKind::RadioButton, kRowIds[r][1], "Variable :", {x + 6, y + 11, x + 44, y + 21}, tab);
-        Declare(ControlKind::RadioButton, kRowIds[r][2], "Value :", {x + 6, y + 27, x + 44, y + 37}, 0);
-        Declare(ControlKind::Edit, kRowIds[r][3], "", {x + 46, y + 10, x + 100, y + 22}, tab | ui::ES_AUTOHSCROLL);
+        Declare(ControlKind::RadioButton, kRowIds[r][1], "Variable :", {x + 6, y + 11, x + 50, y + 21}, tab);
+        Declare(ControlKind::RadioButton, kRowIds[r][2], "Value :", {x + 6, y + 27, x + 50, y + 37}, 0);
+        Declare(ControlKind::Edit, kRowIds[r][3], "", {x + 52, y + 10, x + 100, y + 22}, tab | ui::ES_AUTOHSCROLL);
         Declare(ControlKind::PushButton, kRowIds[r][6], "Choose Variable", {x + 103, y + 10, x + 166, y + 22}, tab);
-        Declare(ControlKind::Edit, kRowIds[r][4], "", {x + 46, y + 26, x + 92, y + 38}, tab | ui::ES_AUTOHSCROLL);
+        Declare(ControlKind::Edit, kRowIds[r][4], "", {x + 52, y + 26, x + 92, y + 38}, tab | ui::ES_AUTOHSCROLL);
         Declare(ControlKind::Spin, kRowIds[r][5], "", {x + 92, y + 26, x + 100, y + 38}, ui::UDS_ALIGNRIGHT);
     }
     Declare(ControlKind::Tab, kAxisTabId, "", {162, 24, 332, 40}, tab);
@@ -204,8 +204,8 @@ void CD3DPlotDialog::DeclareLayout()
             tab | ui::ES_MULTILINE | ui::ES_READONLY);
     Declare(ControlKind::PushButton, kSetPropertiesId, "Set Object Properties", {162, 202, 262, 216}, tab);
 
-    Declare(ControlKind::CheckBox, kShowFrameId, "Show Frame", {6, 230, 58, 240}, tab);
-    Declare(ControlKind::CheckBox, kManipulateId, "Manipulate", {60, 228, 108, 242}, tab);
+    Declare(ControlKind::CheckBox, kShowFrameId, "Show Frame", {6, 230, 62, 240}, tab);
+    Declare(ControlKind::CheckBox, kManipulateId, "Manipulate", {66, 228, 116, 242}, tab);
     Declare(ControlKind::Static, kPosLockLabelId, "Pos. Lock:", {110, 230, 142, 240});
     Declare(ControlKind::Static, kOriLockLabelId, "Ori. Lock:", {198, 230, 230, 240});
     for (int i = 0; i < 6; ++i) {
