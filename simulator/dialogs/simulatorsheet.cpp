@@ -93,8 +93,8 @@ CSimulatorPage::CSimulatorPage(CSimulatorSheet* owner) : CSettingsPage(102, "Sim
     Declare(ControlKind::CheckBox, 1012, "&Steady State Analysis:", {10, 126, 180, 136}).visible = false;
     Declare(ControlKind::CheckBox, 1418, "&Endless (use finish time as clear period):", {10, 140, 180, 150},
             ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1536, "&BreakPoints", {10, 164, 70, 178}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1537, "&General Properties", {75, 164, 140, 178}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1536, "&BreakPoints", {10, 164, 68, 178}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1537, "&General Properties", {72, 164, 140, 178}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, 1023, "&Help", {145, 164, 185, 178}, ui::WS_TABSTOP);
 
     AddSpin(1003, 1001, &startTime, -kSpinLimit, kSpinLimit);
