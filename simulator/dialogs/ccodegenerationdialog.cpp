@@ -34,11 +34,11 @@ CCodeGenerationDialog::CCodeGenerationDialog(Model* model, CCodeGenerator& gener
     Declare(ControlKind::GroupBox, kStatic, "Description", {8, 94, 252, 130});
     Declare(ControlKind::Static, kDescriptionId, "", {14, 104, 246, 126});
     Declare(ControlKind::Static, kSubmodelLabelId, "Submodel:", {8, 138, 70, 148});
-    Declare(ControlKind::Edit, kSubmodelId, "", {72, 136, 220, 148}, ui::ES_READONLY | ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kSelectId, "Select", {224, 135, 252, 149}, ui::WS_TABSTOP);
+    Declare(ControlKind::Edit, kSubmodelId, "", {72, 136, 217, 148}, ui::ES_READONLY | ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kSelectId, "Select", {220, 135, 252, 149}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, kStatic, "Output Directory:", {8, 156, 70, 166});
-    Declare(ControlKind::Edit, kFolderId, "", {72, 154, 220, 166}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kBrowseId, "Browse", {224, 153, 252, 167}, ui::WS_TABSTOP);
+    Declare(ControlKind::Edit, kFolderId, "", {72, 154, 217, 166}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kBrowseId, "Browse", {220, 153, 252, 167}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, kConvertedLabelId, "Converted Output Directory Name:", {8, 172, 200, 182});
     Declare(ControlKind::Static, kConvertedId, "Converted Target Dir Name", {8, 184, 252, 194});
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {90, 214, 140, 228}, ui::WS_TABSTOP);
