@@ -612,7 +612,8 @@ inline bool Screenshot(const std::string& title, const std::string& path)
 
 // The texts the desktop cuts in the shown window with that title: a
 // label of a control whose lines need more room than its widget has (or
-// that GTK shortens), a field whose text is wider than the field shows.
+// that GTK shortens), a button whose label needs more room than the
+// button has, a field whose text is wider than the field shows.
 // Each as "kvx-<id> "<text>" needs <w>x<h>, has <w>x<h>".
 inline std::vector<std::string> CutTexts(const std::string& title)
 {
@@ -638,6 +639,16 @@ inline std::vector<std::string> CutTexts(const std::string& title)
                 if (height <= 0) height = gtk_widget_get_allocated_height(widget);
                 if (w > width || h > height || pango_layout_is_ellipsized(layout))
                     note(widget, gtk_label_get_text(GTK_LABEL(widget)), w, h, width, height);
+            } else if (control && GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
+                       *gtk_button_get_label(GTK_BUTTON(widget))) {
+                // A button (push, check, radio) is never smaller than its
+                // label needs: it grows over its neighbours.
+                int width = 0, height = 0, w = 0, h = 0;
+                gtk_widget_get_size_request(widget, &width, &height);
+                gtk_widget_get_preferred_width(widget, &w, nullptr);
+                gtk_widget_get_preferred_height(widget, &h, nullptr);
+                if ((width > 0 && w > width) || (height > 0 && h > height))
+                    note(widget, gtk_button_get_label(GTK_BUTTON(widget)), w, h, width, height);
             } else if (control && GTK_IS_ENTRY(widget)) {
                 int w = 0, h = 0;
                 pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(widget)), &w, &h);
