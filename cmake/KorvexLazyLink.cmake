@@ -4,7 +4,10 @@
 #   first call of one of their functions instead of at start-up: the target
 #   gets hidden import stubs of every function the libraries define
 #   (GenLazyImports.cmake, platform/lazylink/) and the libraries' include
-#   folders and compile options, not the libraries. Their variables cannot be
+#   folders and compile options, not the libraries. Their type information
+#   objects are copied into the stubs (the C++ library compares type
+#   information by name, so classes derived from theirs and casts, typeid and
+#   catch work across); their other variables, vtables included, cannot be
 #   reached this way: using one fails at link time. Static archives and other
 #   items are linked as usual. Elsewhere than on x86-64 ELF systems, or with
 #   KORVEX_LAZY_LINK off, the libraries are simply linked.

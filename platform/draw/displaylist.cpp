@@ -19,6 +19,9 @@ DrawItem Make(DrawOp op, const DcState& s)
 
 }  // namespace
 
+DisplayList::DisplayList() = default;
+DisplayList::~DisplayList() = default;
+
 void DisplayList::Polyline(const DcState& s, const std::vector<Point>& points)
 {
     DrawItem item = Make(DrawOp::Polyline, s);

@@ -26,6 +26,11 @@ struct DrawItem {
 
 class KVX_DRAW_API DisplayList : public Surface {
 public:
+    // Made and destroyed in the library, so that a program that links it on
+    // first use needs none of its data (platform/lazylink/).
+    DisplayList();
+    ~DisplayList() override;
+
     void Polyline(const DcState& s, const std::vector<Point>& points) override;
     void Polygon(const DcState& s, const std::vector<Point>& points) override;
     void Rectangle(const DcState& s, const Rect& r) override;

@@ -28,6 +28,9 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 
 // ---- CEdit ----
 
+CEdit::CEdit() = default;
+CEdit::~CEdit() = default;
+
 bool CEdit::IsReadOnly() const { return (GetStyle() & ES_READONLY) != 0; }
 
 void CEdit::SetReadOnly(bool readOnly)

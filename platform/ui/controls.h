@@ -20,6 +20,11 @@ inline constexpr char kListBoxClass[] = "ListBox";
 
 class KVX_UI_API CEdit : public CWnd {
 public:
+    // Made and destroyed in the library, so that a program that links it on
+    // first use needs none of its data (platform/lazylink/).
+    CEdit();
+    ~CEdit() override;
+
     // 0: the system's default limit (30000 characters).
     void SetLimitText(int limit) { limit_ = limit > 0 ? limit : 0; }
     int GetLimitText() const { return limit_ > 0 ? limit_ : 30000; }

@@ -14,6 +14,8 @@ CPropertyPage::CPropertyPage(int templateId, const char* title) : CDialog(templa
     SetCaption(title ? title : "");
 }
 
+CPropertyPage::~CPropertyPage() = default;
+
 bool CPropertyPage::OnSetActive()
 {
     if (firstSetActive_)

@@ -28,6 +28,9 @@ enum : int { PSBTN_BACK = 0, PSBTN_NEXT = 1, PSBTN_FINISH = 2, PSBTN_OK = 3, PSB
 class KVX_UI_API CPropertyPage : public CDialog {
 public:
     CPropertyPage(int templateId, const char* title);
+    // Destroyed in the library, so that a program that links it on first use
+    // needs none of its data (platform/lazylink/).
+    ~CPropertyPage() override;
 
     const std::string& Title() const { return Caption(); }
     int DialogId() const { return TemplateId(); }
