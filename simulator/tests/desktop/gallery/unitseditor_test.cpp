@@ -45,11 +45,8 @@ desktop::Spot FirstRow(const std::string& title, int id)
 {
     return desktop::OnDesktop<desktop::Spot>([title, id] {
         desktop::Spot spot;
-        GtkWindow* w = desktop::detail::FindWindow(title);
-        GtkWidget* outer = nullptr;
-        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &outer);
-        GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
-        if (!view || !GTK_IS_TREE_VIEW(view)) return spot;
+        GtkWidget* view = desktop::detail::Shown(title, id, GTK_TYPE_TREE_VIEW);
+        if (!view) return spot;
         GtkTreePath* path = gtk_tree_path_new_first();
         GdkRectangle area;
         gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, nullptr, &area);
@@ -66,20 +63,23 @@ desktop::Spot FirstRow(const std::string& title, int id)
 bool TreeHasKeyboard(const std::string& title, int id)
 {
     return desktop::OnDesktop<bool>([title, id] {
-        GtkWindow* w = desktop::detail::FindWindow(title);
-        GtkWidget* outer = nullptr;
-        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(id), &outer);
-        GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+        GtkWidget* view = desktop::detail::Shown(title, id, GTK_TYPE_TREE_VIEW);
         return view && gtk_widget_has_focus(view);
     });
+}
+
+// The editor's tree, asked on the desktop's thread; null while not shown.
+ui::CTreeCtrl* EditorTree()
+{
+    ui::CDialog* editor = ui::FindDialog(kTitle);
+    return editor ? dynamic_cast<ui::CTreeCtrl*>(editor->GetDlgItem(kTree)) : nullptr;
 }
 
 // The text of the tree's selected item.
 std::string Selected()
 {
     return desktop::OnDesktop<std::string>([] {
-        ui::CDialog* editor = ui::FindDialog(kTitle);
-        auto* tree = editor ? dynamic_cast<ui::CTreeCtrl*>(editor->GetDlgItem(kTree)) : nullptr;
+        ui::CTreeCtrl* tree = EditorTree();
         return tree ? tree->GetItemText(tree->GetSelectedItem()) : std::string();
     });
 }
@@ -88,8 +88,7 @@ std::string Selected()
 bool Editing()
 {
     return desktop::OnDesktop<bool>([] {
-        ui::CDialog* editor = ui::FindDialog(kTitle);
-        auto* tree = editor ? dynamic_cast<ui::CTreeCtrl*>(editor->GetDlgItem(kTree)) : nullptr;
+        ui::CTreeCtrl* tree = EditorTree();
         return tree && tree->GetEditingItem() != 0;
     });
 }
@@ -99,10 +98,8 @@ bool Editing()
 std::string FindButton()
 {
     return desktop::OnDesktop<std::string>([] {
-        GtkWindow* w = desktop::detail::FindWindow(kTitle);
-        GtkWidget* button = nullptr;
-        if (w) desktop::detail::Collect(GTK_WIDGET(w), "kvx-" + std::to_string(kFind), &button);
-        if (!button || !GTK_IS_BUTTON(button)) return std::string("no button");
+        GtkWidget* button = desktop::detail::Shown(kTitle, kFind, GTK_TYPE_BUTTON);
+        if (!button) return std::string("no button");
         GtkWidget* image = gtk_button_get_image(GTK_BUTTON(button));
         const bool picture = image && GTK_IS_IMAGE(image) && gtk_widget_get_mapped(image) &&
                              gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_PIXBUF;
