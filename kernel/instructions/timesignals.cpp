@@ -77,13 +77,15 @@ public:
     int Execute() override
     {
         if (!simulator->majorStep) return index + 1;
+        const char* message = NameOperand(p);
         if (const char* where = NameOperand(q)) {
             std::string text = platform::StringFormatC("Stop Simulation Reached in \"%s\"", where);
             Simulator::ShowMessage(text.c_str());
         } else {
-            Simulator::ShowMessage("Stop Simulation Reached:");
+            // The colon announces the message; without one it would dangle.
+            Simulator::ShowMessage(message ? "Stop Simulation Reached:" : "Stop Simulation Reached");
         }
-        if (const char* message = NameOperand(p)) Simulator::ShowMessage(message);
+        if (message) Simulator::ShowMessage(message);
         simulator->stopRequested = 1;
         return 0;
     }

@@ -79,7 +79,8 @@ TEST_F(TimeSignals, StopShowsItsMessagesOnAMajorStepAndEndsThePass)
     } cases[] = {
         {&message, &where, {{'m', "Stop Simulation Reached in \"Tank1\""}, {'m', "Tank overflow"}}},
         {&message, nullptr, {{'m', "Stop Simulation Reached:"}, {'m', "Tank overflow"}}},
-        {&none, &none, {{'m', "Stop Simulation Reached:"}}},
+        {&none, &none, {{'m', "Stop Simulation Reached"}}},
+        {&none, nullptr, {{'m', "Stop Simulation Reached"}}},
     };
     for (const auto& c : cases) {
         Outputs().clear();

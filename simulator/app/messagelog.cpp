@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -447,11 +448,16 @@ bool RunOnLogThread(std::function<void()> work, int timeoutMs)
 
 namespace {
 
-void PostLine(unsigned message, std::string line)
+// The innermost capture of this thread's error lines, or null.
+thread_local LogErrorCapture* errorCapture = nullptr;
+
+void PostLine(unsigned message, std::string line, bool information = false)
 {
     // A program without a log window (the command-line driver) asks for the
-    // lines on stderr as well.
-    if (const char* echo = std::getenv("KORVEX_LOG_STDERR"); echo && *echo && *echo != '0')
+    // lines on stderr as well: "1" every line, "errors" all but the
+    // information lines.
+    if (const char* echo = std::getenv("KORVEX_LOG_STDERR"); echo && *echo && *echo != '0' &&
+                                                            !(information && std::strcmp(echo, "errors") == 0))
         std::fprintf(stderr, "%s\n", line.c_str());
     platform::ThreadId thread = 0;
     {
@@ -471,11 +477,19 @@ void PostLine(unsigned message, std::string line)
 
 // ---- Posters ----
 
-void PostLogInfo(const char* text) { PostLine(LogLineMessage, text ? text : ""); }
+void PostLogInfo(const char* text) { PostLine(LogLineMessage, text ? text : "", true); }
 
 void PostLogWarning(const char* text) { PostLine(LogLineMessage, std::string("Warning: ") + (text ? text : "")); }
 
-void PostLogError(const char* text) { PostLine(LogLineShowMessage, std::string("Error: ") + (text ? text : "")); }
+void PostLogError(const char* text)
+{
+    if (errorCapture) errorCapture->errors_.emplace_back(text ? text : "");
+    PostLine(LogLineShowMessage, std::string("Error: ") + (text ? text : ""));
+}
+
+LogErrorCapture::LogErrorCapture() : outer_(errorCapture) { errorCapture = this; }
+
+LogErrorCapture::~LogErrorCapture() { errorCapture = outer_; }
 
 void PostLogText(const char* text) { PostLine(LogLineShowMessage, text ? text : ""); }
 

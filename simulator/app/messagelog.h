@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/windows.h"
 #include "simulator/export.h"
@@ -96,6 +97,23 @@ void PostLogInfo(const char* text);     // appended, log not shown
 void PostLogWarning(const char* text);  // "Warning: " + text, not shown
 void PostLogError(const char* text);    // "Error: " + text, shown
 void PostLogText(const char* text);     // shown
+
+// Collects the texts of the error lines posted on the constructing thread
+// while it lives (the innermost of nested captures collects), so that a
+// reader can tell its caller what it refused.
+class LogErrorCapture {
+public:
+    LogErrorCapture();
+    ~LogErrorCapture();
+    LogErrorCapture(const LogErrorCapture&) = delete;
+    LogErrorCapture& operator=(const LogErrorCapture&) = delete;
+    const std::vector<std::string>& Errors() const { return errors_; }
+
+private:
+    friend void PostLogError(const char* text);
+    LogErrorCapture* outer_;
+    std::vector<std::string> errors_;
+};
 
 // Start and end of the log (library start-up and shut-down). Create opens
 // the log without starting anything (its thread and windows come with the

@@ -56,8 +56,9 @@ int LoadExperimentFile(Model& model, const std::string& file, int part);
 
 // Why the text that follows a name in an entry cannot be the value of a
 // number variable of that name: "The value of '<name>' in the experiment is
-// not a number" (or "... not a finite number" for nan, inf, 1e999); empty
-// when it can. Such a value is refused and the old one stays.
+// not a number" (also for a number followed by more than blanks, "2,5" or
+// "1.5abc"; "... not a finite number" for nan, inf, 1e999); empty when it
+// can. Such a value is refused and the old one stays.
 std::string NumberValueProblem(const std::string& name, const std::string& rest);
 
 // Moves the stream to just after the line "[name]": first from where it

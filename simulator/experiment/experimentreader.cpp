@@ -3,6 +3,7 @@
 // in any order and missing ones are skipped.
 
 #include <cmath>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -230,7 +231,9 @@ std::string NumberValueProblem(const std::string& name, const std::string& rest)
     char* end = nullptr;
     const double value = platform::ParseDoubleC(begin, &end);
     const std::string start = "The value of '" + name.substr(0, 1000) + "' in the experiment is not ";
-    if (end == begin) return start + "a number";
+    // "2,5" is not 2, nor "1.5abc" 1.5: the number is the whole field.
+    const bool trailing = end != begin && std::strspn(end, " \t\r\n\v\f") != std::strlen(end);
+    if (end == begin || trailing) return start + "a number";
     if (!std::isfinite(value)) return start + "a finite number";
     return std::string();
 }

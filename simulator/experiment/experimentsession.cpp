@@ -61,7 +61,10 @@ int ModelWriteExperiment(Model& model, const std::string& file, double version)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
-    return WriteLocked(model, file, version);
+    LogErrorCapture capture;
+    const int written = WriteLocked(model, file, version);
+    model.SetCommandErrors(capture.Errors());
+    return written;
 }
 
 int ModelSaveExperiment(Model& model)
@@ -110,10 +113,18 @@ int ModelLoadExperiment(Model& model, const std::string& requested)
     model.CloseModelWindows();
     const std::string loading = "Loading Experiment File: \"" + file + "\"";
     PostLogInfo(loading.c_str());
-    if (!HasExpExtension(file)) return LoadOldExperimentSet(model, file);
-    const int result = LoadExperimentFile(model, file, ExperimentAll);
-    if (!result) return -1;
-    PostLogInfo("Experiment loaded successfully");
-    model.BindRecordedData();
+    LogErrorCapture capture;
+    int result = -1;
+    if (!HasExpExtension(file)) {
+        result = LoadOldExperimentSet(model, file);
+    } else if (LoadExperimentFile(model, file, ExperimentAll)) {
+        result = 1;
+        model.BindRecordedData();
+    }
+    model.SetCommandErrors(capture.Errors());
+    // Not after a refused value or a name the model lacks: the log's last
+    // word must not contradict the lines above it.
+    if (result >= 0 && capture.Errors().empty() && model.GetUnmatchedExperimentNames() == 0)
+        PostLogInfo("Experiment loaded successfully");
     return result;
 }

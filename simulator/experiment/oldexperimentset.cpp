@@ -165,9 +165,7 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
     }
     simulator->SetIntegrationMethod(methods[chosen]);
     model.BindRecordedData();
-    if (ReadOldMultipleRunFile(model, base + "mr"))
-        PostLogInfo("Experiment loaded successfully");
-    else
-        PostLogError("Error loading multiple run specifications");
+    // The caller says when the whole set loaded without a fault.
+    if (!ReadOldMultipleRunFile(model, base + "mr")) PostLogError("Error loading multiple run specifications");
     return 1;
 }

@@ -91,7 +91,10 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
     std::vector<IntegrationMethod*> read;  // null: a skipped block
     for (long i = 0; i < n; ++i) {
         std::string name;
-        if (!(in >> name)) return 0;
+        if (!(in >> name)) {
+            PostLogError("Unexpected End Of File while reading Run Specifications");
+            return 0;
+        }
         const int handle = FindMethodByExperimentName(simulator, name.c_str());
         if (handle >= 0) {
             IntegrationMethod* method = IntegrationMethodTable.Get(handle)->GetMethod();
@@ -100,7 +103,13 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
             continue;
         }
         std::unique_ptr<IntegrationMethod> skip = CreateMethodFromExperimentName(name.c_str());
-        if (!skip) return 0;
+        if (!skip) {
+            // A misspelt method would leave the run to a method nobody chose.
+            const std::string text = "Unknown integration method \"" + name.substr(0, 255) +
+                                     "\" in the run specifications";
+            PostLogError(text.c_str());
+            return 0;
+        }
         read.push_back(nullptr);
         skip->ReadExperimentData(in);
     }

@@ -21,9 +21,10 @@ void CollectMethodsForVersion(int sim, std::vector<IntegrationMethod*>& list, do
 // without a simulator.
 int WriteRunSpecifications(Simulator* simulator, std::ostream& out, double version);
 int WriteRunSpecifications(int sim, std::ostream& out, double version);
-// Reads the body (the stream just after the header line); 1 on success.
-// Blocks of methods the simulator lacks are read into throw-away methods so
-// that the rest of the section is still found.
+// Reads the body (the stream just after the header line); 1 on success, 0
+// after logging why (an unknown method name among them). Blocks of methods
+// the simulator lacks are read into throw-away methods so that the rest of
+// the section is still found.
 int ReadRunSpecifications(Simulator* simulator, std::istream& in);
 int ReadRunSpecifications(int sim, std::istream& in);
 // The method-table handle of the simulator's method of that experiment

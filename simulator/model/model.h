@@ -196,6 +196,10 @@ public:
     void SetUnmatchedExperimentNames(int count) { unmatchedExperimentNames = count; }
     void AddUnmatchedExperimentName() { ++unmatchedExperimentNames; }
     int GetUnmatchedExperimentNames() const { return unmatchedExperimentNames; }
+    // The error lines the last model or experiment load, or experiment
+    // write, posted (what it refused), for a caller that has no log to read.
+    void SetCommandErrors(std::vector<std::string> errors) { commandErrors = std::move(errors); }
+    const std::vector<std::string>& GetCommandErrors() const { return commandErrors; }
 
     // ---- Variable trees of the editors (modeltrees.cpp) ----
     // A new tree rooted at a node named after the model (the caller owns
@@ -401,6 +405,8 @@ public:
 
     // ---- Older model file ----
     int LoadOldModel(const char* file);
+    // LoadOldModel under the lock it took.
+    int ReadOldModelFile(const char* file);
 
     // Settings (from the profile "GenSimProps").
     int catchUpInRealtime = 0, maximumLagTimeMs = 0, performRealtime = 0, updateAfterNPoints = 15,
@@ -417,6 +423,8 @@ public:
     // Counters of the current run (model thread, under the lock).
     int outputPoints = 0;
     int pointsSinceRedraw = 0;
+    // The simulator's time at the last recorded point.
+    double lastRecordedTime = 0.0;
     unsigned runTimeMs = 0;
 
     static std::string FormatRemainingTime(unsigned ms);
@@ -437,6 +445,10 @@ private:
     int SimulationStep();
     int SimulationStepForMultipleRun(int record, int accumulate);
     void RecordOutputPoint();
+    // After the step that ended the run: the point at the finish time when
+    // the run ended there normally and no point was recorded at it (with an
+    // output grid the last step's state is no grid call's result).
+    void RecordFinishPoint();
     // The points recorded since the last drawing, drawn into the plots.
     void DrawNewPoints();
     // With the cells of RunCheckedCells, the variables are looked at one by
@@ -553,6 +565,7 @@ private:
     std::string experimentFile;
     int experimentChanged = 0;
     int unmatchedExperimentNames = 0;
+    std::vector<std::string> commandErrors;
     std::string timeName = "time";
 
     std::vector<Variable*> lists[ListCount];

@@ -266,6 +266,23 @@ KVX_SIMULATOR_API int LoadModel(int model, const char* file)
     });
 }
 
+KVX_SIMULATOR_API int GetModelErrorCount(int model)
+{
+    return GuardedExport(-1, [&]() -> int {
+        const Model* m = ModelFromIndex(model);
+        return m ? static_cast<int>(m->GetCommandErrors().size()) : -1;
+    });
+}
+
+KVX_SIMULATOR_API const char* GetModelError(int model, int index)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        const Model* m = ModelFromIndex(model);
+        if (!m || index < 0 || index >= static_cast<int>(m->GetCommandErrors().size())) return nullptr;
+        return CopyToResultBuffer(m->GetCommandErrors()[index].c_str());
+    });
+}
+
 KVX_SIMULATOR_API const char* GetExperimentFileName(int model)
 {
     return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {

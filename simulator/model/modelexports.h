@@ -49,6 +49,12 @@ KVX_SIMULATOR_API void SetUpdateAfterNPoints(int model, int n);
 KVX_SIMULATOR_API void ModelStartMatlab(int model);
 
 KVX_SIMULATOR_API int LoadModel(int model, const char* file);
+// The errors the model's last LoadModel, LoadExperiment or WriteExperiment
+// logged (what it refused or why it failed), without the log's "Error: ",
+// for a caller that has no log to read; the count is -1 for a bad handle,
+// the text null past the last.
+KVX_SIMULATOR_API int GetModelErrorCount(int model);
+KVX_SIMULATOR_API const char* GetModelError(int model, int index);
 KVX_SIMULATOR_API const char* GetExperimentFileName(int model);
 KVX_SIMULATOR_API void SetExperimentName(int model, const char* file);
 KVX_SIMULATOR_API void GetExperimentName(int model, char* buffer, int size);

@@ -1,5 +1,6 @@
 // Model: run commands (caller's thread) and the run loop (model thread).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
+#include "simulator/model/guardedexport.h"
+#include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotmanager.h"
 
 namespace {
@@ -496,6 +499,7 @@ int Model::SimulationStep()
         RecordOutputPoint();
         return 1;
     }
+    RecordFinishPoint();
     if (runState != RunFinished) AddElapsedTime();
     runState = RunFinished;
     EndRun();
@@ -509,6 +513,7 @@ int Model::SimulationStepForMultipleRun(int record, int accumulate)
         if (accumulate) multipleRun->AccumulateCriterion();
         return 1;
     }
+    if (record) RecordFinishPoint();
     if (runState != RunFinished) AddElapsedTime();
     runState = RunFinished;
     EndRun();
@@ -543,8 +548,17 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
     return ok && runState == RunFinished ? 1 : 0;
 }
 
+void Model::RecordFinishPoint()
+{
+    const Simulator* s = boundSimulator.Get();
+    if (s && s->everythingOk && !s->stopRequested && !runFailed && s->time >= s->finishTime &&
+        s->time > lastRecordedTime)
+        RecordOutputPoint();
+}
+
 void Model::RecordOutputPoint()
 {
+    lastRecordedTime = SimulatorCurrentTime(boundSimulator.Get());
     unitProxies->Refresh();
     ApplyPendingD3DPlotBounds();
     for (RunRecorder* recorder : recorders) GuardedExport([recorder] { recorder->RecordPoint(); });
@@ -667,12 +681,49 @@ bool Model::StepUntilStopped()
     }
 }
 
+namespace {
+
+// At the end of an endless run's span: keeps the rows from the end of the
+// span before on (the span just ended, whole) in every variable recorded at
+// each point; false when there is no recorded time to tell the rows by.
+// (Halving by count, as the plots' own operation does, drops the middle row
+// of an odd count and with it, span after span, the first rows of the span
+// kept.)
+bool KeepLastSpan(const Simulator& s, PlotManager& m, const std::string& timeName)
+{
+    VariableDataList& list = m.GetVariableDataList();
+    const VariableData* time = list.Find(timeName.c_str());
+    const SampleArray* times = time ? time->GetRun(0) : nullptr;
+    if (!times || times->GetSize() == 0) return false;
+    const int n = times->GetSize();
+    const double from = s.time - (s.finishTime - s.startTime);
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(s.time));
+    int first = 0;
+    while (first < n && (*times)[first] < from - tolerance) ++first;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        VariableData* d = list.GetAt(i);
+        const SampleArray* run = d ? d->GetRun(0) : nullptr;
+        if (!run || run->GetSize() != n) continue;
+        SampleArray kept;
+        for (int k = first; k < n; ++k) kept.Add((*run)[k]);
+        d->Load(d->GetName(), kept);
+    }
+    return true;
+}
+
+}  // namespace
+
 void Model::FinishOrContinue()
 {
     if (!endless || bruteForce) {
         PostLogInfo("Finished Simulation\n");
     } else {
-        ChangeRuns(&PlotManager::HalveCurrentRun);
+        const Simulator* s = boundSimulator.Get();
+        PlotManager* m = boundPlotManager.Get();
+        if (s && m && KeepLastSpan(*s, *m, timeName))
+            GuardedExport([] { RefreshShownNumericalValuesCross(); });
+        else
+            ChangeRuns(&PlotManager::HalveCurrentRun);
         boundPlotManager.Call([](PlotManager& m) { m.AutoScale(); });
         boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
         Post(ContinueSimulationMessage);

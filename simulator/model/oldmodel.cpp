@@ -53,6 +53,24 @@ public:
         pending_ = word;
         hasPending_ = true;
     }
+    // The line (from 1) of a word of the text, or of where the reader stands.
+    int LineOf(std::string_view word) const { return LineAt(static_cast<std::size_t>(word.data() - text_.data())); }
+    int LineHere() const { return LineAt(at_); }
+    // The word and up to `more` words after it, as they stand in the text.
+    std::string WordsFrom(std::string_view word, int more) const
+    {
+        std::size_t at = static_cast<std::size_t>(word.data() - text_.data()) + word.size();
+        std::string words(word);
+        for (int n = 0; n < more; ++n) {
+            while (at < text_.size() && IsSpace(text_[at])) ++at;
+            if (at == text_.size()) break;
+            const std::size_t begin = at;
+            while (at < text_.size() && !IsSpace(text_[at])) ++at;
+            words += ' ';
+            words.append(text_.substr(begin, at - begin));
+        }
+        return words.size() > 200 ? words.substr(0, 200) + "..." : words;
+    }
     bool Integer(int& value)
     {
         std::string_view word;
@@ -87,6 +105,11 @@ public:
 
 private:
     static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    int LineAt(std::size_t offset) const
+    {
+        const std::size_t end = std::min(offset, text_.size());
+        return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    }
 
     std::string_view text_;
     std::size_t at_ = 0;
@@ -114,9 +137,18 @@ public:
 
 private:
     // A #D section: count entries of a type word and name words. False (and
-    // the section's error) for a type word that is not allowed.
-    bool ReadEntries(const char* error, bool realOnly, bool oneName, std::vector<Entry>& entries,
+    // the section's error, with the line and what is wrong) for a count that
+    // is not one, a type word that is not allowed or an entry without its
+    // names.
+    bool ReadEntries(const char* section, bool realOnly, bool oneName, std::vector<Entry>& entries,
                      bool named = true);
+    // "Error in <section> section at line N: <detail>".
+    static void SectionError(const char* section, int line, const std::string& detail);
+    // " at line N of the <header> section" for the instruction being read.
+    std::string InstructionPlace() const;
+    // The words left when the sections end: none in a file that was read
+    // whole.
+    bool CheckReadToTheEnd();
     // One operand word as read: its cell (null when the word names none),
     // whether it is a number, and how many cells its storage holds from it on.
     struct Operand {
@@ -136,6 +168,10 @@ private:
     WordReader words;
     std::string_view current;
     bool haveCurrent = false;
+    // The last section read, its header as written, and the line of the
+    // instruction being read.
+    std::string lastSection = "header";
+    int instructionLine = 0;
     double* constants = nullptr;
     std::size_t constantsLeft = 0;
     std::size_t constantsBlock = 64;
@@ -156,27 +192,45 @@ bool OldModelReader::Section(const char* header)
     if (!haveCurrent) haveCurrent = words.Next(current);
     if (!haveCurrent || current != header) return false;
     haveCurrent = false;
+    lastSection = header;
     return true;
 }
 
-bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName, std::vector<Entry>& entries,
+void OldModelReader::SectionError(const char* section, int line, const std::string& detail)
+{
+    const std::string text = std::string("Error in ") + section + " section at line " + std::to_string(line) + ": " +
+                             detail;
+    PostLogError(text.c_str());
+}
+
+bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneName, std::vector<Entry>& entries,
                                  bool named)
 {
     int count = 0;
+    std::string_view word;
+    if (!words.Next(word)) {
+        SectionError(section, words.LineHere(), "the file ends before the number of entries");
+        return false;
+    }
+    words.PutBack(word);
     if (!words.Integer(count) || count < 0) {
-        PostLogError(error);
+        SectionError(section, words.LineOf(word), "\"" + std::string(word) + "\" is not a number of entries");
         return false;
     }
     for (int j = 0; j < count; ++j) {
-        std::string_view word;
+        const std::string which = "entry " + std::to_string(j + 1) + " of " + std::to_string(count);
         if (!words.Next(word)) {
-            PostLogError(error);
+            SectionError(section, words.LineHere(), "the file ends before " + which);
             return false;
         }
+        const int line = words.LineOf(word);
         Entry e;
         e.type = TypeOfWord(word);
         if (e.type < 0 || (realOnly && e.type != 0)) {
-            PostLogError(error);
+            SectionError(section, line,
+                         "\"" + std::string(word) + "\" is not a type word " +
+                             (realOnly ? "of this section (#real)" : "(#real, #int, #bool, #string)") + " at " +
+                             which);
             return false;
         }
         while (words.Next(word)) {
@@ -187,7 +241,9 @@ bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName,
             e.names.emplace_back(word);
         }
         if ((named && e.names.empty()) || (oneName && e.names.size() != 1)) {
-            PostLogError(error);
+            SectionError(section, line,
+                         which + (e.names.empty() ? " has no name" : " has " + std::to_string(e.names.size()) +
+                                                                        " names where it takes one"));
             return false;
         }
         entries.push_back(std::move(e));
@@ -195,12 +251,36 @@ bool OldModelReader::ReadEntries(const char* error, bool realOnly, bool oneName,
     return true;
 }
 
+std::string OldModelReader::InstructionPlace() const
+{
+    return " at line " + std::to_string(instructionLine) + " of the " + lastSection + " section";
+}
+
+bool OldModelReader::CheckReadToTheEnd()
+{
+    std::string_view rest;
+    if (haveCurrent)
+        rest = current;
+    else if (!words.Next(rest))
+        return true;
+    // What a count too small leaves, or a header misspelt or out of order
+    // with everything after it: a model that runs without them is not the
+    // model of the file.
+    const std::string text = "Error in model file at line " + std::to_string(words.LineOf(rest)) + ": \"" +
+                             words.WordsFrom(rest, 3) + "\" after the " + lastSection +
+                             " section is not read (an entry count too small, or a section header misspelt or "
+                             "out of order)";
+    PostLogError(text.c_str());
+    return false;
+}
+
 namespace {
 
-void OperandError(std::string_view detail)
+void OperandError(std::string_view detail, const std::string& place)
 {
     std::string text = "Error in instruction operand: ";
     text += detail;
+    text += place;
     PostLogError(text.c_str());
 }
 
@@ -229,7 +309,7 @@ bool OldModelReader::ReadOperand(std::string_view word, Operand& operand)
         double value = 0.0;
         const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
         if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(value)) {
-            OperandError(word);
+            OperandError(word, InstructionPlace());
             return false;
         }
         operand.cell = NewConstant(value);
@@ -249,7 +329,7 @@ bool OldModelReader::ReadOperand(std::string_view word, Operand& operand)
     // anywhere in memory.
     if (r.ec != std::errc() || r.ptr != word.data() + word.size() || index < 0 || index >= span.size ||
         !span.base) {
-        OperandError(word);
+        OperandError(word, InstructionPlace());
         return false;
     }
     operand.cell = span.base + index;
@@ -262,16 +342,17 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
 {
     const OldInstructionShape* shape = FindOldInstructionShape(mnemonic.c_str());
     if (!shape) {
-        std::string text = "Unknown instruction \"" + mnemonic + "\" in model file";
+        std::string text = "Unknown instruction \"" + mnemonic + "\" in model file" + InstructionPlace();
         PostLogError(text.c_str());
         return false;
     }
     if (!shape->operands) {
-        OperandError("\"" + mnemonic + "\" needs matrix operands, which a model file cannot declare");
+        OperandError("\"" + mnemonic + "\" needs matrix operands, which a model file cannot declare",
+                     InstructionPlace());
         return false;
     }
     if (shape->userDll && !(haveHlg && haveFlk)) {
-        OperandError("\"" + mnemonic + "\" needs \"hlg\" and \"flk\" in front of it");
+        OperandError("\"" + mnemonic + "\" needs \"hlg\" and \"flk\" in front of it", InstructionPlace());
         return false;
     }
     // The array operand that an index or a count refers to.
@@ -288,7 +369,8 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
             // count is 0.
             const int count = o.cell ? TruncateToInt(*o.cell) : 0;
             if (count > (array->cell ? array->length : 0)) {
-                OperandError((w.empty() ? std::string("0") : w) + " (more cells than the array holds)");
+                OperandError((w.empty() ? std::string("0") : w) + " (more cells than the array holds)",
+                             InstructionPlace());
                 return false;
             }
             continue;
@@ -296,23 +378,24 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
         // An array with a count may be absent: it then holds no cells.
         if (kind == 'a' && !o.cell && std::strchr(shape->operands, 'n')) continue;
         if (!o.cell) {
-            OperandError(w.empty() ? "missing operand " + std::to_string(k + 1) + " of \"" + mnemonic + "\"" : w);
+            OperandError(w.empty() ? "missing operand " + std::to_string(k + 1) + " of \"" + mnemonic + "\"" : w,
+                         InstructionPlace());
             return false;
         }
         if (kind == 'd') {
             // Distances come from the model compiler as numbers; 0 would be
             // a branch to itself, a pass that never ends.
             if (!o.number) {
-                OperandError(w + " (a branch distance must be a number)");
+                OperandError(w + " (a branch distance must be a number)", InstructionPlace());
                 return false;
             }
             if (TruncateToInt(*o.cell) == 0) {
-                OperandError(w + " (a branch to itself)");
+                OperandError(w + " (a branch to itself)", InstructionPlace());
                 return false;
             }
         } else if (kind == 'a') {
             if (o.number) {
-                OperandError(w + " (an array must be a variable)");
+                OperandError(w + " (an array must be a variable)", InstructionPlace());
                 return false;
             }
         } else if (kind == 'i') {
@@ -320,7 +403,8 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
             // index inside the array is safe.
             const double position = std::trunc(*o.cell - 0.9);
             if (!o.number || !(position >= 0.0 && position < static_cast<double>(array->length))) {
-                OperandError(w + " (an array index must be a number inside the array)");
+                OperandError(w + " (an array index must be a number inside the array)",
+                             InstructionPlace());
                 return false;
             }
         }
@@ -333,17 +417,26 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
 bool OldModelReader::ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add)
 {
     int count = 0;
+    std::string_view word;
+    if (!words.Next(word)) {
+        SectionError(lastSection.c_str(), words.LineHere(), "the file ends before the number of instructions");
+        return false;
+    }
+    words.PutBack(word);
     if (!words.Integer(count) || count < 0) {
-        PostLogError("Error in instruction section");
+        SectionError(lastSection.c_str(), words.LineOf(word),
+                     "\"" + std::string(word) + "\" is not a number of instructions");
         return false;
     }
     std::string mnemonic;
     for (int i = 0; i < count; ++i) {
-        std::string_view word;
         if (!words.Next(word)) {
-            PostLogError("Error in instruction section");
+            SectionError(lastSection.c_str(), words.LineHere(),
+                         "the file ends before instruction " + std::to_string(i + 1) + " of " +
+                             std::to_string(count));
             return false;
         }
+        instructionLine = words.LineOf(word);
         mnemonic.assign(word);
         std::string_view w[3];
         words.RestOfLineWords(w);
@@ -354,7 +447,7 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
         // A model file that loads must be the model that runs: an
         // instruction the engine does not take fails the load.
         if (!add(mnemonic.c_str(), operands[0].cell, operands[1].cell, operands[2].cell)) {
-            std::string text = "Error adding instruction \"" + mnemonic + "\"";
+            std::string text = "Error adding instruction \"" + mnemonic + "\"" + InstructionPlace();
             PostLogError(text.c_str());
             return false;
         }
@@ -371,28 +464,38 @@ int OldModelReader::Load()
         PostLogError("Error loading model");
         return 0;
     }
+    // A header short of a word takes the first section's words for its own.
+    if (w2[0] == '#' || w3[0] == '#') {
+        const std::string text = "Error in model file header at line 1: \"" + words.WordsFrom(w1, 3) +
+                                 "\" is not \"Model NAME version NUMBER\"";
+        PostLogError(text.c_str());
+        return 0;
+    }
     model.name = std::string(w2) + std::to_string(number);
 
     std::vector<Entry> params, inconds, variables, states, rates, depStates, depRates, algLoop, unnamed;
     struct DSection {
         const char* header;
-        const char* error;
+        const char* error;  // the section's name in its errors
         bool realOnly;
         bool oneName;
         std::vector<Entry>* entries;
     } sections[] = {
-        {"#DParam", "Error Parameter section", false, true, &params},
-        {"#DIncond", "Error Initial Value section", false, false, &inconds},
-        {"#DVariable", "Error Variables section", true, false, &variables},
-        {"#Dstate_ind", "Error Independent States section", false, false, &states},
-        {"#DRate_ind", "Error Independent Rates section", false, false, &rates},
-        {"#DState_dept", "Error Dependent States section", false, false, &depStates},
-        {"#Drate_dept", "Error Dependent Rates section", false, false, &depRates},
-        {"#DAlgloop", "Error Algebraic Loop Variables section", false, false, &algLoop},
+        {"#DParam", "Parameter", false, true, &params},
+        {"#DIncond", "Initial Value", false, false, &inconds},
+        {"#DVariable", "Variables", true, false, &variables},
+        {"#Dstate_ind", "Independent States", false, false, &states},
+        {"#DRate_ind", "Independent Rates", false, false, &rates},
+        {"#DState_dept", "Dependent States", false, false, &depStates},
+        {"#Drate_dept", "Dependent Rates", false, false, &depRates},
+        {"#DAlgloop", "Algebraic Loop Variables", false, false, &algLoop},
     };
-    for (const DSection& s : sections)
-        if (Section(s.header) && !ReadEntries(s.error, s.realOnly, s.oneName, *s.entries)) return 0;
-
+    int inCondLine = 0;
+    for (const DSection& s : sections) {
+        if (!Section(s.header)) continue;
+        if (s.entries == &inconds) inCondLine = words.LineHere();
+        if (!ReadEntries(s.error, s.realOnly, s.oneName, *s.entries)) return 0;
+    }
     const int nI = static_cast<int>(states.size());
     const int nD = static_cast<int>(depStates.size());
     const int nA = static_cast<int>(algLoop.size());
@@ -438,14 +541,16 @@ int OldModelReader::Load()
     };
     double* initial = model.initialStateBase;
     int initialCount = 0;
-    auto declareInitial = [&](const Entry& e) {
-        if (initialCount >= model.initialStateSize) return;
-        declare(Model::InitialValues, 'I', e, initialCount, initial + initialCount, 1);
+    // The initial cells of the states, then those of the dependent states
+    // and of the loop variables, each group from its own first cell.
+    auto declareInitial = [&](const Entry& e, int cell) {
+        if (cell >= model.initialStateSize) return;
+        declare(Model::InitialValues, 'I', e, initialCount, initial + cell, 1);
         ++initialCount;
     };
     for (std::size_t j = 0; j < params.size(); ++j)
         declare(Model::Parameters, 'P', params[j], static_cast<int>(j), paramCells + j, 1);
-    for (const Entry& e : inconds) declareInitial(e);
+    for (std::size_t j = 0; j < inconds.size(); ++j) declareInitial(inconds[j], static_cast<int>(j));
     for (std::size_t j = 0; j < variables.size(); ++j)
         declare(Model::PlainVariables, 'V', variables[j], static_cast<int>(j) + 1, variableCells + j, 0);
     auto declareAll = [&](Model::ListId list, char kind, const std::vector<Entry>& entries) {
@@ -456,9 +561,9 @@ int OldModelReader::Load()
     declareAll(Model::Rates, 'R', rates);
     declareAll(Model::DependentStates, 'S', depStates);
     declareAll(Model::DependentRates, 'r', depRates);
-    for (const Entry& e : depRates) declareInitial(e);
+    for (std::size_t j = 0; j < depRates.size(); ++j) declareInitial(depRates[j], nI + static_cast<int>(j));
     declareAll(Model::AlgLoopIn, 'A', algLoop);
-    for (const Entry& e : algLoop) declareInitial(e);
+    for (std::size_t j = 0; j < algLoop.size(); ++j) declareInitial(algLoop[j], nI + nD + static_cast<int>(j));
     model.description.modelName = model.name;
     const std::pair<char, const std::vector<Entry>*> described[] = {
         {'P', &params}, {'I', &inconds},   {'V', &variables}, {'s', &states},
@@ -467,7 +572,7 @@ int OldModelReader::Load()
         for (const Entry& e : *entries) model.description.Declare(kind, e.type, e.names);
 
     if (Section("#DUnnamed")) {
-        if (!ReadEntries("Error in Unnamed Variables section", true, false, unnamed, false)) return 0;
+        if (!ReadEntries("Unnamed Variables", true, false, unnamed, false)) return 0;
     }
     double* unnamedCells = newArray(unnamed.size());
 
@@ -511,6 +616,17 @@ int OldModelReader::Load()
             }))
             return 0;
     }
+    if (!CheckReadToTheEnd()) return 0;
+    // The k-th initial value is the k-th state's: with one too few the last
+    // state could not be set, with one too many a name would set nothing. A
+    // model that declares none starts every state at 0.
+    if (!inconds.empty() && inconds.size() != states.size()) {
+        SectionError("Initial Value", inCondLine,
+                     std::to_string(inconds.size()) + " initial value" + (inconds.size() == 1 ? "" : "s") +
+                         " for " + std::to_string(states.size()) + " state" + (states.size() == 1 ? "" : "s") +
+                         " (#Dstate_ind): declare one per state");
+        return 0;
+    }
     return 1;
 }
 
@@ -526,6 +642,14 @@ int Model::LoadOldModel(const char* file)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
+    LogErrorCapture capture;
+    const int loaded = ReadOldModelFile(file);
+    SetCommandErrors(capture.Errors());
+    return loaded;
+}
+
+int Model::ReadOldModelFile(const char* file)
+{
     runState = RunIdle;
     if (!file || !*file) {
         // No file dialog on this platform yet: the caller must name the file.

@@ -478,6 +478,12 @@ TEST_F(RunSpecTest, EmptyAndTruncated)
     EXPECT_EQ(simtest::LastLogLine(), "Error: Unexpected End Of File while reading Run Specifications");
     std::istringstream unknown("StartTime\t0\n1\nNoSuchMethod\n0\n");
     EXPECT_EQ(ReadRunSpecifications(a, unknown), 0);
+    // A misspelt method is named: the run would otherwise use a method
+    // nobody chose.
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Unknown integration method \"NoSuchMethod\" in the run specifications");
+    std::istringstream fewer("StartTime\t0\n2\nEuler\n\t0.5\n");
+    EXPECT_EQ(ReadRunSpecifications(a, fewer), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Unexpected End Of File while reading Run Specifications");
 }
 
 }  // namespace
@@ -555,6 +561,10 @@ TEST_F(ExperimentFileTest, NumbersThatAreNotFiniteNumbersAreRefusedWithAMessage)
         {"1e999", "The value of 'k' in the experiment is not a finite number"},
         {"nan", "The value of 'k' in the experiment is not a finite number"},
         {"-inf", "The value of 'k' in the experiment is not a finite number"},
+        // A number is the whole field: not its leading part.
+        {"2,5", "The value of 'k' in the experiment is not a number"},
+        {"1.5abc", "The value of 'k' in the experiment is not a number"},
+        {"3;", "The value of 'k' in the experiment is not a number"},
     };
     for (const Case& c : cases) {
         *k = 2.5;
@@ -574,7 +584,19 @@ TEST_F(ExperimentFileTest, NumbersThatAreNotFiniteNumbersAreRefusedWithAMessage)
         const std::size_t loaded = log.text.rfind("Loading Experiment File");
         ASSERT_NE(loaded, std::string::npos);
         EXPECT_NE(log.text.find(std::string("Error: ") + c.message, loaded), std::string::npos) << c.value;
+        // What was refused is kept for a caller without a log, and the log
+        // does not call the load a success after it.
+        EXPECT_EQ(log.text.find("Experiment loaded successfully", loaded), std::string::npos) << c.value;
+        ASSERT_EQ(GetModelErrorCount(model), 1) << c.value;
+        EXPECT_STREQ(GetModelError(model, 0), c.message) << c.value;
+        EXPECT_EQ(GetModelError(model, 1), nullptr);
     }
+    // Blanks after a number are no more than the field's end.
+    Spit(dir / "blanks.exp", "[Parameters]\n\"k\"\t-3.5 \t\r\n\n");
+    EXPECT_EQ(LoadExperiment(model, (dir / "blanks.exp").string().c_str()), 1);
+    EXPECT_EQ(*k, -3.5);
+    EXPECT_EQ(GetModelErrorCount(model), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Experiment loaded successfully");
     // A good value still reads.
     const fs::path good = dir / "good.p";
     Spit(good, "Korvex parameters version 2\n#DParam\nk -7.25e-1\n#DIncond\nx0 0.5\n");

@@ -35,6 +35,7 @@ TEST(SampleArrayTest, GrowsHalvesAndFindsRange)
     ASSERT_EQ(b.GetSize(), 2);
     EXPECT_EQ(b[0], 4.0);
     EXPECT_EQ(b[1], 2.0);
+
 }
 
 TEST(VariableDataTest, RecordRunsAndClears)
@@ -366,14 +367,25 @@ TEST_F(ModelTest, BrokenModelFilesFailWithoutCrash)
     } cases[] = {
         {"", "Error loading model"},
         {"Model m version", "Error loading model"},
-        {"Model m version 1\n#DParam 1\n#bogus p\n", "Error Parameter section"},
-        {"Model m version 1\n#DIncond 1\n#bogus p\n", "Error Initial Value section"},
-        {"Model m version 1\n#DVariable 1\n#int v\n", "Error Variables section"},
-        {"Model m version 1\n#Dstate_ind 2\n#real x\n", "Error Independent States section"},
-        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P5 P0\n", "Error in instruction operand: P5"},
-        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P-1 P0\n", "Error in instruction operand: P-1"},
-        {"Model m version 1\n#DUnnamed 1\n#int\n", "Error in Unnamed Variables section"},
-        {"Model m version 1\n#Edynamic 3\nmov U0 1\n", "Error in instruction operand: U0"},
+        {"Model m version 1\n#DParam 1\n#bogus p\n",
+         "Error in Parameter section at line 3: \"#bogus\" is not a type word (#real, #int, #bool, #string) at "
+         "entry 1 of 1"},
+        {"Model m version 1\n#DIncond 1\n#bogus p\n",
+         "Error in Initial Value section at line 3: \"#bogus\" is not a type word (#real, #int, #bool, #string) at "
+         "entry 1 of 1"},
+        {"Model m version 1\n#DVariable 1\n#int v\n",
+         "Error in Variables section at line 3: \"#int\" is not a type word of this section (#real) at entry 1 of 1"},
+        {"Model m version 1\n#Dstate_ind 2\n#real x\n",
+         "Error in Independent States section at line 4: the file ends before entry 2 of 2"},
+        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P5 P0\n",
+         "Error in instruction operand: P5 at line 5 of the #Edynamic section"},
+        {"Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P-1 P0\n",
+         "Error in instruction operand: P-1 at line 5 of the #Edynamic section"},
+        {"Model m version 1\n#DUnnamed 1\n#int\n",
+         "Error in Unnamed Variables section at line 3: \"#int\" is not a type word of this section (#real) at "
+         "entry 1 of 1"},
+        {"Model m version 1\n#Edynamic 3\nmov U0 1\n",
+         "Error in instruction operand: U0 at line 3 of the #Edynamic section"},
     };
     const auto lastLogLine = simtest::LastLogLine;
     const std::string file = ::testing::TempDir() + "broken_" + std::to_string(::getpid()) + ".l";

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -235,6 +236,56 @@ TEST_F(MessageLog, HelpOpensTheLogTopicInTheSimulatorBook)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].topic, "Standard_Program_Features/MessageLog.htm");
     EXPECT_NE(requests[0].book.find("/Help/Simulator.chm"), std::string::npos);
+}
+
+// A reader tells its caller what it refused: the error lines of its own
+// thread while the capture lives, the innermost capture taking them.
+TEST_F(MessageLog, ACaptureCollectsTheErrorsOfItsThreadWhileItLives)
+{
+    std::vector<std::string> outer, inner;
+    PostLogError("before");
+    {
+        LogErrorCapture a;
+        PostLogError("one");
+        PostLogWarning("a warning");
+        PostLogInfo("an information line");
+        PostLogText("a message");
+        {
+            LogErrorCapture b;
+            PostLogError("two");
+            std::thread([] { PostLogError("another thread's"); }).join();
+            inner = b.Errors();
+        }
+        PostLogError("three");
+        outer = a.Errors();
+    }
+    PostLogError("after");
+    EXPECT_EQ(outer, (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"two"}));
+}
+
+// A program without a log window asks for the lines on stderr; "errors"
+// leaves out only the information lines.
+TEST_F(MessageLog, TheEchoOfErrorsLeavesOutOnlyInformationLines)
+{
+    const char* was = std::getenv("KORVEX_LOG_STDERR");
+    const std::string saved = was ? was : "";
+    for (const char* level : {"errors", "1"}) {
+        ::setenv("KORVEX_LOG_STDERR", level, 1);
+        ::testing::internal::CaptureStderr();
+        PostLogInfo("an information line");
+        PostLogWarning("a warning");
+        PostLogError("an error");
+        PostLogText("a message");
+        const std::string echoed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(echoed, std::string(level[0] == '1' ? "an information line\n" : "") +
+                              "Warning: a warning\nError: an error\na message\n")
+            << level;
+    }
+    if (was)
+        ::setenv("KORVEX_LOG_STDERR", saved.c_str(), 1);
+    else
+        ::unsetenv("KORVEX_LOG_STDERR");
 }
 
 TEST(LogGeometry, StoredGeometryIsReadAndOffScreenValuesFallBack)

@@ -27,7 +27,7 @@ protected:
 const char kEverySection[] =
     "Model pendulum version 3\n"
     "#DParam 2\n#real k\n#int n\n"
-    "#DIncond 1\n#real x0\n"
+    "#DIncond 2\n#real x0\n#real on0\n"
     "#DVariable 2\n#real position pos p\n#sampletime period\n"
     "#Dstate_ind 2\n#real x\n#bool on\n"
     "#DRate_ind 2\n#real dx\n#string label\n"
@@ -48,7 +48,8 @@ TEST_F(ModelDescriptionTest, NamesEveryDeclarationInTheOrderOfTheFile)
         char kind;
         int type;
     } expected[] = {
-        {"k", {}, 'P', 0},     {"n", {}, 'P', 1},           {"x0", {}, 'I', 0},    {"position", {"pos", "p"}, 'V', 0},
+        {"k", {}, 'P', 0},     {"n", {}, 'P', 1},           {"x0", {}, 'I', 0},    {"on0", {}, 'I', 0},
+        {"position", {"pos", "p"}, 'V', 0},
         {"period", {}, 'V', 0}, {"x", {}, 's', 0},           {"on", {}, 's', 2},    {"dx", {}, 'R', 0},
         {"label", {}, 'R', 3}, {"y", {}, 'S', 0},           {"dy", {}, 'r', 0},    {"z", {"zz"}, 'A', 0},
     };

@@ -17,6 +17,7 @@
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
 #include "modelfiletest.h"
+#include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/oldmodeloperands.h"
 #include "simulator/model/tables.h"
@@ -34,6 +35,9 @@ std::string WithInstruction(const std::string& line)
 {
     return "Model m version 1\n#DParam 2\n#real p\n#real k\n#DUnnamed 2\n#real\n#real\n#Edynamic 1\n" + line + "\n";
 }
+
+// Where the instruction of WithInstruction stands, as its errors say.
+const char* const kWhere = " at line 9 of the #Edynamic section";
 
 TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
 {
@@ -88,8 +92,84 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Load(WithInstruction(c.line)), 0) << c.line;
-        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.error) << c.line;
+        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.error + kWhere) << c.line;
+        // Kept for a caller without a log.
+        ASSERT_EQ(GetModelErrorCount(model), 1) << c.line;
+        EXPECT_EQ(GetModelError(model, 0), std::string(c.error) + kWhere) << c.line;
     }
+}
+
+// A small slip that would leave words of the file unread, or initial values
+// that do not match the states, fails the load, naming the section, the
+// line and the first words not read: such a model would run as another.
+TEST_F(ModelFileTest, ASlipThatLeavesWordsUnreadFailsTheLoad)
+{
+    const std::string unread = " is not read (an entry count too small, or a section header misspelt or out of order)";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"Model m version 1\n#DParam 1\n#real a\n#real b\n#DIncond 0\n",
+         "Error in model file at line 4: \"#real b #DIncond 0\" after the #DParam section" + unread},
+        {"Model m version 1\n#Dparam 1\n#real k\n",
+         "Error in model file at line 2: \"#Dparam 1 #real k\" after the header section" + unread},
+        {"Model m version 1\n#DVariable 1\n#real v\n#DParam 1\n#real k\n",
+         "Error in model file at line 4: \"#DParam 1 #real k\" after the #DVariable section" + unread},
+        {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 1\nmov P0 1\nmov P0 2\n",
+         "Error in model file at line 6: \"mov P0 2\" after the #Edynamic section" + unread},
+        {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 1\nmov P0 1\n#EOutputs 1\nmov P0 2\n",
+         "Error in model file at line 6: \"#EOutputs 1 mov P0\" after the #Edynamic section" + unread},
+        {"Modl vdp\n#DParam 1\n#real mu\n",
+         "Error in model file header at line 1: \"Modl vdp #DParam 1\" is not \"Model NAME version NUMBER\""},
+        {"Model m version 1\n#DIncond 1\n#real x0\n#Dstate_ind 2\n#real x\n#real v\n#DRate_ind 2\n#real dx\n#real dv\n",
+         "Error in Initial Value section at line 2: 1 initial value for 2 states (#Dstate_ind): declare one per state"},
+        {"Model m version 1\n#DIncond 2\n#real x0\n#real v0\n#Dstate_ind 1\n#real x\n#DRate_ind 1\n#real dx\n",
+         "Error in Initial Value section at line 2: 2 initial values for 1 state (#Dstate_ind): declare one per state"},
+        {"Model m version 1\n#DParam 3\n#real a\n#real b\n#DIncond 0\n",
+         "Error in Parameter section at line 5: \"#DIncond\" is not a type word (#real, #int, #bool, #string) at entry "
+         "3 of 3"},
+        {"Model m version 1\n#DParam two\n#real a\n",
+         "Error in Parameter section at line 2: \"two\" is not a number of entries"},
+        {"Model m version 1\n#DParam 1\n#real a b\n",
+         "Error in Parameter section at line 3: entry 1 of 1 has 2 names where it takes one"},
+        {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 2\nmov P0 1\n",
+         "Error in #Edynamic section at line 6: the file ends before instruction 2 of 2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Load(c.text), 0) << c.text;
+        EXPECT_EQ(simtest::LastLogLine(), "Error: " + c.error) << c.text;
+        ASSERT_EQ(GetModelErrorCount(model), 1) << c.text;
+        EXPECT_EQ(GetModelError(model, 0), c.error) << c.text;
+    }
+    // Read to the end, with or without initial values, the same model loads.
+    const std::string states = "#Dstate_ind 2\n#real x\n#real v\n#DRate_ind 2\n#real dx\n#real dv\n";
+    for (const std::string& initial :
+         {std::string(), std::string("#DIncond 0\n"), std::string("#DIncond 2\n#real x0\n#real v0\n")}) {
+        EXPECT_EQ(Load("Model m version 1\n" + initial + states + "#Edynamic 2\nmov R0 s1\nmov R1 s0\n"), 1) << initial;
+        EXPECT_EQ(simtest::LastLogLine(), "Model loaded successfully");
+        EXPECT_EQ(GetModelErrorCount(model), 0);
+    }
+}
+
+// The initial value of a dependent rate or an algebraic-loop variable is the
+// cell of that variable, after those of the states, however many initial
+// values the states declare.
+TEST_F(ModelFileTest, InitialValuesOfDependentRatesFollowTheStates)
+{
+    ASSERT_EQ(Load("Model m version 1\n#Dstate_ind 2\n#real x\n#real v\n#DRate_ind 2\n#real dx\n#real dv\n"
+                   "#DState_dept 1\n#real y\n#Drate_dept 1\n#real dy\n#DAlgloop 1\n#real z\n"),
+              1);
+    const double* initial = GetInitialStates(sim);
+    ASSERT_NE(initial, nullptr);
+    Variable* dy = nullptr;
+    Variable* z = nullptr;
+    for (Variable* v : ModelFromIndex(model)->GetList(Model::InitialValues)) {
+        if (v->GetName() == "dy") dy = v;
+        if (v->GetName() == "z") z = v;
+    }
+    ASSERT_TRUE(dy && z);
+    EXPECT_EQ(dy->ElementPointer(0, 0), initial + 2);
+    EXPECT_EQ(z->ElementPointer(0, 0), initial + 3);
 }
 
 TEST(OldInstructionShapes, EachMnemonicIsFoundExactly)
@@ -185,7 +265,8 @@ TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
     for (const auto& c : cases) {
         std::string text = WithInstruction(c.line);
         EXPECT_EQ(Load(text), c.error ? 0 : 1) << c.line.size();
-        EXPECT_EQ(simtest::LastLogLine(), c.error ? std::string("Error: ") + c.error : "Model loaded successfully")
+        EXPECT_EQ(simtest::LastLogLine(),
+                  c.error ? std::string("Error: ") + c.error + kWhere : "Model loaded successfully")
             << c.line.size();
     }
     // Line ends of either kind, and a file without a last one.

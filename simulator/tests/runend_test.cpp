@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/simulator.h"
 #include "modelfiletest.h"
 #include "platform/tests/waitfor.h"
 #include "simulator/app/simulatorapp.h"
@@ -17,6 +21,7 @@
 #include "simulator/model/model.h"
 #include "simulator/model/runend.h"
 #include "simulator/model/tables.h"
+#include "simulator/plots/plotmanager.h"
 
 namespace {
 
@@ -121,6 +126,75 @@ TEST_F(RunEndTest, AnEndlessRunReportsItsEndWhenStopped)
         return completions.load() > before;
     }));
     EXPECT_EQ(GetModelRunEnd(model), RunEndInterrupted);
+}
+
+// With an output grid a row is the first step after each grid point (the
+// method does not shorten its steps to meet it); the state at the finish
+// time, which the last call computes past the last grid row, is recorded
+// too. Without the grid every step is a row, the last one at the finish.
+TEST_F(RunEndTest, ARunRecordsTheStateAtItsFinishTimeOnce)
+{
+    const struct {
+        int grid;
+        std::vector<double> times;
+    } cases[] = {
+        {1, {0.0, 0.3125, 0.5625, 0.8125, 1.0}},
+        {0, {0.0, 0.25, 0.5, 0.75, 1.0}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(LoadForOneSecond(Oscillator("", 0)));
+        const int plots = CreatePlotManager();
+        ASSERT_EQ(SetSimulatorAndPlotManager(model, sim, plots), 1);
+        PlotManagerAcquireVariableData(plots, "time", nullptr);
+        Simulator* s = SimulatorFromIndex(sim);
+        auto* euler = dynamic_cast<ExplicitFixedStep*>(s->GetIntegrationMethod());
+        ASSERT_NE(euler, nullptr);
+        // Exact in binary: the grid's points fall on steps.
+        euler->SetStepSize(c.grid ? 0.0625 : 0.25);
+        s->outputAfterEach = c.grid;
+        s->outputAfterEachTime = 0.25;
+        ASSERT_NO_FATAL_FAILURE(Run());
+        EXPECT_EQ(GetModelRunEnd(model), RunEndFinished);
+        const SampleArray* times = GetPlotManagerVariableDataList(plots)->Find("time")->GetRun(0);
+        ASSERT_NE(times, nullptr);
+        EXPECT_EQ(std::vector<double>(times->GetData(), times->GetData() + times->GetSize()), c.times) << c.grid;
+        s->outputAfterEach = 0;
+        ClearPlotManager(plots);
+    }
+}
+
+// At the end of each span an endless run keeps the span just ended, from
+// its first row on: after a stop the rows are consecutive steps beginning at
+// the end of a span, a whole span at least.
+TEST_F(RunEndTest, AnEndlessRunKeepsTheLastWholeSpan)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadForOneSecond(Oscillator("", 0)));
+    const int plots = CreatePlotManager();
+    ASSERT_EQ(SetSimulatorAndPlotManager(model, sim, plots), 1);
+    PlotManagerAcquireVariableData(plots, "time", nullptr);
+    ModelFromIndex(model)->endless = 1;
+    const int before = completions;
+    StartSimulation(model, &Completed);
+    const double* time = GetSimulationTime(sim);
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(platform::WaitFor([&] {
+        platform::SingleLock lock(GlobalSimulationMutex(), true);
+        return *time > 3.5;
+    }));
+    ASSERT_TRUE(platform::WaitFor([&] {
+        StopSimulation(model);
+        return completions.load() > before;
+    }));
+    const SampleArray* times = GetPlotManagerVariableDataList(plots)->Find("time")->GetRun(0);
+    ASSERT_NE(times, nullptr);
+    const int n = times->GetSize();
+    ASSERT_GT(n, 100);
+    EXPECT_NEAR((*times)[0], std::round((*times)[0]), 1e-9);
+    EXPECT_GE((*times)[0], 1.0);
+    EXPECT_GE((*times)[n - 1] - (*times)[0], 1.0 - 1e-9);
+    EXPECT_LT((*times)[n - 1] - (*times)[0], 2.0);
+    for (int i = 1; i < n; ++i) ASSERT_NEAR((*times)[i] - (*times)[i - 1], 0.01, 1e-9) << i;
+    ClearPlotManager(plots);
 }
 
 TEST(RunEnd, AnUnknownModelHasNone)

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,9 +154,19 @@ bool HasExpExtension(const std::string& file)
     return file.size() >= 4 && file.compare(file.size() - 4, 4, ".exp") == 0;
 }
 
-// Whether the file begins as an experiment does: a section header.
+// Whether the path names something that is there but is no regular file (a
+// FIFO, a device, a folder): reading it could wait for ever or never end.
+bool IsThereButNotRegular(const std::string& file)
+{
+    struct stat info;
+    return ::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// Whether the file begins as an experiment does: a section header. Only a
+// regular file is opened.
 bool LooksLikeExperiment(const std::string& file)
 {
+    if (IsThereButNotRegular(file)) return false;
     std::ifstream in(file, std::ios::binary);
     char c = 0;
     while (in.get(c) && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
@@ -189,9 +200,33 @@ void NameUnreadableOlderSetFiles(const std::string& file)
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         for (const char* extension : {"u", "r", "mr"}) files.push_back(file.substr(0, dot + 1) + extension);
     for (const std::string& f : files) {
+        if (IsThereButNotRegular(f)) {
+            std::fprintf(stderr, "korvex: \"%s\" of the older set is not a regular file\n", f.c_str());
+            continue;
+        }
         std::ifstream in(f, std::ios::binary);
         if (!in) std::fprintf(stderr, "korvex: cannot open \"%s\" of the older set\n", f.c_str());
     }
+}
+
+// What the model's last load or write refused, on one line: its first
+// error, and how many more the log holds; empty when it logged none.
+std::string ReportedErrors(int model)
+{
+    const int count = GetModelErrorCount(model);
+    const char* first = count > 0 ? GetModelError(model, 0) : nullptr;
+    if (!first) return std::string();
+    std::string text = first;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (count > 1) text += " (and " + std::to_string(count - 1) + " more error" + (count > 2 ? "s" : "") + " above)";
+    return text;
+}
+
+// ": reason" when the model logged one, else nothing.
+std::string Because(int model)
+{
+    const std::string why = ReportedErrors(model);
+    return why.empty() ? why : ": " + why;
 }
 
 // Everything the driver creates in the library is cleared on every way out.
@@ -257,6 +292,31 @@ bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int fir
     }
 }
 
+// Opens the file for writing anew. A FIFO's open waits for its reader; a
+// stop signal ends the wait (null, errno EINTR), as it ends a run. (After a
+// signal that stopped the run the wait goes on: the next signal ends the
+// program.)
+std::FILE* OpenOutput(const std::string& file)
+{
+    const bool stoppedBefore = CaughtStopSignal() != 0;
+    for (;;) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            std::FILE* out = ::fdopen(fd, "w");
+            if (!out) ::close(fd);
+            return out;
+        }
+        // ENXIO: a FIFO that nobody reads yet.
+        if (errno != ENXIO) return nullptr;
+        if (!stoppedBefore && CaughtStopSignal()) {
+            errno = EINTR;
+            return nullptr;
+        }
+        ::usleep(20000);
+    }
+}
+
 // Writes the CSV to the file (standard output when empty) and closes it,
 // going on from what a stream wrote during the run while that still holds;
 // false after saying why.
@@ -280,7 +340,7 @@ bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& colum
         streamed.csv.reset();
     }
     if (!out) {
-        out = csvFile.empty() ? stdout : std::fopen(csvFile.c_str(), "w");
+        out = csvFile.empty() ? stdout : OpenOutput(csvFile);
         if (!out) {
             std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(errno));
             return false;
@@ -330,8 +390,15 @@ int main(int argc, char** argv)
     double start = options.start, finish = options.finish;
     const double step = options.step;
     const bool haveStep = options.haveStep, haveStart = options.haveStart, haveFinish = options.haveFinish;
-    // The message log's lines go to stderr.
-    if (!options.quiet) setenv("KORVEX_LOG_STDERR", "1", 1);
+    // The message log's lines go to stderr; errors are never quiet.
+    setenv("KORVEX_LOG_STDERR", options.quiet ? "errors" : "1", 1);
+    // Inputs that are not regular files are refused before anything opens
+    // them: a FIFO without a writer would hold the run for ever.
+    for (const std::string* input : {&options.modelFile, &options.experimentFile})
+        if (!input->empty() && IsThereButNotRegular(*input)) {
+            std::fprintf(stderr, "korvex: \"%s\" is not a regular file\n", input->c_str());
+            return 1;
+        }
 
     LibraryObjects objects;
     objects.sim = CreateSimulator();
@@ -356,13 +423,25 @@ int main(int argc, char** argv)
     objects.model = CreateModel("korvex");
     objects.plots = CreatePlotManager();
     SetSimulatorAndPlotManager(objects.model, objects.sim, objects.plots);
-    if (!LoadModel(objects.model, modelFile)) return 1;
+    if (!LoadModel(objects.model, modelFile)) {
+        std::fprintf(stderr, "korvex: cannot load the model \"%s\"%s\n", modelFile, Because(objects.model).c_str());
+        return 1;
+    }
     if (!experimentFile.empty()) {
         const bool olderSet = !HasExpExtension(experimentFile);
         if (olderSet) ExplainOlderSet(experimentFile);
         if (LoadExperiment(objects.model, experimentFile.c_str()) != 1) {
             if (olderSet) NameUnreadableOlderSetFiles(experimentFile);
-            std::fprintf(stderr, "korvex: cannot load the experiment \"%s\"\n", experimentFile.c_str());
+            std::fprintf(stderr, "korvex: cannot load the experiment \"%s\"%s\n", experimentFile.c_str(),
+                         Because(objects.model).c_str());
+            return 1;
+        }
+        // The library goes on with the old value of whatever it refused
+        // (and says so in the log); a run of it would be no run of this
+        // experiment.
+        if (const std::string why = ReportedErrors(objects.model); !why.empty()) {
+            std::fprintf(stderr, "korvex: the experiment \"%s\" was refused: %s\n", experimentFile.c_str(),
+                         why.c_str());
             return 1;
         }
         // The library runs on with the model's own values, having logged
@@ -393,20 +472,28 @@ int main(int argc, char** argv)
         if (!haveStart) start = GetStartTime(objects.sim);
         if (!haveFinish) finish = GetFinishTime(objects.sim);
     }
-    if (finish < start) {
+    if (!(finish > start)) {
         // The model would run no step and record nothing.
-        std::fputs(platform::StringFormatC("korvex: the finish time %.17g lies before the start time %.17g%s: "
+        std::fputs(platform::StringFormatC("korvex: the finish time %.17g %s the start time %.17g%s: "
                                            "nothing to run\n",
-                                           finish, start, haveStart || haveFinish ? "" : " (as the experiment sets them)")
+                                           finish, finish < start ? "lies before" : "equals", start,
+                                           haveStart || haveFinish ? "" : " (as the experiment sets them)")
                        .c_str(),
                    stderr);
         return haveStart || haveFinish ? 2 : 1;
     }
-    InitializeSimulatorTime(objects.sim, start, finish);
+    // Settings that cannot make a run (a step of 0, say) are refused here,
+    // for a run and for an experiment written to run later alike.
+    if (!InitializeSimulatorTime(objects.sim, start, finish)) {
+        std::fprintf(stderr, "korvex: %s cannot start a run with these settings (the error above says why)\n",
+                     modelFile);
+        return 1;
+    }
     if (options.warp) SetFastMode(objects.model, 1);
     if (writing) {
         if (WriteExperiment(objects.model, writeFile.c_str()) == 1) return 0;
-        std::fprintf(stderr, "korvex: cannot write the experiment \"%s\"\n", writeFile.c_str());
+        std::fprintf(stderr, "korvex: cannot write the experiment \"%s\"%s\n", writeFile.c_str(),
+                     Because(objects.model).c_str());
         return 1;
     }
     // Every recorded name is bound to its variable when the run starts, by one
@@ -463,7 +550,8 @@ int main(int argc, char** argv)
         std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish).c_str(), stderr);
 
     const std::vector<VariableData*> columns = CsvColumns(data, names);
-    if (!SaveCsv(csvFile, columns, std::move(streamed), columns == streamedColumns)) return 1;
+    if (!SaveCsv(csvFile, columns, std::move(streamed), columns == streamedColumns))
+        return CaughtStopSignal() ? 128 + CaughtStopSignal() : 1;
     if (!plotFile.empty() && !SaveRunPlot(objects.plots, plotNames, !options.plotVariables.empty(), modelFile,
                                           plotFile, plotWidth, plotHeight))
         return 1;

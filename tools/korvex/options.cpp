@@ -18,7 +18,8 @@ const char* const kDriverMoreOptionsHelp =
     "--plot-vars A,B,... the variables the plot draws against time (default: the\n"
     "                model's output variables, or its states when it has none)\n"
     "--warp          runs the instruction lists compiled to machine code\n"
-    "--quiet         leaves out the model's log lines on standard error\n"
+    "--quiet         leaves out the information lines of the model's log on\n"
+    "                standard error (its errors and warnings stay)\n"
     "\n"
     "When standard error is a terminal, a run that takes longer than half a\n"
     "second shows its progress there on one line. Ctrl-C (SIGINT) or SIGTERM\n"
@@ -136,6 +137,7 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
             if (!ParsePlotSize(v, o.plotWidth, o.plotHeight))
                 return Fail(o, "--plot-size " + Quoted(value) +
                                    ": give width x height in pixels, each 16 to 8192, as in 640x480");
+            o.havePlotSize = true;
         } else if (opt == "--plot-vars") {
             if (!SplitNames(value, o.plotVariables))
                 return Fail(o, "--plot-vars " + Quoted(value) + ": an empty name among the comma-separated names");
@@ -158,6 +160,7 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
     }
     if (writing && o.writeFile.empty()) return Fail(o, "korvex experiment needs --write FILE.exp");
     if (!o.plotVariables.empty() && o.plotFile.empty()) return Fail(o, "--plot-vars needs --plot FILE");
+    if (o.havePlotSize && o.plotFile.empty()) return Fail(o, "--plot-size needs --plot FILE");
     o.action = writing ? DriverOptions::Action::WriteExperiment : DriverOptions::Action::Run;
     return o;
 }

@@ -21,6 +21,7 @@ struct DriverOptions {
     std::string experimentFile;
     std::string writeFile;
     int plotWidth = 640, plotHeight = 480;
+    bool havePlotSize = false;
     double start = 0.0, finish = 10.0, step = 0.01;
     bool haveStep = false, haveStart = false, haveFinish = false;
     bool quiet = false;

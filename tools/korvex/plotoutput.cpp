@@ -1,6 +1,8 @@
 #include "tools/korvex/plotoutput.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -61,6 +63,8 @@ bool DrawPlotToFile(int plot, const std::string& file, int width, int height)
     PlotSetBounds(plot, 0, 0, width, height);
     const std::string ext = Extension(file);
     bool ok = false;
+    // The drawing layer leaves the reason of a failed open or write here.
+    errno = 0;
     if (ext == "png") {
         auto dc = draw::CreateImageDC(width, height);
         DrawFromDC(plot, dc.get());
@@ -76,7 +80,11 @@ bool DrawPlotToFile(int plot, const std::string& file, int width, int height)
             }
         }
     }
-    if (!ok) std::fprintf(stderr, "korvex: cannot write the plot \"%s\"\n", file.c_str());
+    if (!ok) {
+        const int error = errno;
+        std::fprintf(stderr, "korvex: cannot write the plot \"%s\": %s\n", file.c_str(),
+                     error ? std::strerror(error) : "the drawing could not be saved");
+    }
     return ok;
 }
 

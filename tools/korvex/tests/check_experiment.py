@@ -73,7 +73,7 @@ if r.returncode == 0 and os.path.exists(ex):
     check(open(old_csv).read() == open(ex).read(), "the older set runs differently from its .exp twin")
 
 # An output grid: the engine records the first step after each grid point,
-# not the finish time, yet the run ended at the finish time.
+# and the state at the finish time, where the run ended, last.
 example_text = open(example).read()
 grid = os.path.join(workdir, "grid.exp")
 with open(grid, "w") as f:
@@ -83,7 +83,8 @@ r = run("run", model, "--experiment", grid, "--csv", grid_csv)
 check(r.returncode == 0, f"a run with an output grid exits {r.returncode}: {r.stderr}")
 if r.returncode == 0:
     times = [float(row["time"]) for row in rows_of(grid_csv)]
-    check(len(times) > 50 and times[-1] < 10.0, f"the grid run recorded {len(times)} rows up to {times[-1:]}")
+    check(len(times) > 50 and abs(times[-1] - 10.0) < 1e-9 and 9.9 < times[-2] < 10.0,
+          f"the grid run recorded {len(times)} rows up to {times[-2:]}")
 
 # Names the model does not have: the library logs them and runs on with its
 # own values; the driver fails the run.
