@@ -279,7 +279,8 @@ namespace {
 void OperandError(std::string_view detail, const std::string& place)
 {
     std::string text = "Error in instruction operand: ";
-    text += detail;
+    // A NUL in the word would end the log's line before the place.
+    text += detail.substr(0, detail.find('\0'));
     text += place;
     PostLogError(text.c_str());
 }
