@@ -325,4 +325,24 @@ LRESULT CDialog::WindowProc(unsigned message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+bool CDialog::ChooseMenuCommand(int id)
+{
+    if (!menu_ || !HasWindow() || !IsWindowEnabled()) return false;
+    const unsigned state = menu_->GetMenuState(id, MF_BYCOMMAND);
+    if (state == static_cast<unsigned>(-1) || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP))) return false;
+    SendMessage(WM_COMMAND, static_cast<WPARAM>(id) & 0xFFFF, 0);
+    return true;
+}
+
+bool IsDialogMessage(HWND dialog, const platform::Message& message)
+{
+    if (!dialog || !platform::IsWindow(dialog) || !platform::IsWindowVisible(dialog)) return false;
+    bool ours = false;
+    for (HWND w = message.window; w && !ours; w = platform::GetParent(w)) ours = w == dialog;
+    if (!ours) return false;
+    if (message.message == WM_KEYDOWN || message.message == WM_KEYUP)
+        platform::SendMessage(message.window, message.message, message.wParam, message.lParam);
+    return true;
+}
+
 }  // namespace ui

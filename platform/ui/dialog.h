@@ -21,6 +21,7 @@
 
 #include "platform/ui/drawcontext.h"
 #include "platform/ui/export.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/wnd.h"
 
 namespace ui {
@@ -79,6 +80,15 @@ public:
     const std::string& WindowClass() const { return windowClass_; }
     ControlDecl& Declare(ControlKind kind, int id, const std::string& text, Rect rect, std::uint32_t style = 0);
     const std::vector<ControlDecl>& Declarations() const { return declarations_; }
+    // The window's menu bar: a menu of sub-menus (MF_POPUP), shown above
+    // the controls on the desktop. Its commands come as WM_COMMAND with
+    // code 0, as a button's click does.
+    void SetMenu(const CMenu& bar) { menu_ = std::make_unique<CMenu>(bar); }
+    // Null without a menu bar.
+    const CMenu* GetMenu() const { return menu_.get(); }
+    // A person picks the command from the menu bar; false when the window
+    // is not there or disabled, or the bar has no enabled item with that id.
+    bool ChooseMenuCommand(int id);
 
     // Dialog units to pixels with the dialog font's base units (6 by 13 at
     // 96 dpi).
@@ -164,6 +174,7 @@ private:
     std::string windowClass_;
     Rect size_{0, 0, 200, 120};
     std::vector<ControlDecl> declarations_;
+    std::unique_ptr<CMenu> menu_;
     std::vector<std::unique_ptr<CWnd>> controls_;
     std::map<std::pair<int, int>, CommandHandler> commands_;
     std::map<std::pair<int, int>, NotifyHandler> notifies_;
@@ -173,5 +184,10 @@ private:
     bool ended_ = false;
     int result_ = 0;
 };
+
+// The window system's dialog-message test: true when the message is for the
+// visible dialog's window or one of its controls. A key message taken is
+// handed to the window it is for (the dialog's own keys, or the control's).
+KVX_UI_API bool IsDialogMessage(HWND dialog, const platform::Message& message);
 
 }  // namespace ui

@@ -97,6 +97,8 @@ public:
     // Slider or scroll bar: a scroll code and, for the thumb codes, the
     // thumb position.
     bool Scroll(int id, int code, int thumbPos = 0);
+    // A command of the dialog's menu bar.
+    bool ChooseMenu(int commandId) { return dialog_.ChooseMenuCommand(commandId); }
     bool PressEnter() { return dialog_.PressDefaultButton(); }
     void PressEscape() { dialog_.PressCancel(); }
 

@@ -5,17 +5,45 @@
 
 namespace ui {
 
+CMenu::CMenu(const CMenu& other) : items_(other.items_)
+{
+    for (Item& entry : items_)
+        if (entry.popup) entry.popup = std::make_shared<CMenu>(*entry.popup);
+}
+
+CMenu& CMenu::operator=(const CMenu& other)
+{
+    if (this != &other) *this = CMenu(other);
+    return *this;
+}
+
 bool CMenu::AppendMenu(unsigned flags, int id, const std::string& text)
 {
-    items_.push_back({flags, id, text});
+    items_.push_back({flags & ~MF_POPUP, id, text, nullptr});
     return true;
+}
+
+bool CMenu::AppendMenu(unsigned flags, const CMenu& popup, const std::string& text)
+{
+    items_.push_back({(flags | MF_POPUP) & ~MF_SEPARATOR, 0, text, std::make_shared<CMenu>(popup)});
+    return true;
+}
+
+CMenu* CMenu::GetSubMenu(int position) const
+{
+    return position >= 0 && position < GetMenuItemCount() ? items_[position].popup.get() : nullptr;
 }
 
 CMenu::Item* CMenu::Find(int item, unsigned flags)
 {
     if (flags & MF_BYPOSITION) return item >= 0 && item < GetMenuItemCount() ? &items_[item] : nullptr;
-    for (Item& entry : items_)
-        if (!(entry.flags & MF_SEPARATOR) && entry.id == item) return &entry;
+    for (Item& entry : items_) {
+        if (entry.popup) {
+            if (Item* inner = entry.popup->Find(item, flags)) return inner;
+        } else if (!(entry.flags & MF_SEPARATOR) && entry.id == item) {
+            return &entry;
+        }
+    }
     return nullptr;
 }
 
@@ -25,16 +53,26 @@ bool CMenu::ModifyMenu(int item, unsigned flags, int id, const std::string& text
 {
     Item* entry = Find(item, flags);
     if (!entry) return false;
-    *entry = {flags & ~MF_BYPOSITION, id, text};
+    *entry = {flags & ~(MF_BYPOSITION | MF_POPUP), id, text, nullptr};
     return true;
 }
 
 bool CMenu::DeleteMenu(int item, unsigned flags)
 {
-    Item* entry = Find(item, flags);
-    if (!entry) return false;
-    items_.erase(items_.begin() + (entry - items_.data()));
-    return true;
+    if (!(flags & MF_BYPOSITION)) {
+        for (Item& entry : items_)
+            if (entry.popup && entry.popup->DeleteMenu(item, flags)) return true;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& entry = items_[i];
+        const bool match = (flags & MF_BYPOSITION) ? static_cast<int>(i) == item
+                                                    : !entry.popup && !(entry.flags & MF_SEPARATOR) && entry.id == item;
+        if (match) {
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 int CMenu::EnableMenuItem(int item, unsigned flags)
@@ -58,6 +96,7 @@ int CMenu::CheckMenuItem(int item, unsigned flags)
 int CMenu::GetMenuItemID(int position) const
 {
     if (position < 0 || position >= GetMenuItemCount()) return -1;
+    if (items_[position].popup) return -1;
     return (items_[position].flags & MF_SEPARATOR) ? 0 : items_[position].id;
 }
 

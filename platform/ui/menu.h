@@ -1,7 +1,9 @@
 #pragma once
-// Popup menus: a table of ids and texts that the chooser host (the person)
-// answers when the menu is tracked.
+// Menus: a table of ids and texts, with sub-menus, that the chooser host
+// (the person) answers when the menu is tracked as a popup; a dialog's menu
+// bar (CDialog::SetMenu) is a menu of sub-menus.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ enum : unsigned {
     MF_GRAYED = 0x1,
     MF_DISABLED = 0x2,
     MF_CHECKED = 0x8,
+    MF_POPUP = 0x10,
     MF_SEPARATOR = 0x800,
     MF_BYCOMMAND = 0x0,
     MF_BYPOSITION = 0x400,
@@ -29,11 +32,24 @@ public:
         unsigned flags = MF_STRING;
         int id = 0;
         std::string text;
+        std::shared_ptr<CMenu> popup;  // the sub-menu of an MF_POPUP item
     };
+
+    CMenu() = default;
+    // Copies hold copies of the sub-menus.
+    CMenu(const CMenu& other);
+    CMenu& operator=(const CMenu& other);
+    CMenu(CMenu&&) = default;
+    CMenu& operator=(CMenu&&) = default;
 
     bool CreatePopupMenu() { items_.clear(); return true; }
     bool AppendMenu(unsigned flags, int id = 0, const std::string& text = {});
-    // By command id or, with MF_BYPOSITION, by position; false when none.
+    // A sub-menu (MF_POPUP), a copy of popup.
+    bool AppendMenu(unsigned flags, const CMenu& popup, const std::string& text);
+    // The sub-menu at that position, or null.
+    CMenu* GetSubMenu(int position) const;
+    // By command id (in sub-menus too) or, with MF_BYPOSITION, by position;
+    // false when none.
     bool ModifyMenu(int item, unsigned flags, int id, const std::string& text);
     bool DeleteMenu(int item, unsigned flags);
     // The previous state (MF_GRAYED / MF_CHECKED), -1 when there is none.

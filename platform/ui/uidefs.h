@@ -32,11 +32,26 @@ enum : unsigned {
     WM_DRAWITEM = 0x002B,
     WM_NOTIFY = 0x004E,
     WM_CONTEXTMENU = 0x007B,
+    // Keys: wParam the virtual-key code, the low word of lParam the repeat
+    // count. A dialog answers a key-down with non-zero when it used the key.
+    WM_KEYDOWN = 0x0100,
+    WM_KEYUP = 0x0101,
     WM_INITDIALOG = 0x0110,
     WM_COMMAND = 0x0111,
     WM_HSCROLL = 0x0114,
     WM_VSCROLL = 0x0115,
     UDM_SETPOS = 0x0467,
+};
+
+// Virtual-key codes of the keys the dialogs read themselves.
+enum : int {
+    VK_SHIFT = 16,
+    VK_CONTROL = 17,
+    VK_MENU = 18,  // Alt
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
 };
 
 // Command identifiers of dialogs and sheets.

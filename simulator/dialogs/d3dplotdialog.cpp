@@ -257,7 +257,6 @@ void CD3DPlotDialog::BuildMenus()
                 menu.AppendMenu(ui::MF_STRING, item.id, bar ? item.bar : item.context);
         }
     };
-    // The context menu holds its "Insert" items in place of a sub-menu.
     fill(insertMenu_, false);
     contextMenu_.CreatePopupMenu();
     contextMenu_.AppendMenu(ui::MF_STRING, kCutCmd, "Cut");
@@ -265,18 +264,18 @@ void CD3DPlotDialog::BuildMenus()
     contextMenu_.AppendMenu(ui::MF_STRING, kPasteCmd, "Paste");
     contextMenu_.AppendMenu(ui::MF_SEPARATOR);
     contextMenu_.AppendMenu(ui::MF_STRING, kAttributesCmd, "Attributes");
-    for (const ui::CMenu::Item& item : insertMenu_.Items()) contextMenu_.AppendMenu(item.flags, item.id, item.text);
+    contextMenu_.AppendMenu(ui::MF_POPUP, insertMenu_, "Insert");
     contextMenu_.AppendMenu(ui::MF_SEPARATOR);
     contextMenu_.AppendMenu(ui::MF_STRING, kRenameCmd, "Rename");
     contextMenu_.AppendMenu(ui::MF_STRING, kDeleteCmd, "Delete");
 
-    menuBar_.clear();
     ui::CMenu file;
     file.CreatePopupMenu();
     file.AppendMenu(ui::MF_STRING, kLoadCmd, "&Load Scene");
     file.AppendMenu(ui::MF_STRING, kSaveCmd, "&Save Scene");
     file.AppendMenu(ui::MF_STRING, kAviCmd, "Create AVI File");
-    menuBar_.emplace_back("&File", file);
+    ui::CMenu insert;
+    fill(insert, true);
     ui::CMenu edit;
     edit.CreatePopupMenu();
     edit.AppendMenu(ui::MF_STRING, kCutCmd, "Cu&t");
@@ -284,19 +283,20 @@ void CD3DPlotDialog::BuildMenus()
     edit.AppendMenu(ui::MF_STRING, kPasteCmd, "&Paste");
     edit.AppendMenu(ui::MF_SEPARATOR);
     edit.AppendMenu(ui::MF_STRING, kAttributesCmd, "&Object Attributes");
+    edit.AppendMenu(ui::MF_POPUP, insert, "&Insert Object");
     edit.AppendMenu(ui::MF_SEPARATOR);
     edit.AppendMenu(ui::MF_STRING, kRenameCmd, "&Rename");
     edit.AppendMenu(ui::MF_STRING, kDeleteCmd, "&Delete Object");
     edit.AppendMenu(ui::MF_SEPARATOR);
     edit.AppendMenu(ui::MF_STRING, kSelectCameraCmd, "&Select Camera in Tree");
-    menuBar_.emplace_back("&Edit", edit);
-    ui::CMenu insert;
-    fill(insert, true);
-    menuBar_.emplace_back("&Insert Object", insert);
     ui::CMenu properties;
     properties.CreatePopupMenu();
     properties.AppendMenu(ui::MF_STRING, kGeneralCmd, "&General Properties");
-    menuBar_.emplace_back("&Properties", properties);
+    ui::CMenu bar;
+    bar.AppendMenu(ui::MF_POPUP, file, "&File");
+    bar.AppendMenu(ui::MF_POPUP, edit, "&Edit");
+    bar.AppendMenu(ui::MF_POPUP, properties, "&Properties");
+    SetMenu(bar);
 }
 
 void CD3DPlotDialog::RunCommand(int id) { SendMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(id), 0); }
@@ -736,28 +736,41 @@ void CD3DPlotDialog::RefreshPlacement()
     ShowRows();
 }
 
-void CD3DPlotDialog::OnKeyDown(int key, int repeat)
+bool CD3DPlotDialog::OnKeyDown(int key, int repeat)
 {
-    if (key == 17) ctrl_ = 1;
-    if (key == 18) alt_ = 1;
+    if (key == ui::VK_CONTROL) ctrl_ = 1;
+    if (key == ui::VK_MENU) alt_ = 1;
     int dx = 0, dy = 0;
     switch (key) {
-    case 37: dx = -1; break;
-    case 39: dx = 1; break;
-    case 38: dy = -1; break;
-    case 40: dy = 1; break;
+    case ui::VK_LEFT: dx = -1; break;
+    case ui::VK_RIGHT: dx = 1; break;
+    case ui::VK_UP: dy = -1; break;
+    case ui::VK_DOWN: dy = 1; break;
     default: break;
     }
-    if (!manipulate || !plot_) return;
+    if (!manipulate || !plot_) return false;
     for (int i = 0; i < repeat; ++i) plot_->GetScene().ManipulateObject(selected_, dx, dy, ctrl_, alt_);
     RefreshPlacement();
     Redraw();
+    return (dx || dy) && selected_;
 }
 
 void CD3DPlotDialog::OnKeyUp(int key)
 {
-    if (key == 17) ctrl_ = 0;
-    if (key == 18) alt_ = 0;
+    if (key == ui::VK_CONTROL) ctrl_ = 0;
+    if (key == ui::VK_MENU) alt_ = 0;
+}
+
+ui::LRESULT CD3DPlotDialog::WindowProc(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam)
+{
+    const int key = static_cast<int>(wParam);
+    if (message == ui::WM_KEYDOWN) {
+        const bool used = OnKeyDown(key, static_cast<int>(lParam & 0xFFFF));
+        ui::CDialog::WindowProc(message, wParam, lParam);
+        return used ? 1 : 0;
+    }
+    if (message == ui::WM_KEYUP) OnKeyUp(key);
+    return ui::CDialog::WindowProc(message, wParam, lParam);
 }
 
 void CD3DPlotDialog::ManipulateSelectedObject(int dx, int dy, int mode, int rotate)

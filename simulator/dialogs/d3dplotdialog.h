@@ -94,9 +94,10 @@ public:
     void ApplyToObject();
     void ShowObjectProperties();
     void RebuildTree();
-    // The keyboard messages that reach the window: virtual-key codes
-    // (17 Ctrl, 18 Alt, 37 to 40 the arrows) with the repeat count.
-    void OnKeyDown(int key, int repeat);
+    // The keyboard messages that reach the window (WM_KEYDOWN, WM_KEYUP):
+    // virtual-key codes (17 Ctrl, 18 Alt, 37 to 40 the arrows) with the
+    // repeat count. True when an arrow moved the selected object.
+    bool OnKeyDown(int key, int repeat);
     void OnKeyUp(int key);
     // A right button press at a point of the window's client area.
     void OnRightButtonDown(ui::Point point);
@@ -105,8 +106,6 @@ public:
     D3DBasicObject* GetSelectedObject() const { return selected_; }
     const std::string& ClipboardText() const { return clipboard_; }
     const ui::CMenu& ContextMenu() const { return contextMenu_; }
-    // The menu bar's popups with their titles.
-    const std::vector<std::pair<std::string, ui::CMenu>>& MenuBar() const { return menuBar_; }
 
     // The panel's values.
     D3DValueGroup rows[7];
@@ -122,6 +121,7 @@ protected:
     void OnDestroy() override;
     void CreateControls() override;
     void DoDataExchange(ui::CDataExchange* dx) override;
+    ui::LRESULT WindowProc(unsigned message, ui::WPARAM wParam, ui::LPARAM lParam) override;
 
 private:
     void DeclareLayout();
@@ -161,7 +161,6 @@ private:
     std::string clipboard_;
     int initialised_ = 0;
     ui::CMenu contextMenu_, insertMenu_;
-    std::vector<std::pair<std::string, ui::CMenu>> menuBar_;
     D3DBasicObject* selected_ = nullptr;
     int ctrl_ = 0, alt_ = 0;
     CD3DTreeCtrl tree_;

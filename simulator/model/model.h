@@ -611,9 +611,11 @@ private:
     std::unique_ptr<AnimationPlaybackClock> playbackClock;
     std::unique_ptr<UnitProxies> unitProxies;
     std::unique_ptr<ModelEditor> parameterEditor, variableWindow;
-    std::unique_ptr<TModel> variableTree, parameterTree;
+    // Shared with a modal chooser that shows one, so that closing the
+    // model's windows from another thread cannot free it under the dialog.
+    std::shared_ptr<TModel> variableTree, parameterTree;
     // The kept tree, refreshed, or a new one; null when refused.
-    TModel* PrepareTree(std::unique_ptr<TModel>& tree, int withVariables, int withParameters);
+    std::shared_ptr<TModel> PrepareTree(std::shared_ptr<TModel>& tree, int withVariables, int withParameters);
     std::unique_ptr<TModel> BuildSelectionTree(const std::vector<Variable*>& list, const char* rootName, int kind);
     unsigned variablesGeneration = 0;
     int progressTimerSet = 0;

@@ -2,17 +2,21 @@
 // modeless ones it keeps, and the routing of the front end's messages to
 // them.
 //
-// The idle lock is taken to build or refresh a tree and to write back; it
-// is let go while the person works in a dialog, so that another model's
-// run is not held up meanwhile (the dialogs take it again to write).
+// The idle lock is held from building or refreshing a tree until a modal
+// chooser has ended, so that no other thread clears the variables the tree
+// points into meanwhile. The chooser also shares the tree, since closing
+// the model's windows (as the General Properties sheet does, without the
+// lock) drops the model's trees.
 
 #include <memory>
 
 #include "platform/simulationlock.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/animationplaybackdialog.h"
+#include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/dialogs/modelchoosedialog.h"
 #include "simulator/dialogs/modeldlg.h"
 #include "simulator/dialogs/parinitsdlg.h"
@@ -54,30 +58,17 @@ void DialogEditor<CParInitsDlg>::RefreshValues()
     dialog_->FillValues(1);
 }
 
-// The window-system test of a dialog message: the message is for the
-// dialog's window or one of its controls.
-bool TakesMessage(platform::HWND dialog, const platform::Message& message)
-{
-    if (!dialog || !platform::IsWindow(dialog) || !platform::IsWindowVisible(dialog)) return false;
-    for (platform::HWND w = message.window; w; w = platform::GetParent(w))
-        if (w == dialog) return true;
-    return false;
-}
-
 }  // namespace
 
 int Model::ChooseParsInitsOnName(const std::string& preset, std::string& chosen, double** cell, int* rows,
                                  int* columns)
 {
-    TModel* tree = nullptr;
-    {
-        platform::SingleLock lock(GlobalSimulationMutex());
-        if (!LockIdleOrReport(lock)) return 0;
-        SetParameterEditor(nullptr);
-        tree = PrepareTree(parameterTree, 0, 0);
-    }
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!LockIdleOrReport(lock)) return 0;
+    SetParameterEditor(nullptr);
+    const std::shared_ptr<TModel> tree = PrepareTree(parameterTree, 0, 0);
     if (!tree) return 0;
-    CParInitsDlg dialog(this, tree, 1);
+    CParInitsDlg dialog(this, tree.get(), 1);
     dialog.SetInitialSelection(preset);
     if (dialog.DoModal() != ui::IDOK) return 0;
     chosen = dialog.chosenName;
@@ -93,7 +84,7 @@ int Model::ShowParsInits(const std::string& preset)
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return 0;
     SetParameterEditor(nullptr);
-    TModel* tree = PrepareTree(parameterTree, 0, 0);
+    TModel* tree = PrepareTree(parameterTree, 0, 0).get();
     if (!tree) return 0;
     auto dialog = std::make_unique<CParInitsDlg>(this, tree, 0);
     dialog->SetInitialSelection(preset);
@@ -106,14 +97,11 @@ int Model::ShowParsInits(const std::string& preset)
 int Model::PopupVariablesDialog(const std::string& preset, std::string& chosen, double** cell, int* rows,
                                 int* columns, int treeOption)
 {
-    TModel* tree = nullptr;
-    {
-        platform::SingleLock lock(GlobalSimulationMutex());
-        if (!LockIdleOrReport(lock)) return 0;
-        tree = PrepareTree(variableTree, 1, treeOption);
-    }
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!LockIdleOrReport(lock)) return 0;
+    const std::shared_ptr<TModel> tree = PrepareTree(variableTree, 1, treeOption);
     if (!tree) return 0;
-    CModelDlg dialog(this, tree);
+    CModelDlg dialog(this, tree.get());
     dialog.chooseMode = 1;
     dialog.SetInitialSelection(preset);
     if (dialog.DoModal() != ui::IDOK) return 0;
@@ -129,7 +117,7 @@ int Model::ShowHierarchy(const std::string& preset)
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return 0;
     SetVariableWindow(nullptr);
-    TModel* tree = PrepareTree(variableTree, 1, 0);
+    TModel* tree = PrepareTree(variableTree, 1, 0).get();
     if (!tree) return 0;
     auto dialog = std::make_unique<CModelDlg>(this, tree);
     dialog->SetInitialSelection(preset);
@@ -141,14 +129,11 @@ int Model::ShowHierarchy(const std::string& preset)
 
 int Model::ChooseModelName(const std::string& preset, std::string& chosen, const std::string& secondText)
 {
-    TModel* tree = nullptr;
-    {
-        platform::SingleLock lock(GlobalSimulationMutex());
-        if (!LockIdleOrReport(lock)) return 0;
-        tree = PrepareTree(variableTree, 1, 0);
-    }
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!LockIdleOrReport(lock)) return 0;
+    const std::shared_ptr<TModel> tree = PrepareTree(variableTree, 1, 0);
     if (!tree) return 0;
-    CModelChooseDialog dialog(tree);
+    CModelChooseDialog dialog(tree.get());
     dialog.SetInitialSelection(preset);
     dialog.description = secondText;
     if (dialog.DoModal() != ui::IDOK) return 0;
@@ -178,13 +163,14 @@ int Model::CheckForDialogMessage(const platform::Message& message)
 {
     std::vector<platform::HWND> windows;
     if (parameterEditor) windows.push_back(parameterEditor->GetWindow());
+    if (const auto* animation = FindD3DPlotDialog(*this)) windows.push_back(animation->GetSafeHwnd());
     if (const auto* playback = FindAnimationPlaybackDialog(*this)) windows.push_back(playback->GetSafeHwnd());
     if (variableWindow) windows.push_back(variableWindow->GetWindow());
     const CPlotPropertiesSheet* sheet = OpenPlotProperties();
     if (sheet && sheet->ModelIndex() >= 0 && sheet->ModelIndex() == ModelTableIndexOf(this))
         windows.push_back(sheet->GetSafeHwnd());
     for (platform::HWND window : windows)
-        if (TakesMessage(window, message)) return 1;
+        if (ui::IsDialogMessage(window, message)) return 1;
     return 0;
 }
 

@@ -59,15 +59,15 @@ void Model::AddVariableToTree(TModel* root, Variable* variable)
     if (root && variable) root->InsertVariable(variable);
 }
 
-TModel* Model::PrepareTree(std::unique_ptr<TModel>& tree, int withVariables, int withParameters)
+std::shared_ptr<TModel> Model::PrepareTree(std::shared_ptr<TModel>& tree, int withVariables, int withParameters)
 {
     if (tree) {
         tree->ClearTreeItems();
         tree->RefreshValues();
-        return tree.get();
+        return tree;
     }
     tree = BuildVariableTree(withVariables, withParameters);
-    return tree.get();
+    return tree;
 }
 
 void Model::DeleteVariableTrees()

@@ -28,6 +28,7 @@
 #include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/dialogs/d3dpropertysheet.h"
 #include "simulator/model/model.h"
+#include "simulator/model/modelcommandexports.h"
 #include "simulator/model/tables.h"
 #include "simulator/scene3d/d3dcamera.h"
 #include "simulator/scene3d/d3dlight.h"
@@ -715,6 +716,83 @@ TEST_F(D3DWindowTest, KeysTurnTheSelectedObjectWhileManipulating)
     char shown[32];
     std::snprintf(shown, sizeof shown, "%.6g", static_cast<double>(Scenery()->orientation.Angles().Y().Get()));
     EXPECT_EQ(d.Text(1231), shown);  // orientation row 2, the Bryant angle about y
+}
+
+// The front end offers its messages to the model's windows: keys for the
+// 3D window reach its keyboard manipulation.
+TEST_F(D3DWindowTest, TheFrontEndsKeysReachTheWindow)
+{
+    W& w = Open();
+    ui::DialogDriver d(w);
+    Scene().SetObjectMovement(D3DScene::RelativeToParent);
+    const auto key = [&](unsigned message, int code, int repeat) {
+        return ModelCheckForDialogMessage(model, w.GetSafeHwnd(), message, static_cast<ui::WPARAM>(code), repeat, 0, 0, 0);
+    };
+    EXPECT_TRUE(d.Click(W::kManipulateId));
+    EXPECT_EQ(key(ui::WM_KEYDOWN, ui::VK_MENU, 1), 1);  // Alt: turn
+    EXPECT_EQ(key(ui::WM_KEYDOWN, ui::VK_RIGHT, 2), 1);
+    EXPECT_NEAR(Scenery()->orientation.Angles().Y().Get(), 2 * D3DBasicObject::kAngleStep, 1e-6);
+    EXPECT_EQ(key(ui::WM_KEYDOWN, ui::VK_UP, 1), 1);
+    EXPECT_NEAR(Scenery()->orientation.Angles().X().Get(), -D3DBasicObject::kAngleStep, 1e-6);
+    EXPECT_EQ(key(ui::WM_KEYUP, ui::VK_MENU, 1), 1);
+    EXPECT_EQ(key(ui::WM_KEYDOWN, ui::VK_RIGHT, 1), 1);  // without Alt a move, not a turn
+    EXPECT_NEAR(Scenery()->orientation.Angles().Y().Get(), 2 * D3DBasicObject::kAngleStep, 1e-6);
+    // A message for no window of the model is the front end's.
+    EXPECT_EQ(ModelCheckForDialogMessage(model, 0, ui::WM_KEYDOWN, ui::VK_RIGHT, 1, 0, 0, 0), 0);
+    w.ShowWindow(false);
+    EXPECT_EQ(key(ui::WM_KEYDOWN, ui::VK_RIGHT, 1), 0);
+}
+
+// The menu bar as the window has it: "Insert Object" is a sub-menu of
+// "Edit", and the context menu's "Insert" one of the context menu; their
+// commands run the window's handlers.
+TEST_F(D3DWindowTest, TheMenuBarAndTheContextMenuHoldTheirSubMenus)
+{
+    W& w = Open();
+    ui::DialogDriver d(w);
+    const ui::CMenu* bar = w.GetMenu();
+    ASSERT_NE(bar, nullptr);
+    const auto texts = [](const ui::CMenu& menu) {
+        std::vector<std::string> out;
+        for (const ui::CMenu::Item& item : menu.Items()) out.push_back(item.text);
+        return out;
+    };
+    EXPECT_EQ(texts(*bar), (std::vector<std::string>{"&File", "&Edit", "&Properties"}));
+    ASSERT_NE(bar->GetSubMenu(0), nullptr);
+    EXPECT_EQ(texts(*bar->GetSubMenu(0)), (std::vector<std::string>{"&Load Scene", "&Save Scene", "Create AVI File"}));
+    const ui::CMenu* edit = bar->GetSubMenu(1);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(texts(*edit), (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "", "&Object Attributes",
+                                                      "&Insert Object", "", "&Rename", "&Delete Object", "",
+                                                      "&Select Camera in Tree"}));
+    const ui::CMenu* insert = edit->GetSubMenu(5);
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->GetMenuItemCount(), 23);
+    EXPECT_EQ(insert->GetMenuString(W::kInsertFileCmd, ui::MF_BYCOMMAND), "3D-File (.&x,.dxf,.stl)");
+    ASSERT_NE(bar->GetSubMenu(2), nullptr);
+    EXPECT_EQ(bar->GetSubMenu(2)->GetMenuItemID(0), W::kGeneralCmd);
+    const ui::CMenu& context = w.ContextMenu();
+    EXPECT_EQ(texts(context), (std::vector<std::string>{"Cut", "Copy", "Paste", "", "Attributes", "Insert", "",
+                                                        "Rename", "Delete"}));
+    ASSERT_NE(context.GetSubMenu(5), nullptr);
+    EXPECT_EQ(context.GetSubMenu(5)->GetMenuString(W::kInsertParallelPointCmd, ui::MF_BYCOMMAND),
+              "Parallel Point Light");
+
+    // "Properties | General Properties" opens the general 3D properties.
+    person.OnModal("General 3D Properties", [](ui::DialogDriver& g) { g.PressEscape(); });
+    EXPECT_TRUE(d.ChooseMenu(W::kGeneralCmd));
+    EXPECT_EQ(person.ModalCaptions().back(), "General 3D Properties");
+    // "Edit | Insert Object | Cube" and the context menu's "Insert | Sphere"
+    // insert under the selected frame.
+    person.OnModal("Visual Object Properties", [](ui::DialogDriver& p) { p.PressEscape(); });
+    EXPECT_TRUE(d.ChooseMenu(W::kInsertCubeCmd));
+    ASSERT_EQ(Scenery()->Children().size(), 1u);
+    EXPECT_NE(dynamic_cast<D3DCube*>(Scenery()->Children()[0]), nullptr);
+    Select(w, Scenery());
+    person.AnswerNextMenu(W::kInsertSphereCmd);
+    EXPECT_TRUE(d.RightClickTreeItem(CD3DTreeCtrl::kControlId, w.Tree().FindItemByObject(0, Scenery())));
+    ASSERT_EQ(Scenery()->Children().size(), 2u);
+    EXPECT_NE(dynamic_cast<D3DSphere*>(Scenery()->Children()[1]), nullptr);
 }
 
 TEST_F(D3DWindowTest, SelectCameraWithoutCurrentCameraTellsSo)

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotpropertiessheet.h"
 #include "simulator/plots/plottables.h"
+#include "simulator/app/simulatorapp.h"
 #include "simulatortest.h"
 
 namespace {
@@ -43,6 +46,10 @@ protected:
     void SetUp() override
     {
         simtest::EulerModelTest::SetUp();
+        AddVariables();
+    }
+    void AddVariables()
+    {
         M().AddVariable("drive\\motor\\speed", 'V', 0, 0, &cells[0], "", "");
         M().AddVariable("drive\\load", 'V', 0, 0, &cells[1], "", "");
         M().AddVariable("drive\\motor\\k", 'P', 0, 0, &cells[2], "", "");
@@ -230,6 +237,69 @@ TEST_F(ModelCommandsTest, EveryChooserIsRefusedWhileAnotherThreadHoldsTheModel)
     EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");
     EXPECT_TRUE(person.ModalCaptions().empty());
     EXPECT_EQ(M().GetParameterEditor(), nullptr);
+}
+
+// Another thread acts on the model while a modal chooser is up: clearing
+// the model waits for the chooser (it holds the model), closing the model's
+// windows (as the General Properties sheet does, without the lock) drops
+// the model's trees but not the one the chooser shows.
+TEST_F(ModelCommandsTest, AnotherThreadCannotFreeTheTreeUnderAModalChooser)
+{
+    struct Chooser {
+        const char* caption;
+        const char* preset;
+        std::function<int(Model&, const char*, std::string&)> open;
+    };
+    const Chooser choosers[] = {
+        {"Variable Chooser", "drive\\load",
+         [](Model& m, const char* preset, std::string& chosen) {
+             double* cell = nullptr;
+             int rows = 0, columns = 0;
+             return m.PopupVariablesDialog(preset, chosen, &cell, &rows, &columns, 0);
+         }},
+        {"Parameter/Initial Values Editor", "drive\\motor\\k",
+         [](Model& m, const char* preset, std::string& chosen) {
+             double* cell = nullptr;
+             int rows = 0, columns = 0;
+             return m.ChooseParsInitsOnName(preset, chosen, &cell, &rows, &columns);
+         }},
+        {"Model Chooser", "drive",
+         [](Model& m, const char* preset, std::string& chosen) { return m.ChooseModelName(preset, chosen, ""); }},
+    };
+    for (const Chooser& chooser : choosers) {
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(std::string(chooser.caption) + (clear ? ", clearing" : ", closing windows"));
+            int row = 0, column = 0;
+            if (!M().FindVariable("drive\\load", row, column, 1)) AddVariables();
+            std::atomic<bool> done{false};
+            std::thread other;
+            ui::ScriptedUi person;
+            person.OnModal(chooser.caption, [&](ui::DialogDriver& d) {
+                other = std::thread([&] {
+                    if (clear)
+                        M().ClearModel(1);
+                    else
+                        M().CloseModelWindows();
+                    done = true;
+                });
+                if (clear) {
+                    ASSERT_TRUE(simtest::WaitFor([&] { return done || GlobalSimulationMutex().WaitingThreads() > 0; }));
+                    EXPECT_FALSE(done) << "the model was cleared under the chooser";
+                } else {
+                    other.join();
+                    EXPECT_EQ(M().GetVariableTree(), nullptr);
+                    EXPECT_EQ(M().GetParameterTree(), nullptr);
+                }
+                ASSERT_TRUE(d.Click(ui::IDOK));
+            });
+            std::string chosen;
+            EXPECT_EQ(chooser.open(M(), chooser.preset, chosen), 1);
+            EXPECT_EQ(chosen, chooser.preset);
+            if (other.joinable()) other.join();
+            EXPECT_EQ(M().FindVariable("drive\\load", row, column, 1) == nullptr, clear);
+            EXPECT_TRUE(person.UnansweredCaptions().empty());
+        }
+    }
 }
 
 std::atomic<int> runsEnded{0};

@@ -11,6 +11,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/ui/gtk/host.h"
+#include "platform/ui/gtk/menus.h"
 #include "platform/ui/gtk/remote.h"
 #include "platform/ui/menu.h"
 
@@ -290,24 +291,7 @@ int DesktopChoosers::TrackMenu(const ui::CMenu& menu, ui::Point at)
         return routed;
     GtkWidget* popup = gtk_menu_new();
     int picked = 0;
-    for (const ui::CMenu::Item& item : menu.Items()) {
-        GtkWidget* widget;
-        if (item.flags & ui::MF_SEPARATOR) {
-            widget = gtk_separator_menu_item_new();
-        } else if (item.flags & ui::MF_CHECKED) {
-            widget = gtk_check_menu_item_new_with_mnemonic(Mnemonic(item.text).c_str());
-            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), TRUE);
-        } else {
-            widget = gtk_menu_item_new_with_mnemonic(Mnemonic(item.text).c_str());
-        }
-        if (item.flags & (ui::MF_GRAYED | ui::MF_DISABLED)) gtk_widget_set_sensitive(widget, FALSE);
-        g_object_set_data(G_OBJECT(widget), "kvx-id", GINT_TO_POINTER(item.id));
-        g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer out) {
-                             *static_cast<int*>(out) = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "kvx-id"));
-                         }),
-                         &picked);
-        gtk_menu_shell_append(GTK_MENU_SHELL(popup), widget);
-    }
+    FillMenuShell(GTK_MENU_SHELL(popup), menu, [&picked](int id) { picked = id; });
     gtk_widget_show_all(popup);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_signal_connect_swapped(popup, "deactivate", G_CALLBACK(g_main_loop_quit), loop);

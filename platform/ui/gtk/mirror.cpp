@@ -12,6 +12,7 @@
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/listimages.h"
+#include "platform/ui/gtk/menus.h"
 #include "platform/ui/gtk/ownerdrawncombo.h"
 #include "platform/ui/gtk/picture.h"
 #include "platform/ui/gtk/tabstrip.h"
@@ -560,6 +561,29 @@ void ShowReadOnly(GtkWidget* widget, bool readOnly)
         gtk_style_context_remove_class(gtk_widget_get_style_context(widget), "kvx-readonly");
 }
 
+// The virtual-key code of the keys a dialog reads itself (the arrows and
+// the modifiers), 0 for any other key.
+int VirtualKey(const GdkEventKey* event)
+{
+    switch (event->keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return ui::VK_LEFT;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return ui::VK_UP;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return ui::VK_RIGHT;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return ui::VK_DOWN;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R: return ui::VK_SHIFT;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R: return ui::VK_CONTROL;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R: return ui::VK_MENU;
+    default: return 0;
+    }
+}
+
 // +1 for the keys that turn to a sheet's next page, -1 for its previous
 // page, 0 for any other key.
 int PageTurn(const GdkEventKey* event)
@@ -612,7 +636,25 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
     Shown(this, true);
     fixed_ = gtk_fixed_new();
     gtk_widget_show(fixed_);
-    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    if (const ui::CMenu* bar = dialog.GetMenu()) {
+        // The menu bar above the controls; its commands reach the dialog as
+        // a person's action.
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        menuBar_ = gtk_menu_bar_new();
+        gtk_widget_set_name(menuBar_, "kvx-menubar");
+        FillMenuShell(GTK_MENU_SHELL(menuBar_), *bar, [this](int id) {
+            Act([this, id] {
+                if (CWnd* d = CWnd::FromHandle(top_)) d->SendMessage(ui::WM_COMMAND, static_cast<ui::WPARAM>(id) & 0xFFFF, 0);
+            });
+        });
+        gtk_widget_show_all(menuBar_);
+        gtk_box_pack_start(GTK_BOX(box), menuBar_, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), fixed_, FALSE, FALSE, 0);
+        gtk_widget_show(box);
+        gtk_container_add(GTK_CONTAINER(window_), box);
+    } else {
+        gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    }
     // The close box and Escape cancel; Enter presses the default button.
     g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          auto* m = static_cast<Mirror*>(self);
@@ -625,6 +667,11 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
     g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* event, gpointer self) -> gboolean {
                          auto* m = static_cast<Mirror*>(self);
                          if (EditingInPlace(gtk_window_get_focus(GTK_WINDOW(w)))) return FALSE;
+                         // The arrows and modifiers go to the dialog's window first; an
+                         // arrow it used goes no further.
+                         if (const int key = VirtualKey(event)) {
+                             if (m->SendKey(ui::WM_KEYDOWN, key)) return TRUE;
+                         }
                          // Ctrl+Tab and Ctrl+Page Down (with Shift, or Page Up: back)
                          // turn a sheet's pages wherever the focus is.
                          if (const int direction = m->sheet_ ? PageTurn(event) : 0) {
@@ -651,7 +698,27 @@ Mirror::Mirror(ui::CDialog& dialog, bool modal, Remote* remote)
                          return TRUE;
                      }),
                      this);
+    g_signal_connect(window_, "key-release-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* event, gpointer self) -> gboolean {
+                         auto* m = static_cast<Mirror*>(self);
+                         if (const int key = VirtualKey(event); key && !EditingInPlace(gtk_window_get_focus(GTK_WINDOW(w))))
+                             m->SendKey(ui::WM_KEYUP, key);
+                         return FALSE;
+                     }),
+                     this);
     Sync();
+}
+
+bool Mirror::SendKey(unsigned message, int key)
+{
+    if (remote_) {
+        // The dialog's thread answers later: the key also goes on to GTK.
+        const HWND top = top_;
+        Act([top, message, key] { platform::SendMessage(top, message, static_cast<ui::WPARAM>(key), 1); });
+        return false;
+    }
+    ui::LRESULT used = 0;
+    Act([this, message, key, &used] { used = platform::SendMessage(top_, message, static_cast<ui::WPARAM>(key), 1); });
+    return used != 0;
 }
 
 Mirror::~Mirror()
@@ -743,11 +810,14 @@ void Mirror::Sync()
     if (r.Width() != size_.Width() || r.Height() != size_.Height()) {
         size_ = r;
         gtk_widget_set_size_request(fixed_, Scaled(r.Width()), Scaled(r.Height()));
-        // The window is as big as the dialog, not as its widgets would like
-        // (a long wrapped text asks for the width of its one line).
+        // The window is as big as the dialog (and its menu bar), not as its
+        // widgets would like (a long wrapped text asks for the width of its
+        // one line).
+        int bar = 0;
+        if (menuBar_) gtk_widget_get_preferred_height(menuBar_, nullptr, &bar);
         GdkGeometry size{};
         size.min_width = size.max_width = Scaled(r.Width());
-        size.min_height = size.max_height = Scaled(r.Height());
+        size.min_height = size.max_height = Scaled(r.Height()) + bar;
         gtk_window_set_geometry_hints(window_, nullptr, &size, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
     std::map<HWND, bool> seen;

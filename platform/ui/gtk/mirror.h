@@ -68,6 +68,10 @@ public:
     ui::WindowPicture PictureOf(platform::HWND control) const;
 
     struct Entry;
+    // A key the person pressed or let go (WM_KEYDOWN, WM_KEYUP with a
+    // virtual-key code) goes to the dialog's window; true when the dialog
+    // used it (never known in time for a dialog of another thread).
+    bool SendKey(unsigned message, int key);
     // Runs a person's action on the layer, unless the widgets are being
     // brought to the layer's state (their signals then come from Sync).
     void Act(const std::function<void()>& action);
@@ -85,6 +89,7 @@ private:
     bool sheet_;  // a property sheet: Ctrl+Tab turns its pages
     GtkWindow* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;
+    GtkWidget* menuBar_ = nullptr;
     std::map<platform::HWND, std::unique_ptr<Entry>> entries_;
     std::function<void()> ended_;
     bool endedCalled_ = false;

@@ -460,4 +460,39 @@ TEST_F(Controls, PopupMenusAreAnsweredByThePerson)
     EXPECT_EQ(person.Menus()[0], (std::vector<std::string>{"&Open Plot", "", "&Delete"}));
 }
 
+// A sub-menu is a copy inside its item; commands are found in it by id,
+// and a copy of the menu holds copies of its sub-menus.
+TEST_F(Controls, SubMenusAreFoundByCommandAndCopiedWithTheirMenu)
+{
+    CMenu insert;
+    insert.CreatePopupMenu();
+    insert.AppendMenu(MF_STRING, 601, "&Cube");
+    insert.AppendMenu(MF_STRING, 602, "&Sphere");
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 501, "&Copy");
+    menu.AppendMenu(MF_POPUP, insert, "&Insert");
+    ASSERT_EQ(menu.GetMenuItemCount(), 2);
+    EXPECT_EQ(menu.GetMenuItemID(1), -1);
+    ASSERT_NE(menu.GetSubMenu(1), nullptr);
+    EXPECT_EQ(menu.GetSubMenu(0), nullptr);
+    EXPECT_EQ(menu.GetMenuString(602, MF_BYCOMMAND), "&Sphere");
+    EXPECT_NE(menu.GetMenuState(1, MF_BYPOSITION) & MF_POPUP, 0u);
+    CMenu copy = menu;
+    EXPECT_EQ(menu.EnableMenuItem(602, MF_BYCOMMAND | MF_GRAYED), 0);
+    EXPECT_EQ(copy.GetMenuState(602, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_TRUE(menu.DeleteMenu(601, MF_BYCOMMAND));
+    EXPECT_EQ(menu.GetSubMenu(1)->GetMenuItemCount(), 1);
+    EXPECT_EQ(copy.GetSubMenu(1)->GetMenuItemCount(), 2);
+    // Tracked: a command of the sub-menu is chosen, a greyed one is not.
+    ScriptedUi person;
+    int sphere = 0;
+    panel.OnCommand(602, BN_CLICKED, [&] { ++sphere; });
+    person.AnswerNextMenu(602);
+    EXPECT_EQ(menu.TrackPopupMenu(0, 10, 10, &panel), 0);
+    person.AnswerNextMenu(602);
+    EXPECT_EQ(copy.TrackPopupMenu(0, 10, 10, &panel), 1);
+    EXPECT_EQ(sphere, 1);
+}
+
 }  // namespace

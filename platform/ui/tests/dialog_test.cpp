@@ -306,4 +306,82 @@ TEST(ModalDialog, OpensOnTwoThreadsUnderTheSimulationLock)
     EXPECT_EQ(answered.load(), 2);
 }
 
+// A window that reads its own keys: it uses the right arrow.
+class KeyedDialog : public CDialog {
+public:
+    KeyedDialog() : CDialog(301)
+    {
+        SetCaption("Keyed");
+        SetSize(120, 60);
+        Declare(ControlKind::Edit, 100, "", {0, 0, 60, 12}, WS_TABSTOP);
+        CMenu edit;
+        edit.CreatePopupMenu();
+        edit.AppendMenu(MF_STRING, 701, "&Copy");
+        edit.AppendMenu(MF_STRING | MF_GRAYED, 702, "&Paste");
+        CMenu bar;
+        bar.AppendMenu(MF_POPUP, edit, "&Edit");
+        SetMenu(bar);
+        OnCommand(701, BN_CLICKED, [this] { keys.push_back("copy"); });
+        OnCommand(702, BN_CLICKED, [this] { keys.push_back("paste"); });
+    }
+    std::vector<std::string> keys;
+
+protected:
+    LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN || message == WM_KEYUP) {
+            keys.push_back((message == WM_KEYDOWN ? "down " : "up ") + std::to_string(wParam) + " x" +
+                           std::to_string(lParam & 0xFFFF));
+            return message == WM_KEYDOWN && wParam == VK_RIGHT ? 1 : 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(ModelessDialog, TheDialogMessageTestHandsKeysToTheirWindow)
+{
+    KeyedDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    platform::Message message;
+    message.window = dialog.GetSafeHwnd();
+    message.message = WM_KEYDOWN;
+    message.wParam = VK_RIGHT;
+    message.lParam = 3;
+    dialog.ShowWindow(false);
+    EXPECT_FALSE(IsDialogMessage(dialog.GetSafeHwnd(), message));  // hidden
+    dialog.ShowWindow(true);
+    EXPECT_TRUE(IsDialogMessage(dialog.GetSafeHwnd(), message));
+    message.message = WM_KEYUP;
+    EXPECT_TRUE(IsDialogMessage(dialog.GetSafeHwnd(), message));
+    // A control's key is the control's; another window's is not the dialog's.
+    message.window = dialog.GetDlgItem(100)->GetSafeHwnd();
+    EXPECT_TRUE(IsDialogMessage(dialog.GetSafeHwnd(), message));
+    KeyedDialog other;
+    ASSERT_TRUE(other.Create());
+    other.ShowWindow(true);
+    message.window = other.GetSafeHwnd();
+    EXPECT_FALSE(IsDialogMessage(dialog.GetSafeHwnd(), message));
+    EXPECT_EQ(dialog.keys, (std::vector<std::string>{"down 39 x3", "up 39 x3"}));
+    EXPECT_TRUE(other.keys.empty());
+    EXPECT_EQ(dialog.SendMessage(WM_KEYDOWN, VK_RIGHT, 1), 1);
+    EXPECT_EQ(dialog.SendMessage(WM_KEYDOWN, VK_LEFT, 1), 0);
+    other.DestroyWindow();
+    dialog.DestroyWindow();
+}
+
+TEST(ModelessDialog, APersonChoosesACommandOfTheMenuBar)
+{
+    KeyedDialog dialog;
+    ASSERT_NE(dialog.GetMenu(), nullptr);
+    EXPECT_FALSE(dialog.ChooseMenuCommand(701));  // no window yet
+    ASSERT_TRUE(dialog.Create());
+    DialogDriver d(dialog);
+    EXPECT_TRUE(d.ChooseMenu(701));
+    EXPECT_FALSE(d.ChooseMenu(702));  // greyed
+    EXPECT_FALSE(d.ChooseMenu(703));  // not in the bar
+    EXPECT_EQ(dialog.keys, (std::vector<std::string>{"copy"}));
+    EXPECT_EQ(CDialog().GetMenu(), nullptr);
+    dialog.DestroyWindow();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // headless picture and closed with Escape; the scene is as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -192,6 +193,70 @@ TEST_F(Desktop3D, TheAnimationWindowsAxisTabPicturedAndEscapeChangesNothing)
     EXPECT_TRUE(walked.closed);
     EXPECT_EQ(scenery->orientation.GetOrientationType(), D3DOrientation::DirectX);
     EXPECT_EQ(Scenery3D(), before);
+}
+
+// With "Manipulate" on, Alt and the right arrow turn the selected frame
+// (the scenery), as the window's keyboard manipulation has it.
+TEST_F(Desktop3D, TheArrowKeysTurnTheSelectedObjectWhileManipulating)
+{
+    Scene().SetObjectMovement(D3DScene::RelativeToParent);
+    const std::string title = "3D Animation Properties";
+    const auto angle = [this] { return desktop::OnDesktop<float>([this] { return Scenery()->orientation.Angles().Y().Get(); }); };
+    bool turned = false;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow(title)) return;
+        EXPECT_TRUE(desktop::Click(title, CD3DPlotDialog::kManipulateId));
+        EXPECT_TRUE(desktop::WaitUntil([&] {
+            return desktop::OnDesktop<bool>([] {
+                auto* w = dynamic_cast<CD3DPlotDialog*>(ui::FindDialog("3D Animation Properties"));
+                return w && w->manipulate == 1;
+            });
+        }));
+        desktop::Key("alt+Right");
+        desktop::Key("alt+Right");
+        turned = desktop::WaitUntil([&] { return std::fabs(angle() - 2 * D3DBasicObject::kAngleStep) < 1e-6; });
+        desktop::Key("Escape", desktop::WindowId(title));
+        desktop::WaitUntilGone(title);
+    });
+    GetD3DPlotProperties(plotIndex, model);
+    person.Join();
+    EXPECT_TRUE(turned) << "the angle is " << angle();
+    EXPECT_NEAR(Scenery()->orientation.Angles().Y().Get(), 2 * D3DBasicObject::kAngleStep, 1e-6);
+}
+
+// The window's menu bar: "Properties | General Properties" opens the
+// general 3D properties, "Edit | Insert Object | Cube" inserts a cube.
+TEST_F(Desktop3D, TheMenuBarsCommandsRunOnTheDesktop)
+{
+    const std::string title = "3D Animation Properties";
+    bool general = false, sheet = false;
+    desktop::Person person([&] {
+        const unsigned long window = desktop::WaitForWindow(title);
+        if (!window) return;
+        desktop::Key("alt+p", window);
+        desktop::Key("g");
+        if (const unsigned long shown = desktop::WaitForWindow("General 3D Properties")) {
+            general = true;
+            desktop::Key("Escape", shown);
+            desktop::WaitUntilGone("General 3D Properties");
+        }
+        desktop::Key("alt+e", desktop::WindowId(title));
+        desktop::Key("i");
+        desktop::Key("c");
+        if (const unsigned long shown = desktop::WaitForWindow("Visual Object Properties")) {
+            sheet = true;
+            desktop::Key("Escape", shown);
+            desktop::WaitUntilGone("Visual Object Properties");
+        }
+        desktop::Key("Escape", desktop::WindowId(title));
+        desktop::WaitUntilGone(title);
+    });
+    GetD3DPlotProperties(plotIndex, model);
+    person.Join();
+    EXPECT_TRUE(general);
+    EXPECT_TRUE(sheet);
+    ASSERT_EQ(Scenery()->Children().size(), 1u);
+    EXPECT_NE(dynamic_cast<D3DCube*>(Scenery()->Children()[0]), nullptr);
 }
 
 }  // namespace
