@@ -4,10 +4,16 @@
 # export macros, joined by '|') and SOURCE_DIR, every function that a header
 # of the source tree marks with one of them must be exported too: a C++
 # pattern that matches nothing leaves the function local without a word.
+# With DECLARED=1 and SOURCE_DIR, every plain name must be named in a header
+# that marks an exported interface (the installed headers), so that a front
+# end finds its declaration; the packaging test compiles and links each one
+# through the installed headers.
 # Usage: cmake -DLIB=<library> -DLIST=<export list>[|<export list>...]
-#              [-DMACROS=<macro>[|<macro>...] -DSOURCE_DIR=<dir>] -P CheckExports.cmake
+#              [-DMACROS=<macro>[|<macro>...] -DSOURCE_DIR=<dir>] [-DDECLARED=1]
+#              -P CheckExports.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/KorvexLibrary.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/BinaryChecks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/KorvexHeaders.cmake)
 string(REPLACE "|" ";" LIST "${LIST}")
 korvex_read_export_list("${LIST}" plain cxx)
 
@@ -79,20 +85,9 @@ if(MACROS AND SOURCE_DIR)
     string(REGEX REPLACE "^.*(::| )" "" dname "${dname}")
     string(APPEND exported_names "${dname};")
   endforeach()
-  # Every source folder but build trees (a folder holding a CMakeCache.txt).
-  file(GLOB tops LIST_DIRECTORIES true ${SOURCE_DIR}/*)
-  set(headers "")
-  foreach(top IN LISTS tops)
-    if(IS_DIRECTORY ${top} AND NOT EXISTS ${top}/CMakeCache.txt)
-      file(GLOB_RECURSE found ${top}/*.h)
-      list(APPEND headers ${found})
-    endif()
-  endforeach()
+  korvex_source_headers(headers ${SOURCE_DIR})
   foreach(macro IN LISTS MACROS)
     foreach(h IN LISTS headers)
-      if(h MATCHES "/(tests|bench|fuzz)/")
-        continue()
-      endif()
       file(STRINGS ${h} marked REGEX "${macro}")
       # A line's final backslash would escape the list's separator.
       string(REPLACE "\\;" ";" marked "${marked}")
@@ -126,6 +121,26 @@ if(MACROS AND SOURCE_DIR)
         endif()
       endforeach()
     endforeach()
+  endforeach()
+endif()
+
+# Every plain name is named in an installed header: outside comments, as a
+# whole word (a declaration written through a macro names it as an
+# argument).
+if(DECLARED AND SOURCE_DIR)
+  korvex_marked_headers(public ${SOURCE_DIR})
+  set(words ";")
+  foreach(h IN LISTS public)
+    file(READ ${h} text)
+    string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z_0-9]*" found "${text}")
+    string(APPEND words "${found};")
+  endforeach()
+  foreach(sym IN LISTS plain)
+    string(FIND "${words}" ";${sym};" at)
+    if(at EQUAL -1)
+      list(APPEND errors "exported but declared in no installed header: ${sym}")
+    endif()
   endforeach()
 endif()
 

@@ -3,12 +3,14 @@
 # folder), public headers under include/korvex, a CMake package (find_package
 # (Korvex)) and pkg-config files.
 #
-# korvex_install_public_headers(<folders...>)
-#   Installs the public headers of the named source folders under
-#   include/korvex: every header that marks an exported interface
-#   (KVX_..._API, KVX_..._CLASS, or KVX_..._EXPORT of the plug-in contracts) and the project headers it includes, each
-#   at its path relative to the source root (the foundation headers relative
-#   to include/), so that the includes written in the sources work unchanged.
+# korvex_install_public_headers()
+#   Installs the public headers of the source tree under include/korvex:
+#   every header that marks an exported interface (cmake/KorvexHeaders.cmake:
+#   KVX_..._API, KVX_..._CLASS, or KVX_..._EXPORT of the plug-in contracts)
+#   and the project headers it includes, each at its path relative to the
+#   source root (the foundation headers relative to include/), so that the
+#   includes written in the sources work unchanged. No folder is named: a
+#   new library's marked headers are installed without a word.
 #
 # korvex_install_package(<exported libraries...>)
 #   Called once at the end of the top-level CMakeLists: installs every library
@@ -16,24 +18,13 @@
 #   pkg-config files) for consumers.
 
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/KorvexHeaders.cmake)
 set(KORVEX_INSTALL_LIBDIR lib/korvex)
 set(KORVEX_INSTALL_INCLUDEDIR include/korvex)
 set(KORVEX_INSTALL_CMAKEDIR lib/cmake/Korvex)
 
 function(korvex_install_public_headers)
-  set(pending "")
-  foreach(folder IN LISTS ARGN)
-    file(GLOB_RECURSE headers ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-    foreach(h IN LISTS headers)
-      if(h MATCHES "/(tests|bench|fuzz)/")
-        continue()
-      endif()
-      file(STRINGS ${h} marked REGEX "KVX_[A-Z0-9_]+_(API|CLASS|EXPORT)")
-      if(marked)
-        list(APPEND pending ${h})
-      endif()
-    endforeach()
-  endforeach()
+  korvex_marked_headers(pending ${CMAKE_SOURCE_DIR})
   set(done "")
   while(pending)
     list(POP_FRONT pending h)

@@ -1,12 +1,16 @@
 # Helpers shared by every library of the project.
 #
-# korvex_add_shared_library(<name> EXPORTS <list files...> SOURCES <files...>)
+# korvex_add_shared_library(<name> [LOOKED_UP_BY_NAME] EXPORTS <list files...>
+#                           SOURCES <files...>)
 #   A shared library whose dynamic symbol table is limited to the export list
 #   (one or more files, so that separate areas of a library keep their own).
 #   The list holds one entry per line: a plain (extern "C") name, or
 #   "c++ <pattern>" for exported C++ members, matched as a glob against the
 #   demangled name (its typeinfo and vtable go with it). Lines starting with
-#   '#' are comments. A test compares the built library with the list.
+#   '#' are comments. A test compares the built library with the list, and
+#   fails for a plain name that no installed (marked) header declares,
+#   unless the library is LOOKED_UP_BY_NAME: a module whose host finds its
+#   functions with dlsym (the lazily loaded modules, the plug-ins).
 #
 # korvex_add_test(<name> SOURCES <files...> [LIBS <targets...>])
 #   A GoogleTest executable registered with ctest.
@@ -46,8 +50,11 @@ function(korvex_read_export_list list_files out_plain out_cxx)
 endfunction()
 
 function(korvex_add_shared_library name)
-  cmake_parse_arguments(ARG "" "" "EXPORTS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "LOOKED_UP_BY_NAME" "" "EXPORTS;SOURCES" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
+  if(ARG_LOOKED_UP_BY_NAME)
+    set_property(GLOBAL APPEND PROPERTY KORVEX_LOOKED_UP_BY_NAME ${name})
+  endif()
   # Versioned for the package (libx.so.3 beside libx.so, which stays the name
   # plug-in hosts and stored data load). The libraries find each other in
   # their own folder, in the build as when installed; building with the
@@ -103,9 +110,13 @@ function(korvex_add_shared_library name)
       endforeach()
     endif()
     string(REPLACE ";" "|" macros "${macros}")
+    set(declared 1)
+    if(ARG_LOOKED_UP_BY_NAME)
+      set(declared 0)
+    endif()
     add_test(NAME ${name}.exports
       COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> "-DLIST=${joined}"
-              "-DMACROS=${macros}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+              "-DMACROS=${macros}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DDECLARED=${declared}
               -P ${KORVEX_CMAKE_DIR}/CheckExports.cmake)
   endif()
 endfunction()

@@ -1,6 +1,18 @@
-# Installs the build into WORK_DIR/prefix and builds the consumer against it.
+# Checks the installation in PREFIX (packaging/InstallPrefix.cmake): the
+# libraries' places, targets and pkg-config files, every marked header of the
+# sources installed, every exported C function declared by an installed
+# header; then builds and runs the consumer against it.
+# Usage: cmake -DPREFIX=<prefix> -DWORK_DIR=<dir> -DCONSUMER_DIR=<dir>
+#              -DSOURCE_DIR=<dir> -DCXX=<compiler> [-DASIDE=<lib>[|<lib>...]]
+#              [-DFOLDERS=<lib>=<source folder>[|...]]
+#              -P CheckConsumer.cmake
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/KorvexHeaders.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Declarations.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(prefix ${PREFIX})
+string(REPLACE "|" ";" ASIDE "${ASIDE}")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -10,8 +22,6 @@ function(run)
   endif()
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # The libraries keep their private folder and versioned names.
 foreach(lib korvexplatform kernel linear simulator)
@@ -44,23 +54,23 @@ foreach(so IN LISTS installed)
   endif()
 endforeach()
 
-# Every header of the sources that marks an exported interface is installed.
-foreach(folder platform kernel linear simulator matlink metafile bundler shellkit MaskDll)
-  file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h)
-  foreach(h IN LISTS headers)
-    if(h MATCHES "(^|/)(tests|bench|fuzz)/")
-      continue()
-    endif()
-    file(STRINGS ${SOURCE_DIR}/${h} marked REGEX "KVX_[A-Z0-9_]+_(API|CLASS|EXPORT)")
-    if(marked AND NOT EXISTS ${prefix}/include/korvex/${h})
-      list(APPEND missing "include/korvex/${h}")
-    endif()
-  endforeach()
+# Every header of the sources that marks an exported interface is installed,
+# wherever it lies.
+korvex_marked_headers(marked ${SOURCE_DIR})
+foreach(h IN LISTS marked)
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${h})
+  string(REGEX REPLACE "^include/" "" rel "${rel}")
+  if(NOT EXISTS ${prefix}/include/korvex/${rel})
+    list(APPEND missing "include/korvex/${rel}")
+  endif()
 endforeach()
 if(missing)
   string(REPLACE ";" "\n  " text "${missing}")
   message(FATAL_ERROR "not installed:\n  ${text}")
 endif()
+
+string(REPLACE "|" ";" FOLDERS "${FOLDERS}")
+korvex_check_declarations(${prefix} ${WORK_DIR} ${CXX} "${ASIDE}" "${FOLDERS}")
 
 # find_package
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-build

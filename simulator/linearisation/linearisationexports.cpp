@@ -2,6 +2,7 @@
 
 #include "simulator/export.h"
 #include "simulator/linearisation/linearisation.h"
+#include "simulator/linearisation/linearisationexports.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"

@@ -9,6 +9,7 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/sampledialog.h"
 #include "simulator/export.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/tables.h"

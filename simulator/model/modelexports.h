@@ -16,18 +16,24 @@ KVX_SIMULATOR_API void ClearModel(int model);
 KVX_SIMULATOR_API void ClearModelVariables(int model);
 KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND window);
 
-#define KVX_DECLARE_RUN(name)                                                     \
-    KVX_SIMULATOR_API void name(int model, void (*done)(void));                   \
-    KVX_SIMULATOR_API void name##WithHwnd(int model, platform::HWND window, unsigned message);
-KVX_DECLARE_RUN(StartSimulation)
-KVX_DECLARE_RUN(ContinueSimulation)
-KVX_DECLARE_RUN(AttemptRealtimeSimulation)
-KVX_DECLARE_RUN(StartMultipleRunSimulation)
-KVX_DECLARE_RUN(BruteForceSimulation)
-KVX_DECLARE_RUN(ReadDataFile)
-KVX_DECLARE_RUN(ReplaySimulation)
-KVX_DECLARE_RUN(ReplayRealTimeSimulation)
-#undef KVX_DECLARE_RUN
+// Each run command calls done on the model thread when it ends, or its
+// ...WithHwnd form posts message to window.
+KVX_SIMULATOR_API void StartSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API void ContinueSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API void AttemptRealtimeSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API void StartMultipleRunSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API void BruteForceSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API void ReadDataFile(int model, void (*done)(void));
+KVX_SIMULATOR_API void ReplaySimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API void ReplayRealTimeSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API void StartSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API void ContinueSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API void AttemptRealtimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API void StartMultipleRunSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API void BruteForceSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API void ReadDataFileWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API void ReplaySimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API void ReplayRealTimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
 KVX_SIMULATOR_API void OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message);
 
 KVX_SIMULATOR_API int StopSimulation(int model);

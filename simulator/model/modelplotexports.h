@@ -35,3 +35,8 @@ KVX_SIMULATOR_API void DrawMetaFileWithNameFromWindowHandle(int model, int plot,
                                                             const char* file);
 KVX_SIMULATOR_API void CopyToClipboardFromWindowHandle(int model, int plot, platform::HWND window);
 KVX_SIMULATOR_API void CopyToClipboard(int model, int plot, draw::DeviceContext* dc);
+// Resamples the recorded runs between a start and a finish time, asked for
+// in the "Resample Properties" dialog with the interval and whether the
+// result is a new run or replaces the last one; 1 when done, 0 when
+// cancelled, without recorded times or while the model runs.
+KVX_SIMULATOR_API int ResampleData(int model);

@@ -18,6 +18,7 @@
 #include "simulator/export.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
+#include "simulator/model/modelplotexports.h"
 #include "simulator/model/resampletimes.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"

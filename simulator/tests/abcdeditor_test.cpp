@@ -8,11 +8,10 @@
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/dialogs/abcdeditor.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
 
 namespace {
 

@@ -12,14 +12,11 @@
 
 #include "kernel/simulator.h"
 #include "simulator/linearisation/linearisation.h"
+#include "simulator/linearisation/linearisationexports.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int DetermineABCD(int, int, double*, double*, double*, double*, double*, double*, double*, double*,
-                                    double*, double*, double*, double, double);
-KVX_SIMULATOR_API void AfterCalculationOfABCD(int, int, int, int, int, int);
 
 namespace {
 

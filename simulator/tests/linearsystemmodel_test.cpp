@@ -9,27 +9,10 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
-KVX_SIMULATOR_API int CreateControllerDesignModel();
-KVX_SIMULATOR_API void SetSelectedLinearSubSystem(int, int);
-KVX_SIMULATOR_API int GetSelectedLinearSubSystem(int);
-KVX_SIMULATOR_API int SetLinearSystemModelTransferPolynoms(int, double*, double*, int);
-KVX_SIMULATOR_API int GetLinearSystemModelTransferPolynoms(int, double*, double*);
-KVX_SIMULATOR_API int GetLinearSystemModelOrder(int, int);
-KVX_SIMULATOR_API double LinearSystemModelGetTolerance(int);
-KVX_SIMULATOR_API int LinearSystemButterworthFilter(int, int, double, int, double);
-KVX_SIMULATOR_API int LinearSystemDiscrete2Continuous(int);
-KVX_SIMULATOR_API int GetLinearSystemModelZerosPoles(int, double*, double*, double*, double*);
-KVX_SIMULATOR_API int GetLinearSystemModelNrPoles(int);
-KVX_SIMULATOR_API void LinearSystemModelSetCalculateRootLocus(int, int);
-KVX_SIMULATOR_API int GetLinearSystemModelCalculateRootLocus(int);
-KVX_SIMULATOR_API void LinearSystemModelSetCalculatePhaseGainMargin(int, int);
-KVX_SIMULATOR_API int GetLinearSystemModelCalculatePhaseGainMargin(int);
-KVX_SIMULATOR_API int GetLinearSystemModelCalculateMinimumBSplineWidth(int);
 
 namespace {
 

@@ -12,16 +12,10 @@
 #include "simulator/dialogs/abcdeditor.h"
 #include "simulator/dialogs/transferfunctioneditor.h"
 #include "simulator/dialogs/zerospoleseditor.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
-KVX_SIMULATOR_API int CreateControllerDesignModel();
-KVX_SIMULATOR_API int LinearSystemModelABCDEditDialog(int, platform::HWND, unsigned);
-KVX_SIMULATOR_API int LinearSystemModelTransferFunctionEditDialog(int, platform::HWND, unsigned);
-KVX_SIMULATOR_API int LinearSystemModelZerosPolesEditDialog(int, platform::HWND, unsigned);
-KVX_SIMULATOR_API void SetSelectedLinearSubSystem(int, int);
 
 namespace {
 

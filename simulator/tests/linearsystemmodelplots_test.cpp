@@ -16,6 +16,7 @@
 #include "platform/draw/rasterimage.h"
 #include "platform/profile.h"
 #include "platform/draw/screen.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/axis.h"
@@ -27,23 +28,6 @@
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
-KVX_SIMULATOR_API int CreateControllerDesignModel();
-KVX_SIMULATOR_API void SetSelectedLinearSubSystem(int, int);
-KVX_SIMULATOR_API int SetLinearSystemModelTransferPolynoms(int, double*, double*, int);
-KVX_SIMULATOR_API void LinearSystemModelSetBodePlot(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetNyquistPlot(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetNicholsPlot(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetPoleZeroPlot(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetStepResponsePlot(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetUseRadPerSec(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetUseDecibels(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetUseDegrees(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetCalculatePhaseGainMargin(int, int);
-KVX_SIMULATOR_API void LinearSystemModelSetCalculateRootLocus(int, int);
-KVX_SIMULATOR_API int LinearSystemLoadFreqGainPhase(int, const char*);
-KVX_SIMULATOR_API int SetLinearSystemFrequencyRange(int, int, double, double, int);
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/draw/rasterimage.h"
 #include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/linearsystems/linearsubsystem.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/axis.h"
@@ -25,8 +26,6 @@
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/draw/rasterimage.h"
 #include "platform/draw/windowsurface.h"
 #include "platform/windows.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/modelplotexports.h"
@@ -38,10 +39,6 @@
 #include "plottest.h"
 #include "simulatortest.h"
 #include "testfiles.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
-KVX_SIMULATOR_API int SetLinearSystemModelTransferPolynoms(int, double*, double*, int);
-KVX_SIMULATOR_API void LinearSystemModelSetBodePlot(int, int);
 
 namespace {
 

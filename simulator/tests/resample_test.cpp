@@ -16,6 +16,7 @@
 #include "simulator/dialogs/resampledialog.h"
 #include "simulator/export.h"
 #include "simulator/model/model.h"
+#include "simulator/model/modelplotexports.h"
 #include "simulator/model/resampletimes.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
@@ -23,8 +24,6 @@
 #include "simulator/plots/variabledata.h"
 #include "plottest.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int ResampleData(int model);
 
 namespace {
 

@@ -16,14 +16,12 @@
 #include "simulator/dialogs/resampledialog.h"
 #include "simulator/dialogs/sampledialog.h"
 #include "simulator/export.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
+#include "simulator/model/modelexports.h"
 #include "labeltest.h"
 #include "plottest.h"
 #include "simulatortest.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
-KVX_SIMULATOR_API void ClearModel(int);
-KVX_SIMULATOR_API int LinearSystemContinuous2Discrete(int model);
 
 namespace {
 

@@ -25,7 +25,9 @@
 #include "platform/testhosts.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/export.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
+#include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/plotmanager.h"
@@ -36,9 +38,6 @@
 #include "plottest.h"
 #include "simulatortest.h"
 #include "kernel/tests/testdata.h"
-
-KVX_SIMULATOR_API int CreateLinearSystemModel();
-KVX_SIMULATOR_API void ClearModel(int);
 
 namespace {
 

@@ -1,5 +1,6 @@
 """What the driver's check scripts share: running the driver, collecting the
-checks that failed, reading its CSV output and ending with the verdict."""
+checks that failed, reading its CSV output, the code blocks of a page of
+docs/ and ending with the verdict."""
 import csv
 import subprocess
 import sys
@@ -22,6 +23,22 @@ def check(condition, what):
 def rows_of(path):
     with open(path) as f:
         return list(csv.DictReader(f))
+
+
+def code_blocks(text):
+    """The indented blocks of a Markdown page, each without its indentation;
+    blank lines between indented lines belong to the block."""
+    blocks, current, blanks = [], [], 0
+    for line in text.split("\n") + ["end"]:
+        if line.startswith("    "):
+            current += [""] * blanks + [line[4:]]
+            blanks = 0
+        elif current and line.strip() == "":
+            blanks += 1
+        elif current:
+            blocks.append("\n".join(current) + "\n")
+            current, blanks = [], 0
+    return blocks
 
 
 def finish(passed_text=None):

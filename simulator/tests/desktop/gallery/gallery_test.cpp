@@ -39,6 +39,7 @@
 #include "simulator/dialogs/numvaluesdialog.h"
 #include "simulator/dialogs/transferfunctioneditor.h"
 #include "simulator/dialogs/zerospoleseditor.h"
+#include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmanager.h"
@@ -69,9 +70,6 @@
 // Last: the X headers it brings define names (Complex, None) that the
 // library's headers use.
 #include "platform/ui/gtk/tests/walk.h"
-
-// The linear system models' export.
-KVX_SIMULATOR_API int CreateLinearSystemModel();
 
 namespace {
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""docs/examples/runmodel.py run as docs/libraries.md says on the cooling
+example against the installation: the series it reads from the run's data
+file must follow the closed form. A model file that does not load must end
+the script with the library's reason on standard error (KORVEX_LOG_STDERR).
+
+usage: check_python_example.py PREFIX EXAMPLES_DIR WORKDIR"""
+import os
+import subprocess
+import sys
+
+from examplechecks import check, check_cooling, finish, work_folder
+
+prefix, examples, workdir = sys.argv[1:4]
+folder = work_folder(workdir, "python_example", examples)
+script = os.path.join(examples, "runmodel.py")
+libdir = os.path.join(prefix, "lib", "korvex")
+env = {k: v for k, v in os.environ.items() if k != "KORVEX_LOG_STDERR"}
+
+
+def run(model):
+    return subprocess.run([sys.executable, script, libdir, model, "cooling.exp"], cwd=folder, env=env,
+                          capture_output=True, text=True, timeout=120)
+
+
+r = run("cooling.l")
+if check(r.returncode == 0, f"runmodel.py exits {r.returncode}: {r.stderr[-400:]}"):
+    lines = r.stdout.splitlines()
+    check(lines[:1] == ["time\tT"], f"the header line is {lines[:1]}")
+    rows = [tuple(float(v) for v in line.split("\t")) for line in lines[1:]]
+    check_cooling(rows, "runmodel.py")
+
+# An operand beyond the section's count: the load fails and says why.
+with open(os.path.join(folder, "cooling.l")) as f:
+    text = f.read()
+with open(os.path.join(folder, "broken.l"), "w") as f:
+    f.write(text.replace("sub V0 s0 P1", "sub V0 s0 P7"))
+r = run("broken.l")
+check(r.returncode != 0 and "cannot load broken.l" in r.stderr, f"a broken model: exit {r.returncode}, {r.stderr[-400:]}")
+check("Error in instruction operand" in r.stderr, f"the library's reason is not on standard error: {r.stderr[-400:]}")
+
+finish("docs/examples/runmodel.py runs the cooling example and reports a broken model")
