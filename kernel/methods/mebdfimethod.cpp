@@ -1,6 +1,7 @@
 #include "kernel/methods/mebdfimethod.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <string>
@@ -228,6 +229,7 @@ void MeBDFiMethod::Step()
     // the run, and a step that would pass the finish time is taken in the
     // solver's mode that lands on it exactly.
     if (IDID == 1 && H0 > TOUT - t0) H0 = TOUT - t0;
+    if (IDID == 1 && !useInitialStep && !insideDesiredStep) H0 = BoundedFirstStep(H0);
     const bool landing = IDID == 3 && (solverState.t + solverState.h - TOUT) * solverState.h > 0.0;
     if (landing) IDID = 2;
     double tend = TOUT;
@@ -265,6 +267,27 @@ void MeBDFiMethod::Step()
     std::copy(yCopy.begin(), yCopy.begin() + n, p.PackedStates());
     std::copy(yprimeCopy.begin(), yprimeCopy.begin() + n, p.PackedRates());
     p.Evaluate(1);
+}
+
+double MeBDFiMethod::BoundedFirstStep(double h)
+{
+    // As DDASSL bounds its first step: the change h y' at the start is at
+    // most half the tolerance in the root-mean-square norm of the error
+    // weights. A thousandth of a long run is far beyond the fast transient
+    // of a stiff problem, and its first trial point can leave the region
+    // where the model is defined (a concentration under a square root).
+    IntegrationProblem& p = Problem();
+    const int count = p.StateCount() + p.DependentCount();
+    if (count == 0) return h;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double weight = RTOL[0] * std::fabs(yCopy[static_cast<std::size_t>(i)]) + ATOL[0];
+        if (!(weight > 0.0)) return h;
+        const double v = yprimeCopy[static_cast<std::size_t>(i)] / weight;
+        sum += v * v;
+    }
+    const double norm = std::sqrt(sum / count);
+    return norm > 0.5 / h ? 0.5 / norm : h;
 }
 
 void MeBDFiMethod::RememberState()

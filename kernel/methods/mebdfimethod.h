@@ -66,4 +66,8 @@ public:
     // Solves the algebraic-loop and constraint variables for the present
     // states; 1 on success, 0 after reporting the failure.
     int InitialAlgebraicSolve();
+
+    // The first step h, shortened so that the change it predicts from the
+    // starting rates stays within half the tolerance.
+    double BoundedFirstStep(double h);
 };

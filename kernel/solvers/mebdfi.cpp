@@ -394,22 +394,38 @@ public:
                 // y' + con del e_j against the residual at (y, y').
                 std::vector<double> ypSaved(yp, yp + n), g(n);
                 if (!Residual(t, y, yp, g0)) return -1;
-                // Increments of at least sqrt(UROUND) times YMAX (1 or more),
-                // so that they survive the sums inside the residual.
+                // Increments of sqrt(UROUND) times the component's size, its
+                // change over a step or its tolerance, whichever is largest.
+                // A fixed floor (an increment of 1e-8 on a component of
+                // 1e-11) gives difference quotients whose errors swamp the
+                // slow modes: the simplified Newton iteration then creeps
+                // along them with small corrections and is taken for converged.
+                // Only where such an increment is lost in the sums inside the
+                // residual (no entry of the column changes) is the column
+                // taken again with sqrt(UROUND) times YMAX (1 or more).
                 const double* ymax = Ymax();
                 const int ml = mbnd[0], mu = mbnd[1];
                 for (int j = 0; j < n; ++j) {
-                    double del = s.epsjac * std::max({std::abs(y[j]), std::abs(s.h * ypSaved[j]), ymax[j]});
-                    if (s.h * ypSaved[j] < 0.0) del = -del;
-                    del = (y[j] + del) - y[j];
-                    if (del == 0.0) del = s.epsjac;
-                    const double yj = y[j];
-                    y[j] = yj + del;
-                    yp[j] = ypSaved[j] + con * del;
-                    const bool ok = Residual(t, y, yp, g.data());
-                    y[j] = yj;
-                    yp[j] = ypSaved[j];
-                    if (!ok) return -1;
+                    const double tolerance = itol == 1 ? ymax[j] * rtol[0] : Rtol(j) * std::abs(y[j]) + Atol(j);
+                    double size = std::max({std::abs(y[j]), std::abs(s.h * ypSaved[j]), tolerance});
+                    double del = 0.0;
+                    for (int attempt = 0; attempt < 2; ++attempt) {
+                        if (attempt == 1) size = std::max(size, ymax[j]);
+                        del = s.epsjac * size;
+                        if (s.h * ypSaved[j] < 0.0) del = -del;
+                        del = (y[j] + del) - y[j];
+                        if (del == 0.0) del = s.epsjac;
+                        const double yj = y[j];
+                        y[j] = yj + del;
+                        yp[j] = ypSaved[j] + con * del;
+                        const bool ok = Residual(t, y, yp, g.data());
+                        y[j] = yj;
+                        yp[j] = ypSaved[j];
+                        if (!ok) return -1;
+                        bool changed = false;
+                        for (int i = 0; i < n && !changed; ++i) changed = g[i] != g0[i];
+                        if (changed) break;
+                    }
                     for (int i = 0; i < n; ++i) {
                         const double v = (g[i] - g0[i]) / del;
                         if (!Banded()) {

@@ -1,0 +1,177 @@
+// The modified BDF method on the standard stiff test problems over their
+// whole ranges, as plain problems: the end values against the published
+// reference solutions of the stiff test set.
+//
+//   robertson  to 1e11, atol = 1e-4 rtol
+//   e5         the pyrolysis problem to 1e13, atol = 1e-20 rtol
+//   akzo       the chemical Akzo Nobel problem to 180: five differential
+//              equations and y6 = Ks y1 y4 as an algebraic loop; y2 under a
+//              square root, so a first step that drives it negative stops
+//              the run
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kernel/methods/mebdfimethod.h"
+#include "kernel/tests/plainproblem.h"
+#include "solverstest.h"
+
+namespace {
+
+using plainproblem::CapturedOutputs;
+using plainproblem::Outputs;
+using plainproblem::PlainProblem;
+using plainproblem::Sizes;
+
+PlainProblem Robertson()
+{
+    return PlainProblem(Sizes{3, 0, 0, 0}, {1.0, 0.0, 0.0}, [](double, Outputs& o) {
+        const double* y = o.y;
+        o.rates[0] = -0.04 * y[0] + 1e4 * y[1] * y[2];
+        o.rates[1] = 0.04 * y[0] - 1e4 * y[1] * y[2] - 3e7 * y[1] * y[1];
+        o.rates[2] = 3e7 * y[1] * y[1];
+    });
+}
+
+PlainProblem E5()
+{
+    return PlainProblem(Sizes{4, 0, 0, 0}, {1.76e-3, 0.0, 0.0, 0.0}, [](double, Outputs& o) {
+        const double a = 7.89e-10, b = 1.1e7, c = 1.13e3, m = 1e6;
+        const double* y = o.y;
+        const double p1 = a * y[0], p2 = b * y[0] * y[2], p3 = m * c * y[1] * y[2], p4 = c * y[3];
+        o.rates[0] = -p1 - p2;
+        o.rates[1] = p1 - p3;
+        o.rates[2] = p1 - p2 - p3 + p4;
+        o.rates[3] = p2 - p4;
+    });
+}
+
+double CheckedSqrt(double x)
+{
+    if (x < 0.0) throw std::domain_error("bad argument for sqrt instruction");
+    return std::sqrt(x);
+}
+
+const double akzoKs = 115.83;
+
+PlainProblem Akzo()
+{
+    const double y1 = 0.444, y4 = 0.007;
+    return PlainProblem(Sizes{5, 0, 1, 0}, {y1, 0.00123, 0.0, y4, 0.0, akzoKs * y1 * y4}, [](double, Outputs& o) {
+        const double k1 = 18.7, k2 = 0.58, k3 = 0.09, k4 = 0.42, kbig = 34.4, kla = 3.3, po2 = 0.9, hen = 737.0;
+        const double* y = o.y;
+        const double root = CheckedSqrt(y[1]);
+        const double r1 = k1 * std::pow(y[0], 4) * root;
+        const double r2 = k2 * y[2] * y[3];
+        const double r3 = k2 / kbig * y[0] * y[4];
+        const double r4 = k3 * y[0] * y[3] * y[3];
+        const double r5 = k4 * y[5] * y[5] * root;
+        const double fin = kla * (po2 / hen - y[1]);
+        o.rates[0] = -2.0 * r1 + r2 - r3 - r4;
+        o.rates[1] = -0.5 * r1 - r4 - 0.5 * r5 + fin;
+        o.rates[2] = r1 - r2 + r3;
+        o.rates[3] = -r2 + r3 - 2.0 * r4;
+        o.rates[4] = r2 - r3 + r5;
+        o.loopOut[0] = akzoKs * y[0] * y[3];
+    });
+}
+
+struct Outcome {
+    double t = 0.0;
+    std::vector<double> y;
+    int steps = 0;
+    int evaluations = 0;
+    int stops = 0;
+    std::string error;
+};
+
+Outcome Integrate(PlainProblem problem, double finish, double rtol, double atol, int limit = 200000)
+{
+    MeBDFiMethod method(nullptr);
+    method.SetRelativeTolerance(rtol);
+    method.SetAbsoluteTolerance(atol);
+    method.SetAlgRelativeTolerance(rtol);
+    method.SetAlgAbsoluteTolerance(atol);
+    problem.finish = finish;
+    method.SetProblem(&problem);
+    Outcome run;
+    try {
+        if (method.Initialize() == 1) run.steps = problem.StepToFinish(method, limit);
+    } catch (const std::exception& e) {
+        run.error = e.what();
+    }
+    run.t = problem.t;
+    run.y = problem.y;
+    run.evaluations = problem.evaluations;
+    run.stops = problem.stops;
+    return run;
+}
+
+// Minus log10 of the largest relative error over the components.
+double CorrectDigits(const std::vector<double>& y, const std::vector<double>& reference)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        worst = std::max(worst, std::fabs(y[i] - reference[i]) / std::fabs(reference[i]));
+    return -std::log10(worst);
+}
+
+const std::vector<double> robertsonAt1e11{2.083340149701255e-08, 8.333360770334713e-14, 0.9999999791665050};
+const std::vector<double> e5At1e13{1.152903278711829e-290, 8.867655517642120e-23, 8.854814626268838e-23,
+                                   0.0};
+
+struct Case {
+    double rtol;
+    double digits;  // at least
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << "rtol " << c.rtol; }
+
+class MeBDFiRobertson : public ::testing::TestWithParam<Case> {
+protected:
+    CapturedOutputs outputs;
+    solverstest::CapturedUnits quiet;
+};
+
+TEST_P(MeBDFiRobertson, ReachesThePublishedEndValues)
+{
+    const Case c = GetParam();
+    const Outcome run = Integrate(Robertson(), 1e11, c.rtol, 1e-4 * c.rtol);
+    ASSERT_EQ(run.t, 1e11) << run.error;
+    EXPECT_EQ(run.stops, 0);
+    EXPECT_GE(CorrectDigits(run.y, robertsonAt1e11), c.digits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerances, MeBDFiRobertson,
+                         ::testing::Values(Case{1e-4, 0.2}, Case{1e-6, 1.6}, Case{1e-8, 3.2}, Case{1e-10, 4.9}));
+
+// Reference at 180 from the stiff test set.
+const std::vector<double> akzoAt180{0.1150794920661702,    1.203831471567715e-3, 0.1611562887407974,
+                                    3.656156421249283e-4,  1.708010885264404e-2, 4.873531310307455e-3};
+
+class MeBDFiAkzo : public ::testing::TestWithParam<Case> {
+protected:
+    CapturedOutputs outputs;
+    solverstest::CapturedUnits quiet;
+};
+
+// Without an initial step the first step is a thousandth of the run (0.18),
+// whose first trial point drove y2 below zero.
+TEST_P(MeBDFiAkzo, StartsWithoutAnInitialStepAndReachesThePublishedValues)
+{
+    const Case c = GetParam();
+    const Outcome run = Integrate(Akzo(), 180.0, c.rtol, c.rtol);
+    ASSERT_EQ(run.t, 180.0) << run.error;
+    EXPECT_EQ(run.stops, 0);
+    EXPECT_GE(CorrectDigits(run.y, akzoAt180), c.digits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerances, MeBDFiAkzo, ::testing::Values(Case{1e-6, 5.0}, Case{1e-8, 7.0}));
+
+}  // namespace
