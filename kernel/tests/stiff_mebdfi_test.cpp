@@ -2,8 +2,7 @@
 // whole ranges, as plain problems: the end values against the published
 // reference solutions of the stiff test set.
 //
-//   robertson  to 1e11, atol = 1e-4 rtol
-//   e5         the pyrolysis problem to 1e13, atol = 1e-20 rtol
+//   the problems of stiffproblems.h with the test set's tolerances
 //   akzo       the chemical Akzo Nobel problem to 180: five differential
 //              equations and y6 = Ks y1 y4 as an algebraic loop; y2 under a
 //              square root, so a first step that drives it negative stops
@@ -20,6 +19,7 @@
 
 #include "kernel/methods/mebdfimethod.h"
 #include "kernel/tests/plainproblem.h"
+#include "kernel/tests/stiffproblems.h"
 #include "solverstest.h"
 
 namespace {
@@ -28,29 +28,6 @@ using plainproblem::CapturedOutputs;
 using plainproblem::Outputs;
 using plainproblem::PlainProblem;
 using plainproblem::Sizes;
-
-PlainProblem Robertson()
-{
-    return PlainProblem(Sizes{3, 0, 0, 0}, {1.0, 0.0, 0.0}, [](double, Outputs& o) {
-        const double* y = o.y;
-        o.rates[0] = -0.04 * y[0] + 1e4 * y[1] * y[2];
-        o.rates[1] = 0.04 * y[0] - 1e4 * y[1] * y[2] - 3e7 * y[1] * y[1];
-        o.rates[2] = 3e7 * y[1] * y[1];
-    });
-}
-
-PlainProblem E5()
-{
-    return PlainProblem(Sizes{4, 0, 0, 0}, {1.76e-3, 0.0, 0.0, 0.0}, [](double, Outputs& o) {
-        const double a = 7.89e-10, b = 1.1e7, c = 1.13e3, m = 1e6;
-        const double* y = o.y;
-        const double p1 = a * y[0], p2 = b * y[0] * y[2], p3 = m * c * y[1] * y[2], p4 = c * y[3];
-        o.rates[0] = -p1 - p2;
-        o.rates[1] = p1 - p3;
-        o.rates[2] = p1 - p2 - p3 + p4;
-        o.rates[3] = p2 - p4;
-    });
-}
 
 double CheckedSqrt(double x)
 {
@@ -122,10 +99,6 @@ double CorrectDigits(const std::vector<double>& y, const std::vector<double>& re
     return -std::log10(worst);
 }
 
-const std::vector<double> robertsonAt1e11{2.083340149701255e-08, 8.333360770334713e-14, 0.9999999791665050};
-const std::vector<double> e5At1e13{1.152903278711829e-290, 8.867655517642120e-23, 8.854814626268838e-23,
-                                   0.0};
-
 struct Case {
     double rtol;
     double digits;  // at least
@@ -133,23 +106,47 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << "rtol " << c.rtol; }
 
-class MeBDFiRobertson : public ::testing::TestWithParam<Case> {
+struct TestSetCase {
+    stiffproblems::TestSet problem;
+    double rtol;
+    double digits;  // at least
+};
+
+void PrintTo(const TestSetCase& c, std::ostream* out)
+{
+    *out << stiffproblems::TestSetOf(c.problem).name << " rtol " << c.rtol;
+}
+
+class MeBDFiTestSet : public ::testing::TestWithParam<TestSetCase> {
 protected:
     CapturedOutputs outputs;
     solverstest::CapturedUnits quiet;
 };
 
-TEST_P(MeBDFiRobertson, ReachesThePublishedEndValues)
+// Robertson's y1 falls to 2e-8 while y3 stays near 1: with the absolute
+// tolerance of the test set the run once let y1 go negative near t = 2e9 and
+// grow without bound, and ended with success.
+TEST_P(MeBDFiTestSet, FinishesWithThePublishedEndValues)
 {
-    const Case c = GetParam();
-    const Outcome run = Integrate(Robertson(), 1e11, c.rtol, 1e-4 * c.rtol);
-    ASSERT_EQ(run.t, 1e11) << run.error;
+    const TestSetCase c = GetParam();
+    const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(c.problem);
+    MeBDFiMethod method(nullptr);
+    method.SetRelativeTolerance(c.rtol);
+    method.SetAbsoluteTolerance(p.atolPerRtol * c.rtol);
+    const stiffproblems::TestSetRun run = stiffproblems::RunTestSet(method, p, 200000);
+    ASSERT_TRUE(run.initialized);
+    ASSERT_EQ(run.time, p.finish);
     EXPECT_EQ(run.stops, 0);
-    EXPECT_GE(CorrectDigits(run.y, robertsonAt1e11), c.digits);
+    for (int i : p.scored) EXPECT_GT(run.states[static_cast<std::size_t>(i)], 0.0) << "component " << i;
+    EXPECT_GE(stiffproblems::CorrectDigits(p, run.states), c.digits);
+    EXPECT_TRUE(CapturedOutputs::texts().empty()) << CapturedOutputs::texts()[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Tolerances, MeBDFiRobertson,
-                         ::testing::Values(Case{1e-4, 0.2}, Case{1e-6, 1.6}, Case{1e-8, 3.2}, Case{1e-10, 4.9}));
+INSTANTIATE_TEST_SUITE_P(Tolerances, MeBDFiTestSet,
+                         ::testing::Values(TestSetCase{stiffproblems::TestSet::Rober, 1e-4, 0.2},
+                                           TestSetCase{stiffproblems::TestSet::Rober, 1e-6, 1.6},
+                                           TestSetCase{stiffproblems::TestSet::Rober, 1e-8, 3.2},
+                                           TestSetCase{stiffproblems::TestSet::Rober, 1e-10, 4.9}));
 
 // Reference at 180 from the stiff test set.
 const std::vector<double> akzoAt180{0.1150794920661702,    1.203831471567715e-3, 0.1611562887407974,
