@@ -1,6 +1,7 @@
 #include "kernel/methods/mebdfimethod.h"
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -20,7 +21,7 @@ thread_local MeBDFiMethod* currentMethod = nullptr;
 
 // G(t, y, y'): independent rate - y', computed dependent state - y,
 // algebraic-loop output - y, constraint output.
-void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, double*, int*)
+void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, double*, int* ierr)
 {
     MeBDFiMethod* method = currentMethod;
     if (!method) return;
@@ -33,7 +34,17 @@ void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, d
         if (nC > 0) std::copy(y + nI + nD + nA, y + nI + nD + nA + nC, p.ConstraintInputs());
     }
     if (nD > 0) std::copy(yprime + nI, yprime + nI + nD, p.DependentRates());
-    p.Evaluate(0);  // a trial point of the solver
+    // A trial point of the solver. One where the model cannot be evaluated
+    // (a square root of a concentration the predictor took below zero) is
+    // an illegal call: the solver halves its step and tries again, and the
+    // model's error stands only if the step cannot be made small enough.
+    try {
+        p.Evaluate(0);
+    } catch (const char*) {
+        method->trialError = std::current_exception();
+        *ierr = 1;
+        return;
+    }
     const double* rates = p.Rates();
     for (int i = 0; i < nI; ++i) delta[i] = rates[i] - yprime[i];
     const double* dep = p.DependentStates();
@@ -242,6 +253,10 @@ void MeBDFiMethod::Step()
                     WORK.data(), &LIWORK, IWORK.data(), MBND, &MAXDER, &ITOL, RTOL.data(), ATOL.data(), &RPAR, &IPAR,
                     nullptr, Residual, &IERR, solverState);
     p.SetTime(t);
+    std::exception_ptr modelError = trialError;
+    trialError = nullptr;
+    IERR = 0;
+    if (IDID == -7 && modelError) std::rethrow_exception(modelError);
     if (insideDesiredStep) H0 = savedH0;
     lastStepSize = p.Time() - t0;
     p.SetMajorStep(1);

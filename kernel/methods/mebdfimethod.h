@@ -7,6 +7,7 @@
 // index-2 group and the constraint variables the index-3 group. A model
 // without any state is advanced with a fixed time step.
 
+#include <exception>
 #include <vector>
 
 #include "kernel/methods/integrationmethod.h"
@@ -42,6 +43,8 @@ public:
     // What the solver keeps between calls, and its copy for events.
     solvers::MebdfiState solverState;
     solvers::MebdfiState savedSolverState;
+    // The model's error at the last trial point it could not evaluate.
+    std::exception_ptr trialError;
 
     explicit MeBDFiMethod(Simulator* simulator);
     ~MeBDFiMethod() override;

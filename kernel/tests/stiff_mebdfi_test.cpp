@@ -31,7 +31,8 @@ using plainproblem::Sizes;
 
 double CheckedSqrt(double x)
 {
-    if (x < 0.0) throw std::domain_error("bad argument for sqrt instruction");
+    // The engine's instructions throw their error text.
+    if (x < 0.0) throw static_cast<const char*>("bad argument for sqrt instruction");
     return std::sqrt(x);
 }
 
@@ -80,8 +81,8 @@ Outcome Integrate(PlainProblem problem, double finish, double rtol, double atol,
     Outcome run;
     try {
         if (method.Initialize() == 1) run.steps = problem.StepToFinish(method, limit);
-    } catch (const std::exception& e) {
-        run.error = e.what();
+    } catch (const char* text) {
+        run.error = text;
     }
     run.t = problem.t;
     run.y = problem.y;
@@ -169,6 +170,19 @@ TEST_P(MeBDFiAkzo, StartsWithoutAnInitialStepAndReachesThePublishedValues)
     EXPECT_GE(CorrectDigits(run.y, akzoAt180), c.digits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tolerances, MeBDFiAkzo, ::testing::Values(Case{1e-6, 5.0}, Case{1e-8, 7.0}));
+INSTANTIATE_TEST_SUITE_P(Tolerances, MeBDFiAkzo, ::testing::Values(Case{1e-4, 2.0}, Case{1e-6, 5.0}, Case{1e-8, 7.0}));
+
+// A model that cannot be evaluated beyond t = 1 (x' = -1 under a square root
+// of x): the solver halves its step at each such trial point until it can go
+// no further, and the run ends with the model's own error, not a success.
+TEST(MeBDFiTrialPoints, AModelUndefinedAheadStopsTheRunWithItsError)
+{
+    CapturedOutputs outputs;
+    solverstest::CapturedUnits quiet;
+    PlainProblem problem(Sizes{1, 0, 0, 0}, {1.0}, [](double, Outputs& o) { o.rates[0] = -1.0 + 0.0 * CheckedSqrt(o.y[0]); });
+    const Outcome run = Integrate(std::move(problem), 2.0, 1e-6, 1e-8);
+    EXPECT_EQ(run.error, "bad argument for sqrt instruction");
+    EXPECT_LE(run.t, 1.0 + 1e-6);
+}
 
 }  // namespace
