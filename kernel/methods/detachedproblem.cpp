@@ -17,6 +17,7 @@ public:
     void EvaluateAll(int) override {}
     void EvaluateOutput() override {}
     void RequestStop() override {}
+    int StopRequested() override { return 0; }
     int MajorStep() override { return 1; }
     int MajorStepsRequired() override { return 0; }
     int IsStarting() override { return 0; }

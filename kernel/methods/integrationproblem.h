@@ -30,6 +30,9 @@ public:
     virtual void EvaluateOutput() = 0;
     // Ends the run after the current step (a method that cannot go on).
     virtual void RequestStop() = 0;
+    // Whether a stop was requested (by the model's evaluations among
+    // others): a method ends its step at once then.
+    virtual int StopRequested() = 0;
     // Whether the evaluations so far belong to a major step.
     virtual int MajorStep() = 0;
     // Whether the model asks for its inner evaluations as minor steps.

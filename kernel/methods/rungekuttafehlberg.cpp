@@ -301,6 +301,12 @@ namespace {
 // The problem RKF45 integrates, for the duration of one call.
 thread_local IntegrationProblem* registeredProblem = nullptr;
 
+// Leaves the RKF45 call when an evaluation stopped the run (a loop that
+// could not be closed, a model's stop): RKF45 would take the bad rates for
+// a large error and retry with ever smaller steps, each evaluation failing
+// and reporting again.
+struct StoppedByEvaluation {};
+
 void RightHandSide(double* t, double* v, double* d)
 {
     IntegrationProblem* problem = registeredProblem;
@@ -309,6 +315,7 @@ void RightHandSide(double* t, double* v, double* d)
     std::copy(v, v + n, problem->States());
     problem->SetTime(*t);
     problem->Evaluate(problem->MajorStep());
+    if (problem->StopRequested()) throw StoppedByEvaluation{};
     const double* rates = problem->Rates();
     std::copy(rates, rates + n, d);
 }
@@ -396,8 +403,14 @@ void RungeKuttaFehlberg::Step()
         kernel::ScopedValue<IntegrationProblem*> registration(registeredProblem, &problem);
         problem.SetMajorStep(problem.MajorStepsRequired() ? 0 : 1);
         double t = t0;
-        rkf45::RKF45(RightHandSide, n, y.data(), t, tout, relativeTolerance, absoluteTolerance, flag, work.data(),
-                     iwork.data());
+        try {
+            rkf45::RKF45(RightHandSide, n, y.data(), t, tout, relativeTolerance, absoluteTolerance, flag,
+                         work.data(), iwork.data());
+        } catch (const StoppedByEvaluation&) {
+            // The evaluation reported why; the step ends there.
+            problem.SetMajorStep(1);
+            return;
+        }
         if (problem.Time() > t0) lastStepSize = problem.Time() - t0;
         if (problem.MajorStepsRequired())
             problem.Evaluate(1);

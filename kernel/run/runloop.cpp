@@ -8,6 +8,7 @@
 #include "kernel/run/runfailure.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
 
 int RunLoop::FireEventsAndReInitialize()
 {
@@ -42,6 +43,17 @@ void RunLoop::LocateAndRemember()
 }
 
 int RunLoop::NormalStep() { return s.constraintSolver ? s.TakeConstrainedStep() : s.TakeStep(); }
+
+void RunLoop::MethodStep()
+{
+    ContinuousSystem& system = *s.continuousSystem;
+    system.KeepStepStart();
+    system.loopFailed = 0;
+    s.integrationMethod->Step();
+    // The states and the time are those of a point where the model has no
+    // solution, and no results are recorded for it.
+    if (system.loopFailed) system.ReturnToStepStart();
+}
 
 int RunLoop::OneSimulationStep()
 {
@@ -134,7 +146,7 @@ int RunLoop::OneNormalSimulationStep()
         }
         s.CalcInput();
         if (stopped()) return 0;
-        s.integrationMethod->Step();
+        MethodStep();
         if (stopped()) return 0;
         s.CalcOutput();
         if (stopped()) return 0;

@@ -24,6 +24,9 @@ private:
     // Fires what is due, and once more when the firing requested a reset.
     void FireEvents();
     int NormalStep();
+    // The method's step. A step that met an algebraic loop it could not
+    // close leaves the run where it began: the last point the run reached.
+    void MethodStep();
     // After a step that went well: places a detected event's crossing, then
     // remembers the state the next step starts from.
     void LocateAndRemember();

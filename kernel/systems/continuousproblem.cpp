@@ -39,6 +39,8 @@ void ContinuousProblem::EvaluateOutput() { simulator->CalcOutput(); }
 
 void ContinuousProblem::RequestStop() { simulator->stopRequested = 1; }
 
+int ContinuousProblem::StopRequested() { return simulator->stopRequested ? 1 : 0; }
+
 int ContinuousProblem::MajorStep() { return simulator->majorStep; }
 
 int ContinuousProblem::MajorStepsRequired() { return simulator->majorStepsRequired; }

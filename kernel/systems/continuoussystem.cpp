@@ -1,11 +1,14 @@
 #include "kernel/systems/continuoussystem.h"
 
+#include <cmath>
+
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/looprefinement.h"
 #include "kernel/systems/vectors.h"
 
 namespace {
@@ -385,6 +388,9 @@ int ContinuousSystem::InitialModelCalculation(int reinitialize)
         loopResiduals = kernel::NewVector(nAlgLoop);
         if (!loopUnknowns) loopUnknowns = kernel::NewVector(nAlgLoop);
     }
+    loopStart.assign(static_cast<std::size_t>(nAlgLoop), 0.0);
+    stepStartStates.assign(2 * static_cast<std::size_t>(stateCount) + static_cast<std::size_t>(nIndep), 0.0);
+    loopPivots.assign(static_cast<std::size_t>(nAlgLoop), 0);
     loopInfo = 0;
 
     if (!integrationMethod) return 0;
@@ -419,6 +425,8 @@ int ContinuousSystem::SolveAlgebraicLoop()
     kernel::ZeroVector(loopResiduals, nAlgLoop);
     kernel::ZeroVector(loopWork, loopWorkSize);
     kernel::CopyVector(loopUnknowns, algLoopIn, nAlgLoop);
+    for (std::size_t i = 0; i < loopStart.size() && static_cast<int>(i) < nAlgLoop; ++i)
+        loopStart[i] = std::fabs(algLoopIn[i]);
     const int wasMajorStep = simulator->majorStep;
     {
         // The solver's trial evaluations are minor steps; a model error
@@ -426,6 +434,12 @@ int ContinuousSystem::SolveAlgebraicLoop()
         kernel::ScopedValue<int> minor(simulator->majorStep, 0);
         loopInfo = kernel::SolveHybrid(LoopResidual, this, nAlgLoop, loopUnknowns, loopResiduals, algebraicTolerance,
                                        loopWork, loopWorkSize);
+        // A stalled solver may hold the solution already (exact to
+        // rounding, or zero); Newton steps tell, and finish the solve.
+        if (loopInfo >= 2 && loopInfo <= 5 && static_cast<int>(loopStart.size()) == nAlgLoop &&
+            kernel::RefineLoopSolution(LoopResidual, this, nAlgLoop, loopUnknowns, loopStart.data(),
+                                       algebraicTolerance, loopWork, loopPivots.data()))
+            loopInfo = 1;
     }
 
     if (loopInfo == 1) {
@@ -447,5 +461,30 @@ int ContinuousSystem::SolveAlgebraicLoop()
     }
     Simulator::ShowErrorMessage(text);
     simulator->stopRequested = 1;
+    loopFailed = 1;
     return 0;
+}
+
+void ContinuousSystem::KeepStepStart()
+{
+    const std::size_t n = static_cast<std::size_t>(stateCount);
+    const std::size_t size = 2 * n + static_cast<std::size_t>(nIndep);
+    if (stepStartStates.size() != size) stepStartStates.assign(size, 0.0);
+    double* kept = stepStartStates.data();
+    kernel::CopyVector(kept, states, stateCount);
+    kernel::CopyVector(kept + n, rates, stateCount);
+    kernel::CopyVector(kept + 2 * n, indepRates, nIndep);
+    stepStartTime = simulator->time;
+}
+
+void ContinuousSystem::ReturnToStepStart()
+{
+    const std::size_t n = static_cast<std::size_t>(stateCount);
+    if (stepStartStates.size() != 2 * n + static_cast<std::size_t>(nIndep)) return;
+    const double* kept = stepStartStates.data();
+    kernel::CopyVector(states, kept, stateCount);
+    kernel::CopyVector(rates, kept + n, stateCount);
+    kernel::CopyVector(indepRates, kept + 2 * n, nIndep);
+    simulator->time = stepStartTime;
+    StatesToSegments();
 }

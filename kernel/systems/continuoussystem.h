@@ -10,6 +10,8 @@
 // sized and the instructions point at; kernel order adds the parts of the
 // S-functions after the model's part of each kind.
 
+#include <vector>
+
 #include "kernel/systems/continuousproblem.h"
 #include "kernel/systems/dynamicsystem.h"
 
@@ -21,8 +23,14 @@ public:
     double algebraicTolerance = 1e-7;
     int loopWorkSize = 0;
     int loopInfo = 0;
+    int loopFailed = 0;  // a failure was reported (set by the solve, cleared by the run loop)
     double* loopWork = nullptr;
     double* loopResiduals = nullptr;
+    // The loop inputs a solve starts from, the sizes its tolerance is
+    // measured against when the hybrid solver stalls; pivots of the
+    // corrections then made.
+    std::vector<double> loopStart;
+    std::vector<int> loopPivots;
     InstructionList* initList;
     InstructionList* staticList;
     InstructionList* inputList;
@@ -96,8 +104,15 @@ public:
     // Closes the algebraic loop; 1 when solved (or nothing to solve).
     // Failures on major steps are reported and stop the run.
     int SolveAlgebraicLoop();
+    // The time, states and rates at the start of a method's step, and the
+    // way back to them when the step fails.
+    void KeepStepStart();
+    void ReturnToStepStart();
 
 private:
+    double stepStartTime = 0.0;
+    std::vector<double> stepStartStates;  // packed states, then packed rates, then independent rates
+
     void FreeKernelBuffers();
     void FreeModelBuffers();
     void FreeLoopBuffers();

@@ -80,6 +80,7 @@ public:
     }
     void EvaluateOutput() override { outputTimes.push_back(t); }
     void RequestStop() override { ++stops; }
+    int StopRequested() override { return stops > 0; }
     int MajorStep() override { return major; }
     int MajorStepsRequired() override { return 0; }
     int IsStarting() override { return t == start; }
