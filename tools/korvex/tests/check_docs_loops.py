@@ -15,28 +15,12 @@ import shlex
 import subprocess
 import sys
 
-from driverchecks import check, finish, rows_of
+from driverchecks import check, code_blocks, finish, rows_of
 
 driver, doc, workdir = sys.argv[1:4]
 driver = os.path.abspath(driver)
 folder = os.path.join(workdir, "docs_loops")
 os.makedirs(folder, exist_ok=True)
-
-
-def code_blocks(text):
-    """The indented blocks of the page, each without its indentation; blank
-    lines between indented lines belong to the block."""
-    blocks, current, blanks = [], [], 0
-    for line in text.split("\n") + ["end"]:
-        if line.startswith("    "):
-            current += [""] * blanks + [line[4:]]
-            blanks = 0
-        elif current and line.strip() == "":
-            blanks += 1
-        elif current:
-            blocks.append("\n".join(current) + "\n")
-            current, blanks = [], 0
-    return blocks
 
 
 blocks = code_blocks(open(doc).read())
