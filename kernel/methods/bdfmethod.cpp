@@ -1,6 +1,7 @@
 #include "kernel/methods/bdfmethod.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -307,6 +308,15 @@ void BDFMethod::Step()
     // The finish time may have moved since the last re-initialisation (the
     // end of a step towards a chosen time restores it without one).
     tout = problem.FinishTime();
+    // Returning after each step, the solver needs the output time only as a
+    // bound, but it also takes its smallest step from it, 4 u max(|t|, |tout|):
+    // a far finish (1e11 on a reaction problem) would forbid the small steps
+    // of a fast transient. Past the first step the bound sits just beyond the
+    // step the solver will try next, which a step never passes.
+    if (info[0] == 1 && info[2] == 1) {
+        const double reach = t0 + 2.0 * std::abs(rwork[solvers::ddassl::LH - 1]);
+        if (reach > t0 && reach < tout) tout = reach;
+    }
     problem.SetMajorStep(0);
     modelError = nullptr;
     bool called;

@@ -1,0 +1,80 @@
+// The BDF method over the whole range of the published stiff test problems
+// whose fast start and long quiet tail ask for steps from 1e-10 to 1e10 in
+// one run: Robertson's reactions to 1e11 and the pyrolysis problem E5 to
+// 1e13, against their published end values.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+#include "kernel/methods/bdfmethod.h"
+#include "kernel/tests/plainproblem.h"
+#include "kernel/tests/stiffproblems.h"
+
+namespace {
+
+using plainproblem::CapturedOutputs;
+using stiffproblems::TestSet;
+
+struct Case {
+    TestSet problem;
+    double rtol;
+    double minimumDigits;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << stiffproblems::TestSetOf(c.problem).name << " rtol " << c.rtol;
+}
+
+// Robertson: about one digit below scipy's BDF at the same tolerances
+// (1.2, 2.6, 4.2 and 5.9 digits). E5's end values sit 1e-11 below its
+// peak, so a loose tolerance gives little of them; it must still finish.
+const Case cases[] = {
+    {TestSet::Rober, 1e-4, 0.2}, {TestSet::Rober, 1e-6, 1.6}, {TestSet::Rober, 1e-8, 3.2},
+    {TestSet::Rober, 1e-10, 4.9}, {TestSet::E5, 1e-6, 1.0},   {TestSet::E5, 1e-8, 2.0},
+    {TestSet::E5, 1e-10, 2.0},
+};
+
+class StiffBDF : public ::testing::TestWithParam<Case> {
+protected:
+    CapturedOutputs outputs;
+};
+
+TEST_P(StiffBDF, FinishesWithThePublishedEndValues)
+{
+    const Case& c = GetParam();
+    const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(c.problem);
+    BDFMethod bdf(nullptr);
+    bdf.SetRelativeTolerance(c.rtol);
+    bdf.SetAbsoluteTolerance(c.rtol * p.atolPerRtol);
+    const stiffproblems::TestSetRun run = stiffproblems::RunTestSet(bdf, p, 100000);
+    ASSERT_TRUE(run.initialized);
+    EXPECT_EQ(run.stops, 0);
+    EXPECT_TRUE(CapturedOutputs::texts().empty()) << CapturedOutputs::texts()[0];
+    EXPECT_EQ(run.time, p.finish);
+    for (int i : p.scored) EXPECT_GT(run.states[static_cast<std::size_t>(i)], 0.0) << "component " << i + 1;
+    EXPECT_GE(stiffproblems::CorrectDigits(p, run.states), c.minimumDigits);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestSet, StiffBDF, ::testing::ValuesIn(cases));
+
+// Tighter tolerances buy digits on E5 too.
+TEST(StiffBDFE5, DigitsGrowWithTheTolerance)
+{
+    const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(TestSet::E5);
+    CapturedOutputs outputs;
+    std::vector<double> digits;
+    for (double rtol : {1e-6, 1e-10}) {
+        BDFMethod bdf(nullptr);
+        bdf.SetRelativeTolerance(rtol);
+        bdf.SetAbsoluteTolerance(rtol * p.atolPerRtol);
+        const stiffproblems::TestSetRun run = stiffproblems::RunTestSet(bdf, p, 100000);
+        EXPECT_EQ(run.stops, 0);
+        digits.push_back(stiffproblems::CorrectDigits(p, run.states));
+    }
+    EXPECT_GT(digits[1], digits[0] + 0.5);
+}
+
+}  // namespace
