@@ -60,21 +60,41 @@ TEST_P(StiffBDF, FinishesWithThePublishedEndValues)
 
 INSTANTIATE_TEST_SUITE_P(TestSet, StiffBDF, ::testing::ValuesIn(cases));
 
+stiffproblems::TestSetRun RunE5(double rtol)
+{
+    const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(TestSet::E5);
+    BDFMethod bdf(nullptr);
+    bdf.SetRelativeTolerance(rtol);
+    bdf.SetAbsoluteTolerance(rtol * p.atolPerRtol);
+    return stiffproblems::RunTestSet(bdf, p, 100000);
+}
+
 // Tighter tolerances buy digits on E5 too.
 TEST(StiffBDFE5, DigitsGrowWithTheTolerance)
 {
     const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(TestSet::E5);
     CapturedOutputs outputs;
     std::vector<double> digits;
-    for (double rtol : {1e-6, 1e-10}) {
-        BDFMethod bdf(nullptr);
-        bdf.SetRelativeTolerance(rtol);
-        bdf.SetAbsoluteTolerance(rtol * p.atolPerRtol);
-        const stiffproblems::TestSetRun run = stiffproblems::RunTestSet(bdf, p, 100000);
+    for (double rtol : {1e-6, 1e-8, 1e-10}) {
+        const stiffproblems::TestSetRun run = RunE5(rtol);
         EXPECT_EQ(run.stops, 0);
         digits.push_back(stiffproblems::CorrectDigits(p, run.states));
     }
     EXPECT_GT(digits[1], digits[0] + 0.5);
+    EXPECT_GT(digits[2], digits[0] + 0.5);
+}
+
+// At the loosest tolerances the run still reaches 1e13; the end values,
+// 1e-11 below the peak, are then beyond what the tolerance asks for.
+TEST(StiffBDFE5, LooseTolerancesStillFinish)
+{
+    CapturedOutputs outputs;
+    for (double rtol : {1e-4, 1e-5}) {
+        const stiffproblems::TestSetRun run = RunE5(rtol);
+        EXPECT_EQ(run.stops, 0) << rtol;
+        EXPECT_EQ(run.time, 1e13) << rtol;
+    }
+    EXPECT_TRUE(CapturedOutputs::texts().empty()) << CapturedOutputs::texts()[0];
 }
 
 }  // namespace
