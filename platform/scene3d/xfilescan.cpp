@@ -15,6 +15,20 @@ constexpr int kMaxDepth = 256;
 // One inflated block of a compressed file is at most this long.
 constexpr std::size_t kInflatedBlock = 32786;
 
+// Bytes the importer and the scene spend on one face corner whatever the
+// mesh has, and on one face (measured on meshes of positions only: the
+// parsed and built faces, the corner's vertex and indices, the scene's copy
+// with its normal, texture point and face entry, and the growth of arrays).
+constexpr std::uint64_t kCornerBytes = 160;
+constexpr std::uint64_t kFaceBytes = 240;
+
+std::uint64_t Times(std::uint64_t a, std::uint64_t b)
+{
+    if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;
+    return a * b;
+}
+std::uint64_t Plus(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 struct ScanError {
     std::string text;
 };
@@ -53,12 +67,19 @@ public:
                 AnimationSet();
             } else if (name == "Material") {
                 Material();
+                ++materials_;
             } else if (name != "}") {
                 Unknown();
             }
         }
         // The importer refuses such a file only after it has read it all.
         if (!geometry) Fail("The X file holds no frame and no mesh.");
+        // Every key track is looked up among all frames, every material by
+        // name among those before it, and every mesh added to the list of
+        // those before it.
+        Work(Times(channels_, frames_));
+        Work(Times(materials_, materials_));
+        Work(Times(meshes_, meshes_));
     }
 
 private:
@@ -314,9 +335,23 @@ private:
         }
     }
 
+    // What the importer will build and do for the data seen so far; a file
+    // that would cost more is refused before the importer sees it.
+    void Build(std::uint64_t bytes)
+    {
+        build_ = Plus(build_, bytes);
+        if (build_ > kMaxXFileBuildBytes) Fail("The X file holds more geometry than the scene takes.");
+    }
+    void Work(std::uint64_t steps)
+    {
+        work_ = Plus(work_, steps);
+        if (work_ > kMaxXFileWork) Fail("The X file holds more geometry than the scene takes.");
+    }
+
     void Frame(int depth)
     {
         if (depth > kMaxDepth) Fail("The X file nests its frames deeper than a scene does.");
+        ++frames_;
         Head();
         for (;;) {
             const std::string s = Needed();
@@ -335,13 +370,17 @@ private:
         }
     }
 
-    // Faces: a count, then per face a corner count and the corners.
-    std::uint32_t Faces()
+    // Faces: a count, then per face a corner count and the corners, each an
+    // index below `elements` (the importer reads its arrays at them
+    // unchecked). Adds the corners to `corners`.
+    std::uint32_t Faces(std::uint32_t elements, std::uint64_t& corners)
     {
         const std::uint32_t faces = Int();
         for (std::uint32_t f = 0; f < faces; ++f) {
-            const std::uint32_t corners = Int();
-            for (std::uint32_t c = 0; c < corners; ++c) Int();
+            const std::uint32_t n = Int();
+            for (std::uint32_t c = 0; c < n; ++c)
+                if (Int() >= elements) Fail("The X file has a face corner beyond its elements.");
+            corners += n;
             TestSeparator();
         }
         return faces;
@@ -350,18 +389,23 @@ private:
     void Mesh()
     {
         Head();
+        ++meshes_;
         const std::uint32_t vertices = Int();
         for (std::uint32_t v = 0; v < vertices; ++v) Vector(3);
-        const std::uint32_t faces = Faces();
-        int textureSets = 0, colourSets = 0;
+        std::uint64_t corners = 0, normalCorners = 0, weights = 0;
+        const std::uint32_t faces = Faces(vertices, corners);
+        std::uint32_t normals = 0, materials = 0;
+        int textureSets = 0, colourSets = 0, materialLists = 0, bones = 0;
         for (;;) {
             const std::string s = Needed();
-            if (s == "}") return;
+            if (s == "}") break;
             if (s == "MeshNormals") {
                 Head();
-                const std::uint32_t normals = Int();
+                normals = Int();
                 for (std::uint32_t n = 0; n < normals; ++n) Vector(3);
-                if (Faces() != faces) Fail("The X file's normals have another face count than their mesh.");
+                normalCorners = 0;
+                if (Faces(normals, normalCorners) != faces)
+                    Fail("The X file's normals have another face count than their mesh.");
                 ClosingBrace();
             } else if (s == "MeshTextureCoords") {
                 Head();
@@ -382,7 +426,10 @@ private:
                 }
                 ClosingBrace();
             } else if (s == "MeshMaterialList") {
-                MaterialList(faces);
+                // A second list would give the faces twice as many material
+                // indices, which the importer takes for faces that are not there.
+                if (++materialLists > 1) Fail("The X file gives a mesh more than one material list.");
+                materials = MaterialList(faces);
             } else if (s == "XSkinMeshHeader") {
                 Head();
                 Int();
@@ -392,19 +439,37 @@ private:
             } else if (s == "SkinWeights") {
                 Head();
                 String();
-                const std::uint32_t weights = Int();
-                for (std::uint32_t w = 0; w < weights; ++w) Int();
-                for (std::uint32_t w = 0; w < weights; ++w) Float();
+                const std::uint32_t count = Int();
+                for (std::uint32_t w = 0; w < count; ++w)
+                    if (Int() >= vertices) Fail("The X file weights a vertex it does not have.");
+                for (std::uint32_t w = 0; w < count; ++w) Float();
                 Floats(16);
                 Semicolon();
                 ClosingBrace();
+                ++bones;
+                weights += count;
             } else {
                 Unknown();
             }
         }
+        // The importer makes a vertex of every face corner, with a position,
+        // a normal when the mesh has normals, every set of texture points
+        // and colours, and a weight for every bone; one mesh per material,
+        // each going through all faces, and per bone a table of all vertices.
+        const std::uint64_t perCorner = kCornerBytes + (normals > 0 ? 12 : 0) + 12u * textureSets + 16u * colourSets;
+        Build(Times(corners, perCorner));
+        Build(Times(Times(corners, 8), std::uint64_t(bones)));
+        Build(Times(faces, kFaceBytes));
+        Build(Times(vertices, 12u + 8u * textureSets + 16u * colourSets + 4u * std::uint64_t(bones)));
+        Build(Times(normals, 12) + Times(normalCorners, 4) + Times(weights, 8));
+        const std::uint64_t lists = materials > 0 ? materials : 1;
+        Work(Plus(corners, Times(faces, lists)));
+        Work(Times(Times(bones, lists), Plus(vertices, corners)));
+        materials_ = Plus(materials_, materials);
     }
 
-    void MaterialList(std::uint32_t faces)
+    // The number of materials listed.
+    std::uint32_t MaterialList(std::uint32_t faces)
     {
         Head();
         Int();
@@ -412,7 +477,7 @@ private:
         if (indices != faces && indices != 1) Fail("The X file's material indices do not match its faces.");
         for (std::uint32_t i = 0; i < indices; ++i) Int();
         if (!binary_ && p_ < end_ && *p_ == ';') ++p_;
-        int materials = 0;
+        std::uint32_t materials = 0;
         for (;;) {
             const std::string s = Needed();
             if (s == "}") break;
@@ -430,6 +495,7 @@ private:
         // The importer's conversion fails on faces of a material that is
         // not there at all.
         if (indices > 0 && materials == 0) Fail("The X file gives its faces materials it does not list.");
+        return materials;
     }
 
     void Material()
@@ -469,6 +535,7 @@ private:
     void Animation()
     {
         Head();
+        ++channels_;
         for (;;) {
             const std::string s = Needed();
             if (s == "}") return;
@@ -512,6 +579,9 @@ private:
     bool binary_;
     unsigned floatSize_;
     std::uint32_t count_ = 0;  // numbers left in the binary list being read
+    std::uint64_t build_ = 0;  // bytes the importer and the scene will take
+    std::uint64_t work_ = 0;   // steps the importer will take
+    std::uint64_t frames_ = 0, meshes_ = 0, materials_ = 0, channels_ = 0;
 };
 
 // The blocks of a compressed file, each a raw deflate stream of at most

@@ -4,11 +4,16 @@
 // weights) before it reads the elements, and a compressed file by the number
 // of its blocks, so a few hundred bytes could make it ask for gigabytes.
 // The scan walks the file as the importer does, without keeping anything,
-// and accepts it only when every declared element is really there; the
-// importer is then given the plain (inflated) data, whose size bounds what
-// it allocates.
+// and accepts it only when every declared element is really there and every
+// index points at one. The text alone does not bound what the importer
+// builds: it makes a vertex of every face corner with every channel the
+// mesh has (positions, normals, eight sets each of texture points and
+// colours, bone weights), so a few bytes of text may cost hundreds in
+// memory. The scan adds up what the importer and the scene will build and
+// do, and refuses a file that would cost more than a scene takes.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/scene3d/export.h"
@@ -17,12 +22,18 @@ namespace scene3d {
 
 // No X file of a scene comes near this, inflated or not.
 inline constexpr std::size_t kMaxXFileBytes = std::size_t(128) << 20;
+// Nor does any come near building this many bytes from it, or taking this
+// many steps (the importer sorts faces into one mesh per material, looks
+// materials up by name and key tracks among the frames).
+inline constexpr std::uint64_t kMaxXFileBuildBytes = std::uint64_t(1) << 30;
+inline constexpr std::uint64_t kMaxXFileWork = std::uint64_t(1) << 30;
 
 // `data` is a whole X file (text, binary, or either compressed). True with
 // the file as the importer is to read it in `plain` (a compressed file
 // inflated, its header naming the plain form); false with a sentence in
 // `error` when the file is damaged, declares more elements than it holds,
-// nests deeper than a scene does, or inflates beyond kMaxXFileBytes.
+// nests deeper than a scene does, inflates beyond kMaxXFileBytes, or would
+// cost the importer more than kMaxXFileBuildBytes or kMaxXFileWork.
 KVX_SCENE3D_API bool PrepareXFileData(const std::string& data, std::string& plain, std::string& error);
 
 }  // namespace scene3d

@@ -224,6 +224,22 @@ def x_fixtures():
     # Blocks that inflate to nothing, each of which once reserved a whole
     # inflated block.
     write("xfiles/empty_blocks.x", b"xof 0302tzip0032" + bytes(6) + struct.pack("<HH", 0, 0x4B43) * 20000)
+    # Two material lists in one mesh: the second gives the importer material
+    # indices of faces that are not there.
+    write("xfiles/two_material_lists.x", "xof 0302txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n"
+          " 3;0,1,2;;\n MeshMaterialList {\n  1;\n  1;\n  0;;\n  Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }\n }\n"
+          " MeshMaterialList {\n  2;\n  1;\n  1;;\n  {M}\n  {M}\n }\n}\n")
+    # Honest counts, compressed: one vertex with normals, eight sets of
+    # texture points and eight of colours, and 1.5 million triangles on it.
+    # Some 40 KB that inflate to 27 MB of text, of which the importer would
+    # build a vertex with every channel for each of the 4.5 million corners.
+    faces = 1500000
+    body = "Mesh {\n 1;\n 0;0;0;;\n %d;\n" % faces + "3;0,0,0;,\n" * (faces - 1) + "3;0,0,0;;\n"
+    body += " MeshNormals {\n 1;\n 0;0;1;;\n %d;\n" % faces + "3;0,0,0;,\n" * (faces - 1) + "3;0,0,0;;\n }\n"
+    body += " MeshTextureCoords {\n 1;\n 0;0;;\n }\n" * 8
+    body += " MeshVertexColors {\n 1;\n 0;1;1;1;1;;\n }\n" * 8
+    body += "}\n"
+    write("xfiles/many_channels_tzip.x", x_compressed(b"xof 0302tzip0032", body.encode(), block=32768))
 
 
 stl_fixtures()

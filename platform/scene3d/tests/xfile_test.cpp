@@ -176,11 +176,35 @@ TEST(XFile, CountsBeyondTheDataAreRefusedBeforeTheImporterAllocates)
     }
 }
 
+// Files whose counts are all honest but whose import would cost far more
+// than their text: two material lists in one mesh (the importer took the
+// second list's indices for faces that are not there, and crashed or grew
+// to gigabytes), and a small compressed file of millions of corners, each of
+// which the importer makes a vertex with every channel (gigabytes before).
+TEST(XFile, WhatTheImporterWouldBuildIsBoundedBeforeItRuns)
+{
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"two_material_lists.x", "The X file gives a mesh more than one material list."},
+        {"many_channels_tzip.x", "The X file holds more geometry than the scene takes."},
+    };
+    for (const auto& c : cases) {
+        XFileContents x;
+        std::string error;
+        EXPECT_FALSE(LoadXFile(Fixture(c.name), x, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_TRUE(x.frames.empty()) << c.name;
+    }
+}
+
 // The check alone: a declared count is met only by data that is there, so
 // what is accepted is no larger than the file; frames nest only so deep.
 TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
 {
     const std::string head = "xof 0302txt 0032\n";
+    const std::string kMatrix = " 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n";
     const struct {
         std::string text;
         bool ok;
@@ -202,6 +226,17 @@ TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
         {head + "Mesh {\n 1;\n -1.5e-3;NaN;1.#QNAN0;;\n 1;\n 3;0,0,0;;\n}\n", true},
         {head + "AnimationSet {\n Animation {\n AnimationKey {\n 0;\n 4000000000;\n 0;4;1,0,0,0;;;\n }\n }\n}\n", false},
         {head + "  \n", false},
+        // Indices the importer follows unchecked: a corner past the
+        // vertices, a normal past the normals, a weight on a missing vertex.
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,1;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshNormals {\n 1;\n 0;0;1;;\n 1;\n 3;0,0,4000000;;\n }\n}\n",
+         false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshNormals {\n 1;\n 0;0;1;;\n 1;\n 3;0,0,0;;\n }\n}\n", true},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 0;\n SkinWeights {\n \"B\";\n 1;\n 1;\n 1.0;\n" + kMatrix + "}\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 0;\n SkinWeights {\n \"B\";\n 1;\n 0;\n 1.0;\n" + kMatrix + "}\n}\n", true},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n {M}\n }\n"
+                " MeshMaterialList {\n 1;\n 1;\n 0;;\n {M}\n }\n}\n",
+         false},
     };
     for (const auto& c : cases) {
         std::string plain, error;
