@@ -174,7 +174,7 @@ int GetModelIconsFromFile(const char* path, KvxIcon* first, KvxIcon* second)
         if (!path || !*path || !first || !second) return 0;
         ModelFileReader reader(path);
         if (!reader.Ok() || !reader.Header().present || reader.Header().iconSize == 0) return 0;
-        std::shared_ptr<const draw::RasterImage> picture = DecodeModelIconBlock(reader.IconBlock());
+        std::shared_ptr<const draw::RasterImage> picture = DecodeModelIconBlock(reader.IconPictureBytes());
         if (!picture) return 0;
         *first = draw::CreateIconFromImage(picture);
         if (second != first) *second = draw::CreateIconFromImage(picture);

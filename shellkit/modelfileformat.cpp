@@ -100,6 +100,12 @@ std::string ModelFileReader::IconBlock()
     return ReadAt(kModelFileHeaderSize, header_.iconSize);
 }
 
+std::string ModelFileReader::IconPictureBytes()
+{
+    if (!header_.present) return {};
+    return ReadAt(kModelFileHeaderSize, std::min<std::int64_t>(header_.iconSize, 4 + kModelIconPixelLimit));
+}
+
 std::string ModelFileReader::InfoText()
 {
     if (!header_.present) return {};

@@ -46,6 +46,10 @@ public:
     // The blocks as the format places them, each cut off at the end of the
     // file. The model text runs to the end of the file when more follows it.
     std::string IconBlock();
+    // The part of the icon block a picture is made from: the bit-count word
+    // and at most kModelIconPixelLimit pixel bytes, however large the block
+    // says it is.
+    std::string IconPictureBytes();
     std::string InfoText();
     std::string ModelText();
 

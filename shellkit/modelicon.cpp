@@ -87,7 +87,7 @@ std::shared_ptr<draw::RasterImage> ModelFileIcon(const std::string& path)
     // stat and open follow links, so a link shows its target's icon.
     ModelFileReader reader(path);
     if (reader.Ok() && reader.Header().present && reader.Header().iconSize > 0) {
-        if (auto icon = DecodeModelIconBlock(reader.IconBlock())) return icon;
+        if (auto icon = DecodeModelIconBlock(reader.IconPictureBytes())) return icon;
     }
     return StandardModelIcon();
 }

@@ -3,6 +3,7 @@
 // files, and the pixel layouts of the icon block.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,29 @@ TEST_F(ModelFileTest, IconBlocksDecodeAsPicturesOfSixteenAndTwentyFourBits)
     EXPECT_FALSE(shellkit::DecodeModelIconBlock(Word(32) + std::string(4096, 0)));
     EXPECT_FALSE(shellkit::DecodeModelIconBlock(GradientBlock24().substr(0, 3000)));
     EXPECT_FALSE(shellkit::DecodeModelIconBlock("ab"));
+}
+
+// An icon block that declares 250 MB (a sparse file here) gives its picture
+// from the bytes a picture takes: the readers once read the whole block.
+TEST_F(ModelFileTest, AHugeIconBlockIsReadOnlyAsFarAsItsPicture)
+{
+    const std::int32_t declared = 250 << 20;
+    const std::string path = Write("huge.kv", Header(3, declared, 0, 1) + GradientBlock24());
+    ASSERT_EQ(::truncate(path.c_str(), 16 + std::int64_t(declared) + 1), 0);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    KvxIcon large = 0, small = 0;
+    ASSERT_EQ(GetModelIconsFromFile(path.c_str(), &large, &small), 1);
+    const auto icon = shellkit::ModelFileIcon(path);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->Pixel(17, 5), draw::COLORREF(8 * 17 | (8 * 5) << 8 | 128 << 16));
+    EXPECT_EQ(draw::GetIconImage(large)->Pixel(17, 5), icon->Pixel(17, 5));
+    // Peak memory in kilobytes: far below the declared block.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 << 10);
+    draw::DestroyIcon(large);
+    draw::DestroyIcon(small);
 }
 
 TEST_F(ModelFileTest, IconsAreMadeFromTheBlockAndOwnedByTheCaller)
