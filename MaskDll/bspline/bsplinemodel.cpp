@@ -129,10 +129,16 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
     inputs.clear();
     std::istringstream in(text);
     std::string line;
-    auto next = [&] { return network::ReadSettingsLine(in, line); };
-    next();  // the "/*" line
+    // Blank lines carry nothing and are passed over, so that they cannot
+    // stand for regions.
+    auto next = [&] {
+        while (network::ReadSettingsLine(in, line))
+            if (line.find_first_not_of(" \t\r") != std::string::npos) return true;
+        line.clear();
+        return false;
+    };
+    network::ReadSettingsLine(in, line);  // the "/*" line
     if (!next()) return;
-    if (line.empty() && !next()) return;
     const struct {
         const char* key;
         int* value;
@@ -162,7 +168,6 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
     if (MaskSettingKey(line) != "InputNumber" || !network::ReadIntSetting(line, count)) return;
     for (int i = 0; i < count; ++i) {
         if (!next()) return;
-        if (line.empty() && !next()) return;
         if (MaskSettingKey(line) != "InputName") return;
         BSplineInputModel input;
         input.regions.clear();
@@ -172,19 +177,26 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
             inputs.push_back(input);
             return;
         }
+        bool endRead = false;
         for (int r = 0; r < regions; ++r) {
             int splines = 10;
             double lower = 0.0, upper = 100.0;
             // Lower, Upper, NumberOfSplines in this order, then the RegionEnd
-            // line; a key out of place ends the region.
-            if (next() && MaskSettingKey(line) == "Lower") {
-                network::ReadRealSetting(line, lower);
-                if (next() && MaskSettingKey(line) == "Upper") {
-                    network::ReadRealSetting(line, upper);
-                    if (next() && MaskSettingKey(line) == "NumberOfSplines") {
-                        network::ReadIntSetting(line, splines);
-                        next();
-                    }
+            // line; a key out of place ends the region. A region begins only
+            // at its Lower line: any other line ends the input's regions and
+            // stands for its InputEnd line, so a count larger than the
+            // regions written makes no regions of the lines after them.
+            if (!next()) break;
+            if (MaskSettingKey(line) != "Lower") {
+                endRead = true;
+                break;
+            }
+            network::ReadRealSetting(line, lower);
+            if (next() && MaskSettingKey(line) == "Upper") {
+                network::ReadRealSetting(line, upper);
+                if (next() && MaskSettingKey(line) == "NumberOfSplines") {
+                    network::ReadIntSetting(line, splines);
+                    next();
                 }
             }
             BSplineRegionModel region;
@@ -193,7 +205,7 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
             if (!in.good() && line.empty()) break;
         }
         inputs.push_back(input);
-        next();  // the InputEnd line
+        if (!endRead) next();  // the InputEnd line
     }
     next();  // the NetworkEnd line
 }

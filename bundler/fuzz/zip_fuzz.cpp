@@ -14,15 +14,14 @@
 #include <unistd.h>
 
 #include "bundler/zipinterface.h"
+#include "kernel/fuzz/memoryfolder.h"
 
 namespace {
 
 const std::string& Folder()
 {
     static const std::string folder = [] {
-        char name[] = "/tmp/kvx_zip_fuzz_XXXXXX";
-        if (!::mkdtemp(name)) std::abort();
-        return std::string(name);
+        return MakeFuzzFolder("kvx_zip_fuzz");
     }();
     return folder;
 }

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kConnectWaitMs = 5000;
-constexpr int kSendWaitMs = 5000;
 
 bool SetNonBlocking(int fd)
 {
@@ -110,8 +109,46 @@ void CModelExternalClient::Close()
     bye.code = ExternalClose;
     bye.texts = {name + ": has disconnected"};
     Send(bye);
+    // The farewell goes after the replies still waiting, as long as the
+    // peer keeps taking bytes within the stall limit.
+    while (IsConnected() && !outbox.empty()) {
+        pollfd p{socket, POLLOUT, 0};
+        ::poll(&p, 1, StallMsLeft());
+        Flush();
+    }
     if (IsConnected()) ::shutdown(socket, SHUT_WR);
     Release();
+}
+
+int CModelExternalClient::StallMsLeft() const
+{
+    const auto waited = std::chrono::steady_clock::now() - lastProgress;
+    const auto left = std::chrono::milliseconds(kExternalStallMs) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(waited);
+    return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+void CModelExternalClient::Flush()
+{
+    while (IsConnected() && sentOfOutbox < outbox.size()) {
+        const ssize_t n =
+            ::send(socket, outbox.data() + sentOfOutbox, outbox.size() - sentOfOutbox, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sentOfOutbox += std::size_t(n);
+            lastProgress = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A peer that takes nothing for the stall limit is gone.
+            if (StallMsLeft() > 0) return;
+        }
+        model.Log("Server has reset the connection");
+        Release();
+        return;
+    }
+    outbox.clear();
+    sentOfOutbox = 0;
 }
 
 void CModelExternalClient::Release()
@@ -119,6 +156,8 @@ void CModelExternalClient::Release()
     if (socket >= 0) ::close(socket);
     socket = -1;
     pending = false;
+    outbox.clear();
+    sentOfOutbox = 0;
 }
 
 void CModelExternalClient::ResetAndRelease(const std::string& why)
@@ -133,8 +172,18 @@ bool CModelExternalClient::Pump(int timeoutMs)
     if (!IsConnected()) return false;
     const int budget = timeoutMs > 0 ? timeoutMs : 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
+    if (!outbox.empty()) {
+        // Replies wait for the peer: no command runs before they have gone,
+        // and the wait ends with the budget or the stall limit.
+        pollfd p{socket, POLLOUT, 0};
+        ::poll(&p, 1, std::min(budget, StallMsLeft()));
+        Flush();
+        if (!outbox.empty() || !IsConnected()) return IsConnected();
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{socket, POLLIN, 0};
-    if (pending || ::poll(&p, 1, budget) > 0) ReceiveAll(deadline);
+    if (pending || ::poll(&p, 1, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) > 0)
+        ReceiveAll(deadline);
     return IsConnected();
 }
 
@@ -144,6 +193,10 @@ void CModelExternalClient::ReceiveAll(std::chrono::steady_clock::time_point dead
     // Commands left over are run before more is read, so the buffer holds
     // at most one read's worth beyond them and a fast peer meets TCP's own
     // back-pressure.
+    if (!outbox.empty()) {
+        pending = reader.Buffered() > 0;
+        return;
+    }
     if (!pending) {
         int arrived = 0;
         if (::ioctl(socket, FIONREAD, &arrived) != 0 || arrived < 0) arrived = 0;
@@ -167,7 +220,8 @@ void CModelExternalClient::ReceiveAll(std::chrono::steady_clock::time_point dead
     ExternalMessage message;
     std::string error;
     for (bool first = true;; first = false) {
-        if (!first && std::chrono::steady_clock::now() >= deadline) {
+        // Replies the peer has not taken yet hold the commands after them.
+        if (!first && (!outbox.empty() || std::chrono::steady_clock::now() >= deadline)) {
             pending = reader.Buffered() > 0;
             return;
         }
@@ -190,22 +244,9 @@ void CModelExternalClient::Send(const ExternalMessage& message)
         model.Log("A message too large for the link was not sent");
         return;
     }
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += std::size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{socket, POLLOUT, 0};
-            if (::poll(&p, 1, kSendWaitMs) == 1) continue;
-        }
-        model.Log("Server has reset the connection");
-        Release();
-        return;
-    }
+    if (outbox.empty()) lastProgress = std::chrono::steady_clock::now();
+    outbox.insert(outbox.end(), bytes.begin(), bytes.end());
+    Flush();
 }
 
 void CModelExternalClient::SendCode(std::int32_t code)

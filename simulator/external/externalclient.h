@@ -89,11 +89,17 @@ public:
     // for the next call, so a peer that keeps sending cannot hold the thread.
     void ReceiveAll(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // Waits up to timeoutMs for data (not when commands are still waiting),
-    // then ReceiveAll with that budget; false when not connected.
+    // then ReceiveAll with that budget; while replies wait for the peer it
+    // only writes them, waiting at most the budget; false when not connected.
     bool Pump(int timeoutMs);
-    // Whole commands left by a call that ran out of time.
+    // Whole commands left by a call that ran out of time, or held back
+    // until the peer takes the replies before them.
     bool HasPendingCommands() const { return pending; }
-    // Writes one message; a failed write releases the connection.
+    // Bytes of replies the peer has not taken yet.
+    std::size_t WaitingReplyBytes() const { return outbox.size() - sentOfOutbox; }
+    // Queues one message and writes what the socket takes without waiting;
+    // the rest goes out on later calls. A failed write, or a peer that takes
+    // nothing for kExternalStallMs, releases the connection.
     void Send(const ExternalMessage& message);
 
     bool IsConnected() const { return socket >= 0; }
@@ -111,14 +117,25 @@ private:
     bool InputsUsable(const ExternalMessage& message);
     void Release();
     void ResetAndRelease(const std::string& why);
+    // Writes waiting bytes without blocking.
+    void Flush();
+    // What is left of the stall limit since the peer last took a byte.
+    int StallMsLeft() const;
 
     ExternalModelPort& model;
     int socket = -1;
     ExternalFrameReader reader;
     bool pending = false;
+    std::vector<std::uint8_t> outbox;  // encoded messages not yet written
+    std::size_t sentOfOutbox = 0;
+    std::chrono::steady_clock::time_point lastProgress;
     std::string name;
     double linkTime = 0.0;
 };
+
+// A peer that takes no byte of the waiting replies for this long is gone:
+// the model's other waits on the link end as soon.
+inline constexpr int kExternalStallMs = 5000;
 
 // Opens a non-blocking TCP connection within timeoutMs; -1 on failure.
 int ConnectExternalSocket(const std::string& server, int port, int timeoutMs);

@@ -70,11 +70,15 @@ bool EncodeExternalMessage(const ExternalMessage& m, std::vector<std::uint8_t>& 
 {
     const bool extension = ExternalKindHasExtension(m.kind);
     if (m.values.size() > std::size_t(kExternalMaxValues)) return false;
+    std::size_t size = kExternalHeadBytes + 8 * m.values.size();
     if (extension) {
         if (m.texts.size() > std::size_t(kExternalMaxTexts)) return false;
-        for (const std::string& t : m.texts)
+        for (const std::string& t : m.texts) {
             if (t.size() > std::size_t(kExternalMaxTextBytes) || t.find('\0') != std::string::npos) return false;
+            size += 4 + t.size();
+        }
     }
+    if (size > kExternalMaxFrameBytes) return false;
     PutInt(out, m.kind);
     PutInt(out, m.code);
     if (extension) {

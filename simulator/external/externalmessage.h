@@ -21,17 +21,23 @@ struct ExternalMessage {
 
 enum ExternalKind : std::int32_t { ExternalCommandKind = 1, ExternalTextKind = 3 };
 
-// Bounds on what one message may carry.
+// Bounds on what one message may carry. A message may hold the most values
+// together with 64 KiB of texts, and no message is larger: the writer
+// refuses to send what the reader would refuse to take.
 inline constexpr std::int32_t kExternalMaxValues = 1 << 19;
 inline constexpr std::int32_t kExternalMaxTexts = 1 << 16;
 inline constexpr std::int32_t kExternalMaxTextBytes = 1 << 16;
-inline constexpr std::size_t kExternalMaxFrameBytes = std::size_t(4) << 20;
+// Kind, code, value, status and the two counts of an extension message.
+inline constexpr std::size_t kExternalHeadBytes = 4 + 4 + 8 + 4 + 4 + 4;
+inline constexpr std::size_t kExternalMaxFrameBytes =
+    kExternalHeadBytes + 8 * std::size_t(kExternalMaxValues) + std::size_t(kExternalMaxTextBytes);
 
 // True for the kinds that carry the extension (1 and 3).
 bool ExternalKindHasExtension(std::int32_t kind);
 
-// Appends the wire form of the message. Texts and values beyond the bounds
-// are not written: false, and nothing is appended.
+// Appends the wire form of the message. Texts and values beyond the bounds,
+// or a message larger than kExternalMaxFrameBytes, are not written: false,
+// and nothing is appended.
 bool EncodeExternalMessage(const ExternalMessage& message, std::vector<std::uint8_t>& out);
 
 // Splits a byte stream into messages without blocking: bytes are fed as

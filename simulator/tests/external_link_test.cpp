@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -328,6 +329,51 @@ TEST(ExternalLink, AFloodingMasterDoesNotHoldThePump)
     EXPECT_GT(replies.load(), 0);
 }
 
+// A master that sends commands but reads no replies: the pump returns
+// within its budget with the link up and the replies waiting (it once
+// blocked in a write for 5 s and dropped the link); the commands behind
+// them wait too. When the master reads again, every command is answered;
+// when it reads nothing for the stall limit, the link is released.
+TEST(ExternalLink, AMasterThatReadsNoRepliesDoesNotHoldThePump)
+{
+    for (const bool readsAgain : {true, false}) {
+        Session s;
+        const int small = 4096;
+        setsockopt(s.client.Socket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(s.master.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        constexpr int kCommands = 3000;  // some 130 KB of replies
+        std::string batch;
+        for (int i = 0; i < kCommands; ++i) batch += Command(9);
+        s.master.Write(batch);
+        EXPECT_TRUE(s.client.Pump(100));
+        EXPECT_GT(s.client.WaitingReplyBytes(), 0u);
+        EXPECT_TRUE(s.client.HasPendingCommands());
+        EXPECT_TRUE(s.client.Pump(100));
+        EXPECT_TRUE(s.client.IsConnected());
+        if (readsAgain) {
+            std::atomic<int> replies{0};
+            std::thread reader([&] {
+                Frame f;
+                while (replies < kCommands && s.master.ReadFrame(f)) {
+                    if (f.code == 10) ++replies;
+                    f = Frame();
+                }
+            });
+            for (int i = 0; i < 100000 && replies < kCommands && s.client.IsConnected(); ++i) s.client.Pump(10);
+            reader.join();
+            EXPECT_EQ(replies.load(), kCommands);
+            EXPECT_TRUE(s.client.IsConnected());
+        } else {
+            const auto start = std::chrono::steady_clock::now();
+            while (s.client.IsConnected() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+                s.client.Pump(100);
+            EXPECT_FALSE(s.client.IsConnected());
+            ASSERT_FALSE(s.model.log.empty());
+            EXPECT_EQ(s.model.log.back(), "Server has reset the connection");
+        }
+    }
+}
+
 TEST(ExternalLink, MasterClosing)
 {
     for (const std::string text : {"", "bye now"}) {
@@ -624,6 +670,32 @@ TEST(ExternalMessage, FixedKindsKeepTheirLayout)
     EXPECT_EQ(back.value, 0.5);
     EXPECT_EQ(back.values, (std::vector<double>{1.0, -2.0}));
     EXPECT_EQ(reader.Buffered(), 0u);
+}
+
+// The largest value count fits the frame bound (it once made a frame the
+// reader refused), and the writer refuses a message larger than the bound.
+TEST(ExternalMessage, TheMostValuesFitTheFrameBound)
+{
+    ExternalMessage m;
+    m.kind = 1;
+    m.code = 13;
+    m.values.assign(std::size_t(kExternalMaxValues), 0.5);
+    m.texts = {std::string(std::size_t(kExternalMaxTextBytes) - 4, 'x')};
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(EncodeExternalMessage(m, out));
+    EXPECT_EQ(out.size(), kExternalMaxFrameBytes);
+    ExternalFrameReader reader;
+    reader.Feed(out.data(), out.size());
+    ExternalMessage back;
+    std::string error;
+    ASSERT_EQ(reader.Next(back, error), ExternalFrameReader::Complete) << error;
+    EXPECT_EQ(back.values.size(), std::size_t(kExternalMaxValues));
+    EXPECT_EQ(back.texts, m.texts);
+
+    m.texts.push_back("y");
+    out.clear();
+    EXPECT_FALSE(EncodeExternalMessage(m, out));
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(ExternalMessage, ReaderKeepsOnlyWhatIsNotTaken)

@@ -88,7 +88,12 @@ protected:
         // Shown first: showing a closed log re-creates it around its text.
         ASSERT_EQ(ShowLogWindow(), 1);
         ASSERT_TRUE(SendLogCommand(ID_LOG_CLEAR));
-        PostLogInfo("-- start --");  // a line no test posts, so the first line is never a duplicate
+        // A line no test posts, so the first line is never a duplicate; new
+        // for every test, since clearing keeps the last line and a test that
+        // posts nothing leaves the marker as that line.
+        static int tests = 0;
+        marker_ = "-- start " + std::to_string(++tests) + " --";
+        PostLogInfo(marker_.c_str());
     }
     LogSnapshot Snapshot()
     {
@@ -99,9 +104,10 @@ protected:
     std::vector<std::string> LoggedLines()
     {
         auto lines = Lines(Snapshot().text);
-        if (!lines.empty() && lines.front() == "-- start --") lines.erase(lines.begin());
+        if (!lines.empty() && lines.front() == marker_) lines.erase(lines.begin());
         return lines;
     }
+    std::string marker_;
 };
 
 TEST_F(MessageLog, PostersPrefixTheirLinesAndTheEditShowsTheText)

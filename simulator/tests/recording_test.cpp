@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
@@ -69,18 +75,70 @@ TEST(SampleStorageTest, FreedRunsAreReusedByTheNextOnes)
     EXPECT_EQ(next.GetCapacity(), 32768 * 4);
 }
 
+// Whether the storage's range of slots (4 TiB of addresses) is reserved: a
+// mapping that large in the process's map. Where the system refuses it (a
+// limit on address space, some sanitizers), runs grow by remapping.
+bool SlotRangeReserved()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx", &start, &end) == 2 && end - start >= (1ULL << 42)) return true;
+    }
+    return false;
+}
+
 TEST(SampleStorageTest, AGrowingRunNeverMoves)
 {
     // Once past its first heap buffer a run stays where it is: no sample is
-    // copied or remapped however long it grows.
+    // copied or remapped however long it grows. Without the range it may
+    // move as it grows, and keeps every sample.
     SampleArray a;
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Add(i), 1);
     const double* at = a.GetData();
     const int n = 3000000;  // 24 MB, past several growth steps
     for (int i = 1000; i < n; ++i) ASSERT_EQ(a.Add(i), 1);
-    EXPECT_EQ(a.GetData(), at);
+    const char* expected = std::getenv("KVX_TEST_SAMPLE_RANGE");  // set by the test below
+    if (expected) {
+        EXPECT_EQ(SlotRangeReserved(), std::string(expected) == "1");
+    }
+    if (SlotRangeReserved()) {
+        EXPECT_EQ(a.GetData(), at);
+    }
     for (int i = 0; i < n; i += 9973) ASSERT_EQ(a[i], i) << i;
     EXPECT_EQ(a[n - 1], n - 1);
+}
+
+// The same growth in a process whose address space is limited below the
+// range: the fallback keeps every sample.
+TEST(SampleStorageTest, AGrowingRunKeepsItsSamplesWithoutTheRange)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own mappings do not fit under the limit";
+#else
+    // Everything the child needs is made before the fork: other threads of
+    // this process may hold the allocator's lock.
+    std::vector<std::string> environment = {"KVX_TEST_SAMPLE_RANGE=0"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "KVX_TEST_SAMPLE_RANGE=", 22) != 0) environment.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* args[] = {"recording", "--gtest_filter=SampleStorageTest.AGrowingRunNeverMoves", nullptr};
+    const rlimit limit{std::uint64_t(64) << 30, std::uint64_t(64) << 30};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::execve("/proc/self/exe", const_cast<char* const*>(args), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(SampleStorageTest, RunsSizedAtOnceSitSideBySideAndGrowPastTheirRoom)

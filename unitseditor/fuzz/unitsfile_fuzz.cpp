@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "kernel/fuzz/memoryfolder.h"
 #include "kernel/fuzz/quietmessages.h"
 #include "unitseditor/database/unitsdatabase.h"
 
@@ -27,9 +28,7 @@ const std::string& Folder()
 {
     static const std::string folder = [] {
         QuietMessages::Install();
-        char name[] = "/tmp/kvx_unitsfile_fuzz_XXXXXX";
-        if (!::mkdtemp(name)) std::abort();
-        return std::string(name);
+        return MakeFuzzFolder("kvx_unitsfile_fuzz");
     }();
     return folder;
 }

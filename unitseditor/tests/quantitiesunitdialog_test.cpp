@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/messagebox.h"
+#include "platform/tests/testpictures.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/bitmaps.h"
 #include "platform/ui/dialogimage.h"
@@ -606,8 +607,7 @@ TEST_F(UnitsEditorTest, EntriesShowAClosedAndAnOpenPictureOfTheirKind)
 
 TEST_F(UnitsEditorTest, PicturesOfThePages)
 {
-    const std::string dir = KVX_PICTURE_DIR;
-    std::filesystem::create_directories(dir);
+    const std::string dir = testpictures::Folder();
     Run([&](CQuantitiesUnitDialog& dialog, ui::DialogDriver& d) {
         OpenFixture(dialog);
         EXPECT_TRUE(ui::SaveWindowPng(dialog, dir + "/units_editor_start.png"));

@@ -134,6 +134,35 @@ TEST(BSplineSettings, ReadingRules)
     EXPECT_EQ(m.networkOrder, 2);
 }
 
+// Regions come only from the lines that hold them: blank lines are passed
+// over, and a count larger than the regions written makes no more (200 kB of
+// blank lines once made 200,000 regions and a 20 MB implementation text).
+TEST(BSplineSettings, RegionsComeOnlyFromTheirLines)
+{
+    const std::string head = "/*\nInputNumber\t1\nInputName\t\"a\"\nRegionNumber\t";
+    const std::string region = "Lower\t0\nUpper\t1\nNumberOfSplines\t2\nRegionEnd\n";
+    const struct {
+        std::string text;
+        std::size_t regions;
+    } cases[] = {
+        {head + "2147483647\n" + std::string(200000, '\n') + "InputEnd\nNetworkEnd\n*/\n", 0},
+        {head + "1000\n" + region + "\n\n" + region + "InputEnd\nNetworkEnd\n*/\n", 2},
+        {head + "5\n" + region + "InputEnd\nNetworkEnd\n*/\n" + std::string(100000, 'x'), 1},
+        {head + "2\n\n" + region + "\n \t\r\n" + region + "InputEnd\nNetworkEnd\n*/\n", 2},
+    };
+    for (const auto& c : cases) {
+        BSplineNetworkModel m;
+        m.SetImplementationText(c.text);
+        ASSERT_EQ(m.inputs.size(), 1u);
+        EXPECT_EQ(m.inputs[0].regions.size(), c.regions);
+        for (const auto& r : m.inputs[0].regions) {
+            EXPECT_EQ(r.Upper(), 1);
+            EXPECT_EQ(r.NumberOfSplines(), 2);
+        }
+        EXPECT_LT(m.GenerateImplementationText("bspline.dll").size(), 4096u);
+    }
+}
+
 // ---- Regions ----
 
 std::vector<std::vector<double>> Rows(const std::vector<BSplineRegionModel>& regions)

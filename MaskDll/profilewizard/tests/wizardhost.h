@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/tests/testpictures.h"
 #include "platform/threads.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
@@ -26,8 +27,7 @@ inline bool Contains(const std::string& text, const std::string& part) { return 
 // Where the pictures of the pages go, for a person to look at.
 inline std::string Picture(const std::string& name)
 {
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    return std::string(KVX_PICTURE_DIR) + "/" + name + ".png";
+    return testpictures::Folder() + "/" + name + ".png";
 }
 
 inline constexpr const char* kWizard = "Motion Profile Wizard";

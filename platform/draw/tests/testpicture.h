@@ -8,6 +8,7 @@
 
 #include "platform/draw/dc.h"
 #include "platform/draw/tests/tools.h"
+#include "platform/tests/testpictures.h"
 
 namespace draw::testing {
 
@@ -85,9 +86,7 @@ inline void DrawTestPicture(DeviceContext& dc)
 
 inline std::string PictureDir()
 {
-    const std::string dir = KVX_PICTURE_DIR;
-    ::mkdir(dir.c_str(), 0755);
-    return dir;
+    return testpictures::Folder();
 }
 
 }  // namespace draw::testing

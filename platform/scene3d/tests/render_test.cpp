@@ -14,6 +14,7 @@
 #include "platform/scene3d/renderer.h"
 #include "platform/scene3d/shapes.h"
 #include "platform/scene3d/tests/centroid.h"
+#include "platform/tests/testpictures.h"
 
 namespace scene3d {
 namespace {
@@ -59,8 +60,7 @@ TEST_P(RenderHandedness, CubeCentroidMatchesProjection)
     RenderImage image;
     auto renderer = CreateOsMesaRenderer();
     ASSERT_TRUE(renderer->Render(root, vp, RenderSettings{0xFF000020}, image));
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    EXPECT_TRUE(image.SavePng(std::string(KVX_PICTURE_DIR) + "/scene3d_cube_" + c.name + ".png"));
+    EXPECT_TRUE(image.SavePng(testpictures::Folder() + "/scene3d_cube_" + c.name + ".png"));
 
     const Centroid red = CentroidOf(image, 0xFFFF0000);
     const double scale = 32 / 0.5;  // pixels per unit of the view at the front plane
@@ -149,8 +149,7 @@ TEST(Render, ExplicitViewPlaneAndClippingPlanes)
     RenderImage image;
     auto renderer = CreateOsMesaRenderer();
     ASSERT_TRUE(renderer->Render(root, vp, RenderSettings{0xFF000020}, image));
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    EXPECT_TRUE(image.SavePng(std::string(KVX_PICTURE_DIR) + "/scene3d_view_plane.png"));
+    EXPECT_TRUE(image.SavePng(testpictures::Folder() + "/scene3d_view_plane.png"));
     for (const auto& s : squares) {
         const Centroid c = CentroidOf(image, s.color);
         if (!s.shown) {
@@ -258,8 +257,7 @@ TEST(Render, LitSceneOfSeveralShapes)
     RenderImage image;
     const Argb background = 0xFF202030;
     ASSERT_TRUE(CreateOsMesaRenderer()->Render(root, vp, RenderSettings{background}, image));
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    EXPECT_TRUE(image.SavePng(std::string(KVX_PICTURE_DIR) + "/scene3d_lit_scene.png"));
+    EXPECT_TRUE(image.SavePng(testpictures::Folder() + "/scene3d_lit_scene.png"));
     // The shapes fill a good part of the picture, and the light from one
     // side gives the sphere many shades.
     int drawn = 0;

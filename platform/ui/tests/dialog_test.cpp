@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/simulationlock.h"
+#include "platform/tests/testpictures.h"
 #include "platform/threads.h"
 #include "platform/timers.h"
 #include "platform/ui/controls.h"
@@ -246,8 +247,7 @@ TEST(ModalDialog, APersonCanLookAtADialogAsAPicture)
 {
     ScriptedUi person;
     AskDialog dialog("Ask");
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    const std::filesystem::path file = std::filesystem::path(KVX_PICTURE_DIR) / "ui_dialog.png";
+    const std::filesystem::path file = std::filesystem::path(testpictures::Folder()) / "ui_dialog.png";
     bool saved = false;
     person.OnModal("Ask", [&](DialogDriver& d) {
         d.SetText(100, "shown");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/tests/testpictures.h"
 #include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -395,8 +396,7 @@ TEST_F(TreePicture, ItemsShowTheirImagesAndTheSelectedItemItsSelectedImage)
     EXPECT_EQ(tree().SetImageList(&images, TVSIL_STATE), nullptr);  // state images are not kept
     EXPECT_EQ(tree().GetImageList(TVSIL_STATE), nullptr);
     const WindowPicture picture = PictureOfWindow(panel);
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    SaveWindowPng(panel, (std::filesystem::path(KVX_PICTURE_DIR) / "ui_tree_images.png").string());
+    SaveWindowPng(panel, (std::filesystem::path(testpictures::Folder()) / "ui_tree_images.png").string());
     EXPECT_EQ(Mismatches(picture, model, 0), 0);
     EXPECT_EQ(Mismatches(picture, body, 0), 0);
     EXPECT_EQ(Mismatches(picture, wheel, 3), 0);  // selected

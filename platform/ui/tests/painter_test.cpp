@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/tests/testpictures.h"
 #include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -109,8 +110,7 @@ protected:
 
 TEST_F(Painter, WritesAPictureOfEveryKindOfControl)
 {
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    EXPECT_TRUE(SaveWindowPng(panel, (std::filesystem::path(KVX_PICTURE_DIR) / "ui_controls.png").string()));
+    EXPECT_TRUE(SaveWindowPng(panel, (std::filesystem::path(testpictures::Folder()) / "ui_controls.png").string()));
 }
 
 TEST_F(Painter, AProgressBarFillsItsPartOfItsInside)

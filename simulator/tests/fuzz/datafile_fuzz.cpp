@@ -34,7 +34,7 @@ const char* const kModel =
 
 fuzz::ModelEngine& TheEngine()
 {
-    return fuzz::MakeModelEngine({.folder = "/tmp/kvx_datafile_fuzz_XXXXXX", .modelText = kModel, .plots = true});
+    return fuzz::MakeModelEngine({.folder = "kvx_datafile_fuzz", .modelText = kModel, .plots = true});
 }
 
 }  // namespace

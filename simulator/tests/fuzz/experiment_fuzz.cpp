@@ -50,7 +50,7 @@ void CreateEveryMethod(int sim)
 fuzz::ModelEngine& TheEngine()
 {
     return fuzz::MakeModelEngine(
-        {.folder = "/tmp/kvx_experiment_fuzz_XXXXXX", .modelText = kModel, .prepareSimulator = CreateEveryMethod});
+        {.folder = "kvx_experiment_fuzz", .modelText = kModel, .prepareSimulator = CreateEveryMethod});
 }
 
 // Only runs of a bounded number of steps: a tiny step over a long run is

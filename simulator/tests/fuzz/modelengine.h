@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "kernel/fuzz/memoryfolder.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
@@ -27,7 +28,7 @@ struct ModelEngine {
 };
 
 struct ModelEngineSetup {
-    const char* folder;     // mkdtemp's template, "/tmp/..._XXXXXX"
+    const char* folder;     // the folder's name (MakeFuzzFolder)
     const char* modelText;  // written to fuzz.l in the folder
     bool plots = false;     // a plot manager for the model
     void (*prepareSimulator)(int sim) = nullptr;  // its methods, before the model is made
@@ -56,9 +57,7 @@ inline ModelEngine& MakeModelEngine(const ModelEngineSetup& setup)
     ModelEngine*& engine = TheModelEngine();
     if (engine) return *engine;
     auto* e = new ModelEngine;
-    std::string folder = setup.folder;
-    if (!::mkdtemp(folder.data())) std::abort();
-    e->folder = folder;
+    e->folder = MakeFuzzFolder(setup.folder);
     e->sim = CreateSimulator();
     if (setup.prepareSimulator) setup.prepareSimulator(e->sim);
     if (setup.plots) e->plots = CreatePlotManager();

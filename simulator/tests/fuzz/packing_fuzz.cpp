@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "kernel/fuzz/memoryfolder.h"
 #include "platform/messagebox.h"
 #include "simulator/packing/simzipinterface.h"
 
@@ -38,21 +39,22 @@ public:
 };
 
 struct Sandbox {
-    fs::path root;    // ours alone
+    fs::path root;    // where each input is unpacked
     fs::path parent;  // the temporary folder it lies in
 };
 
+// Both folders are this process's own: the parent is made afresh and
+// becomes TMPDIR, so what the unpacking leaves in the temporary folder is
+// found, and other processes' files in a shared one are not taken for it.
 const Sandbox& TheSandbox()
 {
     static const Sandbox box = [] {
         static AnswerNo no;
         platform::SetMessageHost(&no);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvx_packing_fuzz_XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
         Sandbox b;
-        b.root = pattern;
-        b.parent = b.root.parent_path();
+        b.parent = MakeFuzzFolder("kvx_packing_fuzz");
+        b.root = b.parent / "box";
+        ::setenv("TMPDIR", b.parent.c_str(), 1);
         return b;
     }();
     return box;

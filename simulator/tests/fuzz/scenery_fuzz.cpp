@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "kernel/fuzz/memoryfolder.h"
 #include "kernel/fuzz/quietmessages.h"
 #include "simulator/scene3d/d3dscene.h"
 #include "simulator/scene3d/sceneryio.h"
@@ -45,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool installed = [] {
         QuietMessages::Install();
-        char folder[] = "/tmp/kvx_scenery_fuzz_XXXXXX";
-        if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+        if (::chdir(MakeFuzzFolder("kvx_scenery_fuzz").c_str()) != 0) std::abort();
         return true;
     }();
     (void)installed;

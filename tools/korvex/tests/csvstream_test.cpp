@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -185,11 +187,38 @@ int Threads()
     return n;
 }
 
+// The count once two looks a little apart agree: threads of earlier tests
+// may still be leaving the list.
+int SettledThreads()
+{
+    int n = Threads();
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int again = Threads();
+        if (again == n) break;
+        n = again;
+    }
+    return n;
+}
+
+// A thread just joined may still be listed while the kernel finishes its
+// exit: the count, once it is at most `expected` or the wait has passed.
+int ThreadsDownTo(int expected, std::chrono::milliseconds wait = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int n = Threads();
+    while (n > expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = Threads();
+    }
+    return n;
+}
+
 TEST(CsvStream, AShortRunStartsNoThread)
 {
     Recorded run;
     const std::string file = TempFile("nothread.csv");
-    const int before = Threads();
+    const int before = SettledThreads();
     CsvStream stream(file, "time,x,k,late,none\n", run.columns, 64, 4);
     run.list.SetListener(&stream);
     for (int i = 0; i < 63; ++i) run.Point(i);
@@ -198,7 +227,7 @@ TEST(CsvStream, AShortRunStartsNoThread)
     EXPECT_GT(Threads(), before);
     run.list.SetListener(nullptr);
     CsvStream::Outcome outcome = stream.Finish();
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(ThreadsDownTo(before), before);
     EXPECT_EQ(outcome.rows, 64);
     outcome.csv.reset();
     std::fclose(outcome.out);
@@ -213,17 +242,20 @@ TEST(CsvStream, NoMemoryToStartItsThreadsLeavesNoThreadForTheRestOfTheRun)
     for (int n = 1; n <= 40; ++n) {
         Recorded run;
         const std::string file = TempFile("nomemory.csv");
-        const int before = Threads();
+        const int before = SettledThreads();
         CsvStream stream(file, "time,x,k,late,none\n", run.columns, 64, 4);
         for (int i = 0; i < 64; ++i) run.Point(i);
         failingnew::allocations = 0;
         failingnew::failFrom = n;
         stream.PointRecorded(64);
         failingnew::failFrom = 0;
-        const int during = Threads();
         run.list.SetListener(&stream);
         for (int i = 64; i < 300; ++i) run.Point(i);
         run.list.SetListener(nullptr);
+        // Threads the failure joined have had the rest of the run to leave
+        // the list; a short wait covers a slow exit (the threads of a stream
+        // that goes on stay, and only cost the wait).
+        const int during = ThreadsDownTo(before, std::chrono::milliseconds(200));
         CsvStream::Outcome outcome = stream.Finish();
         EXPECT_EQ(outcome.error, 0) << "allocation " << n << " failed";
         if (!outcome.out) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/testpictures.h"
 #include "platform/tests/childprocess.h"
 #include "platform/ui/desktophost.h"
 #include "platform/ui/dialogimage.h"
@@ -246,8 +247,7 @@ protected:
 // The folder the tests' pictures go to, made when missing.
 inline std::string PictureFolder()
 {
-    std::filesystem::create_directories(KVX_PICTURE_DIR);
-    return KVX_PICTURE_DIR;
+    return testpictures::Folder();
 }
 #endif
 
