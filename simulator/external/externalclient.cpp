@@ -114,7 +114,7 @@ void CModelExternalClient::Close()
     while (IsConnected() && !outbox.empty()) {
         pollfd p{socket, POLLOUT, 0};
         ::poll(&p, 1, StallMsLeft());
-        Flush();
+        FlushReplies();
     }
     if (IsConnected()) ::shutdown(socket, SHUT_WR);
     Release();
@@ -128,7 +128,7 @@ int CModelExternalClient::StallMsLeft() const
     return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-void CModelExternalClient::Flush()
+void CModelExternalClient::FlushReplies()
 {
     while (IsConnected() && sentOfOutbox < outbox.size()) {
         const ssize_t n =
@@ -177,7 +177,7 @@ bool CModelExternalClient::Pump(int timeoutMs)
         // and the wait ends with the budget or the stall limit.
         pollfd p{socket, POLLOUT, 0};
         ::poll(&p, 1, std::min(budget, StallMsLeft()));
-        Flush();
+        FlushReplies();
         if (!outbox.empty() || !IsConnected()) return IsConnected();
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -246,7 +246,7 @@ void CModelExternalClient::Send(const ExternalMessage& message)
     }
     if (outbox.empty()) lastProgress = std::chrono::steady_clock::now();
     outbox.insert(outbox.end(), bytes.begin(), bytes.end());
-    Flush();
+    FlushReplies();
 }
 
 void CModelExternalClient::SendCode(std::int32_t code)

@@ -97,6 +97,9 @@ public:
     bool HasPendingCommands() const { return pending; }
     // Bytes of replies the peer has not taken yet.
     std::size_t WaitingReplyBytes() const { return outbox.size() - sentOfOutbox; }
+    // Writes what the socket takes of them without waiting; releases the
+    // connection when the peer has taken nothing for kExternalStallMs.
+    void FlushReplies();
     // Queues one message and writes what the socket takes without waiting;
     // the rest goes out on later calls. A failed write, or a peer that takes
     // nothing for kExternalStallMs, releases the connection.
@@ -117,8 +120,6 @@ private:
     bool InputsUsable(const ExternalMessage& message);
     void Release();
     void ResetAndRelease(const std::string& why);
-    // Writes waiting bytes without blocking.
-    void Flush();
     // What is left of the stall limit since the peer last took a byte.
     int StallMsLeft() const;
 

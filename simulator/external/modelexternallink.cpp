@@ -204,17 +204,24 @@ void PumpExternalLinks(int timeoutMs)
     std::vector<pollfd> fds;
     std::vector<int> models;
     bool pending = false;
+    // A link whose replies wait for its peer waits for room to write them;
+    // its commands wait until they have gone.
     for (auto& [model, link] : Links())
         if (link->Client().IsConnected()) {
-            fds.push_back({link->Client().Socket(), POLLIN, 0});
+            const bool waiting = link->Client().WaitingReplyBytes() > 0;
+            fds.push_back({link->Client().Socket(), short(waiting ? POLLOUT : POLLIN), 0});
             models.push_back(model);
-            pending = pending || link->Client().HasPendingCommands();
+            pending = pending || (!waiting && link->Client().HasPendingCommands());
         }
     if (fds.empty()) return;
     const int ready = ::poll(fds.data(), fds.size(), pending ? 0 : budget);
-    if (ready < 0 || (ready == 0 && !pending)) return;
+    if (ready < 0) return;
     for (std::size_t i = 0; i < fds.size(); ++i)
         if (ModelExternalLink* link = ExternalLinkOfModel(models[i])) {
+            if (link->Client().WaitingReplyBytes() > 0) {
+                link->Client().FlushReplies();
+                if (link->Client().WaitingReplyBytes() > 0 || !link->Client().IsConnected()) continue;
+            }
             if (!fds[i].revents && !link->Client().HasPendingCommands()) continue;
             if (!link->GetModel())
                 link->Client().Close();

@@ -344,10 +344,16 @@ TEST(ExternalLink, AMasterThatReadsNoRepliesDoesNotHoldThePump)
         constexpr int kCommands = 3000;  // some 130 KB of replies
         std::string batch;
         for (int i = 0; i < kCommands; ++i) batch += Command(9);
-        s.master.Write(batch);
-        EXPECT_TRUE(s.client.Pump(100));
+        // Sent from a thread of its own: the commands too wait for room.
+        std::thread writer([&] {
+            for (std::size_t at = 0; at < batch.size();) {
+                const ssize_t n = send(s.master.peer, batch.data() + at, batch.size() - at, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                at += std::size_t(n);
+            }
+        });
+        for (int i = 0; i < 200 && s.client.WaitingReplyBytes() == 0; ++i) EXPECT_TRUE(s.client.Pump(100));
         EXPECT_GT(s.client.WaitingReplyBytes(), 0u);
-        EXPECT_TRUE(s.client.HasPendingCommands());
         EXPECT_TRUE(s.client.Pump(100));
         EXPECT_TRUE(s.client.IsConnected());
         if (readsAgain) {
@@ -370,7 +376,9 @@ TEST(ExternalLink, AMasterThatReadsNoRepliesDoesNotHoldThePump)
             EXPECT_FALSE(s.client.IsConnected());
             ASSERT_FALSE(s.model.log.empty());
             EXPECT_EQ(s.model.log.back(), "Server has reset the connection");
+            shutdown(s.master.peer, SHUT_RDWR);
         }
+        writer.join();
     }
 }
 
