@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/testhosts.h"
+
 namespace {
 
 struct Library {
@@ -222,6 +224,31 @@ TEST(Runseries, FailedHostRunEndsTheMinimisationAtTheBestPoint)
     EXPECT_EQ(Host::runs, 19);
     EXPECT_NEAR(Host::cells[0], 4.0, 1e-9);
     Host::failAt = 0;
+    api.Terminate();
+}
+
+// Gradient changes of a criterion this small vanish beside the identity's
+// rounding: the first update leaves a singular matrix, which the inverse
+// reports through the plug-in's matrix error output.
+TEST(Runseries, SingularQuasiNewtonMatrixIsReported)
+{
+    platform::RecordingMessageHost boxes;
+    Api api;
+    ASSERT_EQ(api.Initialize(), 1);
+    Host::cells[0] = 1;
+    api.AddParameter("p", &Host::cells[0], 0, 10);
+    Host::criterion = [](const double* v) { return 1e-30 * std::pow(v[0] - 4, 2); };
+    Host::runs = 0;
+    Host::failAt = 0;
+    api.SetCallback(&Host::Run);
+    api.SetCriterion("y", &Host::result);
+    api.Start();
+    const auto messages = boxes.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].text, "zero determinant in determining inverse matrix");
+    EXPECT_EQ(messages[0].caption, "Simulator Message");
+    // The first iteration's progress is kept.
+    EXPECT_LT(std::fabs(Host::cells[0] - 4), 3);
     api.Terminate();
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "include/matrix.h"
+
 namespace {
 
 // The turn threshold of the continuous descent: just above sqrt(2).
@@ -139,6 +141,8 @@ void COptimizationMethod::LineSearch(double& a0, double& a1, double& a2, OptVect
     if (f2 > f0) {
         bool failed = s == minStep;
         if (!failed) {
+            // The retry starts the doubling afresh from the smallest step.
+            s = minStep;
             a2 = minStep;
             Axpy(x2, x, minStep, direction);
             Evaluate(f2, x2);
@@ -284,9 +288,15 @@ bool CBroydonFletcherGoldfarbShanno::Direction(OptVector& d, DescentStep& at)
 {
     const int n = static_cast<int>(at.x.size());
     QuasiNewtonUpdate(at.matrix, at.x, at.xPrev, at.g, at.gPrev, at.scale, at.iteration, true);
-    // A singular matrix serves itself as the inverse.
-    d = at.g;
-    if (!SolveLinear(at.matrix, d, n)) d = MatVec(at.matrix, at.g);
+    // The matrix inverse reports a singular matrix through the library's
+    // matrix error function and leaves it as it is: it then serves itself as
+    // the inverse.
+    OptVector inverse = at.matrix;
+    if (n > 0) {
+        CMatrix view(inverse.data(), n, n);
+        view.Invert();
+    }
+    d = MatVec(inverse, at.g);
     for (double& e : d) e = -e;
     return true;
 }

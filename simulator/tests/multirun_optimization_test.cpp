@@ -6,7 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
+#include "include/matrix.h"
 #include "simulator/multirun/optimcore.h"
 
 namespace {
@@ -154,6 +158,76 @@ TEST(OptimizationRoutines, LineSearchDoublesUpToTheMaximumStepOnALinearSlope)
     ASSERT_EQ(trials.size(), expected.size());
     for (std::size_t i = 0; i < trials.size(); ++i) EXPECT_NEAR(trials[i], expected[i], 1e-12) << i;
     EXPECT_DOUBLE_EQ(f1, -0.05);
+}
+
+struct LineSearchCase {
+    const char* name;
+    Function f;
+    double minStep, step, maxStep;
+    std::vector<double> trials;   // positions evaluated, in order
+    double a0, a1, a2;            // the bracket returned (all 0: failed)
+};
+
+const LineSearchCase kLineSearches[] = {
+    // The first trial is worse: the retry at the smallest step is followed
+    // by steps doubling from there (0.002, 0.004, 0.008).
+    {"RetryDoublesFromTheSmallestStep", [](const OptVector& v) { return std::pow(v[0] - 0.01, 2); }, 0.001, 0.05,
+     0.1, {0.05, 0.001, 0.003, 0.007, 0.015}, 0.003, 0.007, 0.015},
+    {"RetryWorseTooFails", [](const OptVector& v) { return v[0]; }, 0.001, 0.05, 0.1, {0.05, 0.001}, 0, 0, 0},
+    // A first step at or below the smallest one is not retried.
+    {"SmallestStepWorseFails", [](const OptVector& v) { return v[0]; }, 0.001, 0.0005, 0.1, {0.001}, 0, 0, 0},
+    {"StepAboveTheMaximumIsCut", [](const OptVector& v) { return std::pow(v[0] - 0.33, 2); }, 0.001, 0.5, 0.1,
+     {0.1, 0.2, 0.3, 0.4}, 0.2, 0.3, 0.4},
+};
+
+void PrintTo(const LineSearchCase& c, std::ostream* out) { *out << c.name; }
+
+class LineSearchTrials : public ::testing::TestWithParam<LineSearchCase> {};
+
+TEST_P(LineSearchTrials, FollowTheStepRule)
+{
+    const LineSearchCase& t = GetParam();
+    Counting c(SteepestDescentMethod, t.f, {-100}, {100});
+    double a0, a1, a2, f0, f1, f2;
+    OptVector x0, x1, x2;
+    c->LineSearch(a0, a1, a2, x0, x1, x2, f0, f1, f2, {0}, {1}, t.f({0}), t.minStep, t.step, t.maxStep);
+    std::vector<double> trials;
+    for (const auto& p : c.points) trials.push_back(p[0]);
+    ASSERT_EQ(trials.size(), t.trials.size());
+    for (std::size_t i = 0; i < trials.size(); ++i) EXPECT_NEAR(trials[i], t.trials[i], 1e-12) << i;
+    EXPECT_NEAR(a0, t.a0, 1e-12);
+    EXPECT_NEAR(a1, t.a1, 1e-12);
+    EXPECT_NEAR(a2, t.a2, 1e-12);
+    // The points and values belong to the positions.
+    EXPECT_NEAR(x0[0], t.a0, 1e-12);
+    EXPECT_NEAR(x2[0], t.a2, 1e-12);
+    EXPECT_DOUBLE_EQ(f1, t.f(x1));
+    if (t.a2 == 0) {
+        EXPECT_DOUBLE_EQ(f2, t.f({0}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineSearchTrials, ::testing::ValuesIn(kLineSearches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Gradients of a criterion this small change by far less than the rounding
+// of the identity, so the first update leaves an exactly singular matrix:
+// its inverse is reported and the matrix serves itself.
+TEST(OptimizationMethods, SingularQuasiNewtonMatrixIsReported)
+{
+    static std::vector<std::string> errors;
+    errors.clear();
+    const CMatrix::ErrorFunction previous = CMatrix::GetErrorMessageFunction();
+    CMatrix::SetErrorMessageFunction([](const char* text) { errors.emplace_back(text); });
+    Counting c(BfgsMethod, [](const OptVector& v) { return 1e-30 * std::pow(v[0] - 1, 2); }, {-2}, {2});
+    OptVector x{0}, xOut;
+    double f = 0;
+    const int result = c->Optimize(xOut, f, x, {4}, 0.001, 0.1);
+    CMatrix::SetErrorMessageFunction(previous);
+    EXPECT_EQ(result, 1);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], "zero determinant in determining inverse matrix");
+    EXPECT_LT(f, 1e-30);
 }
 
 TEST(OptimizationRoutines, ParabolicStepLandsOnTheMinimumOfAQuadratic)
