@@ -87,13 +87,20 @@ int ModelSaveExperimentAs(Model& model)
 
 int ModelCheckForExperimentSave(Model& model)
 {
+    // Under the idle lock, so that a run cannot refuse the write after the
+    // question was answered.
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!model.TryLockIdle(lock)) return 0;
     if (!model.GetExperimentChanged()) return 1;
     const int answer = platform::MessageBox("The current experiment has changed.\r\nDo you wish to save the experiment?",
                                             "Warning", platform::MB_YESNOCANCEL | platform::MB_ICONWARNING);
     if (answer == platform::IDCANCEL) return 0;
     model.SetExperimentChanged(0);
-    if (answer == platform::IDYES) return ModelWriteExperiment(model, std::string(), kExperimentVersion);
-    return 1;
+    if (answer != platform::IDYES) return 1;
+    const int written = WriteLocked(model, std::string(), kExperimentVersion);
+    // Changes that were not written are still to be saved.
+    if (!written) model.SetExperimentChanged(1);
+    return written;
 }
 
 int ModelLoadExperiment(Model& model, const std::string& requested)

@@ -167,7 +167,7 @@ int Model::GetNthD3DPlotId(int n)
 void Model::ShowD3DPlotProperties(D3DPlot* plot)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockIdleOrReport(lock)) return;
     ShowD3DPlotDialog(*this, plot);
     experimentChanged = 1;
 }

@@ -1,0 +1,113 @@
+// What the Model's interactive members do while a run holds it: the
+// question about a changed experiment is not asked and the change stays to
+// be saved, and the 3-D window is refused with the "still running" line;
+// a save that does not happen keeps the change too.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "platform/testhosts.h"
+#include "simulator/dialogs/d3dplotdialog.h"
+#include "simulator/experiment/experimentexports.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+#include "simulator/scene3d/d3dplotexports.h"
+#include "simulator/scene3d/modeld3dexports.h"
+#include "simulatortest.h"
+
+namespace {
+
+using simtest::WaitFor;
+
+constexpr const char* kStillRunning = "Error: Simulation Still running: Stop simulation first.";
+constexpr const char* kQuestion = "The current experiment has changed.\r\nDo you wish to save the experiment?";
+
+class BusyModelTest : public simtest::EulerModelTest {
+protected:
+    Model& M() { return *ModelFromIndex(model); }
+    // x' = -x for a long time, so that the run is still going.
+    void StartLongRun()
+    {
+        InitializeSimulatorTime(sim, 0.0, 1e6);
+        ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+        *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
+        AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+        AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
+        AddDynamicInstruction(sim, "inv", GetIndepRates(sim), GetIndepStates(sim), nullptr);
+        StartSimulation(model, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return M().GetRunState() == RunRunning; }));
+    }
+    void StopRun()
+    {
+        EXPECT_EQ(StopSimulation(model), 1);
+        ASSERT_TRUE(WaitFor([&] { return M().GetRunState() != RunRunning; }));
+    }
+};
+
+TEST_F(BusyModelTest, ChangedExperimentIsNotAskedAboutDuringARunAndStaysChanged)
+{
+    platform::RecordingMessageHost boxes;
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    M().SetExperimentChanged(1);
+    boxes.ScriptAnswer(platform::IDYES);
+    EXPECT_EQ(CheckForExperimentSave(model), 0);
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(M().GetExperimentChanged(), 1);
+    // Loading is refused the same way, before any file is chosen.
+    EXPECT_EQ(LoadExperiment(model, "never.exp"), -1);
+    EXPECT_EQ(M().GetExperimentChanged(), 1);
+    ASSERT_NO_FATAL_FAILURE(StopRun());
+    // Afterwards the question comes; "No" forgets the change.
+    boxes.Clear();
+    boxes.ScriptAnswer(platform::IDNO);
+    EXPECT_EQ(CheckForExperimentSave(model), 1);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].text, kQuestion);
+    EXPECT_EQ(boxes.Messages()[0].caption, "Warning");
+    EXPECT_EQ(M().GetExperimentChanged(), 0);
+}
+
+struct SaveAnswer {
+    const char* name;
+    int answer;
+    int result;
+    int changedAfter;
+};
+
+void PrintTo(const SaveAnswer& a, std::ostream* out) { *out << a.name; }
+
+class SaveAnswers : public BusyModelTest, public ::testing::WithParamInterface<SaveAnswer> {};
+
+// The save dialog of "Yes" is cancelled (the default chooser): nothing is
+// written, so the change is kept and the caller is told.
+TEST_P(SaveAnswers, KeepTheChangeUnlessItWasHandled)
+{
+    platform::RecordingMessageHost boxes;
+    M().SetExperimentChanged(1);
+    boxes.ScriptAnswer(GetParam().answer);
+    EXPECT_EQ(CheckForExperimentSave(model), GetParam().result);
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(M().GetExperimentChanged(), GetParam().changedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveAnswers,
+                         ::testing::Values(SaveAnswer{"YesButNotWritten", platform::IDYES, 0, 1},
+                                           SaveAnswer{"No", platform::IDNO, 1, 0},
+                                           SaveAnswer{"Cancel", platform::IDCANCEL, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BusyModelTest, ThreeDimensionalWindowIsRefusedDuringARun)
+{
+    const int plot = CreateD3DPlot(model);
+    ASSERT_GE(plot, 0);
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    M().SetExperimentChanged(0);
+    GetD3DPlotProperties(plot, model);
+    EXPECT_EQ(simtest::LastLogLine(), kStillRunning);
+    EXPECT_EQ(FindD3DPlotDialog(M()), nullptr);
+    EXPECT_EQ(M().GetExperimentChanged(), 0);
+    ASSERT_NO_FATAL_FAILURE(StopRun());
+}
+
+}  // namespace
