@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/messagebox.h"
 #include "platform/scene3d/dxfreader.h"
 #include "platform/scene3d/messages.h"
 #include "platform/scene3d/stlreader.h"
@@ -88,6 +89,26 @@ bool AddReaderFaces(scene3d::MeshBuilder& builder, const std::vector<scene3d::Ve
     for (const auto& p : vertices) v.push_back({p.x, p.y, p.z});
     for (const auto& p : normals) n.push_back({p.x, p.y, p.z});
     return builder.AddFaces(v, n, faceData);
+}
+
+// A drawing's faces into the builder. Reading a large drawing and handing
+// its lists over can run out of memory; that is told and ends the load.
+bool LoadDxfFaces(scene3d::MeshBuilder& builder, const std::string& file)
+{
+    try {
+        scene3d::DxfReader reader;
+        if (!reader.Read(file)) return false;
+        std::vector<scene3d::Vector3f> vertices, normals;
+        std::vector<unsigned> faces;
+        std::vector<int> colors;
+        reader.CopyVertices(vertices);
+        reader.BuildFaces(faces, normals, colors);
+        faces.push_back(0);
+        return AddReaderFaces(builder, vertices, normals, faces);
+    } catch (...) {
+        platform::MessageBox("Unhandled Exception, probably not enough memory", "Error", platform::MB_OK);
+        return false;
+    }
 }
 
 // Per frame of a moving part's chain: the index of its keys among the
@@ -281,15 +302,7 @@ int D3DXFile::LoadGeometry()
     std::string file = XFileName;
     scene->FindFile(file, D3DScene::XFiles);
     if (lower.find(".dxf") != std::string::npos) {
-        scene3d::DxfReader reader;
-        if (!reader.Read(file)) return 0;
-        std::vector<scene3d::Vector3f> vertices, normals;
-        std::vector<unsigned> faces;
-        std::vector<int> colors;
-        reader.CopyVertices(vertices);
-        reader.BuildFaces(faces, normals, colors);
-        faces.push_back(0);
-        if (!AddReaderFaces(*builder, vertices, normals, faces)) return 0;
+        if (!LoadDxfFaces(*builder, file)) return 0;
     } else if (lower.find(".stl") != std::string::npos) {
         scene3d::StlReader reader;
         if (!reader.Read(file)) return 0;
