@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "platform/profile.h"
 #include "simulator/dialogs/d3dgeneraldialog.h"
@@ -43,7 +46,21 @@ D3DBasicObject* Make(D3DScene& scene, D3DBasicObject* scenery)
     return new T(&scene, scenery);
 }
 
-std::string XFileFixture() { return std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles/threeframes.x"; }
+// The sheet shows the file's whole path in a label of fixed width, so the
+// fixture is reached through a short link in the temporary folder: the
+// picture must not depend on where the checkout or the test folder lies.
+std::string XFileFixture()
+{
+    static const std::string folder = [] {
+        const std::string link = "/tmp/kvx3d_" + std::to_string(::getpid());
+        ::unlink(link.c_str());
+        if (::symlink((std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles").c_str(), link.c_str()) != 0)
+            return std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles";
+        std::atexit([] { ::unlink(("/tmp/kvx3d_" + std::to_string(::getpid())).c_str()); });
+        return link;
+    }();
+    return folder + "/threeframes.x";
+}
 
 D3DBasicObject* XFile(D3DScene& scene, D3DBasicObject* scenery)
 {

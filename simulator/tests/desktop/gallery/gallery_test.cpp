@@ -279,16 +279,8 @@ const std::vector<Shown>& Gallery()
                                 system.variableTimeDelayMax == 0.004 && b.Untouched();
                      }});
         v.push_back({"generalproperties", "Korvex General Properties", Pages::All, [](Workbench&, auto&) {
-                         // The targets file is shown in a field of its own
-                         // width; the default lies in the build tree, whose
-                         // path is as long as the checkout's, so a short
-                         // one stands in for it.
-                         platform::WriteProfileString("tools\\code generation", "targetDescriptionFile",
-                                                      "ccode/targets.ini");
                          const std::string before = ProfileText();
-                         const bool unchanged = GeneralPropertiesDialog(0) == 0 && ProfileText() == before;
-                         platform::WriteProfileString("tools\\code generation", "targetDescriptionFile", nullptr);
-                         return unchanged;
+                         return GeneralPropertiesDialog(0) == 0 && ProfileText() == before;
                      }});
         v.push_back({"breakpoints", "BreakPoints", Pages::Shown, [](Workbench& b, auto&) {
                          CBreakPointsDialog dialog(&b.M());
