@@ -12,6 +12,7 @@
 
 #include "kernel/solvers/mebdfi.h"
 #include "solverstest.h"
+#include "stiffproblems.h"
 #include "testdata.h"
 
 namespace {
@@ -41,14 +42,7 @@ void Robertson(int*, double*, double* y, double* delta, double* yp, int*, double
 void Hires(int*, double*, double* y, double* delta, double* yp, int*, double*, int*)
 {
     double f[8];
-    f[0] = -1.71 * y[0] + 0.43 * y[1] + 8.32 * y[2] + 0.0007;
-    f[1] = 1.71 * y[0] - 8.75 * y[1];
-    f[2] = -10.03 * y[2] + 0.43 * y[3] + 0.035 * y[4];
-    f[3] = 8.32 * y[1] + 1.71 * y[2] - 1.12 * y[3];
-    f[4] = -1.745 * y[4] + 0.43 * y[5] + 0.43 * y[6];
-    f[5] = -280.0 * y[5] * y[7] + 0.69 * y[3] + 1.71 * y[4] - 0.43 * y[5] + 0.69 * y[6];
-    f[6] = 280.0 * y[5] * y[7] - 1.81 * y[6];
-    f[7] = -280.0 * y[5] * y[7] + 1.81 * y[6];
+    stiffproblems::HiresRates(y, f);
     for (int i = 0; i < 8; ++i) delta[i] = f[i] - yp[i];
 }
 

@@ -206,6 +206,20 @@ struct TestSetProblem {
     double atolPerRtol;
 };
 
+// The rates of the plant physiology problem (HIRES), shared with the tests
+// that pose it to the solvers directly.
+inline void HiresRates(const double* y, double* f)
+{
+    f[0] = -1.71 * y[0] + 0.43 * y[1] + 8.32 * y[2] + 0.0007;
+    f[1] = 1.71 * y[0] - 8.75 * y[1];
+    f[2] = -10.03 * y[2] + 0.43 * y[3] + 0.035 * y[4];
+    f[3] = 8.32 * y[1] + 1.71 * y[2] - 1.12 * y[3];
+    f[4] = -1.745 * y[4] + 0.43 * y[5] + 0.43 * y[6];
+    f[5] = -280.0 * y[5] * y[7] + 0.69 * y[3] + 1.71 * y[4] - 0.43 * y[5] + 0.69 * y[6];
+    f[6] = 280.0 * y[5] * y[7] - 1.81 * y[6];
+    f[7] = -f[6];
+}
+
 inline const TestSetProblem& TestSetOf(TestSet p)
 {
     static const TestSetProblem problems[] = {
@@ -238,18 +252,7 @@ inline const TestSetProblem& TestSetOf(TestSet p)
          1e-20},
         {"hires",
          {1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0057},
-         [](double, plainproblem::Outputs& o) {
-             const double* y = o.y;
-             double* f = o.rates;
-             f[0] = -1.71 * y[0] + 0.43 * y[1] + 8.32 * y[2] + 0.0007;
-             f[1] = 1.71 * y[0] - 8.75 * y[1];
-             f[2] = -10.03 * y[2] + 0.43 * y[3] + 0.035 * y[4];
-             f[3] = 8.32 * y[1] + 1.71 * y[2] - 1.12 * y[3];
-             f[4] = -1.745 * y[4] + 0.43 * y[5] + 0.43 * y[6];
-             f[5] = -280.0 * y[5] * y[7] + 0.69 * y[3] + 1.71 * y[4] - 0.43 * y[5] + 0.69 * y[6];
-             f[6] = 280.0 * y[5] * y[7] - 1.81 * y[6];
-             f[7] = -f[6];
-         },
+         [](double, plainproblem::Outputs& o) { HiresRates(o.y, o.rates); },
          321.8122,
          {0.7371312573325668e-3, 0.1442485726316185e-3, 0.5888729740967575e-4, 0.1175651343283149e-2,
           0.2386356198831331e-2, 0.6238968252742796e-2, 0.2849998395185769e-2, 0.2850001604814231e-2},

@@ -13,16 +13,7 @@
 #include "simulator/scene3d/d3dscene.h"
 #include "simulator/scene3d/d3dxfile.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KVX_OWN_OPERATOR_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVX_OWN_OPERATOR_NEW 0
-#endif
-#endif
-#ifndef KVX_OWN_OPERATOR_NEW
-#define KVX_OWN_OPERATOR_NEW 1
-#endif
+#include "platform/tests/ownoperatornew.h"
 
 namespace {
 // While not 0, an allocation of this thread of at least this many bytes

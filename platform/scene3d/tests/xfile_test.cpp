@@ -19,6 +19,16 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles/" + name; }
 
+// The file is refused with this message and nothing of it is kept.
+void ExpectRefused(const char* name, const char* message)
+{
+    XFileContents x;
+    std::string error;
+    EXPECT_FALSE(LoadXFile(Fixture(name), x, &error)) << name;
+    EXPECT_EQ(error, message) << name;
+    EXPECT_TRUE(x.frames.empty()) << name;
+}
+
 TEST(XFile, KeepsHandednessWindingAndMaterialColour)
 {
     XFileContents x;
@@ -167,13 +177,7 @@ TEST(XFile, CountsBeyondTheDataAreRefusedBeforeTheImporterAllocates)
         {"many_weights.x", "The X file holds something else where a number belongs."},
         {"empty_blocks.x", "The compressed X file has an empty block."},
     };
-    for (const auto& c : cases) {
-        XFileContents x;
-        std::string error;
-        EXPECT_FALSE(LoadXFile(Fixture(c.name), x, &error)) << c.name;
-        EXPECT_EQ(error, c.error) << c.name;
-        EXPECT_TRUE(x.frames.empty()) << c.name;
-    }
+    for (const auto& c : cases) ExpectRefused(c.name, c.error);
 }
 
 // Files whose counts are all honest but whose import would cost far more
@@ -190,13 +194,7 @@ TEST(XFile, WhatTheImporterWouldBuildIsBoundedBeforeItRuns)
         {"two_material_lists.x", "The X file gives a mesh more than one material list."},
         {"many_channels_tzip.x", "The X file holds more geometry than the scene takes."},
     };
-    for (const auto& c : cases) {
-        XFileContents x;
-        std::string error;
-        EXPECT_FALSE(LoadXFile(Fixture(c.name), x, &error)) << c.name;
-        EXPECT_EQ(error, c.error) << c.name;
-        EXPECT_TRUE(x.frames.empty()) << c.name;
-    }
+    for (const auto& c : cases) ExpectRefused(c.name, c.error);
 }
 
 // The check alone: a declared count is met only by data that is there, so
