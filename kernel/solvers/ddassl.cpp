@@ -94,7 +94,8 @@ void DDAJAC(int neq, double x, double* y, double* yprime, const double* delta, d
     ier = 0;
     const int mtype = iwm[LMTYPE - 1];
     const int npdm1 = 0;
-    const double squr = std::sqrt(uround);
+    // The published square root of UROUND gives way to DifferenceIncrement.
+    const double squr = DifferenceIncrement(uround);
     switch (mtype) {
     case 1: {
         const int lenpd = iwm[LNPD - 1];

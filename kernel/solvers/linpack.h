@@ -1,13 +1,16 @@
 #pragma once
 // Dense and banded LU factorization with partial pivoting (LINPACK's
 // DGEFA/DGESL/DGBFA/DGBSL and the DEC/SOL pair of Moler's algorithm) and the
-// machine constants D1MACH/I1MACH.
+// machine constants D1MACH/I1MACH, with the increment of the solvers'
+// difference quotients.
 //
 // Matrices are column-major with leading dimension lda; pivot indices and
 // the INFO/IER reports are 1-based, as the implicit solvers expect. The
 // factors hold U and the negated multipliers of L. A singular matrix is
 // reported (the step of the zero pivot), never trapped; solving with such
 // factors divides by zero, so callers solve only after a zero report.
+
+#include <cmath>
 
 namespace solvers {
 
@@ -36,5 +39,16 @@ void SOL(int n, int ndim, const double* a, double* b, const int* ip);
 // standard output and gives 0.
 double D1MACH(int i);
 int I1MACH(int i);
+
+// The relative increment of the difference-quotient iteration matrices of
+// the implicit solvers: the cube root of the unit round-off, not its square
+// root. The Newton iteration needs the matrix to a few digits only, and a
+// truncation error in a difference quotient keeps every linear invariant of
+// the model (a conservation law holds at y + del as at y), while a rounding
+// error breaks it: with the square root, the rounding of a residual a stiff
+// predictor has made large (1e-12 where the increment changes it by 1e-16)
+// moved a conserved sum by 1e-20 per step on the pyrolysis problem E5,
+// whose answer lies at 1e-22.
+inline double DifferenceIncrement(double uround) { return std::cbrt(uround); }
 
 }  // namespace solvers

@@ -394,15 +394,16 @@ public:
                 // y' + con del e_j against the residual at (y, y').
                 std::vector<double> ypSaved(yp, yp + n), g(n);
                 if (!Residual(t, y, yp, g0)) return -1;
-                // Increments of sqrt(UROUND) times the component's size, its
-                // change over a step or its tolerance, whichever is largest.
+                // Increments of EPSJAC (DifferenceIncrement) times the
+                // component's size, its change over a step or its tolerance,
+                // whichever is largest.
                 // A fixed floor (an increment of 1e-8 on a component of
                 // 1e-11) gives difference quotients whose errors swamp the
                 // slow modes: the simplified Newton iteration then creeps
                 // along them with small corrections and is taken for converged.
                 // Only where such an increment is lost in the sums inside the
                 // residual (no entry of the column changes) is the column
-                // taken again with sqrt(UROUND) times YMAX (1 or more).
+                // taken again with EPSJAC times YMAX (1 or more).
                 const double* ymax = Ymax();
                 const int ml = mbnd[0], mu = mbnd[1];
                 for (int j = 0; j < n; ++j) {
@@ -1036,7 +1037,7 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
         }
         if (*mfp < 23) mbnd[3] = n;
         state.uround = std::numeric_limits<double>::epsilon() / 2.0;
-        state.epsjac = std::sqrt(state.uround);
+        state.epsjac = DifferenceIncrement(state.uround);
         const long long needed = RealWorkLength(n, mbnd[3]);
         if (*lwork >= 1) work[0] = state.uround;
         if (*lwork < needed) {

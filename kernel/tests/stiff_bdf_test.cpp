@@ -29,12 +29,16 @@ void PrintTo(const Case& c, std::ostream* out)
 }
 
 // Robertson: about one digit below scipy's BDF at the same tolerances
-// (1.2, 2.6, 4.2 and 5.9 digits). E5's end values sit 1e-11 below its
-// peak, so a loose tolerance gives little of them; it must still finish.
+// (1.2, 2.6, 4.2 and 5.9 digits). E5: y2 and y3 end 1e-11 below their peak,
+// where only the conserved sum y2 - y3 - y4 = 0 holds them; the published
+// end values themselves break it by 1.3e-25, which bounds the digits any
+// solver that keeps it can score at about 3.1. Once the iteration matrix's
+// rounding moved that sum by 1e-20 per step at rtol 1e-4 and y3 ended
+// negative (-5.5e-34).
 const Case cases[] = {
     {TestSet::Rober, 1e-4, 0.2}, {TestSet::Rober, 1e-6, 1.6}, {TestSet::Rober, 1e-8, 3.2},
-    {TestSet::Rober, 1e-10, 4.9}, {TestSet::E5, 1e-6, 1.0},   {TestSet::E5, 1e-8, 2.0},
-    {TestSet::E5, 1e-10, 2.0},
+    {TestSet::Rober, 1e-10, 4.9}, {TestSet::E5, 1e-4, 0.0},    {TestSet::E5, 1e-5, 2.0},
+    {TestSet::E5, 1e-6, 2.0},     {TestSet::E5, 1e-8, 2.5},    {TestSet::E5, 1e-10, 2.0},
 };
 
 class StiffBDF : public ::testing::TestWithParam<Case> {
@@ -69,19 +73,19 @@ stiffproblems::TestSetRun RunE5(double rtol)
     return stiffproblems::RunTestSet(bdf, p, 100000);
 }
 
-// Tighter tolerances buy digits on E5 too.
+// Tighter tolerances buy digits on E5 too: from the loosest tolerance on,
+// every tighter one gains at least one and a half digits.
 TEST(StiffBDFE5, DigitsGrowWithTheTolerance)
 {
     const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(TestSet::E5);
     CapturedOutputs outputs;
     std::vector<double> digits;
-    for (double rtol : {1e-6, 1e-8, 1e-10}) {
+    for (double rtol : {1e-4, 1e-6, 1e-8, 1e-10}) {
         const stiffproblems::TestSetRun run = RunE5(rtol);
         EXPECT_EQ(run.stops, 0);
         digits.push_back(stiffproblems::CorrectDigits(p, run.states));
     }
-    EXPECT_GT(digits[1], digits[0] + 0.5);
-    EXPECT_GT(digits[2], digits[0] + 0.5);
+    for (std::size_t i = 1; i < digits.size(); ++i) EXPECT_GT(digits[i], digits[0] + 1.5) << i;
 }
 
 // At the loosest tolerances the run still reaches 1e13; the end values,

@@ -127,6 +127,9 @@ protected:
 // Robertson's y1 falls to 2e-8 while y3 stays near 1: with the absolute
 // tolerance of the test set the run once let y1 go negative near t = 2e9 and
 // grow without bound, and ended with success.
+// E5's y2 and y3 end 1e-11 below their peak, held there only by the
+// conserved sum y2 - y3 - y4 = 0; the iteration matrix's rounding once
+// moved that sum by 4e-22 at rtol 1e-4 (-0.5 digits).
 TEST_P(MeBDFiTestSet, FinishesWithThePublishedEndValues)
 {
     const TestSetCase c = GetParam();
@@ -147,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Tolerances, MeBDFiTestSet,
                          ::testing::Values(TestSetCase{stiffproblems::TestSet::Rober, 1e-4, 0.2},
                                            TestSetCase{stiffproblems::TestSet::Rober, 1e-6, 1.6},
                                            TestSetCase{stiffproblems::TestSet::Rober, 1e-8, 3.2},
-                                           TestSetCase{stiffproblems::TestSet::Rober, 1e-10, 4.9}));
+                                           TestSetCase{stiffproblems::TestSet::Rober, 1e-10, 4.9},
+                                           TestSetCase{stiffproblems::TestSet::E5, 1e-4, 1.0},
+                                           TestSetCase{stiffproblems::TestSet::E5, 1e-6, 1.5},
+                                           TestSetCase{stiffproblems::TestSet::E5, 1e-8, 1.2},
+                                           TestSetCase{stiffproblems::TestSet::E5, 1e-10, 1.8}));
 
 // Reference at 180 from the stiff test set.
 const std::vector<double> akzoAt180{0.1150794920661702,    1.203831471567715e-3, 0.1611562887407974,
