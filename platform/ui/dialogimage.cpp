@@ -5,8 +5,10 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/ui/drawcontext.h"
+#include "platform/ui/listpaint.h"
 #include "platform/ui/palette.h"
 #include "platform/ui/wnd.h"
+#include "platform/windows.h"
 
 namespace ui {
 
@@ -83,18 +85,41 @@ WindowPicture PictureOf(const std::unique_ptr<draw::DeviceContext>& dc)
     return picture;
 }
 
-}  // namespace
-
-int MeasureDialogText(const std::string& text)
+// One small context per thread with the dialog font selected, made when
+// first asked; null when the drawing layer has none.
+DrawContext* MeasuringContext()
 {
-    if (text.empty()) return 0;
-    // One small context per thread with the font selected, made when first asked.
     struct Measurer {
         std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(1, 1);
         std::unique_ptr<DeviceDrawContext> context = dc ? std::make_unique<DeviceDrawContext>(*dc) : nullptr;
     };
     thread_local Measurer measurer;
-    return measurer.context ? measurer.context->TextWidth(text) : 6 * static_cast<int>(text.size());
+    return measurer.context.get();
+}
+
+void CollectCutListTexts(CWnd& window, DrawContext& dc, std::vector<std::string>& cut)
+{
+    if (!window.IsWindowVisible()) return;
+    const Rect r = window.GetWindowRect();
+    CutTextsOfList(window, dc, {0, 0, r.Width(), r.Height()}, cut);
+    for (platform::HWND child : platform::GetChildren(window.GetSafeHwnd()))
+        if (CWnd* c = CWnd::FromHandle(child)) CollectCutListTexts(*c, dc, cut);
+}
+
+}  // namespace
+
+int MeasureDialogText(const std::string& text)
+{
+    if (text.empty()) return 0;
+    DrawContext* dc = MeasuringContext();
+    return dc ? dc->TextWidth(text) : 6 * static_cast<int>(text.size());
+}
+
+std::vector<std::string> CutListTexts(CWnd& window)
+{
+    std::vector<std::string> cut;
+    if (DrawContext* dc = MeasuringContext()) CollectCutListTexts(window, *dc, cut);
+    return cut;
 }
 
 bool SaveWindowPng(CWnd& window, const std::string& path)

@@ -42,4 +42,11 @@ KVX_UI_API WindowPicture PictureOfDrawing(int width, int height, COLORREF backgr
 // The width in pixels of a text in the dialog font, as the pictures draw it.
 KVX_UI_API int MeasureDialogText(const std::string& text);
 
+// The texts that the pictures of the lists, list views and trees in the
+// window (itself and its shown children) cut where the list cannot be
+// scrolled to them: a text wider than its column, or past the list's edge
+// without a horizontal scroll bar. Each as
+// "<control id> "<text>" needs <w> px, has <w>".
+KVX_UI_API std::vector<std::string> CutListTexts(CWnd& window);
+
 }  // namespace ui

@@ -154,26 +154,8 @@ void PaintSlider(const CSliderCtrl& slider, DrawContext& dc, const Rect& rect, b
 
 void PaintScrollBar(const CScrollBar& bar, DrawContext& dc, const Rect& rect, COLORREF arrow)
 {
-    const bool vertical = bar.IsVertical();
-    dc.FillRect(rect, RGB(230, 230, 230));
-    const int button = vertical ? std::min(rect.Width(), rect.Height() / 2) : std::min(rect.Height(), rect.Width() / 2);
-    if (vertical) {
-        ArrowButton(dc, {rect.left, rect.top, rect.right, rect.top + button}, Towards::Up, arrow);
-        ArrowButton(dc, {rect.left, rect.bottom - button, rect.right, rect.bottom}, Towards::Down, arrow);
-    } else {
-        ArrowButton(dc, {rect.left, rect.top, rect.left + button, rect.bottom}, Towards::Left, arrow);
-        ArrowButton(dc, {rect.right - button, rect.top, rect.right, rect.bottom}, Towards::Right, arrow);
-    }
-    const int track0 = (vertical ? rect.top : rect.left) + button, track1 = (vertical ? rect.bottom : rect.right) - button;
-    const int range = bar.GetRangeMax() - bar.GetRangeMin();
-    if (range <= 0 || track1 - track0 < 8) return;
-    const int page = std::clamp(bar.GetPageSize(), 0, range);
-    const int thumb = std::max(8, (track1 - track0) * std::max(page, 1) / (range + 1));
-    const int at = track0 + static_cast<int>(static_cast<long long>(bar.GetPos() - bar.GetRangeMin()) * (track1 - track0 - thumb) /
-                                             std::max(1, range - page));
-    const int from = std::clamp(at, track0, track1 - thumb);
-    dc.FillRect(vertical ? Rect{rect.left + 1, from, rect.right - 1, from + thumb} : Rect{from, rect.top + 1, from + thumb, rect.bottom - 1},
-                RGB(192, 192, 192));
+    PaintScrollBarShape(dc, rect, bar.IsVertical(), bar.GetRangeMin(), bar.GetRangeMax(), bar.GetPageSize(), bar.GetPos(),
+                        arrow);
 }
 
 void PaintSpin(const CSpinButtonCtrl& spin, DrawContext& dc, const Rect& rect, COLORREF arrow)
@@ -415,6 +397,30 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
 }
 
 }  // namespace
+
+void PaintScrollBarShape(DrawContext& dc, const Rect& rect, bool vertical, int minimum, int maximum, int page, int pos,
+                         COLORREF arrow)
+{
+    dc.FillRect(rect, RGB(230, 230, 230));
+    const int button = vertical ? std::min(rect.Width(), rect.Height() / 2) : std::min(rect.Height(), rect.Width() / 2);
+    if (vertical) {
+        ArrowButton(dc, {rect.left, rect.top, rect.right, rect.top + button}, Towards::Up, arrow);
+        ArrowButton(dc, {rect.left, rect.bottom - button, rect.right, rect.bottom}, Towards::Down, arrow);
+    } else {
+        ArrowButton(dc, {rect.left, rect.top, rect.left + button, rect.bottom}, Towards::Left, arrow);
+        ArrowButton(dc, {rect.right - button, rect.top, rect.right, rect.bottom}, Towards::Right, arrow);
+    }
+    const int track0 = (vertical ? rect.top : rect.left) + button, track1 = (vertical ? rect.bottom : rect.right) - button;
+    const int range = maximum - minimum;
+    if (range <= 0 || track1 - track0 < 8) return;
+    page = std::clamp(page, 0, range);
+    const int thumb = std::max(8, (track1 - track0) * std::max(page, 1) / (range + 1));
+    const int at = track0 + static_cast<int>(static_cast<long long>(pos - minimum) * (track1 - track0 - thumb) /
+                                             std::max(1, range - page));
+    const int from = std::clamp(at, track0, track1 - thumb);
+    dc.FillRect(vertical ? Rect{rect.left + 1, from, rect.right - 1, from + thumb} : Rect{from, rect.top + 1, from + thumb, rect.bottom - 1},
+                RGB(192, 192, 192));
+}
 
 void DrawContext::DrawPixels(const Rect& rect, const std::vector<COLORREF>& pixels)
 {

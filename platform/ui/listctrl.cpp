@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/imagelist.h"
 
 namespace ui {
@@ -17,7 +18,8 @@ std::string Lower(std::string s)
 
 constexpr unsigned kUnchecked = 0x1000;
 constexpr unsigned kChecked = 0x2000;
-constexpr int kCharWidth = 6;
+// Room around a column's text: the pictures' and the desktop's cells and
+// header buttons set their texts in by less.
 constexpr int kMargin = 12;
 
 }  // namespace
@@ -28,7 +30,7 @@ int CListCtrl::InsertColumn(int index, const std::string& text, int format, int 
 {
     if (index < 0) return -1;
     index = std::min(index, GetColumnCount());
-    if (width < 0) width = static_cast<int>(text.size()) * kCharWidth + kMargin;
+    if (width < 0) width = MeasureDialogText(text) + kMargin;
     columns_.insert(columns_.begin() + index, Column{text, format, width});
     for (Row& row : rows_)
         if (static_cast<int>(row.texts.size()) > index) row.texts.insert(row.texts.begin() + index, std::string());
@@ -53,10 +55,10 @@ bool CListCtrl::SetColumnWidth(int index, int width)
 {
     if (index < 0 || index >= GetColumnCount()) return false;
     if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
-        std::size_t longest = width == LVSCW_AUTOSIZE_USEHEADER ? columns_[index].text.size() : 0;
+        int widest = width == LVSCW_AUTOSIZE_USEHEADER ? MeasureDialogText(columns_[index].text) : 0;
         for (const Row& row : rows_)
-            if (index < static_cast<int>(row.texts.size())) longest = std::max(longest, row.texts[index].size());
-        width = static_cast<int>(longest) * kCharWidth + kMargin;
+            if (index < static_cast<int>(row.texts.size())) widest = std::max(widest, MeasureDialogText(row.texts[index]));
+        width = widest + kMargin;
         // The first column's texts follow the rows' images.
         if (index == 0 && GetImageList(LVSIL_SMALL)) width += GetImageList(LVSIL_SMALL)->GetImageWidth() + 2;
         // And the check boxes, when the rows have them.
@@ -65,6 +67,15 @@ bool CListCtrl::SetColumnWidth(int index, int width)
     if (width < 0) return false;
     columns_[index].width = width;
     return true;
+}
+
+void CListCtrl::WidenColumnsToTexts()
+{
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        const int width = columns_[c].width;
+        SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+        columns_[c].width = std::max(width, columns_[c].width);
+    }
 }
 
 int CListCtrl::GetColumnWidth(int index) const

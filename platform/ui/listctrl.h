@@ -73,10 +73,15 @@ public:
     int GetColumnCount() const { return static_cast<int>(columns_.size()); }
     std::string GetColumnText(int index) const;
     // LVSCW_AUTOSIZE fits the texts (and in the first column the rows'
-    // images), LVSCW_AUTOSIZE_USEHEADER also the
-    // header (6 pixels a character and 12 of margin).
+    // images), LVSCW_AUTOSIZE_USEHEADER also the header: the widest text
+    // in the dialog font and 12 pixels of margin. A column inserted
+    // without a width fits its title so.
     bool SetColumnWidth(int index, int width);
     int GetColumnWidth(int index) const;
+    // Widens every column narrower than its title or one of its texts need
+    // (measured as LVSCW_AUTOSIZE_USEHEADER measures them); wider columns
+    // keep their widths.
+    void WidenColumnsToTexts();
 
     // With LVS_SORTASCENDING / LVS_SORTDESCENDING the row goes to its
     // place by text. The index, or -1.

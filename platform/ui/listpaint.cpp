@@ -79,31 +79,159 @@ void CheckBox(DrawContext& dc, Point at, bool checked)
     }
 }
 
+
+// Which scroll bars a list needs for content that ends at (right, bottom)
+// when not scrolled, and the area left for the content. A bar needs room
+// for its arrows across the control.
+struct Bars {
+    bool horizontal = false;
+    bool vertical = false;
+    Rect view;
+};
+
+Bars PlaceBars(const Rect& client, int contentRight, int contentBottom)
+{
+    Bars b;
+    // Each bar takes room from the other direction: settle in a few passes.
+    for (int pass = 0; pass < 3; ++pass) {
+        const int right = client.right - (b.vertical ? kScrollBarSize : 0);
+        const int bottom = client.bottom - (b.horizontal ? kScrollBarSize : 0);
+        b.vertical = contentBottom > bottom && client.Width() >= 2 * kScrollBarSize;
+        b.horizontal = contentRight > right && client.Height() >= 2 * kScrollBarSize;
+    }
+    b.view = {client.left, client.top, client.right - (b.vertical ? kScrollBarSize : 0),
+              client.bottom - (b.horizontal ? kScrollBarSize : 0)};
+    return b;
+}
+
+// The bars placed: the horizontal one in pixels, the vertical one in rows.
+struct Extent {
+    int total = 0;
+    int page = 0;
+    int first = 0;
+};
+
+void PaintBars(DrawContext& dc, const Rect& client, const Bars& b, Extent across, Extent down, COLORREF arrow)
+{
+    if (b.vertical)
+        PaintScrollBarShape(dc, {b.view.right, client.top, client.right, b.view.bottom}, true, 0,
+                            std::max(0, down.total - 1), down.page, down.first, arrow);
+    if (b.horizontal)
+        PaintScrollBarShape(dc, {client.left, b.view.bottom, b.view.right, client.bottom}, false, 0,
+                            std::max(0, across.total - 1), across.page, across.first, arrow);
+    if (b.vertical && b.horizontal) dc.FillRect({b.view.right, b.view.bottom, client.right, client.bottom}, kFace);
+}
+
+// The width a cell shows its text in (as Cell fits it): to the view's
+// edge when the list cannot scroll there.
+int ShownWidth(const Rect& cell, const Bars& b)
+{
+    const int right = b.horizontal ? cell.right : std::min(cell.right, b.view.right);
+    return right - std::max(cell.left, b.view.left) - 2 * kCellMargin;
+}
+
+void NoteCut(DrawContext& dc, const CWnd& control, const std::string& text, int width, std::vector<std::string>& cut)
+{
+    if (text.empty()) return;
+    const int needs = dc.TextWidth(text);
+    if (needs > width)
+        cut.push_back(std::to_string(control.GetDlgCtrlID()) + " \"" + text + "\" needs " + std::to_string(needs) +
+                      " px, has " + std::to_string(std::max(0, width)));
+}
+
+// Where a list view's parts go.
+struct ViewLayout {
+    Rect client;
+    std::vector<int> left;  // of each column, and the right of the last
+    int headerTop = 0;
+    int top = 0;  // of the rows
+    int rowHeight = 0;
+    int labelLeft = 0;
+    int firstRight = 0;
+    Bars bars;
+};
+
+ViewLayout LayOutView(const CListCtrl& list, const Rect& rect)
+{
+    ViewLayout l;
+    l.client = {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    const int columns = list.GetColumnCount();
+    l.left.assign(1, rect.left);
+    for (int c = 0; c < columns; ++c) l.left.push_back(l.left.back() + list.GetColumnWidth(c));
+    // Without a header the rows begin inside the frame.
+    const bool header = !(list.GetStyle() & LVS_NOCOLUMNHEADER);
+    l.headerTop = rect.top;
+    l.top = header ? rect.top + CListCtrl::kHeaderHeight : l.client.top;
+    l.rowHeight = list.GetRowHeight();
+    const int stateWidth = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) ? kStateWidth : 0;
+    const CImageList* images = list.GetImageList(LVSIL_SMALL);
+    l.labelLeft = l.left[0] + stateWidth + (images ? images->GetImageWidth() + 2 : 0);
+    l.firstRight = columns ? l.left[1] : rect.right;
+    l.bars = PlaceBars(l.client, columns ? l.left.back() : rect.left, l.top + list.GetItemCount() * l.rowHeight);
+    return l;
+}
+
+Rect LabelCell(const ViewLayout& l, int c, int y)
+{
+    return c == 0 ? Rect{l.labelLeft - kCellMargin + 2, y, l.firstRight, y + l.rowHeight}
+                  : Rect{l.left[c], y, l.left[c + 1], y + l.rowHeight};
+}
+
+// A list box's rows and how far its widest text reaches.
+Bars ListBoxBars(const CListBox& list, DrawContext& dc, const Rect& client)
+{
+    int right = client.left;
+    for (int i = 0; i < list.GetCount(); ++i)
+        right = std::max(right, client.left + dc.TextWidth(list.GetText(i)) + 2 * kCellMargin);
+    return PlaceBars(client, right, client.top + list.GetCount() * kListBoxRowHeight);
+}
+
+// A tree's rows: the first one shown, and how far the widest label reaches.
+struct TreeExtent {
+    Bars bars;
+    int rows = 0;
+    int first = 0;
+};
+
+TreeExtent TreeBars(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect, const Rect& client)
+{
+    TreeExtent t;
+    const std::vector<HTREEITEM> items = tree.VisibleItems();
+    t.rows = static_cast<int>(items.size());
+    int right = client.left;
+    for (HTREEITEM item : items) {
+        Rect label;
+        if (!tree.GetItemRect(item, label, true)) continue;
+        if (item == items.front()) t.first = std::max(0, -label.top / CTreeCtrl::kRowHeight);
+        right = std::max(right, rect.left + label.left - kCellMargin + 2 + dc.TextWidth(tree.GetItemText(item)) +
+                                    2 * kCellMargin);
+    }
+    t.bars = PlaceBars(client, right, rect.top + t.rows * CTreeCtrl::kRowHeight);
+    return t;
+}
+
 }  // namespace
 
 void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
 {
     dc.FillRect(rect, kWindow);
     const COLORREF text = list.IsWindowEnabled() ? kText : kGrayText;
-    const Rect client{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    const ViewLayout l = LayOutView(list, rect);
+    const Rect& view = l.bars.view;
+    const std::vector<int>& left = l.left;
     const int columns = list.GetColumnCount();
-    std::vector<int> left(1, rect.left);
-    for (int c = 0; c < columns; ++c) left.push_back(left.back() + list.GetColumnWidth(c));
     const int rowsRight = columns ? left.back() : rect.right;
 
-    // Without a header the rows begin inside the frame.
-    int top = client.top;
     if (!(list.GetStyle() & LVS_NOCOLUMNHEADER)) {
-        top = rect.top;
-        const Rect header = Clip({rect.left, top, rect.right, top + CListCtrl::kHeaderHeight}, client);
+        const int top = l.headerTop;
+        const Rect header = Clip({rect.left, top, rect.right, top + CListCtrl::kHeaderHeight}, view);
         if (!Empty(header)) dc.FillRect(header, kFace);
         for (int c = 0; c < columns; ++c) {
             const Rect cell{left[c], top, left[c + 1], top + CListCtrl::kHeaderHeight};
-            Cell(dc, {cell.left, cell.top + 2, cell.right, cell.bottom}, client, list.GetColumnText(c), text);
-            if (cell.right - 1 < client.right) dc.Line({cell.right - 1, cell.top}, {cell.right - 1, cell.bottom - 1}, kFrame);
+            Cell(dc, {cell.left, cell.top + 2, cell.right, cell.bottom}, view, list.GetColumnText(c), text);
+            if (cell.right - 1 < view.right) dc.Line({cell.right - 1, cell.top}, {cell.right - 1, cell.bottom - 1}, kFrame);
         }
         if (!Empty(header)) dc.Line({header.left, header.bottom - 1}, {header.right, header.bottom - 1}, kFrame);
-        top += CListCtrl::kHeaderHeight;
     }
 
     const bool focused = CWnd::GetFocus() == &list;
@@ -111,36 +239,39 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
     const bool fullRow = (list.GetExtendedStyle() & LVS_EX_FULLROWSELECT) != 0;
     const bool checkBoxes = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0;
     const CImageList* images = list.GetImageList(LVSIL_SMALL);
-    const int firstRight = columns ? left[1] : rect.right;
     const int stateWidth = checkBoxes ? kStateWidth : 0;
-    const int imageWidth = images ? images->GetImageWidth() + 2 : 0;
-    const int labelLeft = left[0] + stateWidth + imageWidth;
-    const int rowHeight = list.GetRowHeight();
+    const int rowHeight = l.rowHeight;
     const int textTop = (rowHeight - CListCtrl::kRowHeight) / 2;
     for (int row = list.GetTopIndex(); row < list.GetItemCount(); ++row) {
-        const int y = top + (row - list.GetTopIndex()) * rowHeight;
-        if (y >= client.bottom) break;
+        const int y = l.top + (row - list.GetTopIndex()) * rowHeight;
+        if (y >= view.bottom) break;
         const Rect line{rect.left, y, rowsRight, y + rowHeight};
 
         const bool selected = selectionShown && (list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED);
         COLORREF colour = text;
         if (selected) {
-            const Rect mark = Clip({fullRow ? line.left : labelLeft, y, fullRow ? line.right : firstRight, line.bottom}, client);
+            const Rect mark =
+                Clip({fullRow ? line.left : l.labelLeft, y, fullRow ? line.right : l.firstRight, line.bottom}, view);
             if (!Empty(mark)) dc.FillRect(mark, focused ? kHighlight : kInactiveHighlight);
             if (focused) colour = kHighlightText;
         }
         // The first column: check box, image, then the label.
-        if (checkBoxes && line.bottom <= client.bottom) CheckBox(dc, {left[0] + 2, y + textTop + 2}, list.GetCheck(row));
+        if (checkBoxes && line.bottom <= view.bottom && left[0] + 2 + kCheckBoxSize <= view.right)
+            CheckBox(dc, {left[0] + 2, y + textTop + 2}, list.GetCheck(row));
         const int image = list.GetItemImage(row);
         if (images && image >= 0 && image < images->GetImageCount()) {
             const Point at{left[0] + stateWidth + 1, y + (rowHeight - images->GetImageHeight()) / 2};
-            if (Inside({at.x, at.y, at.x + images->GetImageWidth(), at.y + images->GetImageHeight()}, client))
+            if (Inside({at.x, at.y, at.x + images->GetImageWidth(), at.y + images->GetImageHeight()}, view))
                 images->Draw(dc, image, at);
         }
-        Cell(dc, {labelLeft - kCellMargin + 2, y + textTop, firstRight, line.bottom}, client, list.GetItemText(row, 0), colour);
-        for (int c = 1; c < columns; ++c)
-            Cell(dc, {left[c], y + textTop, left[c + 1], line.bottom}, client, list.GetItemText(row, c), fullRow ? colour : text);
+        for (int c = 0; c < std::max(1, columns); ++c) {
+            Rect cell = LabelCell(l, c, y);
+            cell.top += textTop;
+            Cell(dc, cell, view, list.GetItemText(row, c), c == 0 || fullRow ? colour : text);
+        }
     }
+    PaintBars(dc, l.client, l.bars, {rowsRight - rect.left, view.right - rect.left, 0},
+              {list.GetItemCount(), std::max(1, (view.bottom - l.top) / rowHeight), list.GetTopIndex()}, text);
     dc.FrameRect(rect, kFrame);
 }
 
@@ -149,15 +280,21 @@ void PaintListBox(const CListBox& list, DrawContext& dc, const Rect& rect)
     dc.FillRect(rect, kWindow);
     const COLORREF text = list.IsWindowEnabled() ? kText : kGrayText;
     const Rect client{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    const Bars bars = ListBoxBars(list, dc, client);
+    const Rect& view = bars.view;
+    int widest = 0;
     for (int i = 0; i < list.GetCount(); ++i) {
-        const Rect line{client.left, client.top + i * kListBoxRowHeight, client.right,
+        const Rect line{client.left, client.top + i * kListBoxRowHeight, view.right,
                         client.top + (i + 1) * kListBoxRowHeight};
-        if (line.top >= client.bottom) break;
+        widest = std::max(widest, dc.TextWidth(list.GetText(i)) + 2 * kCellMargin);
+        if (line.top >= view.bottom) continue;
         const bool selected = list.IsMultipleSelection() ? list.GetSel(i) : list.GetCurSel() == i;
-        if (selected) dc.FillRect(Clip(line, client), kHighlight);
-        Cell(dc, {line.left - kCellMargin + 2, line.top - 1, line.right, line.bottom}, client, list.GetText(i),
+        if (selected) dc.FillRect(Clip(line, view), kHighlight);
+        Cell(dc, {line.left - kCellMargin + 2, line.top - 1, line.right, line.bottom}, view, list.GetText(i),
              selected ? kHighlightText : text);
     }
+    PaintBars(dc, client, bars, {widest, view.Width(), 0},
+              {list.GetCount(), std::max(1, view.Height() / kListBoxRowHeight), 0}, text);
     dc.FrameRect(rect, kFrame);
 }
 
@@ -166,15 +303,18 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
     dc.FillRect(rect, kWindow);
     const COLORREF text = tree.IsWindowEnabled() ? kText : kGrayText;
     const Rect client{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    const TreeExtent extent = TreeBars(tree, dc, rect, client);
+    const Rect& view = extent.bars.view;
     const bool focused = CWnd::GetFocus() == &tree;
     const bool selectionShown = focused || (tree.GetStyle() & TVS_SHOWSELALWAYS);
     const CImageList* images = tree.GetImageList(TVSIL_NORMAL);
+    int widest = 0;
     for (HTREEITEM item : tree.VisibleItems()) {
         Rect label;
         if (!tree.GetItemRect(item, label, true)) continue;
         const Rect cell{rect.left + label.left, rect.top + label.top, rect.left + label.right, rect.top + label.bottom};
-        if (cell.top >= client.bottom) break;
-        if (cell.bottom <= client.top) continue;
+        widest = std::max(widest, cell.left + 2 + dc.TextWidth(tree.GetItemText(item)) + kCellMargin - rect.left);
+        if (cell.top >= view.bottom || cell.bottom <= view.top) continue;
         // The item's picture between its box and its label: the selected
         // image while the item is selected.
         Rect picture;
@@ -186,7 +326,7 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
             // Cut to the client area: the first row's image meets the border.
             const Rect place{rect.left + picture.left, rect.top + picture.top, rect.left + picture.right,
                              rect.top + picture.bottom};
-            const Rect shown = Clip(place, client);
+            const Rect shown = Clip(place, view);
             if (!Empty(shown) && image >= 0 && image < images->GetImageCount()) {
                 std::vector<COLORREF> pixels;
                 for (int y = shown.top; y < shown.bottom; ++y)
@@ -199,7 +339,7 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
         if (tree.ItemHasChildren(item)) {
             const int x = (hasPicture ? rect.left + picture.left : cell.left) - 14, y = cell.top + 4;
             const Rect box{x, y, x + 9, y + 9};
-            if (Inside(box, client)) {
+            if (Inside(box, view)) {
                 dc.FrameRect(box, kFrame);
                 dc.Line({x + 2, y + 4}, {x + 7, y + 4}, text);
                 if (!(tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED))
@@ -208,14 +348,47 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
         }
         COLORREF colour = text;
         if (selectionShown && tree.GetSelectedItem() == item) {
-            const Rect mark = Clip(cell, client);
+            const Rect mark = Clip(cell, view);
             if (!Empty(mark)) dc.FillRect(mark, focused ? kHighlight : kInactiveHighlight);
             if (focused) colour = kHighlightText;
         }
-        const Rect labelCell{cell.left - kCellMargin + 2, cell.top, client.right, cell.bottom};
-        Cell(dc, labelCell, client, tree.GetItemText(item), colour);
+        const Rect labelCell{cell.left - kCellMargin + 2, cell.top, view.right, cell.bottom};
+        Cell(dc, labelCell, view, tree.GetItemText(item), colour);
     }
+    PaintBars(dc, client, extent.bars, {widest, view.right - rect.left, 0},
+              {extent.rows, std::max(1, (view.bottom - rect.top) / CTreeCtrl::kRowHeight), extent.first}, text);
     dc.FrameRect(rect, kFrame);
+}
+
+void CutTextsOfList(const CWnd& control, DrawContext& dc, const Rect& rect, std::vector<std::string>& cut)
+{
+    const Rect client{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    if (auto* list = dynamic_cast<const CListCtrl*>(&control)) {
+        const ViewLayout l = LayOutView(*list, rect);
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            if (!(list->GetStyle() & LVS_NOCOLUMNHEADER))
+                NoteCut(dc, control, list->GetColumnText(c),
+                        ShownWidth({l.left[c], l.headerTop, l.left[c + 1], l.top}, l.bars), cut);
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                NoteCut(dc, control, list->GetItemText(row, c), ShownWidth(LabelCell(l, c, l.top), l.bars), cut);
+        }
+    } else if (auto* box = dynamic_cast<const CListBox*>(&control)) {
+        // Scrolled sideways, every item can be read whole.
+        const Bars bars = ListBoxBars(*box, dc, client);
+        if (bars.horizontal) return;
+        for (int i = 0; i < box->GetCount(); ++i)
+            NoteCut(dc, control, box->GetText(i), ShownWidth({client.left - kCellMargin + 2, 0, bars.view.right, 0}, bars),
+                    cut);
+    } else if (auto* tree = dynamic_cast<const CTreeCtrl*>(&control)) {
+        const Bars bars = TreeBars(*tree, dc, rect, client).bars;
+        if (bars.horizontal) return;
+        for (HTREEITEM item : tree->VisibleItems()) {
+            Rect label;
+            if (!tree->GetItemRect(item, label, true)) continue;
+            const int left = rect.left + label.left - kCellMargin + 2;
+            NoteCut(dc, control, tree->GetItemText(item), ShownWidth({left, 0, bars.view.right, 0}, bars), cut);
+        }
+    }
 }
 
 }  // namespace ui

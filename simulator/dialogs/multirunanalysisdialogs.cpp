@@ -158,6 +158,8 @@ void CMulrunResultsAnalysisDialog::UpdateView()
     const CMultipleRunSettings& s = *run_->settings;
     selected = list->GetNextItem(-1, ui::LVNI_SELECTED);
     for (int i = 0; i < static_cast<int>(s.parameters.size()); ++i) ShowRow(i);
+    // Titles and values read whole: the widths above are the least.
+    list->WidenColumnsToTexts();
     if (selected >= 0 && selected < static_cast<int>(s.parameters.size())) {
         const CMultipleRunParameter& p = *s.parameters[static_cast<std::size_t>(selected)];
         const double min = p.GetMinimumScaled(), max = p.GetMaximumScaled();
@@ -318,6 +320,8 @@ void CMulrunSensitivityAnalysisDialog::FillTable()
                               ? platform::StringFormatC("%.13lg(%%)", (dy / yNominal) / (dx / xNominal) * 100.0)
                               : kUndetermined);
     }
+    // Titles and values read whole: the widths above are the least.
+    list->WidenColumnsToTexts();
 }
 
 void CMulrunSensitivityAnalysisDialog::Resize(int width, int height)

@@ -200,13 +200,14 @@ void CMulrunParsInitsPage::ShowParameterRow(int row, int insert)
     list->SetItemText(row, 2, platform::StringFormatC("%lg", p.GetMinimumScaled()));
     list->SetItemText(row, 3, platform::StringFormatC("%lg", p.GetMaximumScaled()));
     const int type = s->runType;
-    if (type == OptimizationRun || type == CurveFitRun) return;
     if (type >= SensitivityRun && type <= ToleranceMonteCarloRun) {
         list->SetItemText(row, 4, platform::StringFormatC("%lg", p.GetMeanScaled()));
         list->SetItemText(row, 5, platform::StringFormatC("%lg", p.GetDeviationScaled()));
-    } else {
+    } else if (type != OptimizationRun && type != CurveFitRun) {
         list->SetItemText(row, 4, p.IsLinear() ? "Linear" : "Logarithmic");
     }
+    // Titles and values read whole: the widths set on activation are the least.
+    list->WidenColumnsToTexts();
 }
 
 void CMulrunParsInitsPage::RefreshParameterList()

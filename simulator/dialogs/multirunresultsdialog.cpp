@@ -115,6 +115,8 @@ bool CMultipleRunResultsDialog::OnInitDialog()
         }
         columns->SetSel(-1, true);
     }
+    // Titles and values read whole: the widths above are the least.
+    table->WidenColumnsToTexts();
     RestoreDialogPlacement(*this, kPlacement);
     const ui::Rect r = GetWindowRect();
     Resize(r.Width(), r.Height());

@@ -258,9 +258,12 @@ void CProcessingPage::DoDataExchange(ui::CDataExchange* dx)
 void CProcessingPage::ShowReactions()
 {
     ProfileSettingGroup& set = CurrentSet();
-    if (auto* list = Control<ui::CListCtrl>(kListId))
+    if (auto* list = Control<ui::CListCtrl>(kListId)) {
         for (int row = 0; row < static_cast<int>(set.reactions.size()); ++row)
             list->SetItemText(row, 1, ReactionText(set.reactions[row]->value));
+        // Messages and reactions read whole: the widths above are the least.
+        list->WidenColumnsToTexts();
+    }
     for (const auto& option : set.options) option->CopyOut();
     UpdateData(false);
 }

@@ -64,6 +64,9 @@ void InsertVariableRow(ui::CListCtrl& list, int index, const VariableRow& row, i
 void SizeVariableColumns(ui::CListCtrl& list)
 {
     for (int column : {0, 1, 4}) list.SetColumnWidth(column, ui::LVSCW_AUTOSIZE_USEHEADER);
+    // The other columns keep their widths unless their titles or texts
+    // need more.
+    list.WidenColumnsToTexts();
 }
 
 void SortVariableRows(ui::CListCtrl& list, const std::vector<VariableRow>& rows, int order)

@@ -36,7 +36,8 @@ std::string ShownUnitName(const TVariable& entry);
 std::string QuantityName(const TVariable& entry);
 // Inserts the row at index with the five shared columns.
 void InsertVariableRow(ui::CListCtrl& list, int index, const VariableRow& row, int image);
-// Sizes the Name, Value and Description columns to their contents.
+// Sizes the Name, Value and Description columns to their contents and
+// widens the others where their titles or texts need more.
 void SizeVariableColumns(ui::CListCtrl& list);
 // Sorts the list's rows by name without regard to case: order 1 ascending,
 // 2 descending (the items' data are indices into rows).

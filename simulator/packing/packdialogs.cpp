@@ -23,6 +23,14 @@ constexpr char kUserAdded[] = "User Added File";
 
 constexpr int kPictureSize = 16;
 
+// All columns but Directory fit their titles and texts; Directory keeps
+// its width unless a folder needs more.
+void SizePackColumns(ui::CListCtrl& list)
+{
+    for (int column : {0, 1, 3, 4, 5}) list.SetColumnWidth(column, ui::LVSCW_AUTOSIZE_USEHEADER);
+    list.WidenColumnsToTexts();
+}
+
 }  // namespace
 
 // ---- CPackDialog ----
@@ -97,7 +105,7 @@ bool CPackDialog::OnInitDialog()
     for (int i = 0; i < 6; ++i) list->InsertColumn(i, columns[i], ui::LVCFMT_LEFT, widths[i]);
     for (int i = 0; i < static_cast<int>(items.size()); ++i) AddRow(i);
     if (list->GetItemCount() > 0) list->SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-    for (int column : {0, 1, 3, 4, 5}) list->SetColumnWidth(column, ui::LVSCW_AUTOSIZE);
+    SizePackColumns(*list);
     return true;
 }
 
@@ -134,7 +142,7 @@ void CPackDialog::AddFiles()
             if (list->GetItemData(row) == static_cast<std::uintptr_t>(index))
                 list->SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
     }
-    for (int column : {0, 1, 3, 4, 5}) list->SetColumnWidth(column, ui::LVSCW_AUTOSIZE);
+    SizePackColumns(*list);
 }
 
 void CPackDialog::OnOK()

@@ -435,6 +435,7 @@ TEST_P(CCodeDialogPictureTest, RowsShowTheTargetsIcons)
         EXPECT_EQ(dialog.Images().GetImageCount(), 3);
         const std::string png = plottest::PictureDir() + "/ccode_dialog_icons" + std::to_string(size) + ".png";
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), png));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         const ui::WindowPicture picture = ui::PictureOfWindow(d.Dialog());
         const ui::Rect r = list->GetWindowRect();
         const int rowHeight = list->GetRowHeight();

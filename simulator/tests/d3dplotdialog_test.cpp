@@ -195,6 +195,7 @@ TEST_F(D3DWindowTest, TreeShowsEveryClassWithItsPictures)
     }
     tree.SelectObject(objects[5]);
     EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_object_tree.png"));
+    EXPECT_EQ(ui::CutListTexts(w), std::vector<std::string>{});
 }
 
 TEST_F(D3DWindowTest, TreeListsStoredObjectsOnceAndFindsInPreOrder)
@@ -377,8 +378,10 @@ TEST_F(D3DWindowTest, BuildsEditsSavesAndLoadsAScene)
     EXPECT_EQ(ReadText(again), saved);
 
     EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_position.png"));
+    EXPECT_EQ(ui::CutListTexts(w), std::vector<std::string>{});
     d.Choose(W::kMainTabId, 2);
     EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_properties.png"));
+    EXPECT_EQ(ui::CutListTexts(w), std::vector<std::string>{});
 }
 
 TEST_F(D3DWindowTest, ClosingAndReopeningKeepsTheSelection)
@@ -455,6 +458,7 @@ TEST_F(D3DWindowTest, RotationMatrixWithoutNameKeepsTheOrientation)
     EXPECT_EQ(static_cast<D3DVariable&>(Scenery()->orientation.Up().Z()).GetName(), "T[3,2]");
     EXPECT_EQ(static_cast<D3DVariable&>(Scenery()->position.Z()).GetName(), "T[3,4]");
     EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_orientation.png"));
+    EXPECT_EQ(ui::CutListTexts(w), std::vector<std::string>{});
 }
 
 // ---- Pages ----
@@ -468,6 +472,7 @@ TEST_F(D3DWindowTest, CylinderPageRefusesTooFewElements)
         EXPECT_TRUE(d.SetText(1333, "2"));
         EXPECT_TRUE(d.Click(1332));
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_cylinder.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     sheet.DoModal();
     EXPECT_EQ(person.MessageTexts().at(0), "Please enter an integer between 3 and 3600.");
@@ -509,6 +514,7 @@ TEST_F(D3DWindowTest, CameraProjectionKeepsTheViewSize)
         EXPECT_NEAR(camera->PlaneField, std::tan(78.7 * M_PI / 180), 1e-4);
         EXPECT_EQ(camera->Perspective, 0);
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_camera.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         EXPECT_TRUE(d.Click(1297));  // back to "Perspective"
         EXPECT_NEAR(camera->PlaneField, 0.5, 0.01);
         EXPECT_TRUE(d.Scroll(CD3DCameraPropertyPage::kSliderId, ui::SB_BOTTOM));
@@ -537,6 +543,7 @@ TEST_F(D3DWindowTest, ColourPageSwitchesRangeAndPaintsTheSwatch)
         EXPECT_EQ(cube->Direct3DColorRange, 1);
         EXPECT_NEAR(cube->MeshColor.X().Get(), 1.0, 1e-6);
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_color.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     sheet.DoModal();
 }
@@ -565,6 +572,7 @@ TEST_F(D3DWindowTest, DirectionalLightPageHidesItsGroups)
         EXPECT_TRUE(d.Focus(1310));
         EXPECT_FLOAT_EQ(spot->LightLinearAttenuation->Get(), 0.2f);
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_light.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     spotSheet.DoModal();
 }
@@ -599,6 +607,7 @@ TEST_F(D3DWindowTest, LinePageStoresTheShownPointBeforeSwitching)
         EXPECT_EQ(d.Text(1198), "0");
         EXPECT_EQ(d.Text(1215), "1");
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_line.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         EXPECT_TRUE(d.SetText(1215, "3"));
         EXPECT_TRUE(d.Focus(1056));
     });
@@ -625,6 +634,7 @@ TEST_F(D3DWindowTest, ScalingPageBindsAChosenVector)
         EXPECT_EQ(d.Text(1255), "v[1]");
         EXPECT_EQ(d.Text(1266), "v[3]");
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_scaling.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     sheet.DoModal();
     const char* names[3] = {"v[1]", "v[2]", "v[3]"};
@@ -648,8 +658,10 @@ TEST_F(D3DWindowTest, MaterialSliderSetsTheOpacity)
         EXPECT_TRUE(d.Scroll(CD3DMaterialPropertyPage::kSliderId, ui::SB_PAGEDOWN));
         EXPECT_FLOAT_EQ(sphere->Alpha->Get(), 0.55f);
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_material.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         ASSERT_TRUE(d.SelectPage(4));
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_texture.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     sheet.DoModal();
 }
@@ -667,6 +679,7 @@ TEST_F(D3DWindowTest, LookAtPageNeverKeepsAZeroUpVector)
         EXPECT_TRUE(d.Focus(1198));
         EXPECT_EQ(d.Text(1460), "1");
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_lookat.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     sheet.DoModal();
     EXPECT_EQ(camera->AlwaysLookUpVector.Z().Get(), 1.0f);
@@ -691,6 +704,7 @@ TEST_F(D3DWindowTest, VectorArrowPageTakesSingleElementsOnly)
         EXPECT_TRUE(d.SetText(1333, "24"));
         EXPECT_TRUE(d.Focus(1336));
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_vector.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     sheet.DoModal();
     auto* variable = dynamic_cast<D3DVariable*>(arrow->VectorValue.get());
@@ -814,6 +828,7 @@ TEST_F(D3DWindowTest, GeometryFilesAndTheirSubObjects)
         firstPage = d.PageTitles().front();
         EXPECT_EQ(d.Text(1248), fixture);
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_page_xfile.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     });
     person.AnswerNextFile({fixture});
     w.RunCommand(W::kInsertFileCmd);
@@ -903,6 +918,7 @@ TEST_F(D3DWindowTest, GeneralPropertiesStoreDefaults)
         EXPECT_EQ(Scene().GetStoredRenderQuality(), 64u);
         EXPECT_TRUE(d.Check(1082));
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_general_properties.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         EXPECT_TRUE(d.PressEnter());
     });
     w.RunCommand(W::kGeneralCmd);

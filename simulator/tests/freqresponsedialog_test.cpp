@@ -113,6 +113,7 @@ TEST_F(FreqResponseDialogTest, EditsReachTheRecordsOnlyOnOkAfterTheRangeIsValid)
         EXPECT_EQ(d.Checked(D::kNumericId), 1);
         EXPECT_EQ(d.Text(D::kAbsToleranceId), "1e-08");
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/freqresponse_dialog.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         // Both probe lists show the probe glyphs; the rows pick theirs.
         for (int id : {D::kInputsId, D::kOutputsId}) {
             const auto* list = dynamic_cast<ui::CListCtrl*>(d.Dialog().GetDlgItem(id));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -678,8 +679,12 @@ TEST_F(ProcessingPage, AnEmptyProfileOpensOnTheDebugSet)
                        ui::CListCtrl& list = List(d);
                        EXPECT_EQ(list.GetColumnText(0), "Message");
                        EXPECT_EQ(list.GetColumnText(1), "Message Type");
-                       EXPECT_EQ(list.GetColumnWidth(0), 200);
+                       // 200 and 85 pixels, wider where the texts need more.
+                       EXPECT_GE(list.GetColumnWidth(0), 200);
+                       EXPECT_EQ(list.GetColumnWidth(0),
+                                 std::max(200, ui::MeasureDialogText("Unit missing for variable when SI disabled") + 12));
                        EXPECT_EQ(list.GetColumnWidth(1), 85);
+                       EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
                        EXPECT_TRUE(list.GetStyle() & ui::LVS_SHOWSELALWAYS);
                        EXPECT_EQ(list.GetItemCount(), 24);
                        EXPECT_EQ(d.Selection(1486), 0);

@@ -144,6 +144,7 @@ TEST_F(ModelChooseDialogTest, ShowsTheHierarchyUnsortedAndGivesTheRelativeName)
             EXPECT_EQ(selected, 1) << path;
         }
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/model_choose_dialog.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         ASSERT_TRUE(d.SelectTreeItem(D::kTreeId, d.FindTreeItem(D::kTreeId, "m/alpha/inner")));
         ASSERT_TRUE(d.Click(ui::IDOK));
     });

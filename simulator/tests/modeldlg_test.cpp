@@ -140,6 +140,7 @@ TEST_F(ModelDlgTest, ChoosesTheVariableOfTheSelectedNodeByItsFullName)
                         EXPECT_TRUE(d.Visible(D::kUnitId));
                         EXPECT_FALSE(d.Visible(D::kShowMatrixId));
                         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/variable_chooser.png"));
+                        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
                         ASSERT_TRUE(d.Click(ui::IDOK));
                     },
                     chosen, cell, rows, columns),
@@ -479,6 +480,7 @@ TEST_F(ModelDlgTest, TreeAndListShowThePicturesOfTheirKinds)
                   EXPECT_EQ(list.GetItemImage(row), e.image) << e.name;
               }
               EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/variable_chooser_kinds.png"));
+              EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
               // Variables and aliases below the model.
               ASSERT_TRUE(d.SelectTreeItem(D::kTreeId, tree.GetRootItem()));
               EXPECT_EQ(list.GetItemImage(RowNamed(d, "a\\x")), 0);

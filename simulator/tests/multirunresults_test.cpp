@@ -115,6 +115,7 @@ TEST_F(MultipleRunDialogs, TableOpensSortedByResultAndSortsByHeaders)
             byKAgain = Column(d, R::kTableId, 0);
             EXPECT_EQ(Column(d, R::kTableId, 1)[0], "1");
             EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/multirun_results.png"));
+            EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
             d.PressEnter();
         },
         [&] { RunMultipleRunResultsDialog(&run); });
@@ -307,6 +308,7 @@ TEST_F(MultipleRunDialogs, VariationAnalysisSelectsRunsInsideTheRestrictedRanges
         [&](DialogDriver& d) {
             auto& dialog = dynamic_cast<A&>(d.Dialog());
             EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/multirun_analysis.png"));
+            EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
             auto counts = [&] {
                 const auto& bars = dialog.HistogramButton().GetHistogram()->Counts();
                 return std::accumulate(bars.begin(), bars.end(), 0);
@@ -418,6 +420,7 @@ TEST_F(MultipleRunDialogs, SensitivityOfAProportionalResult)
             for (int c = 0; c < 6; ++c) rows.push_back(Column(d, S::kListId, c));
             title = d.Text(S::kTitleId);
             EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/multirun_sensitivity.png"));
+            EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
             d.PressEnter();
         },
         [&] { RunMulrunAnalysisDialog(&run); });

@@ -746,6 +746,7 @@ TEST_F(Wizard, PicturesOfEveryPage)
                 AddParameter(d, "d");
             }
             EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/multirun_wizard_" + name + ".png"));
+            EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         }
         d.PressEscape();
     });

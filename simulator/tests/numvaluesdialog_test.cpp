@@ -143,6 +143,7 @@ TEST_F(NumValuesDialogTest, ClickNearTheSecondCurvePointsAtItsSampleAndDotsTheOt
     EXPECT_EQ(surface->Pixel(SamplePixel(0, 3).x, SamplePixel(0, 3).y) & 0xFFFFFF, 0u);
     EXPECT_TRUE(surface->SavePng(plottest::PictureDir() + "/numvalues_cursor.png"));
     EXPECT_TRUE(ui::SaveWindowPng(*dialog, plottest::PictureDir() + "/numvalues_dialog.png"));
+    EXPECT_EQ(ui::CutListTexts(*dialog), std::vector<std::string>{});
     // Erasing puts back every pixel.
     dialog->EraseCross();
     EXPECT_EQ(Pixels(), before);

@@ -486,6 +486,7 @@ TEST(PackDialogTypes, RowsShowTheDesktopsTypesAndPictures)
         auto* list = dynamic_cast<ui::CListCtrl*>(d.Control(CPackDialog::kListId));
         ASSERT_EQ(list->GetImageList(ui::LVSIL_SMALL), &dialog.Pictures());
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/pack_dialog_types.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         const ui::WindowPicture picture = ui::PictureOfWindow(d.Dialog());
         const ui::Rect r = list->GetWindowRect();
         const ui::BitmapResource* none = ui::FindIconResource(ui::IDI_DOCUMENT, 16);

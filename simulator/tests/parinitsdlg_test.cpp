@@ -133,6 +133,7 @@ TEST_F(ParInitsDlgTest, PrefixedValueIsStoredOnEnterAndWrittenOnOk)
                          ASSERT_TRUE(d.ClickListItem(D::kParametersListId, row));
                          EXPECT_EQ(d.Text(D::kRealId), "4.7k");
                          EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/parinits_dialog.png"));
+                         EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
                          ASSERT_TRUE(d.Click(ui::IDOK));
                      },
                      &chosen),

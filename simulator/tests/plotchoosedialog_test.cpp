@@ -43,6 +43,7 @@ TEST_F(PlotChooseDialogTest, ListsTheTitlesAndGivesThePlaceChosen)
         EXPECT_EQ(d.Dialog().GetExStyle() & ui::WS_EX_TOPMOST, 0u);
         ASSERT_TRUE(d.Choose(D::kPlotListId, 1));
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/plot_choose_dialog.png"));
+        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         ASSERT_TRUE(d.Click(ui::IDOK));
     });
     D dialog;

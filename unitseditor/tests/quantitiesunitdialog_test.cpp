@@ -611,13 +611,17 @@ TEST_F(UnitsEditorTest, PicturesOfThePages)
     Run([&](CQuantitiesUnitDialog& dialog, ui::DialogDriver& d) {
         OpenFixture(dialog);
         EXPECT_TRUE(ui::SaveWindowPng(dialog, dir + "/units_editor_start.png"));
+        EXPECT_EQ(ui::CutListTexts(dialog), std::vector<std::string>{});
         ASSERT_TRUE(Select(d, "Domains/Electric"));
         EXPECT_TRUE(ui::SaveWindowPng(dialog, dir + "/units_editor_domain.png"));
+        EXPECT_EQ(ui::CutListTexts(dialog), std::vector<std::string>{});
         ASSERT_TRUE(Select(d, "Quantities/Voltage"));
         ASSERT_TRUE(d.Choose(kUnitList, 1));
         EXPECT_TRUE(ui::SaveWindowPng(dialog, dir + "/units_editor_quantity.png"));
+        EXPECT_EQ(ui::CutListTexts(dialog), std::vector<std::string>{});
         ASSERT_TRUE(Select(d, "Units/millivolt"));
         EXPECT_TRUE(ui::SaveWindowPng(dialog, dir + "/units_editor_unit.png"));
+        EXPECT_EQ(ui::CutListTexts(dialog), std::vector<std::string>{});
         Exit(dialog);
     });
 }

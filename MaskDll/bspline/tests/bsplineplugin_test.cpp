@@ -96,6 +96,7 @@ TEST_F(BSplinePlugin, EditingRegionsInputsAndNames)
     EXPECT_TRUE(d.Focus(kRate));
     EXPECT_EQ(d.ItemText(kTab, 1), "wind speed");
     EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), Picture("bspline_editor")));
+    EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
 
     // OK refuses names that cannot go into the model text.
     EXPECT_TRUE(d.Click(ui::IDOK));
@@ -149,6 +150,7 @@ TEST_F(BSplinePlugin, CancelLeavesTheModelAndDeletingEveryInputEmptiesTheTabs)
     EXPECT_FALSE(d.Enabled(kSplit));
     EXPECT_TRUE(d.Check(kAfterLeaving));
     EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), Picture("bspline_editor_without_inputs")));
+    EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
     EXPECT_TRUE(d.Click(ui::IDCANCEL));
     EXPECT_EQ(Pump(), 0);
     EXPECT_EQ(Text(DllMaskGetQuilletImplementationText(h)), before);

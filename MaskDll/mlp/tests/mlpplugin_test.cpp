@@ -32,6 +32,7 @@ protected:
             EXPECT_TRUE(n.Enter(1022, name));
             if (name == "angle") {
                 EXPECT_TRUE(ui::SaveWindowPng(n.Dialog(), Picture("mlp_enter_name")));
+                EXPECT_EQ(ui::CutListTexts(n.Dialog()), std::vector<std::string>{});
             }
             EXPECT_TRUE(n.Click(ui::IDOK));
         });
@@ -79,6 +80,7 @@ TEST_F(MlpPlugin, EditingThroughTheHostAndTheDialog)
     EXPECT_TRUE(d.Check(kDiscrete));
     EXPECT_TRUE(d.Enter(kHidden, "8"));
     EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), Picture("mlp_editor")));
+    EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
 
     // OK refuses a negative learning rate and leaves the dialog open.
     EXPECT_TRUE(d.Enter(kRate, "-1"));

@@ -74,6 +74,7 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog scale.vertical marks indicator { min-width: 4px; min-height: 1px; }
 .kvx-dialog progressbar trough, .kvx-dialog progressbar progress { min-height: 10px; }
 .kvx-dialog treeview { padding: 0px; }
+.kvx-dialog treeview header button { padding: 0px 2px; }
 .kvx-dialog treeview.kvx-tree { -GtkTreeView-vertical-separator: 0; -GtkTreeView-expander-size: 14; }
 )";
 

@@ -549,6 +549,16 @@ GtkWidget* Scrolled(GtkWidget* inner)
     return scrolled;
 }
 
+// Lists, list views and trees: their scroll bars always in sight while
+// there is more to see (GTK's overlay bars show only once the pointer
+// moves over them), as the pictures draw them.
+GtkWidget* ScrolledList(GtkWidget* inner)
+{
+    GtkWidget* scrolled = Scrolled(inner);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
+    return scrolled;
+}
+
 void AddClass(GtkWidget* widget, const char* name) { gtk_style_context_add_class(gtk_widget_get_style_context(widget), name); }
 
 // Read-only fields and texts look like the dialog's face, as the layer
@@ -1008,7 +1018,7 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
                                                    : GTK_SELECTION_SINGLE);
         g_signal_connect(selection, "changed", G_CALLBACK(OnListSelection), e);
         g_signal_connect(e->main, "row-activated", G_CALLBACK(OnListActivated), e);
-        e->outer = Scrolled(e->main);
+        e->outer = ScrolledList(e->main);
         ConnectFocus(e, e->main);
         break;
     }
@@ -1089,7 +1099,7 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         g_signal_connect(e->main, "row-activated", G_CALLBACK(OnTreeActivated), e);
         g_signal_connect(e->main, "button-press-event", G_CALLBACK(OnTreeButton), e);
         ConnectTreeEditing(*this, window, GTK_TREE_VIEW(e->main));
-        e->outer = Scrolled(e->main);
+        e->outer = ScrolledList(e->main);
         ConnectFocus(e, e->main);
         break;
     }
@@ -1102,7 +1112,7 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         g_signal_connect(selection, "changed", G_CALLBACK(OnListViewSelection), e);
         g_signal_connect(e->main, "row-activated", G_CALLBACK(OnListViewActivated), e);
         g_signal_connect(e->main, "button-press-event", G_CALLBACK(OnListViewButton), e);
-        e->outer = Scrolled(e->main);
+        e->outer = ScrolledList(e->main);
         ConnectFocus(e, e->main);
         break;
     }

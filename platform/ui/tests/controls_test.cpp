@@ -11,6 +11,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/menu.h"
@@ -369,7 +370,8 @@ TEST_F(Controls, ListViewsKeepColumnsRowsStatesAndHitSubItems)
         list.SetItemData(row, static_cast<std::uintptr_t>(name[0]));
     }
     EXPECT_TRUE(list.SetColumnWidth(1, LVSCW_AUTOSIZE));
-    EXPECT_EQ(list.GetColumnWidth(1), 10 * 6 + 12);
+    // The widest text in the dialog font and a margin.
+    EXPECT_EQ(list.GetColumnWidth(1), MeasureDialogText("value of x") + 12);
     EXPECT_EQ(list.FindItem("Y"), 1);
     EXPECT_EQ(list.FindItem("y", 1), -1);
 

@@ -187,11 +187,11 @@ TEST(ListImages, ListsAreAttachedDetachedAndForgottenWhenGone)
     CImageList first;
     ASSERT_TRUE(first.Create(IDB_PROBES, 16, kWhite));
     ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
-    EXPECT_EQ(list.GetColumnWidth(0), 6 + 12);
+    EXPECT_EQ(list.GetColumnWidth(0), MeasureDialogText("u") + 12);
     EXPECT_EQ(list.SetImageList(&first, LVSIL_SMALL), nullptr);
     // Fitted to its texts, the first column makes room for the images.
     ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
-    EXPECT_EQ(list.GetColumnWidth(0), 6 + 12 + 16 + 2);
+    EXPECT_EQ(list.GetColumnWidth(0), MeasureDialogText("u") + 12 + 16 + 2);
     EXPECT_EQ(list.SetImageList(&first, 7), nullptr);  // no such kind: nothing changes
     EXPECT_EQ(list.GetImageList(7), nullptr);
     EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &first);

@@ -610,11 +610,86 @@ inline bool Screenshot(const std::string& title, const std::string& path)
     });
 }
 
+namespace detail {
+
+// The texts a list, list view or tree (a tree view in the scrolled window
+// of a control) cuts where the person cannot scroll to them: a header or
+// a row's cells that need more than their column has, or that run past
+// the list's right edge while no horizontal scroll bar is in sight (GTK's
+// overlay bars show only once the pointer moves over the list).
+inline void CutListTexts(GtkTreeView* view, const std::string& name, std::vector<std::string>& cut)
+{
+    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(gtk_widget_get_parent(GTK_WIDGET(view)));
+    GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(scrolled);
+    const bool scrolls = !gtk_scrolled_window_get_overlay_scrolling(scrolled) && bar && gtk_widget_get_visible(bar) &&
+                         gtk_widget_get_child_visible(bar);
+    GtkAdjustment* across = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(view));
+    const int edge = static_cast<int>(gtk_adjustment_get_value(across) + gtk_adjustment_get_page_size(across));
+    const auto note = [&](const char* text, int needs, int x, int width) {
+        const int has = scrolls ? width : std::min(width, edge - x);
+        if (text && *text && needs > has)
+            cut.push_back(name + " \"" + text + "\" needs " + std::to_string(needs) + ", has " + std::to_string(has));
+    };
+    GtkTreeModel* model = gtk_tree_view_get_model(view);
+    GList* columns = gtk_tree_view_get_columns(view);
+    for (GList* l = columns; l; l = l->next) {
+        GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(l->data);
+        if (!gtk_tree_view_column_get_visible(column)) continue;
+        const int x = gtk_tree_view_column_get_x_offset(column), width = gtk_tree_view_column_get_width(column);
+        GtkWidget* button = gtk_tree_view_column_get_button(column);
+        if (gtk_tree_view_get_headers_visible(view) && button) {
+            int needs = 0;
+            gtk_widget_get_preferred_width(button, nullptr, &needs);
+            note(gtk_tree_view_column_get_title(column), needs, x, width);
+        }
+        if (!model) continue;
+        // The rows in sight of a person who scrolls: those of expanded parents.
+        std::function<void(GtkTreeIter*)> rows = [&](GtkTreeIter* parent) {
+            GtkTreeIter iter;
+            for (bool ok = gtk_tree_model_iter_children(model, &iter, parent); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
+                GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+                const bool children = gtk_tree_model_iter_has_child(model, &iter);
+                const bool expanded = children && gtk_tree_view_row_expanded(view, path);
+                GdkRectangle area;
+                gtk_tree_view_get_cell_area(view, path, column, &area);
+                gtk_tree_view_column_cell_set_cell_data(column, model, &iter, children, expanded);
+                // What the row's cells need side by side (the column's own
+                // size is the widest row's), and the text its text cell shows.
+                int needs = 0;
+                std::string text;
+                GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+                for (GList* k = cells; k; k = k->next) {
+                    GtkCellRenderer* cell = GTK_CELL_RENDERER(k->data);
+                    if (!gtk_cell_renderer_get_visible(cell)) continue;
+                    int natural = 0;
+                    gtk_cell_renderer_get_preferred_width(cell, GTK_WIDGET(view), nullptr, &natural);
+                    needs += natural;
+                    if (!GTK_IS_CELL_RENDERER_TEXT(cell)) continue;
+                    gchar* shown = nullptr;
+                    g_object_get(cell, "text", &shown, nullptr);
+                    if (shown) text = shown;
+                    g_free(shown);
+                }
+                g_list_free(cells);
+                if (!text.empty()) note(text.c_str(), needs, area.x, area.width);
+                gtk_tree_path_free(path);
+                if (expanded) rows(&iter);
+            }
+        };
+        rows(nullptr);
+    }
+    g_list_free(columns);
+}
+
+}  // namespace detail
+
 // The texts the desktop cuts in the shown window with that title: a
 // label of a control whose lines need more room than its widget has (or
 // that GTK shortens), a button whose label needs more room than the
-// button has, a field whose text is wider than the field shows.
-// Each as "kvx-<id> "<text>" needs <w>x<h>, has <w>x<h>".
+// button has, a field whose text is wider than the field shows, a list's
+// header or cell that the list cuts where it cannot be scrolled to it
+// (detail::CutListTexts).
+// Each as "kvx-<id> "<text>" needs <w>x<h>, has <w>x<h>" (lists: widths).
 inline std::vector<std::string> CutTexts(const std::string& title)
 {
     return OnDesktop<std::vector<std::string>>([title] {
@@ -657,6 +732,10 @@ inline std::vector<std::string> CutTexts(const std::string& title)
                 if (w > area.width || h > area.height)
                     note(widget, gtk_entry_get_text(GTK_ENTRY(widget)), w, h, area.width, area.height);
             }
+            if (GTK_IS_TREE_VIEW(widget) && GTK_IS_SCROLLED_WINDOW(gtk_widget_get_parent(widget))) {
+                const std::string list = gtk_widget_get_name(gtk_widget_get_parent(widget));
+                if (list.rfind("kvx-", 0) == 0) detail::CutListTexts(GTK_TREE_VIEW(widget), list, cut);
+            }
             if (GTK_IS_CONTAINER(widget))
                 gtk_container_forall(
                     GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer data) {
@@ -683,8 +762,15 @@ inline void Pictures(const std::string& title, const std::string& name)
         ui::CDialog* dialog = ui::FindDialog(title);
         return dialog && ui::SaveWindowPng(*dialog, PictureFolder() + "/desktop_" + name + "_headless.png");
     })) << title;
-    // What the person reads there is whole.
+    // What the person reads there is whole, on the desktop and in the
+    // headless picture.
     EXPECT_EQ(CutTexts(title), std::vector<std::string>{}) << title;
+    EXPECT_EQ(OnDesktop<std::vector<std::string>>([title] {
+                  ui::CDialog* dialog = ui::FindDialog(title);
+                  return dialog ? ui::CutListTexts(*dialog) : std::vector<std::string>{};
+              }),
+              std::vector<std::string>{})
+        << title << " (headless)";
 }
 #endif
 
