@@ -141,7 +141,7 @@ void CQuantitiesUnitDialog::DeclareControls()
     Declare(K::PushButton, IDC_REMOVE, "Remove", {56, 222, 101, 236});
     Declare(K::Picture, IDC_PICTURE, "", {132, 7, 153, 27}).image = IDB_START;
     Declare(K::Static, IDC_START_TEXT1,
-            "This Korvex editor allows you to edit domains, quantities and units\nthat are used in Korvex.",
+            "This Korvex editor allows you to edit domains, quantities and units that are used in Korvex.",
             {132, 40, 310, 76});
     Declare(K::Static, IDC_START_TEXT2, "Make a selection at the left.\nUse the Add button to create entries.",
             {132, 82, 310, 104});

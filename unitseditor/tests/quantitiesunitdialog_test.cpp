@@ -13,6 +13,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/bitmaps.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/drawcontext.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/scriptedui.h"
 #include "unitseditor/database/tests/unitstestfiles.h"
@@ -137,6 +138,32 @@ TEST_F(UnitsEditorTest, OpensOnTheFirstRootWithTheStartPage)
         EXPECT_EQ(d.ItemText(kEffort, 0), "");
         EXPECT_EQ(d.ItemText(kEffort, 1), "Angle");
         EXPECT_EQ(d.ItemText(kEffort, 5), "Voltage");
+        Exit(dialog);
+    });
+    EXPECT_EQ(result, ui::IDOK);
+}
+
+// The start text runs on as one paragraph, broken only where its box ends:
+// no line ends before a word that would still fit on it, and every line
+// shows in the box.
+TEST_F(UnitsEditorTest, TheStartTextWrapsWhereItsBoxEnds)
+{
+    const int result = Run([&](CQuantitiesUnitDialog& dialog, ui::DialogDriver&) {
+        ui::CWnd* start = dialog.GetDlgItem(1045);
+        ASSERT_NE(start, nullptr);
+        const std::string text = start->GetWindowText();
+        EXPECT_EQ(text, "This Korvex editor allows you to edit domains, quantities and units that are used in Korvex.");
+        const ui::Rect box = start->GetWindowRect();
+        std::vector<std::string> lines;
+        ui::PictureOfDrawing(1, 1, 0, [&](ui::DrawContext& dc) {
+            lines = ui::LayOutText(dc, text, box.Width(), true);
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+                EXPECT_GT(dc.TextWidth(lines[i] + " " + next), box.Width()) << "\"" << lines[i] << "\" ends early";
+            }
+        });
+        EXPECT_GE(lines.size(), 2u);
+        EXPECT_LE(static_cast<int>(lines.size()) * ui::kTextLineHeight, box.Height());
         Exit(dialog);
     });
     EXPECT_EQ(result, ui::IDOK);
