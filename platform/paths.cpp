@@ -45,23 +45,40 @@ std::string TemporaryFolder()
     return folder.empty() ? std::string("/tmp") : folder;
 }
 
+std::string HomeFolder()
+{
+    std::string home = EnvValue("HOME");
+    if (!home.empty()) return home;
+    struct passwd record;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &record, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return std::string();
+}
+
+std::string XdgFolder(const char* variable, const char* underHome)
+{
+    // A relative value is no folder of the base directories: it is ignored.
+    std::string folder = EnvValue(variable);
+    if (!folder.empty() && folder.front() == '/') return folder;
+    std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    return home + underHome;
+}
+
 std::string WindowsFolder()
 {
     std::string folder = EnvValue("KORVEX_WINDOWS_FOLDER");
     if (!folder.empty()) return folder;
-    std::string config = EnvValue("XDG_CONFIG_HOME");
-    if (!config.empty()) return config + "/Korvex";
-    std::string home = EnvValue("HOME");
-    if (home.empty()) {
-        struct passwd record;
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::getuid(), &record, buffer, sizeof buffer, &found) == 0 && found &&
-            found->pw_dir)
-            home = found->pw_dir;
-    }
-    if (home.empty()) return std::string();
-    return home + "/.config/Korvex";
+    std::string config = XdgFolder("XDG_CONFIG_HOME", "/.config");
+    return config.empty() ? config : config + "/Korvex";
+}
+
+std::string StateFolder()
+{
+    std::string state = XdgFolder("XDG_STATE_HOME", "/.local/state");
+    return state.empty() ? state : state + "/korvex";
 }
 
 }  // namespace platform

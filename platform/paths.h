@@ -23,8 +23,21 @@ KVX_PLATFORM_API int DrivePrefixLength(const char* storedName);
 // $TMPDIR or /tmp.
 KVX_PLATFORM_API std::string TemporaryFolder();
 
+// The user's home: $HOME, else the password entry's; empty when neither.
+KVX_PLATFORM_API std::string HomeFolder();
+
+// A base folder of the XDG base directories: $<variable> when it holds an
+// absolute path, else the home followed by underHome ("/.config");
+// empty when neither can be told.
+KVX_PLATFORM_API std::string XdgFolder(const char* variable, const char* underHome);
+
 // The stand-in for the Windows folder: $KORVEX_WINDOWS_FOLDER when set, else
 // the user's configuration folder for Korvex; empty when none can be told.
 KVX_PLATFORM_API std::string WindowsFolder();
+
+// Where Korvex keeps what it saves for itself between sessions (the auto
+// recovery file): the XDG state folder's "korvex", $XDG_STATE_HOME/korvex
+// or ~/.local/state/korvex; empty when no home can be told.
+KVX_PLATFORM_API std::string StateFolder();
 
 }  // namespace platform

@@ -9,13 +9,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "korvex/version.h"
 #include "platform/atomicfile.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -84,19 +84,6 @@ std::string EnvValue(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-std::string HomeFolder()
-{
-    std::string home = EnvValue("HOME");
-    if (!home.empty()) return home;
-    struct passwd record;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &record, buffer, sizeof buffer, &found) == 0 && found &&
-        found->pw_dir)
-        return found->pw_dir;
-    return std::string();
 }
 
 bool MakeFolders(const std::string& folder)
@@ -356,12 +343,9 @@ std::string ProfilePath()
 {
     std::string path = EnvValue("KORVEX_PROFILE");
     if (!path.empty()) return path;
-    const char* name = "/Korvex/" KORVEX_PROFILE_NAME ".ini";
-    std::string config = EnvValue("XDG_CONFIG_HOME");
-    if (!config.empty()) return config + name;
-    std::string home = HomeFolder();
-    if (home.empty()) return std::string();
-    return home + "/.config" + name;
+    const std::string config = XdgFolder("XDG_CONFIG_HOME", "/.config");
+    if (config.empty()) return config;
+    return config + "/Korvex/" KORVEX_PROFILE_NAME ".ini";
 }
 
 int GetProfileInt(const char* section, const char* key, int defaultValue)

@@ -66,5 +66,22 @@ TEST(PathsTest, WindowsFolderPrecedence)
     EXPECT_EQ(WindowsFolder(), "/home/someone/.config/Korvex");
 }
 
+TEST(PathsTest, StateFolderFollowsTheBaseDirectories)
+{
+    ScopedEnv home("HOME", "/home/someone");
+    {
+        ScopedEnv state("XDG_STATE_HOME", "/st");
+        EXPECT_EQ(StateFolder(), "/st/korvex");
+    }
+    {
+        // A relative folder is ignored, as the base directories say.
+        ScopedEnv state("XDG_STATE_HOME", "st");
+        EXPECT_EQ(StateFolder(), "/home/someone/.local/state/korvex");
+    }
+    ScopedEnv state("XDG_STATE_HOME", nullptr);
+    EXPECT_EQ(StateFolder(), "/home/someone/.local/state/korvex");
+    EXPECT_EQ(XdgFolder("XDG_STATE_HOME", "/.local/state"), "/home/someone/.local/state");
+}
+
 }  // namespace
 }  // namespace platform

@@ -360,10 +360,18 @@ void CAutosavePropertyPage::DoDataExchange(ui::CDataExchange* dx)
     ui::DDX_Text(dx, 1458, autoSaveName);
 }
 
+std::string CAutosavePropertyPage::DefaultFileName()
+{
+    // Without a home the temporary folder holds it rather than the working folder.
+    std::string folder = platform::StateFolder();
+    if (folder.empty()) folder = platform::TemporaryFolder();
+    return folder + "/autorecovery.kv";
+}
+
 void CAutosavePropertyPage::RestoreDefaults()
 {
     autoSaveTime = 10;
-    autoSaveName = "c:\\temp\\autorecovery.kv";
+    autoSaveName = DefaultFileName();
 }
 
 // ---- CUnitPropertyPage ----

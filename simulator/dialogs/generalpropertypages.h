@@ -108,8 +108,11 @@ public:
     CAutosavePropertyPage();
 
     int autoSaveTime = 10;  // minutes, 0: no auto recovery
-    std::string autoSaveName = "c:\\temp\\autorecovery.kv";
+    std::string autoSaveName = DefaultFileName();
 
+    // "autorecovery.kv" in the user's state folder (a stored name stays as
+    // the person set it).
+    static std::string DefaultFileName();
     void RestoreDefaults() override;
 
 protected:

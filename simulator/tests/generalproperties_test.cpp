@@ -19,6 +19,7 @@
 #include "platform/help.h"
 #include "platform/profile.h"
 #include "platform/tests/privateprofile.h"
+#include "platform/tests/testenv.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/propertysheet.h"
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"AutoRecovery",
                      AutoRecovery,
                      {{"tools\\graph editor|autoSaveTime", "10"},
-                      {"tools\\graph editor|autoSaveName", "c:\\temp\\autorecovery.kv"}}},
+                      {"tools\\graph editor|autoSaveName", CAutosavePropertyPage::DefaultFileName()}}},
         DefaultsCase{"Processing", Processing, ProcessingDefaults()},
         DefaultsCase{"Units",
                      Units,
@@ -590,6 +591,42 @@ TEST_F(GeneralProperties, RestoreDefaultResetsOnlyThePageShown)
                    }),
               0);
     EXPECT_EQ(Stored().at("GenSimProps|UpdateAfterNPoints"), "99");
+}
+
+// The recovery file lies in the user's state folder, as the profile lies
+// in the configuration folder; a name the person stored stays as it is.
+TEST_F(GeneralProperties, TheRecoveryFileDefaultsToTheStateFolderAndAStoredNameStays)
+{
+    struct Case {
+        const char* state;  // XDG_STATE_HOME, null: unset
+        const char* shown;
+    };
+    const Case cases[] = {{"/x/state", "/x/state/korvex/autorecovery.kv"},
+                          {nullptr, "/home/someone/.local/state/korvex/autorecovery.kv"},
+                          {"relative/state", "/home/someone/.local/state/korvex/autorecovery.kv"}};
+    platform::ScopedEnv home("HOME", "/home/someone");
+    for (const Case& c : cases) {
+        platform::ScopedEnv state("XDG_STATE_HOME", c.state);
+        EXPECT_EQ(CAutosavePropertyPage::DefaultFileName(), c.shown);
+        EXPECT_EQ(Open(AutoRecovery,
+                       [&c](DialogDriver& d) {
+                           EXPECT_EQ(d.Text(1458), c.shown);
+                           d.SetText(1458, "elsewhere.kv");
+                           d.Click(1515);  // Restore Default
+                           EXPECT_EQ(d.Text(1458), c.shown);
+                           d.PressEscape();
+                       }),
+                  0);
+    }
+    platform::ScopedEnv state("XDG_STATE_HOME", "/x/state");
+    Store("tools\\graph editor", "autoSaveName", "c:\\temp\\autorecovery.kv");
+    EXPECT_EQ(Open(AutoRecovery,
+                   [](DialogDriver& d) {
+                       EXPECT_EQ(d.Text(1458), "c:\\temp\\autorecovery.kv");
+                       d.Click(ui::IDOK);
+                   }),
+              1);
+    EXPECT_EQ(Stored().at("tools\\graph editor|autoSaveName"), "c:\\temp\\autorecovery.kv");
 }
 
 TEST_F(GeneralProperties, EveryPageOpensItsHelpTopicInTheEditorBook)
