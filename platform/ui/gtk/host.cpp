@@ -47,7 +47,9 @@ struct Host {
 Host* host = nullptr;
 
 // The dialogs' look: the dialog font (8 points, Arial's metrics) and
-// controls as compact as the layer lays them out.
+// controls as compact as the layer lays them out. A scale keeps its thumb
+// inside its place (the theme's thumb reaches up to 11 pixels past either
+// end of its trough) and a progress bar asks no width of its own.
 constexpr char kCss[] = R"(
 .kvx-dialog { font-family: "Liberation Sans", Arial, sans-serif; font-size: 8pt; }
 window.kvx-dialog { background-color: #f0f0f0; }
@@ -68,11 +70,15 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog notebook > stack { background-color: #f0f0f0; }
 .kvx-dialog frame > border { border-radius: 0px; }
 .kvx-dialog frame > label { margin: 0px 2px 0px 6px; }
-.kvx-dialog scale { padding: 2px 0px; min-height: 0px; }
+.kvx-dialog scale { min-height: 0px; min-width: 0px; }
+.kvx-dialog scale.horizontal { padding: 2px 11px; }
+.kvx-dialog scale.vertical { padding: 11px 2px; }
 .kvx-dialog scale marks indicator { color: #000000; }
 .kvx-dialog scale.horizontal marks indicator { min-height: 4px; min-width: 1px; }
 .kvx-dialog scale.vertical marks indicator { min-width: 4px; min-height: 1px; }
-.kvx-dialog progressbar trough, .kvx-dialog progressbar progress { min-height: 10px; }
+.kvx-dialog progressbar { -GtkProgressBar-min-horizontal-bar-width: 0; -GtkProgressBar-min-vertical-bar-height: 0; }
+.kvx-dialog progressbar trough, .kvx-dialog progressbar progress { min-height: 10px; min-width: 0px; }
+.kvx-dialog progressbar.vertical trough, .kvx-dialog progressbar.vertical progress { min-height: 0px; min-width: 10px; }
 .kvx-dialog treeview { padding: 0px; }
 .kvx-dialog treeview header button { padding: 0px 2px; }
 .kvx-dialog treeview.kvx-tree { -GtkTreeView-vertical-separator: 0; -GtkTreeView-expander-size: 14; }

@@ -18,6 +18,7 @@
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/gtk/tests/overlaps.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/treectrl.h"
@@ -260,6 +261,36 @@ TEST_F(DesktopControls, APersonsActionsNotifyTheDialogAsTheLayerDoes)
         EXPECT_NE(entry.rfind("command " + std::to_string(kProgress), 0), 0u) << entry;
     }
     EXPECT_GT(panel.ticks, 0);
+}
+
+// GTK's own smallest sizes (a progress bar's, a scale's with its thumb)
+// stay inside the places the layer gave: nothing runs under a neighbour,
+// with the thumb at either end of its slider.
+TEST_F(DesktopControls, EveryWidgetStaysWithinItsPlace)
+{
+    std::vector<std::vector<std::string>> overlaps;
+    const int result = Run([&] {
+        overlaps.push_back(desktop::Overlaps(kCaption));
+        for (int pos : {10, 0}) {
+            Read<bool>([this, pos] {
+                panel.Control<CSliderCtrl>(kSlider)->SetPos(pos);
+                return true;
+            });
+            // Shown once the desktop follows the layer.
+            desktop::WaitUntil([&] {
+                return desktop::OnDesktop<bool>([pos] {
+                    GtkWidget* w = desktop::detail::Shown(kCaption, kSlider);
+                    return w && GTK_IS_RANGE(w) && gtk_range_get_value(GTK_RANGE(w)) == pos;
+                });
+            });
+            overlaps.push_back(desktop::Overlaps(kCaption));
+        }
+        desktop::Screenshot(kCaption, desktop::PictureFolder() + "/desktop_controls_in_place.png");
+        desktop::Key("Escape", desktop::WindowId(kCaption));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(overlaps.size(), 3u);
+    for (const auto& found : overlaps) EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 TEST_F(DesktopControls, TheDesktopKeepsWorkingWhileARunHoldsTheSimulationLock)

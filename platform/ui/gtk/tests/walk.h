@@ -1,7 +1,8 @@
 #pragma once
 // A person looking through a dialog on the desktop: every page of a sheet
 // chosen with a click on its tab, each pictured beside the headless picture
-// of the same dialog, then the dialog closed with Escape.
+// of the same dialog and checked for controls past their places, then the
+// dialog closed with Escape.
 
 #include <cctype>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/gtk/tests/overlaps.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/uidefs.h"
@@ -116,7 +118,7 @@ inline Walked LookThrough(const std::string& title, const std::string& name, con
             });
             walked.pages.push_back(pageTitle);
             walked.active.push_back(page);
-            Pictures(title, name + "_" + std::to_string(step) + "_" + FileWord(pageTitle));
+            PicturesInPlace(title, name + "_" + std::to_string(step) + "_" + FileWord(pageTitle));
             const bool more = OnDesktop<bool>([title] {
                 ui::CDialog* shown = ui::FindDialog(title);
                 ui::CWnd* next = shown ? shown->GetDlgItem(ui::ID_WIZNEXT) : nullptr;
@@ -128,7 +130,7 @@ inline Walked LookThrough(const std::string& title, const std::string& name, con
         }
     } else if (sheet.pages.empty()) {
         walked.pages.push_back("");
-        Pictures(title, name);
+        PicturesInPlace(title, name);
     }
     for (int i = 0; i < static_cast<int>(sheet.pages.size()); ++i) {
         EXPECT_TRUE(ClickAt(TabSpot(title, sheet.tabId, i))) << title << ": tab " << i;
@@ -136,7 +138,7 @@ inline Walked LookThrough(const std::string& title, const std::string& name, con
         for (int wait = 0; wait < 40 && active() != i; ++wait) Settle();
         walked.pages.push_back(sheet.pages[i]);
         walked.active.push_back(active());
-        Pictures(title, name + "_" + std::to_string(i) + "_" + FileWord(sheet.pages[i]));
+        PicturesInPlace(title, name + "_" + std::to_string(i) + "_" + FileWord(sheet.pages[i]));
     }
     for (int id : tabControls) {
         const auto current = [title, id] {
@@ -158,7 +160,7 @@ inline Walked LookThrough(const std::string& title, const std::string& name, con
             EXPECT_TRUE(ClickAt(TabSpot(title, id, i))) << title << ": tab " << i << " of " << id;
             for (int wait = 0; wait < 40 && current() != i; ++wait) Settle();
             EXPECT_EQ(current(), i) << title << ": tab control " << id;
-            Pictures(title, name + "_tab" + std::to_string(id) + "_" + std::to_string(i));
+            PicturesInPlace(title, name + "_tab" + std::to_string(id) + "_" + std::to_string(i));
         }
     }
     for (int i = 0; i < 3 && WindowId(title); ++i) Key("Escape", WindowId(title));

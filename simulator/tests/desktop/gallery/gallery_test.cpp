@@ -612,14 +612,14 @@ void LookAt(const Shown& s)
                 EXPECT_TRUE(ClickTab(s.caption, i)) << "page " << i;
             }
             EXPECT_EQ(ActivePage(s.caption), i);
-            desktop::Pictures(s.caption, s.name + "_" + std::to_string(i));
+            desktop::PicturesInPlace(s.caption, s.name + "_" + std::to_string(i));
         }
     } else {
         if (s.pages == Pages::Last && count > 1) {
             EXPECT_TRUE(ClickTab(s.caption, count - 1));
             EXPECT_EQ(ActivePage(s.caption), count - 1);
         }
-        desktop::Pictures(s.caption, s.name);
+        desktop::PicturesInPlace(s.caption, s.name);
     }
 }
 

@@ -123,7 +123,7 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
     desktop::Person person([&] {
         const unsigned long window = desktop::WaitForWindow(kTitle);
         ASSERT_NE(window, 0u);
-        desktop::Pictures(kTitle, "units_editor_start");
+        desktop::PicturesInPlace(kTitle, "units_editor_start");
         seen.push_back(Selected());
         EXPECT_EQ(FindButton(), "picture, no label, named \"Find :\nFind\"");
         // A click on the first row gives the tree the keyboard; on a busy
@@ -157,7 +157,7 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
             desktop::Key("Down");
             until([&] { return Selected() != rootText; });
             seen.push_back(Selected());
-            desktop::Pictures(kTitle, pages[root]);
+            desktop::PicturesInPlace(kTitle, pages[root]);
             desktop::Key("BackSpace");
             until([&] { return Selected() == rootText; });
             desktop::Key("minus");
