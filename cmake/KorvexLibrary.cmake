@@ -122,7 +122,13 @@ function(korvex_add_shared_library name)
 endfunction()
 
 function(korvex_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CHECK_PICTURES" "" "SOURCES;LIBS" ${ARGN})
+  # CHECK_PICTURES: the program builds dialogs, and fails when one of them
+  # shows a picture the user-interface layer does not draw.
+  if(ARG_CHECK_PICTURES)
+    list(APPEND ARG_SOURCES ${CMAKE_SOURCE_DIR}/platform/ui/tests/missingpictures.cpp)
+    list(APPEND ARG_LIBS korvexui)
+  endif()
   # Each test process works in a temporary folder of its own.
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/platform/tests/processtempdir.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

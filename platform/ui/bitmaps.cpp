@@ -1,9 +1,13 @@
 #include "platform/ui/bitmaps.h"
 
+#include "platform/ui/illustrations.h"
+#include "platform/ui/palette.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -527,6 +531,26 @@ const char* const kMagnifierRows[] = {
     "..............YY",
 };
 
+// A parcel of files: papers over a box tied with tape ('O').
+const char* const kParcelRows[] = {
+    "................",
+    "...dddddd.......",
+    "...dwwwwddddd...",
+    "...dwsssdwwwd...",
+    "...dwwwwdsssd...",
+    "...dwsssdwwwd...",
+    ".YYYYYYYYYYYYYY.",
+    ".YyyyyyOOyyyyyY.",
+    ".YyyyyyOOyyyyyY.",
+    ".YyyyyyOOyyyyyY.",
+    ".YllllllllllllY.",
+    ".YyyyyyOOyyyyyY.",
+    ".YyyyyyOOyyyyyY.",
+    ".YYYYYYYYYYYYYY.",
+    "..dddddddddddddd",
+    "................",
+};
+
 COLORREF Colour(char c)
 {
     switch (c) {
@@ -654,6 +678,46 @@ constexpr COLORREF kInitialBrown = RGB(128, 80, 0);
 constexpr COLORREF kQuantityBlue = RGB(0, 96, 176);
 constexpr COLORREF kAliasCyan = RGB(0, 128, 160);
 
+// Drawn art as an icon: each pixel scale times as wide and high, white
+// (the art's ground) transparent.
+BitmapResource AsIcon(const BitmapResource& art, int scale)
+{
+    BitmapResource icon;
+    icon.width = art.width * scale;
+    icon.height = art.height * scale;
+    icon.pixels.reserve(static_cast<std::size_t>(icon.width) * icon.height);
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) {
+            const COLORREF c = art.Pixel(x / scale, y / scale);
+            icon.pixels.push_back(c == kWhite ? CLR_NONE : c);
+        }
+    return icon;
+}
+
+// The units editor's start picture, 32 pixels: the tree's unit (a ruler,
+// twice its size) over its domain and its quantity; the dialog shows
+// through around them.
+BitmapResource UnitsStartPicture(const BitmapResource& ruler, const BitmapResource& domain,
+                                 const BitmapResource& quantity)
+{
+    BitmapResource picture;
+    picture.width = picture.height = 32;
+    picture.pixels.assign(32 * 32, CLR_NONE);
+    const auto lay = [&picture](const BitmapResource& art, int left, int top) {
+        for (int y = 0; y < art.height; ++y)
+            for (int x = 0; x < art.width; ++x) {
+                const int px = left + x, py = top + y;
+                const COLORREF c = art.Pixel(x, y);
+                if (c == CLR_NONE || px < 0 || py < 0 || px >= 32 || py >= 32) continue;
+                picture.pixels[static_cast<std::size_t>(py) * 32 + px] = c;
+            }
+    };
+    lay(AsIcon(ruler, 2), 0, -9);
+    lay(AsIcon(domain, 1), 0, 15);
+    lay(AsIcon(quantity, 1), 16, 15);
+    return picture;
+}
+
 std::map<int, BitmapResource> MakeBitmaps()
 {
     const BitmapResource folder = Art(kFolderRows), open = Art(kOpenFolderRows);
@@ -706,6 +770,11 @@ std::map<int, BitmapResource> MakeBitmaps()
 
     const BitmapResource openDiamond =
         Recoloured(diamond, {{Colour('g'), RGB(144, 224, 144)}, {Colour('G'), Colour('g')}});
+    // The pictures in the sizes of the controls that show them.
+    bitmaps.emplace(IDB_MULTIPLE_RUN_WIZARD, MultipleRunWizardPicture(105, 233, palette::kFace));
+    bitmaps.emplace(IDB_SAMPLE_FROM_GRID, SampleEventPicture(211, 104, true, palette::kFace));
+    bitmaps.emplace(IDB_SAMPLE_FROM_PREVIOUS, SampleEventPicture(211, 104, false, palette::kFace));
+    bitmaps.emplace(IDB_UNITS_START, UnitsStartPicture(ruler, diamond, LetterTag(kQuantityBlue, kLetterQ)));
     bitmaps.emplace(IDB_UNITS_TREE,
                     Strip({diamond, openDiamond, LetterTag(kQuantityBlue, kLetterQ),
                            LetterTag(kQuantityBlue, kLetterQ, true), ruler,
@@ -734,22 +803,6 @@ BitmapResource WithCTag(BitmapResource page)
     return page;
 }
 
-// Drawn art as an icon: each pixel scale times as wide and high, white
-// (the art's ground) transparent.
-BitmapResource AsIcon(const BitmapResource& art, int scale)
-{
-    BitmapResource icon;
-    icon.width = art.width * scale;
-    icon.height = art.height * scale;
-    icon.pixels.reserve(static_cast<std::size_t>(icon.width) * icon.height);
-    for (int y = 0; y < icon.height; ++y)
-        for (int x = 0; x < icon.width; ++x) {
-            const COLORREF c = art.Pixel(x / scale, y / scale);
-            icon.pixels.push_back(c == kWhite ? CLR_NONE : c);
-        }
-    return icon;
-}
-
 std::map<std::pair<int, int>, BitmapResource> MakeIcons()
 {
     std::map<std::pair<int, int>, BitmapResource> icons;
@@ -757,6 +810,7 @@ std::map<std::pair<int, int>, BitmapResource> MakeIcons()
         icons.emplace(std::pair{IDI_DOCUMENT, size}, DocumentPicture(size));
         icons.emplace(std::pair{IDI_CODE_TARGET, size}, WithCTag(DocumentPicture(size)));
         icons.emplace(std::pair{IDI_FIND, size}, AsIcon(Art(kMagnifierRows), size / 16));
+        icons.emplace(std::pair{IDI_PACK, size}, AsIcon(Art(kParcelRows), size / 16));
     }
     return icons;
 }
@@ -794,6 +848,27 @@ const BitmapResource* FindIconResource(int id, int size)
     static const std::map<std::pair<int, int>, BitmapResource> icons = MakeIcons();
     const auto found = icons.find({id, size == 16 ? 16 : 32});
     return found == icons.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+std::mutex missingLock;
+std::vector<std::string> missing;
+
+}  // namespace
+
+void NoteMissingPicture(int id, bool icon)
+{
+    if (id == 0 || (icon ? FindIconResource(id, 32) != nullptr : FindBitmapResource(id) != nullptr)) return;
+    const std::string name = (icon ? "icon " : "bitmap ") + std::to_string(id);
+    std::lock_guard<std::mutex> hold(missingLock);
+    if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+}
+
+std::vector<std::string> TakeMissingPictures()
+{
+    std::lock_guard<std::mutex> hold(missingLock);
+    return std::exchange(missing, {});
 }
 
 const BitmapResource* FindBitmapResource(int id)

@@ -2,6 +2,7 @@
 // The bitmap resources of the system's dialogs, drawn by our own code: each
 // bitmap is a picture of 0x00BBGGRR pixels found by its resource id.
 
+#include <string>
 #include <vector>
 
 #include "platform/ui/drawcontext.h"
@@ -17,6 +18,15 @@ struct BitmapResource {
 
 // The bitmap of that id, or null for an unknown id.
 KVX_UI_API const BitmapResource* FindBitmapResource(int id);
+
+// The pictures that picture controls were given since the last call and
+// the layer has no drawing of ("bitmap 223", "icon 240"), each once, in the
+// order first given: such a control shows nothing. The tests fail on any
+// (platform/ui/tests/missingpictures.cpp).
+KVX_UI_API std::vector<std::string> TakeMissingPictures();
+// Notes a picture control's image (a bitmap, or an icon of style SS_ICON)
+// when the layer has none of that id; 0 shows nothing and is no fault.
+void NoteMissingPicture(int id, bool icon);
 
 // Bitmap ids the layer knows.
 enum : int {
@@ -85,6 +95,15 @@ enum : int {
     // open one each for: domain, quantity, unit, the domains, quantities
     // and units roots, alias.
     IDB_UNITS_TREE = 1013,
+    // The side picture of the multiple-run wizard's first and last pages:
+    // a family of response curves, one per run, over a plot grid.
+    IDB_MULTIPLE_RUN_WIZARD = 223,
+    // The units editor's start page: a ruler over a scale with two units.
+    IDB_UNITS_START = 1011,
+    // The sample event of a discrete system, taken from the global time
+    // grid (241) and from the previous sample event (240).
+    IDB_SAMPLE_FROM_GRID = 241,
+    IDB_SAMPLE_FROM_PREVIOUS = 240,
 };
 
 // The icons of the system: pictures with CLR_NONE where transparent, found
@@ -110,6 +129,8 @@ enum : int {
     IDI_DOCUMENT = 254,
     // Find: a magnifying glass (the units editor's find button).
     IDI_FIND = 1012,
+    // The pack and unpack dialogs: files in a parcel.
+    IDI_PACK = 240,
 };
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ui/bitmaps.h"
+
 namespace ui {
 
 namespace {
@@ -76,6 +78,15 @@ bool CEdit::Type(const std::string& text)
     if (cut) NotifyParent(EN_MAXTEXT);
     NotifyParent(EN_CHANGE);
     return true;
+}
+
+// ---- CStatic ----
+
+void CStatic::SetBitmap(int imageId)
+{
+    image_ = imageId;
+    // A picture made earlier is given another image.
+    if (HasWindow()) NoteMissingPicture(imageId, (GetStyle() & SS_TYPEMASK) == SS_ICON);
 }
 
 // ---- CButton ----

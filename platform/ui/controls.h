@@ -51,7 +51,7 @@ private:
 class KVX_UI_API CStatic : public CWnd {
 public:
     // A picture static (SS_BITMAP / SS_ICON) shows a resource image by id.
-    void SetBitmap(int imageId) { image_ = imageId; }
+    void SetBitmap(int imageId);
     int GetBitmap() const { return image_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/threads.h"
+#include "platform/ui/bitmaps.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/driver.h"
@@ -60,7 +61,8 @@ CWnd* CDialog::AddControl(const ControlDecl& d)
         auto picture = std::make_unique<CStatic>();
         picture->SetBitmap(d.image);
         control = std::move(picture);
-        style |= SS_BITMAP;
+        // A bitmap, unless the declaration asks for an icon.
+        if ((style & SS_TYPEMASK) != SS_ICON) style = (style & ~SS_TYPEMASK) | SS_BITMAP;
         break;
     }
     case ControlKind::GroupBox: control = std::make_unique<CButton>(); className = kButtonClass; style |= BS_GROUPBOX; break;
@@ -102,6 +104,7 @@ CWnd* CDialog::AddControl(const ControlDecl& d)
     if (d.visible) style |= platform::WS_VISIBLE;
     if (!d.enabled) style |= platform::WS_DISABLED;
     if (!control->CreateWnd(className, d.text, style, MapDialogRect(d.rect), this, d.id)) return nullptr;
+    if (d.kind == ControlKind::Picture) NoteMissingPicture(d.image, (style & SS_TYPEMASK) == SS_ICON);
     controls_.push_back(std::move(control));
     return controls_.back().get();
 }

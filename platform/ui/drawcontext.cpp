@@ -365,9 +365,12 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         } else if (checkable) {
             PaintCheckMark(*button, dc, rect, enabled);
             DrawTextIn(dc, {rect.left + kCheckSize + 4, rect.top, rect.right, rect.bottom}, shown, text, layout);
-        } else if (plainText && (window.GetStyle() & SS_TYPEMASK) == SS_BITMAP) {
+        } else if (plainText && ((window.GetStyle() & SS_TYPEMASK) == SS_BITMAP ||
+                                 (window.GetStyle() & SS_TYPEMASK) == SS_ICON)) {
             // A picture static: its image in the middle, cut to the control.
-            const BitmapResource* image = FindBitmapResource(static_cast<CStatic&>(window).GetBitmap());
+            const int id = static_cast<CStatic&>(window).GetBitmap();
+            const BitmapResource* image =
+                (window.GetStyle() & SS_TYPEMASK) == SS_ICON ? FindIconResource(id, 32) : FindBitmapResource(id);
             if (image) {
                 const int w = std::min(image->width, rect.Width()), h = std::min(image->height, rect.Height());
                 const int x = (image->width - w) / 2, y = (image->height - h) / 2;
@@ -377,6 +380,10 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
                 const int left = rect.left + (rect.Width() - w) / 2, top = rect.top + (rect.Height() - h) / 2;
                 dc.DrawPixels({left, top, left + w, top + h}, pixels);
             }
+        } else if (plainText && (window.GetStyle() & SS_TYPEMASK) == SS_ETCHEDHORZ) {
+            // A groove: a shadow line over a light one.
+            dc.FillRect({rect.left, rect.top, rect.right, rect.top + 1}, kFrame);
+            dc.FillRect({rect.left, rect.top + 1, rect.right, rect.top + 2}, kWindow);
         } else if (plainText) {
             DrawTextIn(dc, rect, shown, text, layout);
         } else {

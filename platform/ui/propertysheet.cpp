@@ -50,8 +50,11 @@ bool CPropertyPage::CreatePage(CPropertySheet* sheet)
     sheet_ = sheet;
     firstSetActive_ = true;
     if (!CreateDialogWindow(sheet, true, false)) return false;
-    // Inside the tab control, below its tabs.
-    if (auto* tab = sheet ? dynamic_cast<CTabCtrl*>(sheet->GetDlgItem(AFX_IDC_TAB_CONTROL)) : nullptr) {
+    // A wizard's page fills the top of the sheet; a sheet's sits inside the
+    // tab control, below its tabs.
+    if (sheet && sheet->IsWizard()) {
+        MoveWindow(MapDialogRect(sheet->pageArea_));
+    } else if (auto* tab = sheet ? dynamic_cast<CTabCtrl*>(sheet->GetDlgItem(AFX_IDC_TAB_CONTROL)) : nullptr) {
         const Rect t = tab->GetWindowRect();
         MoveWindow({t.left + 4, t.top + 4 + tab->RowCount() * CTabCtrl::kTabHeight, t.right - 4, t.bottom - 4});
     }
@@ -179,6 +182,20 @@ void CPropertySheet::SetWizardButtons(unsigned flags)
 
 void CPropertySheet::AddExtraButton(int id, const std::string& text) { extraButtons_.emplace_back(id, text); }
 
+namespace {
+
+// The frame of sheets and wizards in dialog units, as the classic ones are
+// laid out: a margin all round, buttons of one size in a row along the
+// bottom, right-aligned.
+constexpr int kMargin = 7;
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 14;
+constexpr int kButtonGap = 4;
+// A wizard's Back and Next touch; Cancel stands apart from them.
+constexpr int kWizardGap = 7;
+
+}  // namespace
+
 void CPropertySheet::CreateControls()
 {
     // The sheet grows to hold its largest page, as sheets size themselves to
@@ -189,15 +206,43 @@ void CPropertySheet::CreateControls()
             pageRight = std::max(pageRight, d.rect.right);
             pageBottom = std::max(pageBottom, d.kind == ControlKind::ComboBox ? d.rect.top + 12 : d.rect.bottom);
         }
-    const int tabRight = std::max(256, pageRight + 12);
-    // Stacked tab rows beyond the first push the pages down.
-    const int tabWidth = MapDialogRect({4, 0, tabRight, 0}).Width();
-    std::vector<std::string> titles;
-    for (CPropertyPage* page : pages_) titles.push_back(page->Title());
-    const int moreRows = CTabCtrl::RowsFor(CTabCtrl::SlotWidthsFor(titles), tabWidth, stackedTabs_ && !wizard_) - 1;
-    const int tabBottom = std::max(170, pageBottom + 22) + moreRows * MulDiv(CTabCtrl::kTabHeight, 8, 13);
-    const int width = tabRight + 4;
-    const int height = tabBottom + (extraButtons_.empty() ? 30 : 40);
+    const int extras = static_cast<int>(extraButtons_.size());
+    // Back and Next (Finish takes Next's place), Cancel; or OK, Cancel, Apply.
+    const int buttonsWidth = wizard_ ? 3 * kButtonWidth + kWizardGap + extras * (kButtonWidth + kButtonGap)
+                                     : (3 + extras) * kButtonWidth + (2 + extras) * kButtonGap;
+    int width = 0, buttonsTop = 0;
+    if (wizard_) {
+        // The page fills the top of the sheet (its controls keep their own
+        // margins); an etched line parts it from the buttons.
+        width = std::max({252, pageRight + kMargin, buttonsWidth + 2 * kMargin});
+        const int lineTop = std::max(140, pageBottom + kMargin);
+        pageArea_ = {0, 0, width, lineTop};
+        ControlDecl line;
+        line.kind = ControlKind::Static;
+        line.id = ID_WIZSEPARATOR;
+        line.rect = {kMargin, lineTop, width - kMargin, lineTop + 1};
+        line.style = SS_ETCHEDHORZ;
+        AddControl(line);
+        buttonsTop = lineTop + 1 + kMargin;
+    } else {
+        const int tabRight = std::max({kMargin + 252, pageRight + kMargin + 8, buttonsWidth + kMargin});
+        // Stacked tab rows beyond the first push the pages down.
+        const int tabWidth = MapDialogRect({kMargin, 0, tabRight, 0}).Width();
+        std::vector<std::string> titles;
+        for (CPropertyPage* page : pages_) titles.push_back(page->Title());
+        const int moreRows = CTabCtrl::RowsFor(CTabCtrl::SlotWidthsFor(titles), tabWidth, stackedTabs_) - 1;
+        const int tabBottom =
+            std::max(kMargin + 166, pageBottom + kMargin + 18) + moreRows * MulDiv(CTabCtrl::kTabHeight, 8, 13);
+        ControlDecl tab;
+        tab.kind = ControlKind::Tab;
+        tab.id = AFX_IDC_TAB_CONTROL;
+        tab.rect = {kMargin, kMargin, tabRight, tabBottom};
+        tab.style = stackedTabs_ ? static_cast<std::uint32_t>(TCS_MULTILINE) : 0u;
+        AddControl(tab);
+        width = tabRight + kMargin;
+        buttonsTop = tabBottom + kMargin;
+    }
+    const int height = buttonsTop + kButtonHeight + kMargin;
     if (width != 260 || height != 200) {
         SetSize(width, height);
         const Rect now = GetWindowRect();
@@ -205,43 +250,37 @@ void CPropertySheet::CreateControls()
         MoveWindow({now.left, now.top, now.left + size.right, now.top + size.bottom});
     }
 
-    ControlDecl tab;
-    tab.kind = ControlKind::Tab;
-    tab.id = AFX_IDC_TAB_CONTROL;
-    tab.rect = {4, 4, tabRight, tabBottom};
-    tab.style = stackedTabs_ ? static_cast<std::uint32_t>(TCS_MULTILINE) : 0u;
-    tab.visible = !wizard_;
-    AddControl(tab);
-    auto button = [this, tabBottom](int id, const char* text, int x, ControlKind kind) {
+    // The row is laid from the right edge leftwards.
+    int right = width - kMargin;
+    auto button = [this, buttonsTop, &right](int id, const std::string& text, ControlKind kind, int gapBefore) {
         ControlDecl d;
         d.kind = kind;
         d.id = id;
         d.text = text;
-        d.rect = {x, tabBottom + 8, x + 50, tabBottom + 22};
+        d.rect = {right - kButtonWidth, buttonsTop, right, buttonsTop + kButtonHeight};
         d.style = WS_TABSTOP;
-        AddControl(d);
+        right -= kButtonWidth + gapBefore;
+        return d;
     };
+    std::vector<ControlDecl> row;  // right to left
+    for (auto it = extraButtons_.rbegin(); it != extraButtons_.rend(); ++it)
+        row.push_back(button(it->first, it->second, ControlKind::PushButton, kButtonGap));
     if (wizard_) {
-        button(ID_WIZBACK, "< &Back", 40, ControlKind::PushButton);
-        button(ID_WIZNEXT, "&Next >", 92, ControlKind::DefPushButton);
-        button(ID_WIZFINISH, "Finish", 92, ControlKind::DefPushButton);
-        button(IDCANCEL, "Cancel", 150, ControlKind::PushButton);
+        row.push_back(button(IDCANCEL, "Cancel", ControlKind::PushButton, kWizardGap));
+        // Finish takes Next's place.
+        const ControlDecl finish = button(ID_WIZFINISH, "Finish", ControlKind::DefPushButton, 0);
+        right += kButtonWidth;
+        row.push_back(finish);
+        row.push_back(button(ID_WIZNEXT, "&Next >", ControlKind::DefPushButton, 0));
+        row.push_back(button(ID_WIZBACK, "< &Back", ControlKind::PushButton, 0));
     } else {
-        button(IDOK, "OK", 40, ControlKind::DefPushButton);
-        button(IDCANCEL, "Cancel", 96, ControlKind::PushButton);
-        button(ID_APPLY_NOW, "&Apply", 152, ControlKind::PushButton);
-        EnableDlgItem(ID_APPLY_NOW, false);
+        row.push_back(button(ID_APPLY_NOW, "&Apply", ControlKind::PushButton, kButtonGap));
+        row.push_back(button(IDCANCEL, "Cancel", ControlKind::PushButton, kButtonGap));
+        row.push_back(button(IDOK, "OK", ControlKind::DefPushButton, kButtonGap));
     }
-    int x = 4;
-    for (const auto& [id, text] : extraButtons_) {
-        ControlDecl d;
-        d.kind = ControlKind::PushButton;
-        d.id = id;
-        d.text = text;
-        d.rect = {x, tabBottom + 24, x + 50, tabBottom + 36};
-        AddControl(d);
-        x += 54;
-    }
+    // Made left to right, so that the tab order runs as the eye reads.
+    for (auto it = row.rbegin(); it != row.rend(); ++it) AddControl(*it);
+    if (!wizard_) EnableDlgItem(ID_APPLY_NOW, false);
     CDialog::CreateControls();
 }
 

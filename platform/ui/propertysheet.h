@@ -7,8 +7,8 @@
 // wizard buttons) asks it OnKillActive, which by default reads its
 // controls; a refusal keeps the page. OK and Apply then call OnApply of
 // every page whose window exists, in page order; Cancel calls OnReset of
-// those pages. Wizard mode replaces the tabs' use with Back, Next and
-// Finish.
+// those pages. Wizard mode replaces the tabs with Back, Next and Finish
+// below an etched line. The buttons sit right-aligned along the bottom.
 
 #include <string>
 #include <vector>
@@ -93,8 +93,8 @@ public:
     void SetWizardMode() { wizard_ = true; }
     bool IsWizard() const { return wizard_; }
     void SetWizardButtons(unsigned flags);
-    // A button beside the standard ones; its clicks come to the sheet's
-    // OnCommand handlers.
+    // A button beside the standard ones, at the right end of their row (as
+    // a sheet's Help); its clicks come to the sheet's OnCommand handlers.
     void AddExtraButton(int id, const std::string& text);
     CTabCtrl* GetTabControl() const;
 
@@ -132,6 +132,8 @@ private:
     bool wizard_ = false;
     unsigned wizardButtons_ = PSWIZB_BACK | PSWIZB_NEXT;
     std::vector<std::pair<int, std::string>> extraButtons_;
+    // Where a wizard's pages sit, in dialog units (CreateControls).
+    Rect pageArea_;
 };
 
 }  // namespace ui

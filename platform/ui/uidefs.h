@@ -66,6 +66,8 @@ enum : int {
     ID_WIZBACK = 0x3023,
     ID_WIZNEXT = 0x3024,
     ID_WIZFINISH = 0x3025,
+    // The etched line above a wizard's buttons.
+    ID_WIZSEPARATOR = 0x3026,
 };
 
 // WM_COMMAND notification codes.
@@ -171,6 +173,8 @@ enum : std::uint32_t {
     SS_SIMPLE = 0xB,
     SS_LEFTNOWORDWRAP = 0xC,
     SS_BITMAP = 0xE,
+    // A horizontal etched line along the control's top.
+    SS_ETCHEDHORZ = 0x10,
     SS_TYPEMASK = 0x1F,
     SS_CENTERIMAGE = 0x200,
     // Combo boxes.

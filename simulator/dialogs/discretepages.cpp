@@ -3,6 +3,7 @@
 #include "kernel/systems/discretesystem.h"
 #include "mycstring.h"
 #include "platform/messagebox.h"
+#include "platform/ui/bitmaps.h"
 #include "simulator/app/simulatorapp.h"
 
 using ui::ControlKind;
@@ -54,8 +55,8 @@ CAdvancedDiscreteSystem::CAdvancedDiscreteSystem(ui::CWnd* parent, DiscreteSyste
     Declare(ControlKind::RadioButton, 1615, "Error", {160, 54, 290, 64}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, 1616, "Warning", {160, 64, 290, 74}).enabled = false;
     Declare(ControlKind::RadioButton, 1617, "Nothing", {160, 74, 290, 84}).enabled = false;
-    Declare(ControlKind::Picture, 1711, "", {155, 96, 296, 160}, ui::WS_GROUP).image = 241;
-    Declare(ControlKind::Picture, 1712, "", {155, 96, 296, 160}).image = 240;
+    Declare(ControlKind::Picture, 1711, "", {155, 96, 296, 160}, ui::WS_GROUP).image = ui::IDB_SAMPLE_FROM_GRID;
+    Declare(ControlKind::Picture, 1712, "", {155, 96, 296, 160}).image = ui::IDB_SAMPLE_FROM_PREVIOUS;
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {130, 200, 180, 214}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {185, 200, 235, 214}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, 1023, "Help", {240, 200, 290, 214}, ui::WS_TABSTOP);

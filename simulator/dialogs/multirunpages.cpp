@@ -130,7 +130,7 @@ void DeclareRadios(ui::CDialog& page, int firstId, const char* const* names, int
 
 CMulrunTypePage::CMulrunTypePage() : CMulrunWizardPage(kTypePageId, "Multiple Run Wizard")
 {
-    Declare(ControlKind::Picture, kStatic, "", {7, 7, 77, 150}, ui::SS_BITMAP).image = 223;
+    Declare(ControlKind::Picture, kStatic, "", {7, 7, 77, 150}, ui::SS_BITMAP).image = ui::IDB_MULTIPLE_RUN_WIZARD;
     Declare(ControlKind::Static, kStatic, "Select the kind of multiple run you would like to perform.",
             {85, 7, 345, 17});
     Declare(ControlKind::GroupBox, kStatic, "Multiple Run Type", {85, 22, 345, 92});
@@ -598,7 +598,7 @@ ui::LRESULT CMulrunPropertiesPage::OnWizardNext() { return WriteSettings() ? Nex
 
 CMulrunFinishPage::CMulrunFinishPage() : CMulrunWizardPage(kFinishPageId, "Multiple Run Finish")
 {
-    Declare(ControlKind::Picture, kStatic, "", {7, 7, 77, 150}, ui::SS_BITMAP).image = 223;
+    Declare(ControlKind::Picture, kStatic, "", {7, 7, 77, 150}, ui::SS_BITMAP).image = ui::IDB_MULTIPLE_RUN_WIZARD;
     Declare(ControlKind::GroupBox, kStatic, "Description", {85, 7, 345, 90});
     Declare(ControlKind::Static, kSummaryId, "", {92, 20, 340, 85});
     Declare(ControlKind::Static, kStatic, "Press", {85, 112, 108, 122});

@@ -46,7 +46,7 @@ CPackDialog::CPackDialog(ui::CWnd* parent) : ui::CDialog(253, parent)
             {6, 34, 324, 200});
     Declare(ControlKind::ListView, kListId, "", {12, 46, 318, 194},
             ui::LVS_REPORT | ui::LVS_SORTASCENDING | ui::LVS_SHOWSELALWAYS | ui::WS_TABSTOP);
-    Declare(ControlKind::Picture, 1792, "", {296, 8, 320, 30}).image = 240;
+    Declare(ControlKind::Picture, 1792, "", {296, 8, 320, 30}, ui::SS_ICON).image = ui::IDI_PACK;
     Declare(ControlKind::PushButton, kAddFilesId, "Add File(s)", {40, 208, 100, 222}, ui::WS_TABSTOP);
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {210, 208, 260, 222}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {266, 208, 316, 222}, ui::WS_TABSTOP);
@@ -171,7 +171,7 @@ CUnpackDialog::CUnpackDialog(ui::CWnd* parent) : ui::CDialog(252, parent)
     Declare(ControlKind::Edit, kFolderId, "", {24, 74, 230, 86}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kBrowseFolderId, "&Browse", {234, 74, 284, 86}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, kKeepRelativeId, "Keep Relative Paths", {24, 92, 200, 102}, ui::WS_TABSTOP);
-    Declare(ControlKind::Picture, 1792, "", {266, 8, 290, 30}).image = 240;
+    Declare(ControlKind::Picture, 1792, "", {266, 8, 290, 30}, ui::SS_ICON).image = ui::IDI_PACK;
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {180, 128, 230, 142}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {236, 128, 286, 142}, ui::WS_TABSTOP);
     for (int id : {kFullPathId, kToFolderId, kKeepRelativeId}) OnCommand(id, ui::BN_CLICKED, [this] { UpdateState(); });

@@ -38,6 +38,7 @@ constexpr int kClosedComboHeight = 21;
 enum class Kind {
     Page,
     Static,
+    Separator,
     Picture,
     Group,
     Push,
@@ -64,6 +65,7 @@ Kind KindOf(CWnd& w)
     if (dynamic_cast<ui::CEdit*>(&w)) return (w.GetStyle() & ui::ES_MULTILINE) ? Kind::MultiEdit : Kind::Edit;
     if (dynamic_cast<ui::CStatic*>(&w)) {
         const std::uint32_t type = w.GetStyle() & ui::SS_TYPEMASK;
+        if (type == ui::SS_ETCHEDHORZ) return Kind::Separator;
         return type == ui::SS_BITMAP || type == ui::SS_ICON ? Kind::Picture : Kind::Static;
     }
     if (auto* b = dynamic_cast<ui::CButton*>(&w)) {
@@ -922,6 +924,9 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
         e->outer = e->main = label;
         break;
     }
+    case Kind::Separator:
+        e->outer = e->main = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+        break;
     case Kind::Picture:
     case Kind::Custom:
         e->outer = e->main = gtk_drawing_area_new();
@@ -1257,6 +1262,7 @@ void Mirror::SyncEntry(Entry& e)
 
     switch (e.kind) {
     case Kind::Page:
+    case Kind::Separator:
         break;
     case Kind::Progress: {
         auto* bar = static_cast<ui::CProgressCtrl*>(control);

@@ -307,6 +307,72 @@ TEST_F(Sheets, WizardsStepWithBackNextAndFinish)
     EXPECT_EQ(three.value, 9.0);
 }
 
+// The button row of a sheet and of a wizard: right-aligned with the
+// standard margin, in reading order, the extra button (Help) at its end; a
+// wizard's Back and Next touch, Finish takes Next's place, Cancel stands
+// apart; an etched line parts a wizard's page from the buttons; the page
+// starts at the top of the sheet and the line keeps the margin below it.
+// Rounding dialog units to pixels moves an edge by a pixel at most.
+TEST_F(Sheets, ButtonsStandRightAlignedAlongTheBottom)
+{
+    const int marginX = CDialog::MapDialogRect({0, 0, 7, 0}).right;
+    const int marginY = CDialog::MapDialogRect({0, 0, 0, 7}).bottom;
+    const int gap = CDialog::MapDialogRect({0, 0, 4, 0}).right;
+    struct Case {
+        bool wizard;
+        std::vector<int> row;  // left to right
+        std::vector<int> gaps;
+    };
+    const Case cases[] = {
+        {false, {IDOK, IDCANCEL, ID_APPLY_NOW, 77}, {gap, gap, gap}},
+        {true, {ID_WIZBACK, ID_WIZNEXT, IDCANCEL, 77}, {0, marginX, gap}},
+    };
+    for (const Case& c : cases) {
+        CPropertySheet sheet("Layout");
+        if (c.wizard) sheet.SetWizardMode();
+        sheet.AddPage(&one);
+        sheet.AddPage(&two);
+        sheet.AddExtraButton(77, "Help");
+        person.OnModal("Layout", [&](DialogDriver& d) {
+            const Rect client = d.Dialog().GetWindowRect();
+            std::vector<Rect> row;
+            for (int id : c.row) row.push_back(d.Dialog().GetDlgItem(id)->GetWindowRect());
+            EXPECT_NEAR(row.back().right, client.Width() - marginX, 1) << c.wizard;
+            EXPECT_NEAR(row.back().bottom, client.Height() - marginY, 1) << c.wizard;
+            for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+                EXPECT_NEAR(row[i + 1].left - row[i].right, c.gaps[i], 1) << c.wizard << " " << i;
+                EXPECT_EQ(row[i].top, row.back().top);
+                EXPECT_NEAR(row[i].Width(), row.back().Width(), 1);
+            }
+            const Rect page = sheet.GetActivePage()->GetWindowRect();
+            const Rect edit = sheet.GetActivePage()->GetDlgItem(1000)->GetWindowRect();
+            if (c.wizard) {
+                EXPECT_EQ(d.Dialog().GetDlgItem(ID_WIZFINISH)->GetWindowRect(), row[1]);
+                CWnd* line = d.Dialog().GetDlgItem(ID_WIZSEPARATOR);
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(line->GetStyle() & SS_TYPEMASK, static_cast<std::uint32_t>(SS_ETCHEDHORZ));
+                const Rect l = line->GetWindowRect();
+                EXPECT_NEAR(l.left, marginX, 1);
+                EXPECT_NEAR(l.right, client.Width() - marginX, 1);
+                EXPECT_GE(row[0].top - l.bottom, marginY - 2);
+                // No band above the page; the page ends at the line.
+                EXPECT_EQ(page.top, 0);
+                EXPECT_EQ(page.bottom, l.top);
+                EXPECT_LE(page.top + edit.bottom, l.top);
+            } else {
+                EXPECT_EQ(d.Dialog().GetDlgItem(ID_WIZSEPARATOR), nullptr);
+                const Rect tab = sheet.GetTabControl()->GetWindowRect();
+                EXPECT_NEAR(tab.left, marginX, 1);
+                EXPECT_NEAR(tab.top, marginY, 1);
+                EXPECT_NEAR(tab.right, client.Width() - marginX, 1);
+                EXPECT_NEAR(row[0].top - tab.bottom, marginY, 1);
+            }
+            d.Click(IDCANCEL);
+        });
+        sheet.DoModal();
+    }
+}
+
 TEST_F(Sheets, AModelessSheetIsDrivenAfterCreate)
 {
     CPropertySheet sheet("Modeless");
