@@ -1,8 +1,5 @@
 #include "platform/ui/bitmaps.h"
 
-#include "platform/ui/illustrations.h"
-#include "platform/ui/palette.h"
-
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
@@ -10,6 +7,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/ui/illustrations.h"
+#include "platform/ui/palette.h"
 
 namespace ui {
 
@@ -678,46 +678,6 @@ constexpr COLORREF kInitialBrown = RGB(128, 80, 0);
 constexpr COLORREF kQuantityBlue = RGB(0, 96, 176);
 constexpr COLORREF kAliasCyan = RGB(0, 128, 160);
 
-// Drawn art as an icon: each pixel scale times as wide and high, white
-// (the art's ground) transparent.
-BitmapResource AsIcon(const BitmapResource& art, int scale)
-{
-    BitmapResource icon;
-    icon.width = art.width * scale;
-    icon.height = art.height * scale;
-    icon.pixels.reserve(static_cast<std::size_t>(icon.width) * icon.height);
-    for (int y = 0; y < icon.height; ++y)
-        for (int x = 0; x < icon.width; ++x) {
-            const COLORREF c = art.Pixel(x / scale, y / scale);
-            icon.pixels.push_back(c == kWhite ? CLR_NONE : c);
-        }
-    return icon;
-}
-
-// The units editor's start picture, 32 pixels: the tree's unit (a ruler,
-// twice its size) over its domain and its quantity; the dialog shows
-// through around them.
-BitmapResource UnitsStartPicture(const BitmapResource& ruler, const BitmapResource& domain,
-                                 const BitmapResource& quantity)
-{
-    BitmapResource picture;
-    picture.width = picture.height = 32;
-    picture.pixels.assign(32 * 32, CLR_NONE);
-    const auto lay = [&picture](const BitmapResource& art, int left, int top) {
-        for (int y = 0; y < art.height; ++y)
-            for (int x = 0; x < art.width; ++x) {
-                const int px = left + x, py = top + y;
-                const COLORREF c = art.Pixel(x, y);
-                if (c == CLR_NONE || px < 0 || py < 0 || px >= 32 || py >= 32) continue;
-                picture.pixels[static_cast<std::size_t>(py) * 32 + px] = c;
-            }
-    };
-    lay(AsIcon(ruler, 2), 0, -9);
-    lay(AsIcon(domain, 1), 0, 15);
-    lay(AsIcon(quantity, 1), 16, 15);
-    return picture;
-}
-
 std::map<int, BitmapResource> MakeBitmaps()
 {
     const BitmapResource folder = Art(kFolderRows), open = Art(kOpenFolderRows);
@@ -770,11 +730,6 @@ std::map<int, BitmapResource> MakeBitmaps()
 
     const BitmapResource openDiamond =
         Recoloured(diamond, {{Colour('g'), RGB(144, 224, 144)}, {Colour('G'), Colour('g')}});
-    // The pictures in the sizes of the controls that show them.
-    bitmaps.emplace(IDB_MULTIPLE_RUN_WIZARD, MultipleRunWizardPicture(105, 233, palette::kFace));
-    bitmaps.emplace(IDB_SAMPLE_FROM_GRID, SampleEventPicture(211, 104, true, palette::kFace));
-    bitmaps.emplace(IDB_SAMPLE_FROM_PREVIOUS, SampleEventPicture(211, 104, false, palette::kFace));
-    bitmaps.emplace(IDB_UNITS_START, UnitsStartPicture(ruler, diamond, LetterTag(kQuantityBlue, kLetterQ)));
     bitmaps.emplace(IDB_UNITS_TREE,
                     Strip({diamond, openDiamond, LetterTag(kQuantityBlue, kLetterQ),
                            LetterTag(kQuantityBlue, kLetterQ, true), ruler,
@@ -783,6 +738,11 @@ std::map<int, BitmapResource> MakeBitmaps()
                            WithBadge(open, kQuantityBadge), WithBadge(folder, kUnitBadge),
                            WithBadge(open, kUnitBadge), LetterTag(kAliasCyan, kLetterEquals),
                            LetterTag(kAliasCyan, kLetterEquals, true)}));
+    // The pictures in the sizes of the controls that show them.
+    bitmaps.emplace(IDB_MULTIPLE_RUN_WIZARD, MultipleRunWizardPicture(105, 233, palette::kFace));
+    bitmaps.emplace(IDB_SAMPLE_FROM_GRID, SampleEventPicture(211, 104, true, palette::kFace));
+    bitmaps.emplace(IDB_SAMPLE_FROM_PREVIOUS, SampleEventPicture(211, 104, false, palette::kFace));
+    bitmaps.emplace(IDB_UNITS_START, UnitsPicture(32, palette::kFace));
     return bitmaps;
 }
 
@@ -801,6 +761,22 @@ BitmapResource WithCTag(BitmapResource page)
             page.pixels[static_cast<std::size_t>(top + y) * size + left + x] = ink ? kWhite : kVariableBlue;
         }
     return page;
+}
+
+// Drawn art as an icon: each pixel scale times as wide and high, white
+// (the art's ground) transparent.
+BitmapResource AsIcon(const BitmapResource& art, int scale)
+{
+    BitmapResource icon;
+    icon.width = art.width * scale;
+    icon.height = art.height * scale;
+    icon.pixels.reserve(static_cast<std::size_t>(icon.width) * icon.height);
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) {
+            const COLORREF c = art.Pixel(x / scale, y / scale);
+            icon.pixels.push_back(c == kWhite ? CLR_NONE : c);
+        }
+    return icon;
 }
 
 std::map<std::pair<int, int>, BitmapResource> MakeIcons()

@@ -98,7 +98,7 @@ enum : int {
     // The side picture of the multiple-run wizard's first and last pages:
     // a family of response curves, one per run, over a plot grid.
     IDB_MULTIPLE_RUN_WIZARD = 223,
-    // The units editor's start page: a ruler over a scale with two units.
+    // The units editor's start page: a ruler and a weight.
     IDB_UNITS_START = 1011,
     // The sample event of a discrete system, taken from the global time
     // grid (241) and from the previous sample event (240).

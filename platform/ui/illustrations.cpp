@@ -63,6 +63,24 @@ public:
             }
     }
 
+    // A polygon in picture pixels, filled by the even-odd rule.
+    void Polygon(const std::vector<std::pair<double, double>>& points, COLORREF colour)
+    {
+        for (int y = 0; y < fine_.height; ++y) {
+            const double fy = (y + 0.5) / kFine;
+            std::vector<double> crossings;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const auto& [ax, ay] = points[i];
+                const auto& [bx, by] = points[(i + 1) % points.size()];
+                if ((ay <= fy) != (by <= fy)) crossings.push_back(ax + (fy - ay) / (by - ay) * (bx - ax));
+            }
+            std::sort(crossings.begin(), crossings.end());
+            for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
+                for (int x = std::max(0, ToFine(crossings[i])); x < std::min(fine_.width, ToFine(crossings[i + 1])); ++x)
+                    fine_.Set(x, y, colour);
+        }
+    }
+
     // The picture: where nothing was laid, CLR_NONE (the dialog shows
     // through); a partly covered edge is mixed with the dialog's face.
     BitmapResource Picture(COLORREF ground) const
@@ -202,6 +220,34 @@ BitmapResource MultipleRunWizardPicture(int width, int height, COLORREF face)
     c.Fill(bl, bb, br, bb + 1, RGB(90, 90, 110));
     // Run markers along the foot of the panel.
     for (int k = 0; k < 5; ++k) c.Disc(width / 2.0 + (k - 2) * 11.0, height * 0.93, 2.6, runs[k]);
+    return c.Picture(face);
+}
+
+BitmapResource UnitsPicture(int size, COLORREF face)
+{
+    Canvas c(size, size);
+    const double k = size / 32.0;
+    const auto at = [k](double x, double y) { return std::make_pair(x * k, y * k); };
+    // A ruler laid aslant, its scale along the upper edge.
+    const double ux = std::cos(-0.62), uy = std::sin(-0.62);  // along the ruler
+    const double nx = -uy, ny = ux;                          // across it, downwards
+    const double ox = 2.5, oy = 23.0, length = 29.0, width = 7.5;
+    const auto ruler = [&](double along, double across) {
+        return at(ox + ux * along + nx * across, oy + uy * along + ny * across);
+    };
+    c.Polygon({ruler(0, -width), ruler(length, -width), ruler(length, 0), ruler(0, 0)}, RGB(150, 110, 20));
+    c.Polygon({ruler(0.8, -width + 0.8), ruler(length - 0.8, -width + 0.8), ruler(length - 0.8, -0.8), ruler(0.8, -0.8)},
+              RGB(245, 204, 84));
+    for (int i = 1; i < 12; ++i) {
+        const double along = i * length / 12.0, tick = i % 4 == 0 ? 4.0 : i % 2 == 0 ? 2.8 : 1.8;
+        c.Stroke({ruler(along, -width + 0.8), ruler(along, -width + 0.8 + tick)}, 0.9 * k, RGB(110, 80, 10));
+    }
+    // A weight beside it: a dark block with a ring to lift it by.
+    c.Stroke({at(24.0, 17.4), at(22.2, 15.2), at(24.0, 13.0), at(25.8, 15.2), at(24.0, 17.4)}, 1.4 * k,
+             RGB(70, 74, 86));
+    c.Polygon({at(18.0, 30.5), at(30.5, 30.5), at(28.2, 18.0), at(19.8, 18.0)}, RGB(56, 62, 78));
+    c.Polygon({at(19.4, 29.2), at(29.0, 29.2), at(27.2, 19.2), at(20.8, 19.2)}, RGB(104, 116, 140));
+    c.Polygon({at(20.8, 19.2), at(23.0, 19.2), at(21.6, 29.2), at(19.4, 29.2)}, RGB(150, 162, 186));
     return c.Picture(face);
 }
 

@@ -12,6 +12,10 @@ namespace ui {
 // per run, and a histogram of the runs' results, on a blue panel.
 BitmapResource MultipleRunWizardPicture(int width, int height, COLORREF face);
 
+// The units editor's start picture: a ruler laid aslant and a weight, on
+// the dialog's ground.
+BitmapResource UnitsPicture(int size, COLORREF face);
+
 // A discrete system's sample events on a time axis: on the points of the
 // global time grid (fromGrid), or each one interval after the one before.
 BitmapResource SampleEventPicture(int width, int height, bool fromGrid, COLORREF face);

@@ -455,6 +455,7 @@ TEST_F(RunProperties, AdvancedSettingsAreCheckedInOrderAndWrittenAtTheSheetsOk)
         EXPECT_FALSE(d.Enabled(1616));
         EXPECT_TRUE(d.Visible(1711));
         EXPECT_FALSE(d.Visible(1712));
+        EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/run_properties_advanced.png"));
         d.Click(1610);
         d.Click(1611);
         EXPECT_TRUE(d.Enabled(1460));
