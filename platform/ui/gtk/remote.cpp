@@ -22,6 +22,7 @@
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/mirror.h"
+#include "platform/ui/gtk/tsanhandoff.h"
 #include "platform/ui/uidefs.h"
 #include "platform/windows.h"
 
@@ -154,7 +155,26 @@ bool RunCall(platform::Message& m)
 }
 
 bool WithDesktop(std::function<void()> work);
-void PostToDesktop(std::function<void()> work);
+
+// Runs work once on the desktop's loop (the default GLib context), from
+// any thread; GLib's own order is told to the thread sanitizer.
+void PostToDesktop(std::function<void()> work, gint priority = G_PRIORITY_DEFAULT)
+{
+    auto* held = new std::function<void()>(std::move(work));
+    KVX_HANDOFF_RELEASE(held);
+    g_idle_add_full(
+        priority,
+        +[](gpointer data) -> gboolean {
+            KVX_HANDOFF_ACQUIRE(data);
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        held,
+        +[](gpointer data) {
+            KVX_HANDOFF_ACQUIRE(data);
+            delete static_cast<std::function<void()>*>(data);
+        });
+}
 
 // A dialog of another thread shown on the desktop: a modal one while its
 // thread waits for it, or a modeless one while its thread runs its own
@@ -442,19 +462,17 @@ struct Session {
     std::function<void()> work;
 };
 
-gboolean RunSession(gpointer data)
+void RunSession(const std::shared_ptr<Session>& session)
 {
-    auto session = *static_cast<std::shared_ptr<Session>*>(data);
     {
         std::lock_guard<std::mutex> lock(session->mutex);
-        if (session->state != Session::State::Pending) return G_SOURCE_REMOVE;
+        if (session->state != Session::State::Pending) return;
         session->state = Session::State::Running;
     }
     session->work();
     std::lock_guard<std::mutex> lock(session->mutex);
     session->state = Session::State::Done;
     session->changed.notify_all();
-    return G_SOURCE_REMOVE;
 }
 
 // The desktop runs work while this thread stands still; false when the
@@ -464,8 +482,7 @@ bool WithDesktop(std::function<void()> work)
     auto session = std::make_shared<Session>();
     session->work = std::move(work);
     // Before input events: the person sees what an action did.
-    g_idle_add_full(G_PRIORITY_DEFAULT - 1, &RunSession, new std::shared_ptr<Session>(session),
-                    +[](gpointer data) { delete static_cast<std::shared_ptr<Session>*>(data); });
+    PostToDesktop([session] { RunSession(session); }, G_PRIORITY_DEFAULT - 1);
     std::unique_lock<std::mutex> lock(session->mutex);
     if (!session->changed.wait_for(lock, kPickUp, [&] { return session->state != Session::State::Pending; })) {
         session->state = Session::State::Withdrawn;
@@ -497,17 +514,6 @@ void Follow(bool ran)
             for (auto& link : links) link->Sync();
         }))
         w.nextSync = now + kSyncEveryMs;
-}
-
-void PostToDesktop(std::function<void()> work)
-{
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(work)), +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 bool InLibraryLoad()
@@ -695,24 +701,15 @@ bool RunOnDesktop(const std::string& what, std::function<void(const std::shared_
 {
     WaitScope scope;
     auto job = std::make_shared<DesktopJob>(platform::GetCurrentThreadId());
-    struct Start {
-        std::shared_ptr<DesktopJob> job;
-        std::function<void(const std::shared_ptr<DesktopJob>&)> start;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            auto* s = static_cast<Start*>(data);
-            {
-                std::lock_guard<std::mutex> lock(s->job->mutex_);
-                if (s->job->state_ != DesktopJob::State::Pending) return G_SOURCE_REMOVE;
-                s->job->state_ = DesktopJob::State::Running;
-            }
-            runningJobs.push_back(s->job);
-            s->start(s->job);
-            return G_SOURCE_REMOVE;
-        },
-        new Start{job, std::move(start)}, +[](gpointer data) { delete static_cast<Start*>(data); });
+    PostToDesktop([job, start = std::move(start)] {
+        {
+            std::lock_guard<std::mutex> lock(job->mutex_);
+            if (job->state_ != DesktopJob::State::Pending) return;
+            job->state_ = DesktopJob::State::Running;
+        }
+        runningJobs.push_back(job);
+        start(job);
+    });
     BlockWatch watch;
     for (;;) {
         {

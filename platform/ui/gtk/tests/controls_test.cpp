@@ -436,10 +436,11 @@ TEST_F(DesktopDialogs, AWizardIsWalkedWithNextBackAndFinish)
         desktop::Click(kWizard, 3011);
         desktop::Type("sweep");
         desktop::Click(kWizard, ID_WIZNEXT);
-        finishShown = desktop::Where(kWizard, ID_WIZFINISH).found && !desktop::Where(kWizard, ID_WIZNEXT).found;
+        finishShown = desktop::WaitUntil(
+            [] { return desktop::Where(kWizard, ID_WIZFINISH).found && !desktop::Where(kWizard, ID_WIZNEXT).found; });
         desktop::Screenshot(kWizard, desktop::PictureFolder() + "/desktop_wizard_count.png");
         desktop::Click(kWizard, ID_WIZBACK);
-        backShown = desktop::Where(kWizard, 3011).found;
+        backShown = desktop::WaitUntil([] { return desktop::Where(kWizard, 3011).found; });
         desktop::Click(kWizard, ID_WIZNEXT);
         desktop::Click(kWizard, 3021);
         desktop::Key("ctrl+a");

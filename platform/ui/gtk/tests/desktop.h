@@ -30,6 +30,7 @@
 #include "platform/ui/desktophost.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/gtk/tsanhandoff.h"
 
 namespace desktop {
 
@@ -267,15 +268,21 @@ T OnDesktop(std::function<T()> fn, T def = T())
     job->fn = std::move(fn);
     std::future<T> result = job->done.get_future();
     auto* held = new std::shared_ptr<Job>(job);
+    KVX_HANDOFF_RELEASE(held);
     // Always through the loop (an invoke could run it on this thread).
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {
+            KVX_HANDOFF_ACQUIRE(data);
             auto& j = *static_cast<std::shared_ptr<Job>*>(data);
             j->done.set_value(j->fn());
             return G_SOURCE_REMOVE;
         },
-        held, +[](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+        held,
+        +[](gpointer data) {
+            KVX_HANDOFF_ACQUIRE(data);
+            delete static_cast<std::shared_ptr<Job>*>(data);
+        });
     if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return def;
     return result.get();
 }

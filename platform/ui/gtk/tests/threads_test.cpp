@@ -974,9 +974,10 @@ TEST_F(DesktopThreads, AWorkersModelessDialogGoesWhenItsThreadDestroysItOrEndsWi
             break;
         }
         EXPECT_TRUE(TurnUntil([] { return desktop::detail::FindWindow("Worker Ending") == nullptr; }));
-        EXPECT_FALSE(form.HasWindow());
         if (worker && end == End::Destroyed) worker->End();
         if (end == End::UiThreadEnds) uiThread.Join();
+        // Read once its thread has ended: the window is that thread's.
+        EXPECT_FALSE(form.HasWindow());
         // Nothing comes back.
         TurnFor(200);
         EXPECT_EQ(desktop::detail::FindWindow("Worker Ending"), nullptr);
