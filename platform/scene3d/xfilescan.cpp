@@ -84,6 +84,8 @@ public:
 
 private:
     std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+    // White space as the C locale has it, whatever locale the program runs in.
+    static bool Space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     std::uint32_t Word()
     {
@@ -100,7 +102,7 @@ private:
     void SkipSpace()
     {
         while (p_ < end_) {
-            while (p_ < end_ && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+            while (p_ < end_ && Space(*p_)) ++p_;
             if (p_ >= end_) return;
             const bool comment = *p_ == '#' || (*p_ == '/' && Left() > 1 && p_[1] == '/');
             if (!comment) return;
@@ -114,7 +116,7 @@ private:
         if (binary_) return BinaryToken();
         SkipSpace();
         std::string s;
-        while (p_ < end_ && !std::isspace(static_cast<unsigned char>(*p_))) {
+        while (p_ < end_ && !Space(*p_)) {
             if (*p_ == ';' || *p_ == '}' || *p_ == '{' || *p_ == ',') {
                 if (s.empty()) s.assign(p_++, 1);
                 break;
@@ -270,11 +272,14 @@ private:
         TestSeparator();
     }
 
+    // Read after every number, so it is the scan's inner loop: the token
+    // it expects is a single character and needs no text of its own.
     void Separator()
     {
         if (binary_) return;
-        const std::string s = Token();
-        if (s != "," && s != ";") Fail("The X file lacks a separator.");
+        SkipSpace();
+        if (p_ >= end_ || (*p_ != ',' && *p_ != ';')) Fail("The X file lacks a separator.");
+        ++p_;
     }
     void Semicolon()
     {
