@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "platform/profile.h"
 #include "simulator/dialogs/d3dgeneraldialog.h"
@@ -26,6 +23,7 @@
 #include "simulator/scene3d/d3dxfile.h"
 #include "simulator/scene3d/modeld3dexports.h"
 #include "simulator/scene3d/sceneryio.h"
+#include "simulator/tests/desktop/gallery/shortlink.h"
 #include "simulator/tests/simulatortest.h"
 
 // Last: the X headers it brings define names (Complex, None) that the
@@ -47,18 +45,11 @@ D3DBasicObject* Make(D3DScene& scene, D3DBasicObject* scenery)
 }
 
 // The sheet shows the file's whole path in a label of fixed width, so the
-// fixture is reached through a short link in the temporary folder: the
-// picture must not depend on where the checkout or the test folder lies.
+// fixture is reached through a short link.
 std::string XFileFixture()
 {
-    static const std::string folder = [] {
-        const std::string link = "/tmp/kvx3d_" + std::to_string(::getpid());
-        ::unlink(link.c_str());
-        if (::symlink((std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles").c_str(), link.c_str()) != 0)
-            return std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles";
-        std::atexit([] { ::unlink(("/tmp/kvx3d_" + std::to_string(::getpid())).c_str()); });
-        return link;
-    }();
+    static const std::string folder =
+        gallery::ShortLink("kvx3d", std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles");
     return folder + "/threeframes.x";
 }
 

@@ -43,6 +43,7 @@
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/tests/desktop/gallery/shortlink.h"
 #include "simulator/tests/multirundialogtest.h"
 #include "simulator/tests/plottest.h"
 #include "simulator/dialogs/conditiondialog.h"
@@ -279,8 +280,20 @@ const std::vector<Shown>& Gallery()
                                 system.variableTimeDelayMax == 0.004 && b.Untouched();
                      }});
         v.push_back({"generalproperties", "Korvex General Properties", Pages::All, [](Workbench&, auto&) {
+                         // The code generation page shows the targets file in a field of
+                         // fixed width, and the default one lies in the build tree: the
+                         // profile names the same file through a short link.
+                         const std::filesystem::path targets = CCodeGenerator::DefaultTargetsFile();
+                         if (!targets.empty()) {
+                             const std::string shortTargets =
+                                 gallery::ShortLink("kvxcc", targets.parent_path().string()) + "/targets.ini";
+                             platform::WriteProfileString("tools\\code generation", "targetDescriptionFile",
+                                                          shortTargets.c_str());
+                         }
                          const std::string before = ProfileText();
-                         return GeneralPropertiesDialog(0) == 0 && ProfileText() == before;
+                         const bool unchanged = GeneralPropertiesDialog(0) == 0 && ProfileText() == before;
+                         platform::WriteProfileString("tools\\code generation", "targetDescriptionFile", nullptr);
+                         return unchanged;
                      }});
         v.push_back({"breakpoints", "BreakPoints", Pages::Shown, [](Workbench& b, auto&) {
                          CBreakPointsDialog dialog(&b.M());
