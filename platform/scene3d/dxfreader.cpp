@@ -17,6 +17,11 @@ constexpr std::size_t kMaxLine = 254;
 constexpr std::size_t kMaxVertices = 8000000;
 constexpr std::size_t kVertexGrowStep = 3000, kFaceGrowStep = 1000;
 
+// Room for more: at least the step, and at least half again what is there.
+// Fixed steps alone would copy a list of millions of vertices once per step,
+// and a few hundred bytes of polygon meshes ask for millions.
+std::size_t Grown(std::size_t size, std::size_t step) { return size + (size / 2 > step ? size / 2 : step); }
+
 // One line without its end (LF or CRLF); false at the end of the data or
 // when the line is too long.
 bool ReadLine(std::istream& in, std::string& line)
@@ -212,9 +217,9 @@ void DxfReader::AddFace(const Vector3f* corners, int color)
     DxfFace f;
     f.color = color;
     f.corners = SameCorner(corners[3], corners[2]) ? 3 : 4;
-    if (v.capacity() - v.size() < 4) v.reserve(v.size() + kVertexGrowStep);
+    if (v.capacity() - v.size() < 4) v.reserve(Grown(v.size(), kVertexGrowStep));
     auto& faces = layerMesh_->faces;
-    if (faces.size() == faces.capacity()) faces.reserve(faces.size() + kFaceGrowStep);
+    if (faces.size() == faces.capacity()) faces.reserve(Grown(faces.size(), kFaceGrowStep));
     for (int c = 0; c < f.corners; ++c) {
         f.vertices[c] = unsigned(v.size());
         v.push_back(corners[c]);

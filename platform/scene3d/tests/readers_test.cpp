@@ -230,6 +230,23 @@ TEST(DxfReader, SkippedAndPartialInput)
     EXPECT_FALSE(reader.Read(Fixture("missing.dxf")));
 }
 
+// Eight polygon meshes of 500 by 500 points in a few hundred bytes: some
+// six million vertices on one layer, read in one go (the lists once grew
+// by fixed steps, copying the whole layer thousands of times).
+TEST(DxfReader, LargeMeshesOfAFewLinesAreReadWhole)
+{
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 8; ++i) text += "0\nPOLYLINE\n8\nM\n66\n1\n70\n16\n71\n500\n72\n500\n0\nSEQEND\n";
+    text += "0\nENDSEC\n0\nEOF\n";
+    std::istringstream in(text);
+    DxfReader reader;
+    reader.Read(in);
+    ASSERT_NE(reader.CurrentLayerMesh(), nullptr);
+    EXPECT_EQ(reader.CurrentLayerMesh()->faces.size(), 8u * 499u * 499u);
+    // All points are at the origin: every face is a triangle.
+    EXPECT_EQ(reader.CurrentLayerMesh()->vertices.size(), 3u * 8u * 499u * 499u);
+}
+
 TEST(DxfReader, OverlongLineStopsReading)
 {
     std::istringstream in("0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n" + std::string(300, 'L') + "\n0\nEOF\n");
