@@ -30,10 +30,8 @@ void BodeHalfPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* 
     if (!x || !y || x->GetMinimum() == x->GetMaximum() || y->GetMinimum() == y->GetMaximum()) return;
     const bool yLog = !y->linear;
     MarkerPainter painter(target, reference, markerFont, plotArea);
-    // Labels keep off the curves and the reference lines drawn under them.
-    Axis* shared = SharedYAxis();
-    for (const Curve* c : curves)
-        for (const auto& run : c->LinePixels(plotArea, shared)) painter.OccupyPolyline(run);
+    // Labels keep off the curves and the lines drawn under them.
+    KeepLabelsOffGraph(painter);
     for (const draw::Rect& r : ReferenceLines(*y)) painter.Occupy(r);
     const Formats f = LabelFormats();
     const bool phaseY = PhaseValues();
@@ -52,18 +50,9 @@ void BodeHalfPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* 
              FormatLabel(f.peak, phaseY ? m.phase : m.amplitude, m.frequency));
 }
 
-std::vector<draw::Rect> BodeHalfPlot::ReferenceLines(const Axis& y) const
-{
-    // The grid's zero line (drawn with a shared Y axis), the 0 dB line, with
-    // the marks across it at the X ticks (3 pixels above, 4 below).
-    if (!sharedY || xAxes.empty() || !y.linear || !(y.GetMinimum() < 0 && 0 < y.GetMaximum())) return {};
-    const int row = MapY(plotArea, y, 0.0, false);
-    return {{plotArea.left, row - 3, plotArea.right + 1, row + 5}};
-}
-
 std::vector<draw::Rect> BodePhasePlot::ReferenceLines(const Axis& y) const
 {
-    std::vector<draw::Rect> lines = BodeHalfPlot::ReferenceLines(y);
+    std::vector<draw::Rect> lines;
     if (const int row = MinusPiRow(y); row > plotArea.top && row < plotArea.bottom)
         lines.push_back({plotArea.left, row, plotArea.right + 1, row + 1});
     return lines;

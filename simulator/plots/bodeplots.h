@@ -29,8 +29,9 @@ protected:
     virtual Axis* MarkerYAxis() const = 0;
     virtual bool PhaseValues() const = 0;
     virtual Formats LabelFormats() const = 0;
-    // The horizontal lines drawn under the curves, which labels keep off.
-    virtual std::vector<draw::Rect> ReferenceLines(const Axis& y) const;
+    // The lines of the half's own drawn under the curves (beside the
+    // graph's), which labels keep off.
+    virtual std::vector<draw::Rect> ReferenceLines(const Axis&) const { return {}; }
 
     std::vector<PeakMarker> peaks;
 };

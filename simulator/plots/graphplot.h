@@ -13,6 +13,7 @@
 class Axis;
 class Curve;
 class Grid;
+class MarkerPainter;
 
 // A rectangle that keeps itself ordered: a right edge left of the left one
 // becomes left + 1, a bottom above the top becomes top + 1.
@@ -126,6 +127,9 @@ public:
     void DeleteDragRect();
 
 protected:
+    // Makes the painter keep labels off what the graph itself draws inside
+    // the plot area: every curve's lines and the zero lines.
+    void KeepLabelsOffGraph(MarkerPainter& painter) const;
     Axis* NewAxis(const std::string& label, const char* linearKey);
     void DeleteUnusedAxes(std::vector<Axis*>& axes);
     Axis* SharedYAxis() const;

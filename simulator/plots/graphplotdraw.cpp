@@ -3,6 +3,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/grid.h"
+#include "simulator/plots/plotmarkers.h"
 
 void GraphPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* reference, int layout)
 {
@@ -22,6 +23,18 @@ void GraphPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext*)
 {
     Curve* first = GetFirstCurve();
     grid->Draw(plotArea, dc, sharedY, xAxes.empty() ? nullptr : xAxes[0], first ? first->GetYAxis() : nullptr);
+}
+
+void GraphPlot::KeepLabelsOffGraph(MarkerPainter& painter) const
+{
+    Axis* shared = SharedYAxis();
+    for (const Curve* c : curves)
+        for (const auto& run : c->LinePixels(plotArea, shared)) painter.OccupyPolyline(run);
+    // The zero lines come with the grid of a shared Y axis (see DrawGrid).
+    Curve* first = GetFirstCurve();
+    Axis* y = first ? first->GetYAxis() : nullptr;
+    if (sharedY && !xAxes.empty() && y)
+        for (const draw::Rect& r : Grid::ZeroLineBands(plotArea, *xAxes[0], *y)) painter.Occupy(r);
 }
 
 void GraphPlot::DrawCurves(draw::DeviceContext& dc)

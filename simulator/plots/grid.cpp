@@ -152,13 +152,33 @@ void Grid::DecadeLines(const Rect& area, DeviceContext& dc, Axis& axis, bool ver
     dc.SelectObject(majorPen);
 }
 
+namespace {
+
+// Column of the vertical zero line and row of the horizontal one; false
+// when the axis's range does not hold 0 strictly.
+bool ZeroColumn(const Rect& area, const Axis& x, int& x0)
+{
+    if (!(x.GetMinimum() < 0.0 && 0.0 < x.GetMaximum())) return false;
+    x0 = area.left - RoundPixel((area.right - area.left) * x.GetMinimum() / (x.GetMaximum() - x.GetMinimum()));
+    return true;
+}
+
+bool ZeroRow(const Rect& area, const Axis& y, int& y0)
+{
+    if (!(y.GetMinimum() < 0.0 && 0.0 < y.GetMaximum())) return false;
+    y0 = area.bottom + RoundPixel((area.bottom - area.top) * y.GetMinimum() / (y.GetMaximum() - y.GetMinimum()));
+    return true;
+}
+
+}  // namespace
+
 void Grid::ZeroLines(const Rect& area, DeviceContext& dc, Axis& x, Axis& y)
 {
     draw::HGDIOBJ linePen = draw::CreatePen(draw::PS_SOLID, 1, lineColor);
     draw::HGDIOBJ previous = dc.SelectObject(linePen);
     const int width = area.right - area.left, height = area.bottom - area.top;
-    if (x.GetMinimum() < 0.0 && 0.0 < x.GetMaximum()) {
-        const int x0 = area.left - RoundPixel(width * x.GetMinimum() / (x.GetMaximum() - x.GetMinimum()));
+    int x0, y0;
+    if (ZeroColumn(area, x, x0)) {
         dc.MoveTo(x0, area.top);
         dc.LineTo(x0, area.bottom);
         std::vector<double> ticks;
@@ -169,8 +189,7 @@ void Grid::ZeroLines(const Rect& area, DeviceContext& dc, Axis& x, Axis& y)
             dc.LineTo(x0 + 3 < area.right ? x0 + 4 : x0, at);
         }
     }
-    if (y.GetMinimum() < 0.0 && 0.0 < y.GetMaximum()) {
-        const int y0 = area.bottom + RoundPixel(height * y.GetMinimum() / (y.GetMaximum() - y.GetMinimum()));
+    if (ZeroRow(area, y, y0)) {
         dc.MoveTo(area.left, y0);
         dc.LineTo(area.right, y0);
         std::vector<double> ticks;
@@ -182,6 +201,15 @@ void Grid::ZeroLines(const Rect& area, DeviceContext& dc, Axis& x, Axis& y)
         }
     }
     dc.SelectObject(previous);
+}
+
+std::vector<Rect> Grid::ZeroLineBands(const Rect& area, const Axis& x, const Axis& y)
+{
+    std::vector<Rect> bands;
+    int at;
+    if (ZeroColumn(area, x, at)) bands.push_back({at - 3, area.top, at + 4, area.bottom + 1});
+    if (ZeroRow(area, y, at)) bands.push_back({area.left, at - 3, area.right + 1, at + 4});
+    return bands;
 }
 
 void Grid::Frame(const Rect& a, DeviceContext& dc)

@@ -4,6 +4,8 @@
 // around the plot area: sunken on screen, a plain rectangle on printers and
 // metafiles.
 
+#include <vector>
+
 #include "platform/draw/dc.h"
 #include "simulator/export.h"
 
@@ -34,6 +36,9 @@ public:
     int GetZTicks() const { return zTicks; }
     int GetUse3DLook() const { return use3DLook; }
     draw::COLORREF FrameColor(int i) const { return frame[i]; }
+    // The zero lines that Draw puts across the area, with their tick
+    // marks, as the bands they cover.
+    static std::vector<draw::Rect> ZeroLineBands(const draw::Rect& area, const Axis& x, const Axis& y);
 
 private:
     void LinearLines(const draw::Rect& area, draw::DeviceContext& dc, Axis* axis, bool vertical);

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+// How far a grid label may move from its contour's end to find room.
+constexpr int kGridLabelReach = 8;
+constexpr int kGridLabelSpace = 4;
 
 // Centre and radius of the circle of all G with |G / (1 + G)| = m.
 void MagnitudeCircle(double m, double& c, double& r)
@@ -141,6 +144,7 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
     if (!MarkerAxes(x, y)) return;
     AreaClip clip(dc, reference, plotArea);
     MarkerPainter fonts(dc, reference, markerFont, plotArea);
+    contours.clear();
     const draw::COLORREF gridColor = grid->GetGridColor();
     dc.SetTextColor(gridColor);
     draw::HGDIOBJ oldPen = dc.SelectObject(draw::CreatePen(draw::PS_DOT, 1, gridColor));
@@ -164,9 +168,11 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
         const std::vector<draw::Point> points = pixels(c);
         label(points[std::pow(10.0, dB * 0.05) > 1 ? 50 : 0], 2, FormatLabel("%lg dB", dB));
         dc.Polyline(points.data(), static_cast<int>(points.size()));
+        contours.push_back(points);
     }
     const std::vector<draw::Point> zero = pixels(ZeroDbContour());
     dc.Polyline(zero.data(), static_cast<int>(zero.size()));
+    contours.push_back(zero);
     label(zero[100], 2, "0 dB");
     for (double N : PhaseValues()) {
         std::vector<std::vector<int>> counters;
@@ -178,18 +184,25 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
                 if (counters[p][i] == 99) label(points[i], 0, FormatLabel("%lg", N - 180));
             }
             dc.Polyline(points.data(), static_cast<int>(points.size()));
+            contours.push_back(points);
         }
     }
-    std::vector<draw::Rect> placed;
+    // Each label near its point, clear of the curves, the axes and the
+    // labels before it, inside the area by a space (so the frame
+    // cuts none); one with no such place is left out, which thins crowded
+    // labels on small charts.
+    KeepLabelsOffGraph(fonts);
+    gridLabels.clear();
     for (const GridLabel& l : labels) {
         const draw::Size size = fonts.Extent(l.text);
-        const draw::Rect r{l.at.x, l.at.y, l.at.x + size.cx, l.at.y + size.cy};
-        if (!inArea(l.at) || !RectInsideWithMargin(r, a, 0) || FindOverlappingRect(placed, r, 2) >= 0) continue;
+        draw::Rect r{l.at.x, l.at.y, l.at.x + size.cx, l.at.y + size.cy};
+        if (!inArea(l.at) || !fonts.Place(r, kGridLabelReach)) continue;
         dc.FillSolidRect(r, plotAreaColor);
         dc.TextOut(r.left, r.top, l.text);
-        placed.push_back(r);
+        // Two spaces' room between grid labels, so neighbours never read as one.
+        fonts.Occupy({r.left - kGridLabelSpace, r.top, r.right + kGridLabelSpace, r.bottom});
+        gridLabels.push_back(r);
     }
-    gridLabels = placed;
     dc.SelectObject(oldPen);
     dc.SetTextColor(0);
 }
@@ -200,7 +213,9 @@ void NicholsPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
     Axis *x, *y;
     if (!MarkerAxes(x, y)) return;
     MarkerPainter painter(target, reference, markerFont, plotArea);
+    KeepLabelsOffGraph(painter);
     for (const draw::Rect& r : gridLabels) painter.Occupy(r);
+    for (const auto& c : contours) painter.PreferOffPolyline(c);
     const bool yLog = !y->linear;
     auto mark = [&](double magnitude, double phase, const char* format, double margin, double frequency) {
         painter.MarkerWithin(*x, phase, false, *y, magnitude, yLog, FormatLabel(format, margin, frequency));

@@ -37,4 +37,6 @@ private:
     draw::Point ToPixel(const Axis& x, const Axis& y, double re, double im) const;
     // The grid labels of the last drawing: the markers' labels keep off them.
     std::vector<draw::Rect> gridLabels;
+    // And the contours, which they keep off where they can.
+    std::vector<std::vector<draw::Point>> contours;
 };

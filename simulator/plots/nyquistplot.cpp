@@ -2,6 +2,7 @@
 #include "simulator/plots/nyquistplot.h"
 
 #include <cmath>
+#include <vector>
 
 #include "simulator/plots/axis.h"
 #include "simulator/plots/grid.h"
@@ -18,6 +19,24 @@ void NyquistPlot::AddModulusMarginMarker(double margin, double real, double imag
     markers.modulus.push_back({margin, 0, 0, real, imaginary, frequency});
 }
 
+std::vector<draw::Rect> NyquistPlot::CircleBoxes(const Axis& x, const Axis& y) const
+{
+    std::vector<draw::Rect> boxes;
+    auto circle = [&](double cx, double r) {
+        boxes.push_back({MapX(plotArea, x, cx - r, false), MapY(plotArea, y, r, false), MapX(plotArea, x, cx + r, false),
+                         MapY(plotArea, y, -r, false)});
+    };
+    circle(0, 1);
+    for (const auto& m : markers.modulus) {
+        // Limits included; a point that is not a number has no circle.
+        if (!(m.real >= x.GetMinimum() && m.real <= x.GetMaximum() && m.imaginary >= y.GetMinimum() &&
+              m.imaginary <= y.GetMaximum()))
+            continue;
+        circle(-1, std::hypot(m.real + 1, m.imaginary));
+    }
+    return boxes;
+}
+
 void NyquistPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* reference)
 {
     GraphPlot::DrawGrid(dc, reference);
@@ -27,18 +46,7 @@ void NyquistPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
     dc.SetBkMode(draw::TRANSPARENT);
     draw::HGDIOBJ oldPen = dc.SelectObject(draw::CreatePen(draw::PS_DOT, 1, grid->GetGridColor()));
     draw::HGDIOBJ oldBrush = dc.SelectStockObject(draw::NULL_BRUSH);
-    auto circle = [&](double cx, double r) {
-        dc.Ellipse(MapX(plotArea, *x, cx - r, false), MapY(plotArea, *y, r, false), MapX(plotArea, *x, cx + r, false),
-                   MapY(plotArea, *y, -r, false));
-    };
-    circle(0, 1);
-    for (const auto& m : markers.modulus) {
-        // Limits included; a point that is not a number has no circle.
-        if (!(m.real >= x->GetMinimum() && m.real <= x->GetMaximum() && m.imaginary >= y->GetMinimum() &&
-              m.imaginary <= y->GetMaximum()))
-            continue;
-        circle(-1, std::hypot(m.real + 1, m.imaginary));
-    }
+    for (const draw::Rect& r : CircleBoxes(*x, *y)) dc.Ellipse(r.left, r.top, r.right, r.bottom);
     dc.SelectObject(oldBrush);
     dc.SelectObject(oldPen);
     dc.SetBkMode(draw::OPAQUE);
@@ -51,6 +59,9 @@ void NyquistPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
     if (!MarkerAxes(x, y)) return;
     AreaClip clip(target, reference, plotArea);
     MarkerPainter painter(target, reference, markerFont, plotArea);
+    // Labels keep off the curve, the axes and the circles.
+    KeepLabelsOffGraph(painter);
+    for (const draw::Rect& r : CircleBoxes(*x, *y)) painter.OccupyEllipse(r);
     auto mark = [&](double re, double im, const char* format, double margin, double frequency) {
         painter.MarkerWithin(*x, re, false, *y, im, false, FormatLabel(format, margin, frequency));
     };

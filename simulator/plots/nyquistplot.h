@@ -18,4 +18,8 @@ public:
 
     void Draw(draw::DeviceContext& target, const draw::DeviceContext* reference, int layout) override;
     void DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* reference) override;
+
+private:
+    // The bounding boxes of the unit circle and the modulus-margin circles.
+    std::vector<draw::Rect> CircleBoxes(const Axis& x, const Axis& y) const;
 };

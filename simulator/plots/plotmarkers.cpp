@@ -73,10 +73,14 @@ void MarkerPainter::Dot(int x, int y, bool wholeDot)
     occupied.push_back(wholeDot ? draw::Rect{x - 2, y - 2, x + 3, y + 3} : draw::Rect{x, y, x + 3, y + 3});
 }
 
-void MarkerPainter::OccupyPolyline(const std::vector<draw::Point>& points)
+namespace {
+
+// A line's pixels in short pieces, so a label may sit close beside the line
+// but never across it.
+void AppendLinePieces(std::vector<draw::Rect>& out, const std::vector<draw::Point>& points)
 {
     constexpr int kPiece = 4;
-    if (points.size() == 1) occupied.push_back({points[0].x, points[0].y, points[0].x + 1, points[0].y + 1});
+    if (points.size() == 1) out.push_back({points[0].x, points[0].y, points[0].x + 1, points[0].y + 1});
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const draw::Point a = points[i], b = points[i + 1];
         const int dx = b.x - a.x, dy = b.y - a.y;
@@ -84,8 +88,36 @@ void MarkerPainter::OccupyPolyline(const std::vector<draw::Point>& points)
         draw::Point p = a;
         for (int k = 1; k <= n; ++k) {
             const draw::Point q{a.x + RoundPixel(double(dx) * k / n), a.y + RoundPixel(double(dy) * k / n)};
-            occupied.push_back({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1});
+            out.push_back({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1});
             p = q;
+        }
+    }
+}
+
+}  // namespace
+
+void MarkerPainter::OccupyPolyline(const std::vector<draw::Point>& points) { AppendLinePieces(occupied, points); }
+
+void MarkerPainter::PreferOffPolyline(const std::vector<draw::Point>& points) { AppendLinePieces(avoided, points); }
+
+void MarkerPainter::OccupyEllipse(const draw::Rect& box)
+{
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    const double rx = std::fabs(box.right - box.left) / 2.0, ry = std::fabs(box.bottom - box.top) / 2.0;
+    // Only the part near the plot area matters; far-off circles of a zoomed
+    // diagram would otherwise take millions of points.
+    if (cx + rx < area.left - 8 || cx - rx > area.right + 8 || cy + ry < area.top - 8 || cy - ry > area.bottom + 8)
+        return;
+    const int n = std::clamp(static_cast<int>((rx + ry) * 2), 16, 8192);
+    std::vector<draw::Point> points;
+    for (int k = 0; k <= n; ++k) {
+        const double t = 6.283185307179586 * k / n;
+        const draw::Point p{RoundPixel(cx + rx * std::cos(t)), RoundPixel(cy + ry * std::sin(t))};
+        const bool near = p.x >= area.left - 8 && p.x <= area.right + 8 && p.y >= area.top - 8 && p.y <= area.bottom + 8;
+        if (near) points.push_back(p);
+        if ((!near || k == n) && !points.empty()) {
+            OccupyPolyline(points);
+            points.clear();
         }
     }
 }
@@ -99,10 +131,15 @@ namespace {
 // anchor to the label's rectangle, ties going to the place whose corner is
 // nearest the anchor. The circles of the plain placement move the label's
 // corner, so a wide label beside a falling curve landed tens of pixels
-// away although a place right next to its dot was free.
-bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, draw::Rect& label, const draw::Rect& area, int margin)
+// away although a place right next to its dot was free. A place that also
+// keeps off the avoided lines is taken when it is at most `window` pixels
+// farther than the nearest free one.
+bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<draw::Rect>& avoided, draw::Rect& label,
+                    const draw::Rect& area, int margin, int reach, int window)
 {
-    if (FindOverlappingRect(occupied, label, margin) < 0 && RectInsideWithMargin(label, area, margin)) return true;
+    auto free = [&](const draw::Rect& r) { return FindOverlappingRect(occupied, r, margin) < 0; };
+    auto clear = [&](const draw::Rect& r) { return FindOverlappingRect(avoided, r, 1) < 0; };
+    if (RectInsideWithMargin(label, area, margin) && free(label) && clear(label)) return true;
     const draw::Rect start = label;
     const int w = start.right - start.left, h = start.bottom - start.top;
     const int ax = start.left, ay = start.top;
@@ -120,31 +157,56 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, draw::Rect& label, 
     const double places = std::max(0.0, static_cast<double>(area.right - area.left - w)) *
                           std::max(0.0, static_cast<double>(area.bottom - area.top - h));
     const int kStep = std::max(2, static_cast<int>(std::ceil(std::sqrt(places / kMaxCandidates))));
-    for (int y = area.top + margin; y + h + margin <= area.bottom; y += kStep)
-        for (int x = area.left + margin; x + w + margin <= area.right; x += kStep) {
+    int top = area.top + margin, left = area.left + margin, bottom = area.bottom, right = area.right;
+    if (reach >= 0) {
+        // Only the places whose rectangle comes within reach of the anchor.
+        top = std::max(top, ay - h - reach);
+        left = std::max(left, ax - w - reach);
+        bottom = std::min(bottom, ay + reach + h + margin);
+        right = std::min(right, ax + reach + w + margin);
+    }
+    for (int y = top; y + h + margin <= bottom; y += kStep)
+        for (int x = left; x + w + margin <= right; x += kStep) {
             const long long dx = std::max({x - ax, 0, ax - (x + w)}), dy = std::max({y - ay, 0, ay - (y + h)});
             const long long cx = x - ax, cy = y - ay;
+            if (reach >= 0 && dx * dx + dy * dy > static_cast<long long>(reach) * reach) continue;
             candidates.push_back({dx * dx + dy * dy, cx * cx + cy * cy, y, x});
         }
     // A heap hands the places out nearest first; the free one is usually
     // among the first few, so the rest are never put in order.
     std::priority_queue queue(std::greater<>{}, std::move(candidates));
+    bool found = false;
+    double limit = 0;
     for (; !queue.empty(); queue.pop()) {
         const Candidate& c = queue.top();
+        if (found && std::sqrt(static_cast<double>(c.distance)) > limit) break;
         const draw::Rect r{c.x, c.y, c.x + w, c.y + h};
-        if (FindOverlappingRect(occupied, r, margin) < 0) {
+        if (!free(r)) continue;
+        if (clear(r)) {
             label = r;
             return true;
         }
+        if (!found) {
+            found = true;
+            label = r;
+            limit = std::sqrt(static_cast<double>(c.distance)) + window;
+        }
     }
-    return false;
+    return found;
 }
 
 }  // namespace
 
+bool MarkerPainter::Place(draw::Rect& label, int reach) const
+{
+    // Crossing a dotted line is worth a walk of about two label heights.
+    const int window = 2 * (label.bottom - label.top);
+    return PlaceLabelNear(occupied, avoided, label, area, 3, reach, window);
+}
+
 bool MarkerPainter::Label(const std::string& text, draw::Rect start)
 {
-    if (!PlaceLabelNear(occupied, start, area, 3)) return false;
+    if (!Place(start)) return false;
     dc.TextOut(start.left, start.top, text);
     occupied.push_back(start);
     return true;

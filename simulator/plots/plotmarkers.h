@@ -81,6 +81,11 @@ public:
     // when wholeDot is set (the step-response rule).
     void Dot(int x, int y, bool wholeDot = false);
     draw::Size Extent(const std::string& text) const;
+    // Moves the rectangle to the free place nearest its top-left corner,
+    // no farther than reach pixels from it (any distance when negative);
+    // false when there is none. Places clear of the preferred-off lines
+    // win over nearer ones that cross them, within a few lines' height.
+    bool Place(draw::Rect& label, int reach = -1) const;
     // Places the label from its start rectangle; false when left out.
     bool Label(const std::string& text, draw::Rect start);
     // A dot and a label starting at the dot (the margin markers).
@@ -95,6 +100,11 @@ public:
     // A drawn line (a curve, a reference line): its pixels in short pieces,
     // so labels may sit close beside it but never across it.
     void OccupyPolyline(const std::vector<draw::Point>& points);
+    // The outline of the ellipse drawn in the box (the Nyquist circles).
+    void OccupyEllipse(const draw::Rect& box);
+    // Lines that labels keep off where they can (dotted construction lines,
+    // chart contours): a label crosses one only when nothing near is free.
+    void PreferOffPolyline(const std::vector<draw::Point>& points);
 
 private:
     draw::DeviceContext& dc;
@@ -103,6 +113,7 @@ private:
     draw::HGDIOBJ oldFont, oldRefFont;
     int oldMode;
     std::vector<draw::Rect> occupied;
+    std::vector<draw::Rect> avoided;
 };
 
 // Clips the context and the reference context to the area while it lives;

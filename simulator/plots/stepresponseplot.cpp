@@ -133,30 +133,27 @@ bool StepResponsePlot::ComputeMarks(Marks& m) const
     return true;
 }
 
+std::vector<std::vector<draw::Point>> StepResponsePlot::ConstructionLines(const Marks& m) const
+{
+    const draw::Rect& a = plotArea;
+    std::vector<std::vector<draw::Point>> lines;
+    if (m.steadyVisible) lines.push_back({{a.left, m.steadyRow}, {a.right, m.steadyRow}});
+    if (m.extreme) lines.push_back({{a.left, m.extremePixel.y}, m.extremePixel});
+    if (m.rise) lines.push_back({m.p10, {m.p90.x, m.p10.y}, m.p90});
+    if (m.settling) lines.push_back({{a.left, m.settlingPixel.y}, m.settlingPixel});
+    return lines;
+}
+
 void StepResponsePlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* reference)
 {
     GraphPlot::DrawGrid(dc, reference);
     Marks m;
     if (!ComputeMarks(m)) return;
-    const draw::Rect& a = plotArea;
     dc.SetBkMode(draw::TRANSPARENT);
     draw::HGDIOBJ oldPen = dc.SelectObject(draw::CreatePen(draw::PS_DOT, 1, grid->GetGridColor()));
-    if (m.steadyVisible) {
-        dc.MoveTo(a.left, m.steadyRow);
-        dc.LineTo(a.right, m.steadyRow);
-    }
-    if (m.extreme) {
-        dc.MoveTo(a.left, m.extremePixel.y);
-        dc.LineTo(m.extremePixel.x, m.extremePixel.y);
-    }
-    if (m.rise) {
-        dc.MoveTo(m.p10.x, m.p10.y);
-        dc.LineTo(m.p90.x, m.p10.y);
-        dc.LineTo(m.p90.x, m.p90.y);
-    }
-    if (m.settling) {
-        dc.MoveTo(a.left, m.settlingPixel.y);
-        dc.LineTo(m.settlingPixel.x, m.settlingPixel.y);
+    for (const auto& line : ConstructionLines(m)) {
+        dc.MoveTo(line[0].x, line[0].y);
+        for (std::size_t i = 1; i < line.size(); ++i) dc.LineTo(line[i].x, line[i].y);
     }
     dc.SelectObject(oldPen);
     dc.SetBkMode(draw::OPAQUE);
@@ -169,6 +166,10 @@ void StepResponsePlot::Draw(draw::DeviceContext& target, const draw::DeviceConte
     if (!ComputeMarks(m)) return;
     const draw::Rect& a = plotArea;
     MarkerPainter painter(target, reference, markerFont, a);
+    // Labels keep off the curves and axes, and off the dotted lines where
+    // they can.
+    KeepLabelsOffGraph(painter);
+    for (const auto& line : ConstructionLines(m)) painter.PreferOffPolyline(line);
     const double s = steadyState;
     if (m.steadyVisible) {
         const std::string text = FormatLabel("Steady State = %lg", s);

@@ -3,6 +3,8 @@
 // steady-state line and, for a stable system, the overshoot, the 10-90 %
 // rise time and the 5 % settling time marked on the newest run.
 
+#include <vector>
+
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotmarkers.h"
 
@@ -33,6 +35,8 @@ private:
     // The pixels of the marks that can be shown; false when nothing of
     // the marks is drawn at all.
     bool ComputeMarks(Marks& m) const;
+    // The dotted construction lines of the marks, as polylines.
+    std::vector<std::vector<draw::Point>> ConstructionLines(const Marks& m) const;
 
     draw::HGDIOBJ markerFont;
     double steadyState = 0;

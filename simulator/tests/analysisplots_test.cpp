@@ -28,13 +28,9 @@ using draw::DrawOp;
 using plottest::ItemsOf;
 constexpr double kPi = 3.141592653589793;
 
-// G(s) = 1 / (s (s + 1) (s + 2)): the textbook margins are GM = 6
-// (15.563 dB) at w = sqrt 2 and PM = 53.41 deg at w = 0.4457.
-std::complex<double> Loop(double w)
-{
-    const std::complex<double> s(0, w);
-    return 1.0 / (s * (s + 1.0) * (s + 2.0));
-}
+using plottest::Bind;
+using plottest::Loop;
+using plottest::Step2;
 
 class AnalysisPlotTest : public ::testing::Test {
 protected:
@@ -42,21 +38,6 @@ protected:
     {
         simtest::UsePrivateProfile();
         draw::ResetSysColors();
-    }
-    // Binds the plot's first curve to x and y and fixes both axes.
-    static void Bind(GraphPlot& g, const char* x, const char* y, double x0, double x1, double y0, double y1)
-    {
-        const int id = g.GetCurves().empty() ? g.AddCurve() : g.GetCurves()[0]->GetId();
-        g.SetXVariable(id, x, nullptr);
-        g.SetYVariable(id, y, nullptr);
-        Axis* xa = g.GetCurveXAxis(id);
-        Axis* ya = g.GetCurveYAxis(id);
-        xa->SetScaling(Axis::Manual);
-        ya->SetScaling(Axis::Manual);
-        xa->SetMaximum(x1);
-        xa->SetMinimum(x0);
-        ya->SetMaximum(y1);
-        ya->SetMinimum(y0);
     }
     static std::vector<std::string> Texts(const draw::DisplayList& list)
     {
@@ -174,61 +155,6 @@ TEST_F(BodeTest, MarkersOnlyWhenDrawnAsHalves)
                 l->points[1] == draw::Point{p.right, row};
     EXPECT_TRUE(line);
     Save(*bode, "bodeplot.png");
-}
-
-// Margin labels of both halves, with a modulus and a peak marker close to
-// the others: no label covers another, a curve's pixels or the 0 dB and
-// -180 degree lines; each label that cannot go anywhere free is left out.
-TEST_F(BodeTest, MarginLabelsKeepOffCurvesLinesAndEachOther)
-{
-    const double mmFrequency = 0.925117;
-    const double mmMagnitude = 20 * std::log10(std::abs(Loop(mmFrequency)));
-    const double mmPhase = -90 - (std::atan(mmFrequency) + std::atan(mmFrequency / 2)) * 180 / kPi;
-    for (BodeHalfPlot* half : {static_cast<BodeHalfPlot*>(&bode->Gain()), static_cast<BodeHalfPlot*>(&bode->Phase())}) {
-        half->AddModulusMarginMarker(0.598, mmMagnitude, mmPhase, mmFrequency);
-        half->AddPeakMarker(mmMagnitude, mmPhase, mmFrequency);
-    }
-    auto list = std::make_shared<draw::DisplayList>();
-    auto dc = draw::CreateRecordingDC(list);
-    bode->Draw(*dc, nullptr, 1);
-    auto measure = draw::CreateImageDC(8, 8);
-    measure->SelectObject(CreateMarkerFont());
-    std::vector<draw::Rect> labels;
-    for (const auto* t : ItemsOf(*list, DrawOp::Text)) {
-        if (t->text.find("freq") == std::string::npos) continue;
-        const draw::Point p = t->points.at(0);
-        const draw::Size size = measure->GetTextExtent(t->text);
-        labels.push_back({p.x, p.y, p.x + size.cx, p.y + size.cy});
-    }
-    EXPECT_GE(labels.size(), 4u);
-    auto overlap = [](const draw::Rect& a, const draw::Rect& b) {
-        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    };
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        for (std::size_t j = i + 1; j < labels.size(); ++j) EXPECT_FALSE(overlap(labels[i], labels[j])) << i << ", " << j;
-    // Every line drawn but the grid's own (curves, zero line, -180 line),
-    // pixel by pixel along its segments.
-    const draw::COLORREF grid = bode->Gain().GetGrid().GetGridColor();
-    const draw::COLORREF minor = draw::RGB(draw::GetRValue(grid) / 2 + 127, draw::GetGValue(grid) / 2 + 127,
-                                           draw::GetBValue(grid) / 2 + 127);
-    int linePixels = 0;
-    for (const auto* l : ItemsOf(*list, DrawOp::Polyline)) {
-        if (l->state.pen.style != draw::PS_DOT && (l->state.pen.color == grid || l->state.pen.color == minor)) continue;
-        for (std::size_t k = 0; k + 1 < l->points.size(); ++k) {
-            const draw::Point a = l->points[k], b = l->points[k + 1];
-            const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
-            for (int s = 0; s <= n; ++s) {
-                const int x = a.x + (n ? static_cast<int>(std::lround(double(b.x - a.x) * s / n)) : 0);
-                const int y = a.y + (n ? static_cast<int>(std::lround(double(b.y - a.y) * s / n)) : 0);
-                ++linePixels;
-                for (const draw::Rect& r : labels)
-                    EXPECT_FALSE(x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-                        << x << ", " << y;
-            }
-        }
-    }
-    EXPECT_GT(linePixels, 1000);
-    Save(*bode, "bodeplot_margins.png");
 }
 
 TEST_F(BodeTest, ZoomOverOneHalfMovesTheOtherInFrequencyOnly)
@@ -364,13 +290,6 @@ TEST_F(AnalysisPlotTest, NyquistCirclesAndMarkers)
     EXPECT_TRUE(Has(texts, "MM = 0.5; freq = 0.8"));
     EXPECT_FALSE(Has(texts, "GM = 0; freq = 1"));
     Save(*q, "nyquistplot.png");
-}
-
-// The second-order step response with damping z and natural frequency 1.
-double Step2(double t, double z)
-{
-    const double wd = std::sqrt(1 - z * z);
-    return 1 - std::exp(-z * t) * (std::cos(wd * t) + z / wd * std::sin(wd * t));
 }
 
 TEST(StepResponseMarks, RiseAndSettlingMatchTheClosedForm)

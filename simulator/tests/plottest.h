@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
 #include "simulator/plots/axis.h"
+#include "simulator/plots/curve.h"
+#include "simulator/plots/graphplot.h"
 #include "simulator/plots/plot.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/variabledata.h"
@@ -65,6 +68,38 @@ inline int PixelY(const Axis& a, const draw::Rect& area, double v)
 {
     return area.bottom - static_cast<int>(std::round((area.bottom - area.top) * (v - a.GetMinimum()) /
                                                      (a.GetMaximum() - a.GetMinimum())));
+}
+
+// Binds the plot's first curve (made when there is none) to x and y and
+// fixes both axes' ranges.
+inline void Bind(GraphPlot& g, const char* x, const char* y, double x0, double x1, double y0, double y1)
+{
+    const int id = g.GetCurves().empty() ? g.AddCurve() : g.GetCurves()[0]->GetId();
+    g.SetXVariable(id, x, nullptr);
+    g.SetYVariable(id, y, nullptr);
+    Axis* xa = g.GetCurveXAxis(id);
+    Axis* ya = g.GetCurveYAxis(id);
+    xa->SetScaling(Axis::Manual);
+    ya->SetScaling(Axis::Manual);
+    xa->SetMaximum(x1);
+    xa->SetMinimum(x0);
+    ya->SetMaximum(y1);
+    ya->SetMinimum(y0);
+}
+
+// G(s) = 1 / (s (s + 1) (s + 2)): the textbook margins are GM = 6
+// (15.563 dB) at w = sqrt 2 and PM = 53.41 deg at w = 0.4457.
+inline std::complex<double> Loop(double w)
+{
+    const std::complex<double> s(0, w);
+    return 1.0 / (s * (s + 1.0) * (s + 2.0));
+}
+
+// The second-order step response with damping z and natural frequency 1.
+inline double Step2(double t, double z)
+{
+    const double wd = std::sqrt(1 - z * z);
+    return 1 - std::exp(-z * t) * (std::cos(wd * t) + z / wd * std::sin(wd * t));
 }
 
 inline std::vector<const draw::DrawItem*> ItemsOf(const draw::DisplayList& list, draw::DrawOp op)

@@ -1,0 +1,316 @@
+// Where the analysis plots put their labels: every label they write inside
+// a plot area (marker labels, step-response values, chart grid labels)
+// keeps off the curves, the axes, the reference lines and circles drawn
+// there, off every other label by a space, and lies whole inside its plot
+// area, for each plot kind at several sizes. Each case is also saved as a
+// PNG for people to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/draw/displaylist.h"
+#include "platform/draw/rasterimage.h"
+#include "simulator/plots/bodeplots.h"
+#include "simulator/plots/grid.h"
+#include "simulator/plots/nicholsplot.h"
+#include "simulator/plots/nyquistplot.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/plots/stepresponseplot.h"
+#include "plottest.h"
+#include "simulatortest.h"
+
+namespace {
+
+using draw::DrawOp;
+using draw::Rect;
+using plottest::ItemsOf;
+using plottest::Loop;
+constexpr double kPi = 3.141592653589793;
+
+// The lead-compensated loop 4 (s + 1) / (s (s + 2) (s + 5)): phase margin
+// 96.155 degrees where |G| = 1, at w = 0.423448.
+std::complex<double> LeadLoop(double w)
+{
+    const std::complex<double> s(0, w);
+    return 4.0 * (s + 1.0) / (s * (s + 2.0) * (s + 5.0));
+}
+
+double LoopPhase(double w) { return -90 - (std::atan(w) + std::atan(w / 2)) * 180 / kPi; }
+
+// A plot kind with its data and markers, and the beginnings of the marker
+// texts it must show.
+struct Scene {
+    const char* name;
+    std::function<GraphPlot*(PlotManager&)> make;
+    std::vector<std::string> texts;
+    // Dotted grid-coloured lines are reference lines that labels keep off
+    // (Bode's -180 line); elsewhere they are chart contours or construction
+    // lines, which labels only avoid where they can.
+    bool dottedLinesCount;
+};
+
+void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
+
+GraphPlot* MakeBode(PlotManager& m)
+{
+    std::vector<double> w, mag, ph;
+    for (int i = 0; i <= 400; ++i) {
+        const double f = std::pow(10.0, -2 + i / 100.0);
+        w.push_back(f);
+        mag.push_back(20 * std::log10(std::abs(Loop(f))));
+        ph.push_back(LoopPhase(f));
+    }
+    plottest::RecordRun(m, "w", "mag", w, mag);
+    plottest::RecordRun(m, "w2", "phase", w, ph);
+    auto* bode = static_cast<BodePlot*>(m.CreateBodePlot());
+    plottest::Bind(bode->Gain(), "w", "mag", 0.01, 100, -100, 50);
+    plottest::Bind(bode->Phase(), "w2", "phase", 0.01, 100, -270, 0);
+    bode->Gain().SetXLinear(0);
+    bode->Phase().SetXLinear(0);
+    const double gmDb = 20 * std::log10(6.0), mmFrequency = 0.925117;
+    const double mmMagnitude = 20 * std::log10(std::abs(Loop(mmFrequency)));
+    for (BodeHalfPlot* half : {static_cast<BodeHalfPlot*>(&bode->Gain()), static_cast<BodeHalfPlot*>(&bode->Phase())}) {
+        half->AddGainMarginMarker(gmDb, -gmDb, -180, std::sqrt(2.0));
+        half->AddPhaseMarginMarker(53.41, -126.59, 0, 0, 0, 0.4457);
+        // A modulus and a peak marker close to the others.
+        half->AddModulusMarginMarker(0.598, mmMagnitude, LoopPhase(mmFrequency), mmFrequency);
+        half->AddPeakMarker(mmMagnitude, LoopPhase(mmFrequency), mmFrequency);
+    }
+    return bode;
+}
+
+GraphPlot* MakeNyquist(PlotManager& m)
+{
+    std::vector<double> re, im;
+    for (int i = 0; i <= 400; ++i) {
+        const auto G = Loop(std::pow(10.0, -0.5 + i / 200.0));
+        re.push_back(G.real());
+        im.push_back(G.imag());
+    }
+    plottest::RecordRun(m, "re", "im", re, im);
+    auto* q = static_cast<NyquistPlot*>(m.CreateNyquistPlot());
+    plottest::Bind(*q, "re", "im", -2, 1, -1.5, 1.5);
+    const auto pm = Loop(0.4457);
+    q->AddGainMarginMarker(6, 1.41421);
+    q->AddPhaseMarginMarker(53.41, pm.real(), pm.imag(), 0.4457);
+    q->AddModulusMarginMarker(0.5, -0.6, -0.3, 0.8);
+    return q;
+}
+
+// The phase margin point sits where the curve meets the unit circle, with
+// the imaginary axis just beside it.
+GraphPlot* MakeLeadNyquist(PlotManager& m)
+{
+    std::vector<double> re, im;
+    for (int i = 0; i <= 600; ++i) {
+        const auto G = LeadLoop(std::pow(10.0, -2 + i / 150.0));
+        re.push_back(G.real());
+        im.push_back(G.imag());
+    }
+    plottest::RecordRun(m, "re", "im", re, im);
+    auto* q = static_cast<NyquistPlot*>(m.CreateNyquistPlot());
+    plottest::Bind(*q, "re", "im", -2, 1, -2, 1);
+    const auto pm = LeadLoop(0.423448);
+    q->AddPhaseMarginMarker(96.155, pm.real(), pm.imag(), 0.423448);
+    return q;
+}
+
+GraphPlot* MakeNichols(PlotManager& m)
+{
+    std::vector<double> ph, mag;
+    for (int i = 0; i <= 300; ++i) {
+        const double f = std::pow(10.0, -1 + i / 100.0);
+        ph.push_back(LoopPhase(f));
+        mag.push_back(20 * std::log10(std::abs(Loop(f))));
+    }
+    plottest::RecordRun(m, "phase", "mag", ph, mag);
+    auto* n = static_cast<NicholsPlot*>(m.CreateNicholsPlot());
+    plottest::Bind(*n, "phase", "mag", -360, 0, -50, 40);
+    n->radians = 0;
+    n->AddGainMarginMarker(15.563, -15.563, -180, 1.41421);
+    n->AddPhaseMarginMarker(53.41, -126.59, 0, 0, 0, 0.4457);
+    const double mm = 0.925117;
+    n->AddModulusMarginMarker(0.598, 20 * std::log10(std::abs(Loop(mm))), LoopPhase(mm), mm);
+    return n;
+}
+
+GraphPlot* MakeStep(PlotManager& m)
+{
+    std::vector<double> t, y;
+    for (int i = 0; i <= 1500; ++i) t.push_back(i * 0.01), y.push_back(plottest::Step2(i * 0.01, 0.4));
+    plottest::RecordRun(m, "t", "y", t, y);
+    auto* plot = static_cast<StepResponsePlot*>(m.CreateStepResponsePlot());
+    plottest::Bind(*plot, "t", "y", 0, 15, 0, 1.5);
+    plot->SetSteadyState(1, 0, 1);
+    return plot;
+}
+
+// A slow response that creeps up to its steady state under the line.
+GraphPlot* MakeSlowStep(PlotManager& m)
+{
+    std::vector<double> t, y;
+    for (int i = 0; i <= 1050; ++i) {
+        const double s = i * 0.01;
+        t.push_back(s);
+        y.push_back(1 - 0.6 * std::exp(-3 * s) - 0.4 * std::exp(-0.34 * s));
+    }
+    plottest::RecordRun(m, "t", "y", t, y);
+    auto* plot = static_cast<StepResponsePlot*>(m.CreateStepResponsePlot());
+    plottest::Bind(*plot, "t", "y", 0, 10.5, -0.6, 1.4);
+    plot->SetSteadyState(1, 0, 1);
+    return plot;
+}
+
+std::vector<Rect> PlotAreas(GraphPlot& plot)
+{
+    if (auto* bode = dynamic_cast<BodePlot*>(&plot)) return {bode->Gain().GetPlotArea(), bode->Phase().GetPlotArea()};
+    return {plot.GetPlotArea()};
+}
+
+struct Label {
+    std::string text;
+    Rect box;
+    Rect area;
+};
+
+bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// Calls visit(x, y) for each pixel of the segment a-b.
+template <class Visit>
+void WalkSegment(draw::Point a, draw::Point b, Visit visit)
+{
+    const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    for (int s = 0; s <= n; ++s)
+        visit(a.x + (n ? static_cast<int>(std::lround(double(b.x - a.x) * s / n)) : 0),
+              a.y + (n ? static_cast<int>(std::lround(double(b.y - a.y) * s / n)) : 0));
+}
+
+// What is wrong with the placement of the labels drawn in the list.
+std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::vector<Rect>& areas,
+                                     draw::COLORREF gridColor, bool dottedLinesCount, std::vector<Label>& labels)
+{
+    std::vector<std::string> faults;
+    auto measure = draw::CreateImageDC(8, 8);
+    for (const auto* t : ItemsOf(list, DrawOp::Text)) {
+        const draw::Point p = t->points.at(0);
+        for (const Rect& a : areas) {
+            if (!Inside(a, p.x, p.y)) continue;
+            draw::HGDIOBJ font = draw::CreateFontIndirect(t->state.font);
+            draw::HGDIOBJ old = measure->SelectObject(font);
+            const draw::Size size = measure->GetTextExtent(t->text);
+            measure->SelectObject(old);
+            labels.push_back({t->text, {p.x, p.y, p.x + size.cx, p.y + size.cy}, a});
+        }
+    }
+    // Whole inside the area, clear of the frame on its edges.
+    for (const Label& l : labels)
+        if (!(l.box.left > l.area.left && l.box.top > l.area.top && l.box.right < l.area.right &&
+              l.box.bottom < l.area.bottom))
+            faults.push_back("\"" + l.text + "\" is cut at the plot's edge");
+    // A space of at least 3 pixels between any two labels.
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = i + 1; j < labels.size(); ++j) {
+            const Rect &a = labels[i].box, &b = labels[j].box;
+            if (a.left - 3 < b.right && b.left < a.right + 3 && a.top - 3 < b.bottom && b.top < a.bottom + 3)
+                faults.push_back("\"" + labels[i].text + "\" runs into \"" + labels[j].text + "\"");
+        }
+    auto strike = [&](const char* what, std::vector<bool>& struck, int x, int y) {
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (!struck[i] && Inside(labels[i].box, x, y)) {
+                struck[i] = true;
+                faults.push_back(std::string(what) + " crosses \"" + labels[i].text + "\" at " + std::to_string(x) +
+                                 ", " + std::to_string(y));
+            }
+    };
+    // Every line but the plain grid's (curves, axes, the frame, reference
+    // lines), pixel by pixel along its segments.
+    const draw::COLORREF minor = draw::RGB(draw::GetRValue(gridColor) / 2 + 127, draw::GetGValue(gridColor) / 2 + 127,
+                                           draw::GetBValue(gridColor) / 2 + 127);
+    for (const auto* l : ItemsOf(list, DrawOp::Polyline)) {
+        const bool gridLine = l->state.pen.color == gridColor || l->state.pen.color == minor;
+        if (gridLine && !(dottedLinesCount && l->state.pen.style == draw::PS_DOT)) continue;
+        std::vector<bool> struck(labels.size());
+        for (std::size_t k = 0; k + 1 < l->points.size(); ++k)
+            WalkSegment(l->points[k], l->points[k + 1], [&](int x, int y) { strike("a line", struck, x, y); });
+    }
+    // The dotted circles (the Nyquist diagram's), along their outlines.
+    for (const auto* e : ItemsOf(list, DrawOp::Ellipse)) {
+        if (e->state.pen.style != draw::PS_DOT) continue;
+        const double cx = (e->rect.left + e->rect.right) / 2.0, cy = (e->rect.top + e->rect.bottom) / 2.0;
+        const double rx = (e->rect.right - e->rect.left) / 2.0, ry = (e->rect.bottom - e->rect.top) / 2.0;
+        std::vector<bool> struck(labels.size());
+        for (int k = 0; k < 4000; ++k)
+            strike("a circle", struck, static_cast<int>(std::lround(cx + rx * std::cos(k * kPi / 2000))),
+                   static_cast<int>(std::lround(cy + ry * std::sin(k * kPi / 2000))));
+    }
+    return faults;
+}
+
+class PlotLabelTest : public ::testing::TestWithParam<Scene> {
+protected:
+    void SetUp() override
+    {
+        simtest::UsePrivateProfile();
+        draw::ResetSysColors();
+    }
+};
+
+TEST_P(PlotLabelTest, LabelsKeepOffLinesCirclesEachOtherAndEdges)
+{
+    const Scene& scene = GetParam();
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 480}, {480, 360}, {960, 720}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        PlotManager manager;
+        GraphPlot* plot = scene.make(manager);
+        plot->SetBounds(0, 0, size.width, size.height);
+        auto list = std::make_shared<draw::DisplayList>();
+        auto dc = draw::CreateRecordingDC(list);
+        plot->Draw(*dc, nullptr, 1);
+        std::vector<Label> labels;
+        for (const std::string& fault :
+             LabelFaults(*list, PlotAreas(*plot), plot->GetGrid().GetGridColor(), scene.dottedLinesCount, labels))
+            ADD_FAILURE() << fault;
+        for (const std::string& text : scene.texts) {
+            bool shown = false;
+            for (const Label& l : labels) shown |= l.text.rfind(text, 0) == 0;
+            EXPECT_TRUE(shown) << "\"" << text << "\" is left out";
+        }
+        auto image = draw::CreateImageDC(size.width, size.height);
+        plot->Draw(*image, nullptr, 1);
+        const std::string file = std::string("labels_") + scene.name + "_" + std::to_string(size.width) + ".png";
+        EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + "/" + file));
+    }
+}
+
+const Scene kScenes[] = {
+    {"bode",
+     MakeBode,
+     {"GM=15.563; freq=1.41421", "PM=53.41; freq=0.4457", "MM = 0.598; freq = 0.925117", "GM = 15.563; freq = 1.41421",
+      "PM = 53.41; freq = 0.4457", "MM = 0.598; freq = 0.925117"},
+     true},
+    {"nyquist",
+     MakeNyquist,
+     {"GM = 6; freq = 1.41421", "PM = 53.41; freq = 0.4457", "MM = 0.5; freq = 0.8"},
+     true},
+    {"nyquist_lead", MakeLeadNyquist, {"PM = 96.155; freq = 0.423448"}, true},
+    {"nichols",
+     MakeNichols,
+     {"GM = 15.563; freq = 1.41421", "PM = 53.41; freq = 0.4457", "MM = 0.598; freq = 0.925117"},
+     false},
+    {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false},
+    {"step_slow", MakeSlowStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(AnalysisPlots, PlotLabelTest, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+}  // namespace
