@@ -33,7 +33,7 @@ test-asan: deps
 # The desktop host's tests (and the gallery's) built with ThreadSanitizer,
 # in a folder of their own; not part of `test`. The system's GTK libraries
 # are left out as cmake/tsan-suppressions.txt says.
-TSAN_TARGETS = desktop_tests simulator_desktop_tests simulator_gallery_tests
+TSAN_TARGETS = desktop_tests simulator_desktop_tests simulator_gallery_tests korvex3dgl korvex3dxfile
 tsan-desktop:
 	cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DKORVEX_SANITIZE=thread -DKORVEX_BUILD_BENCHMARKS=OFF
