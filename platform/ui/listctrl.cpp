@@ -51,6 +51,11 @@ std::string CListCtrl::GetColumnText(int index) const
     return index >= 0 && index < GetColumnCount() ? columns_[index].text : std::string();
 }
 
+int CListCtrl::GetColumnFormat(int index) const
+{
+    return index > 0 && index < GetColumnCount() ? columns_[index].format : LVCFMT_LEFT;
+}
+
 bool CListCtrl::SetColumnWidth(int index, int width)
 {
     if (index < 0 || index >= GetColumnCount()) return false;

@@ -72,6 +72,9 @@ public:
     bool DeleteColumn(int index);
     int GetColumnCount() const { return static_cast<int>(columns_.size()); }
     std::string GetColumnText(int index) const;
+    // LVCFMT_LEFT, LVCFMT_RIGHT or LVCFMT_CENTER; the first column is
+    // always left-aligned, as in every report view.
+    int GetColumnFormat(int index) const;
     // LVSCW_AUTOSIZE fits the texts (and in the first column the rows'
     // images), LVSCW_AUTOSIZE_USEHEADER also the header: the widest text
     // in the dialog font and 12 pixels of margin. A column inserted

@@ -59,12 +59,21 @@ bool Inside(const Rect& r, const Rect& in)
     return r.left >= in.left && r.top >= in.top && r.right <= in.right && r.bottom <= in.bottom;
 }
 
-void Cell(DrawContext& dc, const Rect& cell, const Rect& client, const std::string& text, COLORREF colour)
+// A right-aligned or centred text keeps to the left while its cell runs
+// past the view, so the part a person sees starts with the text's start.
+void Cell(DrawContext& dc, const Rect& cell, const Rect& client, const std::string& text, COLORREF colour,
+          int format = LVCFMT_LEFT)
 {
     const Rect shown = Clip(cell, client);
     if (Empty(shown) || text.empty() || cell.bottom > client.bottom) return;
     const std::string fitted = Fit(dc, text, shown.Width() - 2 * kCellMargin);
-    if (!fitted.empty()) dc.TextOut(cell.left + kCellMargin, cell.top + 2, fitted, colour);
+    if (fitted.empty()) return;
+    int x = cell.left + kCellMargin;
+    if (format != LVCFMT_LEFT && shown.left == cell.left && shown.right == cell.right) {
+        const int room = cell.Width() - 2 * kCellMargin - dc.TextWidth(fitted);
+        x += format == LVCFMT_RIGHT ? room : room / 2;
+    }
+    dc.TextOut(x, cell.top + 2, fitted, colour);
 }
 
 void CheckBox(DrawContext& dc, Point at, bool checked)
@@ -228,7 +237,8 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
         if (!Empty(header)) dc.FillRect(header, kFace);
         for (int c = 0; c < columns; ++c) {
             const Rect cell{left[c], top, left[c + 1], top + CListCtrl::kHeaderHeight};
-            Cell(dc, {cell.left, cell.top + 2, cell.right, cell.bottom}, view, list.GetColumnText(c), text);
+            Cell(dc, {cell.left, cell.top + 2, cell.right, cell.bottom}, view, list.GetColumnText(c), text,
+                 list.GetColumnFormat(c));
             if (cell.right - 1 < view.right) dc.Line({cell.right - 1, cell.top}, {cell.right - 1, cell.bottom - 1}, kFrame);
         }
         if (!Empty(header)) dc.Line({header.left, header.bottom - 1}, {header.right, header.bottom - 1}, kFrame);
@@ -267,7 +277,7 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
         for (int c = 0; c < std::max(1, columns); ++c) {
             Rect cell = LabelCell(l, c, y);
             cell.top += textTop;
-            Cell(dc, cell, view, list.GetItemText(row, c), c == 0 || fullRow ? colour : text);
+            Cell(dc, cell, view, list.GetItemText(row, c), c == 0 || fullRow ? colour : text, list.GetColumnFormat(c));
         }
     }
     PaintBars(dc, l.client, l.bars, {rowsRight - rect.left, view.right - rect.left, 0},

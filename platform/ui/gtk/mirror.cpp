@@ -1466,7 +1466,8 @@ void Mirror::SyncEntry(Entry& e)
         const bool checks = (list->GetExtendedStyle() & ui::LVS_EX_CHECKBOXES) != 0;
         std::vector<std::string> heads;
         for (int c = 0; c < list->GetColumnCount(); ++c)
-            heads.push_back(list->GetColumnText(c) + '\x1e' + std::to_string(list->GetColumnWidth(c)));
+            heads.push_back(list->GetColumnText(c) + '\x1e' + std::to_string(list->GetColumnWidth(c)) + '\x1e' +
+                            std::to_string(list->GetColumnFormat(c)));
         heads.push_back(checks ? "checks" : "");
         // The rows' images go in a last column of the store.
         const bool images = list->GetImageList(ui::LVSIL_SMALL) != nullptr;
@@ -1503,6 +1504,12 @@ void Mirror::SyncEntry(Entry& e)
                 GtkCellRenderer* cell = gtk_cell_renderer_text_new();
                 gtk_tree_view_column_pack_start(column, cell, TRUE);
                 gtk_tree_view_column_add_attribute(column, cell, "text", c + 1);
+                const int format = list->GetColumnFormat(c);
+                if (format != ui::LVCFMT_LEFT) {
+                    const float x = format == ui::LVCFMT_RIGHT ? 1.0f : 0.5f;
+                    g_object_set(cell, "xalign", x, nullptr);
+                    gtk_tree_view_column_set_alignment(column, x);
+                }
                 gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
                 if (c < list->GetColumnCount())
                     gtk_tree_view_column_set_fixed_width(column, std::max(1, Scaled(list->GetColumnWidth(c))));

@@ -16,6 +16,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/drawcontext.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/treectrl.h"
 
@@ -237,6 +238,42 @@ TEST(ListColumns, WidenedToTheirTextsGrowWhereTheyMustAndKeepWiderWidths)
     EXPECT_EQ(list.GetColumnWidth(1), 120);
     EXPECT_EQ(list.GetColumnWidth(2), MeasureDialogText("12/15/26 6:27 PM") + 12);
     EXPECT_EQ(CutListTexts(panel), std::vector<std::string>{});
+    panel.DestroyWindow();
+}
+
+TEST(ListColumns, RightAlignedColumnsEndTheirTextsAtTheColumnsEnd)
+{
+    ListPanel panel(ControlKind::ListView);
+    ASSERT_TRUE(panel.Create());
+    auto& list = *panel.Control<CListCtrl>(kList);
+    list.InsertColumn(0, "N", LVCFMT_RIGHT, 20);  // the first column stays left-aligned
+    list.InsertColumn(1, "L", LVCFMT_LEFT, 60);
+    list.InsertColumn(2, "R", LVCFMT_RIGHT, 60);
+    const int row = list.InsertItem(0, "n");
+    list.SetItemText(row, 1, "7");
+    list.SetItemText(row, 2, "8");
+    EXPECT_EQ(list.GetColumnFormat(0), LVCFMT_LEFT);
+    EXPECT_EQ(list.GetColumnFormat(2), LVCFMT_RIGHT);
+    RecordingDC dc;
+    PaintControl(list, dc);
+    // "text X Y #colour TEXT": the x of a text drawn alone.
+    auto xOf = [&dc](const std::string& text) {
+        for (const std::string& call : dc.Calls()) {
+            if (call.rfind("text ", 0) != 0 || call.size() < text.size() + 1 ||
+                call.compare(call.size() - text.size() - 1, std::string::npos, " " + text) != 0)
+                continue;
+            return std::stoi(call.substr(5));
+        }
+        return -1000;
+    };
+    ASSERT_GT(xOf("n"), -1000);
+    ASSERT_GT(xOf("7"), -1000);
+    ASSERT_GT(xOf("8"), -1000);
+    // Left-aligned texts start one column width apart; the right-aligned
+    // ones sit near their column's right end.
+    EXPECT_LT(xOf("n") + 20, xOf("7") + 4);
+    EXPECT_GT(xOf("8") - xOf("7"), 60 + 30);
+    EXPECT_GT(xOf("R") - xOf("L"), 60 + 30);
     panel.DestroyWindow();
 }
 
