@@ -8,11 +8,9 @@ variable; a model without outputs plots its states.
 usage: check_docs.py KORVEX DOC_FILE WORKDIR"""
 import math
 import os
-import shlex
-import subprocess
 import sys
 
-from driverchecks import check, code_blocks, finish, rows_of
+from driverchecks import check, code_blocks, finish, run_documented
 
 driver, doc, workdir = sys.argv[1:4]
 driver = os.path.abspath(driver)
@@ -46,17 +44,9 @@ def expected(t):
 
 
 for command in commands[:2]:
-    args = shlex.split(command)
-    csv = os.path.join(folder, "cooling.csv")
-    if os.path.exists(csv):
-        os.remove(csv)
-    if "--csv" not in args:
-        args += ["--csv", "cooling.csv"]
-    r = subprocess.run([driver] + args[1:], cwd=folder, capture_output=True, text=True, timeout=120)
-    check(r.returncode == 0, f"{command!r} exits {r.returncode}: {r.stderr[-400:]}")
-    if r.returncode != 0:
+    rows = run_documented(driver, command, folder, "cooling.csv", repr(command))
+    if rows is None:
         continue
-    rows = rows_of(csv)
     check(list(rows[0].keys()) == ["time", "excess", "T", "dT"], f"{command!r}: columns {list(rows[0].keys())}")
     check(abs(float(rows[-1]["time"]) - 10.0) < 1e-9 and len(rows) == 201,
           f"{command!r}: {len(rows)} rows ending at {rows[-1]['time']}")

@@ -8,11 +8,9 @@ velocity must be reversed and reduced by e in a second row at that time.
 usage: check_docs_events.py KORVEX DOC_FILE WORKDIR"""
 import math
 import os
-import shlex
-import subprocess
 import sys
 
-from driverchecks import check, code_blocks, finish, rows_of
+from driverchecks import check, code_blocks, finish, run_documented
 
 driver, doc, workdir = sys.argv[1:4]
 driver = os.path.abspath(driver)
@@ -33,16 +31,10 @@ with open(os.path.join(folder, "ball.l"), "w") as f:
     f.write(model)
 with open(os.path.join(folder, "ball.exp"), "w") as f:
     f.write(experiment)
-csv = os.path.join(folder, "ball.csv")
-if os.path.exists(csv):
-    os.remove(csv)
-args = shlex.split(command)
-r = subprocess.run([driver] + args[1:], cwd=folder, capture_output=True, text=True, timeout=120)
-check(r.returncode == 0, f"{command!r} exits {r.returncode}: {r.stderr[-400:]}")
-if r.returncode != 0:
+rows = run_documented(driver, command, folder, "ball.csv", repr(command))
+if rows is None:
     finish()
 
-rows = rows_of(csv)
 check(list(rows[0].keys()) == ["time", "height", "h", "v", "dh", "dv"], f"columns {list(rows[0].keys())}")
 check(abs(float(rows[-1]["time"]) - 8.0) < 1e-9, f"the run ends at {rows[-1]['time']}")
 

@@ -11,11 +11,9 @@ usage: check_docs_loops.py KORVEX DOC_FILE WORKDIR"""
 import math
 import os
 import re
-import shlex
-import subprocess
 import sys
 
-from driverchecks import check, code_blocks, finish, rows_of
+from driverchecks import check, code_blocks, finish, run_documented
 
 driver, doc, workdir = sys.argv[1:4]
 driver = os.path.abspath(driver)
@@ -45,17 +43,9 @@ def closed_y(t):
 def run(text, what, loop_tolerance):
     with open(os.path.join(folder, "loop.exp"), "w") as f:
         f.write(text)
-    csv = os.path.join(folder, "loop.csv")
-    if os.path.exists(csv):
-        os.remove(csv)
-    args = shlex.split(command)
-    if "--csv" not in args:
-        args += ["--csv", "loop.csv"]
-    r = subprocess.run([driver] + args[1:], cwd=folder, capture_output=True, text=True, timeout=120)
-    check(r.returncode == 0, f"{what}: exits {r.returncode}: {r.stderr[-400:]}")
-    if r.returncode != 0:
+    rows = run_documented(driver, command, folder, "loop.csv", what)
+    if rows is None:
         return
-    rows = rows_of(csv)
     check({"time", "z_out", "y", "dy"} <= set(rows[0].keys()), f"{what}: columns {list(rows[0].keys())}")
     check(abs(float(rows[-1]["time"]) - 10.0) < 1e-9, f"{what}: the run ended at {rows[-1]['time']}")
     loop = max(abs(float(r["z_out"]) - (0.5 * float(r["y"]) + math.sin(float(r["time"])))) for r in rows)

@@ -2,6 +2,8 @@
 checks that failed, reading its CSV output, the code blocks of a page of
 docs/ and ending with the verdict."""
 import csv
+import os
+import shlex
 import subprocess
 import sys
 
@@ -23,6 +25,22 @@ def check(condition, what):
 def rows_of(path):
     with open(path) as f:
         return list(csv.DictReader(f))
+
+
+def run_documented(driver, command, folder, csv_name, what):
+    """Runs a page's `korvex ...` command line in folder as a reader would,
+    writing csv_name there (added when the line names no --csv, removed
+    first so an old file cannot pass); the CSV's rows, or None after a
+    failed check."""
+    path = os.path.join(folder, csv_name)
+    if os.path.exists(path):
+        os.remove(path)
+    args = shlex.split(command)
+    if "--csv" not in args:
+        args += ["--csv", csv_name]
+    r = subprocess.run([driver] + args[1:], cwd=folder, capture_output=True, text=True, timeout=120)
+    check(r.returncode == 0, f"{what}: exits {r.returncode}: {r.stderr[-400:]}")
+    return rows_of(path) if r.returncode == 0 else None
 
 
 def code_blocks(text):
