@@ -51,9 +51,7 @@ TEST_P(StiffBDF, FinishesWithThePublishedEndValues)
     const Case& c = GetParam();
     const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(c.problem);
     BDFMethod bdf(nullptr);
-    bdf.SetRelativeTolerance(c.rtol);
-    bdf.SetAbsoluteTolerance(c.rtol * p.atolPerRtol);
-    const stiffproblems::TestSetRun run = stiffproblems::RunTestSet(bdf, p, 100000);
+    const stiffproblems::TestSetRun run = stiffproblems::RunAtTolerance(bdf, p, c.rtol, 100000);
     ASSERT_TRUE(run.initialized);
     EXPECT_EQ(run.stops, 0);
     EXPECT_TRUE(CapturedOutputs::texts().empty()) << CapturedOutputs::texts()[0];
@@ -68,9 +66,7 @@ stiffproblems::TestSetRun RunE5(double rtol)
 {
     const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(TestSet::E5);
     BDFMethod bdf(nullptr);
-    bdf.SetRelativeTolerance(rtol);
-    bdf.SetAbsoluteTolerance(rtol * p.atolPerRtol);
-    return stiffproblems::RunTestSet(bdf, p, 100000);
+    return stiffproblems::RunAtTolerance(bdf, p, rtol, 100000);
 }
 
 // Tighter tolerances buy digits on E5 too: from the loosest tolerance on,

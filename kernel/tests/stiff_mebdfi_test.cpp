@@ -135,9 +135,7 @@ TEST_P(MeBDFiTestSet, FinishesWithThePublishedEndValues)
     const TestSetCase c = GetParam();
     const stiffproblems::TestSetProblem& p = stiffproblems::TestSetOf(c.problem);
     MeBDFiMethod method(nullptr);
-    method.SetRelativeTolerance(c.rtol);
-    method.SetAbsoluteTolerance(p.atolPerRtol * c.rtol);
-    const stiffproblems::TestSetRun run = stiffproblems::RunTestSet(method, p, 200000);
+    const stiffproblems::TestSetRun run = stiffproblems::RunAtTolerance(method, p, c.rtol, 200000);
     ASSERT_TRUE(run.initialized);
     ASSERT_EQ(run.time, p.finish);
     EXPECT_EQ(run.stops, 0);

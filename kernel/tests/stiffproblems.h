@@ -333,4 +333,14 @@ inline TestSetRun RunTestSet(IntegrationMethod& method, const TestSetProblem& p,
     return r;
 }
 
+// Runs a stiff method at the test set's tolerances for rtol: the absolute
+// one is atolPerRtol times rtol.
+template <class Method>
+TestSetRun RunAtTolerance(Method& method, const TestSetProblem& p, double rtol, int maxSteps)
+{
+    method.SetRelativeTolerance(rtol);
+    method.SetAbsoluteTolerance(rtol * p.atolPerRtol);
+    return RunTestSet(method, p, maxSteps);
+}
+
 }  // namespace stiffproblems
