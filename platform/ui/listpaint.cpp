@@ -88,7 +88,6 @@ void CheckBox(DrawContext& dc, Point at, bool checked)
     }
 }
 
-
 // Which scroll bars a list needs for content that ends at (right, bottom)
 // when not scrolled, and the area left for the content. A bar needs room
 // for its arrows across the control.
@@ -96,11 +95,13 @@ struct Bars {
     bool horizontal = false;
     bool vertical = false;
     Rect view;
+    int contentRight = 0;  // where the content ends, not scrolled
 };
 
 Bars PlaceBars(const Rect& client, int contentRight, int contentBottom)
 {
     Bars b;
+    b.contentRight = contentRight;
     // Each bar takes room from the other direction: settle in a few passes.
     for (int pass = 0; pass < 3; ++pass) {
         const int right = client.right - (b.vertical ? kScrollBarSize : 0);
@@ -292,18 +293,16 @@ void PaintListBox(const CListBox& list, DrawContext& dc, const Rect& rect)
     const Rect client{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
     const Bars bars = ListBoxBars(list, dc, client);
     const Rect& view = bars.view;
-    int widest = 0;
     for (int i = 0; i < list.GetCount(); ++i) {
         const Rect line{client.left, client.top + i * kListBoxRowHeight, view.right,
                         client.top + (i + 1) * kListBoxRowHeight};
-        widest = std::max(widest, dc.TextWidth(list.GetText(i)) + 2 * kCellMargin);
         if (line.top >= view.bottom) continue;
         const bool selected = list.IsMultipleSelection() ? list.GetSel(i) : list.GetCurSel() == i;
         if (selected) dc.FillRect(Clip(line, view), kHighlight);
         Cell(dc, {line.left - kCellMargin + 2, line.top - 1, line.right, line.bottom}, view, list.GetText(i),
              selected ? kHighlightText : text);
     }
-    PaintBars(dc, client, bars, {widest, view.Width(), 0},
+    PaintBars(dc, client, bars, {bars.contentRight - client.left, view.Width(), 0},
               {list.GetCount(), std::max(1, view.Height() / kListBoxRowHeight), 0}, text);
     dc.FrameRect(rect, kFrame);
 }
@@ -318,12 +317,10 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
     const bool focused = CWnd::GetFocus() == &tree;
     const bool selectionShown = focused || (tree.GetStyle() & TVS_SHOWSELALWAYS);
     const CImageList* images = tree.GetImageList(TVSIL_NORMAL);
-    int widest = 0;
     for (HTREEITEM item : tree.VisibleItems()) {
         Rect label;
         if (!tree.GetItemRect(item, label, true)) continue;
         const Rect cell{rect.left + label.left, rect.top + label.top, rect.left + label.right, rect.top + label.bottom};
-        widest = std::max(widest, cell.left + 2 + dc.TextWidth(tree.GetItemText(item)) + kCellMargin - rect.left);
         if (cell.top >= view.bottom || cell.bottom <= view.top) continue;
         // The item's picture between its box and its label: the selected
         // image while the item is selected.
@@ -365,7 +362,7 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
         const Rect labelCell{cell.left - kCellMargin + 2, cell.top, view.right, cell.bottom};
         Cell(dc, labelCell, view, tree.GetItemText(item), colour);
     }
-    PaintBars(dc, client, extent.bars, {widest, view.right - rect.left, 0},
+    PaintBars(dc, client, extent.bars, {extent.bars.contentRight - rect.left, view.right - rect.left, 0},
               {extent.rows, std::max(1, (view.bottom - rect.top) / CTreeCtrl::kRowHeight), extent.first}, text);
     dc.FrameRect(rect, kFrame);
 }
