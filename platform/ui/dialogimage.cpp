@@ -64,7 +64,7 @@ std::unique_ptr<draw::DeviceContext> Paint(CWnd& window)
 {
     const Rect r = window.GetWindowRect();
     if (r.Width() <= 0 || r.Height() <= 0 || r.Width() > 8192 || r.Height() > 8192) return nullptr;
-    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(r.right, r.bottom + kTitleHeight);
+    std::unique_ptr<draw::DeviceContext> dc = draw::CreateImageDC(r.right, r.bottom + NonClientHeight(window));
     if (!dc || !dc->Raster()) return nullptr;
     DeviceDrawContext context(*dc);
     PaintWindow(window, context);
@@ -102,8 +102,9 @@ void CollectCutListTexts(CWnd& window, DrawContext& dc, std::vector<std::string>
     if (!window.IsWindowVisible()) return;
     const Rect r = window.GetWindowRect();
     CutTextsOfList(window, dc, {0, 0, r.Width(), r.Height()}, cut);
+    // The dialogs a window owns are not in its picture.
     for (platform::HWND child : platform::GetChildren(window.GetSafeHwnd()))
-        if (CWnd* c = CWnd::FromHandle(child)) CollectCutListTexts(*c, dc, cut);
+        if (CWnd* c = CWnd::FromHandle(child); c && !IsTopLevelWindow(*c)) CollectCutListTexts(*c, dc, cut);
 }
 
 }  // namespace

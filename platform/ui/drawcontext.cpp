@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/listpaint.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/palette.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/tabctrl.h"
@@ -45,8 +46,6 @@ std::string Box(const Rect& r)
 }
 
 using namespace palette;
-constexpr COLORREF kTitle = RGB(0, 0, 128);
-constexpr COLORREF kTitleText = RGB(255, 255, 255);
 
 constexpr int kClosedComboHeight = 21;
 // The box of a check box and the circle of a radio button.
@@ -252,6 +251,33 @@ void PaintIcon(DrawContext& dc, const BitmapResource& icon, const Rect& rect, bo
     dc.DrawPixels({left, top, left + icon.width, top + icon.height}, pixels);
 }
 
+// The menu bar of a top-level dialog that has one with items, or null.
+const CMenu* MenuBarOf(const CWnd& window)
+{
+    auto* dialog = dynamic_cast<const CDialog*>(&window);
+    const CMenu* bar = dialog && IsTopLevelWindow(window) ? dialog->GetMenu() : nullptr;
+    return bar && bar->GetMenuItemCount() > 0 ? bar : nullptr;
+}
+
+// The bar's items side by side from its left end, greyed ones grey; items
+// past its right end are cut off.
+void PaintMenuBar(const CMenu& bar, DrawContext& dc, const Rect& strip)
+{
+    constexpr int kItemMargin = 6;
+    dc.FillRect(strip, kWindow);
+    int x = strip.left + 1;
+    for (const CMenu::Item& item : bar.Items()) {
+        if (x >= strip.right) break;
+        if (item.flags & MF_SEPARATOR) continue;
+        const std::string shown = WithoutMnemonics(item.text);
+        const int width = dc.TextWidth(shown) + 2 * kItemMargin;
+        const COLORREF ink = item.flags & (MF_GRAYED | MF_DISABLED) ? kGrayText : kText;
+        DrawTextIn(dc, {x + kItemMargin, strip.top, std::min(x + width, strip.right), strip.bottom}, shown, ink,
+                   {TextAlign::Left, false, true});
+        x += width;
+    }
+}
+
 // How the control's style says its text goes.
 TextLayout LayoutOf(const CWnd& window)
 {
@@ -284,13 +310,25 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
     if (!window.IsWindowVisible()) return;
     const Rect rect = Offset(window.GetWindowRect(), origin);
     // A control without area shows nothing, as on a screen.
-    if (window.GetParent() && (rect.Width() <= 0 || rect.Height() <= 0)) return;
+    const bool topLevel = IsTopLevelWindow(window);
+    if (!topLevel && (rect.Width() <= 0 || rect.Height() <= 0)) return;
     const bool enabled = window.IsWindowEnabled();
     const COLORREF text = enabled ? kText : kGrayText;
     auto* button = dynamic_cast<CButton*>(&window);
     auto* combo = dynamic_cast<CComboBox*>(&window);
     CWnd* parent = window.GetParent();
-    if (button && button->Kind() == BS_OWNERDRAW && parent) {
+    if (topLevel) {
+        // Its caption in a title bar, and its menu bar, above its body.
+        const CMenu* menu = MenuBarOf(window);
+        const int menuHeight = menu ? kMenuBarHeight : 0;
+        const Rect bar{rect.left, rect.top - menuHeight - kTitleHeight, rect.right, rect.top - menuHeight};
+        dc.FillRect(bar, kTitle);
+        DrawTextIn(dc, {bar.left + 4, bar.top, bar.right - 4, bar.bottom}, window.GetWindowText(), kTitleText,
+                   {TextAlign::Left, false, true});
+        if (menu) PaintMenuBar(*menu, dc, {rect.left, rect.top - menuHeight, rect.right, rect.top});
+        dc.FillRect(rect, kFace);
+        dc.FrameRect(rect, kFrame);
+    } else if (button && button->Kind() == BS_OWNERDRAW && parent) {
         DRAWITEMSTRUCT item;
         item.CtlType = ODT_BUTTON;
         item.CtlID = window.GetDlgCtrlID();
@@ -309,14 +347,6 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
         const int sel = combo->GetCurSel();
         DrawComboItem(*combo, dc, sel, sel >= 0 ? ODS_SELECTED : 0,
                       {closed.left + 1, closed.top + 1, closed.right - buttonWidth - 1, closed.bottom - 1});
-    } else if (!parent) {
-        // A top-level window: its caption in a title bar above its body.
-        const Rect bar{rect.left, rect.top - kTitleHeight, rect.right, rect.top};
-        dc.FillRect(bar, kTitle);
-        DrawTextIn(dc, {bar.left + 4, bar.top, bar.right - 4, bar.bottom}, window.GetWindowText(), kTitleText,
-                   {TextAlign::Left, false, true});
-        dc.FillRect(rect, kFace);
-        dc.FrameRect(rect, kFrame);
     } else if (auto* tab = dynamic_cast<CTabCtrl*>(&window)) {
         PaintTabs(*tab, dc, rect);
     } else if (auto* list = dynamic_cast<CListCtrl*>(&window)) {
@@ -397,10 +427,11 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
                 DrawTextIn(dc, Inset(rect, 3), shown, text, layout);
         }
     }
-    // Children are placed relative to their parent.
+    // Children are placed relative to their parent; the windows it owns
+    // are pictures of their own.
     const Point inner{rect.left, rect.top};
     for (HWND child : platform::GetChildren(window.GetSafeHwnd()))
-        if (CWnd* c = CWnd::FromHandle(child)) Paint(*c, dc, inner);
+        if (CWnd* c = CWnd::FromHandle(child); c && !IsTopLevelWindow(*c)) Paint(*c, dc, inner);
 }
 
 }  // namespace
@@ -552,12 +583,18 @@ const BitmapResource* PushButtonIcon(const CWnd& window)
     return FindIconResource(window.GetIcon(), size);
 }
 
-void PaintWindow(CWnd& window, DrawContext& dc)
+bool IsTopLevelWindow(const CWnd& window)
 {
-    // A top-level window's title bar goes above its rectangle.
-    const Point origin{0, window.GetParent() ? 0 : kTitleHeight};
-    Paint(window, dc, origin);
+    return !window.GetParent() || !(window.GetStyle() & platform::WS_CHILD);
 }
+
+int NonClientHeight(const CWnd& window)
+{
+    if (!IsTopLevelWindow(window)) return 0;
+    return kTitleHeight + (MenuBarOf(window) ? kMenuBarHeight : 0);
+}
+
+void PaintWindow(CWnd& window, DrawContext& dc) { Paint(window, dc, {0, NonClientHeight(window)}); }
 
 void PaintControl(CWnd& control, DrawContext& dc)
 {

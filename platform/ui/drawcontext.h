@@ -109,11 +109,21 @@ KVX_UI_API void DrawTextIn(DrawContext& dc, const Rect& rect, const std::string&
 
 // Draws a window and its children as simple boxes and texts; owner-drawn
 // buttons and combo-box items are drawn by their parent (WM_DRAWITEM).
-// Hidden windows are skipped. A top-level window gets a title bar of
-// kTitleHeight pixels with its caption above it: everything is drawn that
-// much lower than the window's rectangles say.
+// Hidden windows are skipped. A top-level window (one without a parent, or
+// a dialog another window owns) gets a title bar of kTitleHeight pixels
+// with its caption above it, and a dialog with a menu bar the bar of
+// kMenuBarHeight pixels between the two: everything is drawn
+// NonClientHeight pixels lower than the window's rectangles say. Windows
+// a window owns are pictures of their own, not part of its picture.
 inline constexpr int kTitleHeight = 18;
+inline constexpr int kMenuBarHeight = 19;
 KVX_UI_API void PaintWindow(CWnd& window, DrawContext& dc);
+// True for a window drawn with a frame of its own: no parent, or not a
+// child window (WS_CHILD), as a dialog opened from another window.
+KVX_UI_API bool IsTopLevelWindow(const CWnd& window);
+// The height of the title and menu bars drawn above a top-level window's
+// body; 0 for a child window.
+KVX_UI_API int NonClientHeight(const CWnd& window);
 // One control (with its children) as PaintWindow draws it, its top left
 // corner at the context's origin: what a host that shows the control in a
 // widget of its own draws into it.

@@ -14,5 +14,8 @@ inline constexpr COLORREF kGrayText = RGB(109, 109, 109);
 inline constexpr COLORREF kHighlight = RGB(0, 120, 215);
 inline constexpr COLORREF kHighlightText = RGB(255, 255, 255);
 inline constexpr COLORREF kInactiveHighlight = RGB(217, 217, 217);
+// A top-level window's title bar and its caption.
+inline constexpr COLORREF kTitle = RGB(0, 0, 128);
+inline constexpr COLORREF kTitleText = RGB(255, 255, 255);
 
 }  // namespace ui::palette

@@ -20,6 +20,7 @@
 #include "platform/windows.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/palette.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/tabctrl.h"
@@ -382,6 +383,23 @@ TEST_F(D3DWindowTest, BuildsEditsSavesAndLoadsAScene)
     d.Choose(W::kMainTabId, 2);
     EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_properties.png"));
     EXPECT_EQ(ui::CutListTexts(w), std::vector<std::string>{});
+}
+
+TEST_F(D3DWindowTest, ThePictureShowsTheMenuBarBetweenTheTitleAndTheBody)
+{
+    W& w = Open();
+    ASSERT_EQ(ui::NonClientHeight(w), ui::kTitleHeight + ui::kMenuBarHeight);
+    ui::RecordingDC dc;
+    ui::PaintWindow(w, dc);
+    std::vector<std::string> bar;
+    for (const std::string& call : dc.Calls()) {
+        int x = 0, y = 0;
+        char text[32] = {};
+        if (std::sscanf(call.c_str(), "text %d %d #%*6x %31[^\n]", &x, &y, text) == 3 && y >= ui::kTitleHeight &&
+            y < ui::kTitleHeight + ui::kMenuBarHeight)
+            bar.push_back(text);
+    }
+    EXPECT_EQ(bar, (std::vector<std::string>{"File", "Edit", "Properties"}));
 }
 
 TEST_F(D3DWindowTest, ClosingAndReopeningKeepsTheSelection)
@@ -918,6 +936,12 @@ TEST_F(D3DWindowTest, GeneralPropertiesStoreDefaults)
         EXPECT_EQ(Scene().GetStoredRenderQuality(), 64u);
         EXPECT_TRUE(d.Check(1082));
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/d3d_general_properties.png"));
+        // A dialog of its own, opened from the window: its title bar on
+        // top and its face around the fog's swatch.
+        const ui::WindowPicture picture = ui::PictureOfWindow(d.Dialog());
+        const ui::Rect swatch = d.Dialog().GetDlgItem(CD3DGeneralPropertiesDialog::kFogSwatchId)->GetWindowRect();
+        EXPECT_EQ(picture.Pixel(3, 3), ui::palette::kTitle);
+        EXPECT_EQ(picture.Pixel(swatch.left - 2, ui::kTitleHeight + (swatch.top + swatch.bottom) / 2), ui::palette::kFace);
         EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
         EXPECT_TRUE(d.PressEnter());
     });

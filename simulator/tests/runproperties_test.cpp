@@ -15,6 +15,7 @@
 #include "mycstring.h"
 #include "platform/help.h"
 #include "platform/ui/dialogimage.h"
+#include "platform/ui/palette.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/scriptedui.h"
@@ -456,6 +457,10 @@ TEST_F(RunProperties, AdvancedSettingsAreCheckedInOrderAndWrittenAtTheSheetsOk)
         EXPECT_TRUE(d.Visible(1711));
         EXPECT_FALSE(d.Visible(1712));
         EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/run_properties_advanced.png"));
+        // Opened from the sheet, drawn as a dialog of its own.
+        const ui::WindowPicture picture = ui::PictureOfWindow(d.Dialog());
+        EXPECT_EQ(picture.Pixel(3, 3), ui::palette::kTitle);
+        EXPECT_EQ(picture.Pixel(picture.width / 2, picture.height - 3), ui::palette::kFace);
         d.Click(1610);
         d.Click(1611);
         EXPECT_TRUE(d.Enabled(1460));
