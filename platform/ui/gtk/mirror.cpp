@@ -860,7 +860,9 @@ void Mirror::SyncChildren(HWND parent, GtkWidget* fixed, std::map<HWND, bool>& s
     std::vector<GtkWidget*> pages;
     Entry* label = nullptr;  // a label with a mnemonic, waiting for its field
     for (HWND child : platform::GetChildren(parent)) {
-        if (!CWnd::FromHandle(child)) continue;
+        // A dialog the window owns is a window of its own, not a page of it.
+        const CWnd* control = CWnd::FromHandle(child);
+        if (!control || ui::IsTopLevelWindow(*control)) continue;
         auto it = entries_.find(child);
         Entry* e = it == entries_.end() ? Create(child, parent, fixed) : it->second.get();
         if (!e) continue;
