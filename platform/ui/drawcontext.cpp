@@ -264,7 +264,7 @@ const CMenu* MenuBarOf(const CWnd& window)
 void PaintMenuBar(const CMenu& bar, DrawContext& dc, const Rect& strip)
 {
     constexpr int kItemMargin = 6;
-    dc.FillRect(strip, kWindow);
+    dc.FillRect(strip, kFace);
     int x = strip.left + 1;
     for (const CMenu::Item& item : bar.Items()) {
         if (x >= strip.right) break;

@@ -199,12 +199,12 @@ TEST(WindowFrame, AMenuBarLiesBetweenTheTitleAndTheBody)
     const WindowPicture p = PictureOfWindow(window);
     ASSERT_EQ(p.height, r.Height() + top);
     EXPECT_EQ(p.Pixel(p.width - 3, 3), palette::kTitle);
-    EXPECT_EQ(p.Pixel(p.width - 3, kTitleHeight + kMenuBarHeight / 2), palette::kWindow);
+    EXPECT_EQ(p.Pixel(p.width - 3, kTitleHeight + kMenuBarHeight / 2), palette::kFace);
     EXPECT_EQ(p.Pixel(p.width / 2, p.height - 3), palette::kFace);
     // Ink of the item texts in the bar.
     int ink = 0;
     for (int y = kTitleHeight; y < top; ++y)
-        for (int x = 0; x < p.width / 2; ++x) ink += p.Pixel(x, y) != palette::kWindow && p.Pixel(x, y) != palette::kFrame;
+        for (int x = 0; x < p.width / 2; ++x) ink += p.Pixel(x, y) != palette::kFace && p.Pixel(x, y) != palette::kFrame;
     EXPECT_GT(ink, 20);
     window.DestroyWindow();
 }
