@@ -9,6 +9,7 @@
 
 #include "korvex/version.h"
 #include "kernel/simulator.h"
+#include "matrix.h"
 #include "platform/profile.h"
 #include "platform/texttable.h"
 #include "simulator/app/messagelog.h"
@@ -275,6 +276,9 @@ int Model::BindSimulatorAndPlotManager(int sim, int pm)
         Simulator::SetMessageFunction(&PostLogText);
         Simulator::SetErrorMessageFunction(&PostLogError);
         Simulator::SetWarningMessageFunction(&PostLogWarning);
+        // The kernel's setter reaches only the kernel's copy of the matrix
+        // type; this library's own (the optimisers' inverses) reports here.
+        CMatrix::SetErrorMessageFunction(&PostLogError);
         RouteSceneMessagesToLog();
         s->SetExplicitEndSimulation(explicitEnd);
         boundSimulator.Call([this](Simulator& e) { e.SetWarp(fastMode); });
