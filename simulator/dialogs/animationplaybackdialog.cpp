@@ -423,7 +423,7 @@ void CAnimationPlaybackDialog::OnSlider(int code, int thumb)
 void ShowAnimationPlaybackDialog(Model& model)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!model.TryLockIdle(lock)) return;
+    if (!model.LockIdleOrReport(lock)) return;
     std::unique_ptr<CAnimationPlaybackDialog> old;
     {
         std::lock_guard<std::mutex> guard(dialogsMutex);

@@ -93,7 +93,7 @@ private:
 
 // The model's one playback dialog (front end's thread): a hidden one is
 // replaced, a visible one comes forward, else one is made and shown; only
-// while the model is idle.
+// while the model is idle (a busy model logs that it is still running).
 void ShowAnimationPlaybackDialog(Model& model);
 // Closes and deletes the model's playback dialog, if any.
 void CloseAnimationPlaybackDialog(const Model& model);

@@ -128,6 +128,9 @@ public:
 
     // ---- Locking helpers ----
     int TryLockIdle(platform::SingleLock& lock);
+    // TryLockIdle, with the "still running" message on refusal: the lock of
+    // every command that opens a dialog about the model.
+    bool LockIdleOrReport(platform::SingleLock& lock);
     // A heap lock through TryLockIdle, for dialogs that hold it across
     // calls; null (nothing allocated) when refused. UnlockSimulation ends it.
     platform::SingleLock* LockIfIdle();
@@ -477,8 +480,6 @@ private:
     void ReleaseRecordedTime();
     // A new data-file manager takes the old one's place among the recorders.
     void ReplaceDataFiles();
-    // TryLockIdle, with the "still running" message on refusal.
-    bool LockIdleOrReport(platform::SingleLock& lock);
     // As LockIdleOrReport, after asking a playing replay to end; the
     // playback clock is paused under the lock.
     bool LockIdleStoppingReplay(platform::SingleLock& lock);

@@ -112,7 +112,7 @@ bool ShowPlotProperties(Plot* plot, int model)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     Model* owner = model >= 0 ? ModelFromIndex(model) : nullptr;
-    if (owner && !owner->TryLockIdle(lock)) return false;
+    if (owner && !owner->LockIdleOrReport(lock)) return false;
     ClosePlotProperties();
     auto sheet = std::make_unique<CPlotPropertiesSheet>("Plot Properties");
     sheet->SetPlot(plot, model);

@@ -47,8 +47,8 @@ private:
     int model_ = -1;
 };
 
-// Opens the modeless sheet for the plot, closing an open one; false while
-// a run holds the model. CloseAllPlotProperties closes it (library end, or
+// Opens the modeless sheet for the plot, closing an open one; false (and
+// the "still running" line in the log) while a run holds the model. CloseAllPlotProperties closes it (library end, or
 // a plot that goes away).
 KVX_SIMULATOR_CLASS bool ShowPlotProperties(Plot* plot, int model);
 KVX_SIMULATOR_CLASS CPlotPropertiesSheet* OpenPlotProperties();

@@ -1,17 +1,23 @@
 // What the Model's interactive members do while a run holds it: the
 // question about a changed experiment is not asked and the change stays to
-// be saved, and the 3-D window is refused with the "still running" line;
-// a save that does not happen keeps the change too.
+// be saved, and the windows about the model (3-D window, plot properties,
+// playback) are refused with the "still running" line; a save that does
+// not happen keeps the change too.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "platform/testhosts.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/dialogs/animationplaybackdialog.h"
 #include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
+#include "simulator/plots/plotpropertiessheet.h"
+#include "simulator/plots/plottables.h"
 #include "simulator/scene3d/d3dplotexports.h"
 #include "simulator/scene3d/modeld3dexports.h"
 #include "simulatortest.h"
@@ -107,6 +113,32 @@ TEST_F(BusyModelTest, ThreeDimensionalWindowIsRefusedDuringARun)
     EXPECT_EQ(simtest::LastLogLine(), kStillRunning);
     EXPECT_EQ(FindD3DPlotDialog(M()), nullptr);
     EXPECT_EQ(M().GetExperimentChanged(), 0);
+    ASSERT_NO_FATAL_FAILURE(StopRun());
+}
+
+// Each refusal is logged, even right after another one (the log drops a
+// line equal to the one before, hence the line between).
+TEST_F(BusyModelTest, PlotPropertiesAndPlaybackAreRefusedWithTheLogLineDuringARun)
+{
+    Plot* plot = GetGraphPlot(M().CreateGraphPlot());
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> opened;
+    } commands[] = {
+        {"plot properties", [&] { EXPECT_FALSE(ShowPlotProperties(plot, model)); },
+         [] { return OpenPlotProperties() != nullptr; }},
+        {"playback", [&] { ShowAnimationPlaybackDialog(M()); },
+         [&] { return FindAnimationPlaybackDialog(M()) != nullptr; }},
+    };
+    for (const auto& c : commands) {
+        PostLogInfo(c.name);
+        c.open();
+        EXPECT_EQ(simtest::LastLogLine(), kStillRunning) << c.name;
+        EXPECT_FALSE(c.opened()) << c.name;
+    }
     ASSERT_NO_FATAL_FAILURE(StopRun());
 }
 
