@@ -5,11 +5,13 @@
 // not happen keeps the change too.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "platform/testhosts.h"
+#include "platform/ui/scriptedui.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/dialogs/animationplaybackdialog.h"
 #include "simulator/dialogs/d3dplotdialog.h"
@@ -102,6 +104,23 @@ INSTANTIATE_TEST_SUITE_P(Answers, SaveAnswers,
                                            SaveAnswer{"No", platform::IDNO, 1, 0},
                                            SaveAnswer{"Cancel", platform::IDCANCEL, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "Yes" with a file that cannot be written: the change was not saved, so
+// it stays marked (where the described behaviour clears the mark).
+TEST_F(BusyModelTest, YesWithAFailedWriteKeepsTheChange)
+{
+    ui::ScriptedUi person;
+    M().SetExperimentChanged(1);
+    person.AnswerNextMessage(platform::IDYES);
+    const std::filesystem::path missing = std::filesystem::temp_directory_path() / "no such folder" / "x.exp";
+    person.AnswerNextFile({missing.string()});
+    EXPECT_EQ(CheckForExperimentSave(model), 0);
+    ASSERT_EQ(person.MessageTexts().size(), 1u);
+    EXPECT_EQ(person.MessageTexts()[0], kQuestion);
+    EXPECT_EQ(person.FileRequests().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(M().GetExperimentChanged(), 1);
+}
 
 TEST_F(BusyModelTest, ThreeDimensionalWindowIsRefusedDuringARun)
 {
