@@ -12,6 +12,8 @@ bool UiHost::BrowseForFolder(const FolderBrowserRequest&, std::string&)
     return false;
 }
 
+void UiHost::ShowWaitCursor(bool) {}
+
 namespace {
 UiHost defaultUiHost;
 std::atomic<UiHost*> installedUiHost{nullptr};

@@ -1,7 +1,8 @@
 #pragma once
 // The UI host: modal interactions that need a person (folder browser, and
-// later dialogs and property sheets). The default host has no display and
-// answers as a person who cancels; tests install a host that scripts answers.
+// later dialogs and property sheets) and the busy cursor. The default host
+// has no display and answers as a person who cancels; tests install a host
+// that scripts answers.
 
 #include <string>
 
@@ -22,6 +23,10 @@ public:
     virtual ~UiHost();
     // Returns true with the chosen folder, false when the person cancels.
     virtual bool BrowseForFolder(const FolderBrowserRequest& request, std::string& chosen);
+    // The busy cursor goes on (true) or off over the windows the host
+    // shows; told by the UI layer as it changes, on the busy thread. Must
+    // return at once. Without a display there is nothing to show.
+    virtual void ShowWaitCursor(bool busy);
 };
 
 // Installs a host (null restores the default); returns the previous one, or

@@ -9,6 +9,7 @@
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/tabctrl.h"
 #include "platform/ui/treectrl.h"
+#include "platform/ui/waitcursor.h"
 
 namespace ui {
 
@@ -146,7 +147,11 @@ int CDialog::DoModal()
 {
     CWnd* parent = parent_ && parent_->HasWindow() ? parent_ : nullptr;
     if (!CreateDialogWindow(parent, false, true)) return -1;
-    if (!ended_) RunModalDriver(*this);
+    if (!ended_) {
+        // The person works in the dialog with the ordinary cursor.
+        detail::TakeWaitCursor();
+        RunModalDriver(*this);
+    }
     if (!ended_) platform::PumpMessages();
     // A person who walks away: Escape, and if the dialog refuses, it is
     // closed all the same.

@@ -212,6 +212,20 @@ bool ScriptedUi::BrowseForFolder(const platform::FolderBrowserRequest& request, 
     return true;
 }
 
+void ScriptedUi::ShowWaitCursor(bool busy)
+{
+    WaitCursorChange change{busy, {}};
+    for (const CDialog* dialog : OpenDialogs()) change.openDialogs.push_back(dialog->GetWindowText());
+    std::lock_guard<std::mutex> lock(mutex_);
+    waitCursorChanges_.push_back(std::move(change));
+}
+
+std::vector<WaitCursorChange> ScriptedUi::WaitCursorChanges() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waitCursorChanges_;
+}
+
 void ScriptedUi::AnswerNextMenu(int commandId)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -7,7 +7,8 @@
 // dialog with no handler waiting is left alone (and so cancelled). Message
 // boxes, file, colour, font and print dialogs, folder browsers and popup
 // menus take the queued answers in order, and the style's default button
-// or a cancel when none is queued. Everything shown is recorded. Handlers
+// or a cancel when none is queued. Everything shown is recorded, the busy
+// cursor too. Handlers
 // and answers may be queued from any thread.
 
 #include <deque>
@@ -25,6 +26,13 @@
 #include "platform/ui/export.h"
 
 namespace ui {
+
+// A change of the busy cursor and the captions of the dialogs open then
+// (newest first).
+struct WaitCursorChange {
+    bool busy = false;
+    std::vector<std::string> openDialogs;
+};
 
 class KVX_UI_API ScriptedUi : public platform::MessageHost, public ChooserHost, public platform::UiHost {
 public:
@@ -64,6 +72,9 @@ public:
     // The texts of the tracked menus' items, one list per menu.
     std::vector<std::vector<std::string>> Menus() const;
 
+    // The busy cursor's changes while this person was installed, in order.
+    std::vector<WaitCursorChange> WaitCursorChanges() const;
+
     // MessageHost, ChooserHost and UiHost.
     int Show(const char* text, const char* caption, unsigned style) override;
     bool ChooseFile(FileDialogRequest& request) override;
@@ -72,6 +83,7 @@ public:
     bool ChoosePrinter(PrintRequest& request) override;
     int TrackMenu(const CMenu& menu, Point at) override;
     bool BrowseForFolder(const platform::FolderBrowserRequest& request, std::string& chosen) override;
+    void ShowWaitCursor(bool busy) override;
 
 private:
     void Drive(CDialog& dialog);
@@ -93,6 +105,7 @@ private:
     std::vector<platform::FolderBrowserRequest> folderRequests_;
     std::deque<int> menuAnswers_;
     std::vector<std::vector<std::string>> menus_;
+    std::vector<WaitCursorChange> waitCursorChanges_;
 
     ModalDriver previousDriver_;
     platform::MessageHost* previousMessageHost_ = nullptr;

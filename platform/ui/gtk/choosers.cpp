@@ -337,4 +337,10 @@ bool DesktopChoosers::BrowseForFolder(const platform::FolderBrowserRequest& requ
     return ok && !chosen.empty();
 }
 
+void DesktopChoosers::ShowWaitCursor(bool busy)
+{
+    PreviousUi().ShowWaitCursor(busy);
+    ShowBusyCursor(busy);
+}
+
 }  // namespace kvxgtk

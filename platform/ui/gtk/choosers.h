@@ -34,6 +34,9 @@ public:
     bool ChoosePrinter(ui::PrintRequest& request) override;
     int TrackMenu(const ui::CMenu& menu, ui::Point at) override;
     bool BrowseForFolder(const platform::FolderBrowserRequest& request, std::string& chosen) override;
+    // Shown over the dialogs' windows (host.cpp); the host there was before
+    // hears of it too.
+    void ShowWaitCursor(bool busy) override;
 
 private:
     ui::ChooserHost& Previous() { return previous_ ? *previous_ : fallback_; }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <cmath>
 #include <cstdio>
@@ -42,9 +43,13 @@ struct Host {
     std::vector<Mirror*> shown;  // oldest first
     std::map<platform::HWND, std::unique_ptr<Mirror>> modeless;
     int ticks = 0;
+    GdkCursor* waitCursor = nullptr;
+    bool cursorBusy = false;  // what the windows show
 };
 
 Host* host = nullptr;
+// What the layer asks for, from any thread.
+std::atomic<bool> busyWanted{false};
 
 // The dialogs' look: the dialog font (8 points, Arial's metrics) and
 // controls as compact as the layer lays them out. A scale keeps its thumb
@@ -89,11 +94,31 @@ void ServeQueue()
     platform::PumpMessages();
 }
 
+// On the desktop's thread: every dialog window shows the cursor asked for;
+// while busy, also those shown since.
+void FollowBusyCursor()
+{
+    const bool busy = busyWanted.load();
+    if (!busy && !host->cursorBusy) return;
+    if (busy && !host->waitCursor) {
+        GdkDisplay* display = gdk_display_get_default();
+        host->waitCursor = gdk_cursor_new_from_name(display, "wait");
+        if (!host->waitCursor) host->waitCursor = gdk_cursor_new_for_display(display, GDK_WATCH);
+    }
+    for (Mirror* m : host->shown)
+        if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(m->Window())))
+            gdk_window_set_cursor(window, busy ? host->waitCursor : nullptr);
+    host->cursorBusy = busy;
+    // The command that asked runs on without turning the loop.
+    gdk_display_flush(gdk_display_get_default());
+}
+
 gboolean Tick(gpointer)
 {
     if (!host) return G_SOURCE_REMOVE;
     DesktopTurned();
     ServeQueue();
+    FollowBusyCursor();
     // Modeless dialogs of this thread come and go (those of other threads
     // are theirs to touch).
     std::vector<platform::HWND> open;
@@ -227,6 +252,12 @@ void Shown(Mirror* mirror, bool shown)
 }
 
 bool OnDesktopThread() { return host && platform::GetCurrentThreadId() == host->thread; }
+
+void ShowBusyCursor(bool busy)
+{
+    busyWanted = busy;
+    if (OnDesktopThread()) FollowBusyCursor();
+}
 
 double Scale() { return host ? host->scale : 1.0; }
 

@@ -25,6 +25,10 @@ GtkWindow* WindowOf(platform::HWND dialog);
 // shown, or null.
 GtkWindow* TopWindow();
 
+// The busy cursor over the dialogs' windows, from any thread: at once on
+// the desktop's thread, else at the next turn of its loop.
+void ShowBusyCursor(bool busy);
+
 class Mirror;
 // Every mirror is known from its making to its end (newest last).
 void Shown(Mirror* mirror, bool shown);
