@@ -4,7 +4,8 @@
 //
 // The idle lock is held from building or refreshing a tree until a modal
 // chooser has ended, so that no other thread clears the variables the tree
-// points into meanwhile. The chooser also shares the tree, since closing
+// points into meanwhile. The busy cursor shows while the tree is built and
+// the dialog made (a modal one takes it away when the person's turn comes). The chooser also shares the tree, since closing
 // the model's windows (as the General Properties sheet does, without the
 // lock) drops the model's trees.
 
@@ -13,6 +14,7 @@
 #include "platform/simulationlock.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/uidefs.h"
+#include "platform/ui/waitcursor.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/animationplaybackdialog.h"
@@ -65,6 +67,7 @@ int Model::ChooseParsInitsOnName(const std::string& preset, std::string& chosen,
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return 0;
+    ui::CWaitCursor wait;
     SetParameterEditor(nullptr);
     const std::shared_ptr<TModel> tree = PrepareTree(parameterTree, 0, 0);
     if (!tree) return 0;
@@ -83,6 +86,7 @@ int Model::ShowParsInits(const std::string& preset)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return 0;
+    ui::CWaitCursor wait;
     SetParameterEditor(nullptr);
     TModel* tree = PrepareTree(parameterTree, 0, 0).get();
     if (!tree) return 0;
@@ -99,6 +103,7 @@ int Model::PopupVariablesDialog(const std::string& preset, std::string& chosen, 
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return 0;
+    ui::CWaitCursor wait;
     const std::shared_ptr<TModel> tree = PrepareTree(variableTree, 1, treeOption);
     if (!tree) return 0;
     CModelDlg dialog(this, tree.get());
@@ -116,6 +121,7 @@ int Model::ShowHierarchy(const std::string& preset)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return 0;
+    ui::CWaitCursor wait;
     SetVariableWindow(nullptr);
     TModel* tree = PrepareTree(variableTree, 1, 0).get();
     if (!tree) return 0;
@@ -131,6 +137,7 @@ int Model::ChooseModelName(const std::string& preset, std::string& chosen, const
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!LockIdleOrReport(lock)) return 0;
+    ui::CWaitCursor wait;
     const std::shared_ptr<TModel> tree = PrepareTree(variableTree, 1, 0);
     if (!tree) return 0;
     CModelChooseDialog dialog(tree.get());

@@ -239,6 +239,56 @@ TEST_F(ModelCommandsTest, EveryChooserIsRefusedWhileAnotherThreadHoldsTheModel)
     EXPECT_EQ(M().GetParameterEditor(), nullptr);
 }
 
+// The busy cursor comes on before the tree is built (no dialog open yet)
+// and goes off once the dialog is made: at the person's turn for a modal
+// one, when the command returns for a kept one. A refusal shows none.
+TEST_F(ModelCommandsTest, TheBusyCursorShowsWhileTheTreeAndTheDialogAreMade)
+{
+    const struct {
+        const char* caption;
+        std::function<int(Model&)> open;
+    } commands[] = {
+        {"Variable Chooser",
+         [](Model& m) {
+             std::string chosen;
+             double* cell = nullptr;
+             int rows = 0, columns = 0;
+             return m.PopupVariablesDialog("", chosen, &cell, &rows, &columns, 0);
+         }},
+        {"Parameter/Initial Values Editor",
+         [](Model& m) {
+             std::string chosen;
+             double* cell = nullptr;
+             int rows = 0, columns = 0;
+             return m.ChooseParsInitsOnName("", chosen, &cell, &rows, &columns);
+         }},
+        {"Model Chooser",
+         [](Model& m) {
+             std::string chosen;
+             return m.ChooseModelName("", chosen, "");
+         }},
+        {"Parameter/Initial Values Editor", [](Model& m) { return m.ShowParsInits(""); }},
+        {"Variable Chooser", [](Model& m) { return m.ShowHierarchy(""); }},
+    };
+    auto opened = [](const ui::WaitCursorChange& change, const std::string& caption) {
+        return std::count(change.openDialogs.begin(), change.openDialogs.end(), caption);
+    };
+    for (const auto& c : commands) {
+        ui::ScriptedUi person;  // leaves the modal ones to be cancelled
+        c.open(M());
+        const std::vector<ui::WaitCursorChange> changes = person.WaitCursorChanges();
+        ASSERT_EQ(changes.size(), 2u) << c.caption;
+        EXPECT_TRUE(changes[0].busy);
+        EXPECT_EQ(opened(changes[0], c.caption), 0) << c.caption;
+        EXPECT_FALSE(changes[1].busy);
+        EXPECT_EQ(opened(changes[1], c.caption), 1) << c.caption;
+        M().CloseModelWindows();
+    }
+    ui::ScriptedUi person;
+    simtest::WhileAnotherThreadHoldsTheLock([&] { EXPECT_EQ(M().ShowHierarchy(""), 0); });
+    EXPECT_TRUE(person.WaitCursorChanges().empty());
+}
+
 // Another thread acts on the model while a modal chooser is up: clearing
 // the model waits for the chooser (it holds the model), closing the model's
 // windows (as the General Properties sheet does, without the lock) drops
