@@ -2,19 +2,28 @@
 // this library from their static archives.
 //
 // The reference version prints a line and stops the process, which would
-// end the program that loaded the engine. Here it prints the same line and
-// returns, as the routine then does without touching its results. The
-// archives' symbols stay local to the library (see CMakeLists.txt), so
-// their calls bind to this definition and other libraries keep their own.
+// end the program that loaded the engine. Here the same line goes to the
+// engine's message output (the process's standard streams may carry a
+// program's results) and the routine returns, as it then does without
+// touching its results. The archives' symbols stay local to the library
+// (see CMakeLists.txt), so their calls bind to this definition and other
+// libraries keep their own.
 
 #include <cstddef>
-#include <cstdio>
+#include <string>
+
+#include "kernel/engineoutput.h"
 
 extern "C" int xerbla_(const char* srname, const int* info, std::size_t srnameLength)
 {
     std::size_t n = srname ? srnameLength : 0;
     while (n > 0 && srname[n - 1] == ' ') --n;
-    std::fprintf(stderr, " ** On entry to %.*s parameter number %d had an illegal value\n", static_cast<int>(n),
-                 n ? srname : "", info ? *info : 0);
+    // Nothing thrown may unwind through the Fortran routine's frames.
+    try {
+        const std::string line = " ** On entry to " + std::string(n ? srname : "", n) + " parameter number " +
+                                 std::to_string(info ? *info : 0) + " had an illegal value";
+        kernel::MessageOutput(line.c_str());
+    } catch (...) {
+    }
     return 0;
 }

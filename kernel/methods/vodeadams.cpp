@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "kernel/engineoutput.h"
 
@@ -19,6 +20,21 @@ namespace {
 int VodeRightHandSide(sunrealtype t, N_Vector v, N_Vector d, void* method)
 {
     return static_cast<VodeAdams*>(method)->RightHandSide(t, NV_DATA_S(v), NV_DATA_S(d));
+}
+
+// The solver's own messages go to the engine's message output, as its
+// default would print them, rather than to a standard stream that may carry
+// a program's results.
+void ReportSolverMessage(int code, const char* module, const char* function, char* message, void*)
+{
+    try {
+        const std::string text = std::string("[") + (module ? module : "CVODE") +
+                                 (code < 0 ? " ERROR]  " : " WARNING]  ") + (function ? function : "") + "\n  " +
+                                 (message ? message : "");
+        kernel::MessageOutput(text.c_str());
+    } catch (...) {
+        // Nothing may unwind through the solver.
+    }
 }
 
 }  // namespace
@@ -81,10 +97,11 @@ int VodeAdams::CreateSolver()
     }
     solverMemory = CVodeCreate(useBDF ? CV_BDF : CV_ADAMS, context);
     if (!solverMemory) return 0;
+    // Before any other call, so that every message of the solver goes there.
+    if (CVodeSetErrHandlerFn(solverMemory, ReportSolverMessage, nullptr) != CV_SUCCESS) return 0;
     if (CVodeInit(solverMemory, VodeRightHandSide, problem.Time(), y) != CV_SUCCESS) return 0;
     if (CVodeSStolerances(solverMemory, relativeTolerance, absoluteTolerance) != CV_SUCCESS) return 0;
     if (CVodeSetUserData(solverMemory, this) != CV_SUCCESS) return 0;
-    if (CVodeSetErrFile(solverMemory, stderr) != CV_SUCCESS) return 0;
     // The finish time is never stepped past, so a run ends on it exactly.
     if (CVodeSetStopTime(solverMemory, problem.FinishTime()) != CV_SUCCESS) return 0;
     if (useInitialStep || useMaximumStep) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "kernel/engineoutput.h"
 #include "platform/cnumbers.h"
 
 namespace solvers {
@@ -24,10 +25,11 @@ void FortranUnits::WriteLine(int unit, std::string_view line)
         currentSink(unit, line, sinkContext);
         return;
     }
-    std::FILE* stream = unit == standardError ? stderr : stdout;
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    // Standard output may carry a program's results (the driver's CSV): the
+    // lines of every unit go to the engine's message output, the message
+    // log of the main library.
+    (void)unit;
+    kernel::MessageOutput(std::string(line).c_str());
 }
 
 void FortranUnits::SetSink(Sink sink, void* context)

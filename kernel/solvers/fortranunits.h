@@ -1,8 +1,9 @@
 #pragma once
 // FortranUnits: where the solvers' diagnostic lines go. The solvers write
-// whole lines to Fortran-style unit numbers; unit 6 is standard output and
-// unit 0 standard error (any other unit number is written to standard
-// output too: the solvers never open files). Tests install a sink to
+// whole lines to Fortran-style unit numbers (6 for standard output, 0 for
+// standard error, as their sources have them); every line goes to the
+// engine's message output (engineoutput.h), never to the process's standard
+// streams, which may carry a program's results. Tests install a sink to
 // capture the lines. Process-wide, as the output units of a Fortran run
 // time are.
 
@@ -21,7 +22,7 @@ public:
 
     // Writes one line to the unit.
     static void WriteLine(int unit, std::string_view line);
-    // Null restores the default (stdout/stderr).
+    // Null restores the default (the engine's message output).
     static void SetSink(Sink sink, void* context = nullptr);
 };
 

@@ -175,7 +175,12 @@ TEST_F(BDFMethodTest, TheQuestionAfterAFailureContinuesOrStops)
         EXPECT_EQ(m.text, tooManyStepsLines);
         EXPECT_EQ(m.style & platform::MB_TYPEMASK, platform::MB_YESNO);
     }
-    EXPECT_EQ(Outputs(), (std::vector<Output>{{'w', std::string(tooManyStepsLines) + "\r\n"}}));
+    // Besides the solver's own printed lines (the message output), the
+    // method's warning.
+    std::vector<Output> others;
+    for (const Output& o : Outputs())
+        if (o.kind != 'm') others.push_back(o);
+    EXPECT_EQ(others, (std::vector<Output>{{'w', std::string(tooManyStepsLines) + "\r\n"}}));
 }
 
 TEST_F(BDFMethodTest, NobodyAnsweringStopsTheRun)
@@ -199,13 +204,21 @@ TEST_F(BDFMethodTest, FailuresWithoutAQuestionAreReportedWithTheirLines)
     bdf.SetAbsoluteTolerance(0.0);
     s.SetIntegrationMethod(&bdf);
     ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    // The solver's printed lines go to the message output, never to the
+    // standard streams, which may carry a program's results.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(s.OneSimulationStep(), 0);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(bdf.idid, -33);
     EXPECT_TRUE(host.Messages().empty());
-    EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', "Error in BDF integration method:\r\nTrouble. Can not recover from "
-                                                    "it.\r\nNo further integration is possible.\r\n"}}));
+    ASSERT_GE(Outputs().size(), 2u);
+    EXPECT_EQ(Outputs().back(), (Output{'e', "Error in BDF integration method:\r\nTrouble. Can not recover from "
+                                             "it.\r\nNo further integration is possible.\r\n"}));
+    EXPECT_EQ(Outputs().front().kind, 'm');
+    EXPECT_NE(Outputs().front().text.find("MESSAGE FROM ROUTINE DDASSL"), std::string::npos) << Outputs().front().text;
+    for (std::size_t i = 0; i + 1 < Outputs().size(); ++i) EXPECT_EQ(Outputs()[i].kind, 'm') << Outputs()[i].text;
 }
 
 TEST_F(BDFMethodTest, AModelWithoutStatesIsSteppedWithAFixedStep)

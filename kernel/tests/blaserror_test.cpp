@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "kernel/engineoutput.h"
 
 extern "C" void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
                        const int* lda, const double* x, const int* incx, const double* beta, double* y,
                        const int* incy, std::size_t transLength);
 
 namespace {
+
+std::vector<std::string> messages;
 
 TEST(BlasError, AnIllegalArgumentLeavesTheResultAndTheProcess)
 {
@@ -23,6 +28,10 @@ TEST(BlasError, AnIllegalArgumentLeavesTheResultAndTheProcess)
         {"zero increment", 'N', 2, 2, 2, 0},
         {"unknown transposition", 'Q', 2, 2, 2, 1},
     };
+    // The report goes to the engine's message output, not to a standard
+    // stream that may carry a program's results.
+    messages.clear();
+    kernel::SetMessageOutput([](const char* text) { messages.emplace_back(text); });
     const std::vector<double> a{1, 2, 3, 4}, x{1, 1};
     const double alpha = 1.0, beta = 0.0;
     const int incy = 1;
@@ -31,6 +40,9 @@ TEST(BlasError, AnIllegalArgumentLeavesTheResultAndTheProcess)
         dgemv_(&c.trans, &c.m, &c.n, &alpha, a.data(), &c.lda, x.data(), &c.incx, &beta, y.data(), &incy, 1);
         EXPECT_EQ(y, (std::vector<double>{7.0, 8.0})) << c.name;
     }
+    kernel::SetMessageOutput(nullptr);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], " ** On entry to DGEMV parameter number 2 had an illegal value");
     // A legal call still computes: y = A x with A column-major.
     std::vector<double> y{0.0, 0.0};
     const char trans = 'N';

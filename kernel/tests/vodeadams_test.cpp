@@ -473,15 +473,21 @@ TEST_F(VodeAdamsTest, RefusalsAndSolverFailuresAreReported)
     }
     Outputs().clear();
     {
-        // A negative tolerance is refused by the solver itself.
+        // A negative tolerance is refused by the solver itself, which says
+        // why through the message output (never on a standard stream).
         Simulator s;
         auto model = Build(s, robertson);
         VodeAdams vode(&s);
         vode.SetRelativeTolerance(-1.0);
         s.SetIntegrationMethod(&vode);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(s.Initialize(0.0, 1.0), 0);
-        ASSERT_FALSE(Outputs().empty());
-        EXPECT_EQ(Outputs()[0], (Output{'w', "Error allocating memory for Vode method."}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_GE(Outputs().size(), 2u);
+        EXPECT_EQ(Outputs()[0], (Output{'m', "[CVODE ERROR]  CVodeSStolerances\n  reltol < 0 illegal."}));
+        EXPECT_EQ(Outputs()[1], (Output{'w', "Error allocating memory for Vode method."}));
     }
     Outputs().clear();
     {
@@ -582,8 +588,11 @@ TEST_F(VodeAdamsTest, AModelErrorInTheRightHandSideFailsTheRun)
     }
     EXPECT_EQ(s.IsEverythingOk(), 0);
     EXPECT_LT(s.time, 4.0);
-    ASSERT_FALSE(Outputs().empty());
-    EXPECT_EQ(Outputs()[0], (Output{'e', "bad argument for log instruction"}));
+    // The solver's own message about the failed right-hand side comes
+    // through the message output; the first error is the model's.
+    const auto error = std::find_if(Outputs().begin(), Outputs().end(), [](const Output& o) { return o.kind != 'm'; });
+    ASSERT_NE(error, Outputs().end());
+    EXPECT_EQ(*error, (Output{'e', "bad argument for log instruction"}));
 }
 
 }  // namespace
