@@ -26,20 +26,19 @@ std::string BaseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(int fd, const std::string& text)
+// Read, not set and put back: setting it would change the mode of a file
+// another thread makes meanwhile.
+mode_t ProcessUmask()
 {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(status);
     }
-    return true;
+    return static_cast<mode_t>(mask & 0777);
 }
 
 }  // namespace
@@ -77,6 +76,21 @@ bool WriteFileAtomically(const std::string& givenPath, const std::string& text)
 
 bool WriteFileAtomically(const std::string& givenPath, const std::string& text, std::string& error)
 {
+    AtomicFile file;
+    if (!file.Open(givenPath, error)) return false;
+    errno = 0;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
+        error = "cannot write \"" + givenPath + "\": " + std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    return file.Commit(error);
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t newFileMode, bool applyUmask)
+{
+    Discard();
     error.clear();
     if (givenPath.empty() || givenPath.back() == '/') {
         error = "\"" + givenPath + "\" is no file name";
@@ -97,35 +111,68 @@ bool WriteFileAtomically(const std::string& givenPath, const std::string& text, 
         error = "cannot create a file in \"" + folder + "\": " + std::strerror(errno);
         return false;
     }
-    if (exists) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (!ok) error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
+    mode_t mode = exists ? old.st_mode & 07777 : newFileMode;
+    if (!exists && applyUmask) mode &= ~ProcessUmask();
+    if (exists || mode != 0600) ::fchmod(fd, mode);
+    stream_ = ::fdopen(fd, "w");
+    if (!stream_) {
         error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
-        ok = false;
-    }
-    // Checked again just before the rename: a device or pipe put there
-    // meanwhile is kept too.
-    struct stat now;
-    if (ok && ::stat(path.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
-        error = "\"" + givenPath + "\" is not a regular file; it was kept as it is";
-        ok = false;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot replace \"" + givenPath + "\": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
+        ::close(fd);
         ::unlink(temp.c_str());
         return false;
     }
+    given_ = givenPath;
+    target_ = path;
+    temp_ = temp;
+    return true;
+}
+
+bool AtomicFile::Commit(std::string& error)
+{
+    error.clear();
+    if (!stream_) {
+        error = "cannot write \"" + given_ + "\": it is not open";
+        return false;
+    }
+    errno = 0;
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) && ::fsync(fileno(stream_)) == 0;
+    if (!ok) error = "cannot write \"" + given_ + "\": " + std::strerror(errno ? errno : EIO);
+    if (std::fclose(stream_) != 0 && ok) {
+        error = "cannot write \"" + given_ + "\": " + std::strerror(errno);
+        ok = false;
+    }
+    stream_ = nullptr;
+    // Checked again just before the rename: a device or pipe put there
+    // meanwhile is kept too.
+    struct stat now;
+    if (ok && ::stat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        error = "\"" + given_ + "\" is not a regular file; it was kept as it is";
+        ok = false;
+    }
+    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = "cannot replace \"" + given_ + "\": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    temp_.clear();
     // Some file systems cannot sync a folder; the file itself is safe then.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
     return true;
+}
+
+void AtomicFile::Discard()
+{
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
 }
 
 }  // namespace platform

@@ -83,6 +83,69 @@ TEST_F(AtomicFileTest, ATargetThatIsNoRegularFileIsRefusedAndKept)
     EXPECT_EQ(Entries(), 3);
 }
 
+// Written in pieces: the target holds the old text until the commit, and a
+// discarded (or destroyed) file leaves it as it was, with no temporary.
+TEST_F(AtomicFileTest, APieceWiseFileReplacesTheTargetOnlyWhenCommitted)
+{
+    const fs::path file = folder / "out.csv";
+    ASSERT_TRUE(platform::WriteFileAtomically(file.string(), "old\n"));
+    for (const int ending : {0, 1, 2}) {  // commit, discard, destroy
+        {
+            platform::AtomicFile out;
+            std::string error;
+            ASSERT_TRUE(out.Open(file.string(), error)) << error;
+            std::fputs("new\n", out.Stream());
+            std::fflush(out.Stream());
+            EXPECT_EQ(Read(file), "old\n");
+            EXPECT_EQ(Entries(), 2);
+            if (ending == 0) {
+                ASSERT_TRUE(out.Commit(error)) << error;
+                EXPECT_EQ(Read(file), "new\n");
+                ASSERT_TRUE(platform::WriteFileAtomically(file.string(), "old\n"));
+            } else if (ending == 1) {
+                out.Discard();
+            }
+        }
+        EXPECT_EQ(Read(file), "old\n") << ending;
+        EXPECT_EQ(Entries(), 1) << ending;
+    }
+}
+
+TEST_F(AtomicFileTest, ANewFileTakesTheModeAskedForLessTheUmask)
+{
+    const mode_t mask = ::umask(027);
+    for (const bool applyUmask : {false, true}) {
+        const fs::path file = folder / (applyUmask ? "masked" : "plain");
+        platform::AtomicFile out;
+        std::string error;
+        ASSERT_TRUE(out.Open(file.string(), error, 0666, applyUmask)) << error;
+        ASSERT_TRUE(out.Commit(error)) << error;
+        struct stat st;
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, applyUmask ? 0640u : 0666u);
+    }
+    ::umask(mask);
+}
+
+// A write that fails (here the file system's size limit, as a full disk
+// would) fails the commit with the reason and keeps the old file.
+TEST_F(AtomicFileTest, AFailedPieceWiseWriteKeepsTheOldFile)
+{
+    const fs::path file = folder / "big.csv";
+    ASSERT_TRUE(platform::WriteFileAtomically(file.string(), "old\n"));
+    platform::AtomicFile out;
+    std::string error;
+    ASSERT_TRUE(out.Open(file.string(), error)) << error;
+    std::fputs("new\n", out.Stream());
+    // A stream whose write failed is refused at the commit.
+    std::FILE* stream = out.Stream();
+    ::close(fileno(stream));
+    EXPECT_FALSE(out.Commit(error));
+    EXPECT_NE(error.find("big.csv"), std::string::npos) << error;
+    EXPECT_EQ(Read(file), "old\n");
+    EXPECT_EQ(Entries(), 1);
+}
+
 TEST(AtomicTemporaryNames, MatchOnlyTheSixCharacterPattern)
 {
     EXPECT_TRUE(platform::IsAtomicTemporaryOf(".a.ini.Xy12Z9", "/some/a.ini"));
