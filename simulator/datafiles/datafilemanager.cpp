@@ -1,6 +1,7 @@
 #include "simulator/datafiles/datafilemanager.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -135,9 +136,22 @@ int DataFileManager::OpenWriteFile(int append)
     if (writeFile && !CloseWriteFile()) return 0;
     if (!doWrite || writeColumns.empty()) return 1;
     const std::string path = ResolvePath(writeFileName);
-    if (path.empty() || !datafiles::CreateParentFolder(path)) return 0;
+    // The file is named by an experiment, beside it: say which one could
+    // not be written, and why.
+    if (path.empty()) {
+        PostLogError("Cannot write the data file: the experiment names none (WriteFilename of [Export Data])");
+        return 0;
+    }
+    if (!datafiles::CreateParentFolder(path)) {
+        PostLogError((Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno)).c_str());
+        return 0;
+    }
     writeFile = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!writeFile) return 0;
+    if (!writeFile) {
+        PostLogError((Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno)).c_str());
+        return 0;
+    }
+    writePath = path;
     // The target comes from an experiment file: say which file is written.
     PostLogInfo(Quoted("Writing data file \"%s\"", path).c_str());
     for (auto& c : writeColumns) {
@@ -189,7 +203,11 @@ void DataFileManager::WriteRow()
 int DataFileManager::CloseWriteFile()
 {
     if (!writeFile) return 0;
-    const int closed = std::fclose(writeFile) == 0;
+    const bool failed = std::ferror(writeFile) != 0;
+    errno = 0;
+    const int closed = std::fclose(writeFile) == 0 && !failed;
+    if (!closed)
+        PostLogError((Quoted("Cannot write the data file \"%s\": ", writePath) + std::strerror(errno ? errno : EIO)).c_str());
     writeFile = nullptr;
     for (auto& c : writeColumns) c->Unbind();
     return closed;

@@ -89,5 +89,6 @@ private:
     Model* model;
     ColumnList writeColumns, readColumns;
     std::FILE* writeFile = nullptr;
+    std::string writePath;  // the open write file, for messages
     std::string referencePath;
 };
