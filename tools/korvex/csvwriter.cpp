@@ -53,6 +53,17 @@ bool CsvWriter::Text(std::string_view text)
     return !failed_;
 }
 
+std::string CsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    return field + '"';
+}
+
 namespace {
 
 // Room for the longest number ("-2.2250738585072014e-308") and a separator

@@ -43,6 +43,10 @@ private:
     bool failed_ = false;
 };
 
+// A text as one CSV field: as it is, or, when it holds a comma, a double
+// quote or a line break, in double quotes with each quote doubled.
+std::string CsvField(std::string_view text);
+
 // One column: its samples; rows past its size stay empty.
 struct CsvColumn {
     const double* samples = nullptr;

@@ -25,7 +25,9 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,7 @@
 #include "tools/korvex/csvstream.h"
 #include "tools/korvex/csvwriter.h"
 #include "tools/korvex/options.h"
+#include "tools/korvex/outputtarget.h"
 #include "tools/korvex/plotoutput.h"
 #include "tools/korvex/runoutcome.h"
 #include "tools/korvex/runwait.h"
@@ -105,8 +108,10 @@ int Help()
     std::fputs(kDriverUsage, stdout);
     std::fputs("\n"
                "run: runs MODEL.l from the start time (default 0) to the finish time\n"
-               "(default 10) and writes the recorded variables as CSV to FILE (default:\n"
-               "standard output); the message log goes to standard error.\n"
+               "(default 10) and writes the recorded variables as CSV to FILE (default,\n"
+               "or \"-\": standard output, which carries the CSV only); the message log\n"
+               "and the solvers' messages go to standard error. A file is written beside\n"
+               "FILE and takes its name only when complete.\n"
                "experiment: writes the experiment of MODEL.l, with the settings of the\n"
                "options, to the file of --write.\n"
                "\n"
@@ -131,22 +136,61 @@ int Help()
     std::fputs("\n"
                "Exit code: 0 when the run ended at the finish time, 1 when the model or\n"
                "the experiment did not load, the experiment names parameters or initial\n"
-               "values the model does not have, the run failed or ended elsewhere, or the\n"
-               "CSV could not be written, 2 for a usage error.\n",
+               "values the model does not have, a recorded name is shared, the run failed\n"
+               "or ended elsewhere, or an output could not be written, 2 for a usage error.\n",
                stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 // The names of the variables a run records: every declared one but the
 // parameters, the initial values and the texts.
-std::vector<std::string> RecordedNames(int model)
+std::vector<std::string> RecordedNames(const ModelDescription& description)
 {
-    ModelDescription description;
-    GetModelDescription(model, &description);
     std::vector<std::string> names;
     for (const DeclaredVariable& v : description.variables)
         if (v.kind != 'P' && v.kind != 'I' && v.arithmeticType != 3) names.push_back(v.name);
     return names;
+}
+
+const char* KindWord(char kind)
+{
+    switch (kind) {
+    case 'P': return "parameter";
+    case 'I': return "initial value";
+    case 's': return "state";
+    case 'R': return "rate";
+    case 'S': return "dependent state";
+    case 'r': return "dependent rate";
+    case 'A': return "algebraic-loop variable";
+    default: return "variable";
+    }
+}
+
+// The recorded data are bound to the model's cells by name, and so are the
+// columns: a recorded name that another declaration (a name or an alias) or
+// the time column shares would fill its column with another's values.
+// Says which names, and whose, and returns false when there are any.
+bool RecordedNamesAreTheirOwn(const ModelDescription& description, const std::vector<std::string>& recorded)
+{
+    std::map<std::string, std::vector<std::string>> holders{{"time", {"the time column"}}};
+    for (const DeclaredVariable& v : description.variables) {
+        holders[v.name].push_back(std::string("the ") + KindWord(v.kind));
+        for (const std::string& alias : v.aliases)
+            holders[alias].push_back(std::string("an alias of the ") + KindWord(v.kind) + " \"" + v.name + "\"");
+    }
+    bool own = true;
+    std::set<std::string> told;
+    for (const std::string& name : recorded) {
+        const std::vector<std::string>& whose = holders[name];
+        if (whose.size() < 2 || !told.insert(name).second) continue;
+        std::string list;
+        for (std::size_t i = 0; i < whose.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == whose.size() ? " and " : ", ") + whose[i];
+        std::fprintf(stderr, "korvex: the name \"%s\" is used by %s: its recorded values could not be told apart\n",
+                     name.c_str(), list.c_str());
+        own = false;
+    }
+    return own;
 }
 
 bool HasExpExtension(const std::string& file)
@@ -160,6 +204,35 @@ bool IsThereButNotRegular(const std::string& file)
 {
     struct stat info;
     return ::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// Whether the input can be opened for reading; says why not.
+bool CanRead(const std::string& file, const char* what)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::fprintf(stderr, "korvex: cannot load %s \"%s\": %s\n", what, file.c_str(), std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// A stream on the process's standard output for the results; the
+// descriptor of standard output then leads to standard error, so that no
+// library's print can land among them. Standard output itself when that
+// cannot be arranged.
+std::FILE* ReserveStandardOutput()
+{
+    const int results = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (results < 0) return stdout;
+    std::FILE* stream = ::fdopen(results, "w");
+    if (!stream || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        if (stream) std::fclose(stream);
+        else ::close(results);
+        return stdout;
+    }
+    return stream;
 }
 
 // Whether the file begins as an experiment does: a section header. Only a
@@ -258,18 +331,9 @@ std::string CsvHeader(const std::vector<VariableData*>& columns)
     std::string header;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c) header += ',';
-        header += static_cast<const char*>(columns[c]->GetName());
+        header += CsvField(static_cast<const char*>(columns[c]->GetName()));
     }
     return header + '\n';
-}
-
-// Whether rows can be written while the run goes on: into a file that can
-// be written anew from its start should the runs change under the rows
-// written (not standard output, nor a device or a pipe).
-bool CanStream(const std::string& csvFile)
-{
-    struct stat info;
-    return !csvFile.empty() && (::stat(csvFile.c_str(), &info) != 0 || S_ISREG(info.st_mode));
 }
 
 // Writes the rows from `first` on through the writer; false (errno set)
@@ -292,42 +356,21 @@ bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int fir
     }
 }
 
-// Opens the file for writing anew. A FIFO's open waits for its reader; a
-// stop signal ends the wait (null, errno EINTR), as it ends a run. (After a
-// signal that stopped the run the wait goes on: the next signal ends the
-// program.)
-std::FILE* OpenOutput(const std::string& file)
-{
-    const bool stoppedBefore = CaughtStopSignal() != 0;
-    for (;;) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            std::FILE* out = ::fdopen(fd, "w");
-            if (!out) ::close(fd);
-            return out;
-        }
-        // ENXIO: a FIFO that nobody reads yet.
-        if (errno != ENXIO) return nullptr;
-        if (!stoppedBefore && CaughtStopSignal()) {
-            errno = EINTR;
-            return nullptr;
-        }
-        ::usleep(20000);
-    }
-}
-
-// Writes the CSV to the file (standard output when empty) and closes it,
-// going on from what a stream wrote during the run while that still holds;
-// false after saying why.
-bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& columns, CsvStream::Outcome streamed,
+// Writes the CSV to its target and puts it in place, going on from what a
+// stream wrote during the run while that still holds; false after saying
+// why, the target then as it was (a device or FIFO keeps what reached it).
+bool SaveCsv(OutputTarget& target, const std::vector<VariableData*>& columns, CsvStream::Outcome streamed,
              bool sameColumns)
 {
-    const char* name = csvFile.empty() ? "standard output" : csvFile.c_str();
+    const std::string name = target.Shown();
+    auto fail = [&](int error) {
+        std::fprintf(stderr, "korvex: cannot write %s: %s\n", name.c_str(), std::strerror(error ? error : EIO));
+        target.Discard();
+        return false;
+    };
     if (streamed.error) {
         if (streamed.out) std::fclose(streamed.out);
-        std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(streamed.error));
-        return false;
+        return fail(streamed.error);
     }
     std::FILE* out = streamed.out;
     int first = streamed.rows;
@@ -340,14 +383,10 @@ bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& colum
         streamed.csv.reset();
     }
     if (!out) {
-        out = csvFile.empty() ? stdout : OpenOutput(csvFile);
-        if (!out) {
-            std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(errno));
-            return false;
-        }
+        out = target.Stream();
         // The writer gathers its own large pieces: the stream's buffer would
         // only split them.
-        if (out != stdout) std::setvbuf(out, nullptr, _IONBF, 0);
+        std::setvbuf(out, nullptr, _IONBF, 0);
         first = 0;
     }
     std::unique_ptr<CsvWriter> csv = std::move(streamed.csv);
@@ -357,12 +396,19 @@ bool SaveCsv(const std::string& csvFile, const std::vector<VariableData*>& colum
     }
     ok = ok && WriteCsv(*csv, columns, first) && std::fflush(out) == 0 && !std::ferror(out);
     int error = errno;
-    if (std::fclose(out) != 0 && ok) {
+    // The stream wrote through a stream of its own on the same file.
+    if (out == streamed.out && std::fclose(out) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (!ok) std::fprintf(stderr, "korvex: cannot write \"%s\": %s\n", name, std::strerror(error ? error : EIO));
-    return ok;
+    if (!ok) return fail(error);
+    std::string why;
+    if (!target.Close(why)) {
+        std::fprintf(stderr, "korvex: %s\n", why.c_str());
+        target.Discard();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -399,6 +445,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "korvex: \"%s\" is not a regular file\n", input->c_str());
             return 1;
         }
+    if (!CanRead(options.modelFile, "the model") ||
+        (!options.experimentFile.empty() && !CanRead(options.experimentFile, "the experiment")))
+        return 1;
+    // Standard output carries the CSV only: whatever a library prints there
+    // during the run goes to standard error instead.
+    std::FILE* results = writing ? stdout : ReserveStandardOutput();
 
     LibraryObjects objects;
     objects.sim = CreateSimulator();
@@ -482,6 +534,16 @@ int main(int argc, char** argv)
                    stderr);
         return haveStart || haveFinish ? 2 : 1;
     }
+    // A step beyond the whole run is no step of it: the methods end such a
+    // run at its start, or step over it unchanged.
+    if (haveStep && step > finish - start) {
+        std::fputs(platform::StringFormatC("korvex: --step %.17g is larger than the run from %.17g to %.17g: give a "
+                                           "step of at most %.17g\n",
+                                           step, start, finish, finish - start)
+                       .c_str(),
+                   stderr);
+        return 2;
+    }
     // Settings that cannot make a run (a step of 0, say) are refused here,
     // for a run and for an experiment written to run later alike.
     if (!InitializeSimulatorTime(objects.sim, start, finish)) {
@@ -499,7 +561,10 @@ int main(int argc, char** argv)
     // Every recorded name is bound to its variable when the run starts, by one
     // pass over the model's name index; looking each name up here as well
     // would walk the variable lists once per name.
-    const std::vector<std::string> names = RecordedNames(objects.model);
+    ModelDescription description;
+    GetModelDescription(objects.model, &description);
+    const std::vector<std::string> names = RecordedNames(description);
+    if (!RecordedNamesAreTheirOwn(description, names)) return 1;
     for (const std::string& n : names) PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr);
 
     std::vector<std::string> plotNames;
@@ -507,9 +572,19 @@ int main(int argc, char** argv)
 
     VariableDataList* data = GetPlotManagerVariableDataList(objects.plots);
     const std::vector<VariableData*> streamedColumns = CsvColumns(data, names);
+    // Opened before the run, so that a run whose results cannot be written
+    // is not made at all.
+    OutputTarget csvTarget;
+    if (std::string why; !csvTarget.Open(csvFile, results, why)) {
+        std::fprintf(stderr, "korvex: %s\n", why.c_str());
+        return CaughtStopSignal() ? 128 + CaughtStopSignal() : 1;
+    }
+    // Rows are written while the run goes on only into a file that can be
+    // written anew from its start should the runs change under the rows
+    // written (the temporary file, not standard output, a device or a pipe).
     std::unique_ptr<CsvStream> stream;
-    if (data && streamedColumns[0] && CanStream(csvFile)) {
-        stream = std::make_unique<CsvStream>(csvFile, CsvHeader(streamedColumns), streamedColumns);
+    if (data && streamedColumns[0] && csvTarget.Replacing()) {
+        stream = std::make_unique<CsvStream>(csvTarget.WrittenPath(), CsvHeader(streamedColumns), streamedColumns);
         data->SetListener(stream.get());
     }
     StartSimulation(objects.model, &OnRunDone);
@@ -537,20 +612,20 @@ int main(int argc, char** argv)
     const double* simulatorTime = GetSimulationTime(objects.sim);
     const double ended = simulatorTime ? *simulatorTime : (*times)[times->GetSize() - 1];
     const int runEnd = GetModelRunEnd(objects.model);
-    const bool ok = RunIsNormal(runEnd, ended, finish);
+    const bool ok = RunIsNormal(runEnd, ended, start, finish);
     if (stopSignal)
         std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g\n",
                                            stopSignal == SIGINT ? "SIGINT" : "SIGTERM", ended)
                        .c_str(),
                    stderr);
-    else if (!EndedAtFinish(ended, finish))
+    else if (!EndedAtFinish(ended, start, finish))
         std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g\n", ended, finish).c_str(),
                    stderr);
     else if (!ok)
         std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish).c_str(), stderr);
 
     const std::vector<VariableData*> columns = CsvColumns(data, names);
-    if (!SaveCsv(csvFile, columns, std::move(streamed), columns == streamedColumns))
+    if (!SaveCsv(csvTarget, columns, std::move(streamed), columns == streamedColumns))
         return CaughtStopSignal() ? 128 + CaughtStopSignal() : 1;
     if (!plotFile.empty() && !SaveRunPlot(objects.plots, plotNames, !options.plotVariables.empty(), modelFile,
                                           plotFile, plotWidth, plotHeight))

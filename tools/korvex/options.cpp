@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 #include "platform/cnumbers.h"
+#include "tools/korvex/outputtarget.h"
 #include "tools/korvex/plotoutput.h"
 
 const char* const kDriverUsage =
@@ -66,6 +71,20 @@ bool SplitNames(const std::string& text, std::vector<std::string>& names)
     }
 }
 
+// Whether the two names lead to one file: the same file where it exists,
+// else the same path once made absolute and plain.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat infoA, infoB;
+    if (::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0)
+        return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+    std::error_code error;
+    const std::filesystem::path pathA = std::filesystem::weakly_canonical(a, error);
+    if (error) return false;
+    const std::filesystem::path pathB = std::filesystem::weakly_canonical(b, error);
+    return !error && pathA == pathB;
+}
+
 }  // namespace
 
 DriverOptions ParseDriverOptions(int argc, char** argv)
@@ -121,6 +140,9 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
         const std::string value = argv[++i];
         const char* v = argv[i];
         if (value.empty()) return Fail(o, opt + " needs a value, not an empty text");
+        // "--csv --quiet" forgot the value; a file of such a name can be
+        // given as "./--quiet".
+        if (value.rfind("--", 0) == 0) return Fail(o, opt + " needs a value, not the option " + Quoted(value));
         if (opt == "--method") {
             o.method = value;
         } else if (opt == "--experiment") {
@@ -159,6 +181,23 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
         }
     }
     if (writing && o.writeFile.empty()) return Fail(o, "korvex experiment needs --write FILE.exp");
+    // An output over an input, or two outputs in one file, loses one of them.
+    const struct {
+        const char* option;
+        std::string file;
+    } outputs[] = {{"--csv", IsStandardOutputName(o.csvFile) ? std::string() : o.csvFile},
+                   {"--plot", o.plotFile},
+                   {"--write", o.writeFile}};
+    for (const auto& output : outputs) {
+        if (output.file.empty()) continue;
+        if (SameFile(output.file, o.modelFile))
+            return Fail(o, std::string(output.option) + " " + Quoted(output.file) + " is the model file");
+        if (std::string(output.option) != "--write" && !o.experimentFile.empty() &&
+            SameFile(output.file, o.experimentFile))
+            return Fail(o, std::string(output.option) + " " + Quoted(output.file) + " is the experiment file");
+    }
+    if (!o.plotFile.empty() && !IsStandardOutputName(o.csvFile) && SameFile(o.csvFile, o.plotFile))
+        return Fail(o, "--csv and --plot name the same file " + Quoted(o.csvFile));
     if (!o.plotVariables.empty() && o.plotFile.empty()) return Fail(o, "--plot-vars needs --plot FILE");
     if (o.havePlotSize && o.plotFile.empty()) return Fail(o, "--plot-size needs --plot FILE");
     o.action = writing ? DriverOptions::Action::WriteExperiment : DriverOptions::Action::Run;

@@ -7,7 +7,13 @@
 #include <charconv>
 #include <filesystem>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/draw/cairosurface.h"
 #include "platform/draw/dc.h"
@@ -17,6 +23,7 @@
 #include "simulator/plots/axis.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "tools/korvex/outputtarget.h"
 
 namespace {
 
@@ -57,21 +64,90 @@ bool IsPlotFileName(const std::string& file)
 
 namespace {
 
-// Draws one plot at the given size into the file, by its extension.
+// What the drawing layer writes to a file name goes through a pipe to a
+// thread that writes it to the output's stream, every write checked: the
+// drawing layer does not report every failed write of its own (a PDF on a
+// full disk is left short without a word).
+class CheckedPipe {
+public:
+    explicit CheckedPipe(std::FILE* out)
+    {
+        if (::pipe2(fds_, O_CLOEXEC) != 0) return;
+        try {
+            reader_ = std::thread([this, out] { Copy(out); });
+        } catch (const std::exception&) {
+            Close();
+        }
+    }
+    ~CheckedPipe() { Finish(); }
+    CheckedPipe(const CheckedPipe&) = delete;
+    CheckedPipe& operator=(const CheckedPipe&) = delete;
+
+    // The name the drawing layer writes to; empty when there is no pipe.
+    std::string Path() const { return reader_.joinable() ? "/proc/self/fd/" + std::to_string(fds_[1]) : ""; }
+    // Waits for the copy to end; errno of the first failed write, or 0.
+    int Finish()
+    {
+        if (fds_[1] >= 0) ::close(fds_[1]);
+        fds_[1] = -1;
+        if (reader_.joinable()) reader_.join();
+        Close();
+        return error_;
+    }
+
+private:
+    void Copy(std::FILE* out)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fds_[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            // After a failure the rest is read and dropped, so the writer
+            // never waits on a full pipe.
+            errno = 0;
+            if (!error_ && std::fwrite(buffer, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n))
+                error_ = errno ? errno : EIO;
+        }
+    }
+    void Close()
+    {
+        for (int& fd : fds_) {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
+    }
+
+    int fds_[2] = {-1, -1};
+    std::thread reader_;
+    int error_ = 0;
+};
+
+// Draws one plot at the given size into the file, by its extension: into
+// a temporary file beside it that replaces it once complete (a device or
+// FIFO is written directly).
 bool DrawPlotToFile(int plot, const std::string& file, int width, int height)
 {
     PlotSetBounds(plot, 0, 0, width, height);
     const std::string ext = Extension(file);
+    OutputTarget target;
+    std::string why;
+    if (!target.Open(file, nullptr, why, "the plot")) {
+        std::fprintf(stderr, "korvex: %s\n", why.c_str());
+        return false;
+    }
+    CheckedPipe pipe(target.Stream());
+    const std::string written = pipe.Path().empty() ? target.WrittenPath() : pipe.Path();
     bool ok = false;
     // The drawing layer leaves the reason of a failed open or write here.
     errno = 0;
     if (ext == "png") {
         auto dc = draw::CreateImageDC(width, height);
         DrawFromDC(plot, dc.get());
-        ok = dc->Raster()->SavePng(file);
+        ok = dc->Raster()->SavePng(written);
     } else if (ext == "pdf" || ext == "svg") {
-        std::shared_ptr<draw::CairoSurface> surface = ext == "pdf" ? draw::CreatePdfSurface(file, width, height, 96)
-                                                                   : draw::CreateSvgSurface(file, width, height, 96);
+        std::shared_ptr<draw::CairoSurface> surface = ext == "pdf" ? draw::CreatePdfSurface(written, width, height, 96)
+                                                                   : draw::CreateSvgSurface(written, width, height, 96);
         if (surface) {
             auto dc = draw::CreateVectorDC(surface, draw::MetricsFor(width, height, 96), draw::DeviceKind::Printer);
             if (dc) {
@@ -80,12 +156,21 @@ bool DrawPlotToFile(int plot, const std::string& file, int width, int height)
             }
         }
     }
+    int error = errno;
+    if (const int copyError = pipe.Finish()) {
+        ok = false;
+        error = copyError;
+    }
     if (!ok) {
-        const int error = errno;
         std::fprintf(stderr, "korvex: cannot write the plot \"%s\": %s\n", file.c_str(),
                      error ? std::strerror(error) : "the drawing could not be saved");
+        return false;
     }
-    return ok;
+    if (!target.Close(why)) {
+        std::fprintf(stderr, "korvex: %s\n", why.c_str());
+        return false;
+    }
+    return true;
 }
 
 // The file of the n-th plot (from 0): the given name for the first, the

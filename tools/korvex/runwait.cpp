@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -23,6 +24,19 @@ std::atomic<int> caughtSignal{0};
 // Written to wake WaitForRun: by the run's end and by a signal.
 int wakePipe[2] = {-1, -1};
 
+// The temporary files of outputs not yet in place, for the handler: a
+// slot's path is written before the slot is marked used.
+constexpr int kAbortSlots = 4;
+constexpr std::size_t kPathRoom = 4096;
+char abortPaths[kAbortSlots][kPathRoom];
+std::atomic<bool> abortUsed[kAbortSlots];
+
+void RemoveAbortFiles()
+{
+    for (int i = 0; i < kAbortSlots; ++i)
+        if (abortUsed[i].load()) ::unlink(abortPaths[i]);
+}
+
 void Wake()
 {
     const char byte = 0;
@@ -39,6 +53,7 @@ void OnStopSignal(int signal)
         // A second signal: the user does not want to wait for the end.
         static const char text[] = "\nkorvex: stopped at once\n";
         (void)!write(STDERR_FILENO, text, sizeof text - 1);
+        RemoveAbortFiles();
         _exit(128 + signal);
     }
     Wake();
@@ -92,6 +107,23 @@ void CatchStopSignals()
 }
 
 int CaughtStopSignal() { return caughtSignal.load(); }
+
+void RemoveOnAbort(const std::string& path)
+{
+    if (path.empty() || path.size() >= kPathRoom) return;
+    for (int i = 0; i < kAbortSlots; ++i)
+        if (!abortUsed[i].load()) {
+            std::memcpy(abortPaths[i], path.c_str(), path.size() + 1);
+            abortUsed[i].store(true);
+            return;
+        }
+}
+
+void ForgetOnAbort(const std::string& path)
+{
+    for (int i = 0; i < kAbortSlots; ++i)
+        if (abortUsed[i].load() && path == abortPaths[i]) abortUsed[i].store(false);
+}
 
 void OnRunDone()
 {

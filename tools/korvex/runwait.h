@@ -2,6 +2,8 @@
 // Waiting for a run: SIGINT and SIGTERM stop it as a stop request does, and
 // a terminal on standard error shows its progress meanwhile.
 
+#include <string>
+
 // Catches SIGINT and SIGTERM with a handler that only notes the signal and
 // wakes WaitForRun (no thread of its own); call first in main. A second
 // signal ends the program at once.
@@ -9,6 +11,12 @@ void CatchStopSignals();
 
 // The signal caught so far, or 0.
 int CaughtStopSignal();
+
+// A temporary file that a second signal, ending the program at once,
+// removes (the output it was to become is not written); up to four at a
+// time. ForgetOnAbort drops it once it is in place or removed.
+void RemoveOnAbort(const std::string& path);
+void ForgetOnAbort(const std::string& path);
 
 // The run's completion callback for StartSimulation.
 void OnRunDone();

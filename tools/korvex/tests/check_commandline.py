@@ -115,6 +115,11 @@ for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
     check(rc == code, f"{sig.name} exits {rc}: {said[-300:]!r}")
     check(f"stopped by {sig.name}" in said, f"{sig.name}: the driver does not say so: {said[-200:]!r}")
     check(os.path.exists(png) and os.path.getsize(png) > 0, f"{sig.name}: no plot")
+    # The outputs took their names: no temporary file is left beside them.
+    left = [n for n in os.listdir(workdir) if n.startswith(f".cl_endless_{code}.")]
+    check(not left, f"{sig.name}: temporary files left: {left}")
+    text = open(out).read() if os.path.exists(out) else ""
+    check(text.endswith("\n"), f"{sig.name}: the CSV ends inside a row: {text[-80:]!r}")
     rows = rows_of(out) if os.path.exists(out) else []
     check(len(rows) > 10, f"{sig.name}: the CSV holds {len(rows)} rows")
     if rows:

@@ -24,6 +24,24 @@ std::string Rows(const std::vector<CsvColumn>& columns, int first, int count)
     return text;
 }
 
+TEST(CsvText, FieldsAreQuotedWhereTheirTextWouldSplitThem)
+{
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"y", "y"},
+        {"", ""},
+        {"a b", "a b"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rlf", "\"cr\rlf\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
 TEST(CsvText, NumbersInTheirShortestExactForm)
 {
     const double inf = std::numeric_limits<double>::infinity();

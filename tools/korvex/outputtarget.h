@@ -1,0 +1,54 @@
+#pragma once
+// Where one of the driver's outputs goes: standard output ("-"), a device or
+// FIFO written directly, or a regular file (or a name not yet taken)
+// written into a temporary file beside it that replaces it only when
+// complete, so a failed write never leaves half a file under its name.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/atomicfile.h"
+
+class OutputTarget {
+public:
+    OutputTarget() = default;
+    ~OutputTarget() { Discard(); }
+    OutputTarget(const OutputTarget&) = delete;
+    OutputTarget& operator=(const OutputTarget&) = delete;
+
+    // Opens the target; `standardOutput` is the stream that "-" names. A
+    // FIFO waits for its reader until a stop signal comes. False with the
+    // reason (naming the file, after `what` when given: "the plot") in
+    // `error`.
+    bool Open(const std::string& file, std::FILE* standardOutput, std::string& error, const std::string& what = "");
+    std::FILE* Stream() const { return stream_; }
+    // The file the writing really goes to: the temporary file when
+    // replacing, else the target itself (empty for standard output).
+    const std::string& WrittenPath() const;
+    // Whether the target is replaced whole (a regular file or a new name).
+    bool Replacing() const { return atomic_.Stream() != nullptr; }
+    // "standard output" or the file's name in quotes (after what it is), for
+    // messages.
+    std::string Shown() const;
+    // Flushes and closes (or, for standard output, flushes), every step
+    // checked, and puts a replacing file in place; false with the reason in
+    // `error`, the target then as it was before (a direct target keeps what
+    // reached it).
+    bool Close(std::string& error);
+    // Gives up: a replacing file's temporary is removed.
+    void Discard();
+
+private:
+    // The platform's text of a failure without the file's name before it.
+    std::string Reason(const std::string& error) const;
+
+    std::string file_;
+    std::string what_;
+    std::FILE* stream_ = nullptr;
+    bool direct_ = false;  // a device, a FIFO or standard output
+    bool standard_ = false;
+    platform::AtomicFile atomic_;
+};
+
+// Whether the name asks for standard output.
+inline bool IsStandardOutputName(const std::string& file) { return file.empty() || file == "-"; }

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""The driver's outputs: standard output carries the CSV alone whatever the
+solvers print; a write that fails leaves no half file under the target's
+name and says which file and why; command lines that no user means are
+refused; each column holds its own variable, and names that need quoting
+are quoted; a data file an experiment asks for is named when it cannot be
+written.
+
+usage: check_outputs.py KORVEX WORKDIR"""
+import csv
+import io
+import os
+import re
+import resource
+import signal
+import subprocess
+import sys
+
+from driverchecks import check, finish, runner
+
+driver, workdir = sys.argv[1:3]
+run = runner(driver)
+folder = os.path.join(workdir, "outputs")
+os.makedirs(folder, exist_ok=True)
+
+
+def write(name, text):
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def fresh(name):
+    path = os.path.join(folder, name)
+    if os.path.lexists(path):
+        os.remove(path)
+    return path
+
+
+def leftovers():
+    """Temporary files of a save that did not complete."""
+    return [n for n in os.listdir(folder) if n.startswith(".") and len(n.rsplit(".", 1)[-1]) == 6]
+
+
+def model_text(variables, outputs, rate="mul R0 s0 P0"):
+    """y' = k y (or the given rate) with the plain variables and outputs."""
+    lines = ["Model m version 1", "#DParam 1", "#real k", "#DIncond 1", "#real y0",
+             f"#DVariable {len(variables)}", *[f"#real {v}" for v in variables],
+             "#Dstate_ind 1", "#real y", "#DRate_ind 1", "#real dy",
+             "#Edynamic 1", rate, f"#Eoutputs {len(outputs)}", *outputs]
+    return "\n".join(lines) + "\n"
+
+
+base_model = write("base.l", model_text(["yout"], ["mov V0 s0"]))
+values = write("values.exp", '[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n')
+
+
+def csv_rows(text):
+    return list(csv.reader(io.StringIO(text)))
+
+
+# ---- Standard output is the CSV alone: y' = y^2 from 1 blows up at t = 1,
+# so every method fails on the way to 2, and what the solvers print on
+# failing goes to standard error.
+square = write("square.l", model_text(["yout"], ["mov V0 s0"], rate="mul R0 s0 s0"))
+r = run("run", "--help")
+methods = re.findall(r"^ {18}(\w+) +--step:", r.stdout, re.M)
+check(len(methods) >= 5 and "BDFMethod" in methods, f"the help lists the methods {methods}")
+for method in methods:
+    r = run("run", square, "--experiment", values, "--method", method, "--finish", "2", "--step", "0.01")
+    rows = csv_rows(r.stdout)
+    check(r.returncode == 1, f"{method} on a blow-up exits {r.returncode}")
+    check(rows and rows[0] == ["time", "yout", "y", "dy"], f"{method}: standard output begins {r.stdout[:120]!r}")
+    bad = [row for row in rows[1:] if len(row) != 4 or not all(re.fullmatch(r"[-+0-9.einfa]+", c) for c in row)]
+    check(not bad, f"{method}: standard output holds other lines than rows: {bad[:3]}")
+r = run("run", square, "--experiment", values, "--method", "BDFMethod", "--finish", "2")
+check("MESSAGE FROM ROUTINE DDASSL" in r.stderr, f"the solver's message is not on standard error: {r.stderr[-300:]!r}")
+
+# ---- A failed write leaves the file that was there, and no temporary.
+# A file-size limit stands in for a full disk.
+
+
+def limited(limit):
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def run_limited(limit, *args):
+    return subprocess.run([driver, *args], capture_output=True, text=True, timeout=120, preexec_fn=limited(limit))
+
+
+for name, args, limit in [
+    ("big.csv", ["--finish", "2000"], 65536),
+    ("p.png", ["--finish", "0.1"], 2048),
+    ("p.pdf", ["--finish", "0.1"], 2048),
+    ("p.svg", ["--finish", "0.1"], 2048),
+]:
+    target = write(name, "the old file\n")
+    option = "--csv" if name.endswith(".csv") else "--plot"
+    csv_out = [] if option == "--csv" else ["--csv", fresh("beside.csv")]
+    r = run_limited(limit, "run", base_model, "--experiment", values, *args, option, target, *csv_out)
+    check(r.returncode == 1, f"{name} on a full disk exits {r.returncode}: {r.stderr[-300:]!r}")
+    check(name in r.stderr and "File too large" in r.stderr, f"{name} on a full disk says {r.stderr[-300:]!r}")
+    check(open(target, "rb").read() == b"the old file\n", f"{name} on a full disk replaced the old file")
+    check(not leftovers(), f"{name} on a full disk leaves {leftovers()}")
+
+# A device is written directly, and its failure is said.
+for name in ("full.csv", "full.pdf", "full.png"):
+    link = fresh(name)
+    os.symlink("/dev/full", link)
+    option = "--csv" if name.endswith(".csv") else "--plot"
+    r = run("run", base_model, "--experiment", values, "--finish", "1", option, link)
+    check(r.returncode == 1 and name in r.stderr and "No space left on device" in r.stderr,
+          f"{name} leading to /dev/full: exits {r.returncode}: {r.stderr[-300:]!r}")
+    check(os.path.islink(link), f"{name}: the link to /dev/full was replaced")
+
+# A complete output takes the target's name, keeping the mode of the file it
+# replaces; a new one gets the mode any new file gets.
+target = write("kept.csv", "old\n")
+os.chmod(target, 0o640)
+r = run("run", base_model, "--experiment", values, "--finish", "1", "--csv", target)
+check(r.returncode == 0 and csv_rows(open(target).read())[0][0] == "time", f"the CSV replaced: {r.returncode}")
+check(os.stat(target).st_mode & 0o777 == 0o640, f"the replaced CSV has the mode {oct(os.stat(target).st_mode)}")
+new = fresh("new.csv")
+mask = os.umask(0o022)
+os.umask(mask)
+run("run", base_model, "--experiment", values, "--finish", "1", "--csv", new)
+check(os.stat(new).st_mode & 0o777 == 0o666 & ~mask, f"a new CSV has the mode {oct(os.stat(new).st_mode)}")
+check(not leftovers(), f"a complete run leaves {leftovers()}")
+
+# ---- Command lines no user means.
+model_copy = open(base_model).read()
+plot = os.path.join(folder, "same.png")
+for args, words in [
+    (["--csv", "--quiet"], ["--csv", "--quiet"]),
+    (["--csv", base_model], ["--csv", "model file"]),
+    (["--csv", values, "--experiment", values], ["--csv", "experiment file"]),
+    (["--csv", plot, "--plot", plot], ["--csv", "--plot", "same file"]),
+    (["--plot", os.path.join(folder, ".", "same.png"), "--csv", plot], ["same file"]),
+]:
+    r = subprocess.run([driver, "run", base_model, *args], cwd=folder, capture_output=True, text=True, timeout=60)
+    check(r.returncode == 2 and all(w in r.stderr for w in words), f"{args}: exits {r.returncode}: {r.stderr!r}")
+check(not os.path.exists(os.path.join(folder, "--quiet")), "--csv --quiet wrote a file named --quiet")
+check(open(base_model).read() == model_copy, "the model file was overwritten")
+r = subprocess.run([driver, "experiment", base_model, "--write", base_model], capture_output=True, text=True)
+check(r.returncode == 2 and "model file" in r.stderr, f"--write over the model: {r.returncode} {r.stderr!r}")
+check(open(base_model).read() == model_copy, "the model file was overwritten by --write")
+
+# "-" is standard output.
+fresh("-")
+r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "1", "--csv", "-"], cwd=folder,
+                   capture_output=True, text=True, timeout=60)
+check(r.returncode == 0 and csv_rows(r.stdout)[0] == ["time", "yout", "y", "dy"], f"--csv -: {r.stdout[:80]!r}")
+check(not os.path.exists(os.path.join(folder, "-")), "--csv - wrote a file named -")
+
+# An experiment that cannot be opened is named with the reason.
+r = run("run", base_model, "--experiment", os.path.join(folder, "missing.exp"))
+check(r.returncode == 1 and "missing.exp" in r.stderr and "No such file or directory" in r.stderr,
+      f"a missing experiment: {r.returncode} {r.stderr!r}")
+r = run("run", os.path.join(folder, "missing.l"))
+check(r.returncode == 1 and "missing.l" in r.stderr and "No such file or directory" in r.stderr,
+      f"a missing model: {r.returncode} {r.stderr!r}")
+
+# Run settings that can make no run say why, with their own exit code.
+tiny = write("tiny.exp", '[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n\n[Run Specifications]\nStartTime\t0\n'
+             'FinishTime\t1e-320\n1\nRungeKutta4\n\t0.01\n0\n')
+vode = ('[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t1\n1\n'
+        'VodeAdams\n\t0\t0.001\t0\t1\t{}\t{}\n0\n')
+for args, code, words in [
+    (["--step", "1e300"], 2, ["--step", "larger than the run"]),
+    (["--method", "BDFMethod", "--step", "11"], 2, ["--step", "larger than the run"]),
+    (["--experiment", tiny], 1, ["ended at 0", "not at the finish time"]),
+    (["--experiment", write("vneg.exp", vode.format("-1e-06", "1e-06"))], 1, ["abstol", "negative"]),
+    (["--experiment", write("vneg2.exp", vode.format("1e-06", "-1e-06"))], 1, ["reltol < 0"]),
+]:
+    r = run("run", base_model, *([] if "--experiment" in args else ["--experiment", values]), *args, "--quiet")
+    check(r.returncode == code and all(w in r.stderr for w in words), f"{args}: exits {r.returncode}: {r.stderr!r}")
+
+# ---- Each column its own variable: a recorded name that another
+# declaration or the time column shares cannot give its own values, and no
+# CSV is written with another's values in its column.
+for label, variables, outputs in [
+    ("two variables yout", ["yout", "yout"], ["mov V0 s0", "mul V1 s0 2"]),
+    ("a variable time", ["time"], ["mov V0 s0"]),
+    ("a variable y beside the state y", ["y"], ["mul V0 s0 2"]),
+    ("an alias of the rate's name", ["yout dy"], ["mul V0 s0 2"]),
+]:
+    m = write("shared.l", model_text(variables, outputs))
+    out = fresh("shared.csv")
+    r = run("run", m, "--experiment", values, "--finish", "1", "--csv", out)
+    name = {"two variables yout": "yout", "a variable time": "time"}.get(label, "y" if "state" in label else "dy")
+    check(r.returncode == 1 and f'"{name}"' in r.stderr, f"{label}: exits {r.returncode}: {r.stderr[-300:]!r}")
+    check(not os.path.exists(out), f"{label}: a CSV was written")
+
+# Names that need quoting are one field each.
+m = write("quoted.l", model_text(['a,b', 'say"so'], ["mov V0 s0", "mul V1 s0 2"]))
+r = run("run", m, "--experiment", values, "--finish", "1")
+rows = csv_rows(r.stdout)
+check(r.returncode == 0 and rows and rows[0] == ["time", "a,b", 'say"so', "y", "dy"],
+      f"quoted names: {r.returncode} {r.stdout[:80]!r} {r.stderr[-200:]!r}")
+check(all(len(row) == len(rows[0]) for row in rows), "quoted names: rows and header differ in width")
+if len(rows) > 1:
+    last = rows[-1]
+    check(abs(float(last[1]) - 0.36787944) < 1e-6 and abs(float(last[2]) - 2 * 0.36787944) < 1e-6,
+          f"quoted names: the last row is {last}")
+
+# ---- The data file an experiment asks for is named, with the reason, when
+# it cannot be written (here its folder is a file).
+write("notafolder", "a file\n")
+exp = write("export.exp", '[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n\n'
+            '[Export Data]\nWriteAsText\t1\nWriteHeader\t1\nWriteFilename\t"notafolder/y.n"\nDoWrite\t1\n'
+            '1\n"y"\n0\n')
+r = run("run", base_model, "--experiment", exp, "--finish", "1", "--csv", fresh("export.csv"))
+check(r.returncode == 1 and "notafolder/y.n" in r.stderr and "Not a directory" in r.stderr,
+      f"an unwritable data file: {r.returncode} {r.stderr[-300:]!r}")
+
+finish()
