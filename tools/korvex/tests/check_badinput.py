@@ -13,7 +13,7 @@ import sys
 import threading
 import time
 
-from driverchecks import check, finish, rows_of, runner
+from driverchecks import check, finish, folder_files, rows_of, runner
 
 driver, model, workdir = sys.argv[1:4]
 run = runner(driver)
@@ -22,18 +22,7 @@ os.makedirs(folder, exist_ok=True)
 good_model = open(model).read()
 
 
-def write(name, text):
-    path = os.path.join(folder, name)
-    with open(path, "w") as f:
-        f.write(text)
-    return path
-
-
-def fresh(name):
-    path = os.path.join(folder, name)
-    if os.path.exists(path):
-        os.remove(path)
-    return path
+write, fresh = folder_files(folder)
 
 
 def run_spec(finish_time="10", method="RungeKutta4\n\t0.01", settings="", endless="0"):

@@ -16,7 +16,7 @@ import signal
 import subprocess
 import sys
 
-from driverchecks import check, finish, runner
+from driverchecks import check, finish, folder_files, runner
 
 driver, workdir = sys.argv[1:3]
 run = runner(driver)
@@ -24,18 +24,7 @@ folder = os.path.join(workdir, "outputs")
 os.makedirs(folder, exist_ok=True)
 
 
-def write(name, text):
-    path = os.path.join(folder, name)
-    with open(path, "w") as f:
-        f.write(text)
-    return path
-
-
-def fresh(name):
-    path = os.path.join(folder, name)
-    if os.path.lexists(path):
-        os.remove(path)
-    return path
+write, fresh = folder_files(folder)
 
 
 def leftovers():

@@ -22,6 +22,23 @@ def check(condition, what):
         failures.append(what)
 
 
+def folder_files(folder):
+    """write(name, text), which writes a file in folder and gives its path,
+    and fresh(name), which gives the path of one removed first."""
+    def write(name, text):
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def fresh(name):
+        path = os.path.join(folder, name)
+        if os.path.lexists(path):
+            os.remove(path)
+        return path
+    return write, fresh
+
+
 def rows_of(path):
     with open(path) as f:
         return list(csv.DictReader(f))
