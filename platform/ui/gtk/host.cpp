@@ -54,7 +54,10 @@ std::atomic<bool> busyWanted{false};
 // The dialogs' look: the dialog font (8 points, Arial's metrics) and
 // controls as compact as the layer lays them out. A scale keeps its thumb
 // inside its place (the theme's thumb reaches up to 11 pixels past either
-// end of its trough) and a progress bar asks no width of its own.
+// end of its trough) and a progress bar asks no width of its own. A
+// scroll bar's thumb may shrink to the layer's smallest (8 pixels): the
+// theme's 40 kept a list or tree at least 63 pixels high (77 under a
+// header), past a place of a few rows and across the frame around it.
 constexpr char kCss[] = R"(
 .kvx-dialog { font-family: "Liberation Sans", Arial, sans-serif; font-size: 8pt; }
 window.kvx-dialog { background-color: #f0f0f0; }
@@ -84,6 +87,8 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog progressbar { -GtkProgressBar-min-horizontal-bar-width: 0; -GtkProgressBar-min-vertical-bar-height: 0; }
 .kvx-dialog progressbar trough, .kvx-dialog progressbar progress { min-height: 10px; min-width: 0px; }
 .kvx-dialog progressbar.vertical trough, .kvx-dialog progressbar.vertical progress { min-height: 0px; min-width: 10px; }
+.kvx-dialog scrollbar.vertical slider { min-height: 8px; }
+.kvx-dialog scrollbar.horizontal slider { min-width: 8px; }
 .kvx-dialog treeview { padding: 0px; }
 .kvx-dialog treeview header button { padding: 0px 2px; }
 .kvx-dialog treeview.kvx-tree { -GtkTreeView-vertical-separator: 0; -GtkTreeView-expander-size: 14; }

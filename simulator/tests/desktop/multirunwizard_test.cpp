@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/ui/gtk/tests/overlaps.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/tests/desktop/frontend.h"
 
@@ -207,7 +208,7 @@ TEST_F(DesktopMultipleRunWizard, ASweepSetUpPageByPageRunsAndShowsItsRuns)
     std::vector<std::vector<std::string>> rows;
     OpenFor(kResults, [this] { lib_.Get<void(int)>("MultipleRunResultsDialog")(model_); }, [&rows] {
         EXPECT_TRUE(desktop::WaitUntil([&] { return (rows = desktop::ShownRows(kResults, kTable)).size() == 5; }));
-        desktop::Pictures(kResults, "mulrun_results");
+        desktop::PicturesInPlace(kResults, "mulrun_results");
         EXPECT_TRUE(desktop::Click(kResults, ui::IDOK));
         EXPECT_TRUE(desktop::WaitUntilGone(kResults));
     });

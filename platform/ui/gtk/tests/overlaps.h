@@ -3,7 +3,8 @@
 // gives a widget at least its own minimum size, and some draw further
 // still (a scale's thumb, shadows), while a GtkFixed lets them spill over
 // whatever lies beside them. The check walks a shown window and names
-// each widget that draws past its place onto the place of another control.
+// each widget that draws past its place onto the place of another control,
+// and each box (a list, a text, a combo box) that paints past its own.
 
 #include <gtk/gtk.h>
 
@@ -29,7 +30,14 @@ struct Placed {
     std::string name;
     GdkRectangle place;  // where the layer put it, in the window's coordinates
     GdkRectangle drawn;  // where it paints
+    bool boxed = false;  // a list, tree, text or combo box: all of it lies in its place
 };
+
+// The widgets whose whole face is a box the layer sizes (lists, trees and
+// list views, texts of several lines in their scrolled windows, combo
+// boxes): taller or wider than their place, they run across whatever frame
+// holds them, which the check of neighbours lets pass.
+inline bool Boxed(GtkWidget* widget) { return GTK_IS_SCROLLED_WINDOW(widget) || GTK_IS_COMBO_BOX(widget); }
 
 inline bool Contains(const GdkRectangle& outer, const GdkRectangle& inner)
 {
@@ -87,7 +95,7 @@ inline void CollectPlaced(GtkWidget* widget, GtkWidget* top, std::vector<Placed>
                                           gtk_widget_get_allocated_height(widget));
         painted.x += x;
         painted.y += y;
-        out.push_back({name, {x, y, width, height}, painted});
+        out.push_back({name, {x, y, width, height}, painted, Boxed(widget)});
     }
     if (GTK_IS_CONTAINER(widget)) {
         struct Walk {
@@ -108,7 +116,10 @@ inline void CollectPlaced(GtkWidget* widget, GtkWidget* top, std::vector<Placed>
 
 // The widgets of the shown window with that title that draw more than
 // kOverlapTolerance pixels past their place onto another control's place,
-// each as "kvx-<id> draws <w>x<h> at <x>,<y> over kvx-<id>".
+// each as "kvx-<id> draws <w>x<h> at <x>,<y> over kvx-<id>", and the
+// boxes (detail::Boxed) that paint more than that past their own place,
+// over anything or nothing, as "kvx-<id> paints <w>x<h> at <x>,<y>, its
+// place is <w>x<h> at <x>,<y>".
 inline std::vector<std::string> Overlaps(const std::string& title)
 {
     return OnDesktop<std::vector<std::string>>([title] {
@@ -123,6 +134,13 @@ inline std::vector<std::string> Overlaps(const std::string& title)
             allowed.y -= kOverlapTolerance;
             allowed.width += 2 * kOverlapTolerance;
             allowed.height += 2 * kOverlapTolerance;
+            if (a.boxed && !detail::Contains(allowed, a.drawn)) {
+                const auto box = [](const GdkRectangle& r) {
+                    return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) +
+                           "," + std::to_string(r.y);
+                };
+                found.push_back(a.name + " paints " + box(a.drawn) + ", its place is " + box(a.place));
+            }
             for (const detail::Placed& b : placed) {
                 // A control placed on another (in a group box, on tabs) may draw there.
                 if (&a == &b || detail::Contains(b.place, a.place)) continue;
