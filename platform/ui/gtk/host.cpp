@@ -58,6 +58,10 @@ std::atomic<bool> busyWanted{false};
 // scroll bar's thumb may shrink to the layer's smallest (8 pixels): the
 // theme's 40 kept a list or tree at least 63 pixels high (77 under a
 // header), past a place of a few rows and across the frame around it.
+// A notebook's row of tabs is as tall as the layer's (18 pixels) with the
+// text where the layer puts it, the chosen tab marked along its top as
+// the layer marks it: the theme's mark at the foot covered the text's
+// descenders and pushed it against the top of the row.
 constexpr char kCss[] = R"(
 .kvx-dialog { font-family: "Liberation Sans", Arial, sans-serif; font-size: 8pt; }
 window.kvx-dialog { background-color: #f0f0f0; }
@@ -73,7 +77,9 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog check, .kvx-dialog radio { min-width: 11px; min-height: 11px; margin: 0px 4px 0px 0px; }
 .kvx-dialog notebook > header { padding: 0px; }
 .kvx-dialog notebook > header > tabs { margin: 0px; }
-.kvx-dialog notebook > header > tabs > tab { padding: 1px 8px; min-height: 0px; min-width: 0px; }
+.kvx-dialog notebook > header > tabs > tab { padding: 2px 8px 1px 8px; border-width: 0px; min-height: 0px; min-width: 0px; }
+.kvx-dialog notebook > header.top > tabs > tab:hover { box-shadow: inset 0 2px #cdc7c2; }
+.kvx-dialog notebook > header.top > tabs > tab:checked { box-shadow: inset 0 2px #3584e4; }
 .kvx-dialog notebook > header > tabs > arrow { min-height: 0px; min-width: 12px; padding: 0px 2px; margin: 0px; }
 .kvx-dialog notebook > stack { background-color: #f0f0f0; }
 .kvx-dialog frame > border { border-radius: 0px; }
