@@ -285,8 +285,11 @@ void CQuantitiesUnitDialog::Layout(int w, int h)
     };
     auto stretchTo = [&](int id, int right) { place(id, [right](ui::Rect& r) { r.right = right; }); };
     place(IDC_TREE, [h](ui::Rect& r) { r.bottom = r.top + h - 44; });
+    // The texts and the line too: declared to the template's edge, they ran
+    // past the window's at the smallest size.
     for (int id : {IDC_DESCRIPTION, IDC_QUANTITIES_GROUP, IDC_UNITS_GROUP, IDC_PSEUDO, IDC_VARNAME, IDC_SI_SYMBOL,
-                   IDC_QUANTITY, IDC_SYMBOL, IDC_FACTOR, IDC_PREFIXES})
+                   IDC_QUANTITY, IDC_SYMBOL, IDC_FACTOR, IDC_PREFIXES, IDC_START_TEXT1, IDC_START_TEXT2, IDC_LINE,
+                   IDC_FACTOR_LABEL})
         stretchTo(id, w - 8);
     for (int id : kLinkCombos) stretchTo(id, w - 16);
     stretchTo(IDC_UNIT_LIST, w - 16);

@@ -4,7 +4,8 @@
 // still (a scale's thumb, shadows), while a GtkFixed lets them spill over
 // whatever lies beside them. The check walks a shown window and names
 // each widget that draws past its place onto the place of another control,
-// and each box (a list, a text, a combo box) that paints past its own.
+// each box (a list, a text, a combo box) that paints past its own, and
+// each control placed past the dialog's edge.
 
 #include <gtk/gtk.h>
 
@@ -112,6 +113,25 @@ inline void CollectPlaced(GtkWidget* widget, GtkWidget* top, std::vector<Placed>
     }
 }
 
+// The fixed that holds the dialog's controls (below a menu bar, if any):
+// its size is the dialog's.
+inline GtkWidget* DialogArea(GtkWidget* widget)
+{
+    if (GTK_IS_FIXED(widget)) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* l = children; l && !found; l = l->next) found = DialogArea(GTK_WIDGET(l->data));
+    g_list_free(children);
+    return found;
+}
+
+inline std::string Box(const GdkRectangle& r)
+{
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
+           std::to_string(r.y);
+}
+
 }  // namespace detail
 
 // The widgets of the shown window with that title that draw more than
@@ -119,7 +139,8 @@ inline void CollectPlaced(GtkWidget* widget, GtkWidget* top, std::vector<Placed>
 // each as "kvx-<id> draws <w>x<h> at <x>,<y> over kvx-<id>", and the
 // boxes (detail::Boxed) that paint more than that past their own place,
 // over anything or nothing, as "kvx-<id> paints <w>x<h> at <x>,<y>, its
-// place is <w>x<h> at <x>,<y>".
+// place is <w>x<h> at <x>,<y>", and the controls placed past the dialog's
+// edge, as "kvx-<id> placed <w>x<h> at <x>,<y>, past the window's edge".
 inline std::vector<std::string> Overlaps(const std::string& title)
 {
     return OnDesktop<std::vector<std::string>>([title] {
@@ -128,19 +149,27 @@ inline std::vector<std::string> Overlaps(const std::string& title)
         if (!window) return found;
         std::vector<detail::Placed> placed;
         detail::CollectPlaced(GTK_WIDGET(window), GTK_WIDGET(window), placed);
+        // The dialog's own area, the tolerance given: GTK widens the window
+        // for a control placed past it, which a person then sees at its edge.
+        GdkRectangle inside{0, 0, 0, 0};
+        if (GtkWidget* area = detail::DialogArea(GTK_WIDGET(window))) {
+            gtk_widget_get_size_request(area, &inside.width, &inside.height);
+            gtk_widget_translate_coordinates(area, GTK_WIDGET(window), 0, 0, &inside.x, &inside.y);
+        }
+        inside.x -= kOverlapTolerance;
+        inside.y -= kOverlapTolerance;
+        inside.width += 2 * kOverlapTolerance;
+        inside.height += 2 * kOverlapTolerance;
         for (const detail::Placed& a : placed) {
             GdkRectangle allowed = a.place;
             allowed.x -= kOverlapTolerance;
             allowed.y -= kOverlapTolerance;
             allowed.width += 2 * kOverlapTolerance;
             allowed.height += 2 * kOverlapTolerance;
-            if (a.boxed && !detail::Contains(allowed, a.drawn)) {
-                const auto box = [](const GdkRectangle& r) {
-                    return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) +
-                           "," + std::to_string(r.y);
-                };
-                found.push_back(a.name + " paints " + box(a.drawn) + ", its place is " + box(a.place));
-            }
+            if (a.boxed && !detail::Contains(allowed, a.drawn))
+                found.push_back(a.name + " paints " + detail::Box(a.drawn) + ", its place is " + detail::Box(a.place));
+            if (!detail::Contains(inside, a.place))
+                found.push_back(a.name + " placed " + detail::Box(a.place) + ", past the window's edge");
             for (const detail::Placed& b : placed) {
                 // A control placed on another (in a group box, on tabs) may draw there.
                 if (&a == &b || detail::Contains(b.place, a.place)) continue;
