@@ -133,11 +133,18 @@ namespace {
 // corner, so a wide label beside a falling curve landed tens of pixels
 // away although a place right next to its dot was free. A place that also
 // keeps off the avoided lines is taken when it is at most `window` pixels
-// farther than the nearest free one.
-bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<draw::Rect>& avoided, draw::Rect& label,
-                    const draw::Rect& area, int margin, int reach, int window)
+// farther than the nearest free one. Labels on the same rows as one placed
+// before stand a text height away from it: the plain margin let two labels
+// side by side read as one text.
+bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<draw::Rect>& labels,
+                    const std::vector<draw::Rect>& avoided, draw::Rect& label, const draw::Rect& area, int margin,
+                    int reach, int window)
 {
-    auto free = [&](const draw::Rect& r) { return FindOverlappingRect(occupied, r, margin) < 0; };
+    const int lineGap = std::max(margin, label.bottom - label.top);
+    auto free = [&](const draw::Rect& r) {
+        return FindOverlappingRect(occupied, r, margin) < 0 &&
+               FindOverlappingRect(labels, draw::Rect{r.left - lineGap, r.top, r.right + lineGap, r.bottom}, 0) < 0;
+    };
     auto clear = [&](const draw::Rect& r) { return FindOverlappingRect(avoided, r, 1) < 0; };
     if (RectInsideWithMargin(label, area, margin) && free(label) && clear(label)) return true;
     const draw::Rect start = label;
@@ -201,7 +208,7 @@ bool MarkerPainter::Place(draw::Rect& label, int reach) const
 {
     // Crossing a dotted line is worth a walk of about two label heights.
     const int window = 2 * (label.bottom - label.top);
-    return PlaceLabelNear(occupied, avoided, label, area, 3, reach, window);
+    return PlaceLabelNear(occupied, labels, avoided, label, area, 3, reach, window);
 }
 
 bool MarkerPainter::Label(const std::string& text, draw::Rect start)
@@ -209,6 +216,7 @@ bool MarkerPainter::Label(const std::string& text, draw::Rect start)
     if (!Place(start)) return false;
     dc.TextOut(start.left, start.top, text);
     occupied.push_back(start);
+    labels.push_back(start);
     return true;
 }
 

@@ -1,11 +1,13 @@
 // Where the analysis plots put their labels: every label they write inside
 // a plot area (marker labels, step-response values, chart grid labels)
 // keeps off the curves, the axes, the reference lines and circles drawn
-// there, off every other label by a space, and lies whole inside its plot
-// area, for each plot kind at several sizes. Each case is also saved as a
+// there, off every other label by a space (a text height beside one on the
+// same rows), and lies whole inside its plot area, for each plot kind at
+// several sizes. Each case is also saved as a
 // PNG for people to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -151,14 +153,15 @@ GraphPlot* MakeStep(PlotManager& m)
     return plot;
 }
 
-// A slow response that creeps up to its steady state under the line.
-GraphPlot* MakeSlowStep(PlotManager& m)
+// A slow response that creeps up to its steady state under the line; its
+// slow pole at -rate settles it at ln 8 / rate.
+GraphPlot* MakeCreepingStep(PlotManager& m, double rate)
 {
     std::vector<double> t, y;
     for (int i = 0; i <= 1050; ++i) {
         const double s = i * 0.01;
         t.push_back(s);
-        y.push_back(1 - 0.6 * std::exp(-3 * s) - 0.4 * std::exp(-0.34 * s));
+        y.push_back(1 - 0.6 * std::exp(-3 * s) - 0.4 * std::exp(-rate * s));
     }
     plottest::RecordRun(m, "t", "y", t, y);
     auto* plot = static_cast<StepResponsePlot*>(m.CreateStepResponsePlot());
@@ -166,6 +169,10 @@ GraphPlot* MakeSlowStep(PlotManager& m)
     plot->SetSteadyState(1, 0, 1);
     return plot;
 }
+
+GraphPlot* MakeSlowStep(PlotManager& m) { return MakeCreepingStep(m, 0.34); }
+// Settling near the right end, under the steady-state label.
+GraphPlot* MakeLateStep(PlotManager& m) { return MakeCreepingStep(m, 0.255); }
 
 std::vector<Rect> PlotAreas(GraphPlot& plot)
 {
@@ -219,6 +226,14 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             const Rect &a = labels[i].box, &b = labels[j].box;
             if (a.left - 3 < b.right && b.left < a.right + 3 && a.top - 3 < b.bottom && b.top < a.bottom + 3)
                 faults.push_back("\"" + labels[i].text + "\" runs into \"" + labels[j].text + "\"");
+            // Value labels ("name = value") side by side on the same rows
+            // stand a text height apart, so that they do not read as one
+            // line; a chart's grid numbers follow their contours instead.
+            const bool values = labels[i].text.find('=') != std::string::npos &&
+                                labels[j].text.find('=') != std::string::npos;
+            const int gap = std::min(a.bottom - a.top, b.bottom - b.top);
+            if (values && a.top < b.bottom && b.top < a.bottom && a.left - gap < b.right && b.left < a.right + gap)
+                faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" read as one line");
         }
     auto strike = [&](const char* what, std::vector<bool>& struck, int x, int y) {
         for (std::size_t i = 0; i < labels.size(); ++i)
@@ -308,6 +323,7 @@ const Scene kScenes[] = {
      false},
     {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false},
     {"step_slow", MakeSlowStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
+    {"step_late", MakeLateStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(AnalysisPlots, PlotLabelTest, ::testing::ValuesIn(kScenes),
