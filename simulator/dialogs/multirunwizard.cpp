@@ -61,6 +61,12 @@ void ShowMultipleRunHelp(const CMultipleRunSettings& settings)
 
 CMulrunWizardPage::CMulrunWizardPage(int dialogId, const char* title) : CSettingsPage(dialogId, title) {}
 
+bool CMulrunWizardPage::OnSetActive()
+{
+    if (wizard_) wizard_->SetWindowText(wizard_->Caption());
+    return CSettingsPage::OnSetActive();
+}
+
 CMultipleRunSettings* CMulrunWizardPage::Settings() const { return wizard_ ? wizard_->WorkingCopy() : nullptr; }
 
 CMultipleRun* CMulrunWizardPage::Run() const { return wizard_ ? wizard_->BoundRun() : nullptr; }

@@ -38,6 +38,9 @@ public:
     virtual int WriteSettings() { return 1; }
 
 protected:
+    // The wizard's caption comes back on every page; the method page
+    // renames it after this, for its own page only.
+    bool OnSetActive() override;
     // Back keeps what the page holds, then shows the page left before.
     ui::LRESULT OnWizardBack() override { return WriteSettings() ? PreviousPage() : -1; }
     // The working copy and the bound run; null before the sheet is bound.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/help.h"
@@ -134,6 +135,56 @@ TEST_P(WizardKinds, PagesButtonsAndFinish)
     EXPECT_EQ(s().parameters[0]->GetName(), "k");
     EXPECT_EQ(s().resultVariableName, c.needsResult ? "y" : "");
     EXPECT_EQ(s().resultVariable != nullptr, c.needsResult);
+}
+
+// The method page renames the wizard for itself only: after it has been
+// shown once (Optimization chosen, then Back), every page of the run kind
+// chosen next, forward to Finish and back to the first page, shows the
+// wizard's own caption, and the method page the name of its kind.
+TEST_P(WizardKinds, CaptionOfEveryPageForwardAndBack)
+{
+    const KindCase& c = GetParam();
+    std::vector<std::pair<int, std::string>> seen;
+    Walk(0, [&](DialogDriver& d) {
+        auto visit = [&] { seen.emplace_back(Page(d), d.Caption()); };
+        ASSERT_TRUE(d.Check(1421));
+        ASSERT_TRUE(Next(d));
+        visit();
+        ASSERT_TRUE(Back(d));
+        ASSERT_TRUE(d.Check(c.kindId));
+        visit();
+        ASSERT_TRUE(Next(d));
+        if (c.toleranceId) {
+            ASSERT_TRUE(d.Check(c.toleranceId));
+        }
+        if (Page(d) == kDllPageId) d.SetText(CMultipleRunDllPage::kPathId, "libseries.so");
+        // Bounded, so that a page that refuses fails the test rather than hangs it.
+        for (int step = 0; step < 8 && Page(d) != kFinishPageId; ++step) {
+            visit();
+            if (Page(d) == kParsInitsPageId && Sheet(d).WorkingCopy()->parameters.empty()) AddParameter(d, "k");
+            if (Page(d) == kCriteriumPageId && c.needsResult) d.SetText(CMulrunCriteriumPage::kVariableId, "y");
+            if (Page(d) == kCriteriumPageId && c.curveFit) {
+                d.Check(CMulrunCriteriumPage::kCompareVariableChoiceId);
+                d.SetText(CMulrunCriteriumPage::kCompareVariableId, "yref");
+            }
+            if (Page(d) == kPropertiesPageId) d.SetText(CMulrunPropertiesPage::kStepsId, "3");
+            ASSERT_TRUE(Next(d));
+        }
+        for (int step = 0; step < 8 && Page(d) != kTypePageId; ++step) {
+            visit();
+            ASSERT_TRUE(Back(d));
+        }
+        visit();
+        d.PressEscape();
+    });
+    const std::string method = c.curveFit ? "Curve Fitting" : "Optimization";
+    std::vector<std::pair<int, std::string>> expected = {{kOptimizationPageId, "Optimization"},
+                                                         {kTypePageId, "Multiple Run Wizzard"}};
+    std::vector<int> path = c.pages;
+    path.insert(path.end(), c.pages.rbegin() + 1, c.pages.rend());
+    path.push_back(kTypePageId);
+    for (int page : path) expected.emplace_back(page, page == kOptimizationPageId ? method : "Multiple Run Wizzard");
+    EXPECT_EQ(seen, expected);
 }
 
 const KindCase kKinds[] = {

@@ -278,7 +278,7 @@ TEST_F(DesktopMultipleRunWizard, ARefusedValueShowsTheFrameworksMessageAndThePag
 TEST_F(DesktopMultipleRunWizard, CancelLeavesTheModelsSettingsAsTheyWere)
 {
     const int typeBefore = Type();
-    const std::string title = "Optimization";  // the method page renames the wizard
+    const std::string title = "Optimization";  // the method page renames the wizard for itself
     int kindWidth = 0, methodWidth = 0;
     OpenWizardFor(0, [&] {
         ASSERT_TRUE(OnPage(kWizard, kOptimizationKind));
@@ -292,13 +292,15 @@ TEST_F(DesktopMultipleRunWizard, CancelLeavesTheModelsSettingsAsTheyWere)
         // keeps its size.
         methodWidth = ShownWidth(title);
         EXPECT_TRUE(desktop::Click(title, kNext));
-        ASSERT_TRUE(OnPage(title, kParameters));
-        AddK(title);
-        EXPECT_TRUE(desktop::Click(title, kNext));
-        ASSERT_TRUE(OnPage(title, kResultVariable));
-        Retype(title, kResultVariable, "x");
-        EXPECT_TRUE(desktop::Click(title, ui::IDCANCEL));
-        EXPECT_TRUE(desktop::WaitUntilGone(title));
+        // The name is the method page's own: the next page has the wizard's.
+        ASSERT_NE(desktop::WaitForWindow(kWizard), 0u) << "the wizard kept the method page's name";
+        ASSERT_TRUE(OnPage(kWizard, kParameters));
+        AddK(kWizard);
+        EXPECT_TRUE(desktop::Click(kWizard, kNext));
+        ASSERT_TRUE(OnPage(kWizard, kResultVariable));
+        Retype(kWizard, kResultVariable, "x");
+        EXPECT_TRUE(desktop::Click(kWizard, ui::IDCANCEL));
+        EXPECT_TRUE(desktop::WaitUntilGone(kWizard));
     });
     EXPECT_GT(kindWidth, 0);
     EXPECT_EQ(methodWidth, kindWidth);
