@@ -14,6 +14,9 @@ namespace {
 constexpr int kMaxDepth = 256;
 // One inflated block of a compressed file is at most this long.
 constexpr std::size_t kInflatedBlock = 32786;
+// The importer copies a frame's name whole into a field of 1024 bytes that
+// ends with a zero.
+constexpr std::size_t kMaxFrameName = 1023;
 
 // Bytes the importer and the scene spend on one face corner whatever the
 // mesh has, and on one face (measured on meshes of positions only: the
@@ -48,16 +51,20 @@ public:
     void File()
     {
         bool geometry = false;
+        int topFrames = 0, looseMeshes = 0;
+        bool topFrameHoldsMeshes = false;
         for (;;) {
             const std::string name = Token();
             if (name.empty()) break;
             if (name == "template") {
                 Template();
             } else if (name == "Frame") {
-                Frame(0);
+                ++topFrames;
+                topFrameHoldsMeshes = Frame(0).HoldsMeshes();
                 geometry = true;
             } else if (name == "Mesh") {
                 Mesh();
+                ++looseMeshes;
                 geometry = true;
             } else if (name == "AnimTicksPerSecond") {
                 Head();
@@ -74,6 +81,11 @@ public:
         }
         // The importer refuses such a file only after it has read it all.
         if (!geometry) Fail("The X file holds no frame and no mesh.");
+        // A single top-level frame is the importer's root, and the meshes
+        // outside frames take the place of the root's own (which it drops,
+        // and leaks their list).
+        if (topFrames == 1 && topFrameHoldsMeshes && looseMeshes > 0)
+            Fail("The X file has meshes both in its only frame and outside it.");
         // Every key track is looked up among all frames, every material by
         // name among those before it, and every mesh added to the list of
         // those before it.
@@ -212,15 +224,23 @@ private:
         if (!TextFloat()) Fail("The X file holds something else where a number belongs.");
         Separator();
     }
-    // A number as the importer reads it: the exporters' "1.#IND00" and
-    // "1.#QNAN0", nan, inf, or digits with a point and an exponent.
+    // A number as the importer reads it, so that both go on at the same
+    // place: the exporters' "1.#IND00" (of which the importer skips nine
+    // characters, as of "-1.#IND00") and "1.#QNAN0", nan, inf, or digits with
+    // a decimal point or comma (a comma followed by a digit is one) and an
+    // exponent. Where the importer's reading fails (digits that overflow
+    // its 64-bit number, an exponent without digits) the scan does too.
     bool TextFloat()
     {
-        for (const char* special : {"-1.#IND00", "1.#IND00", "1.#QNAN0"})
-            if (Starts(special)) {
-                p_ += std::strlen(special);
-                return true;
-            }
+        if (Starts("-1.#IND00") || Starts("1.#IND00")) {
+            if (Left() < 9) return false;
+            p_ += 9;
+            return true;
+        }
+        if (Starts("1.#QNAN0")) {
+            p_ += 8;
+            return true;
+        }
         if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
         if (StartsNoCase("nan")) {
             p_ += 3;
@@ -230,18 +250,35 @@ private:
             p_ += StartsNoCase("infinity") ? 8 : 3;
             return true;
         }
-        const char* digits = p_;
-        SkipDigits();
-        if (p_ < end_ && *p_ == '.') {
+        if (!DecimalPoint() && !Digit()) return false;
+        if (Digit() && !Digits64()) return false;
+        if (DecimalPoint()) {
             ++p_;
             SkipDigits();
+        } else if (p_ < end_ && *p_ == '.') {
+            ++p_;
         }
-        if (p_ == digits || (p_ == digits + 1 && *digits == '.')) return false;
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-            const char* exponent = ++p_;
+            ++p_;
             if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
-            SkipDigits();
-            if (p_ == exponent) return false;
+            if (!Digit() || !Digits64()) return false;
+        }
+        return true;
+    }
+    bool Digit() const { return p_ < end_ && std::isdigit(static_cast<unsigned char>(*p_)); }
+    bool DecimalPoint() const
+    {
+        return Left() > 1 && (*p_ == '.' || *p_ == ',') && std::isdigit(static_cast<unsigned char>(p_[1]));
+    }
+    // Digits as the importer adds them up in 64 bits: false where its
+    // overflow check fires (it then stops before them and fails).
+    bool Digits64()
+    {
+        std::uint64_t value = 0;
+        for (; Digit(); ++p_) {
+            const std::uint64_t next = value * 10 + std::uint64_t(*p_ - '0');
+            if (next < value) return false;
+            value = next;
         }
         return true;
     }
@@ -295,10 +332,13 @@ private:
     {
         if (Token() != "}") Fail("The X file lacks a closing brace.");
     }
-    void Head()
+    // The object's name (empty when it has none) and its opening brace.
+    std::string Head()
     {
         const std::string s = Token();
-        if (s != "{" && Token() != "{") Fail("The X file lacks an opening brace.");
+        if (s == "{") return std::string();
+        if (Token() != "{") Fail("The X file lacks an opening brace.");
+        return s;
     }
     void String()
     {
@@ -353,25 +393,42 @@ private:
         if (work_ > kMaxXFileWork) Fail("The X file holds more geometry than the scene takes.");
     }
 
-    void Frame(int depth)
+    // What the importer's tidying of a frame looks at.
+    struct FrameShape {
+        bool named = false;
+        int meshes = 0;
+        int children = 0;
+        bool onlyChildUnnamedWithMeshes = false;
+        // The meshes it ends up with: its own, or those of an only child
+        // without a name, which the importer moves up into it.
+        bool HoldsMeshes() const { return meshes > 0 || (children == 1 && onlyChildUnnamedWithMeshes); }
+    };
+
+    FrameShape Frame(int depth)
     {
         if (depth > kMaxDepth) Fail("The X file nests its frames deeper than a scene does.");
         ++frames_;
-        Head();
+        FrameShape shape;
+        const std::string name = Head();
+        if (name.size() > kMaxFrameName) Fail("The X file names a frame longer than a scene takes.");
+        shape.named = !name.empty();
         for (;;) {
             const std::string s = Needed();
-            if (s == "}") return;
-            if (s == "Frame")
-                Frame(depth + 1);
-            else if (s == "FrameTransformMatrix") {
+            if (s == "}") return shape;
+            if (s == "Frame") {
+                const FrameShape child = Frame(depth + 1);
+                if (++shape.children == 1) shape.onlyChildUnnamedWithMeshes = !child.named && child.meshes > 0;
+            } else if (s == "FrameTransformMatrix") {
                 Head();
                 Floats(16);
                 Semicolon();
                 ClosingBrace();
-            } else if (s == "Mesh")
+            } else if (s == "Mesh") {
                 Mesh();
-            else
+                ++shape.meshes;
+            } else {
                 Unknown();
+            }
         }
     }
 
@@ -479,7 +536,10 @@ private:
         Head();
         Int();
         const std::uint32_t indices = Int();
-        if (indices != faces && indices != 1) Fail("The X file's material indices do not match its faces.");
+        // One index stands for every face; the importer sorts faces by as
+        // many indices as it has, so there must not be more than faces.
+        if (indices != faces && (indices != 1 || faces == 0))
+            Fail("The X file's material indices do not match its faces.");
         for (std::uint32_t i = 0; i < indices; ++i) Int();
         if (!binary_ && p_ < end_ && *p_ == ';') ++p_;
         std::uint32_t materials = 0;

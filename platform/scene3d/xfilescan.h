@@ -5,12 +5,16 @@
 // of its blocks, so a few hundred bytes could make it ask for gigabytes.
 // The scan walks the file as the importer does, without keeping anything,
 // and accepts it only when every declared element is really there and every
-// index points at one. The text alone does not bound what the importer
-// builds: it makes a vertex of every face corner with every channel the
-// mesh has (positions, normals, eight sets each of texture points and
-// colours, bone weights), so a few bytes of text may cost hundreds in
-// memory. The scan adds up what the importer and the scene will build and
-// do, and refuses a file that would cost more than a scene takes.
+// index points at one. It also refuses where the importer would fail (which
+// leaks what it has read) or reach past what it made: more material indices
+// than faces, a frame name longer than its name field, meshes outside a
+// single top-level frame (which replace the frame's own). The text alone
+// does not bound what the importer builds: it makes a vertex of every face
+// corner with every channel the mesh has (positions, normals, eight sets
+// each of texture points and colours, bone weights), so a few bytes of text
+// may cost hundreds in memory. The scan adds up what the importer and the
+// scene will build and do, and refuses a file that would cost more than a
+// scene takes.
 
 #include <cstddef>
 #include <cstdint>

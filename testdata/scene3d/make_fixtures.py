@@ -229,6 +229,14 @@ def x_fixtures():
     write("xfiles/two_material_lists.x", "xof 0302txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n"
           " 3;0,1,2;;\n MeshMaterialList {\n  1;\n  1;\n  0;;\n  Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }\n }\n"
           " MeshMaterialList {\n  2;\n  1;\n  1;;\n  {M}\n  {M}\n }\n}\n")
+    # A material index for a mesh without faces: the importer sorts a face
+    # it does not have into a mesh (93 bytes, as reported).
+    write("xfiles/faceless_material.x", "xof 0302txt 0032\nMesh {3;\n0;0;0;, 1;0;0;, 0;10;3;;\n 0;\n"
+          " MeshMaterialList {\n1; 1; 0;;\n {M}\n }}")
+    # A frame name longer than the importer's name field, into which it
+    # copies the whole name.
+    write("xfiles/long_frame_name.x", "xof 0302txt 0032\nFrame " + "N" * 2000 + " {\n Mesh {\n 3;\n 0;0;0;,\n"
+          " 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n }\n}")
     # Honest counts, compressed: one vertex with normals, eight sets of
     # texture points and eight of colours, and 1.5 million triangles on it.
     # Some 40 KB that inflate to 27 MB of text, of which the importer would

@@ -1,8 +1,10 @@
 // libFuzzer target of the X-file check: the input is an X file; what the
-// check accepts goes on to the importer, which may refuse it but must not
-// ask for more memory than the input's size justifies (run with
-// -rss_limit_mb and -malloc_limit_mb to catch that).
-//   xfile_fuzz -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 corpus/
+// check accepts goes on to the importer, which must neither crash nor leak
+// on it (the importer leaks what it has read when it refuses a file, so the
+// check refuses first) nor ask for more memory than the input's size
+// justifies (run with -rss_limit_mb and -malloc_limit_mb to catch that).
+// The X files of the tests are its seeds:
+//   xfile_fuzz -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 corpus/ testdata/scene3d/xfiles/
 
 #include <cstddef>
 #include <cstdint>

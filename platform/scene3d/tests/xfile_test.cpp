@@ -197,12 +197,30 @@ TEST(XFile, WhatTheImporterWouldBuildIsBoundedBeforeItRuns)
     for (const auto& c : cases) ExpectRefused(c.name, c.error);
 }
 
+// Files whose import would read or write past what the importer made: a
+// material index for a mesh without faces (the importer sorted the face it
+// thought it had into a mesh and crashed), and a frame name longer than the
+// importer's fixed name field, which it copies in whole.
+TEST(XFile, WhatTheImporterWouldReachPastIsRefused)
+{
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"faceless_material.x", "The X file's material indices do not match its faces."},
+        {"long_frame_name.x", "The X file names a frame longer than a scene takes."},
+    };
+    for (const auto& c : cases) ExpectRefused(c.name, c.error);
+}
+
 // The check alone: a declared count is met only by data that is there, so
 // what is accepted is no larger than the file; frames nest only so deep.
 TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
 {
     const std::string head = "xof 0302txt 0032\n";
-    const std::string kMatrix = " 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n";
+    // Numbers with points: the importer reads "1,0" as one number.
+    const std::string kMatrix = " 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n";
+    const std::string kMesh = "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n}\n";
     const struct {
         std::string text;
         bool ok;
@@ -220,6 +238,36 @@ TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
         {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshTextureCoords {\n 2;\n 0;0;;\n }\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n }\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n {M}\n }\n}\n", true},
+        // One index stands for every face, but there must be one.
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 0;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n {M}\n }\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 0;\n MeshMaterialList {\n 1;\n 0;;\n {M}\n }\n}\n", true},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 2;\n 3;0,0,0;,\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n {M}\n }\n}\n",
+         true},
+        {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 2;\n 0,0;;\n {M}\n }\n}\n", false},
+        // Numbers read as the importer reads them, so that both go on at the
+        // same place: a comma before a digit is a decimal comma, digits the
+        // importer overflows on and an exponent without digits fail it.
+        {head + "Mesh {\n 1;\n 0,5;0;0;;\n 1;\n 3;0,0,0;;\n}\n", true},
+        {head + "Mesh {\n 1;\n 0;0;0,5,;\n 1;\n 3;0,0,0;;\n}\n", true},
+        {head + "Mesh {\n 1;\n 0;0;99999999999999999999.0;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;1e99999999999999999999;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;1e+;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;9999999999999999999.99999999999999999999e-12;;\n 1;\n 3;0,0,0;;\n}\n", true},
+        // The importer skips nine characters of "1.#IND00" too.
+        {head + "Mesh {\n 1;\n 0;0;1.#IND00;;;\n 1;\n 3;0,0,0;;\n}\n", true},
+        {head + "Mesh {\n 1;\n 0;0;1.#IND00;\n 1;\n 3;0,0,0;;\n}\n", false},
+        // Meshes outside frames take the place of those of a single
+        // top-level frame (its own, or an unnamed only child's), but sit
+        // beside several.
+        {head + "Frame F {\n" + kMesh + "}\n" + kMesh, false},
+        {head + "Frame F {\n Frame {\n" + kMesh + " }\n}\n" + kMesh, false},
+        {head + "Frame F {\n Frame G {\n" + kMesh + " }\n}\n" + kMesh, true},
+        {head + "Frame F {\n" + kMesh + "}\nFrame G {\n}\n" + kMesh, true},
+        {head + "Frame F {\n" + kMesh + "}\n", true},
+        // Frame names up to the importer's field.
+        {head + "Frame " + std::string(1023, 'F') + " {\n}\n", true},
+        {head + "Frame " + std::string(1024, 'F') + " {\n}\n", false},
+        {head + "Frame A {\n Frame " + std::string(1024, 'F') + " {\n }\n}\n", false},
         {head + "Mesh {\n 1;\n 0x1;0;0;;\n 1;\n 3;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n -1.5e-3;NaN;1.#QNAN0;;\n 1;\n 3;0,0,0;;\n}\n", true},
         {head + "AnimationSet {\n Animation {\n AnimationKey {\n 0;\n 4000000000;\n 0;4;1,0,0,0;;;\n }\n }\n}\n", false},
