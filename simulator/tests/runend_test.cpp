@@ -165,7 +165,8 @@ TEST_F(RunEndTest, ARunRecordsTheStateAtItsFinishTimeOnce)
 
 // At the end of each span an endless run keeps the span just ended, from
 // its first row on: after a stop the rows are consecutive steps beginning at
-// the end of a span, a whole span at least.
+// the end of a span, one span to two (two when the stop comes after the last
+// step of a span, before the span is closed).
 TEST_F(RunEndTest, AnEndlessRunKeepsTheLastWholeSpan)
 {
     ASSERT_NO_FATAL_FAILURE(LoadForOneSecond(Oscillator("", 0)));
@@ -192,7 +193,7 @@ TEST_F(RunEndTest, AnEndlessRunKeepsTheLastWholeSpan)
     EXPECT_NEAR((*times)[0], std::round((*times)[0]), 1e-9);
     EXPECT_GE((*times)[0], 1.0);
     EXPECT_GE((*times)[n - 1] - (*times)[0], 1.0 - 1e-9);
-    EXPECT_LT((*times)[n - 1] - (*times)[0], 2.0);
+    EXPECT_LE((*times)[n - 1] - (*times)[0], 2.0 + 1e-9);
     for (int i = 1; i < n; ++i) ASSERT_NEAR((*times)[i] - (*times)[i - 1], 0.01, 1e-9) << i;
     ClearPlotManager(plots);
 }

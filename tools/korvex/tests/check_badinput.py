@@ -159,7 +159,7 @@ if times:
     kept = times[-1] - times[0]
     check(abs(times[0] / span - round(times[0] / span)) < 1e-6,
           f"the endless run's rows begin at {times[0]}, not at the end of a span")
-    check((span - 1e-6 <= kept or times[0] == 0.0) and kept < 2 * span,
+    check((span - 1e-6 <= kept or times[0] == 0.0) and kept <= 2 * span + 1e-6,
           f"the endless run kept {kept} of a span of {span}")
 
 # ---- FIFOs: refused as inputs at once; as the CSV, waited for until a stop
