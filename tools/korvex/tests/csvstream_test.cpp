@@ -26,6 +26,7 @@
 
 #include "simulator/plots/variabledata.h"
 #include "tools/korvex/csvstream.h"
+#include "platform/tests/waitfor.h"
 #include "tools/korvex/tests/failingnew.h"
 
 namespace {
@@ -239,10 +240,13 @@ TEST(CsvStream, NoMemoryToStartItsThreadsLeavesNoThreadForTheRestOfTheRun)
     // Each allocation in turn fails while the first block starts the
     // threads, and all after it on the recording thread: the stream either
     // goes on writing, or takes nothing and leaves no thread waiting.
+    const int before = SettledThreads();
     for (int n = 1; n <= 40; ++n) {
+        // The threads of the stream before have left.
+        ASSERT_LE(ThreadsDownTo(before), before) << n;
         Recorded run;
         const std::string file = TempFile("nomemory.csv");
-        const int before = SettledThreads();
+        std::remove(file.c_str());
         CsvStream stream(file, "time,x,k,late,none\n", run.columns, 64, 4);
         for (int i = 0; i < 64; ++i) run.Point(i);
         failingnew::allocations = 0;
@@ -252,14 +256,17 @@ TEST(CsvStream, NoMemoryToStartItsThreadsLeavesNoThreadForTheRestOfTheRun)
         run.list.SetListener(&stream);
         for (int i = 64; i < 300; ++i) run.Point(i);
         run.list.SetListener(nullptr);
-        // Threads the failure joined have had the rest of the run to leave
-        // the list; a short wait covers a slow exit (the threads of a stream
-        // that goes on stay, and only cost the wait).
-        const int during = ThreadsDownTo(before, std::chrono::milliseconds(200));
+        // A stream that goes on has its writing thread open the file; one
+        // that took nothing has joined its threads, which then leave.
+        int during = Threads();
+        EXPECT_TRUE(platform::WaitFor([&] {
+            during = Threads();
+            return during <= before || ::access(file.c_str(), F_OK) == 0;
+        })) << "allocation " << n << " failed";
         CsvStream::Outcome outcome = stream.Finish();
         EXPECT_EQ(outcome.error, 0) << "allocation " << n << " failed";
         if (!outcome.out) {
-            EXPECT_EQ(during, before) << "allocation " << n << " failed";
+            EXPECT_LE(during, before) << "allocation " << n << " failed";
             continue;
         }
         int rows = 0;
