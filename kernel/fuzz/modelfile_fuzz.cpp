@@ -35,6 +35,9 @@ struct Engine {
     int model = -1;
 };
 
+// Made on the first input and cleared through the library at exit, so that
+// the leak check at the end of a run sees whether clearing frees
+// everything, not the engine kept for the run.
 Engine& TheEngine()
 {
     static Engine engine = [] {
@@ -44,6 +47,10 @@ Engine& TheEngine()
         SetIntegrationMethod(e.sim, method);
         if (auto* fixed = dynamic_cast<ExplicitFixedStep*>(GetIntegrationMethod(method))) fixed->SetStepSize(0.05);
         e.model = CreateModelWithSimulator("fuzz", e.sim);
+        std::atexit([] {
+            ClearModel(TheEngine().model);
+            ClearSimulator(TheEngine().sim);
+        });
         return e;
     }();
     return engine;

@@ -9,6 +9,13 @@
 // says (the target is in simulator/CMakeLists.txt), and run
 //   LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so) \
 //     build-fuzz/bin/experiment_fuzz -max_len=8192 -timeout=30 corpus/
+//
+// The target leaves out libFuzzer's leak check after each input (a
+// "-detect_leaks=1" on the command line brings it back): the kept engine
+// and the user-interface thread allocate and free across inputs, so nearly
+// every input was followed by a scan of the whole heap, four fifths of the
+// time. Leaks are still found by the check at exit, after the engine is
+// cleared.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +23,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/fuzz/fewsteps.h"
 #include "kernel/methods/integrationmethod.h"
@@ -65,6 +73,19 @@ bool Short(Simulator& s)
 }
 
 }  // namespace
+
+// Puts "-detect_leaks=0" before the command line's own flags, which win.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args;
+    static char noLeakCheckPerInput[] = "-detect_leaks=0";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, noLeakCheckPerInput);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

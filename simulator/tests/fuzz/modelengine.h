@@ -1,15 +1,14 @@
 #pragma once
 // The model of a fuzz target that reads files beside it: a folder of its own
-// holding the model file, a simulator and the model loaded from that file,
-// made on the first input and kept (not destroyed at exit) for the clearing
-// at exit, which clears what the library made, so that the leak check at
-// the end of a run sees whether clearing frees everything.
+// holding the model file (removed at exit, memoryfolder.h), a simulator and
+// the model loaded from that file, made on the first input and kept (not
+// destroyed at exit) for the clearing at exit, which clears what the library
+// made, so that the leak check at the end of a run sees whether clearing
+// frees everything.
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include <unistd.h>
 
@@ -46,8 +45,6 @@ inline void ReleaseModelEngine()
     ClearModel(e.model);
     if (e.plots >= 0) ClearPlotManager(e.plots);
     ClearSimulator(e.sim);
-    std::error_code ignored;
-    std::filesystem::remove_all(e.folder, ignored);
 }
 
 // The engine, made by the first call as `setup` says; aborts where it
