@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the plot tests: a manager with hand-made recorded runs, the
 // independent pixel mapping of a value, and the folder where the pictures
-// drawn by the tests are saved for people to look at.
+// drawn by the tests are saved for people to look at (testpictures.h).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
+#include "platform/tests/testpictures.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
@@ -23,15 +24,7 @@
 
 namespace plottest {
 
-// <build>/pictures, beside the test programs' bin folder.
-inline std::string PictureDir()
-{
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    auto dir = (ec ? std::filesystem::temp_directory_path() : exe.parent_path().parent_path()) / "pictures";
-    std::filesystem::create_directories(dir, ec);
-    return dir.string();
-}
+inline std::string PictureDir() { return testpictures::Folder(); }
 
 // Draws the plot at 640 x 480 into PictureDir()/file.
 inline void SavePicture(Plot& plot, const std::string& file)
