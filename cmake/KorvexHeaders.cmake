@@ -23,7 +23,10 @@ function(korvex_source_headers out source_dir)
        AND NOT name MATCHES "^\\.")
       file(GLOB_RECURSE found ${top}/*.h)
       foreach(h IN LISTS found)
-        if(NOT h MATCHES "/(tests|bench|fuzz)/")
+        # Judged by the path inside the tree: a checkout may itself lie in a
+        # folder called tests.
+        file(RELATIVE_PATH rel ${source_dir} ${h})
+        if(NOT rel MATCHES "(^|/)(tests|bench|fuzz)/")
           list(APPEND headers ${h})
         endif()
       endforeach()
