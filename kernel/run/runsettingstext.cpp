@@ -7,15 +7,19 @@
 #include "kernel/run/runsettingstext.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
 #include "platform/cnumbers.h"
+#include "platform/numberfield.h"
 
 namespace {
 
@@ -28,6 +32,10 @@ std::string WithoutLineEnd(const char* line)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
+constexpr double kNoMinimum = -std::numeric_limits<double>::infinity();
+
+bool IsBlankText(const std::string& text) { return std::all_of(text.begin(), text.end(), IsBlank); }
+
 // The first word of the line and the position after it.
 std::string FirstWord(const std::string& line, std::size_t& after)
 {
@@ -39,29 +47,34 @@ std::string FirstWord(const std::string& line, std::size_t& after)
     return line.substr(start, i - start);
 }
 
-// The value after the key, read as "%lg" / "%d" would read it. Every
-// setting read here is a time, a tolerance or a count for which NaN and
-// infinity mean nothing (a NaN start time would only be refused when a run
-// starts, and written back as "nan"): they are unreadable values.
-bool ReadDouble(const std::string& line, std::size_t from, double& value)
+// The value after the key: the rest of the line, one number and nothing
+// else (as every number of the experiment is read). Every setting read here
+// is a time, a tolerance or a count for which NaN and infinity mean nothing
+// (a NaN start time would only be refused when a run starts, and written
+// back as "nan"): they are unreadable values, and the setting stays.
+bool ReadDouble(const std::string& line, std::size_t from, double& value, double min = kNoMinimum)
 {
-    const char* begin = line.c_str() + from;
-    char* end = nullptr;
-    double v = platform::ParseDoubleC(begin, &end);
-    if (end == begin || !std::isfinite(v)) return false;
+    double v = 0.0;
+    if (platform::ReadDoubleField(std::string_view(line).substr(std::min(from, line.size())), v) !=
+            platform::FieldResult::FieldRead ||
+        v < min)
+        return false;
     value = v;
     return true;
 }
 
-bool ReadInt(const std::string& line, std::size_t from, int& value)
+bool ReadInt(const std::string& line, std::size_t from, int& value, long min = INT_MIN, long max = INT_MAX)
 {
-    const char* begin = line.c_str() + from;
-    char* end = nullptr;
-    long v = platform::ParseLongC(begin, &end, 10);
-    if (end == begin) return false;
+    long v = 0;
+    if (platform::ReadWholeField(std::string_view(line).substr(std::min(from, line.size())), min, max, v) !=
+        platform::FieldResult::FieldRead)
+        return false;
     value = static_cast<int>(v);
     return true;
 }
+
+// The switches of the settings: 0 or 1, as they are written.
+bool ReadFlag(const std::string& line, std::size_t from, int& value) { return ReadInt(line, from, value, 0, 1); }
 
 struct DoubleKey {
     const char* key;
@@ -73,6 +86,7 @@ struct IntKey {
     const char* key;
     int DiscreteSystem::*field;
     const char* error;
+    bool flag;
 };
 
 const DoubleKey blockDoubles[] = {
@@ -87,10 +101,12 @@ const DoubleKey blockDoubles[] = {
 };
 
 const IntKey blockInts[] = {
-    {"UseVariableTimeDelay", &DiscreteSystem::useVariableTimeDelay, "Error reading Use Variable Time Delay information"},
-    {"UniformTimeDelay", &DiscreteSystem::uniformTimeDelay, "Error reading Use Uniform Distribution information"},
-    {"UseGlobalTime", &DiscreteSystem::useGlobalTime, "Error reading Use Global Time  information"},
-    {"ActionOnSampleMissed", &DiscreteSystem::actionOnSampleMissed, "Error reading Action Sample Missed information"},
+    {"UseVariableTimeDelay", &DiscreteSystem::useVariableTimeDelay, "Error reading Use Variable Time Delay information",
+     true},
+    {"UniformTimeDelay", &DiscreteSystem::uniformTimeDelay, "Error reading Use Uniform Distribution information", true},
+    {"UseGlobalTime", &DiscreteSystem::useGlobalTime, "Error reading Use Global Time  information", true},
+    {"ActionOnSampleMissed", &DiscreteSystem::actionOnSampleMissed, "Error reading Action Sample Missed information",
+     false},
 };
 
 // One line of a discrete-system block; false when it ends the block.
@@ -106,7 +122,8 @@ bool InterpretBlockLine(DiscreteSystem* system, const std::string& line)
     }
     for (const IntKey& k : blockInts) {
         if (key != k.key) continue;
-        if (!ReadInt(line, after, system->*k.field)) Simulator::ShowErrorMessage(k.error);
+        const bool read = k.flag ? ReadFlag(line, after, system->*k.field) : ReadInt(line, after, system->*k.field);
+        if (!read) Simulator::ShowErrorMessage(k.error);
         return true;
     }
     return false;  // an unknown key ends the block; the line is consumed
@@ -170,40 +187,48 @@ int RunSettingsText::Interpret(std::istream& in, const char* text)
         const char* key;
         double* field;
         const char* error;
+        double min;
     };
     const SettingDouble doubles[] = {
-        {"StartTime", &s.startTime, "Error reading Start Time information"},
-        {"FinishTime", &s.finishTime, "Error reading Finish Time information"},
-        {"OutputAfterEachTime", &s.outputAfterEachTime, "Error reading Output After Each Time information"},
-        {"EventEpsilon", &s.eventEpsilon, "Error reading Event Epsilon information"},
-        {"AlgebraicTolerance", &s.continuousSystem->algebraicTolerance, "Error reading Algebraic Tolerance information"},
+        {"StartTime", &s.startTime, "Error reading Start Time information", kNoMinimum},
+        {"FinishTime", &s.finishTime, "Error reading Finish Time information", kNoMinimum},
+        {"OutputAfterEachTime", &s.outputAfterEachTime, "Error reading Output After Each Time information", kNoMinimum},
+        // A negative epsilon would place events before the step that found them.
+        {"EventEpsilon", &s.eventEpsilon, "Error reading Event Epsilon information", 0.0},
+        {"AlgebraicTolerance", &s.continuousSystem->algebraicTolerance, "Error reading Algebraic Tolerance information",
+         kNoMinimum},
     };
     for (const SettingDouble& setting : doubles) {
         if (key != setting.key) continue;
-        if (!ReadDouble(line, after, *setting.field)) Simulator::ShowErrorMessage(setting.error);
+        if (!ReadDouble(line, after, *setting.field, setting.min)) Simulator::ShowErrorMessage(setting.error);
         return 1;
     }
-    struct SettingInt {
+    struct SettingFlag {
         const char* key;
         int* field;
         const char* error;
     };
-    const SettingInt ints[] = {
+    const SettingFlag flags[] = {
         {"Warp", &s.warp, "Error reading Warp information"},
         {"SteadyStateAnalysis", &s.steadyStateAnalysis, "Error reading Steady State information"},
         {"OutputAfterEach", &s.outputAfterEach, "Error reading Output After Each information"},
     };
-    for (const SettingInt& setting : ints) {
+    for (const SettingFlag& setting : flags) {
         if (key != setting.key) continue;
-        if (!ReadInt(line, after, *setting.field)) Simulator::ShowErrorMessage(setting.error);
+        if (!ReadFlag(line, after, *setting.field)) Simulator::ShowErrorMessage(setting.error);
         return 1;
     }
     if (key != "DiscreteSystem") return 0;
 
+    // The sample time fills the field before the name; after the name only
+    // the writer's version may follow.
     double sampleTime = 0.0;
+    double writerVersion = 0.0;
     std::size_t open = line.find('"', after);
     std::size_t close = open == std::string::npos ? std::string::npos : line.find('"', open + 1);
-    if (!ReadDouble(line, after, sampleTime) || close == std::string::npos) {
+    const bool versioned = close != std::string::npos && !IsBlankText(line.substr(close + 1));
+    if (close == std::string::npos || !ReadDouble(line.substr(0, open), after, sampleTime) ||
+        (versioned && !ReadDouble(line, close + 1, writerVersion))) {
         Simulator::ShowErrorMessage("Error reading Discrete System information");
         return 1;
     }
@@ -227,8 +252,7 @@ int RunSettingsText::Interpret(std::istream& in, const char* text)
     system->orderNumber = s.discreteSectionCount;
 
     // A writer's version after the name announces the block lines.
-    double writerVersion = 0.0;
-    if (close + 1 < line.size() && ReadDouble(line, close + 1, writerVersion)) {
+    if (versioned) {
         std::string blockLine;
         while (std::getline(in, blockLine)) {
             if (!blockLine.empty() && blockLine.back() == '\r') blockLine.pop_back();

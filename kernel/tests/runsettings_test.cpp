@@ -146,22 +146,79 @@ TEST_F(RunSettings, NonFiniteNumbersAreUnreadableAndLeaveTheSettingAsItWas)
         {"EventEpsilon\tinfinity", "Error reading Event Epsilon information"},
         {"AlgebraicTolerance\tnan", "Error reading Algebraic Tolerance information"},
         {"DiscreteSystem\tnan\t\"d\"", "Error reading Discrete System information"},
+        // The value is the whole field: not its leading part, not a number
+        // beyond a double.
+        {"FinishTime\t10x", "Error reading Finish Time information"},
+        {"FinishTime\t0x10", "Error reading Finish Time information"},
+        {"StartTime\t1e400", "Error reading Start Time information"},
+        {"StartTime\t1e-400", "Error reading Start Time information"},
+        {"OutputAfterEachTime\t0.1 0.2", "Error reading Output After Each Time information"},
+        {"OutputAfterEach\t1x", "Error reading Output After Each information"},
+        {"Warp\t1e400", "Error reading Warp information"},
+        {"SteadyStateAnalysis\t1.0", "Error reading Steady State information"},
+        {"DiscreteSystem\t0.5x\t\"d\"", "Error reading Discrete System information"},
+        {"DiscreteSystem\t0.5\t\"d\"\t3.3x", "Error reading Discrete System information"},
+        // Switches are 0 or 1.
+        {"OutputAfterEach\t2", "Error reading Output After Each information"},
+        {"Warp\t-1", "Error reading Warp information"},
+        // A negative epsilon would run the time backwards at an event.
+        {"EventEpsilon\t-1", "Error reading Event Epsilon information"},
+        {"EventEpsilon\t-1e-300", "Error reading Event Epsilon information"},
     };
     MyCString name("d");
     simulator.CreateDiscreteSystem(name, 1);
     simulator.startTime = 1.5;
     simulator.finishTime = 7.0;
-    const double before[] = {simulator.startTime, simulator.finishTime, simulator.outputAfterEachTime,
-                             simulator.eventEpsilon, System(simulator, 0)->sampleTime};
+    simulator.outputAfterEach = 1;
+    const double before[] = {simulator.startTime,  simulator.finishTime,
+                             simulator.outputAfterEachTime, simulator.eventEpsilon,
+                             System(simulator, 0)->sampleTime, double(simulator.outputAfterEach),
+                             double(simulator.warp), double(simulator.steadyStateAnalysis)};
     for (const auto& c : cases) {
         Outputs().clear();
         std::istringstream none;
         EXPECT_EQ(simulator.InterpretExperimentString(none, c.line), 1) << c.line;
         EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', c.error}})) << c.line;
     }
-    const double after[] = {simulator.startTime, simulator.finishTime, simulator.outputAfterEachTime,
-                            simulator.eventEpsilon, System(simulator, 0)->sampleTime};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    const double after[] = {simulator.startTime,  simulator.finishTime,
+                            simulator.outputAfterEachTime, simulator.eventEpsilon,
+                            System(simulator, 0)->sampleTime, double(simulator.outputAfterEach),
+                            double(simulator.warp), double(simulator.steadyStateAnalysis)};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(after[i], before[i]) << i;
+
+    // Blanks around a value, a zero epsilon and a denormal are read.
+    Outputs().clear();
+    std::istringstream none;
+    for (const char* line : {"EventEpsilon\t0", "FinishTime\t 16 \r", "StartTime\t4.9e-324", "Warp\t1 "})
+        EXPECT_EQ(simulator.InterpretExperimentString(none, line), 1) << line;
+    EXPECT_TRUE(Outputs().empty());
+    EXPECT_EQ(simulator.eventEpsilon, 0.0);
+    EXPECT_EQ(simulator.finishTime, 16.0);
+    EXPECT_EQ(simulator.startTime, 4.9e-324);
+    EXPECT_EQ(simulator.warp, 1);
+}
+
+TEST_F(RunSettings, DiscreteBlockLinesAreReadStrictly)
+{
+    MyCString name("d");
+    simulator.CreateDiscreteSystem(name, 1);
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"HoldTimeDelay\t0.5s", "Error reading Hold Time Delay information"},
+        {"FixedSampleTimeDelay\tnan", "Error reading Fixed Sample Time Delay information"},
+        {"UseGlobalTime\t2", "Error reading Use Global Time  information"},
+        {"ActionOnSampleMissed\t1e400", "Error reading Action Sample Missed information"},
+    };
+    for (const auto& c : cases) {
+        Outputs().clear();
+        std::istringstream in(std::string(c.line) + "\nDiscreteSystemEnd\n");
+        EXPECT_EQ(simulator.InterpretExperimentString(in, "DiscreteSystem\t0.5\t\"d\"\t3.3"), 1) << c.line;
+        EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', c.error}})) << c.line;
+    }
+    EXPECT_EQ(System(simulator, 0)->holdTimeDelay, 0.0);
+    EXPECT_EQ(System(simulator, 0)->useGlobalTime, 1);
 }
 
 TEST_F(RunSettings, ABlockForAnUnknownNameGoesToTheOnlySystem)
