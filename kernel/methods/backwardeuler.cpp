@@ -7,6 +7,7 @@
 
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
+#include "kernel/methods/experimentfields.h"
 
 namespace {
 
@@ -230,8 +231,11 @@ int BackwardEuler::WriteExperimentData(std::ostream& out)
 
 int BackwardEuler::ReadExperimentData(std::istream& in)
 {
-    ReadToleranceValues(in);
-    in >> stepSize >> alpha;
+    ExperimentFields fields(in, experimentName);
+    ReadToleranceValues(fields);
+    fields.Number("step size", stepSize);
+    fields.Number("Alpha", alpha);
+    if (!fields.Commit()) return 0;
     alpha = ClampAlpha(alpha);
     return 1;
 }

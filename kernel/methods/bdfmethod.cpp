@@ -9,6 +9,7 @@
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
+#include "kernel/methods/experimentfields.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/solvers/ddassl.h"
 #include "platform/messagebox.h"
@@ -402,9 +403,10 @@ int BDFMethod::WriteExperimentData(std::ostream& out)
 
 int BDFMethod::ReadExperimentData(std::istream& in)
 {
-    ImplicitVariableStep::ReadExperimentData(in);
-    in >> fixedStepFlag >> fixedStepSize >> useCommunicationInterval >> communicationInterval;
-    return 1;
+    ExperimentFields fields(in, experimentName);
+    ReadVariableStepFields(fields);
+    ReadStepModeFields(fields, fixedStepFlag, fixedStepSize, useCommunicationInterval, communicationInterval);
+    return fields.Commit();
 }
 
 void BDFMethod::WriteExperimentStrings(MyCArray<MyCString*>& strings)

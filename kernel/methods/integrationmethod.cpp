@@ -8,6 +8,7 @@
 
 #include "kernel/engineoutput.h"
 #include "kernel/methods/detachedproblem.h"
+#include "kernel/methods/experimentfields.h"
 #include "kernel/scopedvalue.h"
 #include "platform/cnumbers.h"
 
@@ -93,9 +94,12 @@ void WriteStepLimits(std::ostream& out, int useInitial, double initial, int useM
     out << '\t' << useInitial << '\t' << initial << '\t' << useMaximum << '\t' << maximum;
 }
 
-void ReadStepLimits(std::istream& in, int& useInitial, double& initial, int& useMaximum, double& maximum)
+void ReadStepLimits(ExperimentFields& fields, int& useInitial, double& initial, int& useMaximum, double& maximum)
 {
-    in >> useInitial >> initial >> useMaximum >> maximum;
+    fields.Flag("initial step flag", useInitial);
+    fields.Number("initial step size", initial);
+    fields.Flag("maximum step flag", useMaximum);
+    fields.Number("maximum step size", maximum);
 }
 
 // One step of exactly h for a fixed-step method; its own step size is put back after.
@@ -261,9 +265,12 @@ void ImplicitMethod::WriteToleranceValues(std::ostream& out)
         << algRelativeTolerance;
 }
 
-void ImplicitMethod::ReadToleranceValues(std::istream& in)
+void ImplicitMethod::ReadToleranceValues(ExperimentFields& fields)
 {
-    in >> absoluteTolerance >> relativeTolerance >> algAbsoluteTolerance >> algRelativeTolerance;
+    fields.Number("absolute tolerance", absoluteTolerance);
+    fields.Number("relative tolerance", relativeTolerance);
+    fields.Number("algebraic absolute tolerance", algAbsoluteTolerance);
+    fields.Number("algebraic relative tolerance", algRelativeTolerance);
 }
 
 void ImplicitMethod::AppendToleranceStrings(MyCArray<MyCString*>& strings)
@@ -284,8 +291,9 @@ int ImplicitMethod::WriteExperimentData(std::ostream& out)
 
 int ImplicitMethod::ReadExperimentData(std::istream& in)
 {
-    ReadToleranceValues(in);
-    return 1;
+    ExperimentFields fields(in, experimentName);
+    ReadToleranceValues(fields);
+    return fields.Commit();
 }
 
 void ImplicitMethod::WriteExperimentStrings(MyCArray<MyCString*>& strings)
@@ -327,8 +335,9 @@ int ExplicitFixedStep::WriteExperimentData(std::ostream& out)
 
 int ExplicitFixedStep::ReadExperimentData(std::istream& in)
 {
-    in >> stepSize;
-    return 1;
+    ExperimentFields fields(in, experimentName);
+    fields.Number("step size", stepSize);
+    return fields.Commit();
 }
 
 void ExplicitFixedStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
@@ -368,11 +377,18 @@ int ExplicitVariableStep::WriteExperimentData(std::ostream& out)
     return 1;
 }
 
+void ExplicitVariableStep::ReadVariableStepFields(ExperimentFields& fields)
+{
+    ReadStepLimits(fields, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
+    fields.Number("absolute tolerance", absoluteTolerance);
+    fields.Number("relative tolerance", relativeTolerance);
+}
+
 int ExplicitVariableStep::ReadExperimentData(std::istream& in)
 {
-    ReadStepLimits(in, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
-    in >> absoluteTolerance >> relativeTolerance;
-    return 1;
+    ExperimentFields fields(in, experimentName);
+    ReadVariableStepFields(fields);
+    return fields.Commit();
 }
 
 void ExplicitVariableStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
@@ -406,9 +422,10 @@ int ImplicitFixedStep::WriteExperimentData(std::ostream& out)
 
 int ImplicitFixedStep::ReadExperimentData(std::istream& in)
 {
-    ReadToleranceValues(in);
-    in >> stepSize;
-    return 1;
+    ExperimentFields fields(in, experimentName);
+    ReadToleranceValues(fields);
+    fields.Number("step size", stepSize);
+    return fields.Commit();
 }
 
 void ImplicitFixedStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
@@ -444,11 +461,17 @@ int ImplicitVariableStep::WriteExperimentData(std::ostream& out)
     return 1;
 }
 
+void ImplicitVariableStep::ReadVariableStepFields(ExperimentFields& fields)
+{
+    ReadToleranceValues(fields);
+    ReadStepLimits(fields, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
+}
+
 int ImplicitVariableStep::ReadExperimentData(std::istream& in)
 {
-    ReadToleranceValues(in);
-    ReadStepLimits(in, useInitialStep, initialStepSize, useMaximumStep, maximumStepSize);
-    return 1;
+    ExperimentFields fields(in, experimentName);
+    ReadVariableStepFields(fields);
+    return fields.Commit();
 }
 
 void ImplicitVariableStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)

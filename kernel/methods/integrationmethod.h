@@ -16,6 +16,7 @@
 #include "mycarray.h"
 #include "mycstring.h"
 
+class ExperimentFields;
 class Simulator;
 
 // The time after the next step of a fixed step h: the time where steps of
@@ -132,7 +133,7 @@ public:
 
 protected:
     void WriteToleranceValues(std::ostream& out);
-    void ReadToleranceValues(std::istream& in);
+    void ReadToleranceValues(ExperimentFields& fields);
     void AppendToleranceStrings(MyCArray<MyCString*>& strings);
 };
 
@@ -193,6 +194,10 @@ public:
     void SetAbsoluteTolerance(double v) { absoluteTolerance = v; }
     double GetRelativeTolerance() { return relativeTolerance; }
     void SetRelativeTolerance(double v) { relativeTolerance = v; }
+
+protected:
+    // The step limits and tolerances of the block, as the derived blocks begin.
+    void ReadVariableStepFields(ExperimentFields& fields);
 };
 
 class KVX_KERNEL_API ImplicitFixedStep : public ImplicitMethod {
@@ -249,4 +254,6 @@ public:
 protected:
     // The variable-step form without the closing re-initialisation.
     void RunToDesiredTime(double h);
+    // The tolerances and step limits of the block, as the derived blocks begin.
+    void ReadVariableStepFields(ExperimentFields& fields);
 };

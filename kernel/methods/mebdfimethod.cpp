@@ -10,6 +10,7 @@
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
+#include "kernel/methods/experimentfields.h"
 #include "kernel/scopedvalue.h"
 #include "platform/messagebox.h"
 
@@ -342,10 +343,10 @@ int MeBDFiMethod::WriteExperimentData(std::ostream& out)
 
 int MeBDFiMethod::ReadExperimentData(std::istream& in)
 {
-    ReadToleranceValues(in);
-    in >> useInitialStep >> initialStepSize >> useMaximumStep >> maximumStepSize >> fixedStep >> fixedStepSize >>
-        useCommunicationInterval >> communicationInterval;
-    return 1;
+    ExperimentFields fields(in, experimentName);
+    ReadVariableStepFields(fields);
+    ReadStepModeFields(fields, fixedStep, fixedStepSize, useCommunicationInterval, communicationInterval);
+    return fields.Commit();
 }
 
 void MeBDFiMethod::WriteExperimentStrings(MyCArray<MyCString*>& strings)

@@ -1,11 +1,14 @@
 #include "kernel/methods/rungekutta8.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "kernel/engineoutput.h"
+#include "kernel/methods/experimentfields.h"
 #include "platform/cnumbers.h"
 
 namespace {
@@ -113,11 +116,13 @@ bool SplitKeyLine(const std::string& line, std::string& key, const char*& rest)
     return true;
 }
 
-void ReadLine(std::istream& in, std::string& line)
+// False at the end of the stream.
+bool ReadLine(std::istream& in, std::string& line)
 {
     line.clear();
-    std::getline(in, line);
+    if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
 }
 
 bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
@@ -518,63 +523,62 @@ int RungeKutta8::WriteExperimentData(std::ostream& out)
 
 int RungeKutta8::ReadExperimentData(std::istream& in)
 {
-    ExplicitVariableStep::ReadExperimentData(in);
+    ExperimentFields fields(in, experimentName);
+    ReadVariableStepFields(fields);
+    if (fields.Failed()) return 0;
     std::string line;
-    ReadLine(in, line);
-    if (IsBlank(line)) ReadLine(in, line);
+    bool more = ReadLine(in, line);
+    if (more && IsBlank(line)) more = ReadLine(in, line);
 
     struct DoubleKey {
         const char* key;
         double* value;
     };
-    struct IntKey {
-        const char* key;
-        int* value;
-    };
-    struct LongKey {
+    struct WholeKey {
         const char* key;
         long* value;
+        int* flag;
     };
     const DoubleKey doubles[] = {
         {"SafetyFactor", &safetyFactor}, {"Factor1", &factorOne}, {"Factor2", &factorTwo}, {"Beta", &beta}};
-    const IntKey ints[] = {{"UseMaxNrSteps", &useMaxNrSteps}, {"UseStiffnessDetection", &stiffnessDetection}};
-    const LongKey longs[] = {{"MaxNrSteps", &maxNrSteps}, {"MaxNrStiffnessSteps", &stiffnessDetectionValue}};
+    const WholeKey wholes[] = {{"UseMaxNrSteps", nullptr, &useMaxNrSteps},
+                               {"MaxNrSteps", &maxNrSteps, nullptr},
+                               {"UseStiffnessDetection", nullptr, &stiffnessDetection},
+                               {"MaxNrStiffnessSteps", &stiffnessDetectionValue, nullptr}};
 
-    // Key lines in any order; the first other line ends the block.
+    // Key lines in any order; the first other line ends the block. A key
+    // with a value that is not one number, a key given twice and a file
+    // that ends inside the block refuse it.
+    std::vector<std::string> seen;
     for (;;) {
+        if (!more) {
+            fields.Fail("the experiment ends before EndRungeKutta8");
+            break;
+        }
         std::string key;
         const char* rest = nullptr;
         if (!SplitKeyLine(line, key, rest)) break;
-        char* end = nullptr;
-        bool stored = false;
-        for (const DoubleKey& k : doubles) {
-            if (key != k.key) continue;
-            const double v = platform::ParseDoubleC(rest, &end);
-            if (end != rest) {
-                *k.value = v;
-                stored = true;
+        bool known = false;
+        for (const DoubleKey& k : doubles)
+            if (key == k.key) {
+                known = true;
+                fields.NumberText(k.key, rest, *k.value);
             }
-        }
-        for (const IntKey& k : ints) {
-            if (key != k.key) continue;
-            const long v = platform::ParseLongC(rest, &end);
-            if (end != rest) {
-                *k.value = static_cast<int>(v);
-                stored = true;
+        for (const WholeKey& k : wholes)
+            if (key == k.key) {
+                known = true;
+                if (k.flag)
+                    fields.WholeText(k.key, rest, *k.flag, 0, 1);
+                else
+                    fields.WholeText(k.key, rest, *k.value, LONG_MIN, LONG_MAX);
             }
-        }
-        for (const LongKey& k : longs) {
-            if (key != k.key) continue;
-            const long v = platform::ParseLongC(rest, &end);
-            if (end != rest) {
-                *k.value = v;
-                stored = true;
-            }
-        }
-        if (!stored) break;
-        ReadLine(in, line);
+        if (!known) break;
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) fields.Fail("the key " + key + " is given twice");
+        seen.push_back(key);
+        if (fields.Failed()) break;
+        more = ReadLine(in, line);
     }
-    return 1;
+    return fields.Commit();
 }
 
 void RungeKutta8::WriteExperimentStrings(MyCArray<MyCString*>& strings)

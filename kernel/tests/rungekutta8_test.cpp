@@ -456,9 +456,9 @@ TEST_F(RungeKutta8Test, KeyLinesMayComeInAnyOrderOrBeMissing)
         {"\t0\t0.001\t0\t1\t1e-06\t1e-06\r\nMaxNrStiffnessSteps\t7\r\nFactor2 5\r\nSafetyFactor\t0.7\r\nEndRungeKutta8\r\n"
          "after\n",
          0.7, 0.1, 7, "after"},
-        // The values on one line, the keys after it; a key without a value
+        // The values on one line, the keys after it; a line that is no key
         // ends the block.
-        {"0 0.001 0 1 1e-06 1e-06\nBeta\t0.05\nFactor1\nafter\n", 0.9, 0.05, 1000, "after"},
+        {"0 0.001 0 1 1e-06 1e-06\nBeta\t0.05\nFactor 1\nafter\n", 0.9, 0.05, 1000, "after"},
         // A first line that is not a key leaves all settings unchanged.
         {"\t0\t0.001\t0\t1\t1e-06\t1e-06\nSomethingElse\t3\nSafetyFactor\t0.5\n", 0.9, 0.1, 1000,
          "SafetyFactor\t0.5"},
