@@ -61,7 +61,24 @@ int LoadExperimentFile(Model& model, const std::string& file, int part);
 // can. Such a value is refused and the old one stays.
 std::string NumberValueProblem(const std::string& name, const std::string& rest);
 
-// Moves the stream to just after the line "[name]": first from where it
-// stands, then once from the start. 0 when the file has no such section.
+// Moves the stream to just after the header of the section: first from
+// where it stands, then once from the start. 0 when the file has no such
+// section.
 int SeekSection(std::istream& in, const std::string& name);
+
+// A header is "[name]" on a line of its own; blanks around it and a UTF-8
+// byte-order mark before it are allowed. The name of a header line, else
+// empty.
+std::string SectionHeaderName(const std::string& line);
+// Whether the line begins a section (a '[' first, after blanks): it ends the
+// section before it, also when it is no header the reader knows.
+bool IsSectionLine(const std::string& line);
+// Whether the line ends the entries of a name-value section: a blank line
+// or a section line.
+bool EndsSectionEntries(const std::string& line);
+// Reads the whole text and logs an error for every section line that is
+// not the header of a known section (wrong case, misspelt), naming its
+// line, and for every section given twice; the stream is rewound after.
+// The number of errors logged.
+int CheckSectionHeaders(std::istream& in);
 

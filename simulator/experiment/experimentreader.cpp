@@ -2,13 +2,14 @@
 // previous reader stopped, then once from the start), so sections may come
 // in any order and missing ones are skipped.
 
-#include <cmath>
-#include <cstring>
+#include <climits>
 #include <locale>
 #include <sstream>
+#include <unordered_set>
 
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
+#include "platform/numberfield.h"
 #include "platform/inputfile.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
@@ -33,8 +34,6 @@ bool GetLine(std::istream& in, std::string& line)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
-
-bool EndsSection(const std::string& line) { return line.empty() || line.front() == '['; }
 
 // The name of an entry line (between the first two double quotes, else the
 // first word) and the rest of the line after it.
@@ -77,17 +76,23 @@ Variable* FindIn(const VariableNameIndex& index, const std::vector<Variable*>& l
 
 // The common loop of the name-value sections; handle returns false for a
 // name the model lacks, which adds the formatted message.
+// With a section name, a name given twice is refused (the first stays).
 template <typename Handle>
-void ReadEntries(std::istream& in, const char* notFound, Handle handle)
+void ReadEntries(std::istream& in, const char* notFound, const char* section, Handle handle)
 {
     std::string line;
     if (!GetLine(in, line)) return;
     if (line.empty() && !GetLine(in, line)) return;
     std::string messages;
-    while (!EndsSection(line)) {
+    std::unordered_set<std::string> names;
+    while (!EndsSectionEntries(line)) {
         std::string name, rest;
         SplitEntry(line, name, rest);
-        if (!handle(name, line, rest)) {
+        if (section && !names.insert(name).second) {
+            const std::string text =
+                "'" + name.substr(0, 1000) + "' is given twice in the section [" + section + "] of the experiment";
+            PostLogError(text.c_str());
+        } else if (!handle(name, line, rest)) {
             char text[1200];
             std::snprintf(text, sizeof text, notFound, name.substr(0, 1000).c_str());
             messages += text;
@@ -97,11 +102,11 @@ void ReadEntries(std::istream& in, const char* notFound, Handle handle)
     if (!messages.empty()) PostLogText(messages.c_str());
 }
 
-void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* notFound)
+void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* section, const char* notFound)
 {
     // Reading values adds, renames and deletes no variable.
     const VariableNameIndex index({&model.GetList(list)});
-    ReadEntries(in, notFound, [&](const std::string& name, const std::string& line, const std::string& rest) {
+    ReadEntries(in, notFound, section, [&](const std::string& name, const std::string& line, const std::string& rest) {
         Variable* v = FindIn(index, model.GetList(list), name);
         if (!v) {
             model.AddUnmatchedExperimentName();
@@ -125,7 +130,7 @@ void ReadSelection(Model& model, std::istream& in, int type)
     std::vector<Variable*>& list = *model.SelectionList(type);
     for (Variable* v : list) delete v;
     list.clear();
-    ReadEntries(in, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, const std::string&) {
+    ReadEntries(in, "Variable '%s' not found\n", nullptr, [&](const std::string& name, const std::string&, const std::string&) {
         int row = 0, col = 0;
         if (!model.FindVariable(name, row, col, 1)) return false;
         if (type == 1) model.AddFavoriteByName(name.c_str());
@@ -142,7 +147,7 @@ void ReadUnits(Model& model, std::istream& in)
     const auto& constants = model.GetList(Model::Constants);
     // Setting display units adds, renames and deletes no variable.
     const VariableNameIndex index({&parameters, &initialValues, &constants});
-    ReadEntries(in, "Variable '%s' not found\nwhen reading unit information",
+    ReadEntries(in, "Variable '%s' not found\nwhen reading unit information", nullptr,
                 [&](const std::string& name, const std::string&, const std::string& rest) {
                     Variable* v = FindIn(index, parameters, name);
                     if (!v) v = FindIn(index, initialValues, name);
@@ -165,8 +170,10 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
     std::string line;
     if (!GetLine(in, line)) return;
     long n = 0;
-    std::istringstream count(line);
-    if (!(count >> n) || n < 0) return;
+    if (platform::ReadWholeField(line, 0, LONG_MAX, n) != platform::FieldResult::FieldRead) {
+        PostLogError("Error reading the number of recorded variables of the plot specifications");
+        return;
+    }
     std::vector<std::string> acquired;
     for (long i = 0; i < n; ++i) {
         if (!GetLine(in, line)) break;
@@ -195,9 +202,11 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
 void ReadRunSettings(Model& model, std::istream& in)
 {
     Simulator* s = model.GetBoundSimulator();
-    ReadRunSpecifications(s, in);
+    const int read = ReadRunSpecifications(s, in);
     if (s) model.SetFastMode(s->GetWarp());
     if (!in) in.clear();
+    // After a refused section the stream stands anywhere inside it.
+    if (s && !read) return;
     std::string line;
     if (!GetLine(in, line)) return;
     if (line.empty() && !GetLine(in, line)) return;
@@ -205,8 +214,9 @@ void ReadRunSettings(Model& model, std::istream& in)
     std::string first;
     words >> first;
     if (first != "EndlessSimulation") return;
-    int endless = 0;
-    if (!(words >> endless))
+    long endless = 0;
+    const std::size_t after = line.find(first) + first.size();
+    if (platform::ReadWholeField(std::string_view(line).substr(after), 0, 1, endless) != platform::FieldResult::FieldRead)
         PostLogError("Error reading runspecifications");
     else
         model.endless = endless != 0;
@@ -227,14 +237,14 @@ std::string NumberValueProblem(const std::string& name, const std::string& rest)
     // Variable::ReadListEntry reads it.
     const std::size_t quote = rest.rfind('"');
     const std::string text = quote == std::string::npos ? rest : rest.substr(quote + 1);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = platform::ParseDoubleC(begin, &end);
     const std::string start = "The value of '" + name.substr(0, 1000) + "' in the experiment is not ";
     // "2,5" is not 2, nor "1.5abc" 1.5: the number is the whole field.
-    const bool trailing = end != begin && std::strspn(end, " \t\r\n\v\f") != std::strlen(end);
-    if (end == begin || trailing) return start + "a number";
-    if (!std::isfinite(value)) return start + "a finite number";
+    double value = 0.0;
+    switch (platform::ReadDoubleField(text, value)) {
+    case platform::FieldResult::NotANumber: return start + "a number";
+    case platform::FieldResult::OutOfRange: return start + "a finite number";
+    case platform::FieldResult::FieldRead: break;
+    }
     return std::string();
 }
 
@@ -250,7 +260,6 @@ int ReadExperimentInput(const std::string& file, std::string& text)
 
 int SeekSection(std::istream& in, const std::string& name)
 {
-    const std::string header = "[" + name + "]";
     std::string line;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 || !in) {
@@ -258,7 +267,7 @@ int SeekSection(std::istream& in, const std::string& name)
             in.seekg(0);
         }
         while (GetLine(in, line))
-            if (line == header) return 1;
+            if (SectionHeaderName(line) == name) return 1;
     }
     in.clear();
     return 0;
@@ -267,8 +276,9 @@ int SeekSection(std::istream& in, const std::string& name)
 int ReadExperimentText(Model& model, std::istream& in, int part)
 {
     in.imbue(std::locale::classic());
+    CheckSectionHeaders(in);
     if (Wanted(part, {0, 1}) && SeekSection(in, "Parameters"))
-        ReadValues(model, in, Model::Parameters, "Parameter '%s' not found\n");
+        ReadValues(model, in, Model::Parameters, "Parameters", "Parameter '%s' not found\n");
     if (part == 0) {
         if (SeekSection(in, "Favorites")) ReadSelection(model, in, 1);
         if (SeekSection(in, "Input Probes")) ReadSelection(model, in, 2);
@@ -279,7 +289,7 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
     }
     if (Wanted(part, {0, 3}) && SeekSection(in, "Units")) ReadUnits(model, in);
     if (Wanted(part, {0, 2}) && SeekSection(in, "Initial Values"))
-        ReadValues(model, in, Model::InitialValues, "Initial Value '%s' not found\n");
+        ReadValues(model, in, Model::InitialValues, "Initial Values", "Initial Value '%s' not found\n");
     if (Wanted(part, {0, 4}) && SeekSection(in, "Plot Specifications")) ReadPlotSpecifications(model, in);
     if (Wanted(part, {0, 5}) && SeekSection(in, "Run Specifications")) ReadRunSettings(model, in);
     if (Wanted(part, {0, 6}) && SeekSection(in, "Multiple Run Specifications"))

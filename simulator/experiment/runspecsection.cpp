@@ -2,17 +2,38 @@
 
 #include "simulator/experiment/runspecsection.h"
 
+#include <algorithm>
+#include <climits>
 #include <istream>
 #include <ostream>
 #include <sstream>
 
 #include "kernel/methods/methodfactory.h"
 #include "kernel/simulator.h"
+#include "platform/cnumbers.h"
+#include "platform/numberfield.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/model/methodkinds.h"
 #include "simulator/model/tables.h"
 
 namespace {
+
+std::string FirstWordOf(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    return word;
+}
+
+// Passes over blanks up to the line end, which stays for the next reader;
+// false when something else comes first.
+bool OnlyBlanksToLineEnd(std::istream& in)
+{
+    for (int c = in.peek(); c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; c = in.peek()) in.get();
+    const int c = in.peek();
+    return c == '\n' || c == std::char_traits<char>::eof();
+}
 
 bool BelongsTo(IntMethodContainer* container, const Simulator* simulator)
 {
@@ -75,31 +96,49 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
     std::string line;
     std::getline(in, line);
     simulator->PreReadExperimentActions();
-    while (simulator->InterpretExperimentString(in, line.c_str()) == 1) {
+    // A setting given twice is refused: the first one stays.
+    std::vector<std::string> keys;
+    for (;;) {
+        const std::string key = FirstWordOf(line);
+        const bool repeated = key != "DiscreteSystem" && std::find(keys.begin(), keys.end(), key) != keys.end();
+        if (repeated) {
+            const std::string text = "The setting " + key.substr(0, 255) + " is given twice in the run specifications";
+            PostLogError(text.c_str());
+        } else if (simulator->InterpretExperimentString(in, line.c_str()) != 1) {
+            break;
+        }
+        keys.push_back(key);
         if (!std::getline(in, line)) {
             PostLogError("Unexpected End Of File while reading Run Specifications");
             return 0;
         }
     }
-    std::istringstream first(line);
-    first.imbue(std::locale::classic());
     long n = 0;
-    if (!(first >> n) || n < 0) {
+    if (platform::ReadWholeField(line, 0, LONG_MAX, n) != platform::FieldResult::FieldRead) {
         PostLogError("Error reading runspecifications");
         return 0;
     }
     std::vector<IntegrationMethod*> read;  // null: a skipped block
+    std::vector<std::string> names;
     for (long i = 0; i < n; ++i) {
         std::string name;
         if (!(in >> name)) {
             PostLogError("Unexpected End Of File while reading Run Specifications");
             return 0;
         }
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            const std::string text = "The integration method " + name.substr(0, 255) +
+                                     " is given twice in the run specifications";
+            PostLogError(text.c_str());
+            return 0;
+        }
+        names.push_back(name);
         const int handle = FindMethodByExperimentName(simulator, name.c_str());
         if (handle >= 0) {
             IntegrationMethod* method = IntegrationMethodTable.Get(handle)->GetMethod();
             read.push_back(method);
-            method->ReadExperimentData(in);
+            // The block names what was wrong with it.
+            if (!method->ReadExperimentData(in)) return 0;
             continue;
         }
         std::unique_ptr<IntegrationMethod> skip = CreateMethodFromExperimentName(name.c_str());
@@ -111,14 +150,29 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
             return 0;
         }
         read.push_back(nullptr);
-        skip->ReadExperimentData(in);
+        if (!skip->ReadExperimentData(in)) return 0;
     }
-    long position = -1;
-    in >> position;
-    if (!in) in.clear();
+    // The chosen block: a whole number on its own, 0 to n - 1, or -1 when
+    // there is no block. Anything else would leave the run to a method
+    // nobody chose.
+    std::string word;
+    long position = 0;
+    const long lowest = read.empty() ? -1 : 0;
+    const long highest = static_cast<long>(read.size()) - 1;
+    const bool found = static_cast<bool>(in >> word);
+    if (!found || !OnlyBlanksToLineEnd(in) ||
+        platform::ReadWholeField(word, lowest, highest, position) != platform::FieldResult::FieldRead) {
+        const std::string shown = found ? "\"" + word.substr(0, 64) + "\"" : std::string("missing");
+        const std::string range =
+            read.empty() ? std::string("-1") : "a whole number from 0 to " + std::to_string(highest);
+        const std::string text =
+            "The number of the chosen integration method in the run specifications is " + shown + ", not " + range;
+        PostLogError(text.c_str());
+        return 0;
+    }
     if (!read.empty()) {
-        IntegrationMethod* chosen = position >= 0 && position < static_cast<long>(read.size()) ? read[position] : nullptr;
-        if (!chosen) chosen = read.front();
+        // The block of a method this simulator lacks leaves the first.
+        IntegrationMethod* chosen = read[position] ? read[position] : read.front();
         if (chosen) simulator->SetIntegrationMethod(chosen);
     }
     return 1;

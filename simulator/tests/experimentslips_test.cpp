@@ -1,0 +1,259 @@
+// Slips in a hand-written experiment: each is refused with an error naming
+// the field, the line or the section, so that a run never goes on with a
+// method, a value or a section nobody chose; and what editors and careful
+// hands add (a byte-order mark, blanks around a header) is read.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "kernel/simulator.h"
+#include "simulator/experiment/experimentexports.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/runspecsection.h"
+#include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
+#include "simulatortest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// y' = k y with Euler, Runge-Kutta 4 (current) and Runge-Kutta-Fehlberg.
+class ExperimentSlips : public simtest::TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        file = fs::path(::testing::TempDir()) / ("slips_" + std::to_string(::getpid()) + ".exp");
+        sim = CreateSimulator();
+        euler = CreateEulerMethod(sim);
+        rk4 = CreateRungeKutta4(sim);
+        rkf = CreateRungeKuttaFehlberg(sim);
+        SetIntegrationMethod(sim, rk4);
+        InitializeSimulatorTime(sim, 0.0, 1.0);
+        model = CreateModelWithSimulator("m", sim);
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+        // Parameters live in the caller's cells.
+        k = AddVariable(model, "k", 'P', 0, &parameterCell, 0, nullptr, nullptr);
+        y0 = AddVariable(model, "y0", 'I', 0, nullptr, 0, nullptr, nullptr);
+        ASSERT_TRUE(k && y0);
+        *k = -1;
+        *y0 = 1;
+        std::ostringstream out;
+        ASSERT_EQ(WriteExperimentText(*M(), out, kExperimentVersion), 1);
+        written = out.str();
+        // What a slip must not reach: another method, other values.
+        SetIntegrationMethod(sim, rkf);
+        *k = 5;
+    }
+    void TearDown() override
+    {
+        ClearModel(model);
+        fs::remove(file);
+        TablesTest::TearDown();
+    }
+    Model* M() { return ModelFromIndex(model); }
+    Simulator* S() { return SimulatorFromIndex(sim); }
+    // Loads the text as a file through the front end's export; the errors
+    // it kept, which the command-line driver reports and fails on.
+    std::vector<std::string> Load(const std::string& text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+        EXPECT_EQ(LoadExperiment(model, file.string().c_str()), 1);
+        std::vector<std::string> errors;
+        for (int i = 0; i < GetModelErrorCount(model); ++i) errors.push_back(GetModelError(model, i));
+        return errors;
+    }
+    // The written text with one piece replaced.
+    std::string With(const std::string& from, const std::string& to) const
+    {
+        std::string text = written;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
+
+    fs::path file;
+    int sim = -1, model = -1, euler = -1, rk4 = -1, rkf = -1;
+    double parameterCell = 0;
+    double *k = nullptr, *y0 = nullptr;
+    std::string written;
+};
+
+std::string Joined(const std::vector<std::string>& errors)
+{
+    std::string text;
+    for (const std::string& e : errors) text += "\n" + e;
+    return text;
+}
+
+// The methods' part of the written text: the count, three blocks, and the
+// number of the chosen one.
+const char* const kBlocks = "3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1\n";
+
+TEST_F(ExperimentSlips, TheWrittenTextLoadsCleanly)
+{
+    ASSERT_NE(written.find(kBlocks), std::string::npos) << written;
+    EXPECT_TRUE(Load(written).empty());
+    EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rk4));
+    EXPECT_EQ(*k, -1.0);
+}
+
+TEST_F(ExperimentSlips, TheMethodPartRefusesWhatWouldRunAnotherMethod)
+{
+    const std::string chosen = "The number of the chosen integration method in the run specifications is ";
+    const std::string rkfBlock = "Error reading the RungeKuttaFehlberg block of the run specifications: the ";
+    const struct {
+        const char* blocks;
+        std::string error;
+    } cases[] = {
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n7\n",
+         chosen + "\"7\", not a whole number from 0 to 2"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n-1\n",
+         chosen + "\"-1\", not a whole number from 0 to 2"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\nfast\n",
+         chosen + "\"fast\", not a whole number from 0 to 2"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1.0\n",
+         chosen + "\"1.0\", not a whole number from 0 to 2"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1 2\n",
+         chosen + "\"1\", not a whole number from 0 to 2"},
+        // Without the number, the next line stands in its place.
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n",
+         chosen + "\"EndlessSimulation\", not a whole number from 0 to 2"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\tnan\n1\n",
+         rkfBlock + "relative tolerance \"nan\" is out of range"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\tsmall\t1e-06\n1\n",
+         rkfBlock + "absolute tolerance \"small\" is not a number"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\tnan\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1\n",
+         "Error reading the RungeKutta4 block of the run specifications: the step size \"nan\" is out of range"},
+        {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nEuler\n\t0.02\n1\n",
+         "The integration method Euler is given twice in the run specifications"},
+        {"3x\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1\n",
+         "Error reading runspecifications"},
+    };
+    for (const auto& c : cases) {
+        SetIntegrationMethod(sim, rkf);
+        const std::vector<std::string> errors = Load(With(kBlocks, c.blocks));
+        ASSERT_EQ(errors.size(), 1u) << c.blocks << Joined(errors);
+        EXPECT_EQ(errors[0], c.error);
+        EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rkf)) << c.blocks;
+        // The other sections are still read.
+        EXPECT_EQ(*k, -1.0) << c.blocks;
+        *k = 5;
+    }
+}
+
+TEST_F(ExperimentSlips, AFileCutInsideItsLastBlockIsRefused)
+{
+    const std::size_t at = written.find("RungeKuttaFehlberg\n\t0\t0.001\t0");
+    ASSERT_NE(at, std::string::npos);
+    for (std::size_t end : {at + 19, at + 30}) {
+        const std::vector<std::string> errors = Load(written.substr(0, end));
+        ASSERT_EQ(errors.size(), 1u) << end << Joined(errors);
+        EXPECT_EQ(errors[0].rfind("Error reading the RungeKuttaFehlberg block of the run specifications: the experiment "
+                                  "ends before the ",
+                                  0),
+                  0u)
+            << errors[0];
+        EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rkf));
+    }
+}
+
+TEST_F(ExperimentSlips, RunSettingsAreReadStrictly)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } cases[] = {
+        {"EndlessSimulation\t0", "EndlessSimulation\t1e400", "Error reading runspecifications"},
+        {"EndlessSimulation\t0", "EndlessSimulation\t2", "Error reading runspecifications"},
+        {"FinishTime\t1\n", "FinishTime\t10x\n", "Error reading Finish Time information"},
+        {"OutputAfterEach\t0\n", "OutputAfterEach\t1x\n", "Error reading Output After Each information"},
+        {"EventEpsilon\t1e-06\n", "EventEpsilon\t-1\n", "Error reading Event Epsilon information"},
+        {"EventEpsilon\t1e-06\n", "EventEpsilon\tnan\n", "Error reading Event Epsilon information"},
+        {"FinishTime\t1\n", "FinishTime\t1\nFinishTime\t3\n",
+         "The setting FinishTime is given twice in the run specifications"},
+        {"[Plot Specifications]\n", "[Plot Specifications]\n0x\n",
+         "Error reading the number of recorded variables of the plot specifications"},
+    };
+    for (const auto& c : cases) {
+        S()->finishTime = 1.0;
+        S()->eventEpsilon = 1e-6;
+        S()->outputAfterEach = 0;
+        M()->endless = 0;
+        const std::vector<std::string> errors = Load(With(c.from, c.to));
+        ASSERT_EQ(errors.size(), 1u) << c.to << Joined(errors);
+        EXPECT_EQ(errors[0], c.error);
+        EXPECT_EQ(S()->finishTime, 1.0) << c.to;
+        EXPECT_EQ(S()->eventEpsilon, 1e-6) << c.to;
+        EXPECT_EQ(S()->outputAfterEach, 0) << c.to;
+        EXPECT_EQ(M()->endless, 0) << c.to;
+    }
+}
+
+TEST_F(ExperimentSlips, HeadersWithAMarkOrBlanksAreRead)
+{
+    for (const std::string& header : {std::string("\xEF\xBB\xBF[Version]"), std::string("[Version] "),
+                                      std::string(" \t[Version]\t\r")}) {
+        for (const char* section : {"[Parameters]", "[Run Specifications]"}) {
+            *k = 5;
+            SetIntegrationMethod(sim, rkf);
+            std::string text = With("[Version]", header);
+            text.replace(text.find(section), std::strlen(section), std::string(" ") + section + " ");
+            EXPECT_TRUE(Load(text).empty()) << header;
+            EXPECT_EQ(*k, -1.0) << header;
+            EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rk4)) << header;
+        }
+    }
+    // A mark before a file that begins with its parameters.
+    *k = 5;
+    EXPECT_TRUE(Load("\xEF\xBB\xBF[Parameters]\n\"k\"\t-2\n").empty());
+    EXPECT_EQ(*k, -2.0);
+}
+
+TEST_F(ExperimentSlips, UnknownHeadersAndRepeatedSectionsOrNamesAreReported)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+        double k;
+    } cases[] = {
+        {"[Parameters]", "[parameters]", "Unknown section header \"[parameters]\" at line 4 of the experiment", 5},
+        {"[Parameters]", "[Paramters]", "Unknown section header \"[Paramters]\" at line 4 of the experiment", 5},
+        {"[Parameters]", "[Parameters", "Unknown section header \"[Parameters\" at line 4 of the experiment", 5},
+        {"\"k\"\t-1\n", "\"k\"\t-1\n\"k\"\t3\n", "'k' is given twice in the section [Parameters] of the experiment", -1},
+        {"\"y0\"\t1\n", "\"y0\"\t1\n\"y0\"\t1\n", "'y0' is given twice in the section [Initial Values] of the experiment",
+         -1},
+    };
+    for (const auto& c : cases) {
+        *k = 5;
+        const std::vector<std::string> errors = Load(With(c.from, c.to));
+        ASSERT_EQ(errors.size(), 1u) << c.to << Joined(errors);
+        EXPECT_EQ(errors[0], c.error);
+        EXPECT_EQ(*k, c.k) << c.to;
+    }
+    // The first of two sections of one name is read.
+    *k = 5;
+    const std::string twice = written + "\n[Parameters]\n\"k\"\t3\n";
+    const long line = static_cast<long>(std::count(written.begin(), written.end(), '\n')) + 2;
+    const std::vector<std::string> errors = Load(twice);
+    ASSERT_EQ(errors.size(), 1u) << Joined(errors);
+    EXPECT_EQ(errors[0], "The section [Parameters] is given twice in the experiment, at lines 4 and " +
+                             std::to_string(line));
+    EXPECT_EQ(*k, -1.0);
+}
+
+}  // namespace
