@@ -74,7 +74,7 @@ protected:
         for (int i = 0; i < GetModelErrorCount(model); ++i) errors.push_back(GetModelError(model, i));
         return errors;
     }
-    // The written text with one piece replaced.
+    // The written text with one stretch of it replaced.
     std::string With(const std::string& from, const std::string& to) const
     {
         std::string text = written;
