@@ -408,6 +408,8 @@ public:
 
     // ---- Older model file ----
     int LoadOldModel(const char* file);
+    // True while a model file is read (StopSimulation then ends the load).
+    bool IsLoading() const { return loadState.load() != NotLoading; }
     // LoadOldModel under the lock it took.
     int ReadOldModelFile(const char* file);
 
@@ -536,6 +538,9 @@ private:
 
     platform::SingleLock lock_;  // the model thread's hold on the global lock
     std::atomic<int> runState{RunIdle};
+    // A model file being read, and whether StopSimulation asked to stop it.
+    enum LoadState { NotLoading, Loading, LoadStopRequested };
+    std::atomic<int> loadState{NotLoading};
     std::atomic<int> runEnd{RunEndNone};
     // An error the engine does not know about ends this run (the start
     // failed, a value became infinite or NaN); cleared by JudgeRunEnd.

@@ -251,6 +251,10 @@ void Model::StartMatlab()
 
 int Model::StopSimulation()
 {
+    // A load holds the lock until it ends; it looks for this request as it
+    // reads.
+    int loading = Loading;
+    if (loadState.compare_exchange_strong(loading, LoadStopRequested) || loading == LoadStopRequested) return 1;
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!lock.Lock(kStopLockWaitMs)) {
         SimulatorRequestFinish(boundSimulator.Get());

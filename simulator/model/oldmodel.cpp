@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/model.h"
 #include "simulator/model/oldmodeloperands.h"
+#include "simulator/model/oldmodelwords.h"
 #include "simulator/model/tables.h"
 
 namespace {
@@ -26,95 +28,7 @@ namespace {
 struct Entry {
     int type = 0;
     std::vector<std::string> names;
-};
-
-// The words of a model file, read from its whole text as a stream of the
-// "C" locale would read them: separated by spaces, tabs, line breaks, CR,
-// VT and FF. One word may be put back.
-class WordReader {
-public:
-    explicit WordReader(std::string_view text) : text_(text) {}
-    bool Next(std::string_view& word)
-    {
-        if (hasPending_) {
-            word = pending_;
-            hasPending_ = false;
-            return true;
-        }
-        while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;
-        if (at_ == text_.size()) return false;
-        const std::size_t begin = at_;
-        while (at_ < text_.size() && !IsSpace(text_[at_])) ++at_;
-        word = text_.substr(begin, at_ - begin);
-        return true;
-    }
-    void PutBack(std::string_view word)
-    {
-        pending_ = word;
-        hasPending_ = true;
-    }
-    // The line (from 1) of a word of the text, or of where the reader stands.
-    int LineOf(std::string_view word) const { return LineAt(static_cast<std::size_t>(word.data() - text_.data())); }
-    int LineHere() const { return LineAt(at_); }
-    // The word and up to `more` words after it, as they stand in the text.
-    std::string WordsFrom(std::string_view word, int more) const
-    {
-        std::size_t at = static_cast<std::size_t>(word.data() - text_.data()) + word.size();
-        std::string words(word);
-        for (int n = 0; n < more; ++n) {
-            while (at < text_.size() && IsSpace(text_[at])) ++at;
-            if (at == text_.size()) break;
-            const std::size_t begin = at;
-            while (at < text_.size() && !IsSpace(text_[at])) ++at;
-            words += ' ';
-            words.append(text_.substr(begin, at - begin));
-        }
-        return words.size() > 200 ? words.substr(0, 200) + "..." : words;
-    }
-    bool Integer(int& value)
-    {
-        std::string_view word;
-        if (!Next(word)) return false;
-        const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
-        return r.ec == std::errc() && r.ptr == word.data() + word.size();
-    }
-    // The first three words of the rest of the current line (a word put
-    // back first), of which only the first 4096 characters count; the
-    // reader goes on at the next line.
-    void RestOfLineWords(std::string_view (&words)[3])
-    {
-        int n = 0;
-        for (std::string_view& w : words) w = {};
-        if (hasPending_) {
-            words[n++] = pending_;
-            hasPending_ = false;
-        }
-        std::size_t lineEnd = text_.find('\n', at_);
-        if (lineEnd == std::string_view::npos) lineEnd = text_.size();
-        std::string_view rest = text_.substr(at_, std::min<std::size_t>(lineEnd - at_, 4096));
-        at_ = lineEnd == text_.size() ? lineEnd : lineEnd + 1;
-        std::size_t i = 0;
-        while (n < 3) {
-            while (i < rest.size() && IsSpace(rest[i])) ++i;
-            if (i == rest.size()) break;
-            const std::size_t begin = i;
-            while (i < rest.size() && !IsSpace(rest[i])) ++i;
-            words[n++] = rest.substr(begin, i - begin);
-        }
-    }
-
-private:
-    static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-    int LineAt(std::size_t offset) const
-    {
-        const std::size_t end = std::min(offset, text_.size());
-        return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-    }
-
-    std::string_view text_;
-    std::size_t at_ = 0;
-    std::string_view pending_;
-    bool hasPending_ = false;
+    std::vector<int> lines;  // the line of each name
 };
 
 int TypeOfWord(std::string_view w)
@@ -163,9 +77,27 @@ private:
     double* NewConstant(double value);
     bool CheckShape(const std::string& mnemonic, const std::string_view (&words)[3], const Operand (&operands)[3]);
     bool Section(const char* header);
+    // A declaration section of the file, in the order of the file.
+    struct DSection {
+        const char* header;
+        const char* error;  // the section's name in its errors
+        bool realOnly;
+        bool oneName;
+        std::vector<Entry>* entries;
+    };
+    // Every name (aliases included) names one variable of the file and is
+    // not the run's time: a look-up by name would find only one of two, so
+    // an experiment, a plot or a column would take the other's value. The
+    // one name shared is that of an initial value of #DIncond beyond the
+    // states with its own dependent rate or loop variable, which the reader
+    // gives it itself when #DIncond names the states only. False (and the
+    // error naming both places) otherwise.
+    bool CheckNamesOnce(const DSection (&groups)[8], int states, int dependentRates);
+    // A stop asked for while the model loads.
+    bool Stopped();
 
     Model& model;
-    WordReader words;
+    OldModelWords words;
     std::string_view current;
     bool haveCurrent = false;
     // The last section read, its header as written, and the line of the
@@ -218,9 +150,10 @@ bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneNam
         return false;
     }
     for (int j = 0; j < count; ++j) {
-        const std::string which = "entry " + std::to_string(j + 1) + " of " + std::to_string(count);
+        if (Stopped()) return false;
+        auto which = [&] { return "entry " + std::to_string(j + 1) + " of " + std::to_string(count); };
         if (!words.Next(word)) {
-            SectionError(section, words.LineHere(), "the file ends before " + which);
+            SectionError(section, words.LineHere(), "the file ends before " + which());
             return false;
         }
         const int line = words.LineOf(word);
@@ -230,7 +163,7 @@ bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneNam
             SectionError(section, line,
                          "\"" + std::string(word) + "\" is not a type word " +
                              (realOnly ? "of this section (#real)" : "(#real, #int, #bool, #string)") + " at " +
-                             which);
+                             which());
             return false;
         }
         while (words.Next(word)) {
@@ -239,15 +172,76 @@ bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneNam
                 break;
             }
             e.names.emplace_back(word);
+            e.lines.push_back(words.LineOf(word));
         }
         if ((named && e.names.empty()) || (oneName && e.names.size() != 1)) {
             SectionError(section, line,
-                         which + (e.names.empty() ? " has no name" : " has " + std::to_string(e.names.size()) +
+                         which() + (e.names.empty() ? " has no name" : " has " + std::to_string(e.names.size()) +
                                                                         " names where it takes one"));
             return false;
         }
         entries.push_back(std::move(e));
     }
+    return true;
+}
+
+namespace {
+
+// "1 state", "2 states".
+std::string Count(std::size_t n, const char* what)
+{
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool OldModelReader::CheckNamesOnce(const DSection (&groups)[8], int states, int dependentRates)
+{
+    struct Place {
+        int group;
+        std::size_t entry;
+        int line;
+    };
+    std::unordered_map<std::string_view, Place> seen;
+    const int incondGroup = 1, depRateGroup = 6, loopGroup = 7;
+    // The initial value that the entry's variable has in the initial vector.
+    auto ownInitial = [&](const Place& p) -> long {
+        if (p.group == depRateGroup) return states + static_cast<long>(p.entry);
+        if (p.group == loopGroup) return states + dependentRates + static_cast<long>(p.entry);
+        return -1;
+    };
+    for (int g = 0; g < 8; ++g) {
+        const std::vector<Entry>& entries = *groups[g].entries;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            const Entry& e = entries[j];
+            for (std::size_t k = 0; k < e.names.size(); ++k) {
+                const std::string& name = e.names[k];
+                const Place here{g, j, e.lines[k]};
+                if (name == model.GetTimeName()) {
+                    SectionError(groups[g].error, here.line,
+                                 "\"" + name + "\" is the name of the run's time, which no variable may take");
+                    return false;
+                }
+                const auto [at, fresh] = seen.emplace(name, here);
+                if (fresh) continue;
+                const Place& first = at->second;
+                if (first.group == incondGroup && static_cast<long>(first.entry) == ownInitial(here)) continue;
+                if (first.group == g && first.entry == j) continue;  // one variable, the name repeated
+                SectionError(groups[g].error, here.line,
+                             "the name \"" + name + "\" is declared twice, at line " + std::to_string(first.line) +
+                                 " (" + groups[first.group].header + ") and at line " +
+                                 std::to_string(here.line) + " (" + groups[g].header + ")");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool OldModelReader::Stopped()
+{
+    if (model.loadState.load(std::memory_order_relaxed) != Model::LoadStopRequested) return false;
+    PostLogError("Loading of the model stopped");
     return true;
 }
 
@@ -364,7 +358,17 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
         const char kind = shape->operands[k];
         const Operand& o = operands[k];
         const std::string w(words[k]);
-        if (kind == '-') continue;
+        if (kind == '.' && !w.empty()) {
+            OperandError(w + " (a word after the operands of \"" + mnemonic + "\")", InstructionPlace());
+            return false;
+        }
+        // A header or a type word is never an operand: the line has taken
+        // in the start of what follows it.
+        if (!w.empty() && w[0] == '#') {
+            OperandError(w + " (not an operand)", InstructionPlace());
+            return false;
+        }
+        if (kind == '-' || kind == '.') continue;
         if (kind == 'n') {
             // Read as the instruction reads it when it is made; an absent
             // count is 0.
@@ -437,10 +441,24 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
                              std::to_string(count));
             return false;
         }
+        if (Stopped()) return false;
         instructionLine = words.LineOf(word);
         mnemonic.assign(word);
-        std::string_view w[3];
-        words.RestOfLineWords(w);
+        OldModelWords::OperandWords line;
+        if (!words.RestOfLine(line)) {
+            // Cut at the limit, the line would be another instruction.
+            const std::string text = "Error in instruction line: more than " +
+                                     std::to_string(OldModelWords::kMaxOperandsLength) +
+                                     " characters after the mnemonic" + InstructionPlace();
+            PostLogError(text.c_str());
+            return false;
+        }
+        if (line.count > 3) {
+            OperandError(std::string(line.extra) + " (a word after the operands of \"" + mnemonic + "\")",
+                         InstructionPlace());
+            return false;
+        }
+        const std::string_view (&w)[3] = line.words;
         Operand operands[3];
         for (int k = 0; k < 3; ++k)
             if (!ReadOperand(w[k], operands[k])) return false;
@@ -475,13 +493,7 @@ int OldModelReader::Load()
     model.name = std::string(w2) + std::to_string(number);
 
     std::vector<Entry> params, inconds, variables, states, rates, depStates, depRates, algLoop, unnamed;
-    struct DSection {
-        const char* header;
-        const char* error;  // the section's name in its errors
-        bool realOnly;
-        bool oneName;
-        std::vector<Entry>* entries;
-    } sections[] = {
+    const DSection sections[] = {
         {"#DParam", "Parameter", false, true, &params},
         {"#DIncond", "Initial Value", false, false, &inconds},
         {"#DVariable", "Variables", true, false, &variables},
@@ -491,15 +503,51 @@ int OldModelReader::Load()
         {"#Drate_dept", "Dependent Rates", false, false, &depRates},
         {"#DAlgloop", "Algebraic Loop Variables", false, false, &algLoop},
     };
-    int inCondLine = 0;
+    int inCondLine = 0, depStateLine = 0, depRateLine = 0;
     for (const DSection& s : sections) {
         if (!Section(s.header)) continue;
         if (s.entries == &inconds) inCondLine = words.LineHere();
+        if (s.entries == &depStates) depStateLine = words.LineHere();
+        if (s.entries == &depRates) depRateLine = words.LineHere();
         if (!ReadEntries(s.error, s.realOnly, s.oneName, *s.entries)) return 0;
     }
     const int nI = static_cast<int>(states.size());
     const int nD = static_cast<int>(depStates.size());
     const int nA = static_cast<int>(algLoop.size());
+    // The initial values are the whole initial vector (states, then
+    // dependent rates, then loop variables), or those of the states only,
+    // the reader naming the others after their variables, or none.
+    const std::size_t wholeVector = static_cast<std::size_t>(nI + nD + nA);
+    const bool namesTheWholeVector = inconds.size() == wholeVector && wholeVector > states.size();
+    // Checked when the file has been read to its end: a slip that leaves
+    // words unread makes the counts and names meaningless, and is told
+    // first.
+    auto checkDeclarations = [&]() -> bool {
+        // The k-th dependent rate is the rate of the k-th dependent state; one
+        // without the other would be left out of the model without a word.
+        if (depRates.size() != depStates.size()) {
+            SectionError("Dependent Rates", depRateLine ? depRateLine : depStateLine,
+                         Count(depRates.size(), "dependent rate") + " for " +
+                             Count(depStates.size(), "dependent state") +
+                             " (#DState_dept): declare one rate per dependent state");
+            return false;
+        }
+        if (!inconds.empty() && inconds.size() != states.size() && inconds.size() != wholeVector) {
+            std::string detail = Count(inconds.size(), "initial value") + " for " + Count(states.size(), "state") +
+                                 " (#Dstate_ind)";
+            if (nD + nA == 0) {
+                detail += ": declare one per state";
+            } else {
+                detail += ", " + Count(depRates.size(), "dependent rate") + " (#Drate_dept) and " +
+                          Count(algLoop.size(), "loop variable") + " (#DAlgloop): declare " + std::to_string(nI) +
+                          ", one per state, or " + std::to_string(wholeVector) +
+                          ", one per state, dependent rate and loop variable";
+            }
+            SectionError("Initial Value", inCondLine, detail);
+            return false;
+        }
+        return CheckNamesOnce(sections, nI, nD);
+    };
     Simulator* s = sim.Get();
     if (!sim.Call(0, [&](Simulator& e) { return AllocateSimulatorStates(e, nI, nD, nA, 0); })) {
         PostLogError("Error Allocating memory");
@@ -562,9 +610,13 @@ int OldModelReader::Load()
     declareAll(Model::Rates, 'R', rates);
     declareAll(Model::DependentStates, 'S', depStates);
     declareAll(Model::DependentRates, 'r', depRates);
-    for (std::size_t j = 0; j < depRates.size(); ++j) declareInitial(depRates[j], nI + static_cast<int>(j));
+    // Named by #DIncond, the further initial values take no second name.
+    if (!namesTheWholeVector)
+        for (std::size_t j = 0; j < depRates.size(); ++j) declareInitial(depRates[j], nI + static_cast<int>(j));
     declareAll(Model::AlgLoopIn, 'A', algLoop);
-    for (std::size_t j = 0; j < algLoop.size(); ++j) declareInitial(algLoop[j], nI + nD + static_cast<int>(j));
+    if (!namesTheWholeVector)
+        for (std::size_t j = 0; j < algLoop.size(); ++j)
+            declareInitial(algLoop[j], nI + nD + static_cast<int>(j));
     model.description.modelName = model.name;
     const std::pair<char, const std::vector<Entry>*> described[] = {
         {'P', &params}, {'I', &inconds},   {'V', &variables}, {'s', &states},
@@ -617,17 +669,7 @@ int OldModelReader::Load()
             }))
             return 0;
     }
-    if (!CheckReadToTheEnd()) return 0;
-    // The k-th initial value is the k-th state's: with one too few the last
-    // state could not be set, with one too many a name would set nothing. A
-    // model that declares none starts every state at 0.
-    if (!inconds.empty() && inconds.size() != states.size()) {
-        SectionError("Initial Value", inCondLine,
-                     std::to_string(inconds.size()) + " initial value" + (inconds.size() == 1 ? "" : "s") +
-                         " for " + std::to_string(states.size()) + " state" + (states.size() == 1 ? "" : "s") +
-                         " (#Dstate_ind): declare one per state");
-        return 0;
-    }
+    if (!CheckReadToTheEnd() || !checkDeclarations()) return 0;
     return 1;
 }
 
@@ -671,7 +713,10 @@ int Model::ReadOldModelFile(const char* file)
     boundSimulator.Call([](Simulator& s) { s.ClearInstructions(); });
     ClearModelData(1);
     OldModelReader reader(*this, contents);
-    if (!reader.Load()) return 0;
+    loadState.store(Loading);
+    const int loaded = reader.Load();
+    loadState.store(NotLoading);
+    if (!loaded) return 0;
     PostLogInfo("Model loaded successfully");
     return 1;
 }

@@ -12,25 +12,25 @@ constexpr const char* matrix = nullptr;
 // Every mnemonic of the instruction table.
 constexpr OldInstructionShape shapes[] = {
     // Copies, arithmetic, rounding, logic, tests.
-    {"mov", "cc-", false}, {"inv", "cc-", false}, {"add", "ccc", false}, {"sub", "ccc", false},
+    {"mov", "cc.", false}, {"inv", "cc.", false}, {"add", "ccc", false}, {"sub", "ccc", false},
     {"mul", "ccc", false}, {"div", "ccc", false}, {"idv", "ccc", false}, {"mod", "ccc", false},
-    {"abs", "cc-", false}, {"pw2", "cc-", false}, {"pow", "ccc", false}, {"ipw", "ccc", false},
-    {"sgn", "cc-", false}, {"trunc", "cc-", false}, {"floor", "cc-", false}, {"ceil", "cc-", false},
-    {"round", "cc-", false}, {"and", "ccc", false}, {"orr", "ccc", false}, {"xor", "ccc", false},
-    {"not", "cc-", false}, {"teq", "ccc", false}, {"tne", "ccc", false}, {"tge", "ccc", false},
+    {"abs", "cc.", false}, {"pw2", "cc.", false}, {"pow", "ccc", false}, {"ipw", "ccc", false},
+    {"sgn", "cc.", false}, {"trunc", "cc.", false}, {"floor", "cc.", false}, {"ceil", "cc.", false},
+    {"round", "cc.", false}, {"and", "ccc", false}, {"orr", "ccc", false}, {"xor", "ccc", false},
+    {"not", "cc.", false}, {"teq", "ccc", false}, {"tne", "ccc", false}, {"tge", "ccc", false},
     {"tgt", "ccc", false}, {"tle", "ccc", false}, {"tlt", "ccc", false},
     // Branches and indexed access.
-    {"bra", "d--", false}, {"btr", "dc-", false}, {"bfa", "dc-", false}, {"beq", "dcc", false},
+    {"bra", "d..", false}, {"btr", "dc.", false}, {"bfa", "dc.", false}, {"beq", "dcc", false},
     {"bne", "dcc", false}, {"bge", "dcc", false}, {"bgt", "dcc", false}, {"ble", "dcc", false},
     {"blt", "dcc", false}, {"mar", "cai", false}, {"mra", "aic", false}, {"plf", "ccc", false},
     // Mathematical functions.
-    {"cos", "cc-", false}, {"sin", "cc-", false}, {"tan", "cc-", false}, {"exp", "cc-", false},
-    {"log", "cc-", false}, {"ach", "cc-", false}, {"acs", "cc-", false}, {"ash", "cc-", false},
-    {"asn", "cc-", false}, {"at2", "ccc", false}, {"ath", "cc-", false}, {"atn", "cc-", false},
-    {"csh", "cc-", false}, {"snh", "cc-", false}, {"tnh", "cc-", false}, {"ex2", "cc-", false},
-    {"exx", "cc-", false}, {"lg2", "cc-", false}, {"lgx", "cc-", false}, {"sqt", "cc-", false},
+    {"cos", "cc.", false}, {"sin", "cc.", false}, {"tan", "cc.", false}, {"exp", "cc.", false},
+    {"log", "cc.", false}, {"ach", "cc.", false}, {"acs", "cc.", false}, {"ash", "cc.", false},
+    {"asn", "cc.", false}, {"at2", "ccc", false}, {"ath", "cc.", false}, {"atn", "cc.", false},
+    {"csh", "cc.", false}, {"snh", "cc.", false}, {"tnh", "cc.", false}, {"ex2", "cc.", false},
+    {"exx", "cc.", false}, {"lg2", "cc.", false}, {"lgx", "cc.", false}, {"sqt", "cc.", false},
     // Time signals, run control, messages (names may be absent).
-    {"tim", "c--", false}, {"rmp", "cc-", false}, {"stp", "cc-", false}, {"major", "c--", false},
+    {"tim", "c..", false}, {"rmp", "cc.", false}, {"stp", "cc.", false}, {"major", "c..", false},
     {"end", "---", false}, {"stop", "---", false}, {"warn", "---", false},
     // Delays, hold and sampling.
     {"dly", "ccc", false}, {"delay", "ccc", false}, {"hold", "ccc", false}, {"sample", "cc-", false},

@@ -7,7 +7,8 @@
 
 // One letter per operand p, q, r:
 //   'c'  a cell is required (read or written as one double)
-//   '-'  not read, or may be absent
+//   '-'  may be absent (read when a cell is given)
+//   '.'  not read: the place holds no word
 //   'd'  a branch distance: a number whose truncation is not 0
 //   'a'  the first cell of an array (its length is the rest of its storage)
 //   'i'  a one-based index into the array operand: a number inside it

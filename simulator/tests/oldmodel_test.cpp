@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ const char* const kWhere = " at line 9 of the #Edynamic section";
 TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
 {
     const struct {
-        const char* line;
+        std::string line;
         const char* error;
     } cases[] = {
         // Words that name no cell where the instruction reads one.
@@ -89,6 +91,20 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         {"xyz P0 P1", "Unknown instruction \"xyz\" in model file"},
         {"ADD P0 P1 P1", "Unknown instruction \"ADD\" in model file"},
         {"constraint P0 P1", "Unknown instruction \"constraint\" in model file"},
+        // Words after the operands, which would be lost: a header that ends
+        // up on the line before it, a fourth word, a word where the
+        // instruction reads nothing.
+        {"mov P0 1 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"mov\")"},
+        {"mov P0 -1.5 X2", "Error in instruction operand: X2 (a word after the operands of \"mov\")"},
+        {"add P0 P1 P1 P0", "Error in instruction operand: P0 (a word after the operands of \"add\")"},
+        {"add P0 P1 P1 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"add\")"},
+        {"tim U0 U1", "Error in instruction operand: U1 (a word after the operands of \"tim\")"},
+        {"bra 1 P0", "Error in instruction operand: P0 (a word after the operands of \"bra\")"},
+        {"btr 1 P0 P1", "Error in instruction operand: P1 (a word after the operands of \"btr\")"},
+        {"ev1 U0 P0 #Eoutputs", "Error in instruction operand: #Eoutputs (not an operand)"},
+        // A line cut at the limit would be another instruction.
+        {"mov P0 -0." + std::string(4100, '0') + "1",
+         "Error in instruction line: more than 4096 characters after the mnemonic"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Load(WithInstruction(c.line)), 0) << c.line;
@@ -217,7 +233,7 @@ TEST_F(ModelFileTest, WhatIsNotARegularFileIsRefusedWithTheReason)
 TEST_F(ModelFileTest, WellFormedInstructionsLoad)
 {
     const char* lines[] = {
-        "mov P0 -1.5 X2",           // an operand the instruction does not read may name nothing
+        "ev1 U0 P0 X2",             // an operand the instruction may do without may name nothing
         "mar P0 U0 2",              // the last cell of the unnamed storage
         "mar P0 U0 0.15",           // the first: one-based indices are rounded up from 0.1
         "mra U0 1 P1",
@@ -242,8 +258,8 @@ TEST_F(ModelFileTest, WellFormedInstructionsLoad)
 }
 
 // The words of a file: any blank separates them, an instruction's operands
-// end with its line, and only the first 4096 characters after the mnemonic
-// count.
+// end with its line, which holds at most 4096 characters after the mnemonic
+// (a CR before its end not counted).
 TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
 {
     const std::string pad(4096, ' ');
@@ -258,8 +274,9 @@ TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
         {"add P0 P1\n P1", "Error in instruction operand: missing operand 3 of \"add\""},
         // The rest of the line is " P0 P1" and the padding.
         {"add P0 P1" + pad.substr(0, 4096 - 8) + "P1", nullptr},
-        {"add P0 P1" + pad.substr(0, 4096 - 7) + "P1", "Error in instruction operand: P"},
-        {"add P0 P1" + pad + "P1", "Error in instruction operand: missing operand 3 of \"add\""},
+        {"add P0 P1" + pad.substr(0, 4096 - 8) + "P1\r", nullptr},
+        {"add P0 P1" + pad.substr(0, 4096 - 7) + "P1", "Error in instruction line: more than 4096 characters after the mnemonic"},
+        {"add P0 P1 P1" + pad, "Error in instruction line: more than 4096 characters after the mnemonic"},
         {std::string("mov P0 1.5\0", 11), "Error in instruction operand: 1.5"},
     };
     for (const auto& c : cases) {
@@ -282,6 +299,65 @@ TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
     ASSERT_EQ(::truncate(file.c_str(), off_t(3) << 30), 0);
     EXPECT_EQ(LoadModel(model, file.c_str()), 0);
     EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
+}
+
+// Errors name their line however far into a long file it is, also when
+// the word named was read before the one that showed the slip.
+TEST_F(ModelFileTest, LinesAreNamedFarIntoAFile)
+{
+    constexpr int kCells = 20000;
+    std::string cells = "Model m version 1\n#DUnnamed " + std::to_string(kCells) + "\n";
+    for (int i = 0; i < kCells; ++i) cells += "#real\n";
+    const int next = kCells + 3;  // the line after the cells
+    const struct {
+        std::string rest;
+        std::string error;
+    } cases[] = {
+        {"#Edynamic 2\nmov U0 1\n\n\nxyz U0\n",
+         "Unknown instruction \"xyz\" in model file at line " + std::to_string(next + 4) + " of the #Edynamic section"},
+        {"#Edynamic 1\nmov U0 1\n\nmov U1 2\n",
+         "Error in model file at line " + std::to_string(next + 3) + ": \"mov U1 2\" after the #Edynamic section" +
+             " is not read (an entry count too small, or a section header misspelt or out of order)"},
+        {"#Edynamic 1\n\n\n", "Error in #Edynamic section at line " + std::to_string(next + 3) +
+                                  ": the file ends before instruction 1 of 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Load(cells + c.rest), 0) << c.rest;
+        EXPECT_EQ(simtest::LastLogLine(), "Error: " + c.error) << c.rest;
+    }
+}
+
+// StopSimulation while a model file is read ends the load, which fails; the
+// next load reads its file whole.
+TEST_F(ModelFileTest, AStopEndsALoad)
+{
+    constexpr int kCells = 2000000;
+    std::string text = "Model m version 1\n#DUnnamed " + std::to_string(kCells) + "\n";
+    text.reserve(text.size() + 6 * kCells);
+    for (int i = 0; i < kCells; ++i) text += "#real\n";
+    std::ofstream(file) << text;
+    Model* m = ModelFromIndex(model);
+    ASSERT_NE(m, nullptr);
+    // The load may end before the stop comes, on a busy machine: try again.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+        std::atomic<bool> done{false};
+        std::thread stopper([&] {
+            while (!done && m->IsLoading() == false) std::this_thread::yield();
+            if (!done) StopSimulation(model);
+        });
+        const int loaded = LoadModel(model, file.c_str());
+        done = true;
+        stopper.join();
+        if (loaded) continue;
+        stopped = true;
+        EXPECT_EQ(simtest::LastLogLine(), "Error: Loading of the model stopped");
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(m->IsLoading());
+    // A stop with no load going on leaves the next load alone.
+    EXPECT_EQ(StopSimulation(model), 0);
+    EXPECT_EQ(Load("Model m version 1\n#DParam 1\n#real k\n"), 1);
 }
 
 // Numbers become cells of their own that hold them; a file with many keeps
