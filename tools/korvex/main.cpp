@@ -475,7 +475,12 @@ int main(int argc, char** argv)
     objects.model = CreateModel("korvex");
     objects.plots = CreatePlotManager();
     SetSimulatorAndPlotManager(objects.model, objects.sim, objects.plots);
-    if (!LoadModel(objects.model, modelFile)) {
+    if (!LoadModelStoppable(objects.model, modelFile)) {
+        if (const int signal = CaughtStopSignal()) {
+            std::fprintf(stderr, "korvex: the load of the model \"%s\" was stopped by %s\n", modelFile,
+                         signal == SIGINT ? "SIGINT" : "SIGTERM");
+            return 128 + signal;
+        }
         std::fprintf(stderr, "korvex: cannot load the model \"%s\"%s\n", modelFile, Because(objects.model).c_str());
         return 1;
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -123,6 +124,27 @@ void ForgetOnAbort(const std::string& path)
 {
     for (int i = 0; i < kAbortSlots; ++i)
         if (abortUsed[i].load() && path == abortPaths[i]) abortUsed[i].store(false);
+}
+
+int LoadModelStoppable(int model, const char* file)
+{
+    std::atomic<bool> loaded{false};
+    int result = 0;
+    std::thread load([&] {
+        result = LoadModel(model, file);
+        loaded.store(true);
+        Wake();
+    });
+    while (!loaded.load()) {
+        pollfd wake{wakePipe[0], POLLIN, 0};
+        ::poll(&wake, 1, 250);
+        char bytes[64];
+        while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (caughtSignal.load() && !loaded.load()) StopSimulation(model);
+    }
+    load.join();
+    return result;
 }
 
 void OnRunDone()
