@@ -196,7 +196,7 @@ TEST(OldInstructionShapes, EachMnemonicIsFoundExactly)
     } cases[] = {
         {"Adjoint", "matrix"}, {"Adjoint1", "matrix"}, {"adjoint", "matrix"}, {"xor", "ccc"},
         {"ran", "cc-"},        {"ran2", "cc-"},        {"ra", ""},            {"ran22", ""},
-        {"mov", "cc-"},        {"Mov", ""},            {"mov ", ""},          {"", ""},
+        {"mov", "cc."},        {"Mov", ""},            {"mov ", ""},          {"", ""},
         {"doMatlab", "---"},   {"dll", "---"},         {"constraint", ""},    {"zzz", ""},
     };
     for (const auto& c : cases) {
