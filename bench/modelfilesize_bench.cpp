@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -46,8 +47,9 @@ void BM_LoadModelOfSize(benchmark::State& state)
     const Kind kind = static_cast<Kind>(state.range(0));
     const long n = static_cast<long>(state.range(1));
     static const std::string dir = [] {
-        std::string pattern = "/tmp/modelfilesize_bench_XXXXXX";
-        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+        const std::string base = std::filesystem::temp_directory_path().string();
+        std::string pattern = base + "/modelfilesize_bench_XXXXXX";
+        return mkdtemp(pattern.data()) ? pattern : base;
     }();
     setenv("KORVEX_PROFILE", (dir + "/profile.ini").c_str(), 1);
     setenv("KORVEX_LOG_STDERR", "errors", 1);
