@@ -133,14 +133,15 @@ namespace {
 // corner, so a wide label beside a falling curve landed tens of pixels
 // away although a place right next to its dot was free. A place that also
 // keeps off the avoided lines is taken when it is at most `window` pixels
-// farther than the nearest free one. Labels on the same rows as one placed
-// before stand a text height away from it: the plain margin let two labels
-// side by side read as one text.
+// farther than the nearest free one. A label never shares rows with one
+// placed before: two labels on one row read as one line even with a few
+// text heights between them, and a place farther along the row only pushes
+// the two to the plot's ends, so the label goes to another row instead.
 bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<draw::Rect>& labels,
                     const std::vector<draw::Rect>& avoided, draw::Rect& label, const draw::Rect& area, int margin,
                     int reach, int window)
 {
-    const int lineGap = std::max(margin, label.bottom - label.top);
+    const int lineGap = std::max(margin, area.right - area.left);
     auto free = [&](const draw::Rect& r) {
         return FindOverlappingRect(occupied, r, margin) < 0 &&
                FindOverlappingRect(labels, draw::Rect{r.left - lineGap, r.top, r.right + lineGap, r.bottom}, 0) < 0;

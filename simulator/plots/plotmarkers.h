@@ -85,8 +85,7 @@ public:
     // no farther than reach pixels from it (any distance when negative);
     // false when there is none. Places clear of the preferred-off lines
     // win over nearer ones that cross them, within a few lines' height.
-    // Beside a label placed before, on the same rows, it keeps a space of
-    // a text height, so that the two never read as one line.
+    // It never shares rows with a label placed before, so that the two never read as one line.
     bool Place(draw::Rect& label, int reach = -1) const;
     // Places the label from its start rectangle; false when left out.
     bool Label(const std::string& text, draw::Rect start);

@@ -1,10 +1,9 @@
 // Where the analysis plots put their labels: every label they write inside
 // a plot area (marker labels, step-response values, chart grid labels)
 // keeps off the curves, the axes, the reference lines and circles drawn
-// there, off every other label by a space (a text height beside one on the
-// same rows), and lies whole inside its plot area, for each plot kind at
-// several sizes. Each case is also saved as a
-// PNG for people to look at.
+// there, off every other label by a space (on other rows than a value label
+// close beside it), and lies whole inside its plot area, for each plot kind
+// at several sizes. Each case is also saved as a PNG for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,14 +225,14 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             const Rect &a = labels[i].box, &b = labels[j].box;
             if (a.left - 3 < b.right && b.left < a.right + 3 && a.top - 3 < b.bottom && b.top < a.bottom + 3)
                 faults.push_back("\"" + labels[i].text + "\" runs into \"" + labels[j].text + "\"");
-            // Value labels ("name = value") side by side on the same rows
-            // stand a text height apart, so that they do not read as one
-            // line; a chart's grid numbers follow their contours instead.
+            // Value labels ("name = value") less than three text heights
+            // apart side by side never share rows, where they would read as
+            // one line; a chart's grid numbers follow their contours instead.
             const bool values = labels[i].text.find('=') != std::string::npos &&
                                 labels[j].text.find('=') != std::string::npos;
-            const int gap = std::min(a.bottom - a.top, b.bottom - b.top);
+            const int gap = 3 * std::max(a.bottom - a.top, b.bottom - b.top);
             if (values && a.top < b.bottom && b.top < a.bottom && a.left - gap < b.right && b.left < a.right + gap)
-                faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" read as one line");
+                faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" share a line");
         }
     auto strike = [&](const char* what, std::vector<bool>& struck, int x, int y) {
         for (std::size_t i = 0; i < labels.size(); ++i)
