@@ -13,22 +13,22 @@ namespace {
 
 bool IsFieldBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// The field without the blanks around it, as a string the C parsers can end on.
-std::string Trimmed(std::string_view field)
+// The field without the blanks around it.
+std::string_view Trimmed(std::string_view field)
 {
     std::size_t begin = 0, end = field.size();
     while (begin < end && IsFieldBlank(field[begin])) ++begin;
     while (end > begin && IsFieldBlank(field[end - 1])) --end;
-    return std::string(field.substr(begin, end - begin));
+    return field.substr(begin, end - begin);
 }
 
 }  // namespace
 
 FieldResult ReadDoubleField(std::string_view field, double& value)
 {
-    std::string text = Trimmed(field);
+    std::string_view text = Trimmed(field);
     // One sign at most: "+-1" is no number.
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.erase(0, 1);
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     if (text.empty()) return FieldResult::NotANumber;
     // from_chars reads decimal only and in no locale, as the model file's
     // numbers are read; a blank inside ("1 2") is left after the number.
@@ -42,7 +42,8 @@ FieldResult ReadDoubleField(std::string_view field, double& value)
 
 FieldResult ReadWholeField(std::string_view field, long min, long max, long& value)
 {
-    const std::string text = Trimmed(field);
+    // ParseLongC reads up to a NUL.
+    const std::string text(Trimmed(field));
     if (text.empty()) return FieldResult::NotANumber;
     char* end = nullptr;
     errno = 0;

@@ -40,14 +40,7 @@ bool ExperimentFields::NextWord(const char* field, std::string& word)
 void ExperimentFields::Number(const char* field, double& target, double min)
 {
     std::string word;
-    if (!NextWord(field, word)) return;
-    double value = 0.0;
-    const platform::FieldResult r = platform::ReadDoubleField(word, value);
-    if (r != platform::FieldResult::FieldRead || value < min) {
-        Refuse(field, word, r != platform::FieldResult::NotANumber);
-        return;
-    }
-    doubles.emplace_back(&target, value);
+    if (NextWord(field, word)) StoreNumber(field, word, target, min);
 }
 
 void ExperimentFields::Whole(const char* field, int& target, long min, long max)
@@ -59,11 +52,15 @@ void ExperimentFields::Whole(const char* field, int& target, long min, long max)
 
 void ExperimentFields::NumberText(const char* field, const std::string& text, double& target)
 {
-    if (failed) return;
+    if (!failed) StoreNumber(field, text, target, -std::numeric_limits<double>::infinity());
+}
+
+void ExperimentFields::StoreNumber(const char* field, const std::string& text, double& target, double min)
+{
     double value = 0.0;
     const platform::FieldResult r = platform::ReadDoubleField(text, value);
-    if (r != platform::FieldResult::FieldRead) {
-        Refuse(field, text, r == platform::FieldResult::OutOfRange);
+    if (r != platform::FieldResult::FieldRead || value < min) {
+        Refuse(field, text, r != platform::FieldResult::NotANumber);
         return;
     }
     doubles.emplace_back(&target, value);

@@ -36,6 +36,8 @@ public:
 
 private:
     bool NextWord(const char* field, std::string& word);
+    // text as a finite number not below min, kept for Commit.
+    void StoreNumber(const char* field, const std::string& text, double& target, double min);
     bool Refuse(const char* field, const std::string& text, bool outOfRange);
     bool ParseWhole(const char* field, const std::string& text, long min, long max, long& value);
 

@@ -15,6 +15,7 @@
 
 #include "kernel/instruction.h"
 #include "platform/inputfile.h"
+#include "platform/numberfield.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/enginefacade.h"
@@ -302,8 +303,7 @@ bool OldModelReader::ReadOperand(std::string_view word, Operand& operand)
         // The whole word is the number, and a finite one: "-0.4abc" is not
         // -0.4 and "1e999" is not 0.
         double value = 0.0;
-        const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(value)) {
+        if (platform::ReadDoubleField(word, value) != platform::FieldResult::FieldRead) {
             OperandError(word, InstructionPlace());
             return false;
         }
