@@ -592,7 +592,9 @@ int Model::CheckForNan(const std::vector<Variable*>& list)
 
 int Model::CheckBreakPoints(const NonFiniteScan* cells)
 {
-    if (fastMode) return 0;
+    // Compiled lists give the interpreter's values bit for bit, so warp runs
+    // are checked alike: the test costs one pass over the cells per output
+    // step, whichever way the lists ran.
     int found = 0;
     if (SimulatorCurrentTime(boundSimulator.Get()) == SimulatorStartTime(boundSimulator.Get())) {
         found |= CheckForNan(lists[Parameters]);

@@ -264,10 +264,14 @@ void Completed() { ++completions; }
 
 using simtest::WaitFor;
 
-TEST_F(BreakPointTest, ARunStopsAtTheFirstSampleBelowTheValue)
+// With the lists interpreted (0) and compiled (1).
+class BreakPointRunTest : public BreakPointTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BreakPointRunTest, ARunStopsAtTheFirstSampleBelowTheValue)
 {
     // x' = -x, x(0) = 1 with Euler's step 0.01: x_n = 0.99^n, first below
     // 0.5 at n = 69.
+    SetFastMode(model, GetParam());
     ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
     *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
     AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
@@ -299,6 +303,11 @@ TEST_F(BreakPointTest, ARunStopsAtTheFirstSampleBelowTheValue)
     ASSERT_TRUE(WaitFor([&] { return M()->GetRunState() != RunRunning; }));
     EXPECT_EQ(run->GetSize(), 101);
 }
+
+INSTANTIATE_TEST_SUITE_P(Warp, BreakPointRunTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? std::string("Compiled") : std::string("Interpreted");
+                         });
 
 // ---- Named constants ----
 
