@@ -48,6 +48,7 @@ void BodeHalfPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* 
     for (const auto& m : peaks)
         mark(phaseY ? m.phase : m.amplitude, m.frequency,
              FormatLabel(f.peak, phaseY ? m.phase : m.amplitude, m.frequency));
+    painter.DrawMarkers();
 }
 
 std::vector<draw::Rect> BodePhasePlot::ReferenceLines(const Axis& y) const

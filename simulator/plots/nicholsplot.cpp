@@ -223,4 +223,5 @@ void NicholsPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
     for (const auto& m : markers.gain) mark(m.magnitude, m.phase, "GM = %lg; freq = %lg", m.margin, m.frequency);
     for (const auto& m : markers.phase) mark(m.magnitude, m.phase, "PM = %lg; freq = %lg", m.margin, m.frequency);
     for (const auto& m : markers.modulus) mark(m.magnitude, m.phase, "MM = %lg; freq = %lg", m.margin, m.frequency);
+    painter.DrawMarkers();
 }

@@ -69,4 +69,5 @@ void NyquistPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
         mark(m.margin == 0 ? -1e308 : -1 / m.margin, 0, "GM = %lg; freq = %lg", m.margin, m.frequency);
     for (const auto& m : markers.phase) mark(m.real, m.imaginary, "PM = %lg; freq = %lg", m.margin, m.frequency);
     for (const auto& m : markers.modulus) mark(m.real, m.imaginary, "MM = %lg; freq = %lg", m.margin, m.frequency);
+    painter.DrawMarkers();
 }

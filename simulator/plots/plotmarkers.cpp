@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <queue>
 
 #include "platform/messagebox.h"
@@ -65,12 +66,27 @@ MarkerPainter::~MarkerPainter()
     (void)oldMode;
 }
 
-void MarkerPainter::Dot(int x, int y, bool wholeDot)
+namespace {
+
+void DrawDisc(draw::DeviceContext& dc, int x, int y)
 {
     draw::HGDIOBJ old = dc.SelectObject(draw::CreateSolidBrush(0));
     dc.Ellipse(x - 2, y - 2, x + 3, y + 3);
     dc.SelectObject(old);
-    occupied.push_back(wholeDot ? draw::Rect{x - 2, y - 2, x + 3, y + 3} : draw::Rect{x, y, x + 3, y + 3});
+}
+
+draw::Rect DotPlace(int x, int y, bool wholeDot)
+{
+    return wholeDot ? draw::Rect{x - 2, y - 2, x + 3, y + 3} : draw::Rect{x, y, x + 3, y + 3};
+}
+
+}  // namespace
+
+void MarkerPainter::Dot(int x, int y, bool wholeDot)
+{
+    DrawDisc(dc, x, y);
+    occupied.push_back(DotPlace(x, y, wholeDot));
+    dots.push_back({x, y});
 }
 
 namespace {
@@ -137,8 +153,14 @@ namespace {
 // placed before: two labels on one row read as one line even with a few
 // text heights between them, and a place farther along the row only pushes
 // the two to the plot's ends, so the label goes to another row instead.
+// A label with dots of its own (own) must not read as another marker's
+// (others; a dot on the same pixel as its own is the same place): it goes
+// where it is a text height nearer its own dots than any other, or else at
+// least `margin` pixels nearer, within the same window; the nearest free
+// place only when no free place is nearer its own dots at all.
 bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<draw::Rect>& labels,
-                    const std::vector<draw::Rect>& avoided, draw::Rect& label, const draw::Rect& area, int margin,
+                    const std::vector<draw::Rect>& avoided, const std::vector<draw::Point>& own,
+                    const std::vector<draw::Point>& others, draw::Rect& label, const draw::Rect& area, int margin,
                     int reach, int window)
 {
     const int lineGap = std::max(margin, area.right - area.left);
@@ -147,9 +169,27 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
                FindOverlappingRect(labels, draw::Rect{r.left - lineGap, r.top, r.right + lineGap, r.bottom}, 0) < 0;
     };
     auto clear = [&](const draw::Rect& r) { return FindOverlappingRect(avoided, r, 1) < 0; };
-    if (RectInsideWithMargin(label, area, margin) && free(label) && clear(label)) return true;
+    auto distance = [](const draw::Rect& r, draw::Point p) {
+        const double dx = std::max({r.left - p.x, 0, p.x - r.right}), dy = std::max({r.top - p.y, 0, p.y - r.bottom});
+        return std::hypot(dx, dy);
+    };
+    const int h = label.bottom - label.top;
+    // 2: clearly its own dots' (or no dots), 1: just, 0: another marker's.
+    auto ownership = [&](const draw::Rect& r) {
+        if (own.empty()) return 2;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (draw::Point p : own) nearest = std::min(nearest, distance(r, p));
+        double other = std::numeric_limits<double>::infinity();
+        for (draw::Point q : others)
+            if (std::find(own.begin(), own.end(), q) == own.end()) other = std::min(other, distance(r, q));
+        return other >= nearest + h ? 2 : other >= nearest + margin ? 1 : 0;
+    };
+    // Better places: its own first, then off the avoided lines.
+    auto grade = [&](const draw::Rect& r) { return 2 * ownership(r) + (clear(r) ? 1 : 0); };
+    constexpr int kBest = 5;
+    if (RectInsideWithMargin(label, area, margin) && free(label) && grade(label) == kBest) return true;
     const draw::Rect start = label;
-    const int w = start.right - start.left, h = start.bottom - start.top;
+    const int w = start.right - start.left;
     const int ax = start.left, ay = start.top;
     // Ordered nearest first; the row, then the column, settle what ties remain.
     struct Candidate {
@@ -183,49 +223,65 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
     // A heap hands the places out nearest first; the free one is usually
     // among the first few, so the rest are never put in order.
     std::priority_queue queue(std::greater<>{}, std::move(candidates));
-    bool found = false;
+    int best = -1;
     double limit = 0;
     for (; !queue.empty(); queue.pop()) {
         const Candidate& c = queue.top();
-        if (found && std::sqrt(static_cast<double>(c.distance)) > limit) break;
+        if (best >= 2 && std::sqrt(static_cast<double>(c.distance)) > limit) break;
         const draw::Rect r{c.x, c.y, c.x + w, c.y + h};
         if (!free(r)) continue;
-        if (clear(r)) {
-            label = r;
-            return true;
-        }
-        if (!found) {
-            found = true;
-            label = r;
-            limit = std::sqrt(static_cast<double>(c.distance)) + window;
-        }
+        const int g = grade(r);
+        if (g <= best) continue;
+        if (best < 2 && g >= 2) limit = std::sqrt(static_cast<double>(c.distance)) + window;
+        best = g;
+        label = r;
+        if (g == kBest) return true;
     }
-    return found;
+    return best >= 0;
 }
 
 }  // namespace
 
-bool MarkerPainter::Place(draw::Rect& label, int reach) const
+bool MarkerPainter::Place(draw::Rect& label, int reach, const std::vector<draw::Point>& own) const
 {
     // Crossing a dotted line is worth a walk of about two label heights.
     const int window = 2 * (label.bottom - label.top);
-    return PlaceLabelNear(occupied, labels, avoided, label, area, 3, reach, window);
+    return PlaceLabelNear(occupied, labels, avoided, own, dots, label, area, 3, reach, window);
 }
 
-bool MarkerPainter::Label(const std::string& text, draw::Rect start)
+bool MarkerPainter::Label(const std::string& text, draw::Rect start, const std::vector<draw::Point>& own)
 {
-    if (!Place(start)) return false;
+    if (!Place(start, -1, own)) return false;
     dc.TextOut(start.left, start.top, text);
     occupied.push_back(start);
     labels.push_back(start);
     return true;
 }
 
+void MarkerPainter::Add(std::vector<draw::Point> markerDots, const std::string& text, draw::Rect start,
+                        bool wholeDots)
+{
+    pending.push_back({std::move(markerDots), text, start, wholeDots});
+}
+
 void MarkerPainter::Marker(int x, int y, const std::string& text)
 {
-    Dot(x, y);
     const draw::Size s = Extent(text);
-    Label(text, draw::Rect{x, y, x + s.cx, y + s.cy});
+    Add({{x, y}}, text, draw::Rect{x, y, x + s.cx, y + s.cy});
+}
+
+void MarkerPainter::DrawMarkers()
+{
+    for (const Pending& m : pending)
+        for (draw::Point p : m.dots) {
+            occupied.push_back(DotPlace(p.x, p.y, m.wholeDots));
+            dots.push_back(p);
+        }
+    for (const Pending& m : pending) {
+        for (draw::Point p : m.dots) DrawDisc(dc, p.x, p.y);
+        Label(m.text, m.start, m.dots);
+    }
+    pending.clear();
 }
 
 void MarkerPainter::MarkerWithin(const Axis& x, double xValue, bool xLog, const Axis& y, double yValue, bool yLog,

@@ -86,15 +86,24 @@ public:
     // false when there is none. Places clear of the preferred-off lines
     // win over nearer ones that cross them, within a few lines' height.
     // It never shares rows with a label placed before, so that the two never read as one line.
-    bool Place(draw::Rect& label, int reach = -1) const;
+    // A label with dots of its own goes where it is clearly nearer them
+    // than any other marker's dot, unless no free place is.
+    bool Place(draw::Rect& label, int reach = -1, const std::vector<draw::Point>& own = {}) const;
     // Places the label from its start rectangle; false when left out.
-    bool Label(const std::string& text, draw::Rect start);
-    // A dot and a label starting at the dot (the margin markers).
+    bool Label(const std::string& text, draw::Rect start, const std::vector<draw::Point>& own = {});
+    // A labelled marker, drawn by DrawMarkers: its dots (none for a plain
+    // label) and its label's start rectangle.
+    void Add(std::vector<draw::Point> dots, const std::string& text, draw::Rect start, bool wholeDots = false);
+    // A dot and a label starting at the dot (the margin markers), drawn by DrawMarkers.
     void Marker(int x, int y, const std::string& text);
     // The marker at a point of the axes' values, when it lies strictly
     // inside both axes' ranges.
     void MarkerWithin(const Axis& x, double xValue, bool xLog, const Axis& y, double yValue, bool yLog,
                       const std::string& text);
+    // Draws the markers added, in order, each dot before its label; every
+    // dot is known before the first label is placed, so that no label
+    // lands beside a marker that comes later.
+    void DrawMarkers();
     const std::vector<draw::Rect>& Occupied() const { return occupied; }
     // A place taken before (a grid label): labels keep off it.
     void Occupy(const draw::Rect& r) { occupied.push_back(r); }
@@ -116,6 +125,15 @@ private:
     std::vector<draw::Rect> occupied;
     std::vector<draw::Rect> avoided;
     std::vector<draw::Rect> labels;
+    // The dots of every marker drawn or added so far.
+    std::vector<draw::Point> dots;
+    struct Pending {
+        std::vector<draw::Point> dots;
+        std::string text;
+        draw::Rect start;
+        bool wholeDots;
+    };
+    std::vector<Pending> pending;
 };
 
 // Clips the context and the reference context to the area while it lives;

@@ -174,11 +174,10 @@ void StepResponsePlot::Draw(draw::DeviceContext& target, const draw::DeviceConte
     if (m.steadyVisible) {
         const std::string text = FormatLabel("Steady State = %lg", s);
         const draw::Size e = painter.Extent(text);
-        painter.Label(text, draw::Rect{a.right - 5 - e.cx, m.steadyRow, a.right - 5, m.steadyRow + e.cy});
+        painter.Add({}, text, draw::Rect{a.right - 5 - e.cx, m.steadyRow, a.right - 5, m.steadyRow + e.cy});
     }
     if (m.extreme) {
         const draw::Point p = m.extremePixel;
-        painter.Dot(p.x, p.y, true);
         const char* name = m.extremeValue > s ? "overshoot" : "undershoot";
         std::string text;
         if (s == 0) {
@@ -198,21 +197,19 @@ void StepResponsePlot::Draw(draw::DeviceContext& target, const draw::DeviceConte
             top = p.y + 5;
             if (p.y + e.cy + 5 > a.bottom) top = p.y - e.cy - 5;
         }
-        painter.Label(text, draw::Rect{left, top, left + e.cx, top + e.cy});
+        painter.Add({p}, text, draw::Rect{left, top, left + e.cx, top + e.cy}, true);
     }
     if (m.rise) {
-        painter.Dot(m.p10.x, m.p10.y, true);
-        painter.Dot(m.p90.x, m.p90.y, true);
         const std::string text = FormatLabel("rise time = %lg", m.riseTime);
         const draw::Size e = painter.Extent(text);
         const int left = m.p10.x + (m.p90.x - m.p10.x) / 2 - e.cx / 2;
-        painter.Label(text, draw::Rect{left, m.p10.y - e.cy - 3, left + e.cx, m.p10.y - 3});
+        painter.Add({m.p10, m.p90}, text, draw::Rect{left, m.p10.y - e.cy - 3, left + e.cx, m.p10.y - 3}, true);
     }
     if (m.settling) {
         const draw::Point p = m.settlingPixel;
-        painter.Dot(p.x, p.y, true);
         const std::string text = FormatLabel("settling time = %lg", m.settlingTime);
         const draw::Size e = painter.Extent(text);
-        painter.Label(text, draw::Rect{p.x - e.cx / 2, p.y - e.cy - 3, p.x - e.cx / 2 + e.cx, p.y - 3});
+        painter.Add({p}, text, draw::Rect{p.x - e.cx / 2, p.y - e.cy - 3, p.x - e.cx / 2 + e.cx, p.y - 3}, true);
     }
+    painter.DrawMarkers();
 }

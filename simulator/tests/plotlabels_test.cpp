@@ -2,8 +2,8 @@
 // a plot area (marker labels, step-response values, chart grid labels)
 // keeps off the curves, the axes, the reference lines and circles drawn
 // there, off every other label by a space (on other rows than a value label
-// close beside it), and lies whole inside its plot area, for each plot kind
-// at several sizes. Each case is also saved as a PNG for people to look at.
+// close beside it), lies whole inside its plot area and is nearer its own
+// marker than any other, for each plot kind at several sizes. Each case is also saved as a PNG for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,7 +183,23 @@ struct Label {
     std::string text;
     Rect box;
     Rect area;
+    // The centres of the dots drawn for this label (the ones since the
+    // label before it in its area): its marker.
+    std::vector<draw::Point> dots;
 };
+
+// A marker's dot: a small black disc.
+bool IsDot(const draw::DrawItem& e)
+{
+    return e.state.brush.style == draw::BS_SOLID && e.state.brush.color == 0 && e.rect.right - e.rect.left <= 6 &&
+           e.rect.bottom - e.rect.top <= 6;
+}
+
+double Distance(const Rect& r, draw::Point p)
+{
+    const double dx = std::max({r.left - p.x, 0, p.x - r.right}), dy = std::max({r.top - p.y, 0, p.y - r.bottom});
+    return std::hypot(dx, dy);
+}
 
 bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
@@ -203,15 +219,37 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
 {
     std::vector<std::string> faults;
     auto measure = draw::CreateImageDC(8, 8);
-    for (const auto* t : ItemsOf(list, DrawOp::Text)) {
-        const draw::Point p = t->points.at(0);
-        for (const Rect& a : areas) {
-            if (!Inside(a, p.x, p.y)) continue;
-            draw::HGDIOBJ font = draw::CreateFontIndirect(t->state.font);
+    std::vector<std::vector<draw::Point>> dots(areas.size()), pending(areas.size());
+    for (const draw::DrawItem& item : list.Items()) {
+        if (item.op == DrawOp::Ellipse && IsDot(item)) {
+            const draw::Point c{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
+            for (std::size_t k = 0; k < areas.size(); ++k)
+                if (Inside(areas[k], c.x, c.y)) dots[k].push_back(c), pending[k].push_back(c);
+        }
+        if (item.op != DrawOp::Text) continue;
+        const draw::Point p = item.points.at(0);
+        for (std::size_t k = 0; k < areas.size(); ++k) {
+            if (!Inside(areas[k], p.x, p.y)) continue;
+            draw::HGDIOBJ font = draw::CreateFontIndirect(item.state.font);
             draw::HGDIOBJ old = measure->SelectObject(font);
-            const draw::Size size = measure->GetTextExtent(t->text);
+            const draw::Size size = measure->GetTextExtent(item.text);
             measure->SelectObject(old);
-            labels.push_back({t->text, {p.x, p.y, p.x + size.cx, p.y + size.cy}, a});
+            labels.push_back({item.text, {p.x, p.y, p.x + size.cx, p.y + size.cy}, areas[k], pending[k]});
+            pending[k].clear();
+        }
+    }
+    // Nearer its own marker than any other marker elsewhere in its area
+    // (markers on the same pixel are one place).
+    for (const Label& l : labels) {
+        if (l.dots.empty()) continue;
+        double own = 1e9;
+        for (draw::Point p : l.dots) own = std::min(own, Distance(l.box, p));
+        const std::size_t k = std::find(areas.begin(), areas.end(), l.area) - areas.begin();
+        for (draw::Point q : dots[k]) {
+            const bool same = std::any_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) { return p == q; });
+            if (!same && Distance(l.box, q) <= own)
+                faults.push_back("\"" + l.text + "\" is as near a marker at " + std::to_string(q.x) + ", " +
+                                 std::to_string(q.y) + " as its own");
         }
     }
     // Whole inside the area, clear of the frame on its edges.
