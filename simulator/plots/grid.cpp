@@ -97,7 +97,7 @@ void Grid::Draw(const Rect& area, DeviceContext& dc, int zeroLines, Axis* x, Axi
     else
         LinearLines(area, dc, y, false);
 
-    if (zeroLines && x && y) ZeroLines(area, dc, *x, *y);
+    if (zeroLines && x && y) ZeroLines(area, dc, *x, *y, zeroLines != kZeroRowOnly);
     Frame(area, dc);
     if (previous) dc.SelectObject(previous);
 }
@@ -172,13 +172,13 @@ bool ZeroRow(const Rect& area, const Axis& y, int& y0)
 
 }  // namespace
 
-void Grid::ZeroLines(const Rect& area, DeviceContext& dc, Axis& x, Axis& y)
+void Grid::ZeroLines(const Rect& area, DeviceContext& dc, Axis& x, Axis& y, bool column)
 {
     draw::HGDIOBJ linePen = draw::CreatePen(draw::PS_SOLID, 1, lineColor);
     draw::HGDIOBJ previous = dc.SelectObject(linePen);
     const int width = area.right - area.left, height = area.bottom - area.top;
     int x0, y0;
-    if (ZeroColumn(area, x, x0)) {
+    if (column && ZeroColumn(area, x, x0)) {
         dc.MoveTo(x0, area.top);
         dc.LineTo(x0, area.bottom);
         std::vector<double> ticks;

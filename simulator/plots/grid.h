@@ -18,6 +18,9 @@ public:
 
     virtual void SetGridColor(draw::COLORREF color);
     virtual void SetLineColor(draw::COLORREF color);
+    // zeroLines: 0 none, kBothZeroLines (a shared Y axis), or kZeroRowOnly
+    // (a histogram, whose counts have no axis at the X value 0).
+    static constexpr int kBothZeroLines = 1, kZeroRowOnly = 2;
     virtual void Draw(const draw::Rect& area, draw::DeviceContext& dc, int zeroLines, Axis* x, Axis* y);
     virtual void SetShowGrid(int flag) { showGrid = flag; }
     virtual void SetXTicks(int n) { xTicks = n < 1 ? 1 : n; }
@@ -43,7 +46,7 @@ public:
 private:
     void LinearLines(const draw::Rect& area, draw::DeviceContext& dc, Axis* axis, bool vertical);
     void DecadeLines(const draw::Rect& area, draw::DeviceContext& dc, Axis& axis, bool vertical);
-    void ZeroLines(const draw::Rect& area, draw::DeviceContext& dc, Axis& x, Axis& y);
+    void ZeroLines(const draw::Rect& area, draw::DeviceContext& dc, Axis& x, Axis& y, bool column);
     void Frame(const draw::Rect& area, draw::DeviceContext& dc);
 
     draw::COLORREF gridColor = 0xF0CAA6;

@@ -106,7 +106,9 @@ void Histogram::Draw(draw::DeviceContext& target, const draw::DeviceContext* ref
     Layout(area, target, reference);
     Axis* x = GetXAxis();
     Axis* y = yAxes.empty() ? nullptr : yAxes[0];
-    grid->Draw(plotArea, target, sharedY, x, y);
+    // The counts are read on the left edge; a count axis at the X value 0
+    // would stand in the middle of the bars and stick out above them.
+    grid->Draw(plotArea, target, sharedY ? Grid::kZeroRowOnly : 0, x, y);
     if (numberOfBars <= 0 || !data || !x || !y) return;
     const bool xLog = !x->linear;
     if (xLog && (x->GetMinimum() <= 0 || x->GetMaximum() <= 0)) return;

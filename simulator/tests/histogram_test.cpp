@@ -7,6 +7,7 @@
 #include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
 #include "simulator/plots/axis.h"
+#include "simulator/plots/grid.h"
 #include "simulator/plots/histogram.h"
 #include "simulator/plots/plotmanager.h"
 #include "plottest.h"
@@ -88,6 +89,37 @@ TEST_F(HistogramTest, CountsMatchADirectCount)
     auto image = draw::CreateImageDC(640, 480);
     histogram->Draw(*image, nullptr, 1);
     EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + "/histogram.png"));
+}
+
+// Values around 0 with the shared Y axis: the X axis's zero lies inside
+// the centre bar, yet no axis line stands at it (it would cut the bar and
+// stick out above it); the grid line there stays.
+TEST_F(HistogramTest, NoCountAxisAtTheValueZero)
+{
+    std::vector<double> values;
+    for (int i = 0; i < 200; ++i) values.push_back(std::sin(i * 0.37) * 3 + 0.5);
+    Record(values);
+    histogram->SetNumberOfBars(5);
+    histogram->AutoScale();
+    histogram->GetXAxis()->SetScaling(Axis::Manual);
+    histogram->GetXAxis()->SetMinimum(-5);
+    histogram->GetXAxis()->SetMaximum(5);
+    ASSERT_TRUE(histogram->GetSharedYAxis());
+    histogram->SetBounds(0, 0, 640, 480);
+    auto list = std::make_shared<draw::DisplayList>();
+    auto dc = draw::CreateRecordingDC(list);
+    histogram->Draw(*dc, nullptr, 1);
+    const draw::Rect a = histogram->GetPlotArea();
+    const int zero = plottest::PixelX(*histogram->GetXAxis(), a, 0);
+    int gridLines = 0;
+    for (const auto* l : plottest::ItemsOf(*list, draw::DrawOp::Polyline)) {
+        const bool atZero = l->points.size() == 2 && l->points[0].x == zero && l->points[1].x == zero &&
+                            l->points[0].y != l->points[1].y;
+        if (!atZero) continue;
+        EXPECT_NE(l->state.pen.color, histogram->GetGrid().GetLineColor()) << "an axis line at v = 0";
+        gridLines += l->state.pen.color == histogram->GetGrid().GetGridColor();
+    }
+    EXPECT_EQ(gridLines, 1);
 }
 
 TEST_F(HistogramTest, DecadesOnALogarithmicAxis)
