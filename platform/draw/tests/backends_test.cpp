@@ -17,6 +17,7 @@
 #include "platform/draw/cairosurface.h"
 #include "platform/draw/displaylist.h"
 #include "platform/draw/metafilewriter.h"
+#include "platform/draw/pngfile.h"
 #include "platform/draw/rasterimage.h"
 #include "testpicture.h"
 
@@ -208,6 +209,19 @@ TEST(BackendsTest, EmfReadsBackRecordByRecord)
     const std::string dir = PictureDir();
     RunTool("emf2svg-conv -i '" + dir + "/picture.emf' -o '" + dir + "/picture-emf.svg' 2>&1");
     RunTool("rsvg-convert -o '" + dir + "/emf.png' '" + dir + "/picture-emf.svg' 2>&1");
+    // The turned "upward" stands whole inside the converter's picture, clear
+    // of its bottom edge: the converter draws turned text about nine tenths
+    // of the font's height lower than the drawing has it.
+    ArgbPicture played;
+    ASSERT_TRUE(ReadPngFile(dir + "/emf.png", played));
+    int lowest = -1;
+    for (int y = 150; y < played.height; ++y)
+        for (int x = 290; x < played.width; ++x) {
+            const std::uint32_t p = played.pixels[static_cast<std::size_t>(y) * played.width + x];
+            if (static_cast<int>(p & 255) - static_cast<int>((p >> 16) & 255) > 60) lowest = y;  // the navy text on the cream background
+        }
+    EXPECT_GT(lowest, 200);
+    EXPECT_LE(lowest, played.height - 4) << "the word reaches the bottom edge";
 }
 
 TEST(BackendsTest, WmfRecordsAreWellFormed)

@@ -62,7 +62,9 @@ inline void DrawTestPicture(DeviceContext& dc)
     dc.TextOut(240, 175, "centred");
     dc.SetTextAlign(TA_LEFT | TA_TOP);
     dc.SelectObject(CreateFontIndirect(Font("Courier New", -12, 900)));
-    dc.TextOut(300, 230, "upward");
+    // A line's height above the bottom edge: the EMF converter draws turned
+    // text that much lower, and its picture would cut the first letter.
+    dc.TextOut(300, 222, "upward");
     dc.SelectObject(oldFont);
 
     // A 7 x 7 tick cell copied in.
