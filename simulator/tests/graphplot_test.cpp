@@ -320,6 +320,40 @@ TEST(PlaceLabel, MarkerLabelGoesToTheFreePlaceNearestItsDot)
     EXPECT_EQ(painter.Occupied().size(), full);
 }
 
+// Two markers on a strip along the bottom (room for two rows of labels),
+// the first inside a block of
+// taken places that reaches just short of the second. The first label's
+// nearest free place is right beside the second dot; it goes to the far
+// side of the block instead, nearer its own dot. With no such place (the
+// block reaching the left edge) it still takes the nearest free one rather
+// than being left out.
+TEST(PlaceLabel, MarkerLabelKeepsNearerItsOwnDot)
+{
+    const draw::Rect area{0, 0, 400, 200};
+    auto dc = draw::CreateImageDC(400, 200);
+    const struct {
+        int blockLeft;
+        bool ownSide;
+    } cases[] = {{60, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blockLeft);
+        MarkerPainter painter(*dc, nullptr, draw::HGDIOBJ{}, area);
+        painter.Occupy({0, 0, 400, 150});
+        painter.Occupy({c.blockLeft, 150, 190, 200});
+        painter.Add({{150, 180}}, "GM = 3", {150, 180, 190, 194});
+        painter.Add({{200, 185}}, "PM = 45", {200, 185, 250, 199});
+        painter.DrawMarkers();
+        const std::vector<draw::Rect>& taken = painter.Occupied();
+        ASSERT_GE(taken.size(), 6u);
+        const draw::Rect first = taken[taken.size() - 2];
+        EXPECT_EQ(first.right - first.left, 40);
+        if (c.ownSide)
+            EXPECT_LE(first.right, c.blockLeft - 3) << first.left;
+        else
+            EXPECT_GE(first.left, 193) << first.left;  // beside the block, by the other dot
+    }
+}
+
 // On a picture the size of a page printed at a high resolution the search
 // for a free place stays bounded: a full area leaves the label out, and a
 // free place near the dot is still found within a few pixels.
