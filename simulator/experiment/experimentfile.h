@@ -3,8 +3,9 @@
 // selection lists, display units, plots, run settings, multiple-run and
 // data-file settings, in bracketed sections.
 //
-// Files are written with LF line ends and numbers with 13 significant
-// digits in the "C" locale; files from Windows (CRLF) read the same. The
+// Files are written with LF line ends and numbers in the "C" locale, each
+// as the shortest text that reads back to the same double
+// (platform::RoundTripText); files from Windows (CRLF) read the same. The
 // model's lock is the caller's business.
 
 #include <cstddef>
@@ -81,4 +82,10 @@ bool EndsSectionEntries(const std::string& line);
 // line, and for every section given twice; the stream is rewound after.
 // The number of errors logged.
 int CheckSectionHeaders(std::istream& in);
-
+// Reads the whole text and logs an error for the first line of every run of
+// lines that no section reads: before the first header, after the empty
+// line that ends a name-value section ([Parameters], [Initial Values], the
+// selections, [Units], [Version]) or after the EndlessSimulation line of
+// the run settings, up to the next header. The stream is rewound after.
+// The number of errors logged.
+int CheckLinesOutsideSections(std::istream& in);

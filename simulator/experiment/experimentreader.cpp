@@ -4,8 +4,8 @@
 
 #include <climits>
 #include <locale>
+#include <map>
 #include <sstream>
-#include <unordered_set>
 
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
@@ -74,43 +74,81 @@ Variable* FindIn(const VariableNameIndex& index, const std::vector<Variable*>& l
     return nullptr;
 }
 
-// The common loop of the name-value sections; handle returns false for a
-// name the model lacks, which adds the formatted message.
-// With a section name, a name given twice is refused (the first stays).
-template <typename Handle>
-void ReadEntries(std::istream& in, const char* notFound, const char* section, Handle handle)
+// The number (from 1) of the line the stream stands at.
+long LineNumberAt(std::istream& in)
 {
+    const std::streampos here = in.tellg();
+    if (here < 0) return 0;
+    in.seekg(0);
+    long number = 1;
+    std::string skipped;
+    while (in.tellg() < here && std::getline(in, skipped)) ++number;
+    in.clear();
+    in.seekg(here);
+    return number;
+}
+
+// The common loop of the name-value sections: handle gets the name, the
+// text after it and the line's number, and returns false for a name the
+// model lacks, which adds the formatted message.
+template <typename Handle>
+void ReadEntries(std::istream& in, const char* notFound, Handle handle)
+{
+    long number = LineNumberAt(in);
     std::string line;
     if (!GetLine(in, line)) return;
-    if (line.empty() && !GetLine(in, line)) return;
+    if (EndsSectionEntries(line) && !IsSectionLine(line)) {
+        ++number;
+        if (!GetLine(in, line)) return;
+    }
     std::string messages;
-    std::unordered_set<std::string> names;
     while (!EndsSectionEntries(line)) {
         std::string name, rest;
         SplitEntry(line, name, rest);
-        if (section && !names.insert(name).second) {
-            const std::string text =
-                "'" + name.substr(0, 1000) + "' is given twice in the section [" + section + "] of the experiment";
-            PostLogError(text.c_str());
-        } else if (!handle(name, line, rest)) {
+        if (!handle(name, rest, number)) {
             char text[1200];
             std::snprintf(text, sizeof text, notFound, name.substr(0, 1000).c_str());
             messages += text;
         }
+        ++number;
         if (!GetLine(in, line)) break;
     }
     if (!messages.empty()) PostLogText(messages.c_str());
 }
 
+// A value given twice, under one name or two of its names, is refused: the
+// first stays.
 void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* section, const char* notFound)
 {
     // Reading values adds, renames and deletes no variable.
     const VariableNameIndex index({&model.GetList(list)});
-    ReadEntries(in, notFound, section, [&](const std::string& name, const std::string& line, const std::string& rest) {
+    struct Given {
+        std::string name;
+        long line;
+    };
+    std::map<std::pair<const Variable*, long>, Given> given;
+    ReadEntries(in, notFound, [&](const std::string& name, const std::string& rest, long line) {
         Variable* v = FindIn(index, model.GetList(list), name);
-        if (!v) {
+        // An element outside the variable is no name of it either.
+        const long element = v ? v->ElementOfEntryName(name.c_str()) : -1;
+        if (element < 0) {
             model.AddUnmatchedExperimentName();
             return false;
+        }
+        const auto [at, fresh] = given.try_emplace({v, element}, Given{name, line});
+        if (!fresh) {
+            const Given& first = at->second;
+            const std::string lines = std::to_string(first.line) + " and " + std::to_string(line);
+            const std::string text =
+                first.name == name
+                    ? "'" + name.substr(0, 1000) + "' is given twice in the section [" + section +
+                          "] of the experiment, at lines " + lines
+                    : "The value of '" + first.name.substr(0, 1000) + "' is given twice in the section [" + section +
+                          "] of the experiment, as '" + first.name.substr(0, 1000) + "' at line " +
+                          std::to_string(first.line) + " and as '" + name.substr(0, 1000) + "' at line " +
+                          std::to_string(line);
+            PostLogError(text.c_str());
+            return true;
         }
         // A run cannot start from such a value: the old one stays.
         if (v->arithType == Variable::Real || v->arithType == Variable::Integer) {
@@ -120,7 +158,8 @@ void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* 
                 return true;
             }
         }
-        v->ReadListEntry(name.c_str(), line.c_str());
+        // The text after the name: a name written without quotes is no value.
+        v->ReadListEntry(name.c_str(), rest.c_str());
         return true;
     });
 }
@@ -130,7 +169,7 @@ void ReadSelection(Model& model, std::istream& in, int type)
     std::vector<Variable*>& list = *model.SelectionList(type);
     for (Variable* v : list) delete v;
     list.clear();
-    ReadEntries(in, "Variable '%s' not found\n", nullptr, [&](const std::string& name, const std::string&, const std::string&) {
+    ReadEntries(in, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, long) {
         int row = 0, col = 0;
         if (!model.FindVariable(name, row, col, 1)) return false;
         if (type == 1) model.AddFavoriteByName(name.c_str());
@@ -147,8 +186,8 @@ void ReadUnits(Model& model, std::istream& in)
     const auto& constants = model.GetList(Model::Constants);
     // Setting display units adds, renames and deletes no variable.
     const VariableNameIndex index({&parameters, &initialValues, &constants});
-    ReadEntries(in, "Variable '%s' not found\nwhen reading unit information", nullptr,
-                [&](const std::string& name, const std::string&, const std::string& rest) {
+    ReadEntries(in, "Variable '%s' not found\nwhen reading unit information",
+                [&](const std::string& name, const std::string& rest, long) {
                     Variable* v = FindIn(index, parameters, name);
                     if (!v) v = FindIn(index, initialValues, name);
                     if (!v) v = FindIn(index, constants, name);
@@ -277,6 +316,7 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
 {
     in.imbue(std::locale::classic());
     CheckSectionHeaders(in);
+    CheckLinesOutsideSections(in);
     if (Wanted(part, {0, 1}) && SeekSection(in, "Parameters"))
         ReadValues(model, in, Model::Parameters, "Parameters", "Parameter '%s' not found\n");
     if (part == 0) {

@@ -6,6 +6,7 @@
 
 #include "kernel/simulator.h"
 #include "platform/atomicfile.h"
+#include "platform/roundtripnumbers.h"
 #include "platform/messagebox.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
@@ -57,7 +58,9 @@ int WritePlotSpecifications(Model& model, std::ostream& out, double version)
 
 int WriteExperimentText(Model& model, std::ostream& out, double version)
 {
-    out.imbue(std::locale::classic());
+    // The user's numbers read back as they were: the writers of every
+    // section stream their doubles through this locale.
+    out.imbue(platform::RoundTripNumbersLocale());
     out.precision(13);
     out << "[Version]\nVersionNumber\t" << version << "\n\n";
 

@@ -2,8 +2,10 @@
 
 #include "simulator/experiment/oldexperimentset.h"
 
-#include <locale>
-#include <sstream>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
@@ -49,16 +51,71 @@ Variable* FindNamed(const std::vector<Variable*>& list, const std::string& name)
     return nullptr;
 }
 
-// One entry of a section: false at the end of the file or at the next '#'
-// word (which is left in `next`).
-bool ReadEntry(std::istream& in, std::string& name, std::string& value, std::string& next)
+// The variable a name of the file finds: the name as written (a model file
+// keeps its backquotes), with backslashes, then with "_" before its last
+// part; initial values also with "_initial" after it.
+Variable* FindOlderName(const std::vector<Variable*>& list, const std::string& written, bool initial)
 {
-    if (!(in >> name)) return false;
-    if (name[0] == '#') {
-        next = name;
-        return false;
+    const std::string name = WithBackslashes(written);
+    std::vector<std::string> forms{written, name, WithUnderscore(name)};
+    if (initial) {
+        forms.push_back(name + "_initial");
+        forms.push_back(WithUnderscore(name + "_initial"));
     }
-    return static_cast<bool>(in >> value);
+    for (const std::string& form : forms)
+        if (Variable* v = FindNamed(list, form)) return v;
+    return nullptr;
+}
+
+// The words of the file with the number of the line each stands on.
+class WordReader {
+public:
+    explicit WordReader(const std::string& text) : text(text) {}
+    bool Next(std::string& word)
+    {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+            if (text[at] == '\n') ++line;
+            ++at;
+        }
+        if (at == text.size()) return false;
+        const std::size_t begin = at;
+        while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        word.assign(text, begin, at - begin);
+        wordLine = line;
+        return true;
+    }
+    // The line of the last word read.
+    long Line() const { return wordLine; }
+
+private:
+    const std::string& text;
+    std::size_t at = 0;
+    long line = 1;
+    long wordLine = 0;
+};
+
+struct Entry {
+    std::string name, value;
+    long line = 0;
+};
+
+// The entries of a section up to the next '#' word (left in `next`) or the
+// end of the file.
+std::vector<Entry> ReadEntries(WordReader& words, std::string& next)
+{
+    std::vector<Entry> entries;
+    next.clear();
+    Entry e;
+    while (words.Next(e.name)) {
+        if (e.name[0] == '#') {
+            next = e.name;
+            break;
+        }
+        e.line = words.Line();
+        if (!words.Next(e.value)) break;
+        entries.push_back(e);
+    }
+    return entries;
 }
 
 // As the experiment reader: a number variable refuses a value that is not
@@ -76,6 +133,23 @@ void Store(Variable* v, const std::string& name, const std::string& value)
     v->ReadListEntry(nullptr, line.c_str());
 }
 
+// A value given twice, under one name or two, is refused: the first stays.
+bool GivenBefore(std::map<const Variable*, Entry>& given, const Variable* v, const Entry& e, const char* section)
+{
+    const auto [at, fresh] = given.try_emplace(v, e);
+    if (fresh) return false;
+    const Entry& first = at->second;
+    const std::string text = "The value of '" + first.name.substr(0, 1000) + "' is given twice in the " + section +
+                             " section of the parameter file, " +
+                             (first.name == e.name ? "at lines " + std::to_string(first.line) + " and "
+                                                   : "as '" + first.name.substr(0, 1000) + "' at line " +
+                                                         std::to_string(first.line) + " and as '" +
+                                                         e.name.substr(0, 1000) + "' at line ") +
+                             std::to_string(e.line);
+    PostLogError(text.c_str());
+    return true;
+}
+
 }  // namespace
 
 int ReadOldParameterFile(Model& model, const std::string& file)
@@ -87,52 +161,57 @@ int ReadOldParameterFile(Model& model, const std::string& file)
         PostLogError(text.c_str());
     }
     if (read != 1) return 0;
-    std::istringstream in(std::move(contents));
-    in.imbue(std::locale::classic());
-    std::string word, name, value, next;
-    for (int i = 0; i < 4; ++i) in >> word;
-    in >> word;
-    const auto& parameters = model.GetList(Model::Parameters);
+    WordReader words(contents);
+    std::string word, next;
+    for (int i = 0; i < 5 && words.Next(word); ++i) {
+    }
+    std::map<const Variable*, Entry> given;
     if (word == "#DParam") {
-        word.clear();
-        for (std::size_t i = 0; i < parameters.size() && ReadEntry(in, name, value, next); ++i) {
-            name = WithBackslashes(name);
-            Variable* v = FindNamed(parameters, name);
-            if (!v) v = FindNamed(parameters, WithUnderscore(name));
-            if (v) {
-                Store(v, name, value);
+        // Every entry is read, also beyond the model's count: an entry left
+        // unread would be a value nobody set.
+        const auto& parameters = model.GetList(Model::Parameters);
+        for (const Entry& e : ReadEntries(words, next)) {
+            Variable* v = FindOlderName(parameters, e.name, false);
+            if (!v) {
+                model.AddUnmatchedExperimentName();
+                LogFormatted(e.value[0] == '"' ? "Parameter '%s' not found" : "Parameter '%s' not found, value is %g",
+                             WithBackslashes(e.name), ParseNumber(e.value));
                 continue;
             }
-            model.AddUnmatchedExperimentName();
-            LogFormatted(value[0] == '"' ? "Parameter '%s' not found" : "Parameter '%s' not found, value is %g",
-                         name, ParseNumber(value));
+            if (!GivenBefore(given, v, e, "#DParam")) Store(v, e.name, e.value);
         }
         word = next;
-        if (word.empty()) in >> word;
     }
-    // Skip what is left of a longer parameter section.
-    while (!word.empty() && word != "#DIncond" && in >> word) {
+    // Skip to the initial values past whatever else comes first.
+    while (!word.empty() && word != "#DIncond" && words.Next(word)) {
     }
     if (word != "#DIncond") return 1;
     const auto& initials = model.GetList(Model::InitialValues);
     std::string modelFile;
-    const bool fromModelFile = model.GetModelFileName(modelFile) != 0;
-    for (std::size_t i = 0; i < initials.size() && ReadEntry(in, name, value, next); ++i) {
-        // A model from a model file takes the values in order.
-        if (fromModelFile) {
-            Store(initials[i], name, value);
+    // A model from a model file takes the values in order, so a name must
+    // name the initial value at its place.
+    const bool inOrder = model.GetModelFileName(modelFile) != 0;
+    const std::vector<Entry> entries = ReadEntries(words, next);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        Variable* v = FindOlderName(initials, e.name, true);
+        if (!v) {
+            model.AddUnmatchedExperimentName();
+            LogFormatted("Initial Value '%s' not found, value is %g", WithBackslashes(e.name), ParseNumber(e.value));
             continue;
         }
-        name = WithBackslashes(name);
-        Variable* v = nullptr;
-        for (const std::string& form : {name, WithUnderscore(name), name + "_initial", WithUnderscore(name + "_initial")})
-            if (!v) v = FindNamed(initials, form);
-        if (v) {
-            Store(v, name, value);
+        if (GivenBefore(given, v, e, "#DIncond")) continue;
+        if (inOrder && (i >= initials.size() || initials[i] != v)) {
+            const std::string text = "The initial value '" + e.name.substr(0, 1000) + "' at line " +
+                                     std::to_string(e.line) + " of the parameter file is entry " +
+                                     std::to_string(i + 1) + " of #DIncond, where the model has " +
+                                     (i < initials.size() ? "'" + initials[i]->GetName() + "'"
+                                                          : std::to_string(initials.size()) + " initial values") +
+                                     ": the values go by their place";
+            PostLogError(text.c_str());
             continue;
         }
-        model.AddUnmatchedExperimentName();
-        LogFormatted("Initial Value '%s' not found, value is %g", name, ParseNumber(value));
+        Store(v, e.name, e.value);
     }
     return 1;
 }

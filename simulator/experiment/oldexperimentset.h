@@ -7,9 +7,11 @@
 
 class Model;
 
-// Reads the .p file; 0 when it cannot be opened. Names the model lacks are
-// reported one by one; a section with fewer entries than the model has
-// variables of that kind ends at the next '#' word.
+// Reads the .p file; 0 when it cannot be opened. Each section is read up
+// to the next '#' word, whatever the model's count; names the model lacks
+// are reported one by one. A value given twice (under any of its names) is
+// refused, as is, for a model from a model file (which takes the initial
+// values by their place), an initial-value name that names another place.
 int ReadOldParameterFile(Model& model, const std::string& file);
 // Reads the set named by any of its files (the caller holds the model's
 // lock): 1, or -1 when the parameters, the plot or the run settings cannot

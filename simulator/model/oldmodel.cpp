@@ -172,6 +172,13 @@ bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneNam
                 words.PutBack(word);
                 break;
             }
+            // An experiment writes a name between double quotes.
+            if (word.find('"') != std::string_view::npos) {
+                SectionError(section, words.LineOf(word),
+                             "the name \"" + std::string(word) +
+                                 "\" holds a double quote, which no name of an experiment can hold, at " + which());
+                return false;
+            }
             e.names.emplace_back(word);
             e.lines.push_back(words.LineOf(word));
         }

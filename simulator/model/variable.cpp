@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/cnumbers.h"
+#include "platform/roundtripnumbers.h"
 #include "platform/texttable.h"
 #include "simulator/model/libraryunits.h"
 #include "unitseditor/database/dquitems.h"
@@ -359,10 +360,6 @@ int Variable::WriteListEntry(std::ostream& out) const
     const bool vector = static_cast<long>(rows) * cols > 1;
     const int r0 = isElementEntry ? elementRow : 0, r1 = isElementEntry ? elementRow + 1 : rows;
     const int c0 = isElementEntry ? elementCol : 0, c1 = isElementEntry ? elementCol + 1 : cols;
-    std::ostringstream number;
-    number.imbue(std::locale::classic());
-    number.precision(out.precision());
-    number.flags(out.flags());
     int written = 1;
     for (int r = r0; r < r1; ++r) {
         for (int c = c0; c < c1; ++c) {
@@ -381,13 +378,7 @@ int Variable::WriteListEntry(std::ostream& out) const
                 break;
             }
             default:
-                if (cell) {
-                    number.str(std::string());
-                    number << *cell;
-                    value = number.str();
-                } else {
-                    value = "0.0";
-                }
+                value = cell ? platform::RoundTripText(*cell) : "0.0";
                 break;
             }
             std::string entry = "\"" + name;
@@ -407,15 +398,20 @@ void Variable::WriteUnitLine(std::ostream& out) const
     out << Quoted(names.front().c_str()) << '\t' << Quoted(GetUnitSymbol().c_str()) << '\n';
 }
 
+long Variable::ElementOfEntryName(const char* name) const
+{
+    int row = 0, col = 0;
+    if (!name || HasName(name) || !ElementOfName(name, row, col)) return 0;
+    const long element = static_cast<long>(row) * cols + col;
+    if (row < 0 || col < 0 || element < 0 || element >= static_cast<long>(rows) * cols) return -1;
+    return element;
+}
+
 void Variable::ReadListEntry(const char* name, const char* line)
 {
     if (!line) return;
-    long element = 0;
-    int row = 0, col = 0;
-    if (name && !HasName(name) && ElementOfName(name, row, col)) {
-        element = static_cast<long>(row) * cols + col;
-        if (row < 0 || col < 0 || element < 0 || element >= static_cast<long>(rows) * cols) return;
-    }
+    const long element = ElementOfEntryName(name);
+    if (element < 0) return;
     if (!storage) return;
     double& cell = storage[element];
     const std::string_view text(line);

@@ -73,11 +73,15 @@ public:
     //
     // The description line: names, the values, the unit text.
     virtual int WriteValueText(std::ostream& out) const;
-    // One line per element: "name[r,c]"<tab>value; numbers with the
-    // stream's precision in the "C" locale.
+    // One line per element: "name[r,c]"<tab>value; numbers as
+    // platform::RoundTripText writes them, so they read back the same.
     virtual int WriteListEntry(std::ostream& out) const;
     // "name"<tab>"display unit" when a display unit differs from the unit.
     virtual void WriteUnitLine(std::ostream& out) const;
+    // The element (row × columns + column) that an entry's name selects:
+    // 0 for one of the variable's names, else that of its suffix [r] or
+    // [r,c]; -1 for an element outside the variable.
+    long ElementOfEntryName(const char* name) const;
     // Sets the element that `name` selects from the value in `line` (the
     // line with or without the quoted name before the value).
     virtual void ReadListEntry(const char* name, const char* line);

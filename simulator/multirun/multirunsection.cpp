@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/roundtripnumbers.h"
 #include "simulator/multirun/multiplerun.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr std::size_t kMaxKey = 1023;
 constexpr std::size_t kMaxWord = 255;
 const char* const kEndSettings = "EndDLLSettings";
 
+// With the precision's digits (the description for people).
 std::string Number(double v, std::streamsize precision)
 {
     std::ostringstream s;
@@ -98,7 +100,6 @@ int CMultipleRun::WriteExperimentData(std::ostream& out, double)
 {
     if (!settings) return 0;
     const CMultipleRunSettings& s = *settings;
-    const std::streamsize p = out.precision();
     out << "Steps\t" << s.Steps << "\n";
     out << "CopyFromStates\t" << s.CopyFromStates << "\n";
     out << "JoinParameterVariation\t" << s.JoinParameterVariation << "\n";
@@ -106,23 +107,23 @@ int CMultipleRun::WriteExperimentData(std::ostream& out, double)
     out << "DrawDuringSimulation\t" << s.DrawDuringSimulation << "\n";
     out << "RedrawAfterRun\t" << s.RedrawAfterRun << "\n";
     out << "ActionBeforeOptimization\t" << s.ActionBeforeOptimization << "\n";
-    out << "CompareValue\t" << Number(s.CompareValue, p) << "\n";
+    out << "CompareValue\t" << platform::RoundTripText(s.CompareValue) << "\n";
     out << "UseCompareValue\t" << s.UseCompareValue << "\n";
     if (s.runType >= 0 && s.runType < RunTypeCount) out << "MultipleRunType\t" << kRunTypeKeywords[s.runType] << "\n";
     out << "Minimize\t" << s.Minimize << "\n";
     out << "OptimizationVariable\t\"" << s.resultVariableName << "\"\n";
     if (!s.compareVariableName.empty()) out << "CompareVariable\t\"" << s.compareVariableName << "\"\n";
     out << "ResultVarUsage\t" << ResultUsageCode(s.ResultVarUsage) << "\n";
-    out << "Tolerance\t" << Number(s.Tolerance, p) << "\n";
+    out << "Tolerance\t" << platform::RoundTripText(s.Tolerance) << "\n";
     if (s.optimizationMethod >= 0 && s.optimizationMethod < kMethodCount)
         out << "OptimizationMethod\t" << kMethodKeywords[s.optimizationMethod] << "\n";
     out << "NumberOfVariables\t" << s.parameters.size() << "\n";
     for (const auto& q : s.parameters) {
-        out << '"' << q->GetName() << "\"\t" << Number(q->GetMinimum(), p) << '\t' << Number(q->GetMaximum(), p)
+        out << '"' << q->GetName() << "\"\t" << platform::RoundTripText(q->GetMinimum()) << '\t' << platform::RoundTripText(q->GetMaximum())
             << '\t' << (q->IsLinear() ? "linear" : "logarithmic") << '\t' << (q->IsUniform() ? "uniform" : "gaussian")
-            << '\t' << Number(q->GetMean(), p) << '\t' << Number(q->GetDeviation(), p) << '\t'
-            << Number(q->GetPercentage(), p) << "\n";
-        out << "NominalValue\t" << Number(q->GetNominal(), p) << "\n";
+            << '\t' << platform::RoundTripText(q->GetMean()) << '\t' << platform::RoundTripText(q->GetDeviation()) << '\t'
+            << platform::RoundTripText(q->GetPercentage()) << "\n";
+        out << "NominalValue\t" << platform::RoundTripText(q->GetNominal()) << "\n";
     }
     if (!s.DllName.empty()) {
         out << "DllName\t\"" << s.DllName << "\"\nDLLSettings\n";

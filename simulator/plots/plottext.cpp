@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/roundtripnumbers.h"
+
 std::string FormatDouble13(double value)
 {
     char buffer[64];
@@ -24,7 +26,10 @@ void PlotTextWriter::Line(const std::string& text) { out << text << '\n'; }
 // to_string: no digit grouping of the stream's locale.
 void PlotTextWriter::Int(const char* key, long long value) { out << key << '\t' << std::to_string(value) << '\n'; }
 
-void PlotTextWriter::Double(const char* key, double value) { out << key << '\t' << FormatDouble13(value) << '\n'; }
+void PlotTextWriter::Double(const char* key, double value)
+{
+    out << key << '\t' << platform::RoundTripText(value) << '\n';
+}
 
 void PlotTextWriter::Quoted(const char* key, const std::string& text) { out << key << "\t\"" << text << "\"\n"; }
 

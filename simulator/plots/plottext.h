@@ -1,8 +1,9 @@
 #pragma once
 // The line-oriented text of the plot specifications in an experiment:
 // key lines ("Key<TAB>value"), words and whole lines. Numbers are written
-// and read in the C locale whatever the process locale is; doubles carry
-// 13 significant digits, as the rest of the experiment file.
+// and read in the C locale whatever the process locale is; doubles are
+// written so that they read back the same, as the rest of the experiment
+// file.
 
 #include <cstdint>
 #include <istream>
@@ -24,7 +25,7 @@ private:
     std::ostream& out;
 };
 
-// "%.13g" in the C locale.
+// "%.13g" in the C locale (descriptions for people).
 std::string FormatDouble13(double value);
 // "%g" in the C locale.
 std::string FormatG(double value);

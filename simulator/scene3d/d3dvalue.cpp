@@ -65,7 +65,7 @@ void D3DVariable::WriteScenery(SceneryWriter& out) const
 {
     std::string n;
     AppendVariableName(n);
-    out.Line("variable\t\"" + n + "\"\t" + out.Format(value));
+    out.Line("variable\t\"" + n + "\"\t" + out.FormatFloat(value));
 }
 
 int D3DVariable::ParseScenery(const std::string& rest)

@@ -4,12 +4,29 @@
 #include <charconv>
 #include <cmath>
 
-std::string SceneryWriter::Format(double value) const
+#include "platform/roundtripnumbers.h"
+
+namespace {
+
+std::string General(double value, int precision)
 {
     char buffer[64];
-    if (value == 0) value = 0;  // no "-0" from rotations that left a zero
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     return std::string(buffer, r.ptr);
+}
+
+}  // namespace
+
+std::string SceneryWriter::Format(double value) const
+{
+    if (value == 0) value = 0;  // no "-0" from rotations that left a zero
+    return precision == kFilePrecision ? platform::RoundTripText(value) : General(value, precision);
+}
+
+std::string SceneryWriter::FormatFloat(float value) const
+{
+    if (value == 0) value = 0;
+    return General(value, precision);
 }
 
 bool SceneryReader::ReadLine(std::string& line)

@@ -2,7 +2,9 @@
 // The line-based text of scenery blocks: a writer with the block's number
 // precision (13 significant digits in files and experiments, 6 in kept and
 // copied texts) and a line reader that takes LF and CRLF line ends. Numbers
-// are written and read in the C locale whatever the process locale is.
+// are written and read in the C locale whatever the process locale is. In
+// files and experiments a double is written so that it reads back the same
+// (platform::RoundTripText); 13 digits already keep a float whole.
 
 #include <cstdint>
 #include <istream>
@@ -13,13 +15,18 @@ class D3DBasicObject;
 
 class SceneryWriter {
 public:
-    SceneryWriter(std::ostream& out, int precision = 13, double version = 3.3) :
+    // The precision of files and experiments.
+    static constexpr int kFilePrecision = 13;
+    SceneryWriter(std::ostream& out, int precision = kFilePrecision, double version = 3.3) :
         out(out), precision(precision), version(version) {}
     void Line(const std::string& text) { out << text << '\n'; }
     void Int(const char* key, long long value) { out << key << '\t' << std::to_string(value) << '\n'; }
     void Number(const char* key, double value) { out << key << '\t' << Format(value) << '\n'; }
+    void Number(const char* key, float value) { out << key << '\t' << FormatFloat(value) << '\n'; }
     void Quoted(const char* key, const std::string& text) { out << key << "\t\"" << text << "\"\n"; }
     std::string Format(double value) const;
+    // With the precision's digits.
+    std::string FormatFloat(float value) const;
     bool Good() const { return static_cast<bool>(out); }
     double Version() const { return version; }
     // Set while an object is written for its duplicates (positions of that

@@ -6,6 +6,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
+#include "platform/roundtripnumbers.h"
 #include "platform/paths.h"
 #include "unitseditor/database/unitsdatabase.h"
 
@@ -77,7 +78,7 @@ void WriteUnit(FileText& f, const DquUnit& u)
     f.Line("[" + Str(u.name) + "]");
     if (u.quantity) f.Key("quantity", u.quantity->GetName());
     if (!u.symbol.IsEmpty()) f.Key("symbol", Str(u.symbol));
-    if (u.factor != 1.0) f.Key("multiplication", platform::StringFormatC("%.15lg", u.factor));
+    if (u.factor != 1.0) f.Key("multiplication", platform::RoundTripText(u.factor));
     if (!u.prefixAllowed) f.Key("prefixAllowed", "FALSE");
     if (!u.description.IsEmpty()) f.Key("description", Str(u.description));
     f.Line();

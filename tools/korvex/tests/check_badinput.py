@@ -39,6 +39,9 @@ experiments = [
     ("run setting that is a word", run_spec(finish_time="ten"), ["Finish Time"]),
     ("unknown method block", run_spec(method="RungeKutta5\n\t0.01"), ["RungeKutta5", "run specifications"]),
     ("name the model lacks", '[Initial Values]\n"mass"\t2\n', ["names 1 parameter", "does not have"]),
+    ("line after the empty line that ends a section", '[Initial Values]\n"x0"\t0.5\n\n"v0"\t2\n',
+     ["Line 4", "outside every section", "[Initial Values]"]),
+    ("header without its bracket", 'Initial Values]\n"x0"\t2\n', ["Line 1", "outside every section"]),
 ]
 for label, text, words in experiments:
     exp = write("slip.exp", text)

@@ -109,6 +109,56 @@ check(r.returncode == 1 and "is not named .exp" in r.stderr and "name it .exp" i
 for name in ("u", "r", "mr"):
     check(f'cannot open "{base}{name}"' in r.stderr, f"the missing {base}{name} is not named: {r.stderr}")
 
+# Names without quotes are the line's first word.
+bare = os.path.join(workdir, "bare.exp")
+with open(bare, "w") as f:
+    f.write('[Initial Values]\nx0 2\nv0\t-0.5\n')
+r = run("run", model, "--experiment", bare, "--finish", "1", "--csv", os.path.join(workdir, "bare.csv"))
+check(r.returncode == 0, f"names without quotes: exits {r.returncode}: {r.stderr}")
+if r.returncode == 0:
+    first = rows_of(os.path.join(workdir, "bare.csv"))[0]
+    check(float(first["x"]) == 2 and float(first["v"]) == -0.5, f"names without quotes set x, v = {first}")
+
+# A written experiment keeps the user's numbers bit for bit, so a run from
+# it is the run it was written from.
+exact = os.path.join(workdir, "exact.exp")
+with open(exact, "w") as f:
+    f.write(example_text.replace('"x0"\t0.5', '"x0"\t0.30000000000000004', 1)
+            .replace('"v0"\t1', '"v0"\t3.141592653589793', 1))
+rewritten = os.path.join(workdir, "exact_written.exp")
+r = run("experiment", model, "--experiment", exact, "--write", rewritten)
+check(r.returncode == 0, f"writing an exact experiment exits {r.returncode}: {r.stderr}")
+written_text = open(rewritten).read() if r.returncode == 0 else ""
+check('"x0"\t0.30000000000000004\n' in written_text and '"v0"\t3.141592653589793\n' in written_text,
+      f"the written values: {written_text[:400]!r}")
+runs = []
+for source in (exact, rewritten):
+    out = source + ".csv"
+    r = run("run", model, "--experiment", source, "--csv", out)
+    check(r.returncode == 0, f"run from {source}: exits {r.returncode}: {r.stderr}")
+    runs.append(open(out).read() if r.returncode == 0 else None)
+check(runs[0] is not None and runs[0] == runs[1], "the run from the written experiment differs")
+
+# Older parameter sets: what would set a wrong value, or none, fails the run.
+old_dir = os.path.dirname(old_set)
+for label, entries, words in [
+        ("initial values out of their places", "#DIncond\nv0 1\nx0 0.5\n", ["go by their place", "line 4"]),
+        ("a value given twice", "#DIncond\nx0 0.5\nx0 0.7\nv0 1\n", ["given twice", "lines 4 and 5"]),
+        ("a parameter the model lacks", "mass 3\n#DIncond\nx0 0.5\nv0 1\n",
+         ["Parameter 'mass' not found", "does not have"]),
+        ("an initial value the model lacks", "#DIncond\nx0 0.5\nvzero 1\n",
+         ["Initial Value 'vzero' not found", "does not have"])]:
+    base = os.path.join(workdir, "slip_old")
+    with open(base + ".p", "w") as f:
+        f.write("Korvex parameters version 2\n#DParam\n" + entries)
+    for ext in ("u", "r"):
+        with open(base + "." + ext, "w") as f:
+            f.write(open(old_set[:-1] + ext).read())
+    r = run("run", model, "--experiment", base + ".p", "--csv", os.path.join(workdir, "slip_old.csv"))
+    check(r.returncode == 1 and all(w in r.stderr for w in words), f"older set, {label}: exits {r.returncode}: "
+          f"{r.stderr[-400:]}")
+check(os.path.isdir(old_dir), old_dir)
+
 # Errors.
 r = run("run", model, "--experiment", os.path.join(workdir, "missing.exp"))
 check(r.returncode == 1, f"a missing experiment exits {r.returncode}")

@@ -1,0 +1,260 @@
+// Values of a hand-written experiment or older parameter set reach the
+// variable they name, or are refused with the line: names without quotes,
+// lines after the empty line that ends a section, a value given twice under
+// two of its names, and initial values of an older set that name another
+// place than their own. Numbers written to an experiment read back bit for
+// bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/simulator.h"
+#include "platform/roundtripnumbers.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/experiment/experimentexports.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/oldexperimentset.h"
+#include "simulator/model/model.h"
+#include "simulator/model/tables.h"
+#include "modelfiletest.h"
+
+namespace {
+
+// Newton's cooling with k, Ta and the initial value T0 (alias Tinit); a
+// second state y with its initial value y0.
+const char* const kCooling =
+    "Model cooling version 1\n#DParam 2\n#real k\n#real Ta\n#DIncond 2\n#real T0 Tinit\n#real y0\n"
+    "#Dstate_ind 2\n#real T\n#real y\n#DRate_ind 2\n#real dT\n#real dy\n#DUnnamed 1\n#real\n"
+    "#Edynamic 4\nsub U0 s0 P1\nmul U0 U0 P0\nmul R0 U0 -1\nmov R1 0\n";
+
+struct Values {
+    double k, Ta, T0, y0;
+};
+
+class ExperimentValues : public simtest::ModelFileTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(simtest::ModelFileTest::SetUp());
+        ASSERT_EQ(Load(kCooling), 1);
+        experiment = ::testing::TempDir() + "values_" + std::to_string(::getpid());
+    }
+    void TearDown() override
+    {
+        for (const char* ext : {".exp", ".p"}) std::remove((experiment + ext).c_str());
+        simtest::ModelFileTest::TearDown();
+    }
+    double& Cell(const char* name)
+    {
+        int row = 0, col = 0;
+        Variable* v = ModelFromIndex(model)->FindVariable(name, row, col, 1);
+        EXPECT_TRUE(v && v->GetStorage()) << name;
+        static double none = 0;
+        return v && v->GetStorage() ? *v->GetStorage() : none;
+    }
+    void Reset()
+    {
+        for (const char* name : {"k", "Ta", "T0", "y0"}) Cell(name) = -1;
+    }
+    Values Now() { return {Cell("k"), Cell("Ta"), Cell("T0"), Cell("y0")}; }
+    // Loads the text as an experiment through the front end's export; the
+    // errors it kept, which the command-line driver fails on.
+    std::vector<std::string> LoadText(const std::string& text)
+    {
+        Reset();
+        std::ofstream(experiment + ".exp", std::ios::binary) << text;
+        EXPECT_EQ(LoadExperiment(model, (experiment + ".exp").c_str()), 1);
+        std::vector<std::string> errors;
+        for (int i = 0; i < GetModelErrorCount(model); ++i) errors.push_back(GetModelError(model, i));
+        return errors;
+    }
+    // Reads the text as the .p file of an older set.
+    std::vector<std::string> LoadOlder(const std::string& text)
+    {
+        Reset();
+        ModelFromIndex(model)->SetUnmatchedExperimentNames(0);
+        std::ofstream(experiment + ".p", std::ios::binary) << text;
+        LogErrorCapture capture;
+        EXPECT_EQ(ReadOldParameterFile(*ModelFromIndex(model), experiment + ".p"), 1);
+        return capture.Errors();
+    }
+
+    std::string experiment;
+};
+
+void ExpectValues(const Values& got, const Values& want, const std::string& label)
+{
+    EXPECT_EQ(got.k, want.k) << label;
+    EXPECT_EQ(got.Ta, want.Ta) << label;
+    EXPECT_EQ(got.T0, want.T0) << label;
+    EXPECT_EQ(got.y0, want.y0) << label;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += "\n" + line;
+    return text;
+}
+
+struct Case {
+    std::string text;
+    Values values;
+    std::string error;  // the one error, or none
+    int unmatched;      // names the model lacks
+};
+
+TEST_F(ExperimentValues, EntriesSetTheirVariableOrAreRefusedWithTheirLine)
+{
+    const std::string outside = "of the experiment is outside every section: ";
+    const Case cases[] = {
+        // A name without quotes is the first word.
+        {"[Parameters]\nk\t0.5\n\"Ta\"\t20\n\n[Initial Values]\n\"T0\"\t90\n", {0.5, 20, 90, -1}, "", 0},
+        {"[Initial Values]\nT0 90\ny0\t-2.5\n", {-1, -1, 90, -2.5}, "", 0},
+        {"[Parameters]\nkk 0.5\n", {-1, -1, -1, -1}, "", 1},
+        // One empty line right after the header; any number between sections.
+        {"[Parameters]\n\n\"k\"\t0.5\n\n\n\n[Initial Values]\n\"T0\"\t90\n", {0.5, -1, 90, -1}, "", 0},
+        // What follows the empty line that ends a section is read by none.
+        {"[Parameters]\n\"k\"\t0.5\n\n\"Ta\"\t20\n\n[Initial Values]\n\"T0\"\t90\n",
+         {0.5, -1, 90, -1},
+         "Line 4 " + outside + "\"\"Ta\"\t20\" follows the empty line that ends the section [Parameters]",
+         0},
+        {"[Parameters]\n\n\n\"k\"\t0.5\n\"Ta\"\t20\n",
+         {-1, -1, -1, -1},
+         "Line 4 " + outside + "\"\"k\"\t0.5\" follows the empty line that ends the section [Parameters]",
+         0},
+        {"Parameters]\n\"k\"\t0.5\n\n[Initial Values]\n\"T0\"\t90\n",
+         {-1, -1, 90, -1},
+         "Line 1 " + outside + "\"Parameters]\" comes before the first section header",
+         0},
+        {"[Parameters]\n\"k\"\t0.5\n\nInitial Values]\n\"T0\"\t90\n",
+         {0.5, -1, -1, -1},
+         "Line 4 " + outside + "\"Initial Values]\" follows the empty line that ends the section [Parameters]",
+         0},
+        {"[Run Specifications]\nFinishTime\t10\n1\nEuler\n\t0.01\n0\nEndlessSimulation\t0\nParameters]\n\"k\"\t1\n",
+         {-1, -1, -1, -1},
+         "Line 8 " + outside +
+             "\"Parameters]\" follows the EndlessSimulation line that ends the section [Run Specifications]",
+         0},
+        // A value given twice, under one name or two of its names.
+        {"[Initial Values]\n\"T0\"\t90\n\"Tinit\"\t50\n",
+         {-1, -1, 90, -1},
+         "The value of 'T0' is given twice in the section [Initial Values] of the experiment, as 'T0' at line 2 and "
+         "as 'Tinit' at line 3",
+         0},
+        {"[Initial Values]\n\"Tinit\"\t50\n", {-1, -1, 50, -1}, "", 0},
+        {"[Parameters]\n\"k\"\t1\nk\t2\n",
+         {1, -1, -1, -1},
+         "'k' is given twice in the section [Parameters] of the experiment, at lines 2 and 3",
+         0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> errors = LoadText(c.text);
+        if (c.error.empty())
+            EXPECT_TRUE(errors.empty()) << c.text << Joined(errors);
+        else
+            EXPECT_EQ(Joined(errors), "\n" + c.error) << c.text;
+        ExpectValues(Now(), c.values, c.text);
+        EXPECT_EQ(GetUnmatchedExperimentNames(model), c.unmatched) << c.text;
+    }
+}
+
+TEST_F(ExperimentValues, OlderParameterSetsRefuseWhatWouldSetAWrongValue)
+{
+    const std::string head = "Korvex parameters version 2\n#DParam\n";
+    const Case cases[] = {
+        {head + "k 0.5\nTa 20\n#DIncond\nT0 90\ny0 3\n", {0.5, 20, 90, 3}, "", 0},
+        // Every entry is read, also beyond the model's count.
+        {head + "k 0.5\nk 0.7\nTa 20\n#DIncond\nT0 90\n",
+         {0.5, 20, 90, -1},
+         "The value of 'k' is given twice in the #DParam section of the parameter file, at lines 3 and 4",
+         0},
+        {head + "k 0.5\nTa 20\nmass 3\n#DIncond\nT0 90\n", {0.5, 20, 90, -1}, "", 1},
+        {head + "#DIncond\nTzero 90\n", {-1, -1, -1, -1}, "", 1},
+        // A model from a model file takes the initial values by their place.
+        {head + "#DIncond\ny0 1\nT0 0.5\n",
+         {-1, -1, -1, -1},
+         "The initial value 'y0' at line 4 of the parameter file is entry 1 of #DIncond, where the model has "
+         "'T0': the values go by their place\nThe initial value 'T0' at line 5 of the parameter file is entry 2 of "
+         "#DIncond, where the model has 'y0': the values go by their place",
+         0},
+        {head + "#DIncond\nTinit 90\n", {-1, -1, 90, -1}, "", 0},
+        {head + "#DIncond\nT0 90\nTinit 50\n",
+         {-1, -1, 90, -1},
+         "The value of 'T0' is given twice in the #DIncond section of the parameter file, as 'T0' at line 4 and as "
+         "'Tinit' at line 5",
+         0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> errors = LoadOlder(c.text);
+        if (c.error.empty())
+            EXPECT_TRUE(errors.empty()) << c.text << Joined(errors);
+        else
+            EXPECT_EQ(Joined(errors), "\n" + c.error) << c.text;
+        ExpectValues(Now(), c.values, c.text);
+        EXPECT_EQ(GetUnmatchedExperimentNames(model), c.unmatched) << c.text;
+    }
+}
+
+TEST_F(ExperimentValues, ANameWithADoubleQuoteIsRefusedAtLoad)
+{
+    LogErrorCapture capture;
+    EXPECT_EQ(Load("Model m version 1\n#DParam 2\n#real k\n#real p\"q\n"), 0);
+    EXPECT_EQ(Joined(capture.Errors()),
+              "\nError in Parameter section at line 4: the name \"p\"q\" holds a double quote, which no name of an "
+              "experiment can hold, at entry 2 of 2");
+}
+
+// Bit for bit: the written text reads back to the very double, and 3.3 is
+// written as 3.3.
+TEST_F(ExperimentValues, WrittenNumbersReadBackBitForBit)
+{
+    const double values[] = {3.141592653589793,
+                             0.1 + 0.2,
+                             1e-300,
+                             5e-324,
+                             1e300,
+                             -0.0,
+                             3.3,
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::min(),
+                             100000,
+                             1.0 / 3.0};
+    auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    // A parameter, written by the list entries, and the finish time,
+    // streamed by the engine's run settings.
+    Simulator* engine = SimulatorFromIndex(sim);
+    for (double v : values) {
+        Cell("k") = v;
+        engine->finishTime = v;
+        std::ostringstream out;
+        ASSERT_EQ(WriteExperimentText(*ModelFromIndex(model), out, kExperimentVersion), 1);
+        Cell("k") = 7;
+        engine->finishTime = 7;
+        std::istringstream in(out.str());
+        ReadExperimentText(*ModelFromIndex(model), in, ExperimentAll);
+        EXPECT_EQ(bits(Cell("k")), bits(v)) << platform::RoundTripText(v);
+        EXPECT_EQ(bits(engine->finishTime), bits(v)) << platform::RoundTripText(v);
+    }
+    EXPECT_EQ(platform::RoundTripText(3.3), "3.3");
+    EXPECT_EQ(platform::RoundTripText(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(platform::RoundTripText(5e-324), "5e-324");
+    EXPECT_EQ(platform::RoundTripText(-0.0), "-0");
+    // What 13 digits hold stays as "%.13g" wrote it.
+    EXPECT_EQ(platform::RoundTripText(100000), "100000");
+    EXPECT_EQ(platform::RoundTripText(1e-5), "1e-05");
+}
+
+}  // namespace
