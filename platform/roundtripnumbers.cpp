@@ -51,7 +51,8 @@ protected:
     {
         constexpr auto kAsked =
             std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
-        if ((stream.flags() & kAsked) || stream.width() > 0) return std::num_put<char>::do_put(out, stream, fill, value);
+        if ((stream.flags() & kAsked) || stream.width() > 0)
+            return std::num_put<char>::do_put(out, stream, fill, value);
         for (char c : RoundTripText(value)) *out++ = c;
         return out;
     }

@@ -119,10 +119,11 @@ int CMultipleRun::WriteExperimentData(std::ostream& out, double)
         out << "OptimizationMethod\t" << kMethodKeywords[s.optimizationMethod] << "\n";
     out << "NumberOfVariables\t" << s.parameters.size() << "\n";
     for (const auto& q : s.parameters) {
-        out << '"' << q->GetName() << "\"\t" << platform::RoundTripText(q->GetMinimum()) << '\t' << platform::RoundTripText(q->GetMaximum())
-            << '\t' << (q->IsLinear() ? "linear" : "logarithmic") << '\t' << (q->IsUniform() ? "uniform" : "gaussian")
-            << '\t' << platform::RoundTripText(q->GetMean()) << '\t' << platform::RoundTripText(q->GetDeviation()) << '\t'
-            << platform::RoundTripText(q->GetPercentage()) << "\n";
+        out << '"' << q->GetName() << "\"\t" << platform::RoundTripText(q->GetMinimum()) << '\t'
+            << platform::RoundTripText(q->GetMaximum()) << '\t' << (q->IsLinear() ? "linear" : "logarithmic") << '\t'
+            << (q->IsUniform() ? "uniform" : "gaussian") << '\t' << platform::RoundTripText(q->GetMean()) << '\t'
+            << platform::RoundTripText(q->GetDeviation()) << '\t' << platform::RoundTripText(q->GetPercentage())
+            << "\n";
         out << "NominalValue\t" << platform::RoundTripText(q->GetNominal()) << "\n";
     }
     if (!s.DllName.empty()) {

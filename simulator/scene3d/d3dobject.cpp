@@ -403,7 +403,8 @@ int D3DBasicObject::WriteScenery(SceneryWriter& out)
     out.Int("HasDuplicates", HasDuplicates);
     out.Int("NrDuplicates", NrDuplicates);
     auto triple = [&](const char* key, const float* v) {
-        out.Line(std::string(key) + '\t' + out.FormatFloat(v[0]) + '\t' + out.FormatFloat(v[1]) + '\t' + out.FormatFloat(v[2]));
+        out.Line(std::string(key) + '\t' + out.FormatFloat(v[0]) + '\t' + out.FormatFloat(v[1]) + '\t' +
+                 out.FormatFloat(v[2]));
     };
     triple("DuplicatePositionOffset", DuplicatePositionOffset);
     triple("DuplicateOrientationOffset", DuplicateOrientationOffset);

@@ -212,7 +212,7 @@ TEST(Axis, WriteReadRoundTrip)
     std::ostringstream out;
     PlotTextWriter w(out);
     a.Write(w);
-    EXPECT_EQ(out.str(), "Minimum\t-0.1234567890123\nMaximum\t12.5\nLinear\t0\nScaling\t3\nLabel\t\"speed {m/s}\"\n");
+    EXPECT_EQ(out.str(), "Minimum\t-0.1234567890123456\nMaximum\t12.5\nLinear\t0\nScaling\t3\nLabel\t\"speed {m/s}\"\n");
     std::istringstream in(out.str());
     PlotTextReader r(in);
     Axis b;
@@ -221,7 +221,7 @@ TEST(Axis, WriteReadRoundTrip)
     EXPECT_EQ(b.GetScaling(), Axis::ClipToBounds);
     EXPECT_EQ(b.linear, 0);
     EXPECT_EQ(b.GetMaximum(), 12.5);
-    EXPECT_EQ(b.GetMinimum(), -0.1234567890123);
+    EXPECT_EQ(b.GetMinimum(), -0.1234567890123456);  // the very double
 }
 
 }  // namespace

@@ -109,11 +109,12 @@ TEST_F(ExperimentFileTest, WritesTheSectionsOfASmallModel)
 {
     const std::string text = Text();
     // The version line, the model's own sections, and the frame of the run
-    // settings, as the format fixes them.
+    // settings, as the format fixes them; 1/3 with the digits that read it
+    // back.
     EXPECT_EQ(text.rfind("[Version]\nVersionNumber\t3.3\n\n[Parameters]\n\"k\"\t2.5\n\"c\"\t0.125\n\n"
                          "[Favorites]\n\"x\"\t0\n\n[Input Probes]\n\n[Output Probes]\n\n"
                          "[Frequency Responses]\n0\n\n[Units]\n\"k\"\t\"kN/m\"\n\n"
-                         "[Initial Values]\n\"x0\"\t0.3333333333333\n\n[Plot Specifications]\n",
+                         "[Initial Values]\n\"x0\"\t0.3333333333333333\n\n[Plot Specifications]\n",
                          0),
               0u)
         << text;

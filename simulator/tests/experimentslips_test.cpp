@@ -234,9 +234,10 @@ TEST_F(ExperimentSlips, UnknownHeadersAndRepeatedSectionsOrNamesAreReported)
         {"[Parameters]", "[parameters]", "Unknown section header \"[parameters]\" at line 4 of the experiment", 5},
         {"[Parameters]", "[Paramters]", "Unknown section header \"[Paramters]\" at line 4 of the experiment", 5},
         {"[Parameters]", "[Parameters", "Unknown section header \"[Parameters\" at line 4 of the experiment", 5},
-        {"\"k\"\t-1\n", "\"k\"\t-1\n\"k\"\t3\n", "'k' is given twice in the section [Parameters] of the experiment", -1},
-        {"\"y0\"\t1\n", "\"y0\"\t1\n\"y0\"\t1\n", "'y0' is given twice in the section [Initial Values] of the experiment",
-         -1},
+        {"\"k\"\t-1\n", "\"k\"\t-1\n\"k\"\t3\n",
+         "'k' is given twice in the section [Parameters] of the experiment, at lines 5 and 6", -1},
+        {"\"y0\"\t1\n", "\"y0\"\t1\n\"y0\"\t1\n",
+         "'y0' is given twice in the section [Initial Values] of the experiment, at lines 19 and 20", -1},
     };
     for (const auto& c : cases) {
         *k = 5;

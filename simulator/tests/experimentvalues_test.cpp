@@ -206,9 +206,9 @@ TEST_F(ExperimentValues, OlderParameterSetsRefuseWhatWouldSetAWrongValue)
 
 TEST_F(ExperimentValues, ANameWithADoubleQuoteIsRefusedAtLoad)
 {
-    LogErrorCapture capture;
     EXPECT_EQ(Load("Model m version 1\n#DParam 2\n#real k\n#real p\"q\n"), 0);
-    EXPECT_EQ(Joined(capture.Errors()),
+    ASSERT_EQ(GetModelErrorCount(model), 1);
+    EXPECT_EQ("\n" + std::string(GetModelError(model, 0)),
               "\nError in Parameter section at line 4: the name \"p\"q\" holds a double quote, which no name of an "
               "experiment can hold, at entry 2 of 2");
 }

@@ -141,6 +141,7 @@ void BuildEveryClass(D3DScene& scene)
     sphere->position.SetY(std::make_unique<D3DVariable>(nullptr, "y"));
     auto* spiral = new D3DSpiral(&scene, scenery);
     spiral->NrTurns = 2.25;
+    spiral->SpiralRadius = 1.0 / 3;  // more digits than 13 hold
     new D3DTorus(&scene, scenery);
     auto* line = new D3DLine(&scene, scenery);
     auto length = std::make_unique<D3DVariable>(nullptr, "len");
@@ -188,6 +189,8 @@ TEST(Scenery, EveryClassRoundTripsAtBothPrecisions)
                                 "D3DCamera", "variable\t\"force\"", "variable\t\"umbra\"", "LightUmbra",
                                 "TextureTransparentColor", "MaterialPower", "NrTurns\t2.25"})
         EXPECT_NE(text.find(keyword), std::string::npos) << keyword;
+    // A double of the file reads back to the very same number.
+    EXPECT_NE(text.find("SpiralRadius\t0.3333333333333333\n"), std::string::npos) << text;
 }
 
 TEST(Scenery, LegacySpellingsAndCrlfAreReadAndWrittenNew)

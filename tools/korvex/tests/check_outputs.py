@@ -184,11 +184,17 @@ for label, variables, outputs in [
     check(r.returncode == 1 and f'"{name}"' in r.stderr, f"{label}: exits {r.returncode}: {r.stderr[-300:]!r}")
     check(not os.path.exists(out), f"{label}: a CSV was written")
 
-# Names that need quoting are one field each.
+# Names that need quoting are one field each (a model file cannot declare
+# a name with a double quote, which an experiment could not write; the CSV
+# writer's own test quotes those).
 m = write("quoted.l", model_text(['a,b', 'say"so'], ["mov V0 s0", "mul V1 s0 2"]))
 r = run("run", m, "--experiment", values, "--finish", "1")
+check(r.returncode == 1 and 'the name "say"so" holds a double quote' in r.stderr,
+      f"a name with a double quote: {r.returncode} {r.stderr[-200:]!r}")
+m = write("quoted.l", model_text(['a,b', 'say;so'], ["mov V0 s0", "mul V1 s0 2"]))
+r = run("run", m, "--experiment", values, "--finish", "1")
 rows = csv_rows(r.stdout)
-check(r.returncode == 0 and rows and rows[0] == ["time", "a,b", 'say"so', "y", "dy"],
+check(r.returncode == 0 and rows and rows[0] == ["time", "a,b", 'say;so', "y", "dy"],
       f"quoted names: {r.returncode} {r.stdout[:80]!r} {r.stderr[-200:]!r}")
 check(all(len(row) == len(rows[0]) for row in rows), "quoted names: rows and header differ in width")
 if len(rows) > 1:

@@ -350,3 +350,21 @@ TEST(UnitsDatabaseSave, ReplacesTheFileALinkNamesAndKeepsItsPermissions)
 }
 
 }  // namespace
+
+// A factor that 15 digits do not hold reads back to the same double.
+TEST(UnitsDatabaseSave, FactorsReadBackBitForBit)
+{
+    TempFolder folder;
+    for (double factor : {1.0 / 3.0, 0.1 + 0.2, 1.0 / 2.54, 5e-324}) {
+        UnitsDatabase db;
+        Fill(db);
+        db.units[1]->factor = factor;
+        db.fileName = folder.At("f.ini").c_str();
+        ASSERT_EQ(db.Save(), 1);
+        UnitsDatabase back;
+        back.fileName = folder.At("f.ini").c_str();
+        ASSERT_EQ(back.Load(), 1);
+        ASSERT_NE(back.units[1], nullptr);
+        EXPECT_EQ(back.units[1]->factor, factor) << ReadFile(folder.At("f.ini"));
+    }
+}
