@@ -89,3 +89,6 @@ int CheckSectionHeaders(std::istream& in);
 // the run settings, up to the next header. The stream is rewound after.
 // The number of errors logged.
 int CheckLinesOutsideSections(std::istream& in);
+// The error for such a line: "Line <number> of the experiment is outside
+// every section: "<line>" <where>".
+void ReportLineOutsideSections(long number, const std::string& line, const std::string& where);

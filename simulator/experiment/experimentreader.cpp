@@ -74,7 +74,8 @@ Variable* FindIn(const VariableNameIndex& index, const std::vector<Variable*>& l
     return nullptr;
 }
 
-// The number (from 1) of the line the stream stands at.
+// The number (from 1) of the line the stream stands in: at its start, or
+// inside it after a number was read.
 long LineNumberAt(std::istream& in)
 {
     const std::streampos here = in.tellg();
@@ -82,7 +83,12 @@ long LineNumberAt(std::istream& in)
     in.seekg(0);
     long number = 1;
     std::string skipped;
-    while (in.tellg() < here && std::getline(in, skipped)) ++number;
+    while (std::getline(in, skipped)) {
+        const std::streampos after = in.tellg();
+        if (after < 0 || after > here) break;
+        ++number;
+        if (after == here) break;
+    }
     in.clear();
     in.seekg(here);
     return number;
@@ -246,13 +252,29 @@ void ReadRunSettings(Model& model, std::istream& in)
     if (!in) in.clear();
     // After a refused section the stream stands anywhere inside it.
     if (s && !read) return;
+    long number = LineNumberAt(in);
     std::string line;
     if (!GetLine(in, line)) return;
-    if (line.empty() && !GetLine(in, line)) return;
+    if (line.empty()) {
+        ++number;
+        if (!GetLine(in, line)) return;
+    }
     std::istringstream words(line);
     std::string first;
     words >> first;
-    if (first != "EndlessSimulation") return;
+    if (first != "EndlessSimulation") {
+        // The settings end here, so the next line that is not empty must
+        // be a header: no section reads one before it.
+        while (read && !IsSectionLine(line)) {
+            if (!EndsSectionEntries(line)) {
+                ReportLineOutsideSections(number, line, "follows the end of the section [Run Specifications]");
+                break;
+            }
+            ++number;
+            if (!GetLine(in, line)) break;
+        }
+        return;
+    }
     long endless = 0;
     const std::size_t after = line.find(first) + first.size();
     if (platform::ReadWholeField(std::string_view(line).substr(after), 0, 1, endless) != platform::FieldResult::FieldRead)

@@ -2,7 +2,8 @@
 // section ends at its first empty line (one right after the header aside),
 // and the run settings at their EndlessSimulation line; what follows up to
 // the next header would be dropped unread, as would anything before the
-// first header, so such a line is reported.
+// first header, so such a line is reported. (Run settings without that
+// line end where their reader stops, which reports what follows.)
 
 #include <istream>
 #include <sstream>
@@ -43,6 +44,13 @@ std::string Shown(std::string line)
 
 }  // namespace
 
+void ReportLineOutsideSections(long number, const std::string& line, const std::string& where)
+{
+    const std::string text =
+        "Line " + std::to_string(number) + " of the experiment is outside every section: \"" + Shown(line) + "\" " + where;
+    PostLogError(text.c_str());
+}
+
 int CheckLinesOutsideSections(std::istream& in)
 {
     enum State { Header, AfterHeaderBlank, Entries, OtherSection, Outside };
@@ -72,15 +80,12 @@ int CheckLinesOutsideSections(std::istream& in)
             if (blank) {
                 reported = false;
             } else if (!reported) {
-                const std::string where =
+                ReportLineOutsideSections(
+                    number, line,
                     section.empty() ? "comes before the first section header"
                                     : "follows the " +
                                           std::string(IsNameValueSection(section) ? "empty" : "EndlessSimulation") +
-                                          " line that ends the section [" + section + "]";
-                const std::string text = "Line " + std::to_string(number) +
-                                         " of the experiment is outside every section: \"" + Shown(line) + "\" " +
-                                         where;
-                PostLogError(text.c_str());
+                                          " line that ends the section [" + section + "]");
                 ++problems;
                 reported = true;
             }

@@ -144,6 +144,14 @@ TEST_F(ExperimentValues, EntriesSetTheirVariableOrAreRefusedWithTheirLine)
          "Line 8 " + outside +
              "\"Parameters]\" follows the EndlessSimulation line that ends the section [Run Specifications]",
          0},
+        {"[Run Specifications]\nFinishTime\t10\n1\nEuler\n\t0.01\n0\n\nInitial Values]\n\"T0\"\t90\n",
+         {-1, -1, -1, -1},
+         "Line 8 " + outside + "\"Initial Values]\" follows the end of the section [Run Specifications]",
+         0},
+        {"[Run Specifications]\nFinishTime\t10\n1\nEuler\n\t0.01\n0\n\n\n\nEndlessSimulation\t1\n",
+         {-1, -1, -1, -1},
+         "Line 10 " + outside + "\"EndlessSimulation\t1\" follows the end of the section [Run Specifications]",
+         0},
         // A value given twice, under one name or two of its names.
         {"[Initial Values]\n\"T0\"\t90\n\"Tinit\"\t50\n",
          {-1, -1, 90, -1},
