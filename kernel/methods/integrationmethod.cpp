@@ -400,6 +400,24 @@ void ExplicitVariableStep::WriteExperimentStrings(MyCArray<MyCString*>& strings)
     AppendString(strings, "Relative Tolerance:\t%lg", relativeTolerance);
 }
 
+void ExplicitVariableStep::StepWithoutStates()
+{
+    IntegrationProblem& problem = Problem();
+    const double t0 = problem.Time();
+    const double finish = problem.FinishTime();
+    // A maximum step that is not positive is not used, so that the run ends.
+    double step = useMaximumStep && maximumStepSize > 0.0 ? maximumStepSize : (finish - problem.StartTime()) * 0.001;
+    // Towards a chosen time (the finish time moved there) in one step.
+    if (insideDesiredStep || !(step > 0.0)) step = finish - t0;
+    const double h = statelessClock.StepTowards(t0, step, finish);
+    double t = statelessClock.Advance(t0, h);
+    // The rounding of the last step is no reason to end beside the finish time.
+    if (t > finish || finish - t <= 1e-6 * h) t = finish;
+    problem.SetTime(t);
+    problem.Evaluate(1);
+    lastStepSize = t - t0;
+}
+
 void ExplicitVariableStep::RememberState() { savedLastStepSize = lastStepSize; }
 
 void ExplicitVariableStep::SetBackRememberedState() { lastStepSize = savedLastStepSize; }

@@ -198,6 +198,13 @@ public:
 protected:
     // The step limits and tolerances of the block, as the derived blocks begin.
     void ReadVariableStepFields(ExperimentFields& fields);
+    // The step of a model without states, which has nothing to integrate:
+    // the time moves by the maximum step when one is set, else by a
+    // thousandth of the run (so the output grid is recorded), and the last
+    // step ends on the finish time itself.
+    void StepWithoutStates();
+
+    FixedStepClock statelessClock;
 };
 
 class KVX_KERNEL_API ImplicitFixedStep : public ImplicitMethod {

@@ -30,6 +30,9 @@ public:
     virtual void EvaluateOutput() = 0;
     // Ends the run after the current step (a method that cannot go on).
     virtual void RequestStop() = 0;
+    // Stops the run at a step that must not count: the run goes back to
+    // where the step began.
+    virtual void RejectStep() { RequestStop(); }
     // Whether a stop was requested (by the model's evaluations among
     // others): a method ends its step at once then.
     virtual int StopRequested() = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/engineoutput.h"
+#include "kernel/run/stepprogress.h"
 #include "kernel/methods/experimentfields.h"
 #include "platform/cnumbers.h"
 
@@ -188,10 +189,8 @@ int RungeKutta8::Restart()
     nfcn = nstep = naccpt = nrejct = 0;
     idid = 0;
 
-    if (n == 0) {
-        kernel::WarningOutput("Dopri8(5,3) reports : There are no states to integrate with this method.");
-        return 1;
-    }
+    // A model without states is valid: it is stepped in time only.
+    if (n == 0) return 1;
 
     // The defaults replace the stored settings, so the getters show them.
     const double finish = problem.FinishTime();
@@ -328,6 +327,10 @@ int RungeKutta8::AcceptedStep()
         if ((x + 1.01 * h - xend) * posneg > 0.0) {
             h = xend - x;
             last = 1;
+        } else {
+            // The step the time makes, so that the states are integrated
+            // over the time that passes, however far from 0.
+            h = kernel::StepTheTimeMakes(x, h);
         }
         ++nstep;
 
@@ -450,13 +453,7 @@ void RungeKutta8::Step()
     IntegrationProblem& problem = Problem();
     const double t0 = problem.Time();
     if (n == 0) {
-        // Nothing to integrate: time goes to the finish time, or by the
-        // maximum step. A maximum step that is not positive is not used,
-        // as for a model with states, so that the run still ends.
-        double t = problem.FinishTime();
-        if (useMaximumStep && maximumStepSize > 0.0 && t0 + maximumStepSize < t) t = t0 + maximumStepSize;
-        problem.SetTime(t);
-        problem.Evaluate(1);
+        StepWithoutStates();
     } else if (k1.empty()) {
         kernel::ErrorOutput("Dopri8(5,3) reports : Error in integration step.");
         problem.RequestStop();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kernel/engineoutput.h"
+#include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/solvers/linpack.h"
 
@@ -213,6 +214,9 @@ void Rkfs(Derivatives f, int neqn, double* y, double& t, double tout, double& re
                 kflag = 4;
                 return;
             }
+            // The step the time makes, so that the states are integrated
+            // over the time that passes, however far from 0.
+            if (!output) h = kernel::StepTheTimeMakes(t, h);
             Fehl(f, neqn, y, t, h, yp, f1, f2, f3, f4, f5, f1);
             nfe += 5;
 
@@ -387,9 +391,7 @@ void RungeKuttaFehlberg::Step()
 
     const int n = problem.StateCount();
     if (n == 0) {
-        problem.SetTime(tout);
-        problem.Evaluate(problem.MajorStep());
-        if (problem.Time() > t0) lastStepSize = problem.Time() - t0;
+        StepWithoutStates();
         return;
     }
 
@@ -435,7 +437,13 @@ void RungeKuttaFehlberg::Step()
     }
     if (failure) {
         kernel::ErrorOutput(failure);
-        problem.RequestStop();
+        // Where the accuracy asked for cannot be had (a zero state with no
+        // absolute tolerance, a step at the least the time resolves), the
+        // point reached is no result: the run ends where the step began.
+        if (flag == 5 || flag == 6)
+            problem.RejectStep();
+        else
+            problem.RequestStop();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kernel/engineoutput.h"
+#include "kernel/run/stepprogress.h"
 
 namespace {
 
@@ -133,16 +134,15 @@ int VodeAdams::ReInitialize(int major, int evaluate)
     problem.SetMajorStep(major);
     const int created = CreateSolver();
     registered = 0;
-    if (!created) {
+    // A model without states is valid: it is stepped in time only, with no
+    // solver to make.
+    if (!created && n > 0) {
         FreeSolver();
-        if (n > 0) {
-            kernel::WarningOutput(absoluteTolerance != 0.0
-                                  ? "Error allocating memory for Vode method."
-                                  : "Error initialize Vode method, because absolute tolerance is 0.0.");
-            problem.RequestStop();
-            return 0;
-        }
-        kernel::WarningOutput("Error allocating memory for Vode method, because there are no states in model.");
+        kernel::WarningOutput(absoluteTolerance != 0.0
+                              ? "Error allocating memory for Vode method."
+                              : "Error initialize Vode method, because absolute tolerance is 0.0.");
+        problem.RequestStop();
+        return 0;
     }
     return 1;
 }
@@ -170,10 +170,7 @@ void VodeAdams::Step()
     IntegrationProblem& problem = Problem();
     const double t0 = problem.Time();
     if (n == 0) {
-        const double step = useMaximumStep == 1 ? maximumStepSize : (problem.FinishTime() - problem.StartTime()) * 0.001;
-        problem.SetTime(std::min(problem.FinishTime(), t0 + step));
-        problem.Evaluate(1);
-        lastStepSize = problem.Time() - t0;
+        StepWithoutStates();
         return;
     }
     if (!solverMemory) {
@@ -213,6 +210,16 @@ void VodeAdams::Step()
     registered = 0;
     lastStepSize = problem.Time() - t0;
     ReportReturnValue();
+    // The solver steps on where t + h == t and only warns; the states then
+    // moved by steps the time did not make. (Near its stop time it returns
+    // on it without a step shorter than its own rounding allowance, which is
+    // far above this bound.)
+    double internal = 0.0;
+    if (returnValue >= 0 && CVodeGetLastStep(solverMemory, &internal) == CV_SUCCESS &&
+        !kernel::StepLengthResolved(t, internal)) {
+        kernel::ErrorOutput(kernel::UnresolvedStepMessage(name, t0, internal).c_str());
+        problem.RejectStep();
+    }
 }
 
 // The codes of the solver mapped by meaning onto the method's messages; every

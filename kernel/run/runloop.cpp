@@ -6,9 +6,31 @@
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/run/runend.h"
 #include "kernel/run/runfailure.h"
+#include "kernel/run/runreach.h"
+#include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
+#include "platform/cnumbers.h"
+
+namespace {
+
+// The stop flag put aside while a list runs for the point a stop was
+// requested at, so that nothing in it takes the stop for its own (a loop
+// of the list would end early); the stop holds again afterwards.
+class StopPause {
+public:
+    explicit StopPause(Simulator& simulator) : s(simulator), held(simulator.stopRequested.exchange(0)) {}
+    ~StopPause() { s.stopRequested = held | s.stopRequested.load(); }
+    StopPause(const StopPause&) = delete;
+    StopPause& operator=(const StopPause&) = delete;
+
+private:
+    Simulator& s;
+    int held;
+};
+
+}  // namespace
 
 int RunLoop::FireEventsAndReInitialize()
 {
@@ -49,10 +71,61 @@ void RunLoop::MethodStep()
     ContinuousSystem& system = *s.continuousSystem;
     system.KeepStepStart();
     system.loopFailed = 0;
+    system.stepRejected = 0;
+    const double start = s.time;
     s.integrationMethod->Step();
     // The states and the time are those of a point where the model has no
     // solution, and no results are recorded for it.
-    if (system.loopFailed) system.ReturnToStepStart();
+    if (system.loopFailed) {
+        system.ReturnToStepStart();
+        return;
+    }
+    // A step the time cannot tell from rounding (t + h == t at worst) moved
+    // the states by a step the time did not make. A step to a chosen time
+    // (event location, the last step to the finish time) may be as short as
+    // it has to be.
+    if (!s.stopRequested && !s.integrationMethod->insideDesiredStep && s.time < s.finishTime &&
+        MethodChoosesItsSteps() && !kernel::StepResolved(start, s.time)) {
+        Simulator::ShowErrorMessage(
+            kernel::UnresolvedStepMessage(s.integrationMethod->GetName(), start, s.time - start).c_str());
+        s.stopRequested = 1;
+        system.stepRejected = 1;
+    }
+    // A rejected step leaves the run where the step began, with the model's
+    // values of that point.
+    if (system.stepRejected) {
+        system.ReturnToStepStart();
+        s.CalculateOnce(1);
+    }
+}
+
+bool RunLoop::MethodChoosesItsSteps()
+{
+    ContinuousSystem& system = *s.continuousSystem;
+    if (system.stepKindOf != s.integrationMethod) {
+        system.stepKindOf = s.integrationMethod;
+        system.methodChoosesSteps = ChoosesItsSteps(s.integrationMethod);
+    }
+    return system.methodChoosesSteps;
+}
+
+int RunLoop::KeepsProgressing()
+{
+    const double span = s.finishTime - s.startTime;
+    double slowBelow = span * kernel::kSlowStepShare;
+    // A step of the method's own is the user's choice, however short; only
+    // steps cut shorter (by events) count.
+    if (!MethodChoosesItsSteps()) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
+    if (s.continuousSystem->progress.StepEnded(s.time, slowBelow)) return 1;
+    Simulator::ShowErrorMessage(
+        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %d steps in a row "
+                                "each advanced the time by less than %g (%g of the run): events or a discontinuity "
+                                "chatter there; a fixed-step method can run the model",
+                                s.time, kernel::kSlowStepLimit, slowBelow, kernel::kSlowStepShare)
+            .c_str());
+    s.stopRequested = 1;
+    RunEnd(s).EndSimulation();
+    return 0;
 }
 
 int RunLoop::OneSimulationStep()
@@ -67,9 +140,17 @@ int RunLoop::OneSimulationStep()
         }
 
         if (!s.outputAfterEach) {
+            const double before = s.time;
             int b = NormalStep();
-            if (s.hasEvents && b == 1) LocateAndRemember();
+            if (s.hasEvents && b == 1) {
+                LocateAndRemember();
+                // An event placed back where the step began (a time event at
+                // the start time) is at the point recorded last: it fires
+                // now, so that its time gets two rows, not a third.
+                if (s.time == before && (s.eventPending || s.resetPending) && !s.stopRequested) FireEvents();
+            }
             ++s.stepCount;
+            if (b == 1 && !KeepsProgressing()) return 0;
             return b;
         }
 
@@ -97,6 +178,7 @@ int RunLoop::OneSimulationStep()
                 }
             }
             ++s.stepCount;
+            if (b == 1 && !KeepsProgressing()) return 0;
         }
         if (s.hasEvents && b == 1) LocateAndRemember();
         return b;
@@ -146,7 +228,15 @@ int RunLoop::OneNormalSimulationStep()
         }
         s.CalcInput();
         if (stopped()) return 0;
+        const double start = s.time;
         MethodStep();
+        if (s.stopRequested && s.time > start) {
+            // The step reached a point before the stop (a "stop" of the
+            // model, an error at its last evaluation): its outputs are made
+            // too, so that the point is recorded whole as the run's last.
+            StopPause paused(s);
+            s.CalcOutput();
+        }
         if (stopped()) return 0;
         s.CalcOutput();
         if (stopped()) return 0;
@@ -161,6 +251,7 @@ void RunLoop::AddTimeToFinishTime(double extra)
 {
     try {
         if (FinishTimeReached()) s.finishTime = s.time + extra;
+        if (s.continuousSystem) s.continuousSystem->progress.Restart(s.time);
         if (s.integrationMethod) s.integrationMethod->ReInitialize(1, 0);
     } catch (...) {
         kernel::ReportRunFailure(s);

@@ -30,6 +30,11 @@ private:
     // After a step that went well: places a detected event's crossing, then
     // remembers the state the next step starts from.
     void LocateAndRemember();
+    // After a step of the run and its events: 0 (the run ended with an
+    // error) when the steps have stopped moving the time (stepprogress.h).
+    int KeepsProgressing();
+    // ChoosesItsSteps of the run's method, asked once per method.
+    bool MethodChoosesItsSteps();
 
     Simulator& s;
 };

@@ -8,7 +8,7 @@
 #include "kernel/methods/bdfmethod.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/mebdfimethod.h"
-#include "kernel/methods/vodeadams.h"
+#include "kernel/run/stepprogress.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
@@ -45,21 +45,17 @@ struct TakenStep {
 // The steps the method really takes as it is set, each of which must
 // advance the time: a fixed step always (0 included); a maximum step or a
 // communication interval in use; and, for a model without equations, the
-// step the implicit methods and VODE's Adams method then take instead of
-// integrating. A step the method chooses itself is not among them.
+// step the implicit methods then take instead of integrating. A step the
+// method chooses itself is not among them.
 std::vector<TakenStep> StepsTaken(IntegrationMethod* method, IntegrationProblem* problem)
 {
     if (auto* m = dynamic_cast<ExplicitFixedStep*>(method)) return {{"the step size", m->stepSize}};
     if (auto* m = dynamic_cast<ImplicitFixedStep*>(method)) return {{"the step size", m->stepSize}};
     std::vector<TakenStep> steps;
     const bool noEquations = problem && problem->EquationCount() == 0;
-    if (auto* m = dynamic_cast<ExplicitVariableStep*>(method)) {
-        // 0 means no bound to the integrating methods; VODE's Adams method
-        // steps by it when there is no state to integrate.
-        const bool stepsByMaximum = problem && problem->StateCount() == 0 && dynamic_cast<VodeAdams*>(method);
-        if (m->useMaximumStep && (m->maximumStepSize != 0.0 || stepsByMaximum))
-            steps.push_back({"the maximum step size", m->maximumStepSize});
-    }
+    // 0 means no bound to the explicit ones, with or without states.
+    if (auto* m = dynamic_cast<ExplicitVariableStep*>(method))
+        if (m->useMaximumStep && m->maximumStepSize != 0.0) steps.push_back({"the maximum step size", m->maximumStepSize});
     if (auto* m = dynamic_cast<ImplicitVariableStep*>(method)) {
         int useInterval = 0;
         double interval = 0.0;
@@ -85,6 +81,11 @@ std::vector<TakenStep> StepsTaken(IntegrationMethod* method, IntegrationProblem*
 
 }  // namespace
 
+bool ChoosesItsSteps(IntegrationMethod* method)
+{
+    return dynamic_cast<ExplicitVariableStep*>(method) || dynamic_cast<ImplicitVariableStep*>(method);
+}
+
 int RunReach::Check()
 {
     const double start = s.startTime;
@@ -95,6 +96,17 @@ int RunReach::Check()
     }
     if (!(finish > start)) {
         Simulator::ShowErrorMessage("Initialization error, Finish time should be larger than start time");
+        return 0;
+    }
+    // A method that chooses its steps takes none that rounding would not
+    // swallow; the fixed steps are checked one by one below.
+    if (ChoosesItsSteps(s.integrationMethod) && !kernel::SpanResolvable(start, finish)) {
+        Simulator::ShowErrorMessage(
+            platform::StringFormatC("Initialization error, the run from %.17g to %.17g is too short for a step of %s "
+                                    "at these times: it spans fewer than %g units in the last place of the time",
+                                    start, finish, s.integrationMethod->GetName().operator const char*(),
+                                    kernel::kResolvedStepUlps)
+                .c_str());
         return 0;
     }
     IntegrationProblem* problem = s.continuousSystem ? &s.continuousSystem->problem : nullptr;

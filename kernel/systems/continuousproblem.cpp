@@ -1,6 +1,7 @@
 #include "kernel/systems/continuousproblem.h"
 
 #include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
 
 int ContinuousProblem::StateCount() { return simulator->GetRealNrIndStates(); }
 
@@ -38,6 +39,12 @@ void ContinuousProblem::EvaluateAll(int major)
 void ContinuousProblem::EvaluateOutput() { simulator->CalcOutput(); }
 
 void ContinuousProblem::RequestStop() { simulator->stopRequested = 1; }
+
+void ContinuousProblem::RejectStep()
+{
+    simulator->stopRequested = 1;
+    if (simulator->continuousSystem) simulator->continuousSystem->stepRejected = 1;
+}
 
 int ContinuousProblem::StopRequested() { return simulator->stopRequested ? 1 : 0; }
 

@@ -22,6 +22,7 @@ public:
     void EvaluateAll(int major) override;
     void EvaluateOutput() override;
     void RequestStop() override;
+    void RejectStep() override;
     int StopRequested() override;
     int MajorStep() override;
     int MajorStepsRequired() override;

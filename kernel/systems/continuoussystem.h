@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "kernel/run/stepprogress.h"
 #include "kernel/systems/continuousproblem.h"
 #include "kernel/systems/dynamicsystem.h"
 
@@ -24,6 +25,7 @@ public:
     int loopWorkSize = 0;
     int loopInfo = 0;
     int loopFailed = 0;  // a failure was reported (set by the solve, cleared by the run loop)
+    int stepRejected = 0;  // the method's step must not count (set through the problem, cleared by the run loop)
     double* loopWork = nullptr;
     double* loopResiduals = nullptr;
     // The loop inputs a solve starts from, the sizes its tolerance is
@@ -108,6 +110,13 @@ public:
     // way back to them when the step fails.
     void KeepStepStart();
     void ReturnToStepStart();
+    double StepStartTime() const { return stepStartTime; }
+    // Whether the run's steps still move the time (kept by the run loop).
+    kernel::ProgressWatch progress;
+    // Whether the method of the run chooses its steps, found out once per
+    // method (the run loop asks at every step; RunStart clears it).
+    const IntegrationMethod* stepKindOf = nullptr;
+    bool methodChoosesSteps = false;
 
 private:
     double stepStartTime = 0.0;

@@ -343,8 +343,7 @@ TEST_F(RungeKutta8Test, AModelWithoutStatesOnlyMovesTheTime)
     simulator.AddDynamicInstruction("tim", &k.t, nullptr, nullptr);
     auto method = MakeMethod(simulator, 1e-6);
     ASSERT_EQ(simulator.Initialize(0.0, 1.0), 1);
-    EXPECT_EQ(Outputs(),
-              (std::vector<Output>{{'w', "Dopri8(5,3) reports : There are no states to integrate with this method."}}));
+    EXPECT_TRUE(Outputs().empty());  // a valid model
     method->SetUseMaximumStep(1);
     method->SetMaximumStepSize(0.1);
     ASSERT_EQ(simulator.OneSimulationStep(), 1);
@@ -353,11 +352,14 @@ TEST_F(RungeKutta8Test, AModelWithoutStatesOnlyMovesTheTime)
     ASSERT_EQ(simulator.OneSimulationStep(), 1);
     EXPECT_NEAR(method->GetLastStepSize(), 0.2, 1e-15);
     EXPECT_NEAR(k.t, 0.3, 1e-15);
+    // Without a maximum, by a thousandth of the run, ending on the finish.
     method->SetUseMaximumStep(0);
     ASSERT_EQ(simulator.OneSimulationStep(), 1);
+    EXPECT_NEAR(method->GetLastStepSize(), 0.001, 1e-15);
+    while (simulator.OneSimulationStep()) {
+    }
     EXPECT_EQ(simulator.time, 1.0);
     EXPECT_EQ(k.t, 1.0);
-    EXPECT_EQ(simulator.OneSimulationStep(), 0);
 }
 
 TEST_F(RungeKutta8Test, ImplicitModelsAndEmptyIntervalsAreRefused)

@@ -224,9 +224,12 @@ TEST_F(RunReach, AStepOfZeroIsRefusedForEveryMethodThatTakesIt)
         {"RungeKutta8", true, zeroMaximum, nullptr},
         {"RungeKuttaFehlberg", true, zeroMaximum, nullptr},
         {"VodeAdams", true, zeroMaximum, nullptr},
+        // ... nor where they have nothing to integrate.
+        {"VodeAdams", false, zeroMaximum, nullptr},
+        {"RungeKutta8", false, zeroMaximum, nullptr},
+        {"RungeKuttaFehlberg", false, zeroMaximum, nullptr},
         // Without states these step by their maximum, initial step or
         // communication interval.
-        {"VodeAdams", false, zeroMaximum, maximumError},
         {"BDFMethod", false, zeroMaximum, maximumError},
         {"MeBDFiMethod", false, zeroMaximum, maximumError},
         {"BDFMethod", false, zeroInitial, initialError},

@@ -519,7 +519,7 @@ TEST_F(VodeAdamsTest, AModelWithoutStatesAdvancesByAThousandthOfTheRun)
     VodeAdams vode(&simulator);
     simulator.SetIntegrationMethod(&vode);
     ASSERT_EQ(simulator.Initialize(0.0, 2.0), 1);
-    EXPECT_EQ(Outputs(), (std::vector<Output>{{'w', "Error allocating memory for Vode method, because there are no states in model."}}));
+    EXPECT_TRUE(Outputs().empty());  // a valid model
     ASSERT_EQ(simulator.OneSimulationStep(), 1);
     EXPECT_DOUBLE_EQ(simulator.time, 0.002);
     EXPECT_DOUBLE_EQ(t, 0.002);

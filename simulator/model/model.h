@@ -450,9 +450,10 @@ private:
     int SimulationStep();
     int SimulationStepForMultipleRun(int record, int accumulate);
     void RecordOutputPoint();
-    // After the step that ended the run: the point at the finish time when
-    // the run ended there normally and no point was recorded at it (with an
-    // output grid the last step's state is no grid call's result).
+    // After the step that ended the run: the point where it ended, when no
+    // point was recorded there: at the finish time of a normal end (with an
+    // output grid the last step's state is no grid call's result), or where
+    // a stop ended it.
     void RecordFinishPoint();
     // The points recorded since the last drawing, drawn into the plots.
     void DrawNewPoints();

@@ -555,9 +555,10 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
 void Model::RecordFinishPoint()
 {
     const Simulator* s = boundSimulator.Get();
-    if (s && s->everythingOk && !s->stopRequested && !runFailed && s->time >= s->finishTime &&
-        s->time > lastRecordedTime)
-        RecordOutputPoint();
+    if (!s || !s->everythingOk || runFailed || !(s->time > lastRecordedTime)) return;
+    // The finish time, or the point a stop ended the run at (a "stop" of the
+    // model, a method that failed there): the last row is where the run ended.
+    if (s->stopRequested || s->time >= s->finishTime) RecordOutputPoint();
 }
 
 void Model::RecordOutputPoint()

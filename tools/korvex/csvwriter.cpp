@@ -74,6 +74,17 @@ constexpr std::size_t kCellRoom = 25;
 // samples across a row touches a page a column.
 constexpr int kTileRows = 64;
 
+// One spelling of NaN, whatever its sign bit: a reader takes "-nan" for a
+// negative number or for text.
+inline char* FormatCell(char* at, double value)
+{
+    if (value != value) {
+        std::memcpy(at, "nan", 3);
+        return at + 3;
+    }
+    return std::to_chars(at, at + kCellRoom, value).ptr;
+}
+
 }  // namespace
 
 std::size_t CsvRowsRoom(std::size_t width, int count) { return static_cast<std::size_t>(count) * (width * kCellRoom + 1); }
@@ -144,7 +155,7 @@ char* FormatGatheredRows(char* at, const CsvGatheredRows& rows)
         const double* row = rows.values.data() + k * width;
         if (k < rows.fullRows) {
             for (std::size_t c = 0; c < width; ++c) {
-                at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+                at = FormatCell(at, row[c]);
                 *at++ = ',';
             }
             at[-1] = '\n';
@@ -153,7 +164,7 @@ char* FormatGatheredRows(char* at, const CsvGatheredRows& rows)
         // Past the end of a shorter column its cells stay empty.
         for (std::size_t c = 0; c < width; ++c) {
             if (c) *at++ = ',';
-            if (k < rows.have[c]) at = std::to_chars(at, at + kCellRoom, row[c]).ptr;
+            if (k < rows.have[c]) at = FormatCell(at, row[c]);
         }
         *at++ = '\n';
     }

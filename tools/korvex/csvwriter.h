@@ -1,6 +1,6 @@
 #pragma once
 // CSV text of recorded columns: numbers in their shortest exact form (the
-// same in every locale), gathered in large buffers and handed to the stream
+// same in every locale; inf, -inf and nan), gathered in large buffers and handed to the stream
 // in big writes, every write checked. Long outputs are formatted by a pool
 // of threads, started once per output, a block of rows each, and written in
 // order.

@@ -84,7 +84,9 @@ stopping = variant("stop", ["tim U3", "blt 2 U3 0.505", "stop"])
 out = os.path.join(workdir, "driver_stop.csv")
 r = run("run", stopping, "--finish", "1", "--step", "0.01", "--csv", out)
 check(r.returncode == 1 and "the run ended at 0.5" in r.stderr, f"a stopped run exits {r.returncode}: {r.stderr}")
-check(os.path.exists(out) and len(rows_of(out)) == 51, "a stopped run writes its 51 rows")
+# The point the stop fired at (0.51, the first at or past 0.505) is the last row.
+check(os.path.exists(out) and len(rows_of(out)) == 52 and rows_of(out)[-1]["time"] == "0.51",
+      "a stopped run writes its 52 rows, the last where it stopped")
 
 last = variant("lastnan", ["tim U3", "tge U4 U3 0.995", "mul U5 U4 1e308", "mul V1 U5 10"])
 out = os.path.join(workdir, "driver_lastnan.csv")

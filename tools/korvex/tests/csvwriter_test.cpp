@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -64,6 +65,9 @@ TEST(CsvText, NumbersInTheirShortestExactForm)
         {inf, "inf"},
         {-inf, "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        // One spelling whatever the sign bit (0/0 on x86 gives this one).
+        {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0), "nan"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Rows({{&c.value, 1}}, 0, 1), std::string(c.text) + "\n") << c.text;

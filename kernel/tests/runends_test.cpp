@@ -1,0 +1,292 @@
+// Runs that cannot go on as asked end where they stood, with their message:
+// steps the time cannot resolve, steps piling up where events or a
+// discontinuity chatter. A stop of the model ends on the point it fired at,
+// a model without states on the finish time itself, and a time event at the
+// start time fires once there.
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/methodfactory.h"
+#include "kernel/run/stepprogress.h"
+#include "kerneltest.h"
+
+namespace {
+
+using kerneltest::Outputs;
+
+struct Deleter {
+    void operator()(IntegrationMethod* m) const { delete m; }
+};
+using Method = std::unique_ptr<IntegrationMethod, Deleter>;
+
+const char* const kVariableStep[] = {"RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"};
+const char* const kEveryMethod[] = {"Euler",     "AdamsBashforth", "RungeKutta2",  "RungeKutta4",
+                                    "BackwardEuler", "RungeKutta8", "RungeKuttaFehlberg", "VodeAdams",
+                                    "BDFMethod", "MeBDFiMethod"};
+
+bool Begins(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool AnErrorBegins(const char* prefix)
+{
+    for (const auto& o : Outputs())
+        if (o.kind == 'e' && Begins(o.text, prefix)) return true;
+    return false;
+}
+
+// Runs until the run ends, at most `limit` calls; the calls that went on.
+int RunToEnd(Simulator& s, int limit = 2000000)
+{
+    int calls = 0;
+    while (calls < limit && s.OneSimulationStep()) ++calls;
+    return calls;
+}
+
+class RunEnds : public kerneltest::EngineTest {};
+
+TEST(StepProgress, AResolvedStepSpansFourUnitsInTheLastPlace)
+{
+    const double eps = 0x1p-52;
+    const struct {
+        double from, to;
+        bool resolved;
+    } cases[] = {
+        {1.0, 1.0 + 4 * eps, true},
+        {1.0, 1.0 + 3 * eps, false},
+        {1.0, 1.0, false},
+        {1e15, 1e15 + 0.5, true},  // the spacing there is 0.125
+        {1e15, 1e15 + 0.375, false},
+        {1e13, 1e13 + 0x1p-9, false},  // one unit
+        {0.0, 1e-300, true},
+        {-1.0, -1.0 + 4 * eps, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kernel::StepResolved(c.from, c.to), c.resolved) << c.from << " " << c.to;
+}
+
+TEST(StepProgress, SlowStepsInARowEndTheRunAndAFastOneCountsAgain)
+{
+    kernel::ProgressWatch watch;
+    watch.Restart(0.0);
+    double t = 0.0;
+    for (int i = 1; i < kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 0.25, 0.5));
+    EXPECT_TRUE(watch.StepEnded(t += 0.5, 0.5));  // as long as the bound: not slow
+    EXPECT_EQ(watch.SlowSteps(), 0);
+    for (int i = 1; i < kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t, 0.5));
+    EXPECT_FALSE(watch.StepEnded(t, 0.5));
+}
+
+// dT/dt = -k (T - Ta), T = 90 at the start, k = 0.5, Ta = 20:
+// T(t0 + 10) = 20 + 70 e^-5.
+struct Cooling {
+    double ambient = 20.0, rate = -0.5, excess = 0.0;
+    explicit Cooling(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 90.0;
+        s.AddDynamicInstruction("sub", &excess, s.GetKorvexIndepStates(), &ambient);
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &excess, &rate);
+    }
+};
+
+// Far from time 0 every variable-step method either gives the closed form at
+// the finish time or ends with an error at a point it reached right; those
+// whose steps shrink below the spacing of the time end with the message that
+// says so.
+TEST_F(RunEnds, FarFromTimeZeroAMethodIsRightOrEndsWithItsError)
+{
+    const double expected = 20.0 + 70.0 * std::exp(-5.0);
+    const char* const unresolved = "Integration error: ";
+    const struct {
+        const char* method;
+        double start;
+        bool mustSayUnresolved;
+    } cases[] = {
+        {"RungeKutta8", 1e13, false},       {"RungeKutta8", 1e15, false},  {"RungeKuttaFehlberg", 1e13, false},
+        {"RungeKuttaFehlberg", 1e15, false}, {"VodeAdams", 1e13, true},     {"VodeAdams", 1e15, true},
+        {"BDFMethod", 1e13, true},           {"BDFMethod", 1e15, true},     {"MeBDFiMethod", 1e13, true},
+        {"MeBDFiMethod", 1e15, true},
+    };
+    for (const auto& c : cases) {
+        Outputs().clear();
+        Simulator s;
+        Cooling model(s);
+        Method m(MethodFactory::Create(c.method, &s));
+        s.SetIntegrationMethod(m.get());
+        const double finish = c.start + 10.0;
+        ASSERT_EQ(s.Initialize(c.start, finish), 1) << c.method;
+        RunToEnd(s, 100000);
+        const double T = s.GetKorvexIndepStates()[0];
+        if (s.stopRequested) {
+            EXPECT_LT(s.time, finish) << c.method << " " << c.start;
+            // Where it ended, it holds the closed form there.
+            EXPECT_NEAR(T, 20.0 + 70.0 * std::exp(-0.5 * (s.time - c.start)), 1e-3) << c.method << " " << c.start;
+            EXPECT_TRUE(AnErrorBegins(c.mustSayUnresolved ? unresolved : "")) << c.method << " " << c.start;
+        } else {
+            EXPECT_FALSE(c.mustSayUnresolved) << c.method << " " << c.start << " ended with T = " << T;
+            EXPECT_EQ(s.time, finish) << c.method;
+            // As near as at time 0: the states are integrated over the time
+            // that passes, not over steps the time rounds.
+            EXPECT_NEAR(T, expected, 1e-5) << c.method << " " << c.start;
+        }
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+TEST_F(RunEnds, ASpanTooShortForAResolvedStepIsRefusedUpFront)
+{
+    for (const char* name : kVariableStep) {
+        Outputs().clear();
+        Simulator s;
+        Cooling model(s);
+        Method m(MethodFactory::Create(name, &s));
+        s.SetIntegrationMethod(m.get());
+        EXPECT_EQ(s.Initialize(1e15, 1e15 + 0.25), 0) << name;  // two units
+        EXPECT_TRUE(AnErrorBegins("Initialization error, the run from 1000000000000000 to 1000000000000000.2 is too "
+                                  "short"))
+            << name << (Outputs().empty() ? "" : ": " + Outputs().front().text);
+        s.SetIntegrationMethod(nullptr);
+    }
+    // A fixed step of one unit still steps through it.
+    Simulator s;
+    Cooling model(s);
+    Method m(MethodFactory::Create("RungeKutta4", &s));
+    static_cast<ExplicitFixedStep*>(m.get())->SetStepSize(0.125);
+    s.SetIntegrationMethod(m.get());
+    ASSERT_EQ(s.Initialize(1e15, 1e15 + 0.25), 1);
+    EXPECT_EQ(RunToEnd(s), 2);
+    EXPECT_EQ(s.time, 1e15 + 0.25);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// x' = -sign x from x = 1: at t = 1 the rate flips at every crossing of 0,
+// watched by an event or not. The methods that choose their steps pile them
+// up there and end with the message; a fixed step runs through to the end.
+struct Chatter {
+    double sign = 0.0, pulse = 0.0;
+    Chatter(Simulator& s, bool event)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        s.AddDynamicInstruction("sgn", &sign, s.GetKorvexIndepStates(), nullptr);
+        s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), &sign, nullptr);
+        if (event) s.AddDynamicInstruction("ev3", &pulse, s.GetKorvexIndepStates(), nullptr);
+    }
+};
+
+TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
+{
+    const struct {
+        const char* method;
+        bool event;
+    } cases[] = {
+        {"RungeKuttaFehlberg", true}, {"RungeKutta8", true}, {"VodeAdams", true},
+        {"VodeAdams", false},         {"BDFMethod", true},   {"BDFMethod", false},
+    };
+    for (const auto& c : cases) {
+        Outputs().clear();
+        Simulator s;
+        Chatter model(s, c.event);
+        Method m(MethodFactory::Create(c.method, &s));
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 3.0), 1);
+        const int calls = RunToEnd(s);
+        EXPECT_LT(calls, 2000000) << c.method << " did not end";
+        EXPECT_EQ(s.stopRequested, 1) << c.method << " " << c.event;
+        EXPECT_GT(s.time, 0.99) << c.method;
+        EXPECT_LT(s.time, 1.1) << c.method;
+        EXPECT_TRUE(AnErrorBegins("Simulation error: the run makes no progress at time 1.0") ||
+                    AnErrorBegins("Integration error: "))
+            << c.method << " " << c.event << (Outputs().empty() ? "" : ": " + Outputs().back().text);
+        s.SetIntegrationMethod(nullptr);
+    }
+    Simulator s;
+    Chatter model(s, true);
+    Method m(MethodFactory::Create("RungeKutta4", &s));
+    s.SetIntegrationMethod(m.get());
+    ASSERT_EQ(s.Initialize(0.0, 3.0), 1);
+    RunToEnd(s);
+    EXPECT_EQ(s.stopRequested, 0);
+    EXPECT_EQ(s.time, 3.0);
+    EXPECT_LE(std::fabs(s.GetKorvexIndepStates()[0]), 0.01);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// x' = 1, and "stop" once x >= 0.5: the run ends at the step that reached
+// it, with the outputs of that point made.
+TEST_F(RunEnds, AStopEndsTheRunOnThePointItFiredAtWithItsOutputs)
+{
+    for (const char* name : {"Euler", "RungeKutta4", "BackwardEuler"}) {
+        Simulator s;
+        double one = 1.0, half = 0.5, skip = 2.0, shown = -1.0;
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("blt", &skip, s.GetKorvexIndepStates(), &half);
+        s.AddDynamicInstruction("stop", nullptr, nullptr, nullptr);
+        s.AddOutputInstruction("mov", &shown, s.GetKorvexIndepStates(), nullptr);
+        Method m(MethodFactory::Create(name, &s));
+        MethodFactory::SetStep(*m, 0.1);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
+        RunToEnd(s);
+        EXPECT_EQ(s.stopRequested, 1);
+        EXPECT_NEAR(s.time, 0.5, 1e-12) << name;
+        EXPECT_EQ(shown, s.GetKorvexIndepStates()[0]) << name;
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// A model without states ends on the finish time itself with every method
+// and makes one call per point of the output grid (the first step after each
+// point; the call that reaches the finish time ends the run, and its point
+// is recorded then), without a word.
+TEST_F(RunEnds, AModelWithoutStatesEndsOnTheFinishTimeAndFillsTheGrid)
+{
+    for (const char* name : kEveryMethod) {
+        Outputs().clear();
+        Simulator s;
+        double t = 0.0, y = 0.0;
+        s.AllocateStatesAndRates(0, 0, 0, 0);
+        s.AddOutputInstruction("tim", &t, nullptr, nullptr);
+        s.AddOutputInstruction("sin", &y, &t, nullptr);
+        Method m(MethodFactory::Create(name, &s));
+        s.SetIntegrationMethod(m.get());
+        s.outputAfterEach = 1;
+        s.outputAfterEachTime = 0.5;
+        ASSERT_EQ(s.Initialize(0.0, 100.0), 1) << name;
+        const int calls = RunToEnd(s);
+        EXPECT_EQ(s.time, 100.0) << name;
+        EXPECT_EQ(y, std::sin(100.0)) << name;
+        EXPECT_EQ(calls, 199) << name;
+        EXPECT_TRUE(Outputs().empty()) << name << ": " << Outputs().front().text;
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// A frequency event from the start time: its time gets the two rows of an
+// event (the point recorded at the start, and the one after the firing), not
+// a third copy of the first.
+TEST_F(RunEnds, AnEventAtTheStartTimeFiresWithoutRepeatingThePointBefore)
+{
+    Simulator s;
+    double one = 1.0, zero = 0.0, pulse = 0.0;
+    s.AllocateStatesAndRates(1, 0, 0, 0);
+    s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+    s.AddDynamicInstruction("frequencyEvent", &pulse, &one, &zero);
+    Method m(MethodFactory::Create("RungeKutta4", &s));
+    MethodFactory::SetStep(*m, 0.25);
+    s.SetIntegrationMethod(m.get());
+    ASSERT_EQ(s.Initialize(0.0, 2.0), 1);
+    int atStart = 0, fired = 0;
+    while (s.OneSimulationStep()) {
+        if (s.time == 0.0) ++atStart;
+        if (pulse == 1.0) ++fired;
+    }
+    EXPECT_EQ(atStart, 1);  // beside the point recorded when the run started
+    EXPECT_EQ(fired, 3);    // at 0, 1 and 2
+    EXPECT_EQ(s.time, 2.0);
+    s.SetIntegrationMethod(nullptr);
+}
+
+}  // namespace
