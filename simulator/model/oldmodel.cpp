@@ -89,10 +89,13 @@ private:
     // Every name (aliases included) names one variable of the file and is
     // not the run's time: a look-up by name would find only one of two, so
     // an experiment, a plot or a column would take the other's value. The
-    // one name shared is that of an initial value of #DIncond beyond the
-    // states with its own dependent rate or loop variable, which the reader
-    // gives it itself when #DIncond names the states only. False (and the
-    // error naming both places) otherwise.
+    // one name shared is that of an initial value of #DIncond with its own
+    // state, dependent rate or loop variable (the reader names the latter
+    // two so itself when #DIncond names the states only): the variable
+    // comes before the initial value in every look-up over all variables,
+    // and the initial-value list, where an experiment's [Initial Values]
+    // looks, holds only the initial value. False (and the error naming both
+    // places) otherwise.
     bool CheckNamesOnce(const DSection (&groups)[8], int states, int dependentRates);
     // A stop asked for while the model loads.
     bool Stopped();
@@ -211,9 +214,10 @@ bool OldModelReader::CheckNamesOnce(const DSection (&groups)[8], int states, int
         int line;
     };
     std::unordered_map<std::string_view, Place> seen;
-    const int incondGroup = 1, depRateGroup = 6, loopGroup = 7;
+    const int incondGroup = 1, stateGroup = 3, depRateGroup = 6, loopGroup = 7;
     // The initial value that the entry's variable has in the initial vector.
     auto ownInitial = [&](const Place& p) -> long {
+        if (p.group == stateGroup) return static_cast<long>(p.entry);
         if (p.group == depRateGroup) return states + static_cast<long>(p.entry);
         if (p.group == loopGroup) return states + dependentRates + static_cast<long>(p.entry);
         return -1;
@@ -365,14 +369,12 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
         const char kind = shape->operands[k];
         const Operand& o = operands[k];
         const std::string w(words[k]);
-        if (kind == '.' && !w.empty()) {
-            OperandError(w + " (a word after the operands of \"" + mnemonic + "\")", InstructionPlace());
-            return false;
-        }
         // A header or a type word is never an operand: the line has taken
-        // in the start of what follows it.
+        // in the start of what follows it. Any other word where the
+        // instruction reads nothing is an operand word it leaves unused.
         if (!w.empty() && w[0] == '#') {
-            OperandError(w + " (not an operand)", InstructionPlace());
+            OperandError(w + (kind == '.' ? " (a word after the operands of \"" + mnemonic + "\")" : " (not an operand)"),
+                         InstructionPlace());
             return false;
         }
         if (kind == '-' || kind == '.') continue;

@@ -8,7 +8,8 @@
 // One letter per operand p, q, r:
 //   'c'  a cell is required (read or written as one double)
 //   '-'  may be absent (read when a cell is given)
-//   '.'  not read: the place holds no word
+//   '.'  not read: an operand word there is read and left unused, a
+//        header there is a word after the operands
 //   'd'  a branch distance: a number whose truncation is not 0
 //   'a'  the first cell of an array (its length is the rest of its storage)
 //   'i'  a one-based index into the array operand: a number inside it

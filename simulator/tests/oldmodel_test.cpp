@@ -92,16 +92,16 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         {"ADD P0 P1 P1", "Unknown instruction \"ADD\" in model file"},
         {"constraint P0 P1", "Unknown instruction \"constraint\" in model file"},
         // Words after the operands, which would be lost: a header that ends
-        // up on the line before it, a fourth word, a word where the
-        // instruction reads nothing.
+        // up on the line, a fourth word.
         {"mov P0 1 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"mov\")"},
-        {"mov P0 -1.5 X2", "Error in instruction operand: X2 (a word after the operands of \"mov\")"},
+        {"tim U0 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"tim\")"},
         {"add P0 P1 P1 P0", "Error in instruction operand: P0 (a word after the operands of \"add\")"},
+        {"mov P0 -1.5 X2 P0", "Error in instruction operand: P0 (a word after the operands of \"mov\")"},
         {"add P0 P1 P1 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"add\")"},
-        {"tim U0 U1", "Error in instruction operand: U1 (a word after the operands of \"tim\")"},
-        {"bra 1 P0", "Error in instruction operand: P0 (a word after the operands of \"bra\")"},
-        {"btr 1 P0 P1", "Error in instruction operand: P1 (a word after the operands of \"btr\")"},
         {"ev1 U0 P0 #Eoutputs", "Error in instruction operand: #Eoutputs (not an operand)"},
+        // An operand word the instruction leaves unused is still one.
+        {"mov P0 1 P7", "Error in instruction operand: P7"},
+        {"mov P0 1 -1.5x", "Error in instruction operand: -1.5x"},
         // A line cut at the limit would be another instruction.
         {"mov P0 -0." + std::string(4100, '0') + "1",
          "Error in instruction line: more than 4096 characters after the mnemonic"},
@@ -234,6 +234,13 @@ TEST_F(ModelFileTest, WellFormedInstructionsLoad)
 {
     const char* lines[] = {
         "ev1 U0 P0 X2",             // an operand the instruction may do without may name nothing
+        // Up to three operand words on every line, also where the
+        // instruction reads fewer: X2 is left empty.
+        "mov P0 -1.5 X2",
+        "mov U0 P0 0",
+        "tim U0 U1",
+        "bra 1 P0",
+        "btr 1 P0 P1",
         "mar P0 U0 2",              // the last cell of the unnamed storage
         "mar P0 U0 0.15",           // the first: one-based indices are rounded up from 0.1
         "mra U0 1 P1",

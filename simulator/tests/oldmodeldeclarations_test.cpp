@@ -84,6 +84,8 @@ TEST_F(DeclarationsTest, InitialValuesNameTheStatesOrTheWholeVector)
         {LoopModel("#DIncond 1\n#real y0\n"), "y0", "z"},
         {LoopModel("#DIncond 2\n#real y0\n#real z0\n"), "y0", "z0"},
         {LoopModel("#DIncond 2\n#real y0\n#real z\n"), "y0", "z"},  // the name the reader would give
+        {LoopModel("#DIncond 1\n#real y\n"), "y", "z"},              // the name of its own state
+        {LoopModel("#DIncond 2\n#real y\n#real z\n"), "y", "z"},
         {LoopModel(""), nullptr, "z"},
         {DependentModel("#DIncond 1\n#real x0\n"), "x0", "dw"},
         {DependentModel("#DIncond 2\n#real x0\n#real w0\n"), "x0", "w0"},
@@ -158,9 +160,13 @@ TEST_F(DeclarationsTest, ANameUsedTwiceIsRefusedWithBothPlaces)
         {"#DVariable 1\n#real yout dy\n" + state,
          "Error in Independent Rates section at line 7: the name \"dy\" is declared twice, at line 3 (#DVariable) "
          "and at line 7 (#DRate_ind)"},
-        {"#DIncond 1\n#real y\n" + state,
-         "Error in Independent States section at line 5: the name \"y\" is declared twice, at line 3 (#DIncond) and "
-         "at line 5 (#Dstate_ind)"},
+        // An initial value may take the name of its own state only.
+        {"#DIncond 2\n#real y2\n#real y\n#Dstate_ind 2\n#real y\n#real y2\n#DRate_ind 2\n#real dy\n#real dy2\n",
+         "Error in Independent States section at line 6: the name \"y\" is declared twice, at line 4 (#DIncond) and "
+         "at line 6 (#Dstate_ind)"},
+        {"#DIncond 1\n#real dy\n" + state,
+         "Error in Independent Rates section at line 7: the name \"dy\" is declared twice, at line 3 (#DIncond) and "
+         "at line 7 (#DRate_ind)"},
         {"#DParam 1\n#real k\n#DVariable 1\n#real v\nk\n",
          "Error in Variables section at line 6: the name \"k\" is declared twice, at line 3 (#DParam) and at line 6 "
          "(#DVariable)"},
