@@ -150,6 +150,9 @@ void CSimulatorPage::DoDataExchange(ui::CDataExchange* dx)
     ui::DDX_Text(dx, 1001, startTime);
     ui::DDX_Text(dx, 1002, finishTime);
     ui::DDX_Text(dx, 1010, eventDelta);
+    // A negative delta would place events before the step that found them,
+    // and the experiment could not be read again.
+    ui::DDV_MinMaxDouble(dx, eventDelta, 0.0, 1e308);
     ui::DDX_CBIndex(dx, 1037, currentMethod);
     ui::DDX_Check(dx, 1041, outputAfterEach);
     ui::DDX_Text(dx, 1042, outputInterval);

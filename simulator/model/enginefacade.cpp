@@ -424,7 +424,8 @@ KVX_SIMULATOR_API void InitializeWarp(int sim)
 KVX_SIMULATOR_API void SetWarpCode(int sim, int on)
 {
     GuardedExport([&] {
-        if (Simulator* s = SimulatorFromIndex(sim)) s->SetWarp(on);
+        // A switch: the experiment stores and reads it as 0 or 1.
+        if (Simulator* s = SimulatorFromIndex(sim)) s->SetWarp(on != 0 ? 1 : 0);
     });
 }
 

@@ -363,7 +363,8 @@ void Model::SetWarpMode(int on)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
-    boundSimulator.Call([on](Simulator& s) { s.SetWarp(on); });
+    // A switch: the experiment stores and reads it as 0 or 1.
+    boundSimulator.Call([on](Simulator& s) { s.SetWarp(on != 0 ? 1 : 0); });
 }
 
 void Model::SetUpdateAfterNPoints(int n)

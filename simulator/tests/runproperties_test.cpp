@@ -132,7 +132,7 @@ TEST_F(RunProperties, OkWritesWhatWasTypedOnEveryPageAndTheChosenMethod)
     person.OnModal(kSheet, [](DialogDriver& d) {
         EXPECT_TRUE(d.SetText(1001, "1"));
         EXPECT_TRUE(d.SetText(1002, "3"));
-        EXPECT_TRUE(d.SetText(1010, "-1e-4"));  // a negative event delta is taken
+        EXPECT_TRUE(d.SetText(1010, "1e-4"));
         EXPECT_FALSE(d.Enabled(1042));
         EXPECT_TRUE(d.Click(1041));
         EXPECT_TRUE(d.Enabled(1042));
@@ -162,7 +162,7 @@ TEST_F(RunProperties, OkWritesWhatWasTypedOnEveryPageAndTheChosenMethod)
     EXPECT_EQ(s->finishTime, 3.0);
     EXPECT_EQ(s->outputAfterEach, 1);
     EXPECT_EQ(s->outputAfterEachTime, 0.2);
-    EXPECT_EQ(s->eventEpsilon, -1e-4);
+    EXPECT_EQ(s->eventEpsilon, 1e-4);
     EXPECT_EQ(s->GetSteadyStateAnalysis(), 1);  // carried through the hidden box
     EXPECT_EQ(endless, 1);
     EXPECT_EQ(s->integrationMethod, GetIntegrationMethod(euler));
@@ -230,6 +230,7 @@ TEST_P(RefusedValue, KeepsThePageUntilMended)
     const int method = c.create(sim);
     SetIntegrationMethod(sim, method);
     SimulatorFromIndex(sim)->outputAfterEach = 1;
+    SimulatorFromIndex(sim)->hasEvents = 1;
     AddSystem(sim, "d");
     person.OnModal(kSheet, [&](DialogDriver& d) {
         ASSERT_TRUE(d.SelectPage(c.page));
@@ -249,6 +250,11 @@ TEST_P(RefusedValue, KeepsThePageUntilMended)
 const BadValue kBadValues[] = {
     {"StartTime", CreateEulerMethod, 0, 1001, "soon", "Please enter a number.", "2",
      [](int sim, int) { return SimulatorFromIndex(sim)->startTime; }},
+    // A negative event delta could not be read back from the experiment.
+    {"EventDeltaNegative", CreateEulerMethod, 0, 1010, "-1e-4", "Please enter a number between 0 and 1e+308.", "1e-5",
+     [](int sim, int) { return SimulatorFromIndex(sim)->eventEpsilon; }},
+    {"EventDeltaNotANumber", CreateEulerMethod, 0, 1010, "nan", "Please enter a number.", "0",
+     [](int sim, int) { return SimulatorFromIndex(sim)->eventEpsilon; }},
     {"OutputInterval", CreateEulerMethod, 0, 1042, "-1", "Please enter a number between 0 and 1e+308.", "0.5",
      [](int sim, int) { return SimulatorFromIndex(sim)->outputAfterEachTime; }},
     {"DiscreteInterval", CreateEulerMethod, 1, 1138, "1/2", "Please enter a number.", "0.25",
