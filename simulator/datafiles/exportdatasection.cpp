@@ -1,13 +1,16 @@
 // The [Export Data] section of the experiment file and the description
 // lines of the data-file settings.
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
+#include "platform/numberfield.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/experimentfile.h"
 
 namespace {
 
@@ -29,11 +32,26 @@ std::string FirstWord(const std::string& line)
     return line.substr(0, end);
 }
 
-bool ParseCount(const std::string& line, long& count)
+// Only the first characters of a field that is no number are shown.
+std::string Shown(std::string_view text)
 {
-    char* end = nullptr;
-    count = std::strtol(line.c_str(), &end, 10);
-    return end != line.c_str() && count >= 0 && count <= datafiles::kMaxColumns;
+    return text.size() > 64 ? std::string(text.substr(0, 64)) + "..." : std::string(text);
+}
+
+void Refuse(const std::string& what)
+{
+    const std::string text = "Error reading the export data of the experiment: " + what;
+    PostLogError(text.c_str());
+}
+
+// A count line is the count alone; what it is not is said in the log.
+bool ParseCount(const std::string& line, const char* what, long& count)
+{
+    if (platform::ReadWholeField(line, 0, datafiles::kMaxColumns, count) == platform::FieldResult::FieldRead)
+        return true;
+    Refuse(std::string("the number of ") + what + " \"" + Shown(line) + "\" is not a whole number from 0 to " +
+           std::to_string(datafiles::kMaxColumns));
+    return false;
 }
 
 }  // namespace
@@ -67,13 +85,15 @@ int DataFileManager::ReadExperimentData(std::istream& in)
         bool keyword = false;
         for (int i = 0; i < 5; ++i) {
             if (word != kFlagKeys[i]) continue;
-            char* end = nullptr;
-            const char* rest = line.c_str() + word.size();
-            const long value = std::strtol(rest, &end, 10);
-            if (end != rest) {
+            // A switch is 0 or 1, the whole field; any other keeps its default.
+            keyword = true;
+            const std::string_view rest = std::string_view(line).substr(word.size());
+            long value = 0;
+            if (platform::ReadWholeField(rest, 0, 1, value) == platform::FieldResult::FieldRead)
                 *flags[i] = static_cast<int>(value);
-                keyword = true;
-            }
+            else
+                Refuse(word + " \"" + Shown(rest.substr(std::min(rest.find_first_not_of(" \t"), rest.size()))) +
+                       "\" is not 0 or 1");
         }
         if (word == "ReadFilename" || word == "WriteFilename") {
             keyword = true;
@@ -84,13 +104,14 @@ int DataFileManager::ReadExperimentData(std::istream& in)
         if (!keyword) break;
     }
     // The names of each list, taken as far as they were read.
-    auto readNames = [&](ColumnList& list) {
+    auto readNames = [&](ColumnList& list, const char* what) {
         long count = 0;
-        if (!ParseCount(line, count)) return 0;
+        if (!ParseCount(line, what, count)) return 0;
         std::vector<std::string> names;
         int ok = 1;
         for (long i = 0; i < count; ++i) {
             if (!GetLine(in, line)) {
+                Refuse("the experiment ends before " + std::to_string(count) + " " + what);
                 ok = 0;
                 break;
             }
@@ -100,9 +121,14 @@ int DataFileManager::ReadExperimentData(std::istream& in)
         AddColumns(list, names);
         return ok;
     };
-    if (!haveLine || !readNames(writeColumns)) return 0;
-    if (!GetLine(in, line)) return 1;
-    return readNames(readColumns);
+    if (!haveLine) {
+        Refuse("the experiment ends before the number of output variables");
+        return 0;
+    }
+    if (!readNames(writeColumns, "output variables")) return 0;
+    // The section may end before the input variables: there are none.
+    if (!GetLine(in, line) || EndsSectionEntries(line)) return 1;
+    return readNames(readColumns, "input variables");
 }
 
 void DataFileManager::WriteDescription(std::vector<std::string>& lines) const

@@ -27,7 +27,8 @@ int ReadOldMultipleRunFile(Model& model, const std::string& file)
     for (int i = 0; i < 4; ++i) in >> word;
     int steps = 0, copy = 0;
     long count = 0;
-    if (!(in >> steps >> copy >> word >> count) || count < 0) return 0;
+    // Settings an experiment could not hold again are refused.
+    if (!(in >> steps >> copy >> word >> count) || count < 0 || steps < 0 || copy < 0 || copy > 1) return 0;
     settings.Steps = steps;
     settings.CopyFromStates = copy;
     settings.parameters.clear();

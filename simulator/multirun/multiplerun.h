@@ -121,6 +121,7 @@ private:
     bool ParseExperimentLine(const std::string& line, std::istream& in);
     bool ParseVariables(int count, std::istream& in);
     void ReportUnreadAfterSettings(std::istream& in);
+    void VariableLineError(const std::string& name, const std::string& what);
     void ClearRunOfSeries(bool redraw);
     int64_t ExpectedRuns() const;
     std::string ResolveLibraryPath() const;

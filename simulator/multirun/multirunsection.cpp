@@ -4,13 +4,16 @@
 // locale is. The library settings text keeps its line breaks: a line that
 // is empty, is the end marker or starts with a backslash is written with a
 // backslash before it, which the reader removes.
-#include <charconv>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <istream>
 #include <locale>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
+#include "platform/numberfield.h"
 #include "platform/roundtripnumbers.h"
 #include "simulator/multirun/multiplerun.h"
 
@@ -45,18 +48,31 @@ std::vector<std::string> Tokens(const std::string& line)
     return out;
 }
 
-bool ParseDouble(const std::string& text, double& v)
+bool ParseDouble(std::string_view text, double& v)
 {
-    const char* b = text.data();
-    if (!text.empty() && text[0] == '+') ++b;
-    const auto r = std::from_chars(b, text.data() + text.size(), v);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(v);
+    return platform::ReadDoubleField(text, v) == platform::FieldResult::FieldRead;
 }
 
-bool ParseInt(const std::string& text, int& v)
+bool ParseInt(std::string_view text, int& v, long min = INT_MIN, long max = INT_MAX)
 {
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+    long value = 0;
+    if (platform::ReadWholeField(text, min, max, value) != platform::FieldResult::FieldRead) return false;
+    v = static_cast<int>(value);
+    return true;
+}
+
+// What follows the key: the value field, blanks around it aside.
+std::string_view ValueField(const std::string& line, const std::string& key)
+{
+    return std::string_view(line).substr(line.find(key) + key.size());
+}
+
+std::string Shown(std::string_view text)
+{
+    const std::size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
+    text.remove_prefix(begin);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text.size() > 64 ? std::string(text.substr(0, 64)) + "..." : std::string(text);
 }
 
 // The text between the first and the last double quote; false with fewer
@@ -168,28 +184,38 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     if (t.empty() || t[0].size() > kMaxKey) return false;
     const std::string& key = t[0];
     const std::string value = t.size() > 1 ? t[1] : "";
+    // A value that is not one number of its range is refused with a message
+    // and the field keeps its value; the section goes on.
+    auto refuse = [&](const char* what) {
+        if (host)
+            host->LogError("Error reading the multiple run specifications: " + key + " \"" +
+                           Shown(ValueField(line, key)) + "\" is not " + what);
+        return true;
+    };
     struct IntKey {
         const char* name;
         int* field;
+        long min, max;
+        const char* what;
     };
-    const IntKey ints[] = {{"Steps", &s.Steps},
-                           {"CopyFromStates", &s.CopyFromStates},
-                           {"JoinParameterVariation", &s.JoinParameterVariation},
-                           {"ClearAfterRun", &s.ClearAfterRun},
-                           {"RedrawAfterRun", &s.RedrawAfterRun},
-                           {"DrawDuringSimulation", &s.DrawDuringSimulation},
-                           {"ActionBeforeOptimization", &s.ActionBeforeOptimization},
-                           {"UseCompareValue", &s.UseCompareValue},
-                           {"Minimize", &s.Minimize}};
+    const IntKey ints[] = {{"Steps", &s.Steps, 0, INT_MAX, "a whole number, 0 or more"},
+                           {"CopyFromStates", &s.CopyFromStates, 0, 1, "0 or 1"},
+                           {"JoinParameterVariation", &s.JoinParameterVariation, 0, 1, "0 or 1"},
+                           {"ClearAfterRun", &s.ClearAfterRun, 0, 1, "0 or 1"},
+                           {"RedrawAfterRun", &s.RedrawAfterRun, 0, 1, "0 or 1"},
+                           {"DrawDuringSimulation", &s.DrawDuringSimulation, 0, 1, "0 or 1"},
+                           // -1: no choice made on the wizard's page.
+                           {"ActionBeforeOptimization", &s.ActionBeforeOptimization, -1, 2, "a whole number from -1 to 2"},
+                           {"UseCompareValue", &s.UseCompareValue, 0, 1, "0 or 1"},
+                           {"Minimize", &s.Minimize, 0, 1, "0 or 1"}};
     for (const IntKey& k : ints) {
         if (key != k.name) continue;
-        int v;
-        if (ParseInt(value, v)) *k.field = v;
+        if (!ParseInt(ValueField(line, key), *k.field, k.min, k.max)) return refuse(k.what);
         return true;
     }
     if (key == "CompareValue" || key == "Tolerance") {
-        double v;
-        if (ParseDouble(value, v)) (key == "Tolerance" ? s.Tolerance : s.CompareValue) = v;
+        if (!ParseDouble(ValueField(line, key), key == "Tolerance" ? s.Tolerance : s.CompareValue))
+            return refuse("a finite number");
         return true;
     }
     if (key == "MultipleRunType" || key == "OptimizationMethod") {
@@ -212,12 +238,16 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     }
     if (key == "ResultVarUsage") {
         int code = 0;
-        s.ResultVarUsage = ParseInt(value, code) ? ResultUsageFromCode(code) : 0;
+        if (!ParseInt(ValueField(line, key), code)) return refuse("a whole number");
+        s.ResultVarUsage = ResultUsageFromCode(code);
         return true;
     }
     if (key == "NumberOfVariables") {
         int n;
-        if (!ParseInt(value, n) || n < 0) return false;
+        if (!ParseInt(ValueField(line, key), n, 0, INT_MAX)) {
+            refuse("a whole number, 0 or more");
+            return false;
+        }
         return ParseVariables(n, in);
     }
     if (key == "DllName") {
@@ -279,12 +309,19 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
         if (line.size() > kMaxLine || !Quoted(line, name, &rest)) return false;
         const std::vector<std::string> f = Tokens(rest);
         double min, max, mean = 0, deviation = 0, percentage = 1;
-        if (f.size() < 3 || !ParseDouble(f[0], min) || !ParseDouble(f[1], max) || f[2].size() > kMaxWord) return false;
-        int fields = 3;
-        if (f.size() >= 6 && f[3].size() <= kMaxWord && ParseDouble(f[4], mean) && ParseDouble(f[5], deviation)) {
-            fields = 6;
-            if (f.size() >= 7 && ParseDouble(f[6], percentage)) fields = 7;
+        // Seven fields (3.2 and later), six (3.1) or three (3.0), each number
+        // whole and finite: a line of another form ends the section, said.
+        const bool formOk = (f.size() == 3 || f.size() == 6 || f.size() == 7) && ParseDouble(f[0], min) &&
+                            ParseDouble(f[1], max) && f[2].size() <= kMaxWord &&
+                            (f.size() == 3 || (f[3].size() <= kMaxWord && ParseDouble(f[4], mean) &&
+                                               ParseDouble(f[5], deviation))) &&
+                            (f.size() != 7 || ParseDouble(f[6], percentage));
+        if (!formOk) {
+            VariableLineError(name, "is not a minimum, a maximum and a spacing, with a distribution, a mean, a "
+                                    "deviation and a percentage or without them");
+            return false;
         }
+        const int fields = static_cast<int>(f.size());
         int row = 0, column = 0;
         Variable* v = host ? host->FindParameter(name, row, column) : nullptr;
         std::unique_ptr<CMultipleRunParameter> p;
@@ -303,7 +340,11 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
             const std::vector<std::string> n = Tokens(line);
             if (!n.empty() && n[0] == "NominalValue") {
                 double nominal;
-                if (n.size() < 2 || !ParseDouble(n[1], nominal)) return false;
+                if (!ParseDouble(ValueField(line, n[0]), nominal)) {
+                    VariableLineError(name, "has a NominalValue \"" + Shown(ValueField(line, n[0])) +
+                                                "\" that is not a finite number");
+                    return false;
+                }
                 if (p) p->SetNominal(nominal);
             } else {
                 pendingLine = line;
@@ -313,6 +354,13 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
         if (p) s.parameters.push_back(std::move(p));
     }
     return true;
+}
+
+void CMultipleRun::VariableLineError(const std::string& name, const std::string& what)
+{
+    if (host)
+        host->LogError("Error reading the multiple run specifications: the variable \"" + name.substr(0, 200) + "\" " +
+                       what);
 }
 
 void CMultipleRun::GetDescription(std::vector<std::string>& lines) const
