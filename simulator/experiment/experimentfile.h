@@ -9,8 +9,9 @@
 // model's lock is the caller's business.
 
 #include <cstddef>
-#include <iosfwd>
+#include <istream>
 #include <string>
+#include <unordered_map>
 
 class Model;
 
@@ -62,11 +63,6 @@ int LoadExperimentFile(Model& model, const std::string& file, int part);
 // can. Such a value is refused and the old one stays.
 std::string NumberValueProblem(const std::string& name, const std::string& rest);
 
-// Moves the stream to just after the header of the section: first from
-// where it stands, then once from the start. 0 when the file has no such
-// section.
-int SeekSection(std::istream& in, const std::string& name);
-
 // A header is "[name]" on a line of its own; blanks around it and a UTF-8
 // byte-order mark before it are allowed. The name of a header line, else
 // empty.
@@ -77,11 +73,23 @@ bool IsSectionLine(const std::string& line);
 // Whether the line ends the entries of a name-value section: a blank line
 // or a section line.
 bool EndsSectionEntries(const std::string& line);
-// Reads the whole text and logs an error for every section line that is
-// not the header of a known section (wrong case, misspelt), naming its
-// line, and for every section given twice; the stream is rewound after.
-// The number of errors logged.
-int CheckSectionHeaders(std::istream& in);
+// Where each section of an experiment text begins, found in one pass.
+struct ExperimentSections {
+    // Just after the header, for every known section given once.
+    std::unordered_map<std::string, std::istream::pos_type> start;
+    // The errors logged.
+    int problems = 0;
+};
+// Reads the whole text once and logs an error for every section line that
+// is not the header of a known section (wrong case, misspelt), naming its
+// line, and one for every section given more than once, which is then not
+// read at all: neither copy is the one meant. Lines of the multiple-run
+// section's library settings text are text, not headers. The stream is
+// rewound after.
+ExperimentSections ScanSectionHeaders(std::istream& in);
+// Moves the stream to just after the header of the section; 0 when the
+// text has no such section (or has it twice).
+int SeekSection(std::istream& in, const ExperimentSections& sections, const std::string& name);
 // Reads the whole text and logs an error for the first line of every run of
 // lines that no section reads: before the first header, after the empty
 // line that ends a name-value section ([Parameters], [Initial Values], the
@@ -92,3 +100,14 @@ int CheckLinesOutsideSections(std::istream& in);
 // The error for such a line: "Line <number> of the experiment is outside
 // every section: "<line>" <where>".
 void ReportLineOutsideSections(long number, const std::string& line, const std::string& where);
+// The library settings text of the multiple-run section is read verbatim,
+// from a line "DLLSettings" to "EndDLLSettings" or an empty line: a line
+// of it is text, whatever it begins with. Fed every line of a text with
+// the section it stands in, says which are such text.
+class VerbatimLines {
+public:
+    bool Holds(const std::string& section, const std::string& line);
+
+private:
+    bool inside = false;
+};

@@ -1,6 +1,5 @@
-// Reading the experiment file: each section is sought (from where the
-// previous reader stopped, then once from the start), so sections may come
-// in any order and missing ones are skipped.
+// Reading the experiment file: one pass finds where each section begins,
+// so sections may come in any order and missing ones are skipped.
 
 #include <climits>
 #include <locale>
@@ -213,7 +212,8 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
     // is read past.
     PlotManager* plots = model.GetBoundPlotManager();
     std::string line;
-    if (!GetLine(in, line)) return;
+    // An empty section holds no recorded variables and no plots.
+    if (!GetLine(in, line) || EndsSectionEntries(line)) return;
     long n = 0;
     if (platform::ReadWholeField(line, 0, LONG_MAX, n) != platform::FieldResult::FieldRead) {
         PostLogError("Error reading the number of recorded variables of the plot specifications");
@@ -237,7 +237,7 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
     if (model.GetPlotManager() >= 0) {
         std::vector<int> newPlots;
         if (plots) GuardedExport(0, [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion); });
-        model.AddGraphPlots(newPlots);
+        model.AddLoadedPlots(newPlots);
     }
     // Only the plots keep the recorded variables acquired here.
     for (const std::string& name : acquired)
@@ -319,51 +319,40 @@ int ReadExperimentInput(const std::string& file, std::string& text)
     return -1;
 }
 
-int SeekSection(std::istream& in, const std::string& name)
-{
-    std::string line;
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1 || !in) {
-            in.clear();
-            in.seekg(0);
-        }
-        while (GetLine(in, line))
-            if (SectionHeaderName(line) == name) return 1;
-    }
-    in.clear();
-    return 0;
-}
-
 int ReadExperimentText(Model& model, std::istream& in, int part)
 {
     in.imbue(std::locale::classic());
-    CheckSectionHeaders(in);
+    const ExperimentSections sections = ScanSectionHeaders(in);
     CheckLinesOutsideSections(in);
-    if (Wanted(part, {0, 1}) && SeekSection(in, "Parameters"))
+    auto seek = [&](const char* name) { return SeekSection(in, sections, name) != 0; };
+    if (Wanted(part, {0, 1}) && seek("Parameters"))
         ReadValues(model, in, Model::Parameters, "Parameters", "Parameter '%s' not found\n");
     if (part == 0) {
-        if (SeekSection(in, "Favorites")) ReadSelection(model, in, 1);
-        if (SeekSection(in, "Input Probes")) ReadSelection(model, in, 2);
-        if (SeekSection(in, "Output Probes")) ReadSelection(model, in, 3);
+        if (seek("Favorites")) ReadSelection(model, in, 1);
+        if (seek("Input Probes")) ReadSelection(model, in, 2);
+        if (seek("Output Probes")) ReadSelection(model, in, 3);
         const int owner = ModelTableIndexOf(&model);
-        if (owner >= 0 && SeekSection(in, "Frequency Responses") && !ReadFrequencyResponses(owner, in))
+        if (owner >= 0 && seek("Frequency Responses") && !ReadFrequencyResponses(owner, in))
             PostLogError("Error reading the frequency responses of the experiment");
     }
-    if (Wanted(part, {0, 3}) && SeekSection(in, "Units")) ReadUnits(model, in);
-    if (Wanted(part, {0, 2}) && SeekSection(in, "Initial Values"))
+    if (Wanted(part, {0, 3}) && seek("Units")) ReadUnits(model, in);
+    if (Wanted(part, {0, 2}) && seek("Initial Values"))
         ReadValues(model, in, Model::InitialValues, "Initial Values", "Initial Value '%s' not found\n");
-    if (Wanted(part, {0, 4}) && SeekSection(in, "Plot Specifications")) ReadPlotSpecifications(model, in);
-    if (Wanted(part, {0, 5}) && SeekSection(in, "Run Specifications")) ReadRunSettings(model, in);
-    if (Wanted(part, {0, 6}) && SeekSection(in, "Multiple Run Specifications"))
+    if (Wanted(part, {0, 4})) {
+        model.ClearLoadedPlots();
+        if (seek("Plot Specifications")) ReadPlotSpecifications(model, in);
+    }
+    if (Wanted(part, {0, 5}) && seek("Run Specifications")) ReadRunSettings(model, in);
+    if (Wanted(part, {0, 6}) && seek("Multiple Run Specifications"))
         if (CMultipleRun* run = model.GetMultipleRun()) run->ReadExperimentData(in);
     if (Wanted(part, {0, 7})) {
         DataFileManager* files = model.GetDataFiles();
         if (files) files->Reset();
-        if (SeekSection(in, "Export Data") && files) files->ReadExperimentData(in);
+        if (seek("Export Data") && files) files->ReadExperimentData(in);
     }
     if (Wanted(part, {0, 8})) {
         model.BreakPoints().Clear();
-        if (SeekSection(in, "BreakPoints")) model.BreakPoints().ReadSection(in);
+        if (seek("BreakPoints")) model.BreakPoints().ReadSection(in);
     }
     return 1;
 }

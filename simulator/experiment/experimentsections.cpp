@@ -1,9 +1,10 @@
 // The section headers of an experiment file: what counts as one, and the
-// check of the whole file for headers the reader does not know and
-// sections given twice.
+// one pass over the whole text that finds every section, reports headers
+// the reader does not know and sections given twice.
 
 #include <istream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "simulator/app/messagelog.h"
@@ -41,7 +42,34 @@ std::string Bare(const std::string& line)
 
 std::string Shown(const std::string& text) { return text.size() > 200 ? text.substr(0, 200) + "..." : text; }
 
+bool IsKnownSection(const std::string& name)
+{
+    for (const char* section : kSections)
+        if (name == section) return true;
+    return false;
+}
+
+std::string FirstWord(const std::string& line)
+{
+    const std::size_t begin = line.find_first_not_of(" \t\r\v\f");
+    if (begin == std::string::npos) return std::string();
+    const std::size_t end = line.find_first_of(" \t\r\v\f", begin);
+    return line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
 }  // namespace
+
+bool VerbatimLines::Holds(const std::string& section, const std::string& line)
+{
+    std::string text = line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (inside) {
+        if (text.empty() || text == "EndDLLSettings") inside = false;
+        return inside;
+    }
+    if (section == "Multiple Run Specifications" && FirstWord(text) == "DLLSettings") inside = true;
+    return false;
+}
 
 bool IsSectionLine(const std::string& line)
 {
@@ -58,36 +86,65 @@ std::string SectionHeaderName(const std::string& line)
     return bare.substr(1, bare.size() - 2);
 }
 
-int CheckSectionHeaders(std::istream& in)
+ExperimentSections ScanSectionHeaders(std::istream& in)
 {
     struct Seen {
-        std::string name;
-        long line;
+        long firstLine = 0;
+        long secondLine = 0;
+        long count = 0;
+        std::istream::pos_type start;
     };
-    std::vector<Seen> seen;
-    int problems = 0;
-    std::string line;
+    std::unordered_map<std::string, Seen> seen;
+    std::vector<std::string> order;
+    ExperimentSections sections;
+    std::string line, current;
+    VerbatimLines verbatim;
     for (long number = 1; std::getline(in, line); ++number) {
-        if (!IsSectionLine(line)) continue;
+        if (verbatim.Holds(current, line) || !IsSectionLine(line)) continue;
         const std::string name = SectionHeaderName(line);
-        bool known = false;
-        for (const char* section : kSections) known = known || name == section;
-        std::string text;
-        if (!known) {
-            text = "Unknown section header \"" + Shown(Bare(line)) + "\" at line " + std::to_string(number) +
-                   " of the experiment";
-        } else {
-            for (const Seen& s : seen)
-                if (s.name == name)
-                    text = "The section [" + name + "] is given twice in the experiment, at lines " +
-                           std::to_string(s.line) + " and " + std::to_string(number);
-            seen.push_back({name, number});
+        current = name;
+        if (!IsKnownSection(name)) {
+            const std::string text = "Unknown section header \"" + Shown(Bare(line)) + "\" at line " +
+                                     std::to_string(number) + " of the experiment";
+            PostLogError(text.c_str());
+            ++sections.problems;
+            continue;
         }
-        if (text.empty()) continue;
+        auto [at, fresh] = seen.try_emplace(name);
+        Seen& s = at->second;
+        if (fresh) {
+            order.push_back(name);
+            s.firstLine = number;
+            s.start = in.tellg();
+        } else if (s.count == 1) {
+            s.secondLine = number;
+        }
+        ++s.count;
+    }
+    // One message per name, however often it is repeated.
+    for (const std::string& name : order) {
+        const Seen& s = seen[name];
+        if (s.count == 1) {
+            sections.start.emplace(name, s.start);
+            continue;
+        }
+        const std::string times = s.count == 2 ? "twice" : std::to_string(s.count) + " times";
+        const std::string text = "The section [" + name + "] is given " + times + " in the experiment, " +
+                                 (s.count == 2 ? "at" : "first at") + " lines " + std::to_string(s.firstLine) +
+                                 " and " + std::to_string(s.secondLine);
         PostLogError(text.c_str());
-        ++problems;
+        ++sections.problems;
     }
     in.clear();
     in.seekg(0);
-    return problems;
+    return sections;
+}
+
+int SeekSection(std::istream& in, const ExperimentSections& sections, const std::string& name)
+{
+    const auto at = sections.start.find(name);
+    if (at == sections.start.end()) return 0;
+    in.clear();
+    in.seekg(at->second);
+    return in ? 1 : 0;
 }

@@ -59,7 +59,9 @@ int CheckLinesOutsideSections(std::istream& in)
     bool reported = false;  // one report for a run of lines
     int problems = 0;
     std::string line;
+    VerbatimLines verbatim;
     for (long number = 1; std::getline(in, line); ++number) {
+        if (verbatim.Holds(section, line)) continue;
         if (IsSectionLine(line)) {
             section = SectionHeaderName(line);
             state = IsNameValueSection(section) ? Header : OtherSection;

@@ -58,6 +58,8 @@ void ApplyBlock(Model& model, int plot, int curve, const CurveBlock& b)
 
 int ReadOldPlotFile(Model& model, const std::string& file)
 {
+    // The set replaces the plots of the experiment loaded before it.
+    model.ClearLoadedPlots();
     std::string contents;
     const int read = ReadExperimentInput(file, contents);
     if (read == 0) PostLogError("Could not open file");
@@ -85,7 +87,7 @@ int ReadOldPlotFile(Model& model, const std::string& file)
     const int plot = plots ? GuardedExport(-1, [&] { return RegisterNewPlot(GraphPlotTable, *plots, plots->CreateGraphPlot()); })
                            : -1;
     if (plot < 0) return -1;
-    model.AddGraphPlots({plot});
+    model.AddLoadedPlots({plot});
     SetPlotTitle(plot, model.GetName().c_str());
     int curve = PlotAddCurve(plot);
     PlotSetCurveXVariable(plot, curve, xName.c_str(), xCell);

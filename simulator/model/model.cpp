@@ -676,12 +676,39 @@ void Model::RemoveVariable(const char* n)
             SetVariableWindow(nullptr);
             variableTree.reset();
             if (bindingIndex && bindingIndex->Covers(list)) bindingIndex = nullptr;
+            ForgetVariable(*it);
             delete *it;
             list.erase(it);
             ++variablesGeneration;
             return;
         }
     }
+}
+
+void Model::ForgetVariable(const Variable* v)
+{
+    const double* begin = v->GetStorage();
+    const double* end = begin ? begin + std::max(1, v->rows * v->cols) : nullptr;
+    auto inside = [&](const double* cell) {
+        return begin && !std::less<const double*>()(cell, begin) && std::less<const double*>()(cell, end);
+    };
+    for (std::vector<Variable*>* list : {&favorites, &inputProbes, &outputProbes})
+        std::erase_if(*list, [&](Variable* entry) {
+            if (!inside(entry->GetStorage())) return false;
+            delete entry;
+            return true;
+        });
+    const std::vector<const double*> proxies = unitProxies->Forget(v);
+    if (PlotManager* m = boundPlotManager.Get()) {
+        VariableDataList& data = m->GetVariableDataList();
+        for (int i = 0; i < data.GetSize(); ++i) {
+            VariableData* d = data.GetAt(i);
+            const double* live = d->GetLive();
+            if (inside(live) || std::find(proxies.begin(), proxies.end(), live) != proxies.end())
+                d->Bind(nullptr, d->GetRecordOnce());
+        }
+    }
+    if (multipleRun && multipleRun->settings) multipleRun->settings->ForgetVariable(v);
 }
 
 void Model::AddToSelection(std::vector<Variable*>& list, Variable* v, const std::string& n, int row, int col)
@@ -984,6 +1011,8 @@ void Model::SetModelNotInitialized()
 
 void Model::SetFastMode(int on)
 {
+    // A switch: the experiment stores and reads it as 0 or 1.
+    on = on != 0 ? 1 : 0;
     platform::SingleLock lock(GlobalSimulationMutex(), true);
     fastMode = on;
     boundSimulator.Call([on](Simulator& s) { s.SetWarp(on); });

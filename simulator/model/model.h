@@ -280,6 +280,11 @@ public:
     // Plots made elsewhere for this model (an experiment's plot
     // specifications) join its list of graph plots.
     void AddGraphPlots(const std::vector<int>& plots);
+    // The graph plots an experiment load made: the next load that reads
+    // plots replaces them, so that loads one after another leave only the
+    // plots of the last. Plots made through the exports stay.
+    void AddLoadedPlots(const std::vector<int>& plots);
+    void ClearLoadedPlots();
     // Plot -1: the model's only plot.
     void AddVariableToPlot(const std::string& variable, int plot);
     // Fourier analysis of a 2-D plot's curves, with the settings asked for
@@ -536,6 +541,10 @@ private:
     void AddToSelectionLocked(std::vector<Variable*>& list, Variable* variable, const char* name, int row, int col,
                               std::vector<Variable*>* added);
     void FreeOldFormatStorage();
+    // Whatever points at a variable that is about to be deleted lets go of
+    // it: selection entries of its cells are dropped, recorded variables
+    // bound to them unbound (a later binding finds the name again).
+    void ForgetVariable(const Variable* variable);
 
     platform::SingleLock lock_;  // the model thread's hold on the global lock
     std::atomic<int> runState{RunIdle};
@@ -607,6 +616,7 @@ private:
     PlotRecorder plotRecorder{boundPlotManager};
     std::vector<RunRecorder*> recorders;
     std::vector<int> graphPlots;  // not owned
+    std::vector<int> loadedPlots;
     int discreteSystem = -1;
 
     CompletionCallback completionCallback = nullptr;

@@ -15,3 +15,14 @@ double* UnitProxies::Bind(Variable* variable, double* source)
     proxies.push_back(std::move(p));
     return &proxies.back()->value;
 }
+
+std::vector<const double*> UnitProxies::Forget(const Variable* variable)
+{
+    std::vector<const double*> cells;
+    std::erase_if(proxies, [&](const std::unique_ptr<UnitProxy>& p) {
+        if (p->variable != variable) return false;
+        cells.push_back(&p->value);
+        return true;
+    });
+    return cells;
+}

@@ -28,6 +28,9 @@ public:
         for (auto& p : proxies) p->value = *p->source * p->factor;
     }
     int GetCount() const { return static_cast<int>(proxies.size()); }
+    // Drops the proxies of a variable that goes; the cells they gave to
+    // recorded variables, which must no longer be read.
+    std::vector<const double*> Forget(const Variable* variable);
 
 private:
     // Each proxy on the heap: recorded variables keep its value's address.

@@ -91,6 +91,13 @@ public:
     void SetResultVariable(const std::string& name);
     void SetCompareVariable(const std::string& name);
     void BindVariables();
+    // A variable that goes is no longer the result or compare variable; its
+    // name stays, for the next binding to find again.
+    void ForgetVariable(const Variable* variable)
+    {
+        if (resultVariable == variable) resultVariable = nullptr;
+        if (compareVariable == variable) compareVariable = nullptr;
+    }
     void ApplyNominalValues();
 
     // The result element, or null when none is bound.

@@ -66,6 +66,28 @@ void Model::AddGraphPlots(const std::vector<int>& plots)
             graphPlots.push_back(plot);
 }
 
+void Model::AddLoadedPlots(const std::vector<int>& plots)
+{
+    AddGraphPlots(plots);
+    loadedPlots.insert(loadedPlots.end(), plots.begin(), plots.end());
+}
+
+void Model::ClearLoadedPlots()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!TryLockIdle(lock)) return;
+    PlotManager* manager = boundPlotManager.Get();
+    for (int plot : loadedPlots) {
+        // A handle is never given again: one the front end cleared since
+        // names nothing, and one of another manager is left alone.
+        const Plot* p = GraphPlotTable.Get(plot);
+        if (!p || !manager || p->GetOwner() != manager) continue;
+        std::erase(graphPlots, plot);
+        GuardedExport([&] { ClearRegisteredPlot(GraphPlotTable, manager, plot); });
+    }
+    loadedPlots.clear();
+}
+
 int Model::CreateGraphPlot()
 {
     platform::SingleLock lock(GlobalSimulationMutex());

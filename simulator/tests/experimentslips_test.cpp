@@ -17,10 +17,13 @@
 #include "kernel/simulator.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
+#include "simulator/multirun/multiplerun.h"
+#include "simulator/multirun/multirunsettings.h"
 #include "simulatortest.h"
 
 namespace fs = std::filesystem;
@@ -246,15 +249,112 @@ TEST_F(ExperimentSlips, UnknownHeadersAndRepeatedSectionsOrNamesAreReported)
         EXPECT_EQ(errors[0], c.error);
         EXPECT_EQ(*k, c.k) << c.to;
     }
-    // The first of two sections of one name is read.
+    // Neither of two sections of one name is read, wherever the second
+    // stands: after the sections read before it, too.
+    const long lines = static_cast<long>(std::count(written.begin(), written.end(), '\n'));
+    const struct {
+        std::string text;
+        std::string error;
+    } twice[] = {
+        {written + "\n[Parameters]\n\"k\"\t3\n",
+         "The section [Parameters] is given twice in the experiment, at lines 4 and " + std::to_string(lines + 2)},
+        {written + "\n[Initial Values]\n\"y0\"\t3\n",
+         "The section [Initial Values] is given twice in the experiment, at lines " +
+             std::to_string(std::count(written.begin(), written.begin() + static_cast<long>(written.find("[Initial")), '\n') + 1) +
+             " and " + std::to_string(lines + 2)},
+        {written + "\n[Parameters]\n\"k\"\t3\n[Parameters]\n[Parameters]\n",
+         "The section [Parameters] is given 4 times in the experiment, first at lines 4 and " + std::to_string(lines + 2)},
+    };
+    for (const auto& c : twice) {
+        *k = 5;
+        *y0 = 7;
+        const std::vector<std::string> errors = Load(c.text);
+        ASSERT_EQ(errors.size(), 1u) << Joined(errors);
+        EXPECT_EQ(errors[0], c.error);
+        EXPECT_EQ(*k, c.error.find("[Parameters]") != std::string::npos ? 5.0 : -1.0);
+        EXPECT_EQ(*y0, c.error.find("[Initial Values]") != std::string::npos ? 7.0 : 1.0);
+    }
+}
+
+// The library settings text of the multiple runs is read as it stands: a
+// line of it that begins with '[' is no header.
+TEST_F(ExperimentSlips, LinesOfTheLibrarySettingsAreNoHeaders)
+{
+    const std::string settings = "[Weights]\n w\t1\n[Parameters]\n[parameters]";
+    M()->GetMultipleRun()->settings->DllName = "lib.so";
+    M()->GetMultipleRun()->settings->dllSettings = settings;
+    *k = -1;
+    std::ostringstream out;
+    ASSERT_EQ(WriteExperimentText(*M(), out, kExperimentVersion), 1);
+    ASSERT_NE(out.str().find("DLLSettings\n[Weights]\n"), std::string::npos) << out.str();
+    M()->GetMultipleRun()->settings->dllSettings.clear();
     *k = 5;
-    const std::string twice = written + "\n[Parameters]\n\"k\"\t3\n";
-    const long line = static_cast<long>(std::count(written.begin(), written.end(), '\n')) + 2;
-    const std::vector<std::string> errors = Load(twice);
-    ASSERT_EQ(errors.size(), 1u) << Joined(errors);
-    EXPECT_EQ(errors[0], "The section [Parameters] is given twice in the experiment, at lines 4 and " +
-                             std::to_string(line));
+    EXPECT_EQ(Joined(Load(out.str())), "");
+    EXPECT_EQ(M()->GetMultipleRun()->settings->dllSettings, settings);
     EXPECT_EQ(*k, -1.0);
+}
+
+// Every number of the export data and of the multiple runs is one whole
+// field, a switch 0 or 1; what is not is refused with its setting named,
+// which keeps its value.
+TEST_F(ExperimentSlips, ExportDataAndMultipleRunNumbersAreReadWhole)
+{
+    const std::string data = "Error reading the export data of the experiment: ";
+    const std::string runs = "Error reading the multiple run specifications: ";
+    const struct {
+        const char* from;
+        const char* to;
+        std::string error;
+    } cases[] = {
+        {"WriteAsText\t1\n", "WriteAsText\t0.9\n", data + "WriteAsText \"0.9\" is not 0 or 1"},
+        {"DoWrite\t0\n", "DoWrite\t1x\n", data + "DoWrite \"1x\" is not 0 or 1"},
+        {"ReadHeader\t1\n", "ReadHeader\t2\n", data + "ReadHeader \"2\" is not 0 or 1"},
+        {"ReadHeader\t1\n", "ReadHeader\n", data + "ReadHeader \"\" is not 0 or 1"},
+        {"DoWrite\t0\n1\n", "DoWrite\t0\n1x\n",
+         data + "the number of output variables \"1x\" is not a whole number from 0 to 100000"},
+        {"Steps\t10\n", "Steps\t10x\n", runs + "Steps \"10x\" is not a whole number, 0 or more"},
+        {"Steps\t10\n", "Steps\t-1\n", runs + "Steps \"-1\" is not a whole number, 0 or more"},
+        {"CopyFromStates\t0\n", "CopyFromStates\t2\n", runs + "CopyFromStates \"2\" is not 0 or 1"},
+        {"Tolerance\t0.01\n", "Tolerance\tnan\n", runs + "Tolerance \"nan\" is not a finite number"},
+        {"CompareValue\t0\n", "CompareValue\t1e999\n", runs + "CompareValue \"1e999\" is not a finite number"},
+        {"ResultVarUsage\t0\n", "ResultVarUsage\t5.0\n", runs + "ResultVarUsage \"5.0\" is not a whole number"},
+        {"NumberOfVariables\t0\n", "NumberOfVariables\t1\n\"k\"\t1\t2x\tlinear\n",
+         runs + "the variable \"k\" is not a minimum, a maximum and a spacing, with a distribution, a mean, a deviation "
+                "and a percentage or without them"},
+        {"NumberOfVariables\t0\n",
+         "NumberOfVariables\t1\n\"k\"\t1\t2\tlinear\tuniform\t0\t1\t1\nNominalValue\tinf\n",
+         runs + "the variable \"k\" has a NominalValue \"inf\" that is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        DataFileManager& files = *M()->GetDataFiles();
+        CMultipleRunSettings& settings = *M()->GetMultipleRun()->settings;
+        settings.Steps = 10;
+        settings.CopyFromStates = 0;
+        settings.Tolerance = 0.01;
+        const std::vector<std::string> errors = Load(With(c.from, c.to));
+        ASSERT_EQ(errors.size(), 1u) << c.to << Joined(errors);
+        EXPECT_EQ(errors[0], c.error);
+        EXPECT_EQ(files.writeAsText, 1) << c.to;
+        EXPECT_EQ(files.doWrite, 0) << c.to;
+        EXPECT_EQ(files.readHeader, 1) << c.to;
+        EXPECT_EQ(settings.Steps, 10) << c.to;
+        EXPECT_EQ(settings.CopyFromStates, 0) << c.to;
+        EXPECT_EQ(settings.Tolerance, 0.01) << c.to;
+    }
+}
+
+// An empty plot section holds no plots: nothing to refuse.
+TEST_F(ExperimentSlips, AnEmptyPlotSectionIsRead)
+{
+    for (const char* empty : {"[Plot Specifications]\n\n", "[Plot Specifications]\n"}) {
+        std::string text = written;
+        const std::size_t from = text.find("[Plot Specifications]\n");
+        const std::size_t to = text.find("[Run Specifications]\n");
+        ASSERT_LT(from, to);
+        text.replace(from, to - from, empty);
+        EXPECT_EQ(Joined(Load(text)), "") << empty;
+        EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rk4)) << empty;
+    }
 }
 
 }  // namespace

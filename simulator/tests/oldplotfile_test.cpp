@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "simulator/experiment/oldplotfile.h"
 #include "simulator/model/model.h"
@@ -17,6 +18,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/curvedata.h"
 #include "simulator/plots/graphplot.h"
+#include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulatortest.h"
 #include "kernel/tests/testdata.h"
@@ -121,5 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"NanBound", "a b c d #Oxaxis #Otime nan 1 0\n", "Error: Error reading x-axis values"},
                       BadFile{"UnknownX", "a b c d #Oxaxis speed 0 1 0\n", "Error: Variable not in model"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+// Read again and again into one model, the file leaves one plot, that of
+// the last reading; a plot made through the exports stays.
+TEST_F(OldPlotFileTest, EachReadingReplacesThePlotOfTheOneBefore)
+{
+    const int own = M().CreateGraphPlot();
+    ASSERT_GE(own, 0);
+    int last = -1;
+    for (int i = 0; i < 50; ++i) {
+        last = ReadOldPlotFile(M(), TestData("experiments/twocurves_old.u"));
+        ASSERT_GE(last, 0);
+    }
+    EXPECT_EQ(M().GetGraphPlots(), (std::vector<int>{own, last}));
+    EXPECT_EQ(M().GetBoundPlotManager()->GetPlotCount(), 2);
+}
 
 }  // namespace

@@ -8,7 +8,12 @@
 // Build with clang, every library instrumented, as kernel/fuzz/modelfile_fuzz.cpp
 // says (the target is in simulator/CMakeLists.txt), and run
 //   LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so) \
-//     build-fuzz/bin/experiment_fuzz -max_len=8192 -timeout=30 corpus/
+//     build-fuzz/bin/experiment_fuzz -max_len=8192 -timeout=30 corpus/ \
+//     simulator/tests/fuzz/experiment_seeds/
+//
+// The seeds are inputs that found faults; one model takes every input, so
+// some (a data-file column added by one experiment and named by the next)
+// need the one before them, which is the smaller.
 //
 // The target leaves out libFuzzer's leak check after each input (a
 // "-detect_leaks=1" on the command line brings it back): the kept engine

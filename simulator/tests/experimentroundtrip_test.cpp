@@ -1,0 +1,333 @@
+// Every setting the library's setters and dialogs accept, written to an
+// experiment and read into a model of the same shape, comes back: the
+// second model writes the very same text, without a message, and the
+// numbers at the ends of their ranges are the numbers written.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "kernel/methods/backwardeuler.h"
+#include "kernel/methods/bdfmethod.h"
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/mebdfimethod.h"
+#include "kernel/methods/rungekutta8.h"
+#include "kernel/simulator.h"
+#include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/experimentexports.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/modelplotexports.h"
+#include "simulator/model/tables.h"
+#include "simulator/multirun/multiplerun.h"
+#include "simulator/multirun/multirunparameter.h"
+#include "simulator/multirun/multirunsettings.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/plots/variabledata.h"
+#include "simulatortest.h"
+#include "testfiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The experiment writer keeps 13 significant digits; with a writer that
+// gives every double in its shortest exact form this becomes true and the
+// numbers must come back exactly.
+constexpr bool kWriterIsLossless = false;
+
+bool SameNumber(double written, double read)
+{
+    if (kWriterIsLossless) return std::memcmp(&written, &read, sizeof written) == 0;
+    if (written == read) return true;
+    // 13 significant digits, and the denormals below DBL_MIN have fewer.
+    return std::fabs(written - read) <= 5e-13 * std::fabs(written) + 1e-322;
+}
+
+// The extreme but valid values of the parameters and initial values.
+const double kValues[] = {DBL_MAX, -DBL_MAX, DBL_MIN, 4.9406564584124654e-324, -0.0, 1.0 / 3.0, 1e-300, -7.25e+200};
+constexpr int kCount = static_cast<int>(std::size(kValues));
+
+class ExperimentRoundTrip : public simtest::TablesTest {
+protected:
+    struct Built {
+        int sim = -1, model = -1;
+        std::vector<int> methods;
+        double parameters[kCount] = {};
+    };
+
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        file = fs::path(::testing::TempDir()) / ("roundtrip_" + std::to_string(::getpid()) + ".exp");
+        Build(source);
+        Build(target);
+    }
+    void TearDown() override
+    {
+        for (Built* b : {&source, &target}) ClearModel(b->model);
+        fs::remove(file);
+        TablesTest::TearDown();
+    }
+
+    // A model with parameters, initial values, a state, an output variable
+    // and one integration method of every kind.
+    void Build(Built& b)
+    {
+        b.sim = CreateSimulator();
+        b.methods = {CreateEulerMethod(b.sim),          CreateAdamsBashforth2(b.sim), CreateRungeKutta2(b.sim),
+                     CreateRungeKutta4(b.sim),          CreateRungeKutta8(b.sim),     CreateRungeKuttaFehlberg(b.sim),
+                     CreateVodeAdams(b.sim),            CreateBackwardEuler(b.sim),   CreateBDFMethod(b.sim),
+                     CreateMeBDFiMethod(b.sim)};
+        for (int m : b.methods) ASSERT_GE(m, 0);
+        SetIntegrationMethod(b.sim, b.methods[3]);
+        b.model = CreateModelWithSimulator("m", b.sim);
+        ASSERT_GE(b.model, 0);
+        ASSERT_EQ(ModelAllocateStatesAndRates(b.model, kCount, 0, 0, 0), 1);
+        for (int i = 0; i < kCount; ++i) {
+            const std::string n = std::to_string(i);
+            ASSERT_TRUE(AddVariable(b.model, ("p" + n).c_str(), 'P', 0, &b.parameters[i], 0, "m", nullptr));
+            ASSERT_TRUE(AddVariable(b.model, ("x" + n + "0").c_str(), 'I', 0, nullptr, 0, nullptr, nullptr));
+            ASSERT_TRUE(AddVariable(b.model, ("x" + n).c_str(), 's', 0, GetIndepStates(b.sim) + i, 0, nullptr, nullptr));
+            ASSERT_TRUE(AddVariable(b.model, ("dx" + n).c_str(), 'R', 0, GetIndepRates(b.sim) + i, 0, nullptr, nullptr));
+        }
+        static double output = 0.0;
+        ASSERT_TRUE(AddVariable(b.model, "y", 'V', 0, &output, 0, nullptr, nullptr));
+    }
+    Model* M(const Built& b) { return ModelFromIndex(b.model); }
+    Simulator* S(const Built& b) { return SimulatorFromIndex(b.sim); }
+    template <typename T>
+    T* Method(const Built& b, int i)
+    {
+        return dynamic_cast<T*>(GetIntegrationMethod(b.methods[static_cast<std::size_t>(i)]));
+    }
+    std::string Text(const Built& b)
+    {
+        std::ostringstream out;
+        EXPECT_EQ(WriteExperimentText(*M(b), out, kExperimentVersion), 1);
+        return out.str();
+    }
+    // The source's settings, none of them at its default.
+    void Configure()
+    {
+        const Built& b = source;
+        Model& m = *M(b);
+        int row = 0, col = 0;
+        for (int i = 0; i < kCount; ++i) {
+            const std::string n = std::to_string(i);
+            source.parameters[i] = kValues[i];
+            *m.FindVariable("x" + n + "0", row, col, 1)->GetStorage() = kValues[kCount - 1 - i];
+        }
+        m.FindVariable("p1", row, col, 1)->SetDisplayUnitName("km");
+        AddVariableToFavorites("x2", b.model);
+        AddVariableToInputProbes("p3", b.model);
+        AddVariableToOutputProbes("y", b.model);
+        // Run settings, through the setters.
+        Simulator& s = *S(b);
+        s.startTime = -1e-300;
+        s.finishTime = DBL_MAX;
+        SetFastMode(b.model, 7);  // any non-zero number is on
+        s.outputAfterEach = 1;
+        s.outputAfterEachTime = 0.125;
+        s.eventEpsilon = DBL_MIN;
+        s.SetSteadyStateAnalysis(1);
+        m.endless = 1;
+        // Every method's block away from its defaults.
+        for (int i = 0; i < 4; ++i) Method<ExplicitFixedStep>(b, i)->SetStepSize(0.001 * (i + 2));
+        for (int i : {4, 5, 6}) {
+            auto* v = Method<ExplicitVariableStep>(b, i);
+            v->SetUseInitialStep(1);
+            v->SetInitialStepSize(1e-5 * i);
+            v->SetUseMaximumStep(1);
+            v->SetMaximumStepSize(0.5 + i);
+            v->SetAbsoluteTolerance(1e-9 * i);
+            v->SetRelativeTolerance(1e-8 * i);
+        }
+        auto* rk8 = Method<RungeKutta8>(b, 4);
+        rk8->SetSafetyFactor(0.8);
+        rk8->SetFactorOne(0.25);
+        rk8->SetFactorTwo(8);
+        rk8->SetBeta(0.125);
+        rk8->SetUseMaxNrSteps(1);
+        rk8->SetMaxNrSteps(2147483647);
+        rk8->SetStiffnessDetection(1);
+        rk8->SetStiffnessDetectionValue(5);
+        auto* be = Method<BackwardEuler>(b, 7);
+        be->SetAbsoluteTolerance(2e-7);
+        be->SetRelativeTolerance(3e-7);
+        be->SetAlgAbsoluteTolerance(4e-7);
+        be->SetAlgRelativeTolerance(5e-7);
+        be->SetStepSize(0.02);
+        be->SetAlpha(0.75);
+        for (int i : {8, 9}) {
+            auto* v = Method<ImplicitVariableStep>(b, i);
+            v->SetAbsoluteTolerance(1e-6 * i);
+            v->SetRelativeTolerance(2e-6 * i);
+            v->SetAlgAbsoluteTolerance(3e-6 * i);
+            v->SetAlgRelativeTolerance(4e-6 * i);
+            v->SetInitialStepSize(1e-4);
+            v->UseMaximumStepSize(1);
+            v->SetMaximumStepSize(0.25);
+        }
+        Method<BDFMethod>(b, 8)->SetCommunicationInterval(0.05);
+        Method<MeBDFiMethod>(b, 9)->SetCommunicationInterval(0.025);
+        SetIntegrationMethod(b.sim, b.methods[9]);
+        // A plot of the state and the output.
+        ASSERT_GE(CreateGraphPlot(b.model), 0);
+        // Export data, every switch turned.
+        DataFileManager& d = *m.GetDataFiles();
+        d.doWrite = 1;
+        d.writeAsText = 0;
+        d.readAsText = 0;
+        d.writeHeader = 0;
+        d.readHeader = 0;
+        d.readFileName = "in.n";
+        d.writeFileName = "out.n";
+        d.AddWriteColumn("y");
+        d.AddReadColumn("x1");
+        // Multiple runs with a library and its settings text, whose lines
+        // may look like anything.
+        CMultipleRunSettings& r = *m.GetMultipleRun()->settings;
+        r.Steps = 2147483647;
+        r.CopyFromStates = 1;
+        r.JoinParameterVariation = 1;
+        r.ClearAfterRun = 0;
+        r.DrawDuringSimulation = 0;
+        r.ActionBeforeOptimization = 2;
+        r.CompareValue = -DBL_MAX;
+        r.UseCompareValue = 0;
+        r.runType = ToleranceVarianceRun;
+        r.Minimize = 0;
+        r.SetResultVariable("y");
+        r.SetCompareVariable("x0");
+        r.ResultVarUsage = 4;
+        r.Tolerance = 1e-300;
+        r.optimizationMethod = 7;
+        Variable* p2 = m.FindParameter("p2", row, col, 1);
+        ASSERT_NE(p2, nullptr);
+        auto q = std::make_unique<CMultipleRunParameter>(p2, "p2", row, col);
+        q->SetRange(-DBL_MAX, DBL_MAX);
+        q->SetLinear(0);
+        q->SetUniform(0);
+        q->SetMean(1e-310);
+        q->SetDeviation(0.5);
+        q->SetPercentage(12.5);
+        q->SetNominal(-3);
+        r.parameters.push_back(std::move(q));
+        r.DllName = "lib/runseries.so";
+        r.dllSettings = "[Weights]\n\n w 1\nEndDLLSettings\n\\back\n[Run Specifications]\nDLLSettings";
+    }
+
+    Built source, target;
+    fs::path file;
+};
+
+TEST_F(ExperimentRoundTrip, EverySettingComesBack)
+{
+    Configure();
+    const std::string written = Text(source);
+    ASSERT_EQ(WriteExperimentFile(*M(source), file.string(), kExperimentVersion), 1);
+    ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+    std::string errors;
+    for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors += std::string(GetModelError(target.model, i)) + "\n";
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(GetUnmatchedExperimentNames(target.model), 0);
+    EXPECT_EQ(Text(target), written);
+
+    // The numbers at the ends of their ranges, one by one.
+    int row = 0, col = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_PRED2(SameNumber, kValues[i], target.parameters[i]) << i;
+        EXPECT_PRED2(SameNumber, kValues[kCount - 1 - i],
+                     *M(target)->FindVariable("x" + n + "0", row, col, 1)->GetStorage())
+            << i;
+    }
+    EXPECT_TRUE(std::signbit(target.parameters[4]));
+    Simulator& s = *S(target);
+    EXPECT_PRED2(SameNumber, -1e-300, s.startTime);
+    EXPECT_PRED2(SameNumber, DBL_MAX, s.finishTime);
+    EXPECT_EQ(s.GetWarp(), 1);
+    EXPECT_EQ(M(target)->GetFastMode(), 1);
+    EXPECT_PRED2(SameNumber, DBL_MIN, s.eventEpsilon);
+    EXPECT_EQ(M(target)->endless, 1);
+    EXPECT_EQ(s.GetIntegrationMethod(), GetIntegrationMethod(target.methods[9]));
+    EXPECT_EQ(Method<RungeKutta8>(target, 4)->GetMaxNrSteps(), 2147483647);
+    const CMultipleRunSettings& r = *M(target)->GetMultipleRun()->settings;
+    EXPECT_EQ(r.dllSettings, M(source)->GetMultipleRun()->settings->dllSettings);
+    ASSERT_EQ(r.parameters.size(), 1u);
+    EXPECT_PRED2(SameNumber, -DBL_MAX, r.parameters[0]->GetMinimum());
+    EXPECT_PRED2(SameNumber, 1e-310, r.parameters[0]->GetMean());
+    EXPECT_PRED2(SameNumber, 1e-300, r.Tolerance);
+    EXPECT_EQ(M(target)->GetDataFiles()->WriteColumnNames(), (std::vector<std::string>{"time", "y"}));
+    EXPECT_EQ(M(target)->GetGraphPlots().size(), 1u);
+}
+
+// A model loads experiment after experiment: each load leaves the plots of
+// the last only, whatever it read before.
+TEST_F(ExperimentRoundTrip, LoadsOneAfterAnotherKeepOnlyTheLastPlots)
+{
+    Configure();
+    ASSERT_EQ(WriteExperimentFile(*M(source), file.string(), kExperimentVersion), 1);
+    const std::string first = Text(source);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+    EXPECT_EQ(M(target)->GetGraphPlots().size(), 1u);
+    EXPECT_EQ(Text(target), first);
+    // A plot made through the exports stays.
+    const int own = CreateGraphPlot(target.model);
+    ASSERT_GE(own, 0);
+    ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+    EXPECT_EQ(M(target)->GetGraphPlots().size(), 2u);
+    EXPECT_NE(std::find(M(target)->GetGraphPlots().begin(), M(target)->GetGraphPlots().end(), own),
+              M(target)->GetGraphPlots().end());
+}
+
+// A data-file column that added its own variable takes it away when the
+// next experiment resets the columns: what named it in between (a
+// favourite, a probe, a plot) lets go of it, and writing reads nothing
+// freed.
+TEST_F(ExperimentRoundTrip, ColumnsResetByTheNextLoadLeaveNothingPointingAtThem)
+{
+    const fs::path other = file.string() + ".2.exp";
+    Model& m = *M(target);
+    std::ofstream(file, std::ios::binary) << "[Export Data]\n1\n\"zz\"\n";
+    ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+    ASSERT_NE(m.FindStorage("zz"), nullptr);
+    ASSERT_EQ(WriteExperimentFile(m, (file.string() + ".w"), kExperimentVersion), 1);
+    // A plot of it, made through the exports, stays and follows it.
+    const int plot = CreateGraphPlot(target.model);
+    ASSERT_GE(plot, 0);
+    m.AddVariableToPlot("zz", plot);
+    auto recorded = [&]() -> VariableData* { return m.GetBoundPlotManager()->GetVariableDataList().Find("zz"); };
+    ASSERT_NE(recorded(), nullptr);
+    EXPECT_EQ(recorded()->GetLive(), m.FindStorage("zz"));
+    for (const char* section : {"Favorites", "Input Probes", "Output Probes"}) {
+        std::ofstream(other, std::ios::binary) << "[" << section << "]\n\"zz\"\n\n[Plot Specifications]\n1\n\"zz\"\n0\n";
+        ASSERT_EQ(LoadExperiment(target.model, other.string().c_str()), 1) << section;
+        EXPECT_EQ(m.FindStorage("zz"), nullptr) << section;
+        for (int type = 1; type <= 3; ++type) EXPECT_TRUE(m.SelectionList(type)->empty()) << section;
+        const std::string text = Text(target);
+        EXPECT_EQ(text.find("\"zz\"\t"), std::string::npos) << section << text;
+        ASSERT_NE(recorded(), nullptr);
+        EXPECT_EQ(recorded()->GetLive(), nullptr) << section;
+        // The column comes back with the first experiment, the favourite not.
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        ASSERT_NE(m.FindStorage("zz"), nullptr);
+        EXPECT_EQ(recorded()->GetLive(), m.FindStorage("zz")) << section;
+    }
+    fs::remove(other);
+    fs::remove(file.string() + ".w");
+}
+
+}  // namespace
