@@ -42,10 +42,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The experiment writer keeps 13 significant digits; with a writer that
-// gives every double in its shortest exact form this becomes true and the
-// numbers must come back exactly.
-constexpr bool kWriterIsLossless = false;
+// The experiment writer gives every double in the shortest text that reads
+// back to it, so the numbers come back bit for bit; a writer of fewer
+// digits would be held to them only (false).
+constexpr bool kWriterIsLossless = true;
 
 bool SameNumber(double written, double read)
 {
