@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -47,11 +48,23 @@ std::string ReplacedFileOf(const std::string& path)
 {
     struct stat link;
     if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;  // a dangling link is replaced itself
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    // A dangling link: the file it names (through a chain of links) is the
+    // one to create. A loop leaves the link, which Open then refuses.
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+        std::string named(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), named.data(), named.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= named.size()) return path;
+        named.resize(static_cast<std::size_t>(n));
+        current = named[0] == '/' || current.find('/') == std::string::npos ? named : FolderOf(current) + "/" + named;
+    }
+    return path;
 }
 
 std::string AtomicTemporaryPrefix(const std::string& file)
@@ -88,6 +101,21 @@ bool WriteFileAtomically(const std::string& givenPath, const std::string& text, 
 
 AtomicFile::~AtomicFile() { Discard(); }
 
+namespace {
+
+// Whether the file carries an access control list, which a new file would
+// not have.
+bool HasAccessList(const std::string& path)
+{
+    return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// Whether no file can be made in the folder at all, as opposed to a
+// failure a plain open would meet as well.
+bool FolderRefusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+}  // namespace
+
 bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t newFileMode, bool applyUmask)
 {
     Discard();
@@ -99,32 +127,105 @@ bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t n
     const std::string path = ReplacedFileOf(givenPath);
     struct stat old;
     const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        // A loop of links, a folder in the path that is a file, ...
+        error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
+        return false;
+    }
     if (exists && !S_ISREG(old.st_mode)) {
         error = "\"" + givenPath + "\" is not a regular file; it was kept as it is";
+        return false;
+    }
+    // The permissions of the file decide, as for a plain open: a rename
+    // asks only the folder.
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
         return false;
     }
     const std::string folder = FolderOf(path);
     std::string temp = (path.find('/') == std::string::npos ? std::string() : folder + "/") +
                        AtomicTemporaryPrefix(path) + "XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    Way way = Way::Rename;
     if (fd < 0) {
-        error = "cannot create a file in \"" + folder + "\": " + std::strerror(errno);
-        return false;
+        const int why = errno;
+        if (!exists || !FolderRefusesNewFiles(why)) {
+            error = "cannot create a file in \"" + folder + "\": " + std::strerror(why);
+            return false;
+        }
+        // A writable file in a folder that takes no new file: written in
+        // place, as a plain open writes it.
+        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
+            return false;
+        }
+        temp.clear();
+        way = Way::Direct;
+    } else if (exists) {
+        // A rename would drop the other links and the access list; the
+        // owner and group are given to the new file where the process may.
+        struct stat made;
+        const bool ownerKept = (::fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+                               ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        if (old.st_nlink > 1 || !ownerKept || HasAccessList(path)) way = Way::CopyIn;
+        // After the owner: a change of owner clears the set-id bits.
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        mode_t mode = newFileMode;
+        if (applyUmask) mode &= ~ProcessUmask();
+        if (mode != 0600) ::fchmod(fd, mode);
     }
-    mode_t mode = exists ? old.st_mode & 07777 : newFileMode;
-    if (!exists && applyUmask) mode &= ~ProcessUmask();
-    if (exists || mode != 0600) ::fchmod(fd, mode);
     stream_ = ::fdopen(fd, "w");
     if (!stream_) {
         error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
         ::close(fd);
-        ::unlink(temp.c_str());
+        if (!temp.empty()) ::unlink(temp.c_str());
         return false;
     }
     given_ = givenPath;
     target_ = path;
     temp_ = temp;
+    way_ = way;
     return true;
+}
+
+bool AtomicFile::CopyIntoTarget(std::string& error)
+{
+    const int from = fileno(stream_);
+    const int to = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (to < 0) {
+        error = "cannot write \"" + given_ + "\": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[1 << 16];
+    off_t at = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t put = 0; put < got && ok;) {
+            const ssize_t n = ::write(to, buffer + put, static_cast<std::size_t>(got - put));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else put += n;
+        }
+        if (!ok) break;
+        at += got;
+    }
+    if (ok && ::fsync(to) != 0 && errno != EINVAL) ok = false;
+    int code = errno;
+    if (::close(to) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok)
+        error = "cannot write \"" + given_ + "\" (it is left partly written): " + std::strerror(code ? code : EIO);
+    return ok;
 }
 
 bool AtomicFile::Commit(std::string& error)
@@ -135,21 +236,23 @@ bool AtomicFile::Commit(std::string& error)
         return false;
     }
     errno = 0;
-    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) && ::fsync(fileno(stream_)) == 0;
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) &&
+              (::fsync(fileno(stream_)) == 0 || (way_ == Way::Direct && errno == EINVAL));
     if (!ok) error = "cannot write \"" + given_ + "\": " + std::strerror(errno ? errno : EIO);
+    // Checked again just before the file is put in place: a device or pipe
+    // put there meanwhile is kept too.
+    struct stat now;
+    if (ok && way_ != Way::Direct && ::stat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        error = "\"" + given_ + "\" is not a regular file; it was kept as it is";
+        ok = false;
+    }
+    if (ok && way_ == Way::CopyIn) ok = CopyIntoTarget(error);
     if (std::fclose(stream_) != 0 && ok) {
         error = "cannot write \"" + given_ + "\": " + std::strerror(errno);
         ok = false;
     }
     stream_ = nullptr;
-    // Checked again just before the rename: a device or pipe put there
-    // meanwhile is kept too.
-    struct stat now;
-    if (ok && ::stat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
-        error = "\"" + given_ + "\" is not a regular file; it was kept as it is";
-        ok = false;
-    }
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (ok && way_ == Way::Rename && ::rename(temp_.c_str(), target_.c_str()) != 0) {
         error = "cannot replace \"" + given_ + "\": " + std::strerror(errno);
         ok = false;
     }
@@ -157,7 +260,9 @@ bool AtomicFile::Commit(std::string& error)
         Discard();
         return false;
     }
+    if (way_ == Way::CopyIn) ::unlink(temp_.c_str());
     temp_.clear();
+    if (way_ != Way::Rename) return true;
     // Some file systems cannot sync a folder; the file itself is safe then.
     const int dirFd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

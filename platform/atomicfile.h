@@ -1,6 +1,6 @@
 #pragma once
 // Replacing a file as a whole: the text goes to a temporary file beside it,
-// which is renamed over the old one only once it is complete on disk, so a
+// which takes the old one's place only once it is complete on disk, so a
 // reader or a crash never sees half a file.
 
 #include <cstdio>
@@ -13,11 +13,34 @@
 namespace platform {
 
 // A file written in pieces and put in place as a whole: Open makes the
-// temporary file beside the target, Commit renames it over the target once
-// every byte is written, synced and closed; Discard (or the destructor)
-// removes it and leaves the target as it was. The rules of
-// WriteFileAtomically hold (links followed, permissions kept, a target that
-// is not a regular file refused and kept).
+// temporary file beside the target, Commit puts it in place once every byte
+// is written, synced and closed; Discard (or the destructor) removes it and
+// leaves the target as it was.
+//
+// Replacing keeps what writing the file in place (open with O_TRUNC) would
+// keep:
+// - a target the process may not write (mode 0444 for an ordinary user, a
+//   read-only file system) is refused with the system's reason ("Permission
+//   denied") and kept;
+// - a target that exists and is not a regular file (a device, a pipe, a
+//   folder) is refused and kept: a rename would put a plain file in its
+//   place;
+// - a symbolic link is followed, through any chain of links: the file it
+//   names is replaced and the link stays; a dangling link creates the file
+//   it names;
+// - the new file has the old one's owner, group and permission bits (a new
+//   one gets the mode asked for);
+// - where a rename cannot keep something, the complete temporary file is
+//   copied into the target in place at Commit instead, keeping the target's
+//   inode: a file with more than one hard link (every name shows the new
+//   text), one whose owner or group the process cannot give the new file
+//   (another user's file that the process may write), and one with an
+//   access control list. The target is then unchanged until Commit, but a
+//   failure during the copy leaves it partly written (and said so);
+// - a writable target in a folder where no temporary file can be made is
+//   written in place from Open on, as a plain open would: a failure, or a
+//   Discard, leaves what reached it.
+// Other extended attributes of a renamed file are not kept.
 class KVX_PLATFORM_API AtomicFile {
 public:
     AtomicFile() = default;
@@ -28,36 +51,45 @@ public:
     // False with the reason in `error`. A new target gets `newFileMode`
     // (less the process's umask when `applyUmask`).
     bool Open(const std::string& path, std::string& error, mode_t newFileMode = 0600, bool applyUmask = false);
-    // The temporary file's stream, fully buffered; null unless open.
+    // The stream being written, fully buffered; null unless open.
     std::FILE* Stream() const { return stream_; }
-    // The temporary file's name, empty unless open.
+    // The temporary file's name; empty unless open, and when the target is
+    // written in place from Open on.
     const std::string& TemporaryPath() const { return temp_; }
-    // Flushes, syncs and closes the temporary file and renames it over the
-    // target; false with the reason in `error` (the target untouched).
+    // The file the stream writes: the temporary file, or the target itself
+    // when it is written in place; empty unless open.
+    const std::string& WrittenPath() const { return temp_.empty() && stream_ ? target_ : temp_; }
+    // Whether the target itself is written from Open on (no temporary file).
+    bool WritesInPlace() const { return stream_ && way_ == Way::Direct; }
+    // Flushes, syncs and closes the file and puts it in place; false with
+    // the reason in `error` (the target untouched, unless it is written in
+    // place).
     bool Commit(std::string& error);
-    // Closes and removes the temporary file; the target stays as it was.
+    // Closes and removes the temporary file; the target stays as it was (a
+    // target written in place keeps what reached it).
     void Discard();
 
 private:
+    enum class Way { Rename, CopyIn, Direct };
+    bool CopyIntoTarget(std::string& error);
+
     std::string given_;   // the name as the caller gave it, for messages
     std::string target_;  // the file really replaced
     std::string temp_;
     std::FILE* stream_ = nullptr;
+    Way way_ = Way::Rename;
 };
 
-// False, with the old file untouched, when the text cannot be written. A
-// symbolic link is followed, so the file it names is replaced and the link
-// stays; the new file keeps the permissions of the one it replaces (a new
-// one is private to its owner). The data reach the disk before the rename,
-// and the rename before success is reported. A target that exists and is
-// not a regular file (a device, a pipe, a folder) is refused and kept: a
-// rename would put a plain file in its place.
+// False when the text cannot be written, the old file then untouched
+// (unless it is written in place); the rules of AtomicFile hold. The data reach the disk before the file is put
+// in place, and that before success is reported.
 KVX_PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string& text);
 // The same, with the reason of a failure in `error`.
 KVX_PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
-// The file that WriteFileAtomically(path, ...) really writes: the target of
-// a link, else the path itself.
+// The file that WriteFileAtomically(path, ...) really writes: the file a
+// link (or chain of links) names, even when it does not exist yet, else
+// the path itself.
 KVX_PLATFORM_API std::string ReplacedFileOf(const std::string& path);
 
 // The temporary files of a save are named this prefix followed by six

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/simulator.h"
+#include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentdescription.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentsession.h"
@@ -52,6 +53,17 @@ KVX_SIMULATOR_API int GetUnmatchedExperimentNames(int model)
     return GuardedExport(-1, [&]() -> int {
         Model* m = ModelFromIndex(model);
         return m ? m->GetUnmatchedExperimentNames() : -1;
+    });
+}
+
+KVX_SIMULATOR_API const char* GetDataFileToWrite(int model)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        Model* m = ModelFromIndex(model);
+        const DataFileManager* files = m ? m->GetDataFiles() : nullptr;
+        if (!files) return nullptr;
+        const bool writes = files->doWrite && !files->WriteColumnNames().empty();
+        return CopyToResultBuffer(writes ? files->ResolvePath(files->writeFileName).c_str() : "");
     });
 }
 

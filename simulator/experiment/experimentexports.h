@@ -14,6 +14,11 @@ KVX_SIMULATOR_API int LoadExperiment(int model, const char* file);
 // LoadExperiment read last the model does not have (the log names each; the
 // load goes on without them); -1 for a bad handle.
 KVX_SIMULATOR_API int GetUnmatchedExperimentNames(int model);
+// The data file that a run of the model writes as its experiment's [Export
+// Data] section asks (the name resolved against the experiment's folder);
+// "" when a run writes none, null for a bad handle. The text lives in the
+// shared result buffer.
+KVX_SIMULATOR_API const char* GetDataFileToWrite(int model);
 KVX_SIMULATOR_API int CheckForExperimentSave(int model);
 KVX_SIMULATOR_API void ClearExperiment(int model);
 

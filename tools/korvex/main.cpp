@@ -263,16 +263,23 @@ void ExplainOlderSet(const std::string& file)
                  LooksLikeExperiment(file) ? "; it looks like an experiment: name it .exp" : "");
 }
 
-// After a failed load of an older set: each file of the set that cannot be
-// opened.
-void NameUnreadableOlderSetFiles(const std::string& file)
+// The files of an older set: the .p file given, then the .u, .r and .mr
+// files beside it.
+std::vector<std::string> OlderSetFiles(const std::string& file)
 {
     const std::size_t dot = file.rfind('.');
     const std::size_t slash = file.rfind('/');
     std::vector<std::string> files{file};
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         for (const char* extension : {"u", "r", "mr"}) files.push_back(file.substr(0, dot + 1) + extension);
-    for (const std::string& f : files) {
+    return files;
+}
+
+// After a failed load of an older set: each file of the set that cannot be
+// opened.
+void NameUnreadableOlderSetFiles(const std::string& file)
+{
+    for (const std::string& f : OlderSetFiles(file)) {
         if (IsThereButNotRegular(f)) {
             std::fprintf(stderr, "korvex: \"%s\" of the older set is not a regular file\n", f.c_str());
             continue;
@@ -300,6 +307,26 @@ std::string Because(int model)
 {
     const std::string why = ReportedErrors(model);
     return why.empty() ? why : ": " + why;
+}
+
+// What is wrong when an output of the run is one of its inputs or another
+// output, now that the experiment has said which files it reads and
+// writes: its data file, the files of an older set, the plots beyond the
+// first; empty when none is.
+std::string SharedRunFileError(const DriverOptions& options, int model, int plots)
+{
+    std::vector<DriverFile> files = DriverFiles(options);
+    if (!options.experimentFile.empty() && !HasExpExtension(options.experimentFile)) {
+        const std::vector<std::string> set = OlderSetFiles(options.experimentFile);
+        for (std::size_t i = 1; i < set.size(); ++i) files.push_back({"a file of the older experiment set", set[i], false, {}});
+    }
+    if (const char* data = GetDataFileToWrite(model); data && *data)
+        files.push_back({"the data file the experiment writes ([Export Data] WriteFilename)", data, true, {}});
+    if (!options.plotFile.empty()) {
+        const std::vector<std::string> pictures = PlotFiles(plots, !options.plotVariables.empty(), options.plotFile);
+        for (std::size_t n = 1; n < pictures.size(); ++n) files.push_back({"--plot (plot " + std::to_string(n + 1) + ")", pictures[n], true, {}});
+    }
+    return SharedFileError(files);
 }
 
 // Everything the driver creates in the library is cleared on every way out.
@@ -511,6 +538,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (!writing)
+        if (const std::string shared = SharedRunFileError(options, objects.model, objects.plots); !shared.empty())
+            return UsageError(shared);
     // Options override the experiment.
     if (haveMethod) SetIntegrationMethod(objects.sim, methodHandle);
     IntegrationMethod* integrationMethod = CurrentMethod(objects.sim, methods);

@@ -2,10 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#include <sys/stat.h>
+#include <map>
 
 #include "platform/cnumbers.h"
 #include "tools/korvex/outputtarget.h"
@@ -71,21 +68,18 @@ bool SplitNames(const std::string& text, std::vector<std::string>& names)
     }
 }
 
-// Whether the two names lead to one file: the same file where it exists,
-// else the same path once made absolute and plain.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat infoA, infoB;
-    if (::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0)
-        return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
-    std::error_code error;
-    const std::filesystem::path pathA = std::filesystem::weakly_canonical(a, error);
-    if (error) return false;
-    const std::filesystem::path pathB = std::filesystem::weakly_canonical(b, error);
-    return !error && pathA == pathB;
-}
-
 }  // namespace
+
+std::vector<DriverFile> DriverFiles(const DriverOptions& o)
+{
+    std::vector<DriverFile> files{{"the model file", o.modelFile, false, {}}};
+    if (!o.experimentFile.empty()) files.push_back({"the experiment file", o.experimentFile, false, {}});
+    if (!IsStandardOutputName(o.csvFile)) files.push_back({"--csv", o.csvFile, true, {}});
+    if (!o.plotFile.empty()) files.push_back({"--plot", o.plotFile, true, {}});
+    // An experiment may be written over the one it was read from.
+    if (!o.writeFile.empty()) files.push_back({"--write", o.writeFile, true, "the experiment file"});
+    return files;
+}
 
 DriverOptions ParseDriverOptions(int argc, char** argv)
 {
@@ -113,6 +107,8 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
     if (argv[2][0] == '-')
         return Fail(o, "the model file comes first, after \"" + command + "\", not " + Quoted(argv[2]));
     o.modelFile = argv[2];
+    // An option given again would silently take the place of the first.
+    std::map<std::string, std::string> given;
     for (int i = 3; i < argc; ++i) {
         const std::string opt = argv[i];
         if (opt == "--quiet") {
@@ -143,6 +139,9 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
         // "--csv --quiet" forgot the value; a file of such a name can be
         // given as "./--quiet".
         if (value.rfind("--", 0) == 0) return Fail(o, opt + " needs a value, not the option " + Quoted(value));
+        if (const auto [before, fresh] = given.emplace(opt, value); !fresh)
+            return Fail(o, opt + " is given twice (" + Quoted(before->second) + " and " + Quoted(value) +
+                               "): give it once");
         if (opt == "--method") {
             o.method = value;
         } else if (opt == "--experiment") {
@@ -182,22 +181,7 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
     }
     if (writing && o.writeFile.empty()) return Fail(o, "korvex experiment needs --write FILE.exp");
     // An output over an input, or two outputs in one file, loses one of them.
-    const struct {
-        const char* option;
-        std::string file;
-    } outputs[] = {{"--csv", IsStandardOutputName(o.csvFile) ? std::string() : o.csvFile},
-                   {"--plot", o.plotFile},
-                   {"--write", o.writeFile}};
-    for (const auto& output : outputs) {
-        if (output.file.empty()) continue;
-        if (SameFile(output.file, o.modelFile))
-            return Fail(o, std::string(output.option) + " " + Quoted(output.file) + " is the model file");
-        if (std::string(output.option) != "--write" && !o.experimentFile.empty() &&
-            SameFile(output.file, o.experimentFile))
-            return Fail(o, std::string(output.option) + " " + Quoted(output.file) + " is the experiment file");
-    }
-    if (!o.plotFile.empty() && !IsStandardOutputName(o.csvFile) && SameFile(o.csvFile, o.plotFile))
-        return Fail(o, "--csv and --plot name the same file " + Quoted(o.csvFile));
+    if (const std::string shared = SharedFileError(DriverFiles(o)); !shared.empty()) return Fail(o, shared);
     if (!o.plotVariables.empty() && o.plotFile.empty()) return Fail(o, "--plot-vars needs --plot FILE");
     if (o.havePlotSize && o.plotFile.empty()) return Fail(o, "--plot-size needs --plot FILE");
     o.action = writing ? DriverOptions::Action::WriteExperiment : DriverOptions::Action::Run;

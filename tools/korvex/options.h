@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/korvex/sharedfiles.h"
+
 struct DriverOptions {
     enum class Action { Run, WriteExperiment, Help, Version, Error };
     Action action = Action::Error;
@@ -29,6 +31,10 @@ struct DriverOptions {
 };
 
 DriverOptions ParseDriverOptions(int argc, char** argv);
+
+// The files the command line names: the inputs, then the outputs (standard
+// output left out).
+std::vector<DriverFile> DriverFiles(const DriverOptions& options);
 
 // The usage lines, each ending in a line break.
 extern const char* const kDriverUsage;

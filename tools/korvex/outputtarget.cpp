@@ -77,7 +77,7 @@ bool OutputTarget::Open(const std::string& file, std::FILE* standardOutput, std:
     return true;
 }
 
-const std::string& OutputTarget::WrittenPath() const { return direct_ ? file_ : atomic_.TemporaryPath(); }
+const std::string& OutputTarget::WrittenPath() const { return direct_ ? file_ : atomic_.WrittenPath(); }
 
 std::string OutputTarget::Shown() const
 {

@@ -3,6 +3,9 @@
 // FIFO written directly, or a regular file (or a name not yet taken)
 // written into a temporary file beside it that replaces it only when
 // complete, so a failed write never leaves half a file under its name.
+// Replacing keeps what a plain open would keep (platform/atomicfile.h): a
+// file the user may not write is refused, and its links, owner, group and
+// mode stay.
 
 #include <cstdio>
 #include <string>

@@ -212,17 +212,36 @@ bool ChoosePlotNames(int model, const std::vector<std::string>& asked, const std
     return true;
 }
 
-bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, bool namesAsked,
-                 const std::string& modelFile, const std::string& file, int width, int height)
+namespace {
+
+// The experiment's own graph plots, when it has any and no names were asked
+// for.
+std::vector<int> SpecifiedPlots(int plotManager, bool namesAsked)
 {
-    // The experiment's own graph plots, when it has any and no names were
-    // asked for, drawn as it specifies them.
     std::vector<int> specified;
     for (int n = 0; !namesAsked; ++n) {
         const int plot = PlotManagerGraphPlotIndex(plotManager, n);
         if (plot < 0) break;
         specified.push_back(plot);
     }
+    return specified;
+}
+
+}  // namespace
+
+std::vector<std::string> PlotFiles(int plotManager, bool namesAsked, const std::string& file)
+{
+    const std::size_t plots = std::max<std::size_t>(1, SpecifiedPlots(plotManager, namesAsked).size());
+    std::vector<std::string> files;
+    for (std::size_t n = 0; n < plots; ++n) files.push_back(NthPlotFile(file, static_cast<int>(n)));
+    return files;
+}
+
+bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, bool namesAsked,
+                 const std::string& modelFile, const std::string& file, int width, int height)
+{
+    // The experiment's plots are drawn as it specifies them.
+    const std::vector<int> specified = SpecifiedPlots(plotManager, namesAsked);
     if (!specified.empty()) {
         PlotManagerAutoScale(plotManager);
         bool ok = true;

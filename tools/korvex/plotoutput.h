@@ -17,6 +17,8 @@ bool IsPlotFileName(const std::string& file);
 // False after saying which asked-for name the run does not record.
 bool ChoosePlotNames(int model, const std::vector<std::string>& asked, const std::vector<std::string>& recorded,
                      std::vector<std::string>& names);
+// The files SaveRunPlot writes, the first being `file`.
+std::vector<std::string> PlotFiles(int plotManager, bool namesAsked, const std::string& file);
 // Draws and saves; the experiment's plots (unless names were asked for) go
 // to FILE, FILE-2.ext, ...; the default plot is titled with the model
 // file's base name. False after saying why on stderr.
