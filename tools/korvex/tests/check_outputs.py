@@ -120,6 +120,49 @@ run("run", base_model, "--experiment", values, "--finish", "1", "--csv", new)
 check(os.stat(new).st_mode & 0o777 == 0o666 & ~mask, f"a new CSV has the mode {oct(os.stat(new).st_mode)}")
 check(not leftovers(), f"a complete run leaves {leftovers()}")
 
+# Replacing keeps the other names of a file with hard links and follows a
+# dangling link to the file it names; a file the user may not write is
+# refused as a plain open refuses it (run as an ordinary user).
+linked = write("linked.csv", "old\n")
+fresh("other-name.csv")
+os.link(linked, os.path.join(folder, "other-name.csv"))
+fresh("made.csv")
+fresh("dangling.csv")
+os.symlink("made.csv", os.path.join(folder, "dangling.csv"))
+for target, shows in [(linked, [linked, os.path.join(folder, "other-name.csv")]),
+                      (os.path.join(folder, "dangling.csv"), [os.path.join(folder, "made.csv")])]:
+    r = run("run", base_model, "--experiment", values, "--finish", "1", "--csv", target)
+    check(r.returncode == 0, f"{target}: exits {r.returncode}: {r.stderr[-300:]!r}")
+    for name in shows:
+        rows = csv_rows(open(name).read()) if os.path.exists(name) else [[]]
+        check(rows[0][:1] == ["time"], f"{name} does not show the new CSV: {rows[:1]}")
+check(os.path.islink(os.path.join(folder, "dangling.csv")), "the dangling link was replaced")
+# Run as root, the driver becomes the ordinary user "nobody" for this.
+root = os.geteuid() == 0
+user_folder = os.path.join(folder, "user")
+os.makedirs(user_folder, exist_ok=True)
+locked = os.path.join(user_folder, "locked.csv")
+if os.path.exists(locked):
+    os.chmod(locked, 0o644)
+with open(locked, "w") as f:
+    f.write("old\n")
+os.chmod(locked, 0o444)
+if root:
+    for path in (user_folder, locked):
+        os.chown(path, 65534, 65534)
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "1", "--csv", locked],
+                   capture_output=True, text=True, timeout=60, preexec_fn=as_nobody if root else None)
+check(r.returncode == 1 and "Permission denied" in r.stderr and open(locked).read() == "old\n",
+      f"a read-only CSV of the user: exits {r.returncode}: {r.stderr[-300:]!r}")
+
 # ---- Command lines no user means.
 model_copy = open(base_model).read()
 plot = os.path.join(folder, "same.png")
@@ -132,6 +175,32 @@ for args, words in [
 ]:
     r = subprocess.run([driver, "run", base_model, *args], cwd=folder, capture_output=True, text=True, timeout=60)
     check(r.returncode == 2 and all(w in r.stderr for w in words), f"{args}: exits {r.returncode}: {r.stderr!r}")
+# One file named twice, however it is spelt, and an experiment's own data
+# file; an option given twice would silently be the last.
+exported = write("exported.exp", open(values).read() +
+                 '\n[Export Data]\nWriteAsText\t1\nWriteHeader\t1\nWriteFilename\t"exported.n"\nDoWrite\t1\n1\n"yout"\n0\n')
+data = write("exported.n", "keep\n")
+shown = write("shown.svg", "keep\n")
+for name in ("shown-link.svg", "gone-link.csv"):
+    fresh(name)
+os.symlink("shown.svg", os.path.join(folder, "shown-link.svg"))
+os.symlink("gone.svg", os.path.join(folder, "gone-link.csv"))
+for args, words in [
+    (["--csv", "./gone.svg", "--plot", "gone.svg"], ["--csv", "--plot", "same file"]),
+    (["--csv", "./shown.svg", "--plot", "shown.svg"], ["--csv", "--plot", "same file"]),
+    (["--csv", shown, "--plot", "shown.svg"], ["same file"]),
+    (["--csv", "shown-link.svg", "--plot", "shown.svg"], ["same file"]),
+    (["--csv", "gone-link.csv", "--plot", "./gone.svg"], ["same file"]),
+    (["--experiment", exported, "--csv", "exported.n"], ["--csv", "data file the experiment writes"]),
+    (["--experiment", values, "--experiment", exported], ["--experiment", "twice"]),
+    (["--csv", "a.csv", "--csv", "b.csv"], ["--csv", "twice"]),
+]:
+    fresh("gone.svg")
+    r = subprocess.run([driver, "run", base_model, "--finish", "1", *args], cwd=folder, capture_output=True, text=True,
+                       timeout=60)
+    check(r.returncode == 2 and all(w in r.stderr for w in words), f"{args}: exits {r.returncode}: {r.stderr!r}")
+    check(open(data).read() == "keep\n" and open(shown).read() == "keep\n", f"{args}: a file was overwritten")
+    check(not os.path.exists(os.path.join(folder, "gone.svg")), f"{args}: the dangling link's target was made")
 check(not os.path.exists(os.path.join(folder, "--quiet")), "--csv --quiet wrote a file named --quiet")
 check(open(base_model).read() == model_copy, "the model file was overwritten")
 r = subprocess.run([driver, "experiment", base_model, "--write", base_model], capture_output=True, text=True)
