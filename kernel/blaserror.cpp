@@ -2,8 +2,8 @@
 // this library from their static archives.
 //
 // The reference version prints a line and stops the process, which would
-// end the program that loaded the engine. Here the same line goes to the
-// engine's message output (the process's standard streams may carry a
+// end the program that loaded the engine. Here the same line goes where the
+// solvers' lines go (standard error: standard output may carry a
 // program's results) and the routine returns, as it then does without
 // touching its results. The archives' symbols stay local to the library
 // (see CMakeLists.txt), so their calls bind to this definition and other
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "kernel/engineoutput.h"
+#include "kernel/solvers/fortranunits.h"
 
 extern "C" int xerbla_(const char* srname, const int* info, std::size_t srnameLength)
 {
@@ -22,7 +22,7 @@ extern "C" int xerbla_(const char* srname, const int* info, std::size_t srnameLe
     try {
         const std::string line = " ** On entry to " + std::string(n ? srname : "", n) + " parameter number " +
                                  std::to_string(info ? *info : 0) + " had an illegal value";
-        kernel::MessageOutput(line.c_str());
+        solvers::FortranUnits::WriteLine(solvers::FortranUnits::standardError, line);
     } catch (...) {
     }
     return 0;

@@ -13,6 +13,7 @@
 
 #include "kernel/engineoutput.h"
 #include "kernel/run/stepprogress.h"
+#include "kernel/solvers/fortranunits.h"
 
 namespace {
 
@@ -23,16 +24,16 @@ int VodeRightHandSide(sunrealtype t, N_Vector v, N_Vector d, void* method)
     return static_cast<VodeAdams*>(method)->RightHandSide(t, NV_DATA_S(v), NV_DATA_S(d));
 }
 
-// The solver's own messages go to the engine's message output, as its
-// default would print them, rather than to a standard stream that may carry
-// a program's results.
+// The solver's own messages go where the other solvers' lines go (standard
+// error), as its default would print them, and never to standard output,
+// which may carry a program's results.
 void ReportSolverMessage(int code, const char* module, const char* function, char* message, void*)
 {
     try {
         const std::string text = std::string("[") + (module ? module : "CVODE") +
                                  (code < 0 ? " ERROR]  " : " WARNING]  ") + (function ? function : "") + "\n  " +
                                  (message ? message : "");
-        kernel::MessageOutput(text.c_str());
+        solvers::FortranUnits::WriteLine(solvers::FortranUnits::standardError, text);
     } catch (...) {
         // Nothing may unwind through the solver.
     }

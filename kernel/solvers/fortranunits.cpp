@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "kernel/engineoutput.h"
 #include "platform/cnumbers.h"
 
 namespace solvers {
@@ -26,10 +25,12 @@ void FortranUnits::WriteLine(int unit, std::string_view line)
         return;
     }
     // Standard output may carry a program's results (the driver's CSV): the
-    // lines of every unit go to the engine's message output, the message
-    // log of the main library.
+    // lines of every unit go to standard error, whole.
     (void)unit;
-    kernel::MessageOutput(std::string(line).c_str());
+    std::string text(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 void FortranUnits::SetSink(Sink sink, void* context)

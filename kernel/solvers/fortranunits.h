@@ -2,10 +2,11 @@
 // FortranUnits: where the solvers' diagnostic lines go. The solvers write
 // whole lines to Fortran-style unit numbers (6 for standard output, 0 for
 // standard error, as their sources have them); every line goes to the
-// engine's message output (engineoutput.h), never to the process's standard
-// streams, which may carry a program's results. Tests install a sink to
-// capture the lines. Process-wide, as the output units of a Fortran run
-// time are.
+// process's standard error: never to standard output, which may carry a
+// program's results, and never to the message log or a message box (the
+// lines are the solver's own diagnostics, not the user's messages). Tests
+// install a sink to capture the lines. Process-wide, as the output units of
+// a Fortran run time are.
 
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ public:
 
     // Writes one line to the unit.
     static void WriteLine(int unit, std::string_view line);
-    // Null restores the default (the engine's message output).
+    // Null restores the default (standard error).
     static void SetSink(Sink sink, void* context = nullptr);
 };
 

@@ -175,12 +175,9 @@ TEST_F(BDFMethodTest, TheQuestionAfterAFailureContinuesOrStops)
         EXPECT_EQ(m.text, tooManyStepsLines);
         EXPECT_EQ(m.style & platform::MB_TYPEMASK, platform::MB_YESNO);
     }
-    // Besides the solver's own printed lines (the message output), the
-    // method's warning.
-    std::vector<Output> others;
-    for (const Output& o : Outputs())
-        if (o.kind != 'm') others.push_back(o);
-    EXPECT_EQ(others, (std::vector<Output>{{'w', std::string(tooManyStepsLines) + "\r\n"}}));
+    // The method's warning alone: the solver's own printed lines go to
+    // standard error.
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{'w', std::string(tooManyStepsLines) + "\r\n"}}));
 }
 
 TEST_F(BDFMethodTest, NobodyAnsweringStopsTheRun)
@@ -204,21 +201,20 @@ TEST_F(BDFMethodTest, FailuresWithoutAQuestionAreReportedWithTheirLines)
     bdf.SetAbsoluteTolerance(0.0);
     s.SetIntegrationMethod(&bdf);
     ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
-    // The solver's printed lines go to the message output, never to the
-    // standard streams, which may carry a program's results.
+    // The solver's printed lines go to standard error: never to standard
+    // output, which may carry a program's results, nor to the message
+    // output (a box in a host without callbacks, or the log).
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(s.OneSimulationStep(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(printed.rfind(" ***MESSAGE FROM ROUTINE DDASSL IN LIBRARY SLATEC.\n", 0), 0u) << printed;
+    EXPECT_NE(printed.find(" ***END OF MESSAGE\n"), std::string::npos) << printed;
     EXPECT_EQ(bdf.idid, -33);
     EXPECT_TRUE(host.Messages().empty());
-    ASSERT_GE(Outputs().size(), 2u);
-    EXPECT_EQ(Outputs().back(), (Output{'e', "Error in BDF integration method:\r\nTrouble. Can not recover from "
-                                             "it.\r\nNo further integration is possible.\r\n"}));
-    EXPECT_EQ(Outputs().front().kind, 'm');
-    EXPECT_NE(Outputs().front().text.find("MESSAGE FROM ROUTINE DDASSL"), std::string::npos) << Outputs().front().text;
-    for (std::size_t i = 0; i + 1 < Outputs().size(); ++i) EXPECT_EQ(Outputs()[i].kind, 'm') << Outputs()[i].text;
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', "Error in BDF integration method:\r\nTrouble. Can not recover from "
+                                                    "it.\r\nNo further integration is possible.\r\n"}}));
 }
 
 TEST_F(BDFMethodTest, AModelWithoutStatesIsSteppedWithAFixedStep)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@ TEST(BlasError, AnIllegalArgumentLeavesTheResultAndTheProcess)
         {"zero increment", 'N', 2, 2, 2, 0},
         {"unknown transposition", 'Q', 2, 2, 2, 1},
     };
-    // The report goes to the engine's message output, not to a standard
-    // stream that may carry a program's results.
+    // The report goes to standard error, where the solvers' lines go: not
+    // to standard output, which may carry a program's results, nor to the
+    // engine's message output.
     messages.clear();
     kernel::SetMessageOutput([](const char* text) { messages.emplace_back(text); });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const std::vector<double> a{1, 2, 3, 4}, x{1, 1};
     const double alpha = 1.0, beta = 0.0;
     const int incy = 1;
@@ -40,9 +44,12 @@ TEST(BlasError, AnIllegalArgumentLeavesTheResultAndTheProcess)
         dgemv_(&c.trans, &c.m, &c.n, &alpha, a.data(), &c.lda, x.data(), &c.incx, &beta, y.data(), &incy, 1);
         EXPECT_EQ(y, (std::vector<double>{7.0, 8.0})) << c.name;
     }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     kernel::SetMessageOutput(nullptr);
-    ASSERT_EQ(messages.size(), 4u);
-    EXPECT_EQ(messages[0], " ** On entry to DGEMV parameter number 2 had an illegal value");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(printed.rfind(" ** On entry to DGEMV parameter number 2 had an illegal value\n", 0), 0u) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 4) << printed;
     // A legal call still computes: y = A x with A column-major.
     std::vector<double> y{0.0, 0.0};
     const char trans = 'N';

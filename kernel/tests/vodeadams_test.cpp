@@ -474,7 +474,8 @@ TEST_F(VodeAdamsTest, RefusalsAndSolverFailuresAreReported)
     Outputs().clear();
     {
         // A negative tolerance is refused by the solver itself, which says
-        // why through the message output (never on a standard stream).
+        // why on standard error (never on standard output, nor through the
+        // message output).
         Simulator s;
         auto model = Build(s, robertson);
         VodeAdams vode(&s);
@@ -483,11 +484,10 @@ TEST_F(VodeAdamsTest, RefusalsAndSolverFailuresAreReported)
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         EXPECT_EQ(s.Initialize(0.0, 1.0), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[CVODE ERROR]  CVodeSStolerances\n  reltol < 0 illegal.\n");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        ASSERT_GE(Outputs().size(), 2u);
-        EXPECT_EQ(Outputs()[0], (Output{'m', "[CVODE ERROR]  CVodeSStolerances\n  reltol < 0 illegal."}));
-        EXPECT_EQ(Outputs()[1], (Output{'w', "Error allocating memory for Vode method."}));
+        ASSERT_FALSE(Outputs().empty());
+        EXPECT_EQ(Outputs()[0], (Output{'w', "Error allocating memory for Vode method."}));
     }
     Outputs().clear();
     {
@@ -584,15 +584,17 @@ TEST_F(VodeAdamsTest, AModelErrorInTheRightHandSideFailsTheRun)
     VodeAdams vode(&s);
     s.SetIntegrationMethod(&vode);
     ASSERT_EQ(s.Initialize(0.0, 4.0), 1);
+    testing::internal::CaptureStderr();
     while (s.OneSimulationStep()) {
     }
+    // The solver's own message about the failed right-hand side goes to
+    // standard error; the first error output is the model's.
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.IsEverythingOk(), 0);
     EXPECT_LT(s.time, 4.0);
-    // The solver's own message about the failed right-hand side comes
-    // through the message output; the first error is the model's.
-    const auto error = std::find_if(Outputs().begin(), Outputs().end(), [](const Output& o) { return o.kind != 'm'; });
-    ASSERT_NE(error, Outputs().end());
-    EXPECT_EQ(*error, (Output{'e', "bad argument for log instruction"}));
+    EXPECT_EQ(printed.rfind("[CVODE", 0), 0u) << printed;
+    ASSERT_FALSE(Outputs().empty());
+    EXPECT_EQ(Outputs()[0], (Output{'e', "bad argument for log instruction"}));
 }
 
 }  // namespace

@@ -224,7 +224,8 @@ void Model::ReplaceDataFiles()
 
 void Model::PlotRecorder::RecordPoint()
 {
-    if (PlotManager* m = plots_.Get()) m->RecordValues();
+    PlotManager* m = plots_.Get();
+    refused_ = m && !m->RecordValues();
 }
 
 int Model::AddRecorder(RunRecorder* recorder)

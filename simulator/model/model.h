@@ -413,7 +413,8 @@ public:
 
     // ---- Older model file ----
     int LoadOldModel(const char* file);
-    // True while a model file is read (StopSimulation then ends the load).
+    // True from the call of LoadOldModel to its return (StopSimulation then
+    // ends the load).
     bool IsLoading() const { return loadState.load() != NotLoading; }
     // LoadOldModel under the lock it took.
     int ReadOldModelFile(const char* file);
@@ -454,7 +455,11 @@ private:
     int InitializeRun();
     int SimulationStep();
     int SimulationStepForMultipleRun(int record, int accumulate);
-    void RecordOutputPoint();
+    // False when the recorded runs could not take the point: the error is
+    // logged and the run marked failed; the caller ends it.
+    bool RecordOutputPoint();
+    // After a point that could not be recorded: the run loops end the run.
+    void EndRecordingRun();
     // After the step that ended the run: the point where it ended, when no
     // point was recorded there: at the finish time of a normal end (with an
     // output grid the last step's state is no grid call's result), or where
@@ -548,8 +553,9 @@ private:
 
     platform::SingleLock lock_;  // the model thread's hold on the global lock
     std::atomic<int> runState{RunIdle};
-    // A model file being read, and whether StopSimulation asked to stop it.
-    enum LoadState { NotLoading, Loading, LoadStopRequested };
+    // A model file being loaded: waiting for the lock, then read under it;
+    // and whether StopSimulation asked to stop it, at any of these moments.
+    enum LoadState { NotLoading, LoadWaiting, Loading, LoadStopRequested };
     std::atomic<int> loadState{NotLoading};
     std::atomic<int> runEnd{RunEndNone};
     // An error the engine does not know about ends this run (the start
@@ -609,9 +615,13 @@ private:
     public:
         explicit PlotRecorder(const BoundObject<PlotManager>& plots) : plots_(plots) {}
         void RecordPoint() override;
+        // Whether the last point could not be recorded (no memory left for
+        // the recorded runs).
+        bool Refused() const { return refused_; }
 
     private:
         const BoundObject<PlotManager>& plots_;
+        bool refused_ = false;
     };
     PlotRecorder plotRecorder{boundPlotManager};
     std::vector<RunRecorder*> recorders;

@@ -252,9 +252,14 @@ void Model::StartMatlab()
 int Model::StopSimulation()
 {
     // A load holds the lock until it ends; it looks for this request as it
-    // reads.
-    int loading = Loading;
-    if (loadState.compare_exchange_strong(loading, LoadStopRequested) || loading == LoadStopRequested) return 1;
+    // reads. One still waiting for the lock is asked too, and whatever holds
+    // the lock meanwhile (a run) is stopped as usual.
+    int loading = loadState.load();
+    while ((loading == LoadWaiting || loading == Loading) &&
+           !loadState.compare_exchange_weak(loading, LoadStopRequested)) {
+    }
+    if (loading == Loading || loading == LoadStopRequested) return 1;
+    const bool stoppedWaitingLoad = loading == LoadWaiting;
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!lock.Lock(kStopLockWaitMs)) {
         SimulatorRequestFinish(boundSimulator.Get());
@@ -266,7 +271,7 @@ int Model::StopSimulation()
         NotifyModelExternalRunStopped(ModelTableIndexOf(this));
         return 1;
     }
-    if (!multipleRunBusy && runState != RunRunning) return 0;
+    if (!multipleRunBusy && runState != RunRunning) return stoppedWaitingLoad ? 1 : 0;
     if (runState != RunStopRequested) AddElapsedTime();
     runState = RunStopRequested;
     return 1;
@@ -492,7 +497,7 @@ int Model::InitializeRun()
             m.SizeNewRuns(points);
         });
     }
-    RecordOutputPoint();
+    if (!RecordOutputPoint()) return 0;
     runState = RunRunning;
     breakPoints->ResetHitCounts();
     return 1;
@@ -501,7 +506,7 @@ int Model::InitializeRun()
 int Model::SimulationStep()
 {
     if (SimulatorOneStep(boundSimulator.Get())) {
-        RecordOutputPoint();
+        if (!RecordOutputPoint()) EndRecordingRun();
         return 1;
     }
     RecordFinishPoint();
@@ -514,7 +519,7 @@ int Model::SimulationStep()
 int Model::SimulationStepForMultipleRun(int record, int accumulate)
 {
     if (SimulatorOneStep(boundSimulator.Get())) {
-        if (record) RecordOutputPoint();
+        if (record && !RecordOutputPoint()) EndRecordingRun();
         if (accumulate) multipleRun->AccumulateCriterion();
         return 1;
     }
@@ -562,15 +567,37 @@ void Model::RecordFinishPoint()
     if (s->stopRequested || s->time >= s->finishTime) RecordOutputPoint();
 }
 
-void Model::RecordOutputPoint()
+void Model::EndRecordingRun()
 {
-    lastRecordedTime = SimulatorCurrentTime(boundSimulator.Get());
+    // Seen by the run loops as a stop request; the run is judged failed.
+    if (runState != RunStopRequested) AddElapsedTime();
+    runState = RunStopRequested;
+}
+
+bool Model::RecordOutputPoint()
+{
+    const double now = SimulatorCurrentTime(boundSimulator.Get());
     unitProxies->Refresh();
     ApplyPendingD3DPlotBounds();
-    for (RunRecorder* recorder : recorders) GuardedExport([recorder] { recorder->RecordPoint(); });
+    for (RunRecorder* recorder : recorders) {
+        GuardedExport([recorder] { recorder->RecordPoint(); });
+        // A point the recorded runs lack goes to no other recorder, so the
+        // data file and any listener keep the same rows.
+        if (recorder == &plotRecorder && plotRecorder.Refused()) {
+            PostLogError(platform::StringFormatC("Out of memory for the recorded results at time %.12g: the run "
+                                                 "is stopped there (each recorded variable takes 8 bytes per "
+                                                 "output point)",
+                                                 now)
+                             .c_str());
+            runFailed = 1;
+            return false;
+        }
+    }
+    lastRecordedTime = now;
     ++outputPoints;
     ++pointsSinceRedraw;
     if (pointsSinceRedraw >= updateAfterNPoints && !bruteForce) DrawNewPoints();
+    return true;
 }
 
 void Model::DrawNewPoints()

@@ -557,6 +557,7 @@ int OldModelReader::Load()
         }
         return CheckNamesOnce(sections, nI, nD);
     };
+    if (Stopped()) return 0;
     Simulator* s = sim.Get();
     if (!sim.Call(0, [&](Simulator& e) { return AllocateSimulatorStates(e, nI, nD, nA, 0); })) {
         PostLogError("Error Allocating memory");
@@ -633,6 +634,7 @@ int OldModelReader::Load()
     for (const auto& [kind, entries] : described)
         for (const Entry& e : *entries) model.description.Declare(kind, e.type, e.names);
 
+    if (Stopped()) return 0;
     if (Section("#DUnnamed")) {
         if (!ReadEntries("Unnamed Variables", true, false, unnamed, false)) return 0;
     }
@@ -678,7 +680,7 @@ int OldModelReader::Load()
             }))
             return 0;
     }
-    if (!CheckReadToTheEnd() || !checkDeclarations()) return 0;
+    if (Stopped() || !CheckReadToTheEnd() || !checkDeclarations()) return 0;
     return 1;
 }
 
@@ -692,10 +694,34 @@ constexpr std::size_t kMaxModelFileBytes = std::size_t(1) << 30;
 
 int Model::LoadOldModel(const char* file)
 {
+    // Marked before the wait for the lock: a stop asked for at any moment
+    // from here on ends this load. (A second load at once, from another
+    // thread, leaves the mark to the first.)
+    int none = NotLoading;
+    const bool marks = loadState.compare_exchange_strong(none, LoadWaiting);
+    struct Unmark {
+        std::atomic<int>& state;
+        bool owner;
+        ~Unmark()
+        {
+            if (owner) state.store(NotLoading);
+        }
+    } unmark{loadState, marks};
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
     LogErrorCapture capture;
-    const int loaded = ReadOldModelFile(file);
+    int waiting = LoadWaiting;
+    int loaded = 0;
+    if (marks && !loadState.compare_exchange_strong(waiting, Loading))
+        PostLogError("Loading of the model stopped");
+    else
+        loaded = ReadOldModelFile(file);
+    // A stop that came after the last look ends the load all the same.
+    if (loaded && marks && loadState.load() == LoadStopRequested) {
+        PostLogError("Loading of the model stopped");
+        loaded = 0;
+    }
+    if (loaded) PostLogInfo("Model loaded successfully");
     SetCommandErrors(capture.Errors());
     return loaded;
 }
@@ -717,15 +743,16 @@ int Model::ReadOldModelFile(const char* file)
         PostLogError("Error loading model");
         return 0;
     }
+    // A large file takes a while to read: a stop asked for meanwhile leaves
+    // the model as it was.
+    if (loadState.load() == LoadStopRequested) {
+        PostLogError("Loading of the model stopped");
+        return 0;
+    }
     modelFile = file;
     experimentFile.clear();
     boundSimulator.Call([](Simulator& s) { s.ClearInstructions(); });
     ClearModelData(1);
     OldModelReader reader(*this, contents);
-    loadState.store(Loading);
-    const int loaded = reader.Load();
-    loadState.store(NotLoading);
-    if (!loaded) return 0;
-    PostLogInfo("Model loaded successfully");
-    return 1;
+    return reader.Load() ? 1 : 0;
 }

@@ -282,7 +282,7 @@ int PlotManager::CollectUsedFiles(std::vector<std::string>& files)
     return 1;
 }
 
-void PlotManager::RecordValues() { variables.RecordLive(); }
+int PlotManager::RecordValues() { return variables.RecordLive(); }
 
 void PlotManager::CreateNewRun()
 {

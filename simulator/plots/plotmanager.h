@@ -67,7 +67,8 @@ public:
     double GetVersionNumber() const { return formatVersion; }
 
     // Run events.
-    void RecordValues();
+    // 0 when the point could not be recorded (VariableDataList::RecordLive).
+    int RecordValues();
     void CreateNewRun();
     // Room for a run of that many output points in the new runs (see
     // VariableDataList::SizeNewRuns).

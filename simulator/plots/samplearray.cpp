@@ -48,13 +48,13 @@ void SampleArray::ReportGrowthFailure()
                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
-int SampleArray::GrowAndAdd(double value)
+int SampleArray::GrowAndAdd(double value, bool report)
 {
     long long newCapacity = capacity;
     if (count >= capacity) {
         newCapacity += growBy;
         if (newCapacity >= 0x7fffffffLL) {
-            ReportGrowthFailure();
+            if (report) ReportGrowthFailure();
             return 0;
         }
     }
@@ -66,7 +66,7 @@ int SampleArray::GrowAndAdd(double value)
         double* grown = samplestorage::Enlarge(samples, reserved, BytesFor(std::max(wanted, count + 1LL)),
                                                BytesFor(count));
         if (!grown) {
-            ReportGrowthFailure();
+            if (report) ReportGrowthFailure();
             return 0;
         }
         samples = grown;

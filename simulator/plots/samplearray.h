@@ -28,12 +28,26 @@ public:
     // and the failure is reported once per array).
     int Add(double value)
     {
-        if (count >= fastLimit) return GrowAndAdd(value);
+        if (count >= fastLimit) return GrowAndAdd(value, true);
         samples[count++] = value;
         // The recorder appends to hundreds of arrays per output point: asking
         // for the next cache line early lets it arrive while the model steps.
         __builtin_prefetch(samples + count + 8, 1);
         return 1;
+    }
+    // As Add, but a failure is told by the result alone: a run's recorder
+    // ends the run rather than go on losing samples.
+    int TryAdd(double value)
+    {
+        if (count >= fastLimit) return GrowAndAdd(value, false);
+        samples[count++] = value;
+        __builtin_prefetch(samples + count + 8, 1);
+        return 1;
+    }
+    // Takes the newest sample back (a point the other arrays could not take).
+    void DropLast()
+    {
+        if (count > 0) --count;
     }
     int AddValue(const double& value) { return Add(value); }
     // Keeps only the newer half (count / 2, rounded down).
@@ -54,7 +68,7 @@ public:
     double operator[](int i) const { return samples[i]; }
 
 private:
-    int GrowAndAdd(double value);
+    int GrowAndAdd(double value, bool report);
     void ReportGrowthFailure();
     void FreeStorage();
     void SetLimit();

@@ -362,19 +362,18 @@ int VariableDataList::SettledRows()
     return settled;
 }
 
-void VariableDataList::RecordLive()
+int VariableDataList::RecordLive()
 {
     if (!planValid) MakePlan();
-    if (!listener_) {
-        for (const RecordSlot& slot : plan) slot.run->Add(*slot.live);
-        for (VariableData* d : recordedOnce) d->RecordLive();
-        return;
+    std::size_t taken = 0;
+    while (taken < plan.size() && plan[taken].run->TryAdd(*plan[taken].live)) ++taken;
+    if (taken < plan.size()) {
+        while (taken > 0) plan[--taken].run->DropLast();
+        return 0;
     }
-    int appended = 1;
-    for (const RecordSlot& slot : plan) appended &= slot.run->Add(*slot.live);
     for (VariableData* d : recordedOnce) d->RecordLive();
-    // A refused sample leaves its run behind the others: count them again.
-    if (!appended) planRowsValid = false;
+    if (!listener_) return 1;
     if (planRowsValid && planRows < std::numeric_limits<int>::max()) ++planRows;
     listener_->PointRecorded(SettledRows());
+    return 1;
 }

@@ -114,8 +114,11 @@ public:
     VariableData* GetAt(int i) const;
     void DeleteAll();
 
-    // One output point: every entry records the value of its live cell.
-    void RecordLive();
+    // One output point: every entry records the value of its live cell. 0
+    // when a newest run recording every point cannot grow: the point is
+    // then taken back from the others, so each holds whole rows, and the
+    // caller reports it.
+    int RecordLive();
     // The newest runs of the entries that record every point, still empty,
     // are given room for `points` samples at once, side by side; nothing
     // changes for fewer than `points` or where that room cannot be had.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
 #include "modelfiletest.h"
+#include "platform/simulationlock.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/oldmodeloperands.h"
@@ -365,6 +367,37 @@ TEST_F(ModelFileTest, AStopEndsALoad)
     // A stop with no load going on leaves the next load alone.
     EXPECT_EQ(StopSimulation(model), 0);
     EXPECT_EQ(Load("Model m version 1\n#DParam 1\n#real k\n"), 1);
+}
+
+// A stop asked for while the load still waits for the lock (held here, as a
+// run or another command holds it) ends the load as soon as it has the
+// lock: nothing is read, and the model stays as it was.
+TEST_F(ModelFileTest, AStopWhileTheLoadWaitsForTheLockEndsIt)
+{
+    ASSERT_EQ(Load("Model m version 1\n#DParam 1\n#real k\n"), 1);
+    std::ofstream(file) << "Model n version 1\n#DParam 1\n#real q\n";
+    Model* m = ModelFromIndex(model);
+    ASSERT_NE(m, nullptr);
+    std::atomic<int> loaded{-1};
+    std::thread load;
+    bool sawLoading = false;
+    {
+        platform::SingleLock held(GlobalSimulationMutex(), true);
+        load = std::thread([&] { loaded = LoadModel(model, file.c_str()); });
+        // The load cannot get past the lock held here; a few seconds is
+        // plenty for it to have begun.
+        for (int i = 0; i < 2000 && !(sawLoading = m->IsLoading()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(StopSimulation(model), 1);
+    }
+    load.join();
+    EXPECT_TRUE(sawLoading);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Loading of the model stopped");
+    EXPECT_NE(GetMemorySpace(model, "k"), nullptr);
+    EXPECT_EQ(GetMemorySpace(model, "q"), nullptr);
+    EXPECT_FALSE(m->IsLoading());
+    EXPECT_EQ(Load("Model n version 1\n#DParam 1\n#real q\n"), 1);
 }
 
 // Numbers become cells of their own that hold them; a file with many keeps

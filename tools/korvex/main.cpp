@@ -502,7 +502,9 @@ int main(int argc, char** argv)
     objects.model = CreateModel("korvex");
     objects.plots = CreatePlotManager();
     SetSimulatorAndPlotManager(objects.model, objects.sim, objects.plots);
-    if (!LoadModelStoppable(objects.model, modelFile)) {
+    // A signal that came while the load went on ends the driver even when
+    // the load ended before it could see the stop.
+    if (!LoadModelStoppable(objects.model, modelFile) || CaughtStopSignal()) {
         if (const int signal = CaughtStopSignal()) {
             std::fprintf(stderr, "korvex: the load of the model \"%s\" was stopped by %s\n", modelFile,
                          signal == SIGINT ? "SIGINT" : "SIGTERM");
@@ -600,7 +602,16 @@ int main(int argc, char** argv)
     GetModelDescription(objects.model, &description);
     const std::vector<std::string> names = RecordedNames(description);
     if (!RecordedNamesAreTheirOwn(description, names)) return 1;
-    for (const std::string& n : names) PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr);
+    // The names of a large model take a while: a signal meanwhile ends the
+    // driver before the run.
+    for (const std::string& n : names) {
+        if (CaughtStopSignal()) break;
+        PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr);
+    }
+    if (const int signal = CaughtStopSignal()) {
+        std::fprintf(stderr, "korvex: stopped by %s before the run began\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + signal;
+    }
 
     std::vector<std::string> plotNames;
     if (!plotFile.empty() && !ChoosePlotNames(objects.model, options.plotVariables, names, plotNames)) return 2;

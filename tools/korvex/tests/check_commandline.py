@@ -159,29 +159,50 @@ check(shown.find("\r\x1b[K", last_progress) > last_progress, "the progress line 
 r = run("run", model, "--finish", "20000", "--quiet", "--csv", os.path.join(workdir, "cl_noprogress.csv"))
 check(r.returncode == 0 and r.stderr == "", f"progress shown on a pipe: {r.stderr[:100]!r}")
 
-# The first SIGTERM ends the load of a large model at once (it is no longer
-# put off until the load is done), with the exit code of a stopped run.
+# The first SIGTERM ends the load of a large model at once, whatever the
+# load is doing when it comes (waiting for the lock, reading the file,
+# reading the entries), with the exit code of a stopped run.
 big = os.path.join(workdir, "cl_big.l")
 with open(big, "w") as f:
     f.write("Model big version 1\n#DVariable 1000000\n")
     f.writelines(f"#real v{i}\n" for i in range(1000000))
 log = os.path.join(workdir, "cl_big.log")
+
+
+def logged(text, seconds):
+    """Waits until the log holds the text; the time it took, or None."""
+    begin = time.monotonic()
+    while time.monotonic() < begin + seconds:
+        if text in open(log, errors="replace").read():
+            return time.monotonic() - begin
+        time.sleep(0.005)
+    return None
+
+
+# How long a whole load takes here, to send the signal early, midway and
+# late in it.
 with open(log, "w") as err:
-    p = started(["run", big, "--csv", os.path.join(workdir, "cl_big.csv")], err)
-    end = time.monotonic() + 60
-    while time.monotonic() < end and "Loading Model File" not in open(log, errors="replace").read():
-        time.sleep(0.01)
-    p.send_signal(signal.SIGTERM)
-    try:
-        rc = p.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        rc = p.wait()
-said = open(log).read()
-# A machine fast enough to load it before the signal stops the run instead.
-if "Model loaded successfully" not in said:
-    check(rc == 143 and "the load of the model" in said and "stopped by SIGTERM" in said,
-          f"SIGTERM during a load exits {rc}: {said[-300:]!r}")
+    p = started(["run", big, "--finish", "0.01", "--csv", os.path.join(workdir, "cl_big.csv")], err)
+    logged("Loading Model File", 60)
+    whole = logged("Model loaded successfully", 120)
+    p.kill()
+    p.wait()
+check(whole is not None, "the large model does not load")
+for share in (0.0, 0.3, 0.6, 0.85):
+    with open(log, "w") as err:
+        p = started(["run", big, "--csv", os.path.join(workdir, "cl_big.csv")], err)
+        logged("Loading Model File", 60)
+        time.sleep(share * (whole or 0))
+        p.send_signal(signal.SIGTERM)
+        try:
+            rc = p.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            rc = p.wait()
+    said = open(log).read()
+    check(rc == 143 and "the load of the model" in said and "stopped by SIGTERM" in said and
+          "Model loaded successfully" not in said,
+          f"SIGTERM at {share:.0%} of a load exits {rc}: {said[-300:]!r}")
 os.remove(big)
 
 finish()
