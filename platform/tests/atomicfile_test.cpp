@@ -181,7 +181,8 @@ bool WriteAs(bool ordinaryUser, const fs::path& file, std::string& error)
     ::close(ends[1]);
     char buffer[512];
     error.clear();
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, static_cast<std::size_t>(n));
     ::close(ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -318,13 +318,15 @@ std::string SharedRunFileError(const DriverOptions& options, int model, int plot
     std::vector<DriverFile> files = DriverFiles(options);
     if (!options.experimentFile.empty() && !HasExpExtension(options.experimentFile)) {
         const std::vector<std::string> set = OlderSetFiles(options.experimentFile);
-        for (std::size_t i = 1; i < set.size(); ++i) files.push_back({"a file of the older experiment set", set[i], false, {}});
+        for (std::size_t i = 1; i < set.size(); ++i)
+            files.push_back({"a file of the older experiment set", set[i], false, {}});
     }
     if (const char* data = GetDataFileToWrite(model); data && *data)
         files.push_back({"the data file the experiment writes ([Export Data] WriteFilename)", data, true, {}});
     if (!options.plotFile.empty()) {
         const std::vector<std::string> pictures = PlotFiles(plots, !options.plotVariables.empty(), options.plotFile);
-        for (std::size_t n = 1; n < pictures.size(); ++n) files.push_back({"--plot (plot " + std::to_string(n + 1) + ")", pictures[n], true, {}});
+        for (std::size_t n = 1; n < pictures.size(); ++n)
+            files.push_back({"--plot (plot " + std::to_string(n + 1) + ")", pictures[n], true, {}});
     }
     return SharedFileError(files);
 }
