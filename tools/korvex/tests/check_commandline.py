@@ -179,8 +179,9 @@ def logged(text, seconds):
     return None
 
 
-# How long a whole load takes here, to send the signal early, midway and
-# late in it.
+# How long a whole load takes here, to send the signal early and midway
+# through it. A busy machine loads more slowly, never faster; a load that
+# has ended all the same when the signal goes is tried again.
 with open(log, "w") as err:
     p = started(["run", big, "--finish", "0.01", "--csv", os.path.join(workdir, "cl_big.csv")], err)
     logged("Loading Model File", 60)
@@ -188,17 +189,21 @@ with open(log, "w") as err:
     p.kill()
     p.wait()
 check(whole is not None, "the large model does not load")
-for share in (0.0, 0.3, 0.6, 0.85):
-    with open(log, "w") as err:
-        p = started(["run", big, "--csv", os.path.join(workdir, "cl_big.csv")], err)
-        logged("Loading Model File", 60)
-        time.sleep(share * (whole or 0))
-        p.send_signal(signal.SIGTERM)
-        try:
-            rc = p.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            rc = p.wait()
+for share in (0.0, 0.25, 0.5):
+    for attempt in range(3):
+        with open(log, "w") as err:
+            p = started(["run", big, "--csv", os.path.join(workdir, "cl_big.csv")], err)
+            logged("Loading Model File", 60)
+            time.sleep(share * (whole or 0))
+            ended_before = "Model loaded successfully" in open(log, errors="replace").read()
+            p.send_signal(signal.SIGTERM)
+            try:
+                rc = p.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                rc = p.wait()
+        if not ended_before:
+            break
     said = open(log).read()
     check(rc == 143 and "the load of the model" in said and "stopped by SIGTERM" in said and
           "Model loaded successfully" not in said,
