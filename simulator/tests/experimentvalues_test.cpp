@@ -39,8 +39,13 @@ struct Values {
     double k, Ta, T0, y0;
 };
 
+struct Case;
+
 class ExperimentValues : public simtest::ModelFileTest {
 protected:
+    // The case's one error (or none), its values and its count of names the
+    // model lacks, after a load that kept these errors.
+    void Expect(const Case& c, const std::vector<std::string>& errors);
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(simtest::ModelFileTest::SetUp());
@@ -112,6 +117,16 @@ struct Case {
     int unmatched;      // names the model lacks
 };
 
+void ExperimentValues::Expect(const Case& c, const std::vector<std::string>& errors)
+{
+    if (c.error.empty())
+        EXPECT_TRUE(errors.empty()) << c.text << Joined(errors);
+    else
+        EXPECT_EQ(Joined(errors), "\n" + c.error) << c.text;
+    ExpectValues(Now(), c.values, c.text);
+    EXPECT_EQ(GetUnmatchedExperimentNames(model), c.unmatched) << c.text;
+}
+
 TEST_F(ExperimentValues, EntriesSetTheirVariableOrAreRefusedWithTheirLine)
 {
     const std::string outside = "of the experiment is outside every section: ";
@@ -164,15 +179,7 @@ TEST_F(ExperimentValues, EntriesSetTheirVariableOrAreRefusedWithTheirLine)
          "'k' is given twice in the section [Parameters] of the experiment, at lines 2 and 3",
          0},
     };
-    for (const Case& c : cases) {
-        const std::vector<std::string> errors = LoadText(c.text);
-        if (c.error.empty())
-            EXPECT_TRUE(errors.empty()) << c.text << Joined(errors);
-        else
-            EXPECT_EQ(Joined(errors), "\n" + c.error) << c.text;
-        ExpectValues(Now(), c.values, c.text);
-        EXPECT_EQ(GetUnmatchedExperimentNames(model), c.unmatched) << c.text;
-    }
+    for (const Case& c : cases) Expect(c, LoadText(c.text));
 }
 
 TEST_F(ExperimentValues, OlderParameterSetsRefuseWhatWouldSetAWrongValue)
@@ -201,15 +208,7 @@ TEST_F(ExperimentValues, OlderParameterSetsRefuseWhatWouldSetAWrongValue)
          "'Tinit' at line 5",
          0},
     };
-    for (const Case& c : cases) {
-        const std::vector<std::string> errors = LoadOlder(c.text);
-        if (c.error.empty())
-            EXPECT_TRUE(errors.empty()) << c.text << Joined(errors);
-        else
-            EXPECT_EQ(Joined(errors), "\n" + c.error) << c.text;
-        ExpectValues(Now(), c.values, c.text);
-        EXPECT_EQ(GetUnmatchedExperimentNames(model), c.unmatched) << c.text;
-    }
+    for (const Case& c : cases) Expect(c, LoadOlder(c.text));
 }
 
 TEST_F(ExperimentValues, ANameWithADoubleQuoteIsRefusedAtLoad)
