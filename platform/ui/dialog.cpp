@@ -129,12 +129,14 @@ bool CDialog::CreateDialogWindow(CWnd* parent, bool child, bool modal)
     if (!child) detail::RegisterOpenDialog(this);
     if (!child) ShowWindow(true);
     if (OnInitDialog()) {
-        // The first enabled, visible tab stop (or control) takes the focus.
+        // The first enabled, visible tab stop (or control) takes the focus;
+        // an edit's text is selected, as the dialog manager selects it, so
+        // that typing replaces it and no caret sits on its first letter.
         for (HWND handle : platform::GetChildren(m_hWnd)) {
             CWnd* control = CWnd::FromHandle(handle);
             if (control && control->IsWindowEnabled() && control->IsWindowVisible() &&
                 (control->GetStyle() & WS_TABSTOP)) {
-                control->SetFocus();
+                GotoDlgCtrl(control);
                 break;
             }
         }

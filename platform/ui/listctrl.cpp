@@ -65,7 +65,8 @@ bool CListCtrl::SetColumnWidth(int index, int width)
             if (index < static_cast<int>(row.texts.size())) widest = std::max(widest, MeasureDialogText(row.texts[index]));
         width = widest + kMargin;
         // The first column's texts follow the rows' images.
-        if (index == 0 && GetImageList(LVSIL_SMALL)) width += GetImageList(LVSIL_SMALL)->GetImageWidth() + 2;
+        if (index == 0 && GetImageList(LVSIL_SMALL))
+            width += GetImageList(LVSIL_SMALL)->GetImageWidth() + 2 + GetImageMargin();
         // And the check boxes, when the rows have them.
         if (index == 0 && (extended_ & LVS_EX_CHECKBOXES)) width += 16;
     }
@@ -171,10 +172,18 @@ CImageList* CListCtrl::GetImageList(int kind) const
     return ref.alive.expired() ? nullptr : ref.list;
 }
 
+int CListCtrl::GetImageMargin() const
+{
+    const CImageList* images = GetImageList(LVSIL_SMALL);
+    return images && images->GetImageHeight() >= kRowHeight ? 2 : 0;
+}
+
 int CListCtrl::GetRowHeight() const
 {
     const CImageList* images = GetImageList(LVSIL_SMALL);
-    return images ? std::max(kRowHeight, images->GetImageHeight() + 1) : kRowHeight;
+    if (!images) return kRowHeight;
+    const int margin = GetImageMargin();
+    return margin ? images->GetImageHeight() + 2 * margin : std::max(kRowHeight, images->GetImageHeight() + 1);
 }
 
 void CListCtrl::ChangeState(int row, unsigned state, unsigned mask)

@@ -62,8 +62,11 @@ class KVX_UI_API CListCtrl : public CWnd {
 public:
     static constexpr int kHeaderHeight = 20;
     static constexpr int kRowHeight = 17;
-    // Rows grow to hold the pictures of a taller LVSIL_SMALL list.
+    // Rows grow to hold the pictures of a taller LVSIL_SMALL list, with a
+    // margin around each (GetImageMargin) so that they touch neither the
+    // frame nor each other.
     int GetRowHeight() const;
+    int GetImageMargin() const;
 
     void SetExtendedStyle(std::uint32_t style) { extended_ = style; }
     std::uint32_t GetExtendedStyle() const { return extended_; }

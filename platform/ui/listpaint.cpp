@@ -21,9 +21,11 @@ constexpr int kCheckBoxSize = 13;
 constexpr int kStateWidth = 16;
 constexpr int kListBoxRowHeight = 15;
 
+constexpr char kEllipsis[] = "\xE2\x80\xA6";
+
 // The longest beginning of the text, of whole characters, that the context
 // draws within the width.
-std::string Fit(DrawContext& dc, const std::string& text, int width)
+std::string Beginning(DrawContext& dc, const std::string& text, int width)
 {
     if (width <= 0) return {};
     if (dc.TextWidth(text) <= width) return text;
@@ -41,6 +43,18 @@ std::string Fit(DrawContext& dc, const std::string& text, int width)
             over = middle;
     }
     return fit ? text.substr(0, ends[fit - 1]) : std::string();
+}
+
+// The text as a cell of the width shows it: whole, or cut to whole
+// characters with an ellipsis after them, so that a cut text cannot read
+// as a whole one (a cut "Message Type" as its neighbour "Message").
+std::string Fit(DrawContext& dc, const std::string& text, int width)
+{
+    if (width <= 0) return {};
+    if (dc.TextWidth(text) <= width) return text;
+    const int mark = dc.TextWidth(kEllipsis);
+    if (mark > width) return Beginning(dc, text, width);
+    return Beginning(dc, text, width - mark) + kEllipsis;
 }
 
 Rect Clip(Rect r, const Rect& to)
@@ -175,7 +189,7 @@ ViewLayout LayOutView(const CListCtrl& list, const Rect& rect)
     l.rowHeight = list.GetRowHeight();
     const int stateWidth = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) ? kStateWidth : 0;
     const CImageList* images = list.GetImageList(LVSIL_SMALL);
-    l.labelLeft = l.left[0] + stateWidth + (images ? images->GetImageWidth() + 2 : 0);
+    l.labelLeft = l.left[0] + stateWidth + (images ? images->GetImageWidth() + 2 + list.GetImageMargin() : 0);
     l.firstRight = columns ? l.left[1] : rect.right;
     l.bars = PlaceBars(l.client, columns ? l.left.back() : rect.left, l.top + list.GetItemCount() * l.rowHeight);
     return l;
@@ -271,7 +285,8 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
             CheckBox(dc, {left[0] + 2, y + textTop + 2}, list.GetCheck(row));
         const int image = list.GetItemImage(row);
         if (images && image >= 0 && image < images->GetImageCount()) {
-            const Point at{left[0] + stateWidth + 1, y + (rowHeight - images->GetImageHeight()) / 2};
+            const Point at{left[0] + stateWidth + 1 + list.GetImageMargin(),
+                           y + (rowHeight - images->GetImageHeight()) / 2};
             if (Inside({at.x, at.y, at.x + images->GetImageWidth(), at.y + images->GetImageHeight()}, view))
                 images->Draw(dc, image, at);
         }

@@ -331,8 +331,7 @@ void CDiscreteSystemPage::ApplyToDiscreteSystem()
 CConstraintSolverPage::CConstraintSolverPage() : CSettingsPage(177, "Constraint Solver")
 {
     DeclareField(kStatic, "Tolerance:", 1421, 0, 0);
-    Declare(ControlKind::PushButton, 1023, "Help", {130, 90, 180, 104}, ui::WS_TABSTOP);
-    AddHelp(1023, "Standard_Program_Features/ConstraintSolverPage.htm", 0);
+    DeclareHelp(1023, "Help", "Standard_Program_Features/ConstraintSolverPage.htm", 0);
 }
 
 void CConstraintSolverPage::DoDataExchange(ui::CDataExchange* dx) { DDX_Text(dx, 1421, tolerance); }
@@ -340,9 +339,8 @@ void CConstraintSolverPage::DoDataExchange(ui::CDataExchange* dx) { DDX_Text(dx,
 CAlgSolverPage::CAlgSolverPage() : CSettingsPage(180, "Algebraic Relations Solver")
 {
     DeclareField(kStatic, "Tolerance:", 1421, 1474, 0);
-    Declare(ControlKind::PushButton, 1023, "&Help", {130, 90, 180, 104}, ui::WS_TABSTOP);
+    DeclareHelp(1023, "&Help", "Standard_Program_Features/AlgebraicSolverPage.htm", 1);
     AddSpin(1474, 1421, &tolerance, 0.0, 1e307);
-    AddHelp(1023, "Standard_Program_Features/AlgebraicSolverPage.htm", 1);
 }
 
 void CAlgSolverPage::DoDataExchange(ui::CDataExchange* dx) { DDX_Text(dx, 1421, tolerance); }

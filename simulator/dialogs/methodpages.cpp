@@ -21,9 +21,8 @@ constexpr int kStatic = -1;
 CStepSizePage::CStepSizePage(int dialogId, const char* title, const char* helpTopic) : CSettingsPage(dialogId, title)
 {
     DeclareField(kStatic, "Step Size :", 1030, 1031, 0);
-    Declare(ControlKind::PushButton, 1023, "&Help", {130, 90, 180, 104}, ui::WS_TABSTOP);
+    DeclareHelp(1023, "&Help", helpTopic, 1);
     AddSpin(1031, 1030, &stepSize, 0.0, kSpinLargest);
-    AddHelp(1023, helpTopic, 1);
 }
 
 void CStepSizePage::DoDataExchange(ui::CDataExchange* dx)
@@ -45,10 +44,9 @@ CBackwardEulerPage::CBackwardEulerPage() : CSettingsPage(107, "Backward Euler")
     Declare(ControlKind::Static, kStatic, "Forward Euler", {10, 66, 70, 76});
     Declare(ControlKind::Static, kStatic, "Trapezoidal", {65, 66, 125, 76}, ui::SS_CENTER);
     Declare(ControlKind::Static, kStatic, "Backward Euler", {120, 66, 180, 76}, ui::SS_RIGHT);
-    Declare(ControlKind::PushButton, 1023, "&Help", {130, 90, 180, 104}, ui::WS_TABSTOP);
+    DeclareHelp(1023, "&Help", "Standard_Program_Features/BackwardEuler.htm", 1);
     AddSpin(1031, 1030, &stepSize, 0.0, kSpinLargest);
     AddSpin(1476, 1017, &relativeTolerance, 0.0, kSpinLargest);
-    AddHelp(1023, "Standard_Program_Features/BackwardEuler.htm", 1);
     OnScroll([this](int code, int pos, ui::CWnd* control) { OnSlider(code, pos, control); });
 }
 
@@ -115,8 +113,7 @@ CVariableStepPage::CVariableStepPage(int dialogId, const char* title, const char
         AddSpin(1477, 1022, &initialStepSize, 0.0, kSpinLargest);
         AddSpin(1478, 1021, &maximumStepSize, 0.0, kSpinLargest);
     }
-    Declare(ControlKind::PushButton, 1124, "&Help", {130, 160, 180, 174}, ui::WS_TABSTOP);
-    AddHelp(1124, helpTopic, 1);
+    DeclareHelp(1124, "&Help", helpTopic, 1);
     OnCommand(1024, ui::BN_CLICKED, [this] { EnableSteps(); });
     OnCommand(1023, ui::BN_CLICKED, [this] { EnableSteps(); });
 }

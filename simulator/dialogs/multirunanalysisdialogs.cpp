@@ -62,20 +62,23 @@ CMulrunResultsAnalysisDialog::CMulrunResultsAnalysisDialog(CMultipleRun* run, ui
     : ui::CDialog(217, parent), run_(run)
 {
     SetCaption("Multiple Run Results Analysis");
-    SetSize(330, 252);
+    SetSize(330, 302);
     Declare(ControlKind::GroupBox, kParametersGroupId, "Parameters", {7, 4, 323, 132});
     Declare(ControlKind::ListView, kListId, "", {14, 15, 316, 72}, ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::WS_TABSTOP);
     Declare(ControlKind::Slider, kLowerSliderId, "", {14, 76, 316, 87}, ui::WS_TABSTOP);
     Declare(ControlKind::Slider, kValueSliderId, "", {14, 90, 316, 101}, ui::WS_TABSTOP);
     Declare(ControlKind::Slider, kUpperSliderId, "", {14, 104, 316, 115}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, kMinTextId, "Min", {14, 118, 120, 127});
-    Declare(ControlKind::Static, kMaxTextId, "Max", {250, 118, 316, 127});
+    // The maximum stands under the sliders' right end.
+    Declare(ControlKind::Static, kMaxTextId, "Max", {250, 118, 316, 127}, ui::SS_RIGHT);
     Declare(ControlKind::Static, kStatic, "Reduce the statistical parameters ranges to get the desired result.",
             {7, 136, 323, 146});
     Declare(ControlKind::Static, kRunsUsedId, "Runs used:", {7, 150, 50, 160});
     Declare(ControlKind::Static, kPercentageId, "Percentage", {55, 150, 240, 160});
-    Declare(ControlKind::GroupBox, kResultGroupId, "Result", {7, 163, 240, 248});
-    Declare(ControlKind::OwnerDrawButton, kHistogramId, "", {14, 174, 233, 242});
+    // The distribution is the dialog's answer: tall enough to read its bars
+    // under the title and above the axis texts.
+    Declare(ControlKind::GroupBox, kResultGroupId, "Result", {7, 163, 240, 298});
+    Declare(ControlKind::OwnerDrawButton, kHistogramId, "", {14, 174, 233, 292});
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {250, 168, 323, 182}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {250, 186, 323, 200}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kValuesId, "&Multiple Run Values", {250, 204, 323, 218}, ui::WS_TABSTOP);

@@ -25,6 +25,12 @@ void CSettingsPage::AddHelp(int buttonId, const char* topic, int book)
     OnCommand(buttonId, ui::BN_CLICKED, [text, book] { ShowHelpTopic(MyCString(text.c_str()), book); });
 }
 
+void CSettingsPage::DeclareHelp(int buttonId, const char* text, const char* topic, int book)
+{
+    Declare(ui::ControlKind::PushButton, buttonId, text, kHelpPlace, ui::WS_TABSTOP);
+    AddHelp(buttonId, topic, book);
+}
+
 void CSettingsPage::DeclareField(int labelId, const char* label, int editId, int spinId, int row, bool visible)
 {
     const int y = 10 + row * 18;

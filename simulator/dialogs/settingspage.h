@@ -13,6 +13,11 @@ class CSettingsPage : public ui::CPropertyPage {
 public:
     using ui::CPropertyPage::CPropertyPage;
 
+    // Where every page of the run settings has its help button (dialog
+    // units): at the foot of the page, so that it stays put as the person
+    // goes from tab to tab.
+    static constexpr ui::Rect kHelpPlace{145, 164, 185, 178};
+
 protected:
     // The spin steps *value within minimum..maximum: the page reads its
     // controls, steps, and shows them again. Bound to its edit with the
@@ -20,6 +25,8 @@ protected:
     void AddSpin(int spinId, int editId, double* value, double minimum, double maximum);
     // The button opens the topic in the help book.
     void AddHelp(int buttonId, const char* topic, int book);
+    // A help button at kHelpPlace that opens the topic.
+    void DeclareHelp(int buttonId, const char* text, const char* topic, int book);
     // A label and an edit on one row, with the spin beside it when spinId
     // is not 0.
     void DeclareField(int labelId, const char* label, int editId, int spinId, int row, bool visible = true);

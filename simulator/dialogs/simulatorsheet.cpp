@@ -95,13 +95,12 @@ CSimulatorPage::CSimulatorPage(CSimulatorSheet* owner) : CSettingsPage(102, "Sim
             ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, 1536, "&BreakPoints", {10, 164, 68, 178}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, 1537, "&General Properties", {72, 164, 140, 178}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1023, "&Help", {145, 164, 185, 178}, ui::WS_TABSTOP);
+    DeclareHelp(1023, "&Help", "Standard_Program_Features/RunProperties.htm", 1);
 
     AddSpin(1003, 1001, &startTime, -kSpinLimit, kSpinLimit);
     AddSpin(1004, 1002, &finishTime, -kSpinLimit, kSpinLimit);
     AddSpin(1008, 1042, &outputInterval, 0.0, kSpinLimit);
     AddSpin(1011, 1010, &eventDelta, 0.0, kSpinLimit);
-    AddHelp(1023, "Standard_Program_Features/RunProperties.htm", 1);
     OnCommand(1041, ui::BN_CLICKED, [this] { EnableOutputInterval(); });
     OnCommand(1037, ui::CBN_SELCHANGE, [this] { OnMethodChosen(); });
     OnCommand(1038, ui::BN_CLICKED, [this] { OnSetProperties(); });

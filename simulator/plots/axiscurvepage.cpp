@@ -218,10 +218,21 @@ void CAxisCurvePage::FillTabs()
     tabRecords_.clear();
     for (int i = 0; i < RecordCount(); ++i) {
         if (records_[i]->deleted) continue;
-        tabs->InsertItem(tabs->GetItemCount(), records_[i]->label);
+        tabs->InsertItem(tabs->GetItemCount(), TabText(*records_[i], tabs->GetItemCount()));
         tabRecords_.push_back(i);
     }
     if (tabs->GetItemCount() > 0) tabs->SetCurSel(0);
+}
+
+// A tab names its record by the label, else by the variable, so that no
+// tab stands empty: the X tab without a variable by the time it will be
+// plotted over, a curve with neither by its place.
+std::string CAxisCurvePage::TabText(const CurveSettings& record, int position) const
+{
+    if (!record.label.empty()) return record.label;
+    if (!record.variableName.empty()) return ShortName(record.variableName);
+    if (perCurve_ == 0) return sheet_ ? sheet_->timeVariableName : std::string("time");
+    return "Curve " + std::to_string(position + 1);
 }
 
 bool CAxisCurvePage::OnInitDialog()

@@ -124,6 +124,7 @@ protected:
 
 private:
     void FillTabs();
+    std::string TabText(const CurveSettings& record, int position) const;
     void LayoutXPage();
     void LoadCurrentRecord();
     bool SaveCurrentRecord();

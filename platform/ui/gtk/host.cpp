@@ -61,7 +61,10 @@ std::atomic<bool> busyWanted{false};
 // A notebook's row of tabs is as tall as the layer's (18 pixels) with the
 // text where the layer puts it, the chosen tab marked along its top as
 // the layer marks it: the theme's mark at the foot covered the text's
-// descenders and pushed it against the top of the row.
+// descenders and pushed it against the top of the row. Only the chosen tab
+// has the page's face: the theme's lighter face under the pointer made a
+// second tab look chosen. The focus box keeps off the text, and a scroll
+// bar's short thumb stays a bar rather than the theme's round dot.
 constexpr char kCss[] = R"(
 .kvx-dialog { font-family: "Liberation Sans", Arial, sans-serif; font-size: 8pt; }
 window.kvx-dialog { background-color: #f0f0f0; }
@@ -78,8 +81,9 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog notebook > header { padding: 0px; }
 .kvx-dialog notebook > header > tabs { margin: 0px; }
 .kvx-dialog notebook > header > tabs > tab { padding: 2px 8px 1px 8px; border-width: 0px; min-height: 0px; min-width: 0px; }
-.kvx-dialog notebook > header.top > tabs > tab:hover { box-shadow: inset 0 2px #cdc7c2; }
-.kvx-dialog notebook > header.top > tabs > tab:checked { box-shadow: inset 0 2px #3584e4; }
+.kvx-dialog notebook > header > tabs > tab { outline-offset: -2px; }
+.kvx-dialog notebook > header.top > tabs > tab:hover { box-shadow: none; background-color: transparent; }
+.kvx-dialog notebook > header.top > tabs > tab:checked { box-shadow: inset 0 2px #3584e4; background-color: #f0f0f0; }
 .kvx-dialog notebook > header > tabs > arrow { min-height: 0px; min-width: 12px; padding: 0px 2px; margin: 0px; }
 .kvx-dialog notebook > stack { background-color: #f0f0f0; }
 .kvx-dialog frame > border { border-radius: 0px; }
@@ -93,6 +97,7 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog progressbar { -GtkProgressBar-min-horizontal-bar-width: 0; -GtkProgressBar-min-vertical-bar-height: 0; }
 .kvx-dialog progressbar trough, .kvx-dialog progressbar progress { min-height: 10px; min-width: 0px; }
 .kvx-dialog progressbar.vertical trough, .kvx-dialog progressbar.vertical progress { min-height: 0px; min-width: 10px; }
+.kvx-dialog scrollbar slider { border-radius: 2px; }
 .kvx-dialog scrollbar.vertical slider { min-height: 8px; }
 .kvx-dialog scrollbar.horizontal slider { min-width: 8px; }
 .kvx-dialog treeview { padding: 0px; }

@@ -1401,7 +1401,9 @@ void Mirror::SyncEntry(Entry& e)
         auto* range = static_cast<ui::CRangeCtrl*>(control);
         int lo = 0, hi = 0;
         range->GetRange(lo, hi);
-        const int page = e.kind == Kind::ScrollBar ? std::max(0, range->GetPageSize()) : 0;
+        // A scroll bar without a page shows a thumb of one position, as the
+        // layer's pictures do (GTK's would shrink to a dot).
+        const int page = e.kind == Kind::ScrollBar ? std::max(1, range->GetPageSize()) : 0;
         if (first || lo != e.lower || hi != e.upper || page != e.page) {
             e.lower = lo;
             e.upper = hi;
