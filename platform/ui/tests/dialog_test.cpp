@@ -88,6 +88,28 @@ TEST(ModalDialog, RunsInitialisationThenTheDriverUntilEndDialog)
     EXPECT_EQ(FindDialog("Ask"), nullptr);
 }
 
+// The edit that takes the focus when the dialog opens has its text
+// selected: a desktop then shows no caret on its first letter, and typing
+// replaces the text.
+TEST(ModalDialog, TheFirstEditTakesTheFocusWithItsTextSelected)
+{
+    ScriptedUi person;
+    AskDialog dialog("Ask");
+    int start = -1, end = -1;
+    bool focused = false;
+    person.OnModal("Ask", [&](DialogDriver& d) {
+        auto* edit = dynamic_cast<CEdit*>(d.Control(100));
+        ASSERT_NE(edit, nullptr);
+        focused = CWnd::GetFocus() == edit;
+        edit->GetSel(start, end);
+        d.PressEscape();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 5);  // "first"
+}
+
 TEST(ModalDialog, EndsWithCustomCodes)
 {
     ScriptedUi person;

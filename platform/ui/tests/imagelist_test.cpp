@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/tests/testpictures.h"
 #include "platform/ui/bitmaps.h"
@@ -466,9 +468,14 @@ TEST_F(TreePicture, LabelsAreCutByTheWidthTheContextDrawsThemIn)
     EXPECT_NE(std::find(texts.begin(), texts.end(), fits), texts.end());
     const auto shown = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("\xC2\xB0", 0) == 0; });
     ASSERT_NE(shown, texts.end());
-    // Whole characters, as many as the room holds.
-    EXPECT_EQ(shown->size() % 2, 0u);
-    EXPECT_EQ(degrees.rfind(*shown, 0), 0u);
+    // Whole characters and the ellipsis that marks the cut, as many as the
+    // room holds.
+    const std::string ellipsis = "\xE2\x80\xA6";
+    ASSERT_GT(shown->size(), ellipsis.size());
+    EXPECT_EQ(shown->substr(shown->size() - ellipsis.size()), ellipsis);
+    const std::string kept = shown->substr(0, shown->size() - ellipsis.size());
+    EXPECT_EQ(kept.size() % 2, 0u);
+    EXPECT_EQ(degrees.rfind(kept, 0), 0u);
     EXPECT_EQ(NarrowFontDC::Characters(*shown), room(cutLabel) / 4);
 }
 
@@ -575,14 +582,60 @@ TEST(ListImages, RowsGrowToTallPictures)
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(icons.Add(document->pixels, 32, 32), 0);
     list.SetImageList(&icons, LVSIL_SMALL);
-    EXPECT_EQ(list.GetRowHeight(), 33);
+    // Two pixels above and below each picture.
+    EXPECT_EQ(list.GetRowHeight(), 36);
     // Hit tests follow the taller rows.
-    EXPECT_EQ(list.HitTest({60, CListCtrl::kHeaderHeight + 33 + 30}), 1);
-    EXPECT_EQ(list.HitTest({60, CListCtrl::kHeaderHeight + 2 * 33 + 1}), 2);
+    EXPECT_EQ(list.HitTest({60, CListCtrl::kHeaderHeight + 36 + 33}), 1);
+    EXPECT_EQ(list.HitTest({60, CListCtrl::kHeaderHeight + 2 * 36 + 1}), 2);
     Rect rect;
     ASSERT_TRUE(list.GetItemRect(2, rect));
-    EXPECT_EQ(rect.top, CListCtrl::kHeaderHeight + 66);
-    EXPECT_EQ(rect.Height(), 33);
+    EXPECT_EQ(rect.top, CListCtrl::kHeaderHeight + 72);
+    EXPECT_EQ(rect.Height(), 36);
+}
+
+// The runs of one colour along a line of a picture: where each begins and
+// how long it is.
+std::vector<std::pair<int, int>> Runs(const WindowPicture& picture, COLORREF colour, Point from, Point step, int count)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < count; ++i) {
+        if (picture.Pixel(from.x + i * step.x, from.y + i * step.y) != colour) continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == i)
+            ++runs.back().second;
+        else
+            runs.push_back({i, 1});
+    }
+    return runs;
+}
+
+// Pictures taller than a row keep off the list's frame and off each other
+// (32-pixel icons were drawn against the frame, one pixel apart).
+TEST(ListImages, TallPicturesTouchNeitherTheFrameNorEachOther)
+{
+    ListPanel panel(LVS_NOCOLUMNHEADER);
+    ASSERT_TRUE(panel.Create());
+    CListCtrl& list = *panel.Control<CListCtrl>(kList);
+    list.InsertColumn(0, "Icons", LVCFMT_LEFT, 150);
+    for (int i = 0; i < 2; ++i) list.InsertItem(i, "icon", 0);
+    const COLORREF red = RGB(255, 0, 0);
+    CImageList icons;
+    ASSERT_TRUE(icons.Create(32, 32, ILC_COLOR, 1, 0));
+    ASSERT_EQ(icons.Add(std::vector<COLORREF>(32 * 32, red), 32, 32), 0);
+    list.SetImageList(&icons, LVSIL_SMALL);
+    const WindowPicture picture = PictureOfWindow(panel);
+    // Inside the frame, from its top down through the pictures and from its
+    // left across the first one.
+    const Rect r = list.GetWindowRect();
+    const int insideLeft = r.left + 1, insideTop = r.top + kTitleHeight + 1;
+    const auto down = Runs(picture, red, {insideLeft + 16, insideTop}, {0, 1}, 2 * 36);
+    ASSERT_EQ(down.size(), 2u);
+    EXPECT_GE(down[0].first, 2);
+    EXPECT_EQ(down[0].second, 32);
+    EXPECT_GE(down[1].first - (down[0].first + down[0].second), 2);
+    const auto across = Runs(picture, red, {insideLeft, insideTop + down[0].first + 16}, {1, 0}, 60);
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_GE(across[0].first, 2);
+    EXPECT_EQ(across[0].second, 32);
 }
 
 }  // namespace

@@ -277,4 +277,23 @@ TEST(ListColumns, RightAlignedColumnsEndTheirTextsAtTheColumnsEnd)
     panel.DestroyWindow();
 }
 
+// A text cut short ends with an ellipsis, so that a cut title cannot read
+// as a whole one: "Message Type" cut by the view's edge read "Message", as
+// its neighbour. Texts that fit stay as they are.
+TEST(ListColumns, ACutTitleEndsWithAnEllipsis)
+{
+    ListPanel panel(ControlKind::ListView);
+    ASSERT_TRUE(panel.Create());
+    auto& list = *panel.Control<CListCtrl>(kList);
+    list.InsertColumn(0, "Message", LVCFMT_LEFT, 80);
+    list.InsertColumn(1, "Message Type", LVCFMT_LEFT, 85);
+    RecordingDC dc;
+    PaintControl(list, dc);
+    std::vector<std::string> texts;
+    for (const std::string& call : dc.Calls())
+        if (call.rfind("text ", 0) == 0) texts.push_back(call.substr(call.find(' ', call.find('#')) + 1));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Message", "Message\xE2\x80\xA6"}));
+    panel.DestroyWindow();
+}
+
 }  // namespace
