@@ -95,6 +95,44 @@ TEST(AxisCurvePage, AnXPageWithoutVariableBindsTheModelsTimeVariable)
     EXPECT_EQ(c->GetXData()->GetRun(0)->GetSize(), 3);  // the recorded time, not an empty variable
 }
 
+// No tab stands empty: a tab shows its curve's label, else the short name
+// of its variable; the X tab without a variable the time it will be
+// plotted over; a curve with neither its place.
+TEST(AxisCurvePage, EveryTabHasACaption)
+{
+    simtest::UsePrivateProfile();
+    PlotManager manager;
+    auto* plot = static_cast<GraphPlot*>(manager.CreateGraphPlot());
+    plottest::RecordRun(manager, "t", "sub\\b", {0, 1, 2}, {1, 2, 3});
+    plot->SetSharedYAxis(0);
+    const int named = plot->AddCurve();
+    plot->SetYVariable(named, "sub\\b", nullptr);
+    const int labelled = plot->AddCurve();
+    plot->SetYVariable(labelled, "sub\\b", nullptr);
+    plot->AddCurve();
+    ASSERT_EQ(plot->GetCurves().size(), 3u);
+    for (Curve* c : plot->GetCurves())
+        for (Axis* axis : {c->GetXAxis(), c->GetYAxis()})
+            if (axis) axis->SetLabel("");
+    ASSERT_TRUE(plot->GetCurves()[1]->GetYAxis());
+    plot->GetCurves()[1]->GetYAxis()->SetLabel("level");
+    CPlotPropertiesSheet sheet;
+    sheet.timeVariableName = "t";
+    sheet.SetPlot(plot, -1);
+    std::vector<std::string> x, y;
+    ui::ScriptedUi person;
+    person.OnModal("Plot Properties", [&](ui::DialogDriver& d) {
+        ASSERT_TRUE(d.SelectPage(1));
+        for (int i = 0; i < d.Count(A::kTabId); ++i) x.push_back(d.ItemText(A::kTabId, i));
+        ASSERT_TRUE(d.SelectPage(2));
+        for (int i = 0; i < d.Count(A::kTabId); ++i) y.push_back(d.ItemText(A::kTabId, i));
+        d.PressEscape();
+    });
+    sheet.DoModal();
+    EXPECT_EQ(x, std::vector<std::string>{"t"});
+    EXPECT_EQ(y, (std::vector<std::string>{"b", "level", "Curve 3"}));
+}
+
 TEST(AxisCurvePage, EditsOnTabsReachTheirCurvesOnOkOnly)
 {
     simtest::UsePrivateProfile();

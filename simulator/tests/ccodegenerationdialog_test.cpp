@@ -439,11 +439,14 @@ TEST_P(CCodeDialogPictureTest, RowsShowTheTargetsIcons)
         const ui::WindowPicture picture = ui::PictureOfWindow(d.Dialog());
         const ui::Rect r = list->GetWindowRect();
         const int rowHeight = list->GetRowHeight();
-        EXPECT_EQ(rowHeight, std::max(ui::CListCtrl::kRowHeight, size + 1));
+        // 32-pixel icons keep 2 pixels off the frame and off each other.
+        const int margin = size == 32 ? 2 : 0;
+        EXPECT_EQ(list->GetImageMargin(), margin);
+        EXPECT_EQ(rowHeight, size == 32 ? size + 2 * margin : ui::CListCtrl::kRowHeight);
         // A pixel of a row's picture, in picture coordinates of that icon.
         const auto at = [&](int row, int x, int y) {
             const int top = r.top + 1 + ui::kTitleHeight + row * rowHeight + (rowHeight - size) / 2;
-            return picture.Pixel(r.left + 1 + x, top + y);
+            return picture.Pixel(r.left + 1 + margin + x, top + y);
         };
         const ui::BitmapResource* fallback = ui::FindIconResource(CCodeGenerationDialog::kDefaultIconId, size);
         ASSERT_NE(fallback, nullptr);

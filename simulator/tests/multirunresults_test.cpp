@@ -309,6 +309,14 @@ TEST_F(MultipleRunDialogs, VariationAnalysisSelectsRunsInsideTheRestrictedRanges
             auto& dialog = dynamic_cast<A&>(d.Dialog());
             EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/multirun_analysis.png"));
             EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
+            // The maximum stands under the sliders' right end, and the
+            // distribution has room for its bars (its plot area was 45
+            // pixels high, the bars against its top).
+            EXPECT_EQ(d.Control(A::kMaxTextId)->GetStyle() & ui::SS_TYPEMASK, static_cast<std::uint32_t>(ui::SS_RIGHT));
+            EXPECT_EQ(d.Control(A::kMaxTextId)->GetWindowRect().right,
+                      d.Control(A::kUpperSliderId)->GetWindowRect().right);
+            const draw::Rect area = dialog.HistogramButton().GetHistogram()->GetPlotArea();
+            EXPECT_GE(area.bottom - area.top, 120);
             auto counts = [&] {
                 const auto& bars = dialog.HistogramButton().GetHistogram()->Counts();
                 return std::accumulate(bars.begin(), bars.end(), 0);
