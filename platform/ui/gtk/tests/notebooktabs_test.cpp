@@ -128,4 +128,76 @@ TEST_F(DesktopTabRows, AreAsTallAsTheLayersWithTheirTextsInTheMiddle)
     EXPECT_EQ(flaws, std::vector<std::string>{});
 }
 
+// The window's pixels down a column, from the top of the row of tabs to
+// its foot, in the padding before each tab's text; on the desktop.
+struct TabColumns {
+    std::vector<std::vector<std::uint32_t>> columns;  // one per tab
+    desktop::Spot last;                                // the middle of the last tab's text
+};
+
+TabColumns ColumnsOfTabs(int id)
+{
+    return desktop::OnDesktop<TabColumns>([id] {
+        TabColumns t;
+        GtkWidget* book = desktop::detail::Shown(kCaption, id);
+        GtkWidget* first = book && GTK_IS_NOTEBOOK(book) ? gtk_notebook_get_nth_page(GTK_NOTEBOOK(book), 0) : nullptr;
+        int x0 = 0, row = 0;
+        if (!first || !gtk_widget_translate_coordinates(first, book, 0, 0, &x0, &row)) return t;
+        GtkWidget* top = gtk_widget_get_toplevel(book);
+        GdkWindow* window = gtk_widget_get_window(top);
+        GdkPixbuf* picture =
+            gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+        if (!picture) return t;
+        const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+        const int stride = gdk_pixbuf_get_rowstride(picture), channels = gdk_pixbuf_get_n_channels(picture);
+        for (int i = 0; i < gtk_notebook_get_n_pages(GTK_NOTEBOOK(book)); ++i) {
+            GtkWidget* label = gtk_notebook_get_tab_label(GTK_NOTEBOOK(book), gtk_notebook_get_nth_page(GTK_NOTEBOOK(book), i));
+            int x = 0, y = 0;
+            gtk_widget_translate_coordinates(label, top, -3, 0, &x, &y);
+            int rowTop = 0;
+            gtk_widget_translate_coordinates(book, top, 0, 0, &x0, &rowTop);
+            std::vector<std::uint32_t> column;
+            for (int py = rowTop; py < rowTop + row; ++py) {
+                const guchar* p = pixels + py * stride + x * channels;
+                column.push_back(static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]);
+            }
+            t.columns.push_back(column);
+            t.last = desktop::SpotOf(label, gtk_widget_get_allocated_width(label) / 2,
+                                     gtk_widget_get_allocated_height(label) / 2);
+        }
+        g_object_unref(picture);
+        return t;
+    });
+}
+
+// With the pointer over an unchosen tab, that tab looks as the other
+// unchosen ones: only the chosen tab has the page's face and the mark
+// along its top (the theme's lighter face and a grey line under the
+// pointer made two tabs look chosen).
+TEST_F(DesktopTabRows, OnlyTheChosenTabLooksChosenWithThePointerOverAnother)
+{
+    Rows dialog;
+    TabColumns before, hovered;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow(kCaption)) return;
+        before = ColumnsOfTabs(kBare);
+        if (before.columns.size() == 3 && before.last.found) {
+            desktop::Xdo({"mousemove", "--window", std::to_string(before.last.window), std::to_string(before.last.x),
+                          std::to_string(before.last.y)});
+            desktop::Settle();
+            desktop::Settle();
+            hovered = ColumnsOfTabs(kBare);
+            desktop::Screenshot(kCaption, desktop::PictureFolder() + "/desktop_tab_rows_hovered.png");
+        }
+        desktop::Click(kCaption, IDOK);
+        desktop::EscapeWhileShown(kCaption);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    person.Join();
+    ASSERT_EQ(hovered.columns.size(), 3u);
+    ASSERT_FALSE(hovered.columns[1].empty());
+    EXPECT_NE(hovered.columns[0], hovered.columns[1]);  // the chosen tab stands out
+    EXPECT_EQ(hovered.columns[2], hovered.columns[1]);  // the one under the pointer does not
+}
+
 }  // namespace
