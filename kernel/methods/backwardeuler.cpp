@@ -8,6 +8,7 @@
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
 #include "kernel/methods/experimentfields.h"
+#include "platform/cnumbers.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ void BackwardEuler::Step()
     for (int j = 0; j < nD; ++j) s[nI + j] = d[j];
     for (int i = 0; i < nI; ++i) v[i] = x[i] + h * f[i];
     for (int j = 0; j < nD; ++j) v[nI + j] = q[j];
+    const double stepStart = problem.Time();
     problem.SetTime(clock.Advance(problem.Time(), h));
 
     int info = 1;
@@ -207,7 +209,16 @@ void BackwardEuler::Step()
         default: text = "Error determining solution for dependent states: ???"; break;
         }
         kernel::ErrorOutput(text);
-        problem.RequestStop();
+        // The text above speaks of dependent states, which a model may not
+        // have; the states of the last trial are no solution, and the run
+        // ends where the step began.
+        kernel::ErrorOutput(platform::StringFormatC("Integration error: %s cannot take its step from time %.17g to "
+                                                    "%.17g: the equations of the implicit step have no solution the "
+                                                    "solver can find; the solution may grow too fast for the step "
+                                                    "size %g there, or without bound (a singularity)",
+                                                    GetName().operator const char*(), stepStart, problem.Time(), h)
+                                .c_str());
+        problem.RejectStep();
         return;
     }
 

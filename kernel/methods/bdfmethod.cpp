@@ -10,8 +10,10 @@
 #include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
 #include "kernel/methods/experimentfields.h"
+#include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/solvers/ddassl.h"
+#include "platform/cnumbers.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -36,6 +38,7 @@ struct FailureText {
     int idid;
     OnYes onYes;
     const char* const* lines;  // null-terminated
+    const char* reason;        // for the error line that says where the run ended
 };
 
 const char* const tooManySteps[] = {"Warning in BDF integration method:", "About 500 steps are taken.", "Continue integration?",
@@ -75,21 +78,35 @@ const char* const initialDerivatives[] = {"Error in BDF integration method:",
 const char* const trouble[] = {"Error in BDF integration method:", "Trouble. Can not recover from it.",
                                "No further integration is possible.", nullptr};
 
+const char* const unknownReason = "the solver reports an unknown error";
+
 const FailureText failureTexts[] = {
-    {-1, OnYes::Continue, tooManySteps},       {-2, OnYes::Continue, tooStringent},
-    {-3, OnYes::Nothing, zeroTolerance},       {-4, OnYes::Nothing, unknownError},
-    {-5, OnYes::Nothing, unknownError},        {-6, OnYes::Restart, errorTestFailures},
-    {-7, OnYes::Restart, convergenceFailures}, {-8, OnYes::Nothing, singularMatrix},
-    {-9, OnYes::Restart, bothFailures},        {-10, OnYes::Restart, modelFailures},
-    {-11, OnYes::Nothing, stopCondition},      {-12, OnYes::Nothing, initialDerivatives},
-    {-33, OnYes::Nothing, trouble},
+    {-1, OnYes::Continue, tooManySteps, "500 steps did not reach the end of the call"},
+    {-2, OnYes::Continue, tooStringent, "the error tolerances are too stringent for the precision of the numbers"},
+    {-3, OnYes::Nothing, zeroTolerance, "a solution component is zero and its absolute tolerance is zero"},
+    {-4, OnYes::Nothing, unknownError, unknownReason},
+    {-5, OnYes::Nothing, unknownError, unknownReason},
+    {-6, OnYes::Restart, errorTestFailures,
+     "repeated error test failures on the last attempted step; a singularity in the solution may be present"},
+    {-7, OnYes::Restart, convergenceFailures,
+     "repeated convergence test failures on the last attempted step; the jacobian may be inaccurate or "
+     "ill-conditioned"},
+    {-8, OnYes::Nothing, singularMatrix,
+     "the matrix of partial derivatives is singular; some of the model's equations may be redundant"},
+    {-9, OnYes::Restart, bothFailures,
+     "convergence test failures after error test failures on the last attempted step; a discontinuity or a "
+     "singularity in the solution may be present"},
+    {-10, OnYes::Restart, modelFailures, "the model could not be calculated at the points the solver tried"},
+    {-11, OnYes::Nothing, stopCondition, "a stop condition was met in the model calculation"},
+    {-12, OnYes::Nothing, initialDerivatives, "the initial set of derivatives could not be computed"},
+    {-33, OnYes::Nothing, trouble, "the solver refused its input"},
 };
 
 FailureText FailureTextOf(int code)
 {
     for (const FailureText& f : failureTexts)
         if (f.idid == code) return f;
-    return {code, OnYes::Nothing, unknownError};
+    return {code, OnYes::Nothing, unknownError, unknownReason};
 }
 
 // The lines of a text with a line break between them, or after each one
@@ -204,6 +221,16 @@ int BDFMethod::ReInitialize(int major, int evaluate)
 void BDFMethod::Residual(double t, const double* y, const double* yprime, double* delta, int* ires)
 {
     IntegrationProblem& problem = Problem();
+    // Every evaluation of an attempted step is at its end, t = tn + h, with
+    // h the first entry of the solver's step history.
+    if (watchSteps) {
+        const double h = rwork[solvers::ddassl::LPSI - 1];
+        if (!kernel::StepLengthResolved(t, h)) {
+            unresolvedStep = h;
+            *ires = -2;
+            return;
+        }
+    }
     const int nI = problem.StateCount();
     const int nD = problem.DependentCount();
     const int nA = problem.LoopCount();
@@ -320,6 +347,9 @@ void BDFMethod::Step()
     }
     problem.SetMajorStep(0);
     modelError = nullptr;
+    // Returning after each step, the run checks each one itself.
+    watchSteps = info[2] == 0 && !insideDesiredStep;
+    unresolvedStep = 0.0;
     bool called;
     // The solver's time, written back by it when it returns.
     double t = t0;
@@ -340,6 +370,15 @@ void BDFMethod::Step()
     }
     if (idid >= 0) {
         problem.Evaluate(1);
+        return;
+    }
+    const double span = problem.FinishTime() - problem.StartTime();
+    if (unresolvedStep != 0.0) {
+        // The solver went back to its last step, a point of the solution.
+        problem.Evaluate(1);
+        problem.RequestStop();
+        kernel::ErrorOutput(
+            kernel::UnresolvedStepMessage(GetName(), problem.Time(), unresolvedStep, span).c_str());
         return;
     }
 
@@ -370,6 +409,18 @@ void BDFMethod::Step()
         kernel::WarningOutput(text.c_str());
     else
         kernel::ErrorOutput(text.c_str());
+    // The lines above are the solver's code, a warning for most: the run
+    // ends, and says where and why. A step that shrank below the solver's
+    // least step (4 u max(|t|, |tout|)) says so.
+    const double h = rwork[solvers::ddassl::LH - 1];
+    const double least = 4.0 * rwork[solvers::ddassl::LROUND - 1] * std::max(std::abs(problem.Time()), std::abs(tout));
+    if ((idid == -6 || idid == -7 || idid == -9) && std::abs(h) < least) {
+        kernel::ErrorOutput(kernel::StepShrankMessage(GetName(), problem.Time(), h, span).c_str());
+        return;
+    }
+    kernel::ErrorOutput(platform::StringFormatC("Integration error: %s ended the run at time %.17g: %s",
+                                                GetName().operator const char*(), problem.Time(), failure.reason)
+                            .c_str());
 }
 
 void BDFMethod::RememberState()

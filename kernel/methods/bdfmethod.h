@@ -59,6 +59,11 @@ private:
     int equationCount = 0;  // N at Initialize
     std::exception_ptr modelError;  // thrown by the model inside DDASSL, thrown again after it
     std::vector<double> lastAlgebraicTrial;
+    // While one call integrates over several steps (the communication
+    // interval), the residual refuses a step the time cannot resolve and
+    // keeps its length here (0: none).
+    bool watchSteps = false;
+    double unresolvedStep = 0.0;
     // Consistent loop and constraint inputs at the current time; 1 when solved.
     int InitialAlgebraicSolve();
     void FreeArrays();

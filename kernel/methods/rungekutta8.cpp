@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kernel/engineoutput.h"
-#include "kernel/run/stepprogress.h"
 #include "kernel/methods/experimentfields.h"
+#include "kernel/run/stepprogress.h"
 #include "platform/cnumbers.h"
 
 namespace {
@@ -465,6 +465,11 @@ void RungeKutta8::Step()
         else if (idid == -2) failure = "Dopri8(5,3) reports : larger number of evaluations is needed.";
         if (failure) {
             kernel::ErrorOutput(failure);
+            // The solver's lines name neither the time as such nor a cause.
+            if (idid == -3)
+                kernel::ErrorOutput(
+                    kernel::StepShrankMessage(GetName(), problem.Time(), h, problem.FinishTime() - problem.StartTime())
+                        .c_str());
             problem.RequestStop();
         }
     }

@@ -218,7 +218,8 @@ void VodeAdams::Step()
     double internal = 0.0;
     if (returnValue >= 0 && CVodeGetLastStep(solverMemory, &internal) == CV_SUCCESS &&
         !kernel::StepLengthResolved(t, internal)) {
-        kernel::ErrorOutput(kernel::UnresolvedStepMessage(name, t0, internal).c_str());
+        kernel::ErrorOutput(
+            kernel::UnresolvedStepMessage(name, t0, internal, problem.FinishTime() - problem.StartTime()).c_str());
         problem.RejectStep();
     }
 }

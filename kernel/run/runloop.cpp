@@ -1,6 +1,7 @@
 #include "kernel/run/runloop.h"
 
 #include <cmath>
+#include <string>
 
 #include "kernel/events/eventfiring.h"
 #include "kernel/methods/integrationmethod.h"
@@ -87,7 +88,9 @@ void RunLoop::MethodStep()
     if (!s.stopRequested && !s.integrationMethod->insideDesiredStep && s.time < s.finishTime &&
         MethodChoosesItsSteps() && !kernel::StepResolved(start, s.time)) {
         Simulator::ShowErrorMessage(
-            kernel::UnresolvedStepMessage(s.integrationMethod->GetName(), start, s.time - start).c_str());
+            kernel::UnresolvedStepMessage(s.integrationMethod->GetName(), start, s.time - start,
+                                          s.finishTime - s.startTime)
+                .c_str());
         s.stopRequested = 1;
         system.stepRejected = 1;
     }
@@ -117,12 +120,20 @@ int RunLoop::KeepsProgressing()
     // steps cut shorter (by events) count.
     if (!MethodChoosesItsSteps()) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
     if (s.continuousSystem->progress.StepEnded(s.time, slowBelow)) return 1;
-    Simulator::ShowErrorMessage(
-        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %d steps in a row "
-                                "each advanced the time by less than %g (%g of the run): events or a discontinuity "
-                                "chatter there; a fixed-step method can run the model",
-                                s.time, kernel::kSlowStepLimit, slowBelow, kernel::kSlowStepShare)
-            .c_str());
+    // Only events cut the steps of a method with a step of its own, and a
+    // fixed-step method is no remedy for one already in use.
+    const std::string pace =
+        MethodChoosesItsSteps()
+            ? platform::StringFormatC("%g (%g of the run): events or a discontinuity chatter there; a fixed-step "
+                                      "method can run the model",
+                                      slowBelow, kernel::kSlowStepShare)
+            : platform::StringFormatC("%g (events cut its steps of %g short): events chatter there, each firing "
+                                      "just after the one before",
+                                      slowBelow, s.integrationMethod->GetLastStepSize());
+    Simulator::ShowErrorMessage(platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %d "
+                                                        "steps in a row each advanced the time by less than %s",
+                                                        s.time, kernel::kSlowStepLimit, pace.c_str())
+                                    .c_str());
     s.stopRequested = 1;
     RunEnd(s).EndSimulation();
     return 0;

@@ -27,8 +27,16 @@ bool StepLengthResolved(double t, double h);
 // step drifts from the time far from 0.
 double StepTheTimeMakes(double t, double h);
 // The error that ends a run at an unresolved step: the method's name, the
-// time it stepped from and the length of the step.
-std::string UnresolvedStepMessage(const char* method, double t, double h);
+// time it stepped from, the length of the step (0: the time did not move)
+// and the length of the run. It names the likely cause: where a resolved
+// step would be a noticeable part of the run (kCoarseTimeShare of it), the
+// time is too far from 0 for the steps; elsewhere the steps shrank to
+// nothing, where the solution grows without bound or the model chatters.
+constexpr double kCoarseTimeShare = 1e-9;
+std::string UnresolvedStepMessage(const char* method, double t, double h, double span);
+// The error of a method whose step shrank below the least one it takes at
+// time t (its own bound on the precision of the time), with the same cause.
+std::string StepShrankMessage(const char* method, double t, double h, double span);
 
 // Whether a method that chooses its steps can cross the run at all: the span
 // from start to finish must hold a resolved step.
