@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "kernel/methods/bdfmethod.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
 #include "kernel/run/stepprogress.h"
 #include "kerneltest.h"
+#include "platform/cnumbers.h"
 
 namespace {
 
@@ -34,6 +36,14 @@ bool AnErrorBegins(const char* prefix)
     for (const auto& o : Outputs())
         if (o.kind == 'e' && Begins(o.text, prefix)) return true;
     return false;
+}
+
+// The last error reported, or "".
+std::string LastError()
+{
+    for (auto o = Outputs().rbegin(); o != Outputs().rend(); ++o)
+        if (o->kind == 'e') return o->text;
+    return "";
 }
 
 // Runs until the run ends, at most `limit` calls; the calls that went on.
@@ -102,17 +112,26 @@ TEST_F(RunEnds, FarFromTimeZeroAMethodIsRightOrEndsWithItsError)
         const char* method;
         double start;
         bool mustSayUnresolved;
+        double communicationInterval;  // 0: none
     } cases[] = {
-        {"RungeKutta8", 1e13, false},       {"RungeKutta8", 1e15, false},  {"RungeKuttaFehlberg", 1e13, false},
-        {"RungeKuttaFehlberg", 1e15, false}, {"VodeAdams", 1e13, true},     {"VodeAdams", 1e15, true},
-        {"BDFMethod", 1e13, true},           {"BDFMethod", 1e15, true},     {"MeBDFiMethod", 1e13, true},
-        {"MeBDFiMethod", 1e15, true},
+        {"RungeKutta8", 1e13, false, 0},       {"RungeKutta8", 1e15, false, 0},  {"RungeKuttaFehlberg", 1e13, false, 0},
+        {"RungeKuttaFehlberg", 1e15, false, 0}, {"VodeAdams", 1e13, true, 0},     {"VodeAdams", 1e15, true, 0},
+        {"BDFMethod", 1e13, true, 0},           {"BDFMethod", 1e15, true, 0},     {"MeBDFiMethod", 1e13, true, 0},
+        {"MeBDFiMethod", 1e15, true, 0},
+        // One call of the solver integrates up to the output time: its
+        // steps inside are held to the same rule.
+        {"BDFMethod", 1e13, true, 1.0},         {"BDFMethod", 1e15, true, 1.0},   {"BDFMethod", 1e13, true, 10.0},
     };
     for (const auto& c : cases) {
         Outputs().clear();
         Simulator s;
         Cooling model(s);
         Method m(MethodFactory::Create(c.method, &s));
+        if (c.communicationInterval > 0.0) {
+            auto* bdf = static_cast<BDFMethod*>(m.get());
+            bdf->UseCommunicationInterval(1);
+            bdf->SetCommunicationInterval(c.communicationInterval);
+        }
         s.SetIntegrationMethod(m.get());
         const double finish = c.start + 10.0;
         ASSERT_EQ(s.Initialize(c.start, finish), 1) << c.method;
@@ -123,6 +142,10 @@ TEST_F(RunEnds, FarFromTimeZeroAMethodIsRightOrEndsWithItsError)
             // Where it ended, it holds the closed form there.
             EXPECT_NEAR(T, 20.0 + 70.0 * std::exp(-0.5 * (s.time - c.start)), 1e-3) << c.method << " " << c.start;
             EXPECT_TRUE(AnErrorBegins(c.mustSayUnresolved ? unresolved : "")) << c.method << " " << c.start;
+            // The cause named is the spacing of the time there.
+            if (c.mustSayUnresolved) {
+                EXPECT_NE(LastError().find("too far from time 0"), std::string::npos) << c.method << ": " << LastError();
+            }
         } else {
             EXPECT_FALSE(c.mustSayUnresolved) << c.method << " " << c.start << " ended with T = " << T;
             EXPECT_EQ(s.time, finish) << c.method;
@@ -157,6 +180,63 @@ TEST_F(RunEnds, ASpanTooShortForAResolvedStepIsRefusedUpFront)
     ASSERT_EQ(s.Initialize(1e15, 1e15 + 0.25), 1);
     EXPECT_EQ(RunToEnd(s), 2);
     EXPECT_EQ(s.time, 1e15 + 0.25);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// y' = y^2 from y = 1: y = 1/(1 - t) grows without bound at t = 1. The
+// methods that end such a run themselves (their steps shrink, or the implicit
+// step has no solution) end with an error that names the time the run ended
+// at and the cause.
+struct BlowUp {
+    explicit BlowUp(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), s.GetKorvexIndepStates(), s.GetKorvexIndepStates());
+    }
+};
+
+TEST_F(RunEnds, ASolutionThatGrowsWithoutBoundEndsWithTheTimeAndTheCause)
+{
+    const struct {
+        const char* method;
+        const char* cause;
+    } cases[] = {
+        {"BackwardEuler", "have no solution"},        {"RungeKutta8", "grow without bound"},
+        {"VodeAdams", "grow without bound"},          {"BDFMethod", "grow without bound"},
+        {"MeBDFiMethod", "grow without bound"},
+    };
+    for (const auto& c : cases) {
+        Outputs().clear();
+        Simulator s;
+        BlowUp model(s);
+        Method m(MethodFactory::Create(c.method, &s));
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 2.0), 1) << c.method;
+        RunToEnd(s, 1000000);
+        EXPECT_EQ(s.stopRequested, 1) << c.method;
+        EXPECT_GT(s.time, 0.9) << c.method;
+        EXPECT_LT(s.time, 1.001) << c.method;
+        const std::string last = LastError();
+        EXPECT_NE(last.find(platform::StringFormatC("time %.17g", s.time)), std::string::npos)
+            << c.method << " ended at " << s.time << ": " << last;
+        EXPECT_NE(last.find(c.cause), std::string::npos) << c.method << ": " << last;
+        s.SetIntegrationMethod(nullptr);
+    }
+    // Backward Euler ends where its step began: a root of y1 = y0 + h y1^2
+    // is at most 1/(2h), and the solver's last trial beyond it is no point
+    // of the solution.
+    Simulator s;
+    BlowUp model(s);
+    Method m(MethodFactory::Create("BackwardEuler", &s));
+    MethodFactory::SetStep(*m, 0.01);
+    s.SetIntegrationMethod(m.get());
+    ASSERT_EQ(s.Initialize(0.0, 2.0), 1);
+    RunToEnd(s);
+    const double y = s.GetKorvexIndepStates()[0];
+    EXPECT_LE(y, 1.0 / (2 * 0.01));
+    EXPECT_GT(4 * 0.01 * y, 1.0);  // no step from here has a solution
+    EXPECT_NEAR(s.time, 0.93, 1e-12);
     s.SetIntegrationMethod(nullptr);
 }
 
@@ -199,6 +279,9 @@ TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
         EXPECT_TRUE(AnErrorBegins("Simulation error: the run makes no progress at time 1.0") ||
                     AnErrorBegins("Integration error: "))
             << c.method << " " << c.event << (Outputs().empty() ? "" : ": " + Outputs().back().text);
+        if (AnErrorBegins("Simulation error: ")) {
+            EXPECT_NE(LastError().find("a fixed-step method can run the model"), std::string::npos) << LastError();
+        }
         s.SetIntegrationMethod(nullptr);
     }
     Simulator s;
@@ -210,6 +293,31 @@ TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
     EXPECT_EQ(s.stopRequested, 0);
     EXPECT_EQ(s.time, 3.0);
     EXPECT_LE(std::fabs(s.GetKorvexIndepStates()[0]), 0.01);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// Time events every 1e-9 cut the steps of a fixed-step method: the run makes
+// no progress, and the message does not send the user to the kind of
+// method already in use.
+TEST_F(RunEnds, EventsThatCutAFixedStepEndTheRunWithoutAdvisingAFixedStep)
+{
+    Simulator s;
+    double one = 1.0, zero = 0.0, period = 1e-9, pulse = 0.0;
+    s.AllocateStatesAndRates(1, 0, 0, 0);
+    s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+    s.AddDynamicInstruction("frequencyEvent", &pulse, &period, &zero);
+    Method m(MethodFactory::Create("RungeKutta4", &s));
+    MethodFactory::SetStep(*m, 0.01);
+    s.SetIntegrationMethod(m.get());
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    const int calls = RunToEnd(s, 1000000);
+    EXPECT_LT(calls, 1000000);
+    EXPECT_EQ(s.stopRequested, 1);
+    EXPECT_LT(s.time, 1e-3);
+    const std::string last = LastError();
+    EXPECT_TRUE(Begins(last, "Simulation error: the run makes no progress at time ")) << last;
+    EXPECT_EQ(last.find("fixed-step method"), std::string::npos) << last;
+    EXPECT_NE(last.find("events cut its steps of 0.01 short"), std::string::npos) << last;
     s.SetIntegrationMethod(nullptr);
 }
 
