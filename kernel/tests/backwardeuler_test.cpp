@@ -210,9 +210,19 @@ TEST_F(BackwardEulerTest, AFailedSolveStopsTheRunWithItsMessage)
     ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
     EXPECT_EQ(s.OneSimulationStep(), 0);
     EXPECT_EQ(s.stopRequested, 1);
-    ASSERT_EQ(Outputs().size(), 1u);
+    ASSERT_EQ(Outputs().size(), 2u);
     EXPECT_EQ(Outputs()[0].kind, 'e');
     EXPECT_EQ(Outputs()[0].text.rfind("Error determining solution for dependent states: ", 0), 0u) << Outputs()[0].text;
+    // Then where and why, for a model that may have no dependent states; the
+    // run stays where the step began.
+    EXPECT_EQ(Outputs()[1].kind, 'e');
+    EXPECT_EQ(Outputs()[1].text.rfind("Integration error: Backward Euler cannot take its step from time 0 to 1: the "
+                                      "equations of the implicit step have no solution",
+                                      0),
+              0u)
+        << Outputs()[1].text;
+    EXPECT_EQ(s.time, 0.0);
+    EXPECT_EQ(s.GetKorvexIndepStates()[0], 1.0);
 }
 
 // A tolerance below what hybrd1 can reach: its "no progress" at a point

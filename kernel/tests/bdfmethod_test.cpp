@@ -9,6 +9,7 @@
 
 #include "kernel/methods/bdfmethod.h"
 #include "kerneltest.h"
+#include "platform/cnumbers.h"
 #include "platform/testhosts.h"
 
 namespace {
@@ -175,9 +176,15 @@ TEST_F(BDFMethodTest, TheQuestionAfterAFailureContinuesOrStops)
         EXPECT_EQ(m.text, tooManyStepsLines);
         EXPECT_EQ(m.style & platform::MB_TYPEMASK, platform::MB_YESNO);
     }
-    // The method's warning alone: the solver's own printed lines go to
-    // standard error.
-    EXPECT_EQ(Outputs(), (std::vector<Output>{{'w', std::string(tooManyStepsLines) + "\r\n"}}));
+    // The method's warning, and the error that says where the run ended
+    // and why: the solver's own printed lines go to standard error.
+    EXPECT_EQ(Outputs(), (std::vector<Output>{
+                             {'w', std::string(tooManyStepsLines) + "\r\n"},
+                             {'e', platform::StringFormatC("Integration error: Backward Differentiation Formula (BDF) "
+                                                           "ended the run at time %.17g: the solver took 500 steps "
+                                                           "without reaching its output time, and going on was not "
+                                                           "asked for",
+                                                           run.s.time)}}));
 }
 
 TEST_F(BDFMethodTest, NobodyAnsweringStopsTheRun)
@@ -214,7 +221,9 @@ TEST_F(BDFMethodTest, FailuresWithoutAQuestionAreReportedWithTheirLines)
     EXPECT_EQ(bdf.idid, -33);
     EXPECT_TRUE(host.Messages().empty());
     EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', "Error in BDF integration method:\r\nTrouble. Can not recover from "
-                                                    "it.\r\nNo further integration is possible.\r\n"}}));
+                                                    "it.\r\nNo further integration is possible.\r\n"},
+                                              {'e', "Integration error: Backward Differentiation Formula (BDF) ended "
+                                                    "the run at time 0: the solver refused its input"}}));
 }
 
 TEST_F(BDFMethodTest, AModelWithoutStatesIsSteppedWithAFixedStep)

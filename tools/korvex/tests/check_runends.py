@@ -2,9 +2,9 @@
 """Runs that cannot go on as asked, through the driver: each gives the right
 answer or ends with its message and exit 1, and its last row is where it
 ended. The cooling body of docs/model-files.md far from time 0 (closed form
-T(t0 + 10) = 20 + 70 e^-5), x' = -sign x chattering at t = 1, a "stop" once
-x >= 0.5, a model without states, a frequency event from the start time and
-an output that is NaN.
+T(t0 + 10) = 20 + 70 e^-5), y' = y^2 growing without bound at t = 1,
+x' = -sign x chattering at t = 1, a "stop" once x >= 0.5, a model without
+states, a frequency event from the start time and an output that is NaN.
 
 usage: check_runends.py KORVEX COOLING_MODEL COOLING_EXPERIMENT WORKDIR"""
 import math
@@ -28,6 +28,19 @@ def ended_at(stderr):
     """The time the driver says a run ended at, or None."""
     m = re.search(r"the run ended at (\S+), not at", stderr)
     return float(m.group(1)) if m else None
+
+
+def ended_at_text(stderr):
+    """The time the driver says a run ended at, as it wrote it, or None."""
+    m = re.search(r"the run ended at (\S+), not at", stderr)
+    return m.group(1) if m else None
+
+
+def last_word_is_an_error(stderr):
+    """The run's own error is the last line before the driver's: no solver
+    line after it."""
+    lines = [line for line in stderr.splitlines() if line.strip()]
+    return len(lines) >= 2 and lines[-1].startswith("korvex: the run ended at") and lines[-2].startswith("Error: ")
 
 
 def model(name, declarations, dynamic, outputs):
@@ -71,6 +84,59 @@ for method in ["RungeKutta4"] + VARIABLE:
             if method in ("VodeAdams", "BDFMethod", "MeBDFiMethod"):
                 check("cannot resolve its step" in r.stderr, f"{what}: {r.stderr[-300:]}")
 
+# The communication interval of the BDF method: one call of its solver
+# integrates up to the output time, over steps the time may not resolve.
+interval = write("cooling_interval.exp", open(cooling_exp).read().replace(
+    "RungeKutta4\n\t0.05\n", "BDFMethod\n\t1e-06\t1e-06\t1e-06\t1e-06\t0\t0.001\t0\t1\t0\t0\t1\t1\n"))
+check("BDFMethod" in open(interval).read(), "the experiment with a communication interval names BDFMethod")
+for start in ("1e13", "1e15"):
+    finish_time = repr(float(start) + 10)
+    out = fresh(f"cooling_interval_{start}.csv")
+    r = run("run", model_copy, "--experiment", interval, "--start", start, "--finish", finish_time, "--csv", out,
+            "--quiet")
+    what = f"cooling with BDFMethod and a communication interval from {start}"
+    rows = rows_of(out)
+    if r.returncode == 0:
+        check(abs(float(rows[-1]["T"]) - expected) < 1e-5, f"{what}: T = {rows[-1]['T']}, not {expected}")
+    else:
+        check(r.returncode == 1 and "cannot resolve its step" in r.stderr and last_word_is_an_error(r.stderr),
+              f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+        check(float(rows[-1]["time"]) == ended_at(r.stderr), f"{what}: ended at {ended_at(r.stderr)}: {rows[-1]}")
+
+# The solver of VodeAdams warns that t + h = t and goes on; the run's error
+# comes after that warning and is the last word before the driver's.
+out = fresh("cooling_vode_warning.csv")
+r = run("run", model_copy, "--experiment", experiment, "--method", "VodeAdams", "--start", "1e15", "--finish",
+        repr(1e15 + 10), "--step", "0.125", "--csv", out, "--quiet")
+what = "VodeAdams warning of t + h = t"
+check(r.returncode == 1 and "t + h = t" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+check(r.stderr.find("t + h = t") < r.stderr.find("Error: Integration error: Vode Adams cannot resolve its step at "
+                                                 "time 1000000000000000"), f"{what}: {r.stderr}")
+check(last_word_is_an_error(r.stderr) and "too far from time 0" in r.stderr, f"{what}: {r.stderr}")
+
+# y' = y^2 from 1 grows without bound at t = 1: every method, interpreted
+# and compiled, ends with exit 1 and its error as the last word; those that
+# end by their own solver name the time they ended at.
+blow = model("blow", ["#DIncond 1", "#real y0", "#DVariable 1", "#real out", "#Dstate_ind 1", "#real y",
+                      "#DRate_ind 1", "#real dy"], ["mul R0 s0 s0"], ["mov V0 s0"])
+blow_initial = write("blow.exp", '[Initial Values]\n"y0"\t1\n')
+for method in EVERY:
+    for warp in ([], ["--warp"]):
+        out = fresh(f"blow_{method}_{bool(warp)}.csv")
+        r = run("run", blow, "--experiment", blow_initial, "--method", method, "--finish", "2", "--csv", out,
+                "--quiet", *warp)
+        what = f"y' = y^2 with {method}{' compiled' if warp else ''}"
+        check(r.returncode == 1 and last_word_is_an_error(r.stderr), f"{what}: exits {r.returncode}: {r.stderr}")
+        said = ended_at_text(r.stderr)
+        rows = rows_of(out)
+        check(said is not None and float(rows[-1]["time"]) == float(said) and 0.9 < float(said) < 1.2,
+              f"{what}: ended at {said}, last row {rows[-1]}")
+        if method in ("BackwardEuler", "RungeKutta8", "VodeAdams", "BDFMethod", "MeBDFiMethod"):
+            errors = [line for line in r.stderr.splitlines() if line.startswith("Error: ")]
+            check(errors and f"time {said}" in errors[-1] and ("without bound" in errors[-1] or
+                                                               "no solution" in errors[-1]),
+                  f"{what}: {errors[-1] if errors else r.stderr}")
+
 # x' = -sign x from 1, with and without an event on x: the methods that
 # choose their steps end near t = 1 with the message and a bounded CSV; a
 # fixed step runs through.
@@ -96,6 +162,15 @@ for event in (True, False):
                   f"{what}: ended at {ended_at(r.stderr)}, last row {rows[-1]['time'] if rows else None}")
         if method == "RungeKutta4":
             check(r.returncode == 0, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+
+# Time events every 1e-9 cut every step of RK4: no progress, and the message
+# does not send the user to the kind of method in use.
+often = model("often", ONE_STATE + ["#DUnnamed 1", "#real"], ["mov R0 1", "frequencyEvent U0 1e-9 0"], ["mov V0 s0"])
+out = fresh("often.csv")
+r = run("run", often, "--method", "RungeKutta4", "--finish", "1", "--csv", out, "--quiet")
+what = "events every 1e-9 with RungeKutta4"
+check(r.returncode == 1 and "makes no progress at time" in r.stderr and "fixed-step method" not in r.stderr and
+      last_word_is_an_error(r.stderr), f"{what}: exits {r.returncode}: {r.stderr}")
 
 # "stop" once x >= 0.5 (x' = 1): the last row is the point the stop fired at,
 # the one the driver names.
