@@ -81,7 +81,8 @@ const char* const trouble[] = {"Error in BDF integration method:", "Trouble. Can
 const char* const unknownReason = "the solver reports an unknown error";
 
 const FailureText failureTexts[] = {
-    {-1, OnYes::Continue, tooManySteps, "the solver took 500 steps without reaching its output time, and going on was not asked for"},
+    {-1, OnYes::Continue, tooManySteps,
+     "the solver took 500 steps without reaching its output time, and going on was not asked for"},
     {-2, OnYes::Continue, tooStringent, "the error tolerances are too stringent for the precision of the numbers"},
     {-3, OnYes::Nothing, zeroTolerance, "a solution component is zero and its absolute tolerance is zero"},
     {-4, OnYes::Nothing, unknownError, unknownReason},

@@ -127,8 +127,8 @@ int RunLoop::KeepsProgressing()
             ? platform::StringFormatC("%g (%g of the run): events or a discontinuity chatter there; a fixed-step "
                                       "method can run the model",
                                       slowBelow, kernel::kSlowStepShare)
-            : platform::StringFormatC("%g (events cut its steps of %g short): events chatter there, each firing "
-                                      "just after the one before",
+            : platform::StringFormatC("%g (events cut its steps of %g short): events fire there too often for the "
+                                      "run to go on, each just after the one before",
                                       slowBelow, s.integrationMethod->GetLastStepSize());
     Simulator::ShowErrorMessage(platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %d "
                                                         "steps in a row each advanced the time by less than %s",

@@ -144,7 +144,8 @@ TEST_F(RunEnds, FarFromTimeZeroAMethodIsRightOrEndsWithItsError)
             EXPECT_TRUE(AnErrorBegins(c.mustSayUnresolved ? unresolved : "")) << c.method << " " << c.start;
             // The cause named is the spacing of the time there.
             if (c.mustSayUnresolved) {
-                EXPECT_NE(LastError().find("too far from time 0"), std::string::npos) << c.method << ": " << LastError();
+                EXPECT_NE(LastError().find("too far from time 0"), std::string::npos)
+                    << c.method << ": " << LastError();
             }
         } else {
             EXPECT_FALSE(c.mustSayUnresolved) << c.method << " " << c.start << " ended with T = " << T;
