@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/draw/metafilewriter.h"
+#include "platform/draw/rasterimage.h"
 
 namespace draw {
 
@@ -228,8 +229,19 @@ void WmfBuilder::Item(const DrawItem& item)
         Add(U_WMRTEXTOUT_set(P16(item.points[0]), text.data()));
         break;
     }
-    case DrawOp::BitBlt:  // pictures are carried by the enhanced metafile only
-    case DrawOp::DragRect: break;
+    case DrawOp::BitBlt: {
+        // As a device records a blit into an old-style metafile: the source
+        // goes along as a device-independent bitmap.
+        Sync(s);
+        const std::string dib = ImageToDib(*item.image);
+        const auto* info = reinterpret_cast<const U_BITMAPINFO*>(dib.data());
+        const Rect& r = item.rect;
+        Add(U_WMRDIBSTRETCHBLT_set(P16(Point{r.left, r.top}), P16(Point{r.Width(), r.Height()}), point16_set(0, 0),
+                                   P16(Point{item.image->Width(), item.image->Height()}), item.rop, info,
+                                   static_cast<uint32_t>(dib.size() - 40), dib.data() + 40));
+        break;
+    }
+    case DrawOp::DragRect: break;  // a screen feedback, not part of a picture
     }
 }
 

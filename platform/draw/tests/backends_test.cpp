@@ -26,14 +26,6 @@ namespace {
 
 using namespace draw::testing;
 
-std::shared_ptr<DisplayList> RecordTestPicture()
-{
-    auto list = std::make_shared<DisplayList>();
-    auto dc = CreateRecordingDC(list);
-    DrawTestPicture(*dc);
-    return list;
-}
-
 TEST(BackendsTest, RasterPictureIsSavedAndMatchesTheReplayedRecording)
 {
     auto direct = CreateImageDC(kPictureWidth, kPictureHeight);
@@ -203,7 +195,14 @@ TEST(BackendsTest, EmfReadsBackRecordByRecord)
     EXPECT_EQ(read[expected.size() + 23], (EmfPrimitive{U_EMR_STRETCHBLT, {200, 200, 7, 7}}));
     EXPECT_EQ(read.back(), (EmfPrimitive{U_EMR_RECTANGLE, {0, 190, 101, 241}}));
 
-    // A picture of the EMF by independent converters, to look at.
+    // A picture of the EMF by independent converters, to look at. The
+    // converter draws every pen without the geometric flag one pixel wide
+    // (the frames of the rectangle and the ellipse come out thin) and gives
+    // the dash styles runs of its own, 5 and 1 pen widths, with no gaps in
+    // the background colour; the records carry the widths and the styles
+    // (metafilestate_test.cpp), as a device records CreatePen's pens. It
+    // also puts lines on pixel edges, so a one-pixel line comes out as two
+    // pale rows.
     ASSERT_TRUE(ToolInstalled("emf2svg-conv", "emf2svg"));
     ASSERT_TRUE(ToolInstalled("rsvg-convert", "librsvg2-bin"));
     const std::string dir = PictureDir();
@@ -256,9 +255,16 @@ TEST(BackendsTest, WmfRecordsAreWellFormed)
     const std::string dir = PictureDir();
     RunTool("wmf2svg -o '" + dir + "/picture-wmf.svg' '" + dir + "/picture.wmf' 2>&1");
     EXPECT_TRUE(ToolProduced(ReadFile(dir + "/picture-wmf.svg"), "wmf2svg", "libwmf-bin and fonts-urw-base35"));
-    // The picture comes from libwmf's raster player, which shows the records
-    // as they are; its SVG writer leaves polylines to SVG's default fill
-    // (black), which no SVG renderer can tell from a filled shape.
+    // The picture comes from libwmf's raster player. It fills an ellipse as
+    // a chord from 0 to 360 degrees, which encloses nothing, so the ellipse
+    // stays empty, and draws the dash styles with runs of 2 to 5 pixels,
+    // which look alike at this size; the records carry the brush and the
+    // styles (metafilestate_test.cpp). Its SVG writer fills the ellipse but
+    // leaves polylines to SVG's default fill (black), which no SVG renderer
+    // can tell from a filled shape, draws the arc as a whole ellipse and
+    // ignores the clipping. The raster player also spreads a bitmap over a
+    // pixel more than its size and interpolates, so the tick cell's lines
+    // come out grey.
     RunTool("wmf2gd -t png -o '" + dir + "/wmf.png' '" + dir + "/picture.wmf' >/dev/null 2>&1");
 }
 

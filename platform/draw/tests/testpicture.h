@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/draw/dc.h"
+#include "platform/draw/displaylist.h"
 #include "platform/draw/tests/tools.h"
 #include "platform/tests/testpictures.h"
 
@@ -84,6 +85,14 @@ inline void DrawTestPicture(DeviceContext& dc)
     dc.IntersectClipRect(10, 200, 60, 230);
     dc.FillSolidRect(Rect{0, 190, 100, 240}, RGB(0, 160, 160));
     dc.RestoreDC(-1);
+}
+
+inline std::shared_ptr<DisplayList> RecordTestPicture()
+{
+    auto list = std::make_shared<DisplayList>();
+    auto dc = CreateRecordingDC(list);
+    DrawTestPicture(*dc);
+    return list;
 }
 
 inline std::string PictureDir()
