@@ -235,9 +235,10 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
             acquired.push_back(name);
     }
     if (model.GetPlotManager() >= 0) {
-        std::vector<int> newPlots;
-        if (plots) GuardedExport(0, [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion); });
-        model.AddLoadedPlots(newPlots);
+        std::vector<int> newPlots, newD3DPlots;
+        if (plots)
+            GuardedExport(0, [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots); });
+        model.AddLoadedPlots(newPlots, newD3DPlots);
     }
     // Only the plots keep the recorded variables acquired here.
     for (const std::string& name : acquired)

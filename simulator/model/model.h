@@ -280,10 +280,10 @@ public:
     // Plots made elsewhere for this model (an experiment's plot
     // specifications) join its list of graph plots.
     void AddGraphPlots(const std::vector<int>& plots);
-    // The graph plots an experiment load made: the next load that reads
-    // plots replaces them, so that loads one after another leave only the
-    // plots of the last. Plots made through the exports stay.
-    void AddLoadedPlots(const std::vector<int>& plots);
+    // The graph and 3-D plots an experiment load made: the next load that
+    // reads plots replaces them, so that loads one after another leave only
+    // the plots of the last. Plots made through the exports stay.
+    void AddLoadedPlots(const std::vector<int>& plots, const std::vector<int>& d3dPlots = {});
     void ClearLoadedPlots();
     // Plot -1: the model's only plot.
     void AddVariableToPlot(const std::string& variable, int plot);
@@ -316,6 +316,9 @@ public:
     }
     // Model thread, holding the lock: a rectangle deferred during the run.
     void ApplyPendingD3DPlotBounds();
+    // Holding the lock: the 3-D plot, its window and any rectangle waiting
+    // for it go; its settings are not kept.
+    void RemoveD3DPlotLocked(int plot);
     // The 3-D animation window (front end's thread): opened for a plot, its
     // next camera (1 when it is open and visible), closed for a plot, the
     // object it last selected (borrowed, may be gone: compared only), and
@@ -627,6 +630,7 @@ private:
     std::vector<RunRecorder*> recorders;
     std::vector<int> graphPlots;  // not owned
     std::vector<int> loadedPlots;
+    std::vector<int> loadedD3DPlots;
     int discreteSystem = -1;
 
     CompletionCallback completionCallback = nullptr;

@@ -66,10 +66,11 @@ void Model::AddGraphPlots(const std::vector<int>& plots)
             graphPlots.push_back(plot);
 }
 
-void Model::AddLoadedPlots(const std::vector<int>& plots)
+void Model::AddLoadedPlots(const std::vector<int>& plots, const std::vector<int>& d3dPlots)
 {
     AddGraphPlots(plots);
     loadedPlots.insert(loadedPlots.end(), plots.begin(), plots.end());
+    loadedD3DPlots.insert(loadedD3DPlots.end(), d3dPlots.begin(), d3dPlots.end());
 }
 
 void Model::ClearLoadedPlots()
@@ -86,6 +87,11 @@ void Model::ClearLoadedPlots()
         GuardedExport([&] { ClearRegisteredPlot(GraphPlotTable, manager, plot); });
     }
     loadedPlots.clear();
+    for (int plot : loadedD3DPlots) {
+        const Plot* p = D3DPlotTable.Get(plot);
+        if (p && manager && p->GetOwner() == manager) RemoveD3DPlotLocked(plot);
+    }
+    loadedD3DPlots.clear();
 }
 
 int Model::CreateGraphPlot()

@@ -34,7 +34,8 @@ void ClearRegisteredPlot(HandleTable<Plot>& table, PlotManager* manager, int plo
     table.Release(plot);
 }
 
-int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std::istream& in, double version)
+int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std::istream& in, double version,
+                        std::vector<int>* newD3DIndices)
 {
     std::vector<Plot*> before;
     for (int i = 0; i < manager.GetPlotCount(); ++i) before.push_back(manager.GetPlot(i));
@@ -46,7 +47,8 @@ int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std:
             const int index = GraphPlotTable.Add(p);
             if (newIndices && index >= 0) newIndices->push_back(index);
         } else if (p->GetKind() == Plot::k3D) {
-            D3DPlotTable.Add(p);
+            const int index = D3DPlotTable.Add(p);
+            if (newD3DIndices && index >= 0) newD3DIndices->push_back(index);
         }
     }
     return 1;

@@ -32,9 +32,10 @@ int RegisterNewPlot(HandleTable<Plot>& table, PlotManager& manager, Plot* plot);
 void ClearRegisteredPlot(HandleTable<Plot>& table, PlotManager* manager, int plot);
 int IndexOfNthPlot(const HandleTable<Plot>& table, const PlotManager* manager, int n);
 // Reads plots into the manager and registers the new ones in the tables,
-// the new 2-D indices appended to newIndices (when given); 0 when the
-// manager could not read them.
-int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std::istream& in, double version);
+// the new 2-D indices appended to newIndices and the new 3-D ones to
+// newD3DIndices (when given); 0 when the manager could not read them.
+int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std::istream& in, double version,
+                        std::vector<int>* newD3DIndices = nullptr);
 
 // Library-internal functions by index.
 KVX_SIMULATOR_API Plot* GetGraphPlot(int plot);

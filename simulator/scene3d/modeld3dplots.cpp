@@ -59,13 +59,18 @@ void Model::ClearD3DPlot(int plot)
     if (!TryLockIdle(lock)) return;
     D3DPlot* p = D3DPlotFromIndex(plot);
     if (!p) return;
-    CloseD3DPlotDialog(*this, p);
     // Kept in memory rather than a temporary file; the text is the plot's
     // own settings block, "D3DPlot" first.
     lastD3DPlotSettings.clear();
     std::ostringstream text;
     PlotTextWriter writer(text);
     if (p->Write(writer, kSettingsVersion)) lastD3DPlotSettings = text.str();
+    RemoveD3DPlotLocked(plot);
+}
+
+void Model::RemoveD3DPlotLocked(int plot)
+{
+    if (D3DPlot* p = D3DPlotFromIndex(plot)) CloseD3DPlotDialog(*this, p);
     {
         std::lock_guard<std::mutex> pending(pendingBoundsMutex);
         if (pendingBoundsPlot == plot) pendingBoundsSet = 0;

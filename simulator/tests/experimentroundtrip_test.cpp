@@ -183,8 +183,9 @@ protected:
         Method<BDFMethod>(b, 8)->SetCommunicationInterval(0.05);
         Method<MeBDFiMethod>(b, 9)->SetCommunicationInterval(0.025);
         SetIntegrationMethod(b.sim, b.methods[9]);
-        // A plot of the state and the output.
+        // A plot of the state and the output, and a 3-D plot.
         ASSERT_GE(CreateGraphPlot(b.model), 0);
+        ASSERT_GE(m.CreateD3DPlot(), 0);
         // Export data, every switch turned.
         DataFileManager& d = *m.GetDataFiles();
         d.doWrite = 1;
@@ -275,22 +276,33 @@ TEST_F(ExperimentRoundTrip, EverySettingComesBack)
 }
 
 // A model loads experiment after experiment: each load leaves the plots of
-// the last only, whatever it read before.
+// the last only (graph and 3-D), whatever it read before.
 TEST_F(ExperimentRoundTrip, LoadsOneAfterAnotherKeepOnlyTheLastPlots)
 {
     Configure();
     ASSERT_EQ(WriteExperimentFile(*M(source), file.string(), kExperimentVersion), 1);
     const std::string first = Text(source);
+    Model& m = *M(target);
+    auto d3dPlots = [&] {
+        std::vector<int> plots;
+        for (int n = 0; m.GetNthD3DPlotId(n) >= 0; ++n) plots.push_back(m.GetNthD3DPlotId(n));
+        return plots;
+    };
     for (int i = 0; i < 3; ++i) ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
-    EXPECT_EQ(M(target)->GetGraphPlots().size(), 1u);
+    EXPECT_EQ(m.GetGraphPlots().size(), 1u);
+    EXPECT_EQ(d3dPlots().size(), 1u);
     EXPECT_EQ(Text(target), first);
-    // A plot made through the exports stays.
+    // Plots made through the exports stay.
     const int own = CreateGraphPlot(target.model);
     ASSERT_GE(own, 0);
+    const int own3D = m.CreateD3DPlot();
+    ASSERT_GE(own3D, 0);
     ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
-    EXPECT_EQ(M(target)->GetGraphPlots().size(), 2u);
-    EXPECT_NE(std::find(M(target)->GetGraphPlots().begin(), M(target)->GetGraphPlots().end(), own),
-              M(target)->GetGraphPlots().end());
+    EXPECT_EQ(m.GetGraphPlots().size(), 2u);
+    EXPECT_NE(std::find(m.GetGraphPlots().begin(), m.GetGraphPlots().end(), own), m.GetGraphPlots().end());
+    const std::vector<int> shown = d3dPlots();
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), own3D), shown.end());
 }
 
 // A data-file column that added its own variable takes it away when the
