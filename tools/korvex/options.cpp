@@ -111,12 +111,11 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
     std::map<std::string, std::string> given;
     for (int i = 3; i < argc; ++i) {
         const std::string opt = argv[i];
-        if (opt == "--quiet") {
-            o.quiet = true;
-            continue;
-        }
-        if (opt == "--warp") {
-            o.warp = true;
+        if (opt == "--quiet" || opt == "--warp") {
+            // A flag given again is a command line put together wrongly,
+            // as an option with a value given again is.
+            if (!given.emplace(opt, std::string()).second) return Fail(o, opt + " is given twice: give it once");
+            (opt == "--quiet" ? o.quiet : o.warp) = true;
             continue;
         }
         static const char* const kRunOnly[] = {"--csv", "--plot", "--plot-size", "--plot-vars"};

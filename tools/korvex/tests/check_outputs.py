@@ -234,6 +234,8 @@ for args, words in [
     (["--experiment", exported, "--csv", "exported.n"], ["--csv", "data file the experiment writes"]),
     (["--experiment", values, "--experiment", exported], ["--experiment", "twice"]),
     (["--csv", "a.csv", "--csv", "b.csv"], ["--csv", "twice"]),
+    (["--quiet", "--csv", "a.csv", "--quiet"], ["--quiet is given twice"]),
+    (["--warp", "--warp"], ["--warp is given twice"]),
 ]:
     fresh("gone.svg")
     r = subprocess.run([driver, "run", base_model, "--finish", "1", *args], cwd=folder, capture_output=True, text=True,
