@@ -11,6 +11,7 @@
 #include "kernel/engineoutput.h"
 #include "kernel/methods/algebraicstart.h"
 #include "kernel/methods/experimentfields.h"
+#include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
 #include "platform/messagebox.h"
 
@@ -254,6 +255,7 @@ void MeBDFiMethod::Step()
                     WORK.data(), &LIWORK, IWORK.data(), MBND, &MAXDER, &ITOL, RTOL.data(), ATOL.data(), &RPAR, &IPAR,
                     nullptr, Residual, &IERR, solverState);
     p.SetTime(t);
+    const double stepTried = H0;
     std::exception_ptr modelError = trialError;
     trialError = nullptr;
     IERR = 0;
@@ -276,6 +278,10 @@ void MeBDFiMethod::Step()
         }
         p.RequestStop();
         if (IDID >= -12 && IDID <= -1) kernel::ErrorOutput(ErrorText(IDID));
+        // The solver's text names no time: the run says where it ended.
+        if (IDID == -7)
+            kernel::ErrorOutput(
+                kernel::StepShrankMessage(GetName(), p.Time(), stepTried, p.FinishTime() - p.StartTime()).c_str());
         return;
     }
     // After a first call, or the landing on the finish time, one step per call.

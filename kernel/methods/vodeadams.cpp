@@ -14,6 +14,7 @@
 #include "kernel/engineoutput.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/solvers/fortranunits.h"
+#include "platform/cnumbers.h"
 
 namespace {
 
@@ -194,6 +195,8 @@ void VodeAdams::Step()
     }
     double t = t0;
     modelError = nullptr;
+    long stepsBefore = 0;
+    CVodeGetNumSteps(solverMemory, &stepsBefore);
     if (useNewton && !linearSolverAttached)
         returnValue = CV_LINIT_FAIL;
     else
@@ -211,6 +214,13 @@ void VodeAdams::Step()
     registered = 0;
     lastStepSize = problem.Time() - t0;
     ReportReturnValue();
+    // The solver's text names no time: the run says where it ended.
+    long stepsAfter = stepsBefore;
+    if (returnValue == CV_TOO_MUCH_WORK && CVodeGetNumSteps(solverMemory, &stepsAfter) == CV_SUCCESS)
+        kernel::ErrorOutput(platform::StringFormatC("Integration error: %s ended the run at time %.17g: the solver "
+                                                    "took %ld steps without reaching its output time",
+                                                    static_cast<const char*>(name), t, stepsAfter - stepsBefore)
+                                .c_str());
     // The solver steps on where t + h == t and only warns; the states then
     // moved by steps the time did not make. (Near its stop time it returns
     // on it without a step shorter than its own rounding allowance, which is

@@ -4,12 +4,14 @@
 // save and restore, and the experiment text.
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "kernel/methods/mebdfimethod.h"
 #include "kerneltest.h"
+#include "platform/cnumbers.h"
 #include "platform/testhosts.h"
 #include "solverstest.h"
 
@@ -193,6 +195,8 @@ struct CodeCase {
     const char* name;
     void (*provoke)(MeBDFiMethod&);
     const char* message;
+    // The beginning of the error that follows a text without the time.
+    const char* thenAt = nullptr;
 };
 
 class MeBDFiCodes : public MeBDFi, public ::testing::WithParamInterface<CodeCase> {};
@@ -205,8 +209,12 @@ TEST_P(MeBDFiCodes, StopTheRunWithTheirMessage)
     GetParam().provoke(*method);
     method->Step();
     EXPECT_EQ(simulator.stopRequested, 1);
-    ASSERT_EQ(Outputs().size(), 1u);
+    const char* then = GetParam().thenAt;
+    ASSERT_EQ(Outputs().size(), then ? 2u : 1u);
     EXPECT_EQ(Outputs()[0], (Output{'e', GetParam().message}));
+    if (then)
+        EXPECT_EQ(Outputs()[1].text.substr(0, Outputs()[1].text.find(':', std::strlen(then))),
+                  then + platform::StringFormatC("%.17g", simulator.time));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                      m.IDID = -1;
                      m.H0 = 1e-12;
                  },
-                 "Modified BDF Method: Stepsize is too small"}),
+                 "Modified BDF Method: Stepsize is too small",
+                 "Integration error: Modified Backward Differentiation Formula (MeBDF) ended the run at time "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // IDID -1 with the time already past TOUT gives -5, which asks.

@@ -22,6 +22,7 @@
 #include "kernel/methods/bdfmethod.h"
 #include "kernel/methods/vodeadams.h"
 #include "kerneltest.h"
+#include "platform/cnumbers.h"
 #include "platform/testhosts.h"
 #include "testdata.h"
 
@@ -506,8 +507,15 @@ TEST_F(VodeAdamsTest, RefusalsAndSolverFailuresAreReported)
         ASSERT_EQ(s.Initialize(0.0, 1e6), 1);
         vode.TakeDesiredStep(1e5);  // normal mode: many steps in one call
         EXPECT_EQ(s.stopRequested, 1);
-        ASSERT_FALSE(Outputs().empty());
-        EXPECT_EQ(Outputs().back(), (Output{'e', "Too many steps taken in the Vode Adams method."}));
+        // The solver's text names no time: the next error says where the
+        // run ended.
+        ASSERT_GE(Outputs().size(), 2u);
+        EXPECT_EQ(Outputs()[Outputs().size() - 2], (Output{'e', "Too many steps taken in the Vode Adams method."}));
+        EXPECT_GT(s.time, 0.0);
+        EXPECT_EQ(Outputs().back(),
+                  (Output{'e', platform::StringFormatC("Integration error: Vode Adams ended the run at time %.17g: the "
+                                                       "solver took 100000 steps without reaching its output time",
+                                                       s.time)}));
     }
 }
 

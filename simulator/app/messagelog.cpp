@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -448,6 +450,19 @@ bool RunOnLogThread(std::function<void()> work, int timeoutMs)
 
 namespace {
 
+// A message as lines of a terminal: the engine's texts break their lines
+// with CR LF, and many end with one, which the echo's own line end would
+// double.
+std::string StderrLines(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+    return lines;
+}
+
 // The innermost capture of this thread's error lines, or null.
 thread_local LogErrorCapture* errorCapture = nullptr;
 
@@ -458,7 +473,7 @@ void PostLine(unsigned message, std::string line, bool information = false)
     // information lines.
     if (const char* echo = std::getenv("KORVEX_LOG_STDERR"); echo && *echo && *echo != '0' &&
                                                             !(information && std::strcmp(echo, "errors") == 0))
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", StderrLines(line).c_str());
     platform::ThreadId thread = 0;
     {
         std::lock_guard<std::mutex> guard(lifecycleMutex);

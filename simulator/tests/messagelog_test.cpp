@@ -283,9 +283,14 @@ TEST_F(MessageLog, TheEchoOfErrorsLeavesOutOnlyInformationLines)
         PostLogWarning("a warning");
         PostLogError("an error");
         PostLogText("a message");
+        // The engine's texts end their lines with CR LF, the last one too:
+        // each is a line of its own, no empty one after it.
+        PostLogError("a solver's line\r\n");
+        PostLogWarning("first line\r\nsecond line\r\n");
         const std::string echoed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(echoed, std::string(level[0] == '1' ? "an information line\n" : "") +
-                              "Warning: a warning\nError: an error\na message\n")
+                              "Warning: a warning\nError: an error\na message\nError: a solver's line\n"
+                              "Warning: first line\nsecond line\n")
             << level;
     }
     if (was)

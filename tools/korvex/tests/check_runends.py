@@ -67,6 +67,8 @@ for method in ["RungeKutta4"] + VARIABLE:
         r = run("run", model_copy, "--experiment", experiment, "--method", method, "--start", start, "--finish",
                 finish_time, "--csv", out, "--quiet")
         what = f"cooling with {method} from {start}"
+        # A solver's text that ends in a line break is still one line.
+        check("\n\n" not in r.stderr and "\r" not in r.stderr, f"{what}: an empty line or a CR: {r.stderr!r}")
         if r.returncode == 0:
             rows = rows_of(out)
             check(float(rows[-1]["time"]) == float(finish_time), f"{what}: ends at {rows[-1]['time']}")
@@ -127,6 +129,8 @@ for method in EVERY:
                 "--quiet", *warp)
         what = f"y' = y^2 with {method}{' compiled' if warp else ''}"
         check(r.returncode == 1 and last_word_is_an_error(r.stderr), f"{what}: exits {r.returncode}: {r.stderr}")
+        # The BDF method's warning ends in a line break: no empty line after it.
+        check("Continue integration?\n\n" not in r.stderr, f"{what}: {r.stderr!r}")
         said = ended_at_text(r.stderr)
         rows = rows_of(out)
         check(said is not None and float(rows[-1]["time"]) == float(said) and 0.9 < float(said) < 1.2,
