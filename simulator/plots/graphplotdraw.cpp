@@ -27,6 +27,7 @@ void GraphPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext*)
 
 void GraphPlot::KeepLabelsOffGraph(MarkerPainter& painter) const
 {
+    painter.SetBackground(plotAreaColor);
     Axis* shared = SharedYAxis();
     for (const Curve* c : curves)
         for (const auto& run : c->LinePixels(plotArea, shared)) painter.OccupyPolyline(run);

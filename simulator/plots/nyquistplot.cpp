@@ -59,9 +59,10 @@ void NyquistPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
     if (!MarkerAxes(x, y)) return;
     AreaClip clip(target, reference, plotArea);
     MarkerPainter painter(target, reference, markerFont, plotArea);
-    // Labels keep off the curve, the axes and the circles.
+    // Labels keep off the curve and the axes, and off the circles where a
+    // place next to their dot allows.
     KeepLabelsOffGraph(painter);
-    for (const draw::Rect& r : CircleBoxes(*x, *y)) painter.OccupyEllipse(r);
+    for (const draw::Rect& r : CircleBoxes(*x, *y)) painter.PreferOffEllipse(r);
     auto mark = [&](double re, double im, const char* format, double margin, double frequency) {
         painter.MarkerWithin(*x, re, false, *y, im, false, FormatLabel(format, margin, frequency));
     };

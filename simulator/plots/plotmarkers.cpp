@@ -116,7 +116,7 @@ void MarkerPainter::OccupyPolyline(const std::vector<draw::Point>& points) { App
 
 void MarkerPainter::PreferOffPolyline(const std::vector<draw::Point>& points) { AppendLinePieces(avoided, points); }
 
-void MarkerPainter::OccupyEllipse(const draw::Rect& box)
+void MarkerPainter::PreferOffEllipse(const draw::Rect& box)
 {
     const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
     const double rx = std::fabs(box.right - box.left) / 2.0, ry = std::fabs(box.bottom - box.top) / 2.0;
@@ -132,7 +132,7 @@ void MarkerPainter::OccupyEllipse(const draw::Rect& box)
         const bool near = p.x >= area.left - 8 && p.x <= area.right + 8 && p.y >= area.top - 8 && p.y <= area.bottom + 8;
         if (near) points.push_back(p);
         if ((!near || k == n) && !points.empty()) {
-            OccupyPolyline(points);
+            PreferOffPolyline(points);
             points.clear();
         }
     }
@@ -252,6 +252,7 @@ bool MarkerPainter::Place(draw::Rect& label, int reach, const std::vector<draw::
 bool MarkerPainter::Label(const std::string& text, draw::Rect start, const std::vector<draw::Point>& own)
 {
     if (!Place(start, -1, own)) return false;
+    if (hasBackground && FindOverlappingRect(avoided, start, 0) >= 0) dc.FillSolidRect(start, background);
     dc.TextOut(start.left, start.top, text);
     occupied.push_back(start);
     labels.push_back(start);

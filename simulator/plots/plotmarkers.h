@@ -110,11 +110,19 @@ public:
     // A drawn line (a curve, a reference line): its pixels in short pieces,
     // so labels may sit close beside it but never across it.
     void OccupyPolyline(const std::vector<draw::Point>& points);
-    // The outline of the ellipse drawn in the box (the Nyquist circles).
-    void OccupyEllipse(const draw::Rect& box);
     // Lines that labels keep off where they can (dotted construction lines,
-    // chart contours): a label crosses one only when nothing near is free.
+    // chart contours, guide circles): a label crosses one only when nothing
+    // near is free, and then over the background (see SetBackground).
     void PreferOffPolyline(const std::vector<draw::Point>& points);
+    // The outline of the ellipse drawn in the box (the Nyquist circles), kept off where a label can.
+    void PreferOffEllipse(const draw::Rect& box);
+    // The plot area's colour: a label that crosses a preferred-off line is
+    // drawn on it, so that the line does not run through the text.
+    void SetBackground(draw::COLORREF color)
+    {
+        background = color;
+        hasBackground = true;
+    }
 
 private:
     draw::DeviceContext& dc;
@@ -122,6 +130,8 @@ private:
     draw::Rect area;
     draw::HGDIOBJ oldFont, oldRefFont;
     int oldMode;
+    draw::COLORREF background = 0;
+    bool hasBackground = false;
     std::vector<draw::Rect> occupied;
     std::vector<draw::Rect> avoided;
     std::vector<draw::Rect> labels;

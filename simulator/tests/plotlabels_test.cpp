@@ -2,8 +2,10 @@
 // a plot area (marker labels, step-response values, chart grid labels)
 // keeps off the curves, the axes, the reference lines and circles drawn
 // there, off every other label by a space (on other rows than a value label
-// close beside it), lies whole inside its plot area and is nearer its own
-// marker than any other, for each plot kind at several sizes. Each case is also saved as a PNG for people to look at.
+// close beside it), lies whole inside its plot area, is nearer its own
+// marker than any other and within two text heights of it, for each plot
+// kind at several sizes. A guide circle may run under a label drawn on the
+// plot's background. Each case is also saved as a PNG for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/draw/displaylist.h"
@@ -54,6 +57,10 @@ struct Scene {
     // (Bode's -180 line); elsewhere they are chart contours or construction
     // lines, which labels only avoid where they can.
     bool dottedLinesCount;
+    // Each marker's label lies within two text heights of its dot. The
+    // Bode peaks and the step values still go farther where their rows are
+    // taken, and the rise time labels the span between its two dots.
+    bool labelsBesideDots;
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
@@ -186,6 +193,8 @@ struct Label {
     // The centres of the dots drawn for this label (the ones since the
     // label before it in its area): its marker.
     std::vector<draw::Point> dots;
+    // Drawn on the plot's background, over what lies under it.
+    bool backed = false;
 };
 
 // A marker's dot: a small black disc.
@@ -215,12 +224,15 @@ void WalkSegment(draw::Point a, draw::Point b, Visit visit)
 
 // What is wrong with the placement of the labels drawn in the list.
 std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::vector<Rect>& areas,
-                                     draw::COLORREF gridColor, bool dottedLinesCount, std::vector<Label>& labels)
+                                     draw::COLORREF gridColor, draw::COLORREF background, const Scene& scene,
+                                     std::vector<Label>& labels)
 {
     std::vector<std::string> faults;
     auto measure = draw::CreateImageDC(8, 8);
     std::vector<std::vector<draw::Point>> dots(areas.size()), pending(areas.size());
+    const draw::DrawItem* before = nullptr;
     for (const draw::DrawItem& item : list.Items()) {
+        const draw::DrawItem* previous = std::exchange(before, &item);
         if (item.op == DrawOp::Ellipse && IsDot(item)) {
             const draw::Point c{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2};
             for (std::size_t k = 0; k < areas.size(); ++k)
@@ -234,7 +246,11 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             draw::HGDIOBJ old = measure->SelectObject(font);
             const draw::Size size = measure->GetTextExtent(item.text);
             measure->SelectObject(old);
-            labels.push_back({item.text, {p.x, p.y, p.x + size.cx, p.y + size.cy}, areas[k], pending[k]});
+            const Rect box{p.x, p.y, p.x + size.cx, p.y + size.cy};
+            const bool backed = previous && previous->op == DrawOp::FillRect && previous->color == background &&
+                                previous->rect.left <= box.left && previous->rect.top <= box.top &&
+                                previous->rect.right >= box.right && previous->rect.bottom >= box.bottom;
+            labels.push_back({item.text, box, areas[k], pending[k], backed});
             pending[k].clear();
         }
     }
@@ -251,6 +267,14 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
                 faults.push_back("\"" + l.text + "\" is as near a marker at " + std::to_string(q.x) + ", " +
                                  std::to_string(q.y) + " as its own");
         }
+    }
+    // Close beside its marker: at most two text heights from its nearest dot.
+    for (const Label& l : labels) {
+        if (l.dots.empty() || !scene.labelsBesideDots) continue;
+        double own = 1e9;
+        for (draw::Point p : l.dots) own = std::min(own, Distance(l.box, p));
+        if (own > 2 * (l.box.bottom - l.box.top))
+            faults.push_back("\"" + l.text + "\" is " + std::to_string(std::lround(own)) + " px from its marker");
     }
     // Whole inside the area, clear of the frame on its edges.
     for (const Label& l : labels)
@@ -272,9 +296,9 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             if (values && a.top < b.bottom && b.top < a.bottom && a.left - gap < b.right && b.left < a.right + gap)
                 faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" share a line");
         }
-    auto strike = [&](const char* what, std::vector<bool>& struck, int x, int y) {
+    auto strike = [&](const char* what, std::vector<bool>& struck, int x, int y, bool underBacked = false) {
         for (std::size_t i = 0; i < labels.size(); ++i)
-            if (!struck[i] && Inside(labels[i].box, x, y)) {
+            if (!struck[i] && !(underBacked && labels[i].backed) && Inside(labels[i].box, x, y)) {
                 struck[i] = true;
                 faults.push_back(std::string(what) + " crosses \"" + labels[i].text + "\" at " + std::to_string(x) +
                                  ", " + std::to_string(y));
@@ -286,12 +310,13 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
                                            draw::GetBValue(gridColor) / 2 + 127);
     for (const auto* l : ItemsOf(list, DrawOp::Polyline)) {
         const bool gridLine = l->state.pen.color == gridColor || l->state.pen.color == minor;
-        if (gridLine && !(dottedLinesCount && l->state.pen.style == draw::PS_DOT)) continue;
+        if (gridLine && !(scene.dottedLinesCount && l->state.pen.style == draw::PS_DOT)) continue;
         std::vector<bool> struck(labels.size());
         for (std::size_t k = 0; k + 1 < l->points.size(); ++k)
             WalkSegment(l->points[k], l->points[k + 1], [&](int x, int y) { strike("a line", struck, x, y); });
     }
-    // The dotted circles (the Nyquist diagram's), along their outlines.
+    // The dotted circles (the Nyquist diagram's), along their outlines; a
+    // label drawn over them on the background keeps readable.
     for (const auto* e : ItemsOf(list, DrawOp::Ellipse)) {
         if (e->state.pen.style != draw::PS_DOT) continue;
         const double cx = (e->rect.left + e->rect.right) / 2.0, cy = (e->rect.top + e->rect.bottom) / 2.0;
@@ -299,7 +324,7 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
         std::vector<bool> struck(labels.size());
         for (int k = 0; k < 4000; ++k)
             strike("a circle", struck, static_cast<int>(std::lround(cx + rx * std::cos(k * kPi / 2000))),
-                   static_cast<int>(std::lround(cy + ry * std::sin(k * kPi / 2000))));
+                   static_cast<int>(std::lround(cy + ry * std::sin(k * kPi / 2000))), true);
     }
     return faults;
 }
@@ -329,7 +354,8 @@ TEST_P(PlotLabelTest, LabelsKeepOffLinesCirclesEachOtherAndEdges)
         plot->Draw(*dc, nullptr, 1);
         std::vector<Label> labels;
         for (const std::string& fault :
-             LabelFaults(*list, PlotAreas(*plot), plot->GetGrid().GetGridColor(), scene.dottedLinesCount, labels))
+             LabelFaults(*list, PlotAreas(*plot), plot->GetGrid().GetGridColor(), plot->GetPlotBackgroundColor(), scene,
+                         labels))
             ADD_FAILURE() << fault;
         for (const std::string& text : scene.texts) {
             bool shown = false;
@@ -348,19 +374,22 @@ const Scene kScenes[] = {
      MakeBode,
      {"GM=15.563; freq=1.41421", "PM=53.41; freq=0.4457", "MM = 0.598; freq = 0.925117", "GM = 15.563; freq = 1.41421",
       "PM = 53.41; freq = 0.4457", "MM = 0.598; freq = 0.925117"},
-     true},
+     true,
+     false},
     {"nyquist",
      MakeNyquist,
      {"GM = 6; freq = 1.41421", "PM = 53.41; freq = 0.4457", "MM = 0.5; freq = 0.8"},
+     true,
      true},
-    {"nyquist_lead", MakeLeadNyquist, {"PM = 96.155; freq = 0.423448"}, true},
+    {"nyquist_lead", MakeLeadNyquist, {"PM = 96.155; freq = 0.423448"}, true, true},
     {"nichols",
      MakeNichols,
      {"GM = 15.563; freq = 1.41421", "PM = 53.41; freq = 0.4457", "MM = 0.598; freq = 0.925117"},
-     false},
-    {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false},
-    {"step_slow", MakeSlowStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
-    {"step_late", MakeLateStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
+     false,
+     true},
+    {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false, false},
+    {"step_slow", MakeSlowStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false, false},
+    {"step_late", MakeLateStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(AnalysisPlots, PlotLabelTest, ::testing::ValuesIn(kScenes),
