@@ -143,9 +143,9 @@ draw::Size MarkerPainter::Extent(const std::string& text) const { return ref.Get
 namespace {
 
 // The free place for a label nearest to its anchor (the start rectangle's
-// top-left corner, the marker's dot): nearest by the distance from the
-// anchor to the label's rectangle, ties going to the place whose corner is
-// nearest the anchor. The circles of the plain placement move the label's
+// top-left corner, the marker's dot), or to its dot when it has one dot:
+// nearest by the distance from there to the label's rectangle, ties going
+// to the place whose corner is nearest the anchor. The circles of the plain placement move the label's
 // corner, so a wide label beside a falling curve landed tens of pixels
 // away although a place right next to its dot was free. A place that also
 // keeps off the avoided lines is taken when it is at most `window` pixels
@@ -218,7 +218,16 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
             const long long dx = std::max({x - ax, 0, ax - (x + w)}), dy = std::max({y - ay, 0, ay - (y + h)});
             const long long cx = x - ax, cy = y - ay;
             if (reach >= 0 && dx * dx + dy * dy > static_cast<long long>(reach) * reach) continue;
-            candidates.push_back({dx * dx + dy * dy, cx * cx + cy * cy, y, x});
+            // A label of one dot is read by the dot beside it, so the
+            // nearness that counts is to the dot; its start place settles
+            // ties. A label of a span (several dots) starts on the span.
+            long long d = dx * dx + dy * dy;
+            if (own.size() == 1) {
+                const draw::Point p = own[0];
+                const long long ox = std::max({x - p.x, 0, p.x - (x + w)}), oy = std::max({y - p.y, 0, p.y - (y + h)});
+                d = ox * ox + oy * oy;
+            }
+            candidates.push_back({d, cx * cx + cy * cy, y, x});
         }
     // A heap hands the places out nearest first; the free one is usually
     // among the first few, so the rest are never put in order.

@@ -57,10 +57,6 @@ struct Scene {
     // (Bode's -180 line); elsewhere they are chart contours or construction
     // lines, which labels only avoid where they can.
     bool dottedLinesCount;
-    // Each marker's label lies within two text heights of its dot. The
-    // Bode peaks and the step values still go farther where their rows are
-    // taken, and the rise time labels the span between its two dots.
-    bool labelsBesideDots;
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
@@ -224,7 +220,7 @@ void WalkSegment(draw::Point a, draw::Point b, Visit visit)
 
 // What is wrong with the placement of the labels drawn in the list.
 std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::vector<Rect>& areas,
-                                     draw::COLORREF gridColor, draw::COLORREF background, const Scene& scene,
+                                     draw::COLORREF gridColor, draw::COLORREF background, bool dottedLinesCount,
                                      std::vector<Label>& labels)
 {
     std::vector<std::string> faults;
@@ -268,13 +264,25 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
                                  std::to_string(q.y) + " as its own");
         }
     }
-    // Close beside its marker: at most two text heights from its nearest dot.
+    // Close beside its marker: at most two text heights from its dot, or
+    // from the span between its dots (the rise time's); a second label of
+    // one dot stacks beside the first, so three.
+    std::vector<draw::Point> labelled;
     for (const Label& l : labels) {
-        if (l.dots.empty() || !scene.labelsBesideDots) continue;
-        double own = 1e9;
-        for (draw::Point p : l.dots) own = std::min(own, Distance(l.box, p));
-        if (own > 2 * (l.box.bottom - l.box.top))
-            faults.push_back("\"" + l.text + "\" is " + std::to_string(std::lround(own)) + " px from its marker");
+        if (l.dots.empty()) continue;
+        const bool second = std::any_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) {
+            return std::find(labelled.begin(), labelled.end(), p) != labelled.end();
+        });
+        labelled.insert(labelled.end(), l.dots.begin(), l.dots.end());
+        Rect span{l.dots[0].x, l.dots[0].y, l.dots[0].x, l.dots[0].y};
+        for (draw::Point p : l.dots)
+            span = {std::min(span.left, p.x), std::min(span.top, p.y), std::max(span.right, p.x),
+                    std::max(span.bottom, p.y)};
+        const double dx = std::max({span.left - l.box.right, 0, l.box.left - span.right}),
+                     dy = std::max({span.top - l.box.bottom, 0, l.box.top - span.bottom});
+        if (std::hypot(dx, dy) > (second ? 3 : 2) * (l.box.bottom - l.box.top))
+            faults.push_back("\"" + l.text + "\" is " + std::to_string(std::lround(std::hypot(dx, dy))) +
+                             " px from its marker");
     }
     // Whole inside the area, clear of the frame on its edges.
     for (const Label& l : labels)
@@ -310,7 +318,7 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
                                            draw::GetBValue(gridColor) / 2 + 127);
     for (const auto* l : ItemsOf(list, DrawOp::Polyline)) {
         const bool gridLine = l->state.pen.color == gridColor || l->state.pen.color == minor;
-        if (gridLine && !(scene.dottedLinesCount && l->state.pen.style == draw::PS_DOT)) continue;
+        if (gridLine && !(dottedLinesCount && l->state.pen.style == draw::PS_DOT)) continue;
         std::vector<bool> struck(labels.size());
         for (std::size_t k = 0; k + 1 < l->points.size(); ++k)
             WalkSegment(l->points[k], l->points[k + 1], [&](int x, int y) { strike("a line", struck, x, y); });
@@ -354,8 +362,8 @@ TEST_P(PlotLabelTest, LabelsKeepOffLinesCirclesEachOtherAndEdges)
         plot->Draw(*dc, nullptr, 1);
         std::vector<Label> labels;
         for (const std::string& fault :
-             LabelFaults(*list, PlotAreas(*plot), plot->GetGrid().GetGridColor(), plot->GetPlotBackgroundColor(), scene,
-                         labels))
+             LabelFaults(*list, PlotAreas(*plot), plot->GetGrid().GetGridColor(), plot->GetPlotBackgroundColor(),
+                         scene.dottedLinesCount, labels))
             ADD_FAILURE() << fault;
         for (const std::string& text : scene.texts) {
             bool shown = false;
@@ -374,22 +382,19 @@ const Scene kScenes[] = {
      MakeBode,
      {"GM=15.563; freq=1.41421", "PM=53.41; freq=0.4457", "MM = 0.598; freq = 0.925117", "GM = 15.563; freq = 1.41421",
       "PM = 53.41; freq = 0.4457", "MM = 0.598; freq = 0.925117"},
-     true,
-     false},
+     true},
     {"nyquist",
      MakeNyquist,
      {"GM = 6; freq = 1.41421", "PM = 53.41; freq = 0.4457", "MM = 0.5; freq = 0.8"},
-     true,
      true},
-    {"nyquist_lead", MakeLeadNyquist, {"PM = 96.155; freq = 0.423448"}, true, true},
+    {"nyquist_lead", MakeLeadNyquist, {"PM = 96.155; freq = 0.423448"}, true},
     {"nichols",
      MakeNichols,
      {"GM = 15.563; freq = 1.41421", "PM = 53.41; freq = 0.4457", "MM = 0.598; freq = 0.925117"},
-     false,
-     true},
-    {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false, false},
-    {"step_slow", MakeSlowStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false, false},
-    {"step_late", MakeLateStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false, false},
+     false},
+    {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false},
+    {"step_slow", MakeSlowStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
+    {"step_late", MakeLateStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(AnalysisPlots, PlotLabelTest, ::testing::ValuesIn(kScenes),
