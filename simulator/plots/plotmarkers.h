@@ -82,8 +82,8 @@ public:
     void Dot(int x, int y, bool wholeDot = false);
     draw::Size Extent(const std::string& text) const;
     // Moves the rectangle to the free place nearest its top-left corner (its
-    // own dot, when it has one), no farther than reach pixels from it (any distance when negative);
-    // false when there is none. Places clear of the preferred-off lines
+    // own dot, when it has one), no farther than reach pixels from it (any
+    // distance when negative); false when there is none. Places clear of the preferred-off lines
     // win over nearer ones that cross them, within a few lines' height.
     // It never shares rows with a label placed before, so that the two never read as one line.
     // A label with dots of its own goes where it is clearly nearer them
