@@ -560,11 +560,12 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
 
 void Model::RecordFinishPoint()
 {
-    const Simulator* s = boundSimulator.Get();
+    Simulator* s = boundSimulator.Get();
     if (!s || !s->everythingOk || runFailed || !(s->time > lastRecordedTime)) return;
-    // The finish time, or the point a stop ended the run at (a "stop" of the
+    // The finish time (as the run loop judges it: summed steps may end a
+    // hair short), or the point a stop ended the run at (a "stop" of the
     // model, a method that failed there): the last row is where the run ended.
-    if (s->stopRequested || s->time >= s->finishTime) RecordOutputPoint();
+    if (s->stopRequested || s->time >= s->finishTime || SimulatorFinishTimeReached(s)) RecordOutputPoint();
 }
 
 void Model::EndRecordingRun()

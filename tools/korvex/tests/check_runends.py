@@ -215,6 +215,21 @@ rows = rows_of(out)
 at_start = [row["xo"] for row in rows if float(row["time"]) == 0.0]
 check(at_start == ["0", "1"], f"frequency event: the rows at 0 hold the pulse {at_start}")
 
+# An output grid, where the summed fixed steps end a hair short of the
+# finish time (0.1 + 900 x 0.011 = 9.999999999999998): the run has ended at
+# its finish time, so its last row is there, not at the last grid point.
+grid = write("cooling_grid.exp", open(cooling_exp).read().replace(
+    "FinishTime\t10\n", "FinishTime\t10\nOutputAfterEach\t1\nOutputAfterEachTime\t0.7\n"))
+for method in ["Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "BackwardEuler"]:
+    out = fresh(f"grid_{method}.csv")
+    r = run("run", model_copy, "--experiment", grid, "--method", method, "--start", "0.1", "--step", "0.011",
+            "--csv", out, "--quiet")
+    what = f"an output grid with {method} ending short of the finish by rounding"
+    rows = rows_of(out)
+    check(r.returncode == 0 and abs(float(rows[-1]["time"]) - 10) < 1e-12, f"{what}: exits {r.returncode}, "
+          f"the last row is {rows[-1]}")
+    check(abs(float(rows[-1]["T"]) - (20 + 70 * math.exp(-0.5 * 9.9))) < 1e-2, f"{what}: the last row is {rows[-1]}")
+
 # NaN has one spelling in the CSV.
 nan = model("nan", ["#DVariable 1", "#real y", "#DUnnamed 1", "#real"], [], ["mul U0 1e300 1e300", "sub V0 U0 U0"])
 out = fresh("nan.csv")
