@@ -496,8 +496,15 @@ void PostLogInfo(const char* text) { PostLine(LogLineMessage, text ? text : "", 
 
 void PostLogWarning(const char* text) { PostLine(LogLineMessage, std::string("Warning: ") + (text ? text : "")); }
 
+namespace {
+std::atomic<unsigned long> postedErrors{0};
+}  // namespace
+
+unsigned long PostedLogErrors() { return postedErrors.load(); }
+
 void PostLogError(const char* text)
 {
+    ++postedErrors;
     if (errorCapture) errorCapture->errors_.emplace_back(text ? text : "");
     PostLine(LogLineShowMessage, std::string("Error: ") + (text ? text : ""));
 }

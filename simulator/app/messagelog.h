@@ -96,6 +96,7 @@ void WriteLogDialogRect(const platform::Rect& rect, int screenWidth = kLogScreen
 void PostLogInfo(const char* text);     // appended, log not shown
 void PostLogWarning(const char* text);  // "Warning: " + text, not shown
 void PostLogError(const char* text);    // "Error: " + text, shown
+unsigned long PostedLogErrors();        // how many PostLogError took, on any thread
 void PostLogText(const char* text);     // shown
 
 // Collects the texts of the error lines posted on the constructing thread

@@ -284,6 +284,42 @@ void ReadRunSettings(Model& model, std::istream& in)
         model.endless = endless != 0;
 }
 
+// A section its counts end (the plots, the frequency responses, the export
+// data, the breakpoints) is followed by empty lines only, up to the next
+// header: a line there is read by no section. A section its reader refused
+// has said so already.
+template <typename Read>
+void ReadCountedSection(std::istream& in, const char* section, Read read)
+{
+    const std::istream::pos_type start = in.tellg();
+    const unsigned long errors = PostedLogErrors();
+    read();
+    if (PostedLogErrors() != errors || !in || start < 0) {
+        in.clear();
+        return;
+    }
+    const std::istream::pos_type end = in.tellg();
+    if (end < 0) return;
+    // A reader that took the next header's line (an empty section) left
+    // nothing of its own to check.
+    in.seekg(start);
+    std::string line;
+    bool pastHeader = false;
+    while (!pastHeader && in.tellg() < end && GetLine(in, line)) pastHeader = IsSectionLine(line);
+    in.clear();
+    in.seekg(end);
+    if (pastHeader) return;
+    long number = LineNumberAt(in);
+    while (GetLine(in, line) && !IsSectionLine(line)) {
+        if (!EndsSectionEntries(line)) {
+            ReportLineOutsideSections(number, line, "follows the end of the section [" + std::string(section) + "]");
+            break;
+        }
+        ++number;
+    }
+    in.clear();
+}
+
 bool Wanted(int part, std::initializer_list<int> parts)
 {
     for (int p : parts)
@@ -333,15 +369,19 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
         if (seek("Input Probes")) ReadSelection(model, in, 2);
         if (seek("Output Probes")) ReadSelection(model, in, 3);
         const int owner = ModelTableIndexOf(&model);
-        if (owner >= 0 && seek("Frequency Responses") && !ReadFrequencyResponses(owner, in))
-            PostLogError("Error reading the frequency responses of the experiment");
+        if (owner >= 0 && seek("Frequency Responses"))
+            ReadCountedSection(in, "Frequency Responses", [&] {
+                if (!ReadFrequencyResponses(owner, in))
+                    PostLogError("Error reading the frequency responses of the experiment");
+            });
     }
     if (Wanted(part, {0, 3}) && seek("Units")) ReadUnits(model, in);
     if (Wanted(part, {0, 2}) && seek("Initial Values"))
         ReadValues(model, in, Model::InitialValues, "Initial Values", "Initial Value '%s' not found\n");
     if (Wanted(part, {0, 4})) {
         model.ClearLoadedPlots();
-        if (seek("Plot Specifications")) ReadPlotSpecifications(model, in);
+        if (seek("Plot Specifications"))
+            ReadCountedSection(in, "Plot Specifications", [&] { ReadPlotSpecifications(model, in); });
     }
     if (Wanted(part, {0, 5}) && seek("Run Specifications")) ReadRunSettings(model, in);
     if (Wanted(part, {0, 6}) && seek("Multiple Run Specifications"))
@@ -349,11 +389,13 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
     if (Wanted(part, {0, 7})) {
         DataFileManager* files = model.GetDataFiles();
         if (files) files->Reset();
-        if (seek("Export Data") && files) files->ReadExperimentData(in);
+        if (seek("Export Data") && files)
+            ReadCountedSection(in, "Export Data", [&] { files->ReadExperimentData(in); });
     }
     if (Wanted(part, {0, 8})) {
         model.BreakPoints().Clear();
-        if (seek("BreakPoints")) model.BreakPoints().ReadSection(in);
+        if (seek("BreakPoints"))
+            ReadCountedSection(in, "BreakPoints", [&] { model.BreakPoints().ReadSection(in); });
     }
     return 1;
 }
