@@ -182,8 +182,14 @@ void DataFileManager::WriteValues(const std::vector<double>& values)
 {
     if (writeAsText) {
         const platform::CLocaleScope numbers;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            std::fprintf(writeFile, i ? "\t%.13g" : "%.13g", values[i]);
+        // One spelling of NaN, whatever its sign bit, as in the driver's CSV.
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i) std::fputc('\t', writeFile);
+            if (values[i] != values[i])
+                std::fputs("nan", writeFile);
+            else
+                std::fprintf(writeFile, "%.13g", values[i]);
+        }
         std::fputs("\r\n", writeFile);
         std::fflush(writeFile);
     } else {

@@ -233,10 +233,16 @@ for method in ["Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "Backwar
 # NaN has one spelling in the CSV.
 nan = model("nan", ["#DVariable 1", "#real y", "#DUnnamed 1", "#real"], [], ["mul U0 1e300 1e300", "sub V0 U0 U0"])
 out = fresh("nan.csv")
-r = run("run", nan, "--finish", "1", "--csv", out, "--quiet")
+data = fresh("nan.n")
+nan_export = write("nan.exp", '[Export Data]\nWriteAsText\t1\nWriteHeader\t0\nWriteFilename\t"nan.n"\nDoWrite\t1\n'
+                   '2\n"time"\n"y"\n0\n')
+r = run("run", nan, "--experiment", nan_export, "--finish", "1", "--csv", out, "--quiet")
 text = open(out).read()
 check(r.returncode == 1 and "infinite or NaN" in r.stderr, f"NaN output: exits {r.returncode}: {r.stderr}")
 check(text.splitlines()[1:] and all(line.endswith(",nan") for line in text.splitlines()[1:]),
       f"NaN output: {text[:200]!r}")
+# The experiment's data file spells it the same.
+rows = open(data).read().split()
+check(len(rows) == 4 and rows[1::2] == ["nan", "nan"], f"NaN in the data file: {rows}")
 
 finish()
