@@ -174,6 +174,10 @@ bool RecordedNamesAreTheirOwn(const ModelDescription& description, const std::ve
 {
     std::map<std::string, std::vector<std::string>> holders{{"time", {"the time column"}}};
     for (const DeclaredVariable& v : description.variables) {
+        // A name is bound among the recorded kinds before the initial
+        // values, so an initial value named as its own state (which the
+        // model file allows) leaves the state its column.
+        if (v.kind == 'I') continue;
         holders[v.name].push_back(std::string("the ") + KindWord(v.kind));
         for (const std::string& alias : v.aliases)
             holders[alias].push_back(std::string("an alias of the ") + KindWord(v.kind) + " \"" + v.name + "\"");

@@ -9,6 +9,7 @@ written.
 usage: check_outputs.py KORVEX WORKDIR"""
 import csv
 import io
+import math
 import os
 import re
 import resource
@@ -294,6 +295,19 @@ for label, variables, outputs in [
     name = {"two variables yout": "yout", "a variable time": "time"}.get(label, "y" if "state" in label else "dy")
     check(r.returncode == 1 and f'"{name}"' in r.stderr, f"{label}: exits {r.returncode}: {r.stderr[-300:]!r}")
     check(not os.path.exists(out), f"{label}: a CSV was written")
+
+# An initial value may take the name of its own state: the column is the
+# state's, and the experiment sets the initial value by that name (the
+# cooling body, T(10) = 20 + 70 e^-5).
+m = write("selfnamed.l", "Model cooling version 1\n#DParam 2\n#real k\n#real Ta\n#DIncond 1\n#real T\n"
+          "#Dstate_ind 1\n#real T\n#DRate_ind 1\n#real dT\n#DUnnamed 1\n#real\n#Edynamic 3\nsub U0 s0 P1\n"
+          "mul U0 U0 P0\nmul R0 U0 -1\n")
+exp = write("selfnamed.exp", '[Parameters]\n"k"\t0.5\n"Ta"\t20\n\n[Initial Values]\n"T"\t90\n')
+r = run("run", m, "--experiment", exp, "--finish", "10", "--quiet")
+rows = csv_rows(r.stdout)
+check(r.returncode == 0 and rows and rows[0] == ["time", "T", "dT"] and rows[1][1] == "90" and
+      abs(float(rows[-1][1]) - (20 + 70 * math.exp(-5))) < 1e-6,
+      f"an initial value named as its state: {r.returncode} {rows[-1] if rows else None} {r.stderr[-300:]!r}")
 
 # Names that need quoting are one field each (a model file cannot declare
 # a name with a double quote, which an experiment could not write; the CSV
