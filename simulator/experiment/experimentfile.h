@@ -107,6 +107,8 @@ void ReportLineOutsideSections(long number, const std::string& line, const std::
 class VerbatimLines {
 public:
     bool Holds(const std::string& section, const std::string& line);
+    // Within such text still: the text ran on to the end without its end line.
+    bool Open() const { return inside; }
 
 private:
     bool inside = false;

@@ -99,8 +99,18 @@ ExperimentSections ScanSectionHeaders(std::istream& in)
     ExperimentSections sections;
     std::string line, current;
     VerbatimLines verbatim;
+    // A known header inside a settings text that runs on to the end of the
+    // file (its EndDLLSettings line forgotten): that section is lost in it.
+    long swallowedLine = 0;
+    std::string swallowed;
     for (long number = 1; std::getline(in, line); ++number) {
-        if (verbatim.Holds(current, line) || !IsSectionLine(line)) continue;
+        const bool text = verbatim.Holds(current, line);
+        if (!verbatim.Open()) swallowedLine = 0;
+        if (text && swallowedLine == 0 && IsSectionLine(line) && IsKnownSection(SectionHeaderName(line))) {
+            swallowedLine = number;
+            swallowed = Bare(line);
+        }
+        if (text || !IsSectionLine(line)) continue;
         const std::string name = SectionHeaderName(line);
         current = name;
         if (!IsKnownSection(name)) {
@@ -120,6 +130,14 @@ ExperimentSections ScanSectionHeaders(std::istream& in)
             s.secondLine = number;
         }
         ++s.count;
+    }
+    if (verbatim.Open() && swallowedLine != 0) {
+        const std::string text = "The library settings text of [Multiple Run Specifications] has no EndDLLSettings "
+                                 "line, so the section header \"" +
+                                 Shown(swallowed) + "\" at line " + std::to_string(swallowedLine) +
+                                 " of the experiment and all after it are read as that text";
+        PostLogError(text.c_str());
+        ++sections.problems;
     }
     // One message per name, however often it is repeated.
     for (const std::string& name : order) {

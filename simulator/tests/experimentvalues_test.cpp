@@ -185,6 +185,17 @@ TEST_F(ExperimentValues, EntriesSetTheirVariableOrAreRefusedWithTheirLine)
          {-1, -1, -1, -1},
          "Line 4 " + outside + "\"junk\" follows the end of the section [Frequency Responses]",
          0},
+        // A library's settings text runs to its end line; one forgotten
+        // takes the sections after it as text.
+        {"[Multiple Run Specifications]\nDllName\t\"x.so\"\nDLLSettings\n[Weights]\nEndDLLSettings\n\n[Parameters]\n\"k\"\t1\n",
+         {1, -1, -1, -1},
+         "",
+         0},
+        {"[Multiple Run Specifications]\nDllName\t\"x.so\"\nDLLSettings\n[Weights]\n[Parameters]\n\"k\"\t1\n",
+         {-1, -1, -1, -1},
+         "The library settings text of [Multiple Run Specifications] has no EndDLLSettings line, so the section "
+         "header \"[Parameters]\" at line 5 of the experiment and all after it are read as that text",
+         0},
         // A value given twice, under one name or two of its names.
         {"[Initial Values]\n\"T0\"\t90\n\"Tinit\"\t50\n",
          {-1, -1, 90, -1},
