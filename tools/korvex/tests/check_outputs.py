@@ -177,32 +177,39 @@ def memory_limited(megabytes):
     return apply
 
 
-short = fresh("short.csv")
-limit = None
-for megabytes in (96, 128, 160, 192, 256, 320, 448, 640):
-    r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "1e-4", "--step", "1e-7",
-                        "--quiet", "--csv", short], capture_output=True, text=True, timeout=120,
-                       preexec_fn=memory_limited(megabytes))
-    if r.returncode == 0 and len(csv_rows(open(short).read())) == 1002:
-        limit = megabytes
-        break
-check(limit is not None, "no address-space limit lets a short run record")
-out = fresh("oom.csv")
-# 3 million rows of four columns need some 100 MB more than the short run.
-r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "0.3", "--step", "1e-7", "--quiet",
-                    "--csv", out], capture_output=True, text=True, timeout=300,
-                   preexec_fn=memory_limited(limit or 640))
-rows = csv_rows(open(out).read()) if os.path.exists(out) else []
-said = r.stderr
-check(r.returncode == 1 and "Out of memory for the recorded results at time" in said,
-      f"a run out of memory at {limit} MB exits {r.returncode}: {said[-300:]!r}")
-check("Adding Data Error" not in said, f"the failure is told per array, not once for the run: {said[-300:]!r}")
-check(len(rows) > 2 and rows[0] == ["time", "yout", "y", "dy"], f"the CSV out of memory begins {rows[:2]}")
-check(all(len(row) == 4 and all(row) for row in rows[1:]), "the CSV out of memory has rows with empty fields")
-if len(rows) > 2:
-    reached = re.search(r"at time ([-+0-9.e]+)", said)
-    check(reached is not None and float(rows[-1][0]) < float(reached.group(1)) < 0.3,
-          f"the time reached is not said or lies past the last row {rows[-1][0]}: {said[-200:]!r}")
+def out_of_memory_run():
+    short = fresh("short.csv")
+    limit = None
+    for megabytes in (96, 128, 160, 192, 256, 320, 448, 640):
+        r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "1e-4", "--step", "1e-7",
+                            "--quiet", "--csv", short], capture_output=True, text=True, timeout=120,
+                           preexec_fn=memory_limited(megabytes))
+        if r.returncode == 0 and len(csv_rows(open(short).read())) == 1002:
+            limit = megabytes
+            break
+    check(limit is not None, "no address-space limit lets a short run record")
+    out = fresh("oom.csv")
+    # 3 million rows of four columns need some 100 MB more than the short run.
+    r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "0.3", "--step", "1e-7",
+                        "--quiet", "--csv", out], capture_output=True, text=True, timeout=300,
+                       preexec_fn=memory_limited(limit or 640))
+    rows = csv_rows(open(out).read()) if os.path.exists(out) else []
+    said = r.stderr
+    check(r.returncode == 1 and "Out of memory for the recorded results at time" in said,
+          f"a run out of memory at {limit} MB exits {r.returncode}: {said[-300:]!r}")
+    check("Adding Data Error" not in said, f"the failure is told per array, not once for the run: {said[-300:]!r}")
+    check(len(rows) > 2 and rows[0] == ["time", "yout", "y", "dy"], f"the CSV out of memory begins {rows[:2]}")
+    check(all(len(row) == 4 and all(row) for row in rows[1:]), "the CSV out of memory has rows with empty fields")
+    if len(rows) > 2:
+        reached = re.search(r"at time ([-+0-9.e]+)", said)
+        check(reached is not None and float(rows[-1][0]) < float(reached.group(1)) < 0.3,
+              f"the time reached is not said or lies past the last row {rows[-1][0]}: {said[-200:]!r}")
+
+
+if os.environ.get("KVX_ADDRESS_SANITIZER"):
+    print("the out-of-memory run is left out: AddressSanitizer's shadow memory takes any address-space limit")
+else:
+    out_of_memory_run()
 
 # ---- Command lines no user means.
 model_copy = open(base_model).read()
