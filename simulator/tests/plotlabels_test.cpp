@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -144,6 +145,29 @@ GraphPlot* MakeNichols(PlotManager& m)
     return n;
 }
 
+// Twice the loop, on the whole range its automatic scaling gives: the
+// margin points crowd together just under the 0 dB line, among the chart's
+// grid labels.
+GraphPlot* MakeWideNichols(PlotManager& m)
+{
+    auto dB = [](double w) { return 20 * std::log10(2 * std::abs(Loop(w))); };
+    std::vector<double> ph, mag;
+    for (int i = 0; i <= 400; ++i) {
+        const double f = std::pow(10.0, -2 + i / 100.0);
+        ph.push_back(LoopPhase(f));
+        mag.push_back(dB(f));
+    }
+    plottest::RecordRun(m, "phase", "mag", ph, mag);
+    auto* n = static_cast<NicholsPlot*>(m.CreateNicholsPlot());
+    plottest::Bind(*n, "phase", "mag", -280, -80, -140, 60);
+    n->radians = 0;
+    n->AddGainMarginMarker(3, -20 * std::log10(3.0), -180, std::sqrt(2.0));
+    n->AddPhaseMarginMarker(32.6131, -147.387, 0, 0, 0, 0.749368);
+    const double mm = 0.925117;
+    n->AddModulusMarginMarker(7.28093, dB(mm), LoopPhase(mm), mm);
+    return n;
+}
+
 GraphPlot* MakeStep(PlotManager& m)
 {
     std::vector<double> t, y;
@@ -169,6 +193,34 @@ GraphPlot* MakeCreepingStep(PlotManager& m, double rate)
     auto* plot = static_cast<StepResponsePlot*>(m.CreateStepResponsePlot());
     plottest::Bind(*plot, "t", "y", 0, 10.5, -0.6, 1.4);
     plot->SetSteadyState(1, 0, 1);
+    return plot;
+}
+
+// The step response of (s + 3) / (s^3 + 2 s^2 + 3 s + 4), by fourth-order
+// Runge-Kutta steps: a quick rise at the left edge, just above the zero
+// line, then slow ringing about 3/4.
+GraphPlot* MakeThirdOrderStep(PlotManager& m)
+{
+    // x and its first two derivatives, of x(3) + 2 x(2) + 3 x(1) + 4 x = 1.
+    using State = std::array<double, 3>;
+    auto slope = [](const State& x) { return State{x[1], x[2], 1 - 4 * x[0] - 3 * x[1] - 2 * x[2]}; };
+    auto plus = [](const State& x, const State& d, double f) {
+        return State{x[0] + f * d[0], x[1] + f * d[1], x[2] + f * d[2]};
+    };
+    constexpr double kStep = 0.01;
+    State x{};
+    std::vector<double> t, y;
+    for (int i = 0; i <= 3600; ++i) {
+        t.push_back(i * kStep);
+        y.push_back(3 * x[0] + x[1]);
+        const State k1 = slope(x), k2 = slope(plus(x, k1, kStep / 2)), k3 = slope(plus(x, k2, kStep / 2)),
+                    k4 = slope(plus(x, k3, kStep));
+        for (int j = 0; j < 3; ++j) x[j] += kStep / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+    }
+    plottest::RecordRun(m, "t", "y", t, y);
+    auto* plot = static_cast<StepResponsePlot*>(m.CreateStepResponsePlot());
+    plottest::Bind(*plot, "t", "y", 0, 36, -0.4, 1.6);
+    plot->SetSteadyState(0.75, 0, 1);
     return plot;
 }
 
@@ -392,7 +444,15 @@ const Scene kScenes[] = {
      MakeNichols,
      {"GM = 15.563; freq = 1.41421", "PM = 53.41; freq = 0.4457", "MM = 0.598; freq = 0.925117"},
      false},
+    {"nichols_wide",
+     MakeWideNichols,
+     {"GM = 3; freq = 1.41421", "PM = 32.6131; freq = 0.749368", "MM = 7.28093; freq = 0.925117"},
+     false},
     {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false},
+    {"step_third_order",
+     MakeThirdOrderStep,
+     {"overshoot = 56%", "rise time = ", "settling time = ", "Steady State = 0.75"},
+     false},
     {"step_slow", MakeSlowStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
     {"step_late", MakeLateStep, {"rise time = ", "settling time = ", "Steady State = 1"}, false},
 };
