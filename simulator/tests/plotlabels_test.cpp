@@ -336,6 +336,30 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             faults.push_back("\"" + l.text + "\" is " + std::to_string(std::lround(std::hypot(dx, dy))) +
                              " px from its marker");
     }
+    // A span's label (the rise time's) on its span's side of every zero
+    // line: across an axis it stands by nothing it labels.
+    const draw::COLORREF minor = draw::RGB(draw::GetRValue(gridColor) / 2 + 127, draw::GetGValue(gridColor) / 2 + 127,
+                                           draw::GetBValue(gridColor) / 2 + 127);
+    for (const auto* line : ItemsOf(list, DrawOp::Polyline)) {
+        const draw::COLORREF colour = line->state.pen.color;
+        if (line->points.size() != 2 || line->state.pen.style == draw::PS_DOT || colour == gridColor ||
+            colour == minor)
+            continue;
+        const draw::Point a = line->points[0], b = line->points[1];
+        if (a.y != b.y && a.x != b.x) continue;
+        const bool across = a.y == b.y;
+        for (const Label& l : labels) {
+            if (l.dots.size() < 2) continue;
+            const int at = across ? a.y : a.x;
+            const int low = across ? l.box.top : l.box.left, high = across ? l.box.bottom : l.box.right;
+            const int from = across ? std::min(a.x, b.x) : std::min(a.y, b.y), to = across ? std::max(a.x, b.x) : std::max(a.y, b.y);
+            if ((across ? l.box.right : l.box.bottom) < from || (across ? l.box.left : l.box.top) > to) continue;
+            const bool dotsBefore = std::all_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) { return (across ? p.y : p.x) < at; });
+            const bool dotsAfter = std::all_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) { return (across ? p.y : p.x) > at; });
+            if ((dotsBefore && low > at) || (dotsAfter && high <= at))
+                faults.push_back("a line cuts \"" + l.text + "\" off its marker");
+        }
+    }
     // Whole inside the area, clear of the frame on its edges.
     for (const Label& l : labels)
         if (!(l.box.left > l.area.left && l.box.top > l.area.top && l.box.right < l.area.right &&
@@ -366,8 +390,6 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
     };
     // Every line but the plain grid's (curves, axes, the frame, reference
     // lines), pixel by pixel along its segments.
-    const draw::COLORREF minor = draw::RGB(draw::GetRValue(gridColor) / 2 + 127, draw::GetGValue(gridColor) / 2 + 127,
-                                           draw::GetBValue(gridColor) / 2 + 127);
     for (const auto* l : ItemsOf(list, DrawOp::Polyline)) {
         const bool gridLine = l->state.pen.color == gridColor || l->state.pen.color == minor;
         if (gridLine && !(dottedLinesCount && l->state.pen.style == draw::PS_DOT)) continue;
