@@ -202,7 +202,9 @@ void StepResponsePlot::Draw(draw::DeviceContext& target, const draw::DeviceConte
     if (m.rise) {
         const std::string text = FormatLabel("rise time = %lg", m.riseTime);
         const draw::Size e = painter.Extent(text);
-        const int left = m.p10.x + (m.p90.x - m.p10.x) / 2 - e.cx / 2;
+        // Kept inside the area: the search for a free place starts here, and
+        // a start beyond the edge pulled the label off its span.
+        const int left = std::max(m.p10.x + (m.p90.x - m.p10.x) / 2 - e.cx / 2, a.left);
         painter.Add({m.p10, m.p90}, text, draw::Rect{left, m.p10.y - e.cy - 3, left + e.cx, m.p10.y - 3}, true);
     }
     if (m.settling) {
