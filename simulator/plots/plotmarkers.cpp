@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <queue>
 
 #include "platform/messagebox.h"
@@ -261,12 +262,48 @@ bool MarkerPainter::Place(draw::Rect& label, int reach, const std::vector<draw::
 bool MarkerPainter::Label(const std::string& text, draw::Rect start, const std::vector<draw::Point>& own)
 {
     if (!Place(start, -1, own)) return false;
-    if (hasBackground && FindOverlappingRect(avoided, start, 0) >= 0) dc.FillSolidRect(start, background);
-    dc.TextOut(start.left, start.top, text);
-    occupied.push_back(start);
-    labels.push_back(start);
+    Write(text, start);
     return true;
 }
+
+void MarkerPainter::Write(const std::string& text, const draw::Rect& place)
+{
+    if (hasBackground && FindOverlappingRect(avoided, place, 0) >= 0) dc.FillSolidRect(place, background);
+    dc.TextOut(place.left, place.top, text);
+    occupied.push_back(place);
+    labels.push_back(place);
+}
+
+std::vector<std::optional<draw::Rect>> MarkerPainter::Plan(const std::vector<std::size_t>& order)
+{
+    const std::vector<draw::Rect> keptOccupied = occupied, keptLabels = labels;
+    std::vector<std::optional<draw::Rect>> places(pending.size());
+    for (std::size_t i : order) {
+        draw::Rect r = pending[i].start;
+        if (!Place(r, -1, pending[i].dots)) continue;
+        places[i] = r;
+        occupied.push_back(r);
+        labels.push_back(r);
+    }
+    occupied = keptOccupied;
+    labels = keptLabels;
+    return places;
+}
+
+namespace {
+
+// How far a label lies from its dots (from the span between them).
+double DistanceToDots(const draw::Rect& r, const std::vector<draw::Point>& dots)
+{
+    draw::Rect span{dots[0].x, dots[0].y, dots[0].x, dots[0].y};
+    for (draw::Point p : dots)
+        span = {std::min(span.left, p.x), std::min(span.top, p.y), std::max(span.right, p.x), std::max(span.bottom, p.y)};
+    const int dx = std::max({span.left - r.right, 0, r.left - span.right});
+    const int dy = std::max({span.top - r.bottom, 0, r.top - span.bottom});
+    return std::hypot(dx, dy);
+}
+
+}  // namespace
 
 void MarkerPainter::Add(std::vector<draw::Point> markerDots, const std::string& text, draw::Rect start,
                         bool wholeDots)
@@ -287,9 +324,54 @@ void MarkerPainter::DrawMarkers()
             occupied.push_back(DotPlace(p.x, p.y, m.wholeDots));
             dots.push_back(p);
         }
-    for (const Pending& m : pending) {
-        for (draw::Point p : m.dots) DrawDisc(dc, p.x, p.y);
-        Label(m.text, m.start, m.dots);
+    // Labels placed in turn take the rows near the markers after them; when
+    // that leaves a label more than two text heights from its dots (three
+    // for a second label of one dot), the first order that leaves fewer so,
+    // or the same but nearer, and no label out, is taken instead.
+    std::vector<std::size_t> order(pending.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    struct Score {
+        std::size_t left, far;
+        double farness;
+        auto operator<=>(const Score&) const = default;
+    };
+    auto score = [&](const std::vector<std::optional<draw::Rect>>& places, std::vector<std::size_t>* farOnes) {
+        Score out{0, 0, 0};
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (!places[i]) {
+                ++out.left;
+                continue;
+            }
+            if (pending[i].dots.empty()) continue;
+            // A second label of one dot stacks beside the first.
+            const bool shared = std::any_of(pending.begin(), pending.end(), [&](const Pending& m) {
+                return &m != &pending[i] && std::any_of(m.dots.begin(), m.dots.end(), [&](draw::Point p) {
+                           return std::find(pending[i].dots.begin(), pending[i].dots.end(), p) != pending[i].dots.end();
+                       });
+            });
+            const double d = DistanceToDots(*places[i], pending[i].dots);
+            if (d <= (shared ? 3 : 2) * (places[i]->bottom - places[i]->top)) continue;
+            ++out.far;
+            out.farness += d;
+            if (farOnes) farOnes->push_back(i);
+        }
+        return out;
+    };
+    std::vector<std::size_t> farOnes;
+    std::vector<std::optional<draw::Rect>> places = Plan(order);
+    Score best = score(places, &farOnes);
+    std::vector<std::size_t> other = order;
+    while (!farOnes.empty() && std::next_permutation(other.begin(), other.end())) {
+        std::vector<std::optional<draw::Rect>> tried = Plan(other);
+        const Score s = score(tried, nullptr);
+        if (s.left <= best.left && s < best) {
+            best = s;
+            places = std::move(tried);
+        }
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        for (draw::Point p : pending[i].dots) DrawDisc(dc, p.x, p.y);
+        if (places[i]) Write(pending[i].text, *places[i]);
     }
     pending.clear();
 }

@@ -4,6 +4,8 @@
 // they share and the drawing of a dot with a label placed where it covers
 // nothing drawn before.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,11 @@ private:
         bool wholeDots;
     };
     std::vector<Pending> pending;
+    // Writes a label at its place and takes the place.
+    void Write(const std::string& text, const draw::Rect& place);
+    // The places of the pending labels when placed in this order (none for a
+    // label left out); takes no place.
+    std::vector<std::optional<draw::Rect>> Plan(const std::vector<std::size_t>& order);
 };
 
 // Clips the context and the reference context to the area while it lives;
