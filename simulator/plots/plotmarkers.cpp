@@ -360,8 +360,11 @@ void MarkerPainter::DrawMarkers()
     std::vector<std::size_t> farOnes;
     std::vector<std::optional<draw::Rect>> places = Plan(order);
     Score best = score(places, &farOnes);
+    // Every order of a few labels (the margin markers of one plot); many
+    // would take too long, and keep theirs.
+    constexpr std::size_t kMostReordered = 5;
     std::vector<std::size_t> other = order;
-    while (!farOnes.empty() && std::next_permutation(other.begin(), other.end())) {
+    while (!farOnes.empty() && order.size() <= kMostReordered && std::next_permutation(other.begin(), other.end())) {
         std::vector<std::optional<draw::Rect>> tried = Plan(other);
         const Score s = score(tried, nullptr);
         if (s.left <= best.left && s < best) {

@@ -104,7 +104,8 @@ public:
                       const std::string& text);
     // Draws the markers added, in order, each dot before its label; every
     // dot is known before the first label is placed, so that no label
-    // lands beside a marker that comes later.
+    // lands beside a marker that comes later. The labels are placed in
+    // another order when that brings one left far from its dots near them.
     void DrawMarkers();
     const std::vector<draw::Rect>& Occupied() const { return occupied; }
     // A place taken before (a grid label): labels keep off it.
