@@ -335,7 +335,7 @@ void MarkerPainter::DrawMarkers()
         double farness;
         auto operator<=>(const Score&) const = default;
     };
-    auto score = [&](const std::vector<std::optional<draw::Rect>>& places, std::vector<std::size_t>* farOnes) {
+    auto score = [&](const std::vector<std::optional<draw::Rect>>& places) {
         Score out{0, 0, 0};
         for (std::size_t i = 0; i < places.size(); ++i) {
             if (!places[i]) {
@@ -353,21 +353,19 @@ void MarkerPainter::DrawMarkers()
             if (d <= (shared ? 3 : 2) * (places[i]->bottom - places[i]->top)) continue;
             ++out.far;
             out.farness += d;
-            if (farOnes) farOnes->push_back(i);
         }
         return out;
     };
-    std::vector<std::size_t> farOnes;
     std::vector<std::optional<draw::Rect>> places = Plan(order);
-    Score best = score(places, &farOnes);
+    Score best = score(places);
     // Every order of a few labels (the margin markers of one plot); many
     // would take too long, and keep theirs.
     constexpr std::size_t kMostReordered = 5;
     std::vector<std::size_t> other = order;
-    while (!farOnes.empty() && order.size() <= kMostReordered && std::next_permutation(other.begin(), other.end())) {
+    while (best.far > 0 && order.size() <= kMostReordered && std::next_permutation(other.begin(), other.end())) {
         std::vector<std::optional<draw::Rect>> tried = Plan(other);
-        const Score s = score(tried, nullptr);
-        if (s.left <= best.left && s < best) {
+        const Score s = score(tried);
+        if (s < best) {
             best = s;
             places = std::move(tried);
         }
