@@ -326,8 +326,8 @@ void MarkerPainter::DrawMarkers()
         }
     // Labels placed in turn take the rows near the markers after them; when
     // that leaves a label more than two text heights from its dots (three
-    // for a second label of one dot), the first order that leaves fewer so,
-    // or the same but nearer, and no label out, is taken instead.
+    // for a second label of one dot), the order that leaves out fewest
+    // labels, then leaves fewest so, then nearest, is taken instead.
     std::vector<std::size_t> order(pending.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     struct Score {
