@@ -26,7 +26,8 @@ bool GetLine(std::istream& in, std::string& line)
     return true;
 }
 
-std::string FirstWord(const std::string& line)
+// The key that starts the line; a line that starts with a blank has none.
+std::string KeyAtLineStart(const std::string& line)
 {
     const std::size_t end = line.find_first_of(" \t");
     return line.substr(0, end);
@@ -81,7 +82,7 @@ int DataFileManager::ReadExperimentData(std::istream& in)
     std::string line;
     bool haveLine = false;
     while ((haveLine = GetLine(in, line))) {
-        const std::string word = FirstWord(line);
+        const std::string word = KeyAtLineStart(line);
         bool keyword = false;
         for (int i = 0; i < 5; ++i) {
             if (word != kFlagKeys[i]) continue;

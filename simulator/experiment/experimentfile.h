@@ -73,6 +73,8 @@ bool IsSectionLine(const std::string& line);
 // Whether the line ends the entries of a name-value section: a blank line
 // or a section line.
 bool EndsSectionEntries(const std::string& line);
+// The first word of a line, blanks before it aside; empty for a blank line.
+std::string FirstWord(const std::string& line);
 // Where each section of an experiment text begins, found in one pass.
 struct ExperimentSections {
     // Just after the header, for every known section given once.

@@ -49,6 +49,8 @@ bool IsKnownSection(const std::string& name)
     return false;
 }
 
+}  // namespace
+
 std::string FirstWord(const std::string& line)
 {
     const std::size_t begin = line.find_first_not_of(" \t\r\v\f");
@@ -56,8 +58,6 @@ std::string FirstWord(const std::string& line)
     const std::size_t end = line.find_first_of(" \t\r\v\f", begin);
     return line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
-
-}  // namespace
 
 bool VerbatimLines::Holds(const std::string& section, const std::string& line)
 {

@@ -6,7 +6,6 @@
 // line end where their reader stops, which reports what follows.)
 
 #include <istream>
-#include <sstream>
 #include <string>
 
 #include "simulator/app/messagelog.h"
@@ -27,14 +26,6 @@ bool IsNameValueSection(const std::string& name)
 }
 
 bool IsBlankLine(const std::string& line) { return EndsSectionEntries(line) && !IsSectionLine(line); }
-
-std::string FirstWord(const std::string& line)
-{
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    return word;
-}
 
 std::string Shown(std::string line)
 {

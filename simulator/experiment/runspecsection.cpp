@@ -6,25 +6,17 @@
 #include <climits>
 #include <istream>
 #include <ostream>
-#include <sstream>
 
 #include "kernel/methods/methodfactory.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
 #include "platform/numberfield.h"
 #include "simulator/app/messagelog.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/model/methodkinds.h"
 #include "simulator/model/tables.h"
 
 namespace {
-
-std::string FirstWordOf(const std::string& line)
-{
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    return word;
-}
 
 // Passes over blanks up to the line end, which stays for the next reader;
 // false when something else comes first.
@@ -99,7 +91,7 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
     // A setting given twice is refused: the first one stays.
     std::vector<std::string> keys;
     for (;;) {
-        const std::string key = FirstWordOf(line);
+        const std::string key = FirstWord(line);
         const bool repeated = key != "DiscreteSystem" && std::find(keys.begin(), keys.end(), key) != keys.end();
         if (repeated) {
             const std::string text = "The setting " + key.substr(0, 255) + " is given twice in the run specifications";
