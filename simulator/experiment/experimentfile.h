@@ -79,8 +79,6 @@ std::string FirstWord(const std::string& line);
 struct ExperimentSections {
     // Just after the header, for every known section given once.
     std::unordered_map<std::string, std::istream::pos_type> start;
-    // The errors logged.
-    int problems = 0;
 };
 // Reads the whole text once and logs an error for every section line that
 // is not the header of a known section (wrong case, misspelt), naming its
@@ -97,8 +95,7 @@ int SeekSection(std::istream& in, const ExperimentSections& sections, const std:
 // line that ends a name-value section ([Parameters], [Initial Values], the
 // selections, [Units], [Version]) or after the EndlessSimulation line of
 // the run settings, up to the next header. The stream is rewound after.
-// The number of errors logged.
-int CheckLinesOutsideSections(std::istream& in);
+void CheckLinesOutsideSections(std::istream& in);
 // The error for such a line: "Line <number> of the experiment is outside
 // every section: "<line>" <where>".
 void ReportLineOutsideSections(long number, const std::string& line, const std::string& where);

@@ -117,7 +117,6 @@ ExperimentSections ScanSectionHeaders(std::istream& in)
             const std::string text = "Unknown section header \"" + Shown(Bare(line)) + "\" at line " +
                                      std::to_string(number) + " of the experiment";
             PostLogError(text.c_str());
-            ++sections.problems;
             continue;
         }
         auto [at, fresh] = seen.try_emplace(name);
@@ -137,7 +136,6 @@ ExperimentSections ScanSectionHeaders(std::istream& in)
                                  Shown(swallowed) + "\" at line " + std::to_string(swallowedLine) +
                                  " of the experiment and all after it are read as that text";
         PostLogError(text.c_str());
-        ++sections.problems;
     }
     // One message per name, however often it is repeated.
     for (const std::string& name : order) {
@@ -151,7 +149,6 @@ ExperimentSections ScanSectionHeaders(std::istream& in)
                                  (s.count == 2 ? "at" : "first at") + " lines " + std::to_string(s.firstLine) +
                                  " and " + std::to_string(s.secondLine);
         PostLogError(text.c_str());
-        ++sections.problems;
     }
     in.clear();
     in.seekg(0);

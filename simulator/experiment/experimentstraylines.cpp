@@ -42,13 +42,12 @@ void ReportLineOutsideSections(long number, const std::string& line, const std::
     PostLogError(text.c_str());
 }
 
-int CheckLinesOutsideSections(std::istream& in)
+void CheckLinesOutsideSections(std::istream& in)
 {
     enum State { Header, AfterHeaderBlank, Entries, OtherSection, Outside };
     State state = Outside;
     std::string section;
     bool reported = false;  // one report for a run of lines
-    int problems = 0;
     std::string line;
     VerbatimLines verbatim;
     for (long number = 1; std::getline(in, line); ++number) {
@@ -79,7 +78,6 @@ int CheckLinesOutsideSections(std::istream& in)
                                     : "follows the " +
                                           std::string(IsNameValueSection(section) ? "empty" : "EndlessSimulation") +
                                           " line that ends the section [" + section + "]");
-                ++problems;
                 reported = true;
             }
             break;
@@ -87,5 +85,4 @@ int CheckLinesOutsideSections(std::istream& in)
     }
     in.clear();
     in.seekg(0);
-    return problems;
 }
