@@ -81,11 +81,6 @@ std::vector<TakenStep> StepsTaken(IntegrationMethod* method, IntegrationProblem*
 
 }  // namespace
 
-bool ChoosesItsSteps(IntegrationMethod* method)
-{
-    return dynamic_cast<ExplicitVariableStep*>(method) || dynamic_cast<ImplicitVariableStep*>(method);
-}
-
 int RunReach::Check()
 {
     const double start = s.startTime;
@@ -100,7 +95,7 @@ int RunReach::Check()
     }
     // A method that chooses its steps takes none that rounding would not
     // swallow; the fixed steps are checked one by one below.
-    if (ChoosesItsSteps(s.integrationMethod) && !kernel::SpanResolvable(start, finish)) {
+    if (s.integrationMethod && s.integrationMethod->ChoosesItsSteps() && !kernel::SpanResolvable(start, finish)) {
         Simulator::ShowErrorMessage(
             platform::StringFormatC("Initialization error, the run from %.17g to %.17g is too short for a step of %s "
                                     "at these times: it spans fewer than %g units in the last place of the time",
