@@ -93,9 +93,10 @@ int RunReach::Check()
         Simulator::ShowErrorMessage("Initialization error, Finish time should be larger than start time");
         return 0;
     }
-    // A method that chooses its steps takes none that rounding would not
-    // swallow; the fixed steps are checked one by one below.
-    if (s.integrationMethod && s.integrationMethod->ChoosesItsSteps() && !kernel::SpanResolvable(start, finish)) {
+    // A method that chooses its steps takes none that rounding would
+    // swallow, so the span itself must be a resolved step; the fixed steps
+    // are checked one by one below.
+    if (s.integrationMethod && s.integrationMethod->ChoosesItsSteps() && !kernel::StepResolved(start, finish)) {
         Simulator::ShowErrorMessage(
             platform::StringFormatC("Initialization error, the run from %.17g to %.17g is too short for a step of %s "
                                     "at these times: it spans fewer than %g units in the last place of the time",

@@ -61,8 +61,6 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
                                    method, t, std::fabs(h), ShortStepCause(t, span).c_str());
 }
 
-bool SpanResolvable(double start, double finish) { return StepResolved(start, finish); }
-
 void ProgressWatch::Restart(double t)
 {
     last = t;

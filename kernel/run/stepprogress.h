@@ -38,10 +38,6 @@ std::string UnresolvedStepMessage(const char* method, double t, double h, double
 // time t (its own bound on the precision of the time), with the same cause.
 std::string StepShrankMessage(const char* method, double t, double h, double span);
 
-// Whether a method that chooses its steps can cross the run at all: the span
-// from start to finish must hold a resolved step.
-bool SpanResolvable(double start, double finish);
-
 // The progress of a run: a run whose steps, one after the other, each move
 // the time by less than kSlowStepShare of the run's length (or, for a method
 // with a step of its own, by less than half that step too) has stopped
