@@ -98,6 +98,17 @@ void OnRunDone()
     doneSignal.notify_all();
 }
 
+// Starts a run of the model; false when it has not ended within a minute.
+bool RunAndWait(int model)
+{
+    std::unique_lock<std::mutex> wait(doneMutex);
+    const int before = runsDone;
+    wait.unlock();
+    StartSimulation(model, &OnRunDone);
+    wait.lock();
+    return doneSignal.wait_for(wait, std::chrono::seconds(60), [&] { return runsDone > before; });
+}
+
 class OverflowRunTest : public simtest::EulerModelTest {};
 
 TEST_F(OverflowRunTest, ARunStopsWhenAStateBecomesInfinite)
@@ -111,13 +122,7 @@ TEST_F(OverflowRunTest, ARunStopsWhenAStateBecomesInfinite)
     double* x = GetMemorySpace(model, "x0");
     ASSERT_NE(x, nullptr);
     *x = 1.0;
-    std::unique_lock<std::mutex> wait(doneMutex);
-    const int before = runsDone;
-    wait.unlock();
-    StartSimulation(model, &OnRunDone);
-    wait.lock();
-    ASSERT_TRUE(doneSignal.wait_for(wait, std::chrono::seconds(60), [&] { return runsDone > before; }));
-    wait.unlock();
+    ASSERT_TRUE(RunAndWait(model));
     LogSnapshot log;
     ASSERT_TRUE(GetLogSnapshot(log));
     // The rate at x = 1e298 overflows while x itself is still finite.
@@ -180,13 +185,7 @@ protected:
         SetFastMode(model, warp);
         EXPECT_EQ(GetInWarpMode(model), warp);
         EXPECT_TRUE(SendLogCommand(ID_LOG_CLEAR));
-        std::unique_lock<std::mutex> wait(doneMutex);
-        const int before = runsDone;
-        wait.unlock();
-        StartSimulation(model, &OnRunDone);
-        wait.lock();
-        EXPECT_TRUE(doneSignal.wait_for(wait, std::chrono::seconds(60), [&] { return runsDone > before; }));
-        wait.unlock();
+        EXPECT_TRUE(RunAndWait(model));
         RunSeen seen;
         seen.end = GetModelRunEnd(model);
         seen.time = *GetMemorySpace(model, "time");
