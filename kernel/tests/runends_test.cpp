@@ -297,19 +297,29 @@ TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
     s.SetIntegrationMethod(nullptr);
 }
 
+// x' = 1 with a frequency event of the given period from time 0, stepped by
+// RungeKutta4 with step h.
+struct PulsedClock {
+    double one = 1.0, zero = 0.0, period, pulse = 0.0;
+    Method method;
+    PulsedClock(Simulator& s, double eventPeriod, double h) : period(eventPeriod)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("frequencyEvent", &pulse, &period, &zero);
+        method.reset(MethodFactory::Create("RungeKutta4", &s));
+        MethodFactory::SetStep(*method, h);
+        s.SetIntegrationMethod(method.get());
+    }
+};
+
 // Time events every 1e-9 cut the steps of a fixed-step method: the run makes
 // no progress, and the message does not send the user to the kind of
 // method already in use.
 TEST_F(RunEnds, EventsThatCutAFixedStepEndTheRunWithoutAdvisingAFixedStep)
 {
     Simulator s;
-    double one = 1.0, zero = 0.0, period = 1e-9, pulse = 0.0;
-    s.AllocateStatesAndRates(1, 0, 0, 0);
-    s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
-    s.AddDynamicInstruction("frequencyEvent", &pulse, &period, &zero);
-    Method m(MethodFactory::Create("RungeKutta4", &s));
-    MethodFactory::SetStep(*m, 0.01);
-    s.SetIntegrationMethod(m.get());
+    PulsedClock model(s, 1e-9, 0.01);
     ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
     const int calls = RunToEnd(s, 1000000);
     EXPECT_LT(calls, 1000000);
@@ -379,18 +389,12 @@ TEST_F(RunEnds, AModelWithoutStatesEndsOnTheFinishTimeAndFillsTheGrid)
 TEST_F(RunEnds, AnEventAtTheStartTimeFiresWithoutRepeatingThePointBefore)
 {
     Simulator s;
-    double one = 1.0, zero = 0.0, pulse = 0.0;
-    s.AllocateStatesAndRates(1, 0, 0, 0);
-    s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
-    s.AddDynamicInstruction("frequencyEvent", &pulse, &one, &zero);
-    Method m(MethodFactory::Create("RungeKutta4", &s));
-    MethodFactory::SetStep(*m, 0.25);
-    s.SetIntegrationMethod(m.get());
+    PulsedClock model(s, 1.0, 0.25);
     ASSERT_EQ(s.Initialize(0.0, 2.0), 1);
     int atStart = 0, fired = 0;
     while (s.OneSimulationStep()) {
         if (s.time == 0.0) ++atStart;
-        if (pulse == 1.0) ++fired;
+        if (model.pulse == 1.0) ++fired;
     }
     EXPECT_EQ(atStart, 1);  // beside the point recorded when the run started
     EXPECT_EQ(fired, 3);    // at 0, 1 and 2
