@@ -26,24 +26,10 @@ public:
 
     // Appends one sample; 0 when the storage cannot grow (the sample is lost
     // and the failure is reported once per array).
-    int Add(double value)
-    {
-        if (count >= fastLimit) return GrowAndAdd(value, true);
-        samples[count++] = value;
-        // The recorder appends to hundreds of arrays per output point: asking
-        // for the next cache line early lets it arrive while the model steps.
-        __builtin_prefetch(samples + count + 8, 1);
-        return 1;
-    }
+    int Add(double value) { return Append(value, true); }
     // As Add, but a failure is told by the result alone: a run's recorder
     // ends the run rather than go on losing samples.
-    int TryAdd(double value)
-    {
-        if (count >= fastLimit) return GrowAndAdd(value, false);
-        samples[count++] = value;
-        __builtin_prefetch(samples + count + 8, 1);
-        return 1;
-    }
+    int TryAdd(double value) { return Append(value, false); }
     // Takes the newest sample back (a point the other arrays could not take).
     void DropLast()
     {
@@ -68,6 +54,15 @@ public:
     double operator[](int i) const { return samples[i]; }
 
 private:
+    int Append(double value, bool report)
+    {
+        if (count >= fastLimit) return GrowAndAdd(value, report);
+        samples[count++] = value;
+        // The recorder appends to hundreds of arrays per output point: asking
+        // for the next cache line early lets it arrive while the model steps.
+        __builtin_prefetch(samples + count + 8, 1);
+        return 1;
+    }
     int GrowAndAdd(double value, bool report);
     void ReportGrowthFailure();
     void FreeStorage();
