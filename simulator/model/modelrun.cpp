@@ -565,7 +565,7 @@ void Model::RecordFinishPoint()
     // The finish time (as the run loop judges it: summed steps may end a
     // hair short), or the point a stop ended the run at (a "stop" of the
     // model, a method that failed there): the last row is where the run ended.
-    if (s->stopRequested || s->time >= s->finishTime || SimulatorFinishTimeReached(s)) RecordOutputPoint();
+    if (s->stopRequested || SimulatorFinishTimeReached(s)) RecordOutputPoint();
 }
 
 void Model::EndRecordingRun()
