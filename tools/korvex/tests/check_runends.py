@@ -24,16 +24,16 @@ VARIABLE = ["RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBD
 EVERY = ["Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "BackwardEuler"] + VARIABLE
 
 
-def ended_at(stderr):
-    """The time the driver says a run ended at, or None."""
-    m = re.search(r"the run ended at (\S+), not at", stderr)
-    return float(m.group(1)) if m else None
-
-
 def ended_at_text(stderr):
     """The time the driver says a run ended at, as it wrote it, or None."""
     m = re.search(r"the run ended at (\S+), not at", stderr)
     return m.group(1) if m else None
+
+
+def ended_at(stderr):
+    """The time the driver says a run ended at, or None."""
+    said = ended_at_text(stderr)
+    return float(said) if said is not None else None
 
 
 def last_word_is_an_error(stderr):
