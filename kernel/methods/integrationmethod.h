@@ -67,9 +67,6 @@ public:
     virtual double GetMinimumVersion();
     virtual int CanHandleAlgebraicRelations();
     virtual int ReInitializeOnTimeEvent();
-    // Whether the method chooses the length of its steps (the variable-step
-    // families), so that only the run's span can be checked before it starts.
-    virtual bool ChoosesItsSteps() const { return false; }
     virtual ~IntegrationMethod();
 
     // Every method lives on the engine library's plain heap.
@@ -184,7 +181,6 @@ public:
     void RememberState() override;
     void SetBackRememberedState() override;
     double GetLastStepSize() override;
-    bool ChoosesItsSteps() const override { return true; }
 
     double GetInitialStepSize() { return initialStepSize; }
     void SetInitialStepSize(double v) { initialStepSize = v; }
@@ -247,7 +243,6 @@ public:
     void RememberState() override;
     void SetBackRememberedState() override;
     double GetLastStepSize() override;
-    bool ChoosesItsSteps() const override { return true; }
 
     double GetInitialStepSize() { return initialStepSize; }
     // Also turns the use of the initial step on.

@@ -7,6 +7,7 @@
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/run/runend.h"
 #include "kernel/run/runfailure.h"
+#include "kernel/run/runreach.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
@@ -85,7 +86,7 @@ void RunLoop::MethodStep()
     // (event location, the last step to the finish time) may be as short as
     // it has to be.
     if (!s.stopRequested && !s.integrationMethod->insideDesiredStep && s.time < s.finishTime &&
-        s.integrationMethod->ChoosesItsSteps() && !kernel::StepResolved(start, s.time)) {
+        MethodChoosesItsSteps() && !kernel::StepResolved(start, s.time)) {
         Simulator::ShowErrorMessage(
             kernel::UnresolvedStepMessage(s.integrationMethod->GetName(), start, s.time - start,
                                           s.finishTime - s.startTime)
@@ -101,19 +102,28 @@ void RunLoop::MethodStep()
     }
 }
 
+bool RunLoop::MethodChoosesItsSteps()
+{
+    ContinuousSystem& system = *s.continuousSystem;
+    if (system.stepKindOf != s.integrationMethod) {
+        system.stepKindOf = s.integrationMethod;
+        system.methodChoosesSteps = ChoosesItsSteps(s.integrationMethod);
+    }
+    return system.methodChoosesSteps;
+}
+
 int RunLoop::KeepsProgressing()
 {
     const double span = s.finishTime - s.startTime;
     double slowBelow = span * kernel::kSlowStepShare;
-    const bool choosesSteps = s.integrationMethod->ChoosesItsSteps();
     // A step of the method's own is the user's choice, however short; only
     // steps cut shorter (by events) count.
-    if (!choosesSteps) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
+    if (!MethodChoosesItsSteps()) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
     if (s.continuousSystem->progress.StepEnded(s.time, slowBelow)) return 1;
     // Only events cut the steps of a method with a step of its own, and a
     // fixed-step method is no remedy for one already in use.
     const std::string pace =
-        choosesSteps
+        MethodChoosesItsSteps()
             ? platform::StringFormatC("%g (%g of the run): events or a discontinuity chatter there; a fixed-step "
                                       "method can run the model",
                                       slowBelow, kernel::kSlowStepShare)

@@ -33,6 +33,8 @@ private:
     // After a step of the run and its events: 0 (the run ended with an
     // error) when the steps have stopped moving the time (stepprogress.h).
     int KeepsProgressing();
+    // ChoosesItsSteps of the run's method, asked once per method.
+    bool MethodChoosesItsSteps();
 
     Simulator& s;
 };

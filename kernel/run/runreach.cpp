@@ -81,6 +81,11 @@ std::vector<TakenStep> StepsTaken(IntegrationMethod* method, IntegrationProblem*
 
 }  // namespace
 
+bool ChoosesItsSteps(IntegrationMethod* method)
+{
+    return dynamic_cast<ExplicitVariableStep*>(method) || dynamic_cast<ImplicitVariableStep*>(method);
+}
+
 int RunReach::Check()
 {
     const double start = s.startTime;
@@ -96,7 +101,7 @@ int RunReach::Check()
     // A method that chooses its steps takes none that rounding would
     // swallow, so the span itself must be a resolved step; the fixed steps
     // are checked one by one below.
-    if (s.integrationMethod && s.integrationMethod->ChoosesItsSteps() && !kernel::StepResolved(start, finish)) {
+    if (ChoosesItsSteps(s.integrationMethod) && !kernel::StepResolved(start, finish)) {
         Simulator::ShowErrorMessage(
             platform::StringFormatC("Initialization error, the run from %.17g to %.17g is too short for a step of %s "
                                     "at these times: it spans fewer than %g units in the last place of the time",

@@ -4,7 +4,12 @@
 // (it counts steps and samples in int). Such a run would loop for ever, so
 // it is refused before it starts, whoever set the values.
 
+class IntegrationMethod;
 class Simulator;
+
+// Whether the method chooses the length of its steps (the variable-step
+// families), so that only the run's span can be checked before it starts.
+bool ChoosesItsSteps(IntegrationMethod* method);
 
 class RunReach {
 public:

@@ -128,6 +128,7 @@ int RunStart::Initialize()
         s.initializing = 0;
         s.initialCalculation = 0;
         s.continuousSystem->progress.Restart(s.time);
+        s.continuousSystem->stepKindOf = nullptr;
         return 1;
     } catch (...) {
         kernel::ReportRunFailure(s);

@@ -112,6 +112,10 @@ public:
     void ReturnToStepStart();
     // Whether the run's steps still move the time (kept by the run loop).
     kernel::ProgressWatch progress;
+    // Whether the method of the run chooses its steps, found out once per
+    // method (the run loop asks at every step; RunStart clears it).
+    const IntegrationMethod* stepKindOf = nullptr;
+    bool methodChoosesSteps = false;
 
 private:
     double stepStartTime = 0.0;
