@@ -212,9 +212,10 @@ TEST_P(MeBDFiCodes, StopTheRunWithTheirMessage)
     const char* then = GetParam().thenAt;
     ASSERT_EQ(Outputs().size(), then ? 2u : 1u);
     EXPECT_EQ(Outputs()[0], (Output{'e', GetParam().message}));
-    if (then)
+    if (then) {
         EXPECT_EQ(Outputs()[1].text.substr(0, Outputs()[1].text.find(':', std::strlen(then))),
                   then + platform::StringFormatC("%.17g", simulator.time));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
