@@ -55,8 +55,6 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-bool SameFile(const std::string& a, const std::string& b) { return Same(IdentityOf(a), IdentityOf(b)); }
-
 std::string SharedFileError(const std::vector<DriverFile>& files)
 {
     std::vector<Identity> ids;

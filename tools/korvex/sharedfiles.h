@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-// Whether the two names lead to one file.
-bool SameFile(const std::string& a, const std::string& b);
-
 struct DriverFile {
     std::string what;  // "--csv", "the model file", ...
     std::string file;
