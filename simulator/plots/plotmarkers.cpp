@@ -335,6 +335,14 @@ void MarkerPainter::DrawMarkers()
         double farness;
         auto operator<=>(const Score&) const = default;
     };
+    // A second label of one dot stacks beside the first.
+    std::vector<bool> shared(pending.size());
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        shared[i] = std::any_of(pending.begin(), pending.end(), [&](const Pending& m) {
+            return &m != &pending[i] && std::any_of(m.dots.begin(), m.dots.end(), [&](draw::Point p) {
+                       return std::find(pending[i].dots.begin(), pending[i].dots.end(), p) != pending[i].dots.end();
+                   });
+        });
     auto score = [&](const std::vector<std::optional<draw::Rect>>& places) {
         Score out{0, 0, 0};
         for (std::size_t i = 0; i < places.size(); ++i) {
@@ -343,14 +351,8 @@ void MarkerPainter::DrawMarkers()
                 continue;
             }
             if (pending[i].dots.empty()) continue;
-            // A second label of one dot stacks beside the first.
-            const bool shared = std::any_of(pending.begin(), pending.end(), [&](const Pending& m) {
-                return &m != &pending[i] && std::any_of(m.dots.begin(), m.dots.end(), [&](draw::Point p) {
-                           return std::find(pending[i].dots.begin(), pending[i].dots.end(), p) != pending[i].dots.end();
-                       });
-            });
             const double d = DistanceToDots(*places[i], pending[i].dots);
-            if (d <= (shared ? 3 : 2) * (places[i]->bottom - places[i]->top)) continue;
+            if (d <= (shared[i] ? 3 : 2) * (places[i]->bottom - places[i]->top)) continue;
             ++out.far;
             out.farness += d;
         }
