@@ -64,11 +64,8 @@ bool CListCtrl::SetColumnWidth(int index, int width)
         for (const Row& row : rows_)
             if (index < static_cast<int>(row.texts.size())) widest = std::max(widest, MeasureDialogText(row.texts[index]));
         width = widest + kMargin;
-        // The first column's texts follow the rows' images.
-        if (index == 0 && GetImageList(LVSIL_SMALL))
-            width += GetImageList(LVSIL_SMALL)->GetImageWidth() + 2 + GetImageMargin();
-        // And the check boxes, when the rows have them.
-        if (index == 0 && (extended_ & LVS_EX_CHECKBOXES)) width += 16;
+        // The first column's texts follow the rows' check boxes and images.
+        if (index == 0) width += GetLabelIndent();
     }
     if (width < 0) return false;
     columns_[index].width = width;
@@ -176,6 +173,13 @@ int CListCtrl::GetImageMargin() const
 {
     const CImageList* images = GetImageList(LVSIL_SMALL);
     return images && images->GetImageHeight() >= kRowHeight ? 2 : 0;
+}
+
+int CListCtrl::GetLabelIndent() const
+{
+    const CImageList* images = GetImageList(LVSIL_SMALL);
+    return ((extended_ & LVS_EX_CHECKBOXES) ? kStateWidth : 0) +
+           (images ? images->GetImageWidth() + 2 + GetImageMargin() : 0);
 }
 
 int CListCtrl::GetRowHeight() const

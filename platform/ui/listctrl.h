@@ -67,6 +67,11 @@ public:
     // frame nor each other.
     int GetRowHeight() const;
     int GetImageMargin() const;
+    // The room of a row's check box, when the rows have them.
+    static constexpr int kStateWidth = 16;
+    // How far the first column's labels stand from its left edge: past the
+    // check box and the small image, when the rows have them.
+    int GetLabelIndent() const;
 
     void SetExtendedStyle(std::uint32_t style) { extended_ = style; }
     std::uint32_t GetExtendedStyle() const { return extended_; }

@@ -18,7 +18,6 @@ using namespace palette;
 
 constexpr int kCellMargin = 4;
 constexpr int kCheckBoxSize = 13;
-constexpr int kStateWidth = 16;
 constexpr int kListBoxRowHeight = 15;
 
 constexpr char kEllipsis[] = "\xE2\x80\xA6";
@@ -187,9 +186,7 @@ ViewLayout LayOutView(const CListCtrl& list, const Rect& rect)
     l.headerTop = rect.top;
     l.top = header ? rect.top + CListCtrl::kHeaderHeight : l.client.top;
     l.rowHeight = list.GetRowHeight();
-    const int stateWidth = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) ? kStateWidth : 0;
-    const CImageList* images = list.GetImageList(LVSIL_SMALL);
-    l.labelLeft = l.left[0] + stateWidth + (images ? images->GetImageWidth() + 2 + list.GetImageMargin() : 0);
+    l.labelLeft = l.left[0] + list.GetLabelIndent();
     l.firstRight = columns ? l.left[1] : rect.right;
     l.bars = PlaceBars(l.client, columns ? l.left.back() : rect.left, l.top + list.GetItemCount() * l.rowHeight);
     return l;
@@ -264,7 +261,7 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
     const bool fullRow = (list.GetExtendedStyle() & LVS_EX_FULLROWSELECT) != 0;
     const bool checkBoxes = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0;
     const CImageList* images = list.GetImageList(LVSIL_SMALL);
-    const int stateWidth = checkBoxes ? kStateWidth : 0;
+    const int stateWidth = checkBoxes ? CListCtrl::kStateWidth : 0;
     const int rowHeight = l.rowHeight;
     const int textTop = (rowHeight - CListCtrl::kRowHeight) / 2;
     for (int row = list.GetTopIndex(); row < list.GetItemCount(); ++row) {
