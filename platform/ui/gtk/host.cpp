@@ -80,8 +80,7 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog check, .kvx-dialog radio { min-width: 11px; min-height: 11px; margin: 0px 4px 0px 0px; }
 .kvx-dialog notebook > header { padding: 0px; }
 .kvx-dialog notebook > header > tabs { margin: 0px; }
-.kvx-dialog notebook > header > tabs > tab { padding: 2px 8px 1px 8px; border-width: 0px; min-height: 0px; min-width: 0px; }
-.kvx-dialog notebook > header > tabs > tab { outline-offset: -2px; }
+.kvx-dialog notebook > header > tabs > tab { padding: 2px 8px 1px 8px; border-width: 0px; min-height: 0px; min-width: 0px; outline-offset: -2px; }
 .kvx-dialog notebook > header.top > tabs > tab:hover { box-shadow: none; background-color: transparent; }
 .kvx-dialog notebook > header.top > tabs > tab:checked { box-shadow: inset 0 2px #3584e4; background-color: #f0f0f0; }
 .kvx-dialog notebook > header > tabs > arrow { min-height: 0px; min-width: 12px; padding: 0px 2px; margin: 0px; }
