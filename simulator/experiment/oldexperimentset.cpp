@@ -67,6 +67,18 @@ Variable* FindOlderName(const std::vector<Variable*>& list, const std::string& w
     return nullptr;
 }
 
+// The initial value of the state a name finds: a model file declares the
+// k-th initial value for the k-th state.
+Variable* InitialValueOfState(Model& model, const std::string& written)
+{
+    const auto& states = model.GetList(Model::States);
+    const auto& initials = model.GetList(Model::InitialValues);
+    const Variable* state = FindOlderName(states, written, false);
+    for (std::size_t k = 0; state && k < states.size() && k < initials.size(); ++k)
+        if (states[k] == state) return initials[k];
+    return nullptr;
+}
+
 // The words of the file with the number of the line each stands on.
 class WordReader {
 public:
@@ -189,12 +201,14 @@ int ReadOldParameterFile(Model& model, const std::string& file)
     const auto& initials = model.GetList(Model::InitialValues);
     std::string modelFile;
     // A model from a model file takes the values in order, so a name must
-    // name the initial value at its place.
+    // name the initial value at its place, or the state of that place, as
+    // older sets wrote them.
     const bool inOrder = model.GetModelFileName(modelFile) != 0;
     const std::vector<Entry> entries = ReadEntries(words, next);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         Variable* v = FindOlderName(initials, e.name, true);
+        if (!v && inOrder) v = InitialValueOfState(model, e.name);
         if (!v) {
             model.AddUnmatchedExperimentName();
             LogFormatted("Initial Value '%s' not found, value is %g", WithBackslashes(e.name), ParseNumber(e.value));

@@ -1,5 +1,6 @@
 #include "simulator/linearisation/linearizationinfo.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,9 @@
 #include <ostream>
 
 #include "platform/cnumbers.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/keyedfields.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -142,8 +146,28 @@ std::string Quoted(const std::string& line)
 
 }  // namespace
 
-int LinearizationInfo::ReadExperimentData(std::istream& in)
+int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused)
 {
+    struct Flag {
+        const char* key;
+        std::int32_t* field;
+    };
+    const Flag flags[] = {{"Numeric", &data.numeric},
+                          {"OutputAsLinearSystem", &data.outputAsLinearSystem},
+                          {"UseAbsTolIfNecessary", &data.useAbsTolIfNecessary},
+                          {"AutoFrequencyRange", &data.autoFrequencyRange},
+                          {"FrequencyInHz", &data.frequencyInHz}};
+    struct Number {
+        const char* key;
+        double* field;
+        bool notNegative;
+    };
+    const Number numbers[] = {{"AbsoluteTolerance", &data.absoluteTolerance, true},
+                              {"RelativeTolerance", &data.relativeTolerance, true},
+                              {"LinearSystemTolerance", &data.linearSystemTolerance, true},
+                              {"FreqRangeMin", &data.freqRangeMin, false},
+                              {"FreqRangeMax", &data.freqRangeMax, false}};
+    std::string why;
     std::string line;
     bool first = true;
     while (GetLine(in, line)) {
@@ -160,43 +184,29 @@ int LinearizationInfo::ReadExperimentData(std::istream& in)
         const std::size_t start = line.find_first_not_of(" \t");
         const std::size_t end = line.find_first_of(" \t", start);
         const std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const char* rest = end == std::string::npos ? "" : line.c_str() + end;
-        char* stop = nullptr;
-        const double value = platform::ParseDoubleC(rest, &stop);
-        const bool hasValue = stop != rest;
-        const int intValue = static_cast<int>(std::strtol(rest, nullptr, 10));
-        if (key == "EndFrequencyResponseInfo") return 1;
-        if (key == "Input") {
-            const std::string n = Quoted(line);
-            if (!n.empty()) AddInput(n);
-        } else if (key == "Output") {
-            const std::string n = Quoted(line);
-            if (!n.empty()) AddOutput(n);
-        } else if (!hasValue) {
-            continue;
-        } else if (key == "Numeric") {
-            data.numeric = intValue;
-        } else if (key == "AbsoluteTolerance") {
-            data.absoluteTolerance = value;
-        } else if (key == "RelativeTolerance") {
-            data.relativeTolerance = value;
-        } else if (key == "LinearSystemTolerance") {
-            data.linearSystemTolerance = value;
-        } else if (key == "SimulateToTime") {
-            data.atStart = intValue == 0 ? 1 : 0;
-        } else if (key == "OutputAsLinearSystem") {
-            data.outputAsLinearSystem = intValue;
-        } else if (key == "UseAbsTolIfNecessary") {
-            data.useAbsTolIfNecessary = intValue;
-        } else if (key == "AutoFrequencyRange") {
-            data.autoFrequencyRange = intValue;
-        } else if (key == "FrequencyInHz") {
-            data.frequencyInHz = intValue;
-        } else if (key == "FreqRangeMin") {
-            data.freqRangeMin = value;
-        } else if (key == "FreqRangeMax") {
-            data.freqRangeMax = value;
+        const std::string_view rest = end == std::string::npos ? std::string_view() : std::string_view(line).substr(end);
+        if (key == "EndFrequencyResponseInfo") {
+            if (refused) *refused = why;
+            return 1;
         }
+        // Every number is the whole field; a record with one that is not
+        // is read to its end and refused.
+        long whole = 0;
+        if (key == "Input" || key == "Output") {
+            const std::string n = Quoted(line);
+            if (n.empty())
+                continue;
+            else if (key == "Input")
+                AddInput(n);
+            else
+                AddOutput(n);
+        } else if (key == "SimulateToTime") {
+            if (ReadKeyedWhole(key, rest, 0, 1, whole, why)) data.atStart = whole == 0 ? 1 : 0;
+        }
+        for (const Flag& f : flags)
+            if (key == f.key && ReadKeyedWhole(key, rest, 0, 1, whole, why)) *f.field = static_cast<std::int32_t>(whole);
+        for (const Number& n : numbers)
+            if (key == n.key) ReadKeyedNumber(key, rest, n.notNegative, *n.field, why);
     }
     return 0;
 }
@@ -298,13 +308,27 @@ void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion)
 int ReadFrequencyResponses(int model, std::istream& in)
 {
     DeleteLinearizationInfosOfModel(model);
+    std::string line, refused;
     long count = 0;
-    if (!(in >> count) || count < 0) return 0;
+    if (!GetLine(in, line)) return 0;
+    // An empty section holds no records.
+    if (EndsSectionEntries(line)) return 1;
+    if (!ReadKeyedWhole("the number of frequency responses", line, 0, LONG_MAX, count, refused)) {
+        PostLogError(("Error reading the frequency responses of the experiment: " + refused).c_str());
+        return 1;
+    }
     for (long i = 0; i < count; ++i) {
         LinearizationInfo* r = CreateLinearizationInfo(model);
-        if (!r->ReadExperimentData(in)) {
+        if (!r->ReadExperimentData(in, &refused)) {
             DeleteLinearizationInfo(r->data.handle);
             return 0;
+        }
+        // No analysis runs with a number nobody wrote: the record is dropped.
+        if (!refused.empty()) {
+            DeleteLinearizationInfo(r->data.handle);
+            PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment: " +
+                          refused)
+                             .c_str());
         }
     }
     return 1;

@@ -56,8 +56,10 @@ public:
     void CopySettings(const LinearizationInfo& other);
 
     void WriteExperimentData(std::ostream& out, double formatVersion) const;
-    // 1 when the record ended at "EndFrequencyResponseInfo".
-    int ReadExperimentData(std::istream& in);
+    // 1 when the record ended at "EndFrequencyResponseInfo". A number that
+    // is not one whole field of its range is read past, keeping the
+    // field's value, and said in `refused` (empty when there is none).
+    int ReadExperimentData(std::istream& in, std::string* refused = nullptr);
     void WriteDescription(std::vector<std::string>& lines) const;
 
 private:
@@ -78,7 +80,9 @@ void DeleteLinearizationInfosOfModel(int model);
 
 // The [Frequency Responses] section body of a model: the count, then the
 // records. Reading replaces the model's records; 0 when a record does not
-// read to its end (that record is dropped).
+// read to its end (that record is dropped). A count or a record with a
+// number that is not one is refused with an error in the log: no record
+// is read, or that record is dropped.
 void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion);
 int ReadFrequencyResponses(int model, std::istream& in);
 

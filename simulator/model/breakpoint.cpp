@@ -1,8 +1,7 @@
 #include "simulator/model/breakpoint.h"
 
-#include <cerrno>
 #include <climits>
-#include <cmath>
+#include <string_view>
 #include <istream>
 #include <ostream>
 
@@ -10,34 +9,13 @@
 #include "platform/simulationlock.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/experiment/keyedfields.h"
 #include "simulator/model/model.h"
 #include "simulator/model/variable.h"
 
 namespace {
 
 constexpr const char* kOperators[] = {"<", "<=", "==", ">=", ">", "after count"};
-
-// An integer in the "C" locale filling the text up to trailing blanks.
-bool ReadInt(const std::string& text, int& out)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long v = platform::ParseLongC(begin, &end);
-    if (end == begin || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-bool ReadDouble(const std::string& text, double& out)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double v = platform::ParseDoubleC(begin, &end);
-    if (end == begin || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
 
 bool GetLine(std::istream& in, std::string& line)
 {
@@ -194,9 +172,9 @@ int BreakPoint::WriteExperimentData(std::ostream& out) const
     return 1;
 }
 
-int BreakPoint::ReadExperimentData(std::istream& in)
+int BreakPoint::ReadExperimentData(std::istream& in, std::string* refused)
 {
-    std::string line;
+    std::string line, why;
     bool first = true;
     while (GetLine(in, line)) {
         if (line.size() > 2048) return 0;
@@ -205,46 +183,57 @@ int BreakPoint::ReadExperimentData(std::istream& in)
             continue;
         }
         first = false;
-        if (!ReadExperimentLine(line)) return line.compare(0, 13, "EndBreakPoint") == 0 ? 1 : 0;
+        // A key whose value is refused is read past: the breakpoint's
+        // lines still end at their end line.
+        if (ReadKeyLine(line, why) != LineRead::NoKey) continue;
+        if (refused) *refused = why;
+        return line.compare(0, 13, "EndBreakPoint") == 0 ? 1 : 0;
     }
+    if (refused) *refused = why;
     return 0;
 }
 
 int BreakPoint::ReadExperimentLine(const std::string& line)
 {
+    std::string refused;
+    return ReadKeyLine(line, refused) == LineRead::Taken ? 1 : 0;
+}
+
+BreakPoint::LineRead BreakPoint::ReadKeyLine(const std::string& line, std::string& refused)
+{
     const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return 0;
+    if (start == std::string::npos) return LineRead::NoKey;
     const std::size_t stop = line.find_first_of(" \t", start);
     const std::string key = line.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
-    const std::string value = stop == std::string::npos ? std::string() : line.substr(stop);
+    const std::string_view value = stop == std::string::npos ? std::string_view() : std::string_view(line).substr(stop);
     if (key == "BreakVariable" || key == "CompareVariable") {
         const std::size_t open = line.find('"'), close = line.rfind('"');
-        if (open == std::string::npos || close == open) return 1;
+        if (open == std::string::npos || close == open) return LineRead::Taken;
         const std::string name = line.substr(open + 1, close - open - 1);
         if (key == "BreakVariable")
             SetBreakVariableName(name);
         else
             SetCompareVariableName(name);
-        return 1;
+        return LineRead::Taken;
     }
-    int number = 0;
-    if (key == "BreakCondition") {
-        if (!ReadInt(value, number) || number < 0 || number > 6) return 0;
-        kind = number;
-        return 1;
-    }
-    if (key == "CompareValue") return ReadDouble(value, compareValue) ? 1 : 0;
-    if (key == "SkipNumber" || key == "Active" || key == "BreakWhen") {
-        if (!ReadInt(value, number)) return 0;
-        if (key == "SkipNumber")
-            skipCount = number < 0 ? 0 : number;
-        else if (key == "Active")
-            active = number;
-        else
-            breakWhen = number != 0 ? 1 : 0;
-        return 1;
-    }
-    return 0;
+    // Every number is the whole field, as everywhere in an experiment.
+    long number = 0;
+    if (key == "CompareValue")
+        return ReadKeyedNumber(key, value, false, compareValue, refused) ? LineRead::Taken : LineRead::Refused;
+    if (key != "BreakCondition" && key != "SkipNumber" && key != "Active" && key != "BreakWhen") return LineRead::NoKey;
+    const bool condition = key == "BreakCondition";
+    if (!ReadKeyedWhole(key, value, condition ? Less : INT_MIN, condition ? NoCondition : INT_MAX,
+                        number, refused))
+        return LineRead::Refused;
+    if (condition)
+        kind = static_cast<int>(number);
+    else if (key == "SkipNumber")
+        skipCount = number < 0 ? 0 : static_cast<int>(number);
+    else if (key == "Active")
+        active = static_cast<int>(number);
+    else
+        breakWhen = number != 0 ? 1 : 0;
+    return LineRead::Taken;
 }
 
 void BreakPoint::WriteDescription(std::vector<std::string>& lines)

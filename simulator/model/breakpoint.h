@@ -28,7 +28,10 @@ public:
     // The eight lines of the experiment section, keys and values by tabs.
     int WriteExperimentData(std::ostream& out) const;
     // Reads the breakpoint's lines; 1 when they ended with "EndBreakPoint".
-    int ReadExperimentData(std::istream& in);
+    // A number that is not one whole field of its range is read past,
+    // keeping the field's value, and said in `refused` (empty when there
+    // is none).
+    int ReadExperimentData(std::istream& in, std::string* refused = nullptr);
     // 1 when the line was one of the breakpoint's keys and was taken.
     int ReadExperimentLine(const std::string& line);
     // The four lines of the experiment description.
@@ -58,6 +61,10 @@ public:
     double compareValue = 0.0;  // in the break variable's base unit
 
 private:
+    enum class LineRead { Taken, Refused, NoKey };
+    // A key line: taken, or one of the keys with a value that is refused
+    // (the first reason goes to `refused`), or no key of a breakpoint.
+    LineRead ReadKeyLine(const std::string& line, std::string& refused);
     // Looks both names up again when the model's variables changed since.
     void Resolve();
     void Lookup();

@@ -5,6 +5,9 @@
 #include <ostream>
 
 #include "platform/cnumbers.h"
+#include "simulator/app/messagelog.h"
+#include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/keyedfields.h"
 
 void BreakPointList::ResetHitCounts()
 {
@@ -27,16 +30,26 @@ void BreakPointList::WriteSection(std::ostream& out) const
 void BreakPointList::ReadSection(std::istream& in)
 {
     items.clear();
-    std::string line;
-    if (!std::getline(in, line)) return;
-    char* end = nullptr;
-    const long count = platform::ParseLongC(line.c_str(), &end);
-    if (end == line.c_str() || count <= 0) return;
+    std::string line, refused;
+    // An empty section holds no breakpoints.
+    if (!std::getline(in, line) || EndsSectionEntries(line)) return;
+    long count = 0;
+    if (!ReadKeyedWhole("the number of breakpoints", line, 0, LONG_MAX, count, refused)) {
+        PostLogError(("Error reading the breakpoints of the experiment: " + refused).c_str());
+        return;
+    }
+    if (count == 0) return;
     // Each breakpoint takes at least one line, so a count beyond the lines
     // there are ends with the text.
     for (long i = 0; i < count && in.peek() != std::char_traits<char>::eof(); ++i) {
         auto b = std::make_unique<BreakPoint>(owner);
-        b->ReadExperimentData(in);
+        b->ReadExperimentData(in, &refused);
+        // No run stops at a value nobody wrote: the breakpoint is dropped.
+        if (!refused.empty()) {
+            PostLogError(("Error reading breakpoint " + std::to_string(i + 1) + " of the experiment: " + refused).c_str());
+            refused.clear();
+            continue;
+        }
         items.push_back(std::move(b));
     }
     // A trailing "CheckForNan <n>" line is accepted and has no effect.

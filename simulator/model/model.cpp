@@ -402,13 +402,14 @@ Variable* Model::FindInList(const std::vector<Variable*>& list, const std::strin
     std::string base;
     int r = 0, c = 0;
     if (!SplitElementName(n, base, r, c)) return whole(n);
-    row = r;
-    column = c;
     if (Variable* v = FirstNamed(list, base)) {
+        row = r;
+        column = c;
         found = true;  // the list answers, inside or not
         if (r >= 0 && r < v->rows && c >= 0 && c < v->cols) return v;
         return nullptr;
     }
+    // A name that holds brackets ("m[2]", "[k]") names the whole variable.
     return whole(n);
 }
 
@@ -716,7 +717,9 @@ void Model::AddToSelection(std::vector<Variable*>& list, Variable* v, const std:
 {
     std::string base;
     int r = 0, c = 0;
-    const bool suffix = SplitElementName(n, base, r, c);
+    // Brackets of the variable's own name ("m[2]", "[k]") give no element.
+    const bool suffix = !v->HasName(n.c_str()) && SplitElementName(n, base, r, c);
+    if (!suffix) base = n;
     if ((row == -1 || col == -1) && !suffix) {
         for (int i = 0; i < v->rows; ++i)
             for (int j = 0; j < v->cols; ++j) AddToSelection(list, v, n, i, j);
@@ -766,7 +769,10 @@ void Model::RemoveFromSelection(std::vector<Variable*>& list, const char* n)
     int r = 0, c = 0;
     SplitElementName(n, base, r, c);
     for (auto it = list.begin(); it != list.end(); ++it) {
-        if ((*it)->HasName(base.c_str()) && (*it)->elementRow == r && (*it)->elementCol == c) {
+        // The whole name of a one-element entry, brackets and all, or a
+        // base name with the element.
+        const bool whole = !(*it)->isElementEntry && (*it)->HasName(n);
+        if (whole || ((*it)->HasName(base.c_str()) && (*it)->elementRow == r && (*it)->elementCol == c)) {
             delete *it;
             list.erase(it);
             return;

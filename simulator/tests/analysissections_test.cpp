@@ -150,7 +150,7 @@ TEST_F(AnalysisSectionsTest, MalformedResponsesRefusedOthersStillRead)
     for (const auto& c : cases) {
         PostLogText("before");
         ASSERT_EQ(Load(WithSections(c.responses, kExportData)), 1) << c.name;
-        EXPECT_EQ(simtest::LastLogLine() == "Error: Error reading the frequency responses of the experiment",
+        EXPECT_EQ(simtest::LastLogLine().rfind("Error: Error reading the frequency responses of the experiment", 0) == 0,
                   c.refused)
             << c.name;
         EXPECT_EQ(LinearizationInfosOfModel(model).size(), c.kept) << c.name;

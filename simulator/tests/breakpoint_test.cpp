@@ -192,7 +192,7 @@ TEST_F(BreakPointTest, LogLinesHaveTheThreeForms)
     EXPECT_EQ(u.ConditionText(), "len > 12 {inch}");
 }
 
-TEST_F(BreakPointTest, SectionRoundTripsAndBadLinesEndABreakpoint)
+TEST_F(BreakPointTest, SectionRoundTripsAndBadValuesDropABreakpoint)
 {
     const std::string section =
         "2\n"
@@ -215,12 +215,14 @@ TEST_F(BreakPointTest, SectionRoundTripsAndBadLinesEndABreakpoint)
     list.WriteSection(out);
     EXPECT_EQ(out.str(), section);
 
-    // A condition out of range is not taken: it ends the breakpoint.
-    std::istringstream bad("1\nBreakVariable\t\"v\"\nBreakCondition\t9\nSkipNumber\t2\n");
+    // A condition out of range is refused: the breakpoint is read to its
+    // end and dropped, the next one read.
+    std::istringstream bad("2\nBreakVariable\t\"v\"\nBreakCondition\t9\nSkipNumber\t2\nEndBreakPoint\n"
+                           "BreakVariable\t\"w\"\nSkipNumber\t3\nEndBreakPoint\n");
     list.ReadSection(bad);
     ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(list.Get(0)->kind, BreakPoint::NoCondition);
-    EXPECT_EQ(list.Get(0)->skipCount, 0);
+    EXPECT_EQ(list.Get(0)->GetBreakVariableName(), "w");
+    EXPECT_EQ(list.Get(0)->skipCount, 3);
     // An absurd count ends with the text.
     std::istringstream many("2000000000\nEndBreakPoint\n");
     list.ReadSection(many);

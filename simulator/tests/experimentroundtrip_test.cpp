@@ -1,7 +1,9 @@
 // Every setting the library's setters and dialogs accept, written to an
-// experiment and read into a model of the same shape, comes back: the
-// second model writes the very same text, without a message, and the
-// numbers at the ends of their ranges are the numbers written.
+// experiment and read into a model of the same shape (selections,
+// frequency responses and breakpoints on names that hold brackets among
+// them), comes back: the second model writes the very same text, without
+// a message, and the numbers at the ends of their ranges are the numbers
+// written.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,8 @@
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/linearisation/linearizationinfo.h"
+#include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/modelplotexports.h"
@@ -58,6 +62,11 @@ bool SameNumber(double written, double read)
 // The extreme but valid values of the parameters and initial values.
 const double kValues[] = {DBL_MAX, -DBL_MAX, DBL_MIN, 4.9406564584124654e-324, -0.0, 1.0 / 3.0, 1e-300, -7.25e+200};
 constexpr int kCount = static_cast<int>(std::size(kValues));
+
+// Whole names of scalar variables, which an element suffix does not end.
+const char* const kBracketed[] = {"[k]", "m[2]"};
+// What every selection list holds after Configure.
+const std::vector<std::string> kSelected[] = {{"x2", "[k]", "m[2]"}, {"p3", "[k]", "m[2]"}, {"y", "[k]", "m[2]"}};
 
 class ExperimentRoundTrip : public simtest::TablesTest {
 protected:
@@ -104,6 +113,10 @@ protected:
         }
         static double output = 0.0;
         ASSERT_TRUE(AddVariable(b.model, "y", 'V', 0, &output, 0, nullptr, nullptr));
+        // Names may hold brackets that give no element.
+        static double bracketed[std::size(kBracketed)] = {};
+        for (std::size_t i = 0; i < std::size(kBracketed); ++i)
+            ASSERT_TRUE(AddVariable(b.model, kBracketed[i], 'V', 0, &bracketed[i], 0, nullptr, nullptr));
     }
     Model* M(const Built& b) { return ModelFromIndex(b.model); }
     Simulator* S(const Built& b) { return SimulatorFromIndex(b.sim); }
@@ -133,6 +146,49 @@ protected:
         AddVariableToFavorites("x2", b.model);
         AddVariableToInputProbes("p3", b.model);
         AddVariableToOutputProbes("y", b.model);
+        for (const char* name : kBracketed) {
+            AddVariableToFavorites(name, b.model);
+            AddVariableToInputProbes(name, b.model);
+            AddVariableToOutputProbes(name, b.model);
+        }
+        // Two frequency responses, every setting turned, one of them with
+        // bracketed names.
+        LinearizationInfo* f = CreateLinearizationInfo(b.model);
+        f->AddInput("[k]");
+        f->AddOutput("m[2]");
+        f->data.numeric = 1;
+        f->data.absoluteTolerance = 1e-300;
+        f->data.relativeTolerance = DBL_MIN;
+        f->data.linearSystemTolerance = DBL_MAX;
+        f->data.atStart = 0;
+        f->data.useAbsTolIfNecessary = 0;
+        f->data.outputAsLinearSystem = 0;
+        f->data.autoFrequencyRange = 0;
+        f->data.frequencyInHz = 0;
+        f->data.freqRangeMin = 1.0 / 3.0;
+        f->data.freqRangeMax = DBL_MAX;
+        LinearizationInfo* g = CreateLinearizationInfo(b.model);
+        g->AddInput("p3");
+        g->AddInput("p1");
+        g->AddOutput("y");
+        g->AddOutput("x2");
+        g->data.freqRangeMin = 4.9406564584124654e-324;
+        // Breakpoints away from their defaults, on bracketed names too.
+        auto first = std::make_unique<BreakPoint>(&m);
+        first->SetBreakVariableName("m[2]");
+        first->SetCompareVariableName("[k]");
+        first->kind = BreakPoint::GreaterEqual;
+        first->breakWhen = 1;
+        first->active = 0;
+        first->skipCount = 2147483647;
+        first->compareValue = -7.25e+200;
+        auto second = std::make_unique<BreakPoint>(&m);
+        second->SetBreakVariableName("x3");
+        second->kind = BreakPoint::Less;
+        second->skipCount = 3;
+        second->compareValue = 4.9406564584124654e-324;
+        m.BreakPoints().Append(std::move(first));
+        m.BreakPoints().Append(std::move(second));
         // Run settings, through the setters.
         Simulator& s = *S(b);
         s.startTime = -1e-300;
@@ -273,6 +329,33 @@ TEST_F(ExperimentRoundTrip, EverySettingComesBack)
     EXPECT_PRED2(SameNumber, 1e-300, r.Tolerance);
     EXPECT_EQ(M(target)->GetDataFiles()->WriteColumnNames(), (std::vector<std::string>{"time", "y"}));
     EXPECT_EQ(M(target)->GetGraphPlots().size(), 1u);
+
+    // Bracketed names in every selection list, the frequency responses and
+    // the breakpoints.
+    for (int type = 1; type <= 3; ++type) {
+        std::vector<std::string> names;
+        for (const Variable* v : *M(target)->SelectionList(type)) names.push_back(v->GetName());
+        EXPECT_EQ(names, kSelected[type - 1]) << type;
+    }
+    const std::vector<LinearizationInfo*> responses = LinearizationInfosOfModel(target.model);
+    ASSERT_EQ(responses.size(), 2u);
+    EXPECT_EQ(responses[0]->Inputs(), std::vector<std::string>{"[k]"});
+    EXPECT_EQ(responses[0]->Outputs(), std::vector<std::string>{"m[2]"});
+    EXPECT_PRED2(SameNumber, DBL_MIN, responses[0]->data.relativeTolerance);
+    EXPECT_PRED2(SameNumber, 1.0 / 3.0, responses[0]->data.freqRangeMin);
+    EXPECT_EQ(responses[0]->data.atStart, 0);
+    EXPECT_PRED2(SameNumber, 4.9406564584124654e-324, responses[1]->data.freqRangeMin);
+    const BreakPointList& points = M(target)->BreakPoints();
+    ASSERT_EQ(points.GetCount(), 2);
+    BreakPoint& first = *points.Get(0);
+    ASSERT_NE(first.GetBreakVariable(), nullptr);
+    EXPECT_EQ(first.GetBreakVariable()->GetStorage(), M(target)->FindStorage("m[2]"));
+    EXPECT_EQ(first.GetBreakRow(), 0);
+    ASSERT_NE(first.GetCompareVariable(), nullptr);
+    EXPECT_EQ(first.GetCompareVariable()->GetStorage(), M(target)->FindStorage("[k]"));
+    EXPECT_EQ(first.skipCount, 2147483647);
+    EXPECT_PRED2(SameNumber, -7.25e+200, first.compareValue);
+    EXPECT_PRED2(SameNumber, 4.9406564584124654e-324, points.Get(1)->compareValue);
 }
 
 // A model loads experiment after experiment: each load leaves the plots of

@@ -19,6 +19,8 @@
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/runspecsection.h"
+#include "simulator/linearisation/linearizationinfo.h"
+#include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
@@ -340,6 +342,94 @@ TEST_F(ExperimentSlips, ExportDataAndMultipleRunNumbersAreReadWhole)
         EXPECT_EQ(settings.Steps, 10) << c.to;
         EXPECT_EQ(settings.CopyFromStates, 0) << c.to;
         EXPECT_EQ(settings.Tolerance, 0.01) << c.to;
+    }
+}
+
+// The numbers of the frequency responses and the breakpoints are read as
+// every other, each one whole field, a switch 0 or 1. A record with a
+// number that is not one is read to its end, refused with the field named
+// and dropped: no analysis runs and no run stops at a value nobody wrote.
+TEST_F(ExperimentSlips, FrequencyResponseAndBreakpointNumbersAreReadWhole)
+{
+    const std::string response =
+        "Input\t\"k\"\nOutput\t\"y0\"\nNumeric\t1\nAbsoluteTolerance\t1e-08\nRelativeTolerance\t0.001\n"
+        "LinearSystemTolerance\t0\nSimulateToTime\t0\nUseAbsTolIfNecessary\t1\nOutputAsLinearSystem\t1\n"
+        "AutoFrequencyRange\t0\nFrequencyInHz\t1\nFreqRangeMin\t0.5\nFreqRangeMax\t2000\nEndFrequencyResponseInfo\n";
+    const std::string point = "BreakVariable\t\"y0\"\nBreakCondition\t4\nCompareVariable\t\"\"\nCompareValue\t50.5\n"
+                              "SkipNumber\t2\nActive\t1\nBreakWhen\t1\nEndBreakPoint\n";
+    const std::string responses = "[Frequency Responses]\n", points = "[BreakPoints]\n";
+    std::string text = With(responses + "0\n", responses + "1\n" + response);
+    text.replace(text.find(points + "0\n"), points.size() + 2, points + "1\n" + point);
+    const std::string fr = "Error reading frequency response 1 of the experiment: ";
+    const std::string bp = "Error reading breakpoint 1 of the experiment: ";
+    const struct {
+        const std::string& section;
+        std::string from, to, error;
+        std::size_t responsesKept;
+        int pointsKept;
+    } cases[] = {
+        {responses, "", "", "", 1, 1},
+        {responses, "Numeric\t1\n", "Numeric\t0.9\n", fr + "Numeric \"0.9\" is not 0 or 1", 0, 1},
+        {responses, "AbsoluteTolerance\t1e-08\n", "AbsoluteTolerance\t1e-6x\n",
+         fr + "AbsoluteTolerance \"1e-6x\" is not a finite number, 0 or more", 0, 1},
+        {responses, "RelativeTolerance\t0.001\n", "RelativeTolerance\tnan\n",
+         fr + "RelativeTolerance \"nan\" is not a finite number, 0 or more", 0, 1},
+        {responses, "LinearSystemTolerance\t0\n", "LinearSystemTolerance\t-1\n",
+         fr + "LinearSystemTolerance \"-1\" is not a finite number, 0 or more", 0, 1},
+        {responses, "SimulateToTime\t0\n", "SimulateToTime\t0,5\n", fr + "SimulateToTime \"0,5\" is not 0 or 1", 0, 1},
+        {responses, "FrequencyInHz\t1\n", "FrequencyInHz\t2\n", fr + "FrequencyInHz \"2\" is not 0 or 1", 0, 1},
+        {responses, "FreqRangeMax\t2000\n", "FreqRangeMax\t1e999\n",
+         fr + "FreqRangeMax \"1e999\" is not a finite number", 0, 1},
+        {responses, "1\n", "1x\n",
+         "Error reading the frequency responses of the experiment: the number of frequency responses \"1x\" is not a "
+         "whole number, 0 or more",
+         0, 1},
+        // The refused record is read to its end: the next one is read.
+        {responses, "1\nInput", "2\nNumeric\t1x\nEndFrequencyResponseInfo\nInput",
+         fr + "Numeric \"1x\" is not 0 or 1", 1, 1},
+        {points, "CompareValue\t50.5\n", "CompareValue\t50,5\n", bp + "CompareValue \"50,5\" is not a finite number", 1,
+         0},
+        {points, "CompareValue\t50.5\n", "CompareValue\t50x\n", bp + "CompareValue \"50x\" is not a finite number", 1,
+         0},
+        {points, "CompareValue\t50.5\n", "CompareValue\t5e1abc\n",
+         bp + "CompareValue \"5e1abc\" is not a finite number", 1, 0},
+        {points, "CompareValue\t50.5\n", "CompareValue\tnan\n", bp + "CompareValue \"nan\" is not a finite number", 1,
+         0},
+        {points, "BreakCondition\t4\n", "BreakCondition\t4.0\n",
+         bp + "BreakCondition \"4.0\" is not a whole number from 0 to 6", 1, 0},
+        {points, "BreakCondition\t4\n", "BreakCondition\t7\n", bp + "BreakCondition \"7\" is not a whole number from 0 to 6",
+         1, 0},
+        {points, "SkipNumber\t2\n", "SkipNumber\t2x\n", bp + "SkipNumber \"2x\" is not a whole number", 1, 0},
+        {points, "Active\t1\n", "Active\t1e0\n", bp + "Active \"1e0\" is not a whole number", 1, 0},
+        {points, "1\n", "1x\n",
+         "Error reading the breakpoints of the experiment: the number of breakpoints \"1x\" is not a whole number, 0 "
+         "or more",
+         1, 0},
+        {points, "1\nBreak", "2\nCompareValue\t50,5\nEndBreakPoint\nBreak",
+         bp + "CompareValue \"50,5\" is not a finite number", 1, 1},
+    };
+    for (const auto& c : cases) {
+        std::string slipped = text;
+        const std::size_t at = slipped.find(c.from, slipped.find(c.section) + c.section.size());
+        ASSERT_NE(at, std::string::npos) << c.from;
+        slipped.replace(at, c.from.size(), c.to);
+        const std::vector<std::string> errors = Load(slipped);
+        EXPECT_EQ(Joined(errors), c.error.empty() ? "" : "\n" + c.error) << c.to;
+        const std::vector<LinearizationInfo*> records = LinearizationInfosOfModel(model);
+        ASSERT_EQ(records.size(), c.responsesKept) << c.to;
+        const BreakPointList& list = M()->BreakPoints();
+        ASSERT_EQ(list.GetCount(), c.pointsKept) << c.to;
+        // What is kept is what was written.
+        if (c.responsesKept) {
+            EXPECT_EQ(records[0]->data.numeric, 1) << c.to;
+            EXPECT_EQ(records[0]->data.absoluteTolerance, 1e-08) << c.to;
+            EXPECT_EQ(records[0]->data.freqRangeMax, 2000) << c.to;
+        }
+        if (c.pointsKept) {
+            EXPECT_EQ(list.Get(0)->compareValue, 50.5) << c.to;
+            EXPECT_EQ(list.Get(0)->kind, BreakPoint::Greater) << c.to;
+            EXPECT_EQ(list.Get(0)->skipCount, 2) << c.to;
+        }
     }
 }
 

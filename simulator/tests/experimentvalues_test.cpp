@@ -2,7 +2,7 @@
 // variable they name, or are refused with the line: names without quotes,
 // lines after the empty line that ends a section, a value given twice under
 // two of its names, and initial values of an older set that name another
-// place than their own. Numbers written to an experiment read back bit for
+// place than their own (by their name or their state's). Numbers written to an experiment read back bit for
 // bit.
 
 #include <gtest/gtest.h>
@@ -231,6 +231,23 @@ TEST_F(ExperimentValues, OlderParameterSetsRefuseWhatWouldSetAWrongValue)
          "#DIncond, where the model has 'y0': the values go by their place",
          0},
         {head + "#DIncond\nTinit 90\n", {-1, -1, 90, -1}, "", 0},
+        // Older sets name the states instead: the initial value of the state
+        // at the entry's place.
+        {head + "#DIncond\nT 90\ny 3\n", {-1, -1, 90, 3}, "", 0},
+        {head + "#DIncond\nT0 90\ny 3\n", {-1, -1, 90, 3}, "", 0},
+        {head + "#DIncond\ny 1\nT 0.5\n",
+         {-1, -1, -1, -1},
+         "The initial value 'y' at line 4 of the parameter file is entry 1 of #DIncond, where the model has "
+         "'T0': the values go by their place\nThe initial value 'T' at line 5 of the parameter file is entry 2 of "
+         "#DIncond, where the model has 'y0': the values go by their place",
+         0},
+        {head + "#DIncond\nT0 90\nT 50\n",
+         {-1, -1, 90, -1},
+         "The value of 'T0' is given twice in the #DIncond section of the parameter file, as 'T0' at line 4 and as "
+         "'T' at line 5",
+         0},
+        // A state's rate names no initial value.
+        {head + "#DIncond\ndT 90\n", {-1, -1, -1, -1}, "", 1},
         {head + "#DIncond\nT0 90\nTinit 50\n",
          {-1, -1, 90, -1},
          "The value of 'T0' is given twice in the #DIncond section of the parameter file, as 'T0' at line 4 and as "

@@ -5,6 +5,7 @@ override it, the example experiment, and the errors.
 
 usage: check_experiment.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR"""
 import os
+import shutil
 import sys
 
 from driverchecks import check, finish, rows_of, runner
@@ -71,6 +72,24 @@ r = run("run", model, "--experiment", old_set, "--csv", old_csv)
 check(r.returncode == 0, f"older set exits {r.returncode}: {r.stderr}")
 if r.returncode == 0 and os.path.exists(ex):
     check(open(old_csv).read() == open(ex).read(), "the older set runs differently from its .exp twin")
+
+# Older sets often name the states, not their initial values: the k-th
+# entry may name the k-th state. The set runs as its twin naming x0 and v0.
+for ext in ("u", "r"):
+    shutil.copy(old_set[:-1] + ext, os.path.join(workdir, "by_states." + ext))
+by_states = os.path.join(workdir, "by_states.p")
+with open(by_states, "w") as f:
+    f.write(open(old_set).read().replace("x0 0.5", "x 0.5").replace("v0 1", "v 1"))
+by_states_csv = os.path.join(workdir, "by_states.csv")
+r = run("run", model, "--experiment", by_states, "--csv", by_states_csv)
+check(r.returncode == 0, f"an older set naming the states exits {r.returncode}: {r.stderr}")
+if r.returncode == 0 and os.path.exists(old_csv):
+    check(open(by_states_csv).read() == open(old_csv).read(), "the older set naming the states runs differently")
+with open(by_states, "w") as f:
+    f.write(open(old_set).read().replace("x0 0.5\nv0 1", "v 1\nx 0.5"))
+r = run("run", model, "--experiment", by_states, "--csv", by_states_csv)
+check(r.returncode == 1 and "The initial value 'v' at line 4 of the parameter file is entry 1 of #DIncond" in r.stderr,
+      f"states out of their places exit {r.returncode}: {r.stderr}")
 
 # An output grid: the engine records the first step after each grid point,
 # and the state at the finish time, where the run ended, last.
