@@ -81,8 +81,8 @@ void DeleteLinearizationInfosOfModel(int model);
 // The [Frequency Responses] section body of a model: the count, then the
 // records. Reading replaces the model's records; 0 when a record does not
 // read to its end (that record is dropped). A count or a record with a
-// number that is not one is refused with an error in the log: no record
-// is read, or that record is dropped.
+// number that is not one is refused here, with an error in the log that
+// names the field: no record is read, or that record is dropped.
 void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion);
 int ReadFrequencyResponses(int model, std::istream& in);
 

@@ -85,8 +85,10 @@ TEST_F(LinearizationInfoTest, OlderFilesCrLfAndCutRecords)
     EXPECT_TRUE(LinearizationInfosOfModel(kModel).empty());
     std::istringstream unended("1\nInput\t\"a\"\n");
     EXPECT_EQ(ReadFrequencyResponses(kModel, unended), 0);
+    // A count that is no count reads no record; the log says why.
     std::istringstream noCount("x\n");
-    EXPECT_EQ(ReadFrequencyResponses(kModel, noCount), 0);
+    EXPECT_EQ(ReadFrequencyResponses(kModel, noCount), 1);
+    EXPECT_TRUE(LinearizationInfosOfModel(kModel).empty());
 }
 
 TEST_F(LinearizationInfoTest, Description)

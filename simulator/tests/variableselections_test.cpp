@@ -1,5 +1,5 @@
 // Favourites and probes added from a known variable (with the list of new
-// entries) and removed by name; the editors' kind texts; the parameter
+// entries) and removed by name, also names that hold brackets; the editors' kind texts; the parameter
 // editor's owned copies of a variable's bounds.
 #include <gtest/gtest.h>
 
@@ -101,6 +101,51 @@ TEST_F(VariableSelectionsTest, ElementsOutsideTheVariableAddNothing)
     M().AddToFavorites(m, "m", 1, 1, &added);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0]->GetIndex(), 0);
+}
+
+// A name may hold brackets that give no element ("[k]", "m[2]"): it names
+// its whole variable when no variable has the name before the brackets,
+// and the entries keep it, whichever way they are added or removed.
+TEST_F(VariableSelectionsTest, NamesThatHoldBracketsAreWholeNames)
+{
+    const char* const names[] = {"[k]", "m[2]"};
+    for (int i = 0; i < 2; ++i) {
+        VariableStructure record{};
+        record.name = const_cast<char*>(names[i]);
+        record.kind = 'V';
+        record.rows = record.columns = 1;
+        record.storage = cells + i;
+        M().AddVariableStructure(&record);
+    }
+    for (const char* name : names) {
+        int row = -1, col = -1;
+        Variable* v = M().FindVariable(name, row, col, 1);
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_EQ(v->GetName(), name);
+        EXPECT_EQ(std::make_pair(row, col), std::make_pair(0, 0)) << name;
+        M().AddFavoriteByName(name);
+        M().AddInputProbeByName(name);
+        M().AddToOutputProbes(v, name, -1, -1, nullptr);
+    }
+    for (int type = 1; type <= 3; ++type) {
+        std::vector<std::string> kept;
+        for (const Variable* e : *M().SelectionList(type)) kept.push_back(e->GetName());
+        EXPECT_EQ(kept, (std::vector<std::string>{"[k]", "m[2]"})) << type;
+        EXPECT_EQ(Elements(*M().SelectionList(type)), (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}})) << type;
+        EXPECT_EQ((*M().SelectionList(type))[1]->GetStorage(), cells + 1) << type;
+    }
+    const struct {
+        int type;
+        const char* removed;
+        const char* left;
+    } removals[] = {{1, "m[2]", "[k]"}, {2, "[k]", "m[2]"}, {3, "m[2]", "[k]"}};
+    for (const auto& r : removals) {
+        if (r.type == 1) M().RemoveFromFavorites(r.removed);
+        if (r.type == 2) M().RemoveFromInputProbes(r.removed);
+        if (r.type == 3) M().RemoveFromOutputProbes(r.removed);
+        ASSERT_EQ(M().SelectionList(r.type)->size(), 1u) << r.removed;
+        EXPECT_EQ(M().SelectionList(r.type)->front()->GetName(), r.left);
+    }
 }
 
 TEST(VariableKindText, EveryLetterOfTheTableAndOthers)
