@@ -32,7 +32,7 @@ void BodeHalfPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* 
     MarkerPainter painter(target, reference, markerFont, plotArea);
     // Labels keep off the curves and the lines drawn under them.
     KeepLabelsOffGraph(painter);
-    for (const draw::Rect& r : ReferenceLines(*y)) painter.Occupy(r);
+    for (const draw::Rect& r : ReferenceLines(*y)) painter.KeepSideOf(r);
     const Formats f = LabelFormats();
     const bool phaseY = PhaseValues();
     // Frequencies always sit on the logarithmic scale.

@@ -3,7 +3,9 @@
 // all of them stay inside the plot rectangle.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +207,63 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     }
 }
 
+namespace {
+
+// However many curves the graph labels, its plot area keeps at least this
+// share of the plot rectangle's width (and its Y values): labels that would
+// take more flow into columns, and what still does not fit is left out with
+// a note of how many.
+constexpr double kLeastAreaShare = 0.5;
+// Labels stacked in one column: the colour mark reaches this far past a
+// label's start, and the next label starts this much farther on.
+constexpr int kMarkReach = 12;
+constexpr int kStackGap = 10;
+
+std::string MoreCurvesNote(std::size_t n) { return std::to_string(n) + (n == 1 ? " more curve" : " more curves"); }
+
+// Packs the slots in order into columns of the given height, a new column
+// when the next slot does not fit (each column takes at least one);
+// false when that needs more than `columns` columns.
+bool Pack(const std::vector<int>& slots, int columns, int height, std::vector<std::vector<std::size_t>>& out)
+{
+    out.clear();
+    int used = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (out.empty() || used + kStackGap + slots[i] > height) {
+            if (static_cast<int>(out.size()) == columns) return false;
+            out.emplace_back();
+            used = slots[i];
+        } else {
+            used += kStackGap + slots[i];
+        }
+        out.back().push_back(i);
+    }
+    return true;
+}
+
+// The labels flowed into columns: each column's indices, bottom first; the
+// index `shown` stands for the note of the labels left out.
+struct LabelFlow {
+    std::vector<std::vector<std::size_t>> columns;
+    std::size_t shown = 0;
+};
+
+// The most labels, in order, that fit the columns, with the note of those
+// left out after them.
+LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t)>& noteSlot, int columns,
+                     int height)
+{
+    LabelFlow flow;
+    for (flow.shown = slots.size() + 1; flow.shown-- > 0;) {
+        std::vector<int> tried(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(flow.shown));
+        if (flow.shown < slots.size()) tried.push_back(noteSlot(slots.size() - flow.shown));
+        if (Pack(tried, columns, height, flow.columns)) break;
+    }
+    return flow;
+}
+
+}  // namespace
+
 void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, int& right, int& top, int& bottom)
 {
     int V = 0;
@@ -214,121 +273,242 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     TextPen pen(dc, ref, drawTexts != 0);
     pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
 
-    int k = 0;
-    auto placeLabel = [&](Axis& axis, Curve* curve, int V) {
+    // The labels first, each on its side, then the value columns; both are
+    // measured before any is drawn, so that they can share the room.
+    struct YLabel {
+        std::string text;
+        Curve* curve;
+        bool right;
+        Size size;
+    };
+    std::vector<YLabel> labels;
+    auto addLabel = [&](Axis& axis, Curve* curve, int V) {
         const std::string text = WithUnit(axis.GetLabel(), curve ? curve->GetYData() : nullptr);
         if (text.empty()) return;
-        const Size s = pen.Measure(text);
-        const int w = s.cx, h = s.cy;
-        const int y = c + Trunc(w / 2);
-        if (sharedY || (V - 1) / 2 >= k) {
-            pen.Text(L, y, text);
-            if (curve) pen.Mark(draw::Rect{L + h / 2 - 2, y + 4, L + h / 2 + 2, y + 12}, curve->GetLineColor());
-            L += h + 1;
-        } else {
-            pen.Text(R - h, y, text);
-            if (curve) pen.Mark(draw::Rect{R - h / 2 - 2, y + 4, R - h / 2 + 2, y + 12}, curve->GetLineColor());
-            R -= h + 1;
-        }
-        ++k;
+        const int k = static_cast<int>(labels.size());
+        labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), pen.Measure(text)});
     };
-    auto missingAxis = [&]() {
-        left = std::min(left, rect.left - 5);
-        right = std::max(right, rect.right + 5);
-    };
+    bool missing = false;
     if (curves.empty()) {
-        if (yAxes.empty()) return missingAxis();
-        placeLabel(*yAxes[0], nullptr, 0);
+        if (yAxes.empty())
+            missing = true;
+        else
+            addLabel(*yAxes[0], nullptr, 0);
     } else {
         for (Curve* curve : curves) {
             if (!curve->IsVisible() && curves.size() > 1) continue;
             Axis* axis = curve->GetYAxis();
-            if (!axis) return missingAxis();
-            placeLabel(*axis, curve, V);
+            if (!axis) {
+                missing = true;
+                break;
+            }
+            addLabel(*axis, curve, V);
         }
     }
 
-    int columns = 0;
-    auto column = [&](Axis& axis, int V) {
+    struct Column {
+        Axis* axis = nullptr;
+        bool right = false;
+        const char* error = nullptr;
+        double minimum = 0, span = 0;
+        std::vector<double> ticks;
+        std::vector<std::pair<std::string, Size>> texts;
+        int width = 0, textHeight = 0;
+    };
+    std::vector<Column> columns;
+    const int minus = [&] {
+        pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
+        return pen.Measure("-").cx;
+    }();
+    auto addColumn = [&](Axis& axis, int V) {
+        Column col;
+        col.axis = &axis;
+        col.right = (V - 1) / 2 < static_cast<int>(columns.size());
         // Each column shows its own axis's round values: the fractions of
         // another axis would give values such as 0.325 here.
-        const std::vector<double> ticks = ValueTicks(axis);
+        col.ticks = ValueTicks(axis);
         double minimum = axis.GetMinimum(), maximum = axis.GetMaximum();
-        const char* error = nullptr;
-        if (ticks.size() < 2)
-            error = kYScaleError;
+        if (col.ticks.size() < 2)
+            col.error = kYScaleError;
         else if (!axis.linear && !(minimum > 0.0 && maximum > 0.0))
-            error = kYLogError;
+            col.error = kYLogError;
         else if (!axis.linear) {
             minimum = std::log10(minimum);
             maximum = std::log10(maximum);
         }
-        const double span = maximum - minimum;
-        const bool rightSide = (V - 1) / 2 < columns;
-        ++columns;
-        if (error) {
+        col.minimum = minimum;
+        col.span = maximum - minimum;
+        if (col.error) {
             pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
-            const int h = pen.Measure(error).cy;
-            if (rightSide) {
-                pen.Text(R - h, plotArea.bottom, error);
-                R -= h + 5;
+            col.width = pen.Measure(col.error).cy;
+            pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
+        } else {
+            // The values' texts and sizes, measured once: the widest gives
+            // the column's width, the tallest the spacing below.
+            for (double f : col.ticks) {
+                const std::string text = ValueText(axis.linear != 0, minimum, col.span, f);
+                const Size s = pen.Measure(text);
+                col.texts.emplace_back(text, s);
+                col.width = std::max(col.width, s.cx + (minimum + col.span * f >= 0.0 ? minus : 0));
+                col.textHeight = std::max(col.textHeight, s.cy);
+            }
+        }
+        columns.push_back(std::move(col));
+    };
+    if (!missing) {
+        bool drawn = false;
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            Curve* curve = curves[i];
+            if (!curve->IsVisible() || !curve->showYValues) continue;
+            if (sharedY && i > 0) break;
+            if (Axis* axis = curve->GetYAxis()) {
+                addColumn(*axis, V);
+                drawn = true;
+            }
+        }
+        if (!drawn && (curves.empty() || V == 0) && !yAxes.empty()) addColumn(*yAxes[0], 0);
+    }
+
+    // The room beside the least plot area: the value columns take up to
+    // half of it (the first column always; then one a side in turn), the
+    // labels what is left.
+    const int room = rect.right - rect.left - 10;
+    int textRoom = room - static_cast<int>(room * kLeastAreaShare);
+    {
+        std::vector<bool> keep(columns.size());
+        int used = 0;
+        std::size_t next[2] = {0, 0};
+        bool full[2] = {false, false};
+        while (!full[0] || !full[1])
+            for (const bool right : {false, true}) {
+                std::size_t& i = next[right];
+                while (i < columns.size() && columns[i].right != right) ++i;
+                if (full[right] || i == columns.size() || (used > 0 && used + columns[i].width + 5 > textRoom / 2)) {
+                    full[right] = true;
+                    continue;
+                }
+                used += columns[i].width + 5;
+                keep[i++] = true;
+            }
+        std::vector<Column> kept;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (keep[i]) kept.push_back(std::move(columns[i]));
+        columns = std::move(kept);
+        textRoom -= used;
+    }
+    textRoom = std::max(0, textRoom);
+    int needs[2] = {0, 0}, thickness[2] = {0, 0};
+    for (const YLabel& l : labels) {
+        needs[l.right] += l.size.cy + 1;
+        thickness[l.right] = std::max(thickness[l.right], l.size.cy);
+    }
+    // A side that needs more than its share flows; the other gives it what
+    // it leaves.
+    int share[2] = {textRoom, 0};
+    if (needs[1] > 0) {
+        share[0] = std::max(textRoom / 2, textRoom - needs[1]);
+        share[1] = std::max(textRoom / 2, textRoom - needs[0]);
+    }
+    // The height the plot area will have: the same in the measuring pass
+    // and the drawing pass, so both lay the labels out alike.
+    const int height = std::max(0, rect.bottom - rect.top - 10 - (plotArea.top - top) - (bottom - plotArea.bottom));
+
+    pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
+    // Draws a label (or the note, without a curve) reading upwards from row y.
+    auto drawLabel = [&](const std::string& text, Curve* curve, bool right, int h, int y) {
+        if (!right) {
+            pen.Text(L, y, text);
+            if (curve) pen.Mark(draw::Rect{L + h / 2 - 2, y + 4, L + h / 2 + 2, y + 12}, curve->GetLineColor());
+        } else {
+            pen.Text(R - h, y, text);
+            if (curve) pen.Mark(draw::Rect{R - h / 2 - 2, y + 4, R - h / 2 + 2, y + 12}, curve->GetLineColor());
+        }
+    };
+    for (const bool right : {false, true}) {
+        std::vector<const YLabel*> side;
+        for (const YLabel& l : labels)
+            if (l.right == right) side.push_back(&l);
+        if (side.empty()) continue;
+        auto advance = [&](int h) { (right ? R : L) += right ? -(h + 1) : h + 1; };
+        if (needs[right] <= share[right]) {
+            // One label a column, centred on the plot area.
+            for (const YLabel* l : side) {
+                drawLabel(l->text, l->curve, right, l->size.cy, c + Trunc(l->size.cx / 2));
+                advance(l->size.cy);
+            }
+            continue;
+        }
+        std::vector<int> slots;
+        for (const YLabel* l : side) slots.push_back(l->size.cx + kMarkReach);
+        const int most = std::max(1, share[right] / (thickness[right] + 1));
+        auto noteSlot = [&](std::size_t n) { return pen.Measure(MoreCurvesNote(n)).cx; };
+        // First label at the bottom of its column, where a rotated line starts.
+        const LabelFlow flow = FlowLabels(slots, noteSlot, most, height);
+        const std::string note = MoreCurvesNote(side.size() - flow.shown);
+        for (const std::vector<std::size_t>& column : flow.columns) {
+            int total = -kStackGap, h = 0;
+            for (std::size_t i : column) {
+                const bool isNote = i == flow.shown;
+                total += (isNote ? noteSlot(side.size() - i) : slots[i]) + kStackGap;
+                h = std::max(h, isNote ? pen.Measure(note).cy : side[i]->size.cy);
+            }
+            int slotBottom = c + total / 2;
+            for (std::size_t i : column) {
+                if (i == flow.shown) {
+                    drawLabel(note, nullptr, right, h, slotBottom);
+                    break;
+                }
+                drawLabel(side[i]->text, side[i]->curve, right, h, slotBottom - kMarkReach);
+                slotBottom -= slots[i] + kStackGap;
+            }
+            advance(h);
+        }
+    }
+    if (missing) {
+        left = std::min(left, rect.left - 5);
+        right = std::max(right, rect.right + 5);
+        return;
+    }
+
+    pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
+    for (const Column& col : columns) {
+        if (col.error) {
+            pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
+            if (col.right) {
+                pen.Text(R - col.width, plotArea.bottom, col.error);
+                R -= col.width + 5;
             } else {
-                pen.Text(L, plotArea.bottom, error);
-                L += h + 5;
+                pen.Text(L, plotArea.bottom, col.error);
+                L += col.width + 5;
             }
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
-            return;
+            continue;
         }
-        const bool linear = axis.linear != 0;
-        const int minus = pen.Measure("-").cx;
-        // The values' texts and sizes, measured once: the widest gives the
-        // column's width, the tallest the spacing below.
-        std::vector<std::pair<std::string, Size>> texts;
-        int m = 0, textHeight = 0;
-        for (double f : ticks) {
-            const std::string text = ValueText(linear, minimum, span, f);
-            const Size s = pen.Measure(text);
-            texts.emplace_back(text, s);
-            m = std::max(m, s.cx + (minimum + span * f >= 0.0 ? minus : 0));
-            textHeight = std::max(textHeight, s.cy);
-        }
+        const int m = col.width;
         const int H = plotArea.bottom - plotArea.top;
-        const int y0 = plotArea.bottom - Trunc(H * ticks[0]);
-        const double step = H * (ticks[1] - ticks[0]);
+        const int y0 = plotArea.bottom - Trunc(H * col.ticks[0]);
+        const double step = H * (col.ticks[1] - col.ticks[0]);
         // Values closer than 10 pixels to the one below are skipped at a
         // fixed stride worked out on the unrounded step: testing each
         // truncated row instead drops every other value at random when the
         // step is within a pixel of the limit (-40, -30, -10 without -20).
         std::size_t stride = 1;
-        while (step > 0.0 && stride < ticks.size() && stride * step < textHeight + 10) ++stride;
-        for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const auto& [text, s] = texts[i];
+        while (step > 0.0 && stride < col.ticks.size() && stride * step < col.textHeight + 10) ++stride;
+        for (std::size_t i = 0; i < col.ticks.size(); ++i) {
+            const auto& [text, s] = col.texts[i];
             const int y = Trunc(y0 - i * step - s.cy / 2);
             if (i % stride == 0 && y < rect.bottom - 10) {
-                const bool positive = minimum + span * ticks[i] >= 0.0;
-                pen.Text(rightSide ? R - m + (positive ? minus : 0) : L + m - s.cx, y, text);
+                const bool positive = col.minimum + col.span * col.ticks[i] >= 0.0;
+                pen.Text(col.right ? R - m + (positive ? minus : 0) : L + m - s.cx, y, text);
             }
             bottom = std::max(bottom, y);
             if (y < top) top = y - 2;
         }
-        if (rightSide)
+        if (col.right)
             R -= m + 5;
         else
             L += m + 5;
-    };
-
-    pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
-    bool drawn = false;
-    for (std::size_t i = 0; i < curves.size(); ++i) {
-        Curve* curve = curves[i];
-        if (!curve->IsVisible() || !curve->showYValues) continue;
-        if (sharedY && i > 0) break;
-        if (Axis* axis = curve->GetYAxis()) {
-            column(*axis, V);
-            drawn = true;
-        }
     }
-    if (!drawn && (curves.empty() || V == 0) && !yAxes.empty()) column(*yAxes[0], 0);
 
     left = plotArea.left - (L - rect.left);
     right = std::max(right, plotArea.right - R + rect.right);

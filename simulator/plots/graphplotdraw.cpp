@@ -35,7 +35,7 @@ void GraphPlot::KeepLabelsOffGraph(MarkerPainter& painter) const
     Curve* first = GetFirstCurve();
     Axis* y = first ? first->GetYAxis() : nullptr;
     if (sharedY && !xAxes.empty() && y)
-        for (const draw::Rect& r : Grid::ZeroLineBands(plotArea, *xAxes[0], *y)) painter.Occupy(r);
+        for (const draw::Rect& r : Grid::ZeroLineBands(plotArea, *xAxes[0], *y)) painter.KeepSideOf(r);
 }
 
 void GraphPlot::DrawCurves(draw::DeviceContext& dc)

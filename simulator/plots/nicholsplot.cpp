@@ -12,7 +12,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 // How far a grid label may move from its contour's end to find room.
 constexpr int kGridLabelReach = 8;
-constexpr int kGridLabelSpace = 4;
 
 // Centre and radius of the circle of all G with |G / (1 + G)| = m.
 void MagnitudeCircle(double m, double& c, double& r)
@@ -199,8 +198,9 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
         if (!inArea(l.at) || !fonts.Place(r, kGridLabelReach)) continue;
         dc.FillSolidRect(r, plotAreaColor);
         dc.TextOut(r.left, r.top, l.text);
-        // Two spaces' room between grid labels, so neighbours never read as one.
-        fonts.Occupy({r.left - kGridLabelSpace, r.top, r.right + kGridLabelSpace, r.bottom});
+        // A text height's room beside a grid label: with a few pixels and a
+        // contour's dash between them, "6 dB" and "3 dB" read as one text.
+        fonts.Occupy({r.left - size.cy, r.top, r.right + size.cy, r.bottom});
         gridLabels.push_back(r);
     }
     dc.SelectObject(oldPen);

@@ -139,9 +139,31 @@ void MarkerPainter::PreferOffEllipse(const draw::Rect& box)
     }
 }
 
+void MarkerPainter::KeepSideOf(const draw::Rect& band)
+{
+    occupied.push_back(band);
+    sides.push_back(band);
+}
+
 draw::Size MarkerPainter::Extent(const std::string& text) const { return ref.GetTextExtent(text); }
 
 namespace {
+
+// Whether the rectangle lies on its dots' side of every reference line
+// (bands across the area); dots on a line, or on both sides of it, bind none.
+bool OnSides(const std::vector<draw::Rect>& sides, const std::vector<draw::Point>& own, const draw::Rect& r)
+{
+    if (own.empty()) return true;
+    for (const draw::Rect& band : sides) {
+        const bool across = band.right - band.left >= band.bottom - band.top;
+        const int at = across ? (band.top + band.bottom - 1) / 2 : (band.left + band.right - 1) / 2;
+        constexpr int kOnLine = 2;
+        const bool before = std::all_of(own.begin(), own.end(), [&](draw::Point p) { return (across ? p.y : p.x) < at - kOnLine; });
+        const bool after = std::all_of(own.begin(), own.end(), [&](draw::Point p) { return (across ? p.y : p.x) > at + kOnLine; });
+        if ((before && (across ? r.bottom : r.right) > at) || (after && (across ? r.top : r.left) <= at)) return false;
+    }
+    return true;
+}
 
 // The free place for a label nearest to its anchor (the start rectangle's
 // top-left corner, the marker's dot), or to its dot when it has one dot:
@@ -158,9 +180,12 @@ namespace {
 // (others; a dot on the same pixel as its own is the same place): it goes
 // where it is a text height nearer its own dots than any other, or else at
 // least `margin` pixels nearer, within the same window; the nearest free
-// place only when no free place is nearer its own dots at all.
+// place only when no free place is nearer its own dots at all. Before
+// both, a label keeps to its dots' side of every reference line (sides)
+// where such a place lies within the window.
 bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<draw::Rect>& labels,
-                    const std::vector<draw::Rect>& avoided, const std::vector<draw::Point>& own,
+                    const std::vector<draw::Rect>& avoided, const std::vector<draw::Rect>& sides,
+                    const std::vector<draw::Point>& own,
                     const std::vector<draw::Point>& others, draw::Rect& label, const draw::Rect& area, int margin,
                     int reach, int window)
 {
@@ -185,9 +210,21 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
             if (std::find(own.begin(), own.end(), q) == own.end()) other = std::min(other, distance(r, q));
         return other >= nearest + h ? 2 : other >= nearest + margin ? 1 : 0;
     };
-    // Better places: its own first, then off the avoided lines.
-    auto grade = [&](const draw::Rect& r) { return 2 * ownership(r) + (clear(r) ? 1 : 0); };
-    constexpr int kBest = 5;
+    auto onSide = [&](const draw::Rect& r) { return OnSides(sides, own, r); };
+    // Within two text heights of its dots, where it reads as theirs.
+    auto close = [&](const draw::Rect& r) {
+        double nearest = own.empty() ? 0.0 : std::numeric_limits<double>::infinity();
+        for (draw::Point p : own) nearest = std::min(nearest, distance(r, p));
+        return nearest <= 2 * h;
+    };
+    // Better places: on its side first, then close, then its own, then off
+    // the avoided lines. A place that is its own is good enough to bound
+    // the search.
+    auto grade = [&](const draw::Rect& r) {
+        return 12 * (onSide(r) ? 1 : 0) + 6 * (close(r) ? 1 : 0) + 2 * ownership(r) + (clear(r) ? 1 : 0);
+    };
+    auto enough = [](int g) { return g >= 0 && g % 6 >= 2; };
+    constexpr int kBest = 23;
     if (RectInsideWithMargin(label, area, margin) && free(label) && grade(label) == kBest) return true;
     const draw::Rect start = label;
     const int w = start.right - start.left;
@@ -199,8 +236,8 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
         auto operator<=>(const Candidate&) const = default;
     };
     std::vector<Candidate> candidates;
-    // A 2-pixel grid on screen-sized plots; on large pictures (printing at a
-    // high resolution) the grid widens so that at most about 60,000 places
+    // A 2-pixel grid on screen-sized plots (rows 1 pixel apart, below); on
+    // large pictures (printing at a high resolution) the grid widens so that at most about 60,000 places
     // are tried, which keeps a label's search bounded in time and memory.
     constexpr double kMaxCandidates = 60000.0;
     const double places = std::max(0.0, static_cast<double>(area.right - area.left - w)) *
@@ -214,7 +251,10 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
         bottom = std::min(bottom, ay + reach + h + margin);
         right = std::min(right, ax + reach + w + margin);
     }
-    for (int y = top; y + h + margin <= bottom; y += kStep)
+    // Rows one pixel apart on screen-sized plots, so that labels stacked
+    // below one another keep as close as the space between them allows.
+    const int rowStep = kStep == 2 ? 1 : kStep;
+    for (int y = top; y + h + margin <= bottom; y += rowStep)
         for (int x = left; x + w + margin <= right; x += kStep) {
             const long long dx = std::max({x - ax, 0, ax - (x + w)}), dy = std::max({y - ay, 0, ay - (y + h)});
             const long long cx = x - ax, cy = y - ay;
@@ -237,12 +277,13 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
     double limit = 0;
     for (; !queue.empty(); queue.pop()) {
         const Candidate& c = queue.top();
-        if (best >= 2 && std::sqrt(static_cast<double>(c.distance)) > limit) break;
+        // A text height farther still for a place on its side of the lines.
+        if (enough(best) && std::sqrt(static_cast<double>(c.distance)) > limit + (best < 12 ? h : 0)) break;
         const draw::Rect r{c.x, c.y, c.x + w, c.y + h};
         if (!free(r)) continue;
         const int g = grade(r);
         if (g <= best) continue;
-        if (best < 2 && g >= 2) limit = std::sqrt(static_cast<double>(c.distance)) + window;
+        if (!enough(best) && enough(g)) limit = std::sqrt(static_cast<double>(c.distance)) + window;
         best = g;
         label = r;
         if (g == kBest) return true;
@@ -256,7 +297,7 @@ bool MarkerPainter::Place(draw::Rect& label, int reach, const std::vector<draw::
 {
     // Crossing a dotted line is worth a walk of about two label heights.
     const int window = 2 * (label.bottom - label.top);
-    return PlaceLabelNear(occupied, labels, avoided, own, dots, label, area, 3, reach, window);
+    return PlaceLabelNear(occupied, labels, avoided, sides, own, dots, label, area, 3, reach, window);
 }
 
 bool MarkerPainter::Label(const std::string& text, draw::Rect start, const std::vector<draw::Point>& own)
@@ -268,7 +309,7 @@ bool MarkerPainter::Label(const std::string& text, draw::Rect start, const std::
 
 void MarkerPainter::Write(const std::string& text, const draw::Rect& place)
 {
-    if (hasBackground && FindOverlappingRect(avoided, place, 0) >= 0) dc.FillSolidRect(place, background);
+    if (hasBackground) dc.FillSolidRect(place, background);
     dc.TextOut(place.left, place.top, text);
     occupied.push_back(place);
     labels.push_back(place);
@@ -330,16 +371,18 @@ void MarkerPainter::DrawMarkers()
     // labels, then leaves fewest so, then nearest, is taken instead.
     std::vector<std::size_t> order(pending.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // A label across a reference line from its dots counts as far.
     struct Score {
         std::size_t left, far;
         double farness;
         auto operator<=>(const Score&) const = default;
     };
-    // A second label of one dot stacks beside the first.
+    // A second label of one dot (in the order they are added) stacks beside
+    // the first; the first keeps close.
     std::vector<bool> shared(pending.size());
     for (std::size_t i = 0; i < pending.size(); ++i)
-        shared[i] = std::any_of(pending.begin(), pending.end(), [&](const Pending& m) {
-            return &m != &pending[i] && std::any_of(m.dots.begin(), m.dots.end(), [&](draw::Point p) {
+        shared[i] = std::any_of(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i), [&](const Pending& m) {
+            return std::any_of(m.dots.begin(), m.dots.end(), [&](draw::Point p) {
                        return std::find(pending[i].dots.begin(), pending[i].dots.end(), p) != pending[i].dots.end();
                    });
         });
@@ -352,6 +395,7 @@ void MarkerPainter::DrawMarkers()
             }
             if (pending[i].dots.empty()) continue;
             const double d = DistanceToDots(*places[i], pending[i].dots);
+            if (!OnSides(sides, pending[i].dots, *places[i])) ++out.far;
             if (d <= (shared[i] ? 3 : 2) * (places[i]->bottom - places[i]->top)) continue;
             ++out.far;
             out.farness += d;

@@ -119,8 +119,13 @@ public:
     void PreferOffPolyline(const std::vector<draw::Point>& points);
     // The outline of the ellipse drawn in the box (the Nyquist circles), kept off where a label can.
     void PreferOffEllipse(const draw::Rect& box);
-    // The plot area's colour: a label that crosses a preferred-off line is
-    // drawn on it, so that the line does not run through the text.
+    // A reference line (a zero line, Bode's -180 line) in its band across
+    // the area: labels keep off it and, where there is room, on their dots'
+    // side of it, since a label across it reads as the other side's.
+    void KeepSideOf(const draw::Rect& band);
+    // The plot area's colour: every label is drawn on it, so that no line
+    // (a grid line, a preferred-off line it had to cross) runs through the
+    // text.
     void SetBackground(draw::COLORREF color)
     {
         background = color;
@@ -137,6 +142,7 @@ private:
     bool hasBackground = false;
     std::vector<draw::Rect> occupied;
     std::vector<draw::Rect> avoided;
+    std::vector<draw::Rect> sides;
     std::vector<draw::Rect> labels;
     // The dots of every marker drawn or added so far.
     std::vector<draw::Point> dots;

@@ -2,9 +2,12 @@
 // for missing texts and the ordered rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
@@ -238,3 +241,100 @@ TEST_F(LayoutTest, YValuesAreSkippedAtAFixedStride)
 }
 
 }  // namespace
+
+namespace {
+
+// A rotated label as drawn: reading upwards from its point.
+struct RotatedText {
+    std::string text;
+    draw::Rect rect;
+};
+
+std::vector<RotatedText> RotatedTexts(const draw::DisplayList& list)
+{
+    auto measure = draw::CreateImageDC(8, 8);
+    std::vector<RotatedText> out;
+    for (auto* t : plottest::ItemsOf(list, draw::DrawOp::Text)) {
+        if (t->state.font.lfEscapement != 900) continue;
+        draw::LOGFONT upright = t->state.font;
+        upright.lfEscapement = upright.lfOrientation = 0;
+        measure->SelectObject(draw::CreateFontIndirect(upright));
+        const draw::Size s = measure->GetTextExtent(t->text);
+        const draw::Point p = t->points[0];
+        out.push_back({t->text, {p.x, p.y - s.cx, p.x + s.cy, p.y}});
+    }
+    return out;
+}
+
+bool Overlap(const draw::Rect& a, const draw::Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+// However many curves a graph labels, its plot area keeps about half the
+// plot's width with its Y values beside it: the labels flow into columns,
+// several to a column where it has room, and those that still do not fit
+// are counted in a note; with an axis for each curve, value columns that do
+// not fit are left out too. Each label stays whole inside the plot, clear
+// of the area and of every other label.
+TEST_F(LayoutTest, ManyCurvesLeaveThePlotAreaItsShare)
+{
+    struct Case {
+        int curves, shared;
+    };
+    for (const Case c : {Case{20, 1}, Case{200, 1}, Case{20, 0}, Case{200, 0}, Case{3, 1}}) {
+        SCOPED_TRACE(std::to_string(c.curves) + " curves, shared " + std::to_string(c.shared));
+        PlotManager many;
+        auto* plot = static_cast<GraphPlot*>(many.CreateGraphPlot());
+        plot->SetBounds(0, 0, 640, 480);
+        for (int i = 0; i < c.curves; ++i) {
+            const int id = plot->AddCurve();
+            plot->SetXVariable(id, "t", nullptr);
+            plot->SetYVariable(id, "y" + std::to_string(i + 1), nullptr);
+        }
+        plot->SetSharedYAxis(c.shared);
+        auto list = std::make_shared<draw::DisplayList>();
+        auto dc = draw::CreateRecordingDC(list, draw::DeviceKind::Screen);
+        plot->Draw(*dc, nullptr, 1);
+        const draw::Rect area = plot->GetPlotArea();
+        EXPECT_GE(area.right - area.left, 640 * 45 / 100);
+        // The Y values still stand beside the area, inside the plot.
+        int values = 0;
+        for (const PlacedText& t : ValueTexts(*plot)) {
+            if (t.rect.top >= area.bottom || t.text.empty() || !(std::isdigit(static_cast<unsigned char>(t.text[0])) || t.text[0] == '-'))
+                continue;
+            ++values;
+            EXPECT_TRUE(t.rect.right <= area.left || t.rect.left >= area.right) << t.text << " in the plot area";
+            EXPECT_TRUE(t.rect.left >= 0 && t.rect.right <= 640) << t.text << " cut at the edge";
+        }
+        EXPECT_GE(values, 3);
+        // Every curve counted once: by its label or in the note.
+        const auto texts = RotatedTexts(*list);
+        std::vector<std::string> labelled;
+        int left = 0;
+        for (const RotatedText& t : texts) {
+            const auto more = t.text.find(" more curve");
+            if (more != std::string::npos)
+                left += std::stoi(t.text.substr(0, more));
+            else
+                labelled.push_back(t.text);
+            EXPECT_TRUE(t.rect.left >= 0 && t.rect.right <= 640 && t.rect.top >= 0 && t.rect.bottom <= 480)
+                << t.text << " cut at the edge";
+            EXPECT_TRUE(t.rect.right <= area.left || t.rect.left >= area.right) << t.text << " in the plot area";
+        }
+        std::sort(labelled.begin(), labelled.end());
+        EXPECT_EQ(std::adjacent_find(labelled.begin(), labelled.end()), labelled.end());
+        EXPECT_EQ(static_cast<int>(labelled.size()) + left, c.curves);
+        EXPECT_GE(labelled.size(), std::min<std::size_t>(c.curves, 20));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(Overlap(texts[i].rect, texts[j].rect))
+                    << "\"" << texts[i].text << "\" runs into \"" << texts[j].text << "\"";
+        auto image = draw::CreateImageDC(640, 480);
+        plot->Draw(*image, nullptr, 1);
+        EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + "/layout_curves_" + std::to_string(c.curves) +
+                                             (c.shared ? "_shared" : "_own") + ".png"));
+    }
+}

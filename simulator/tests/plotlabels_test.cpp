@@ -3,8 +3,9 @@
 // keeps off the curves, the axes, the reference lines and circles drawn
 // there, off every other label by a space (on other rows than a value label
 // close beside it), lies whole inside its plot area, is nearer its own
-// marker than any other and within two text heights of it, for each plot
-// kind at several sizes. A guide circle may run under a label drawn on the
+// marker than any other, within two text heights of it and on its side of
+// the reference lines, for each plot kind at several sizes. A guide circle
+// or a grid line may run under a label only where the label is drawn on the
 // plot's background. Each case is also saved as a PNG for people to look at.
 #include <gtest/gtest.h>
 
@@ -339,27 +340,35 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             faults.push_back("\"" + l.text + "\" is " + std::to_string(std::lround(std::hypot(dx, dy))) +
                              " px from its marker");
     }
-    // A span's label (the rise time's) on its span's side of every zero
-    // line: across an axis it stands by nothing it labels.
+    // A marker's label on its dots' side of every reference line across its
+    // area (the zero lines; Bode's dotted -180 line) where that side has
+    // room for it: across one it stands by nothing it labels. Dots on the
+    // line bind no side.
     const draw::COLORREF minor = draw::RGB(draw::GetRValue(gridColor) / 2 + 127, draw::GetGValue(gridColor) / 2 + 127,
                                            draw::GetBValue(gridColor) / 2 + 127);
     for (const auto* line : ItemsOf(list, DrawOp::Polyline)) {
         const draw::COLORREF colour = line->state.pen.color;
-        if (line->points.size() != 2 || line->state.pen.style == draw::PS_DOT || colour == gridColor ||
-            colour == minor)
-            continue;
+        const bool dotted = line->state.pen.style == draw::PS_DOT;
+        const bool reference = dotted ? dottedLinesCount && colour == gridColor : colour != gridColor && colour != minor;
+        if (line->points.size() != 2 || !reference) continue;
         const draw::Point a = line->points[0], b = line->points[1];
         if (a.y != b.y && a.x != b.x) continue;
         const bool across = a.y == b.y;
+        const int at = across ? a.y : a.x;
+        const int from = across ? std::min(a.x, b.x) : std::min(a.y, b.y), to = across ? std::max(a.x, b.x) : std::max(a.y, b.y);
         for (const Label& l : labels) {
-            if (l.dots.size() < 2) continue;
-            const int at = across ? a.y : a.x;
+            if (l.dots.empty()) continue;
+            // Only a line that runs across the label's area (not a tick mark).
+            const int areaFrom = across ? l.area.left : l.area.top, areaTo = across ? l.area.right : l.area.bottom;
+            if (4 * (to - from) < 3 * (areaTo - areaFrom)) continue;
             const int low = across ? l.box.top : l.box.left, high = across ? l.box.bottom : l.box.right;
-            const int from = across ? std::min(a.x, b.x) : std::min(a.y, b.y), to = across ? std::max(a.x, b.x) : std::max(a.y, b.y);
-            if ((across ? l.box.right : l.box.bottom) < from || (across ? l.box.left : l.box.top) > to) continue;
-            const bool dotsBefore = std::all_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) { return (across ? p.y : p.x) < at; });
-            const bool dotsAfter = std::all_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) { return (across ? p.y : p.x) > at; });
-            if ((dotsBefore && low > at) || (dotsAfter && high <= at))
+            const bool dotsBefore = std::all_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) { return (across ? p.y : p.x) < at - 2; });
+            const bool dotsAfter = std::all_of(l.dots.begin(), l.dots.end(), [&](draw::Point p) { return (across ? p.y : p.x) > at + 2; });
+            // Where the dots' side has room for the label beside the line.
+            const int size = across ? l.box.bottom - l.box.top : l.box.right - l.box.left;
+            const int room = dotsBefore ? at - areaFrom : areaTo - at;
+            if (room < size + 2 * 3 + 4) continue;
+            if ((dotsBefore && high > at) || (dotsAfter && low <= at))
                 faults.push_back("a line cuts \"" + l.text + "\" off its marker");
         }
     }
@@ -379,6 +388,14 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             // one line; a chart's grid numbers follow their contours instead.
             const bool values = labels[i].text.find('=') != std::string::npos &&
                                 labels[j].text.find('=') != std::string::npos;
+            // Chart grid labels side by side stand a text height apart: a few
+            // pixels and a contour's dash between "6 dB" and "3 dB" read
+            // as one text, "6 dB -3 dB".
+            const bool grid = labels[i].text.find('=') == std::string::npos &&
+                              labels[j].text.find('=') == std::string::npos;
+            const int height = std::max(a.bottom - a.top, b.bottom - b.top);
+            if (grid && a.top < b.bottom && b.top < a.bottom && a.left - height < b.right && b.left < a.right + height)
+                faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" read as one text");
             const int gap = 3 * std::max(a.bottom - a.top, b.bottom - b.top);
             if (values && a.top < b.bottom && b.top < a.bottom && a.left - gap < b.right && b.left < a.right + gap)
                 faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" share a line");
@@ -399,6 +416,15 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
         std::vector<bool> struck(labels.size());
         for (std::size_t k = 0; k + 1 < l->points.size(); ++k)
             WalkSegment(l->points[k], l->points[k + 1], [&](int x, int y) { strike("a line", struck, x, y); });
+    }
+    // The grid's lines under a label drawn on the plot's background, so
+    // that none runs through its text.
+    for (const auto* l : ItemsOf(list, DrawOp::Polyline)) {
+        if (l->state.pen.color != gridColor && l->state.pen.color != minor) continue;
+        std::vector<bool> struck(labels.size());
+        for (std::size_t k = 0; k + 1 < l->points.size(); ++k)
+            WalkSegment(l->points[k], l->points[k + 1],
+                        [&](int x, int y) { strike("a grid line", struck, x, y, true); });
     }
     // The dotted circles (the Nyquist diagram's), along their outlines; a
     // label drawn over them on the background keeps readable.
