@@ -214,7 +214,8 @@ void NicholsPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
     if (!MarkerAxes(x, y)) return;
     MarkerPainter painter(target, reference, markerFont, plotArea);
     KeepLabelsOffGraph(painter);
-    for (const draw::Rect& r : gridLabels) painter.Occupy(r);
+    // With the same room beside the grid labels as between them.
+    for (const draw::Rect& r : gridLabels) painter.Occupy({r.left - r.Height(), r.top, r.right + r.Height(), r.bottom});
     for (const auto& c : contours) painter.PreferOffPolyline(c);
     const bool yLog = !y->linear;
     auto mark = [&](double magnitude, double phase, const char* format, double margin, double frequency) {

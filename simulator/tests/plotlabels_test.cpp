@@ -388,10 +388,10 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             // one line; a chart's grid numbers follow their contours instead.
             const bool values = labels[i].text.find('=') != std::string::npos &&
                                 labels[j].text.find('=') != std::string::npos;
-            // Chart grid labels side by side stand a text height apart: a few
-            // pixels and a contour's dash between "6 dB" and "3 dB" read
-            // as one text, "6 dB -3 dB".
-            const bool grid = labels[i].text.find('=') == std::string::npos &&
+            // A chart grid label stands a text height from a label beside it:
+            // a few pixels and a contour's dash between "6 dB" and "3 dB"
+            // read as one text, "6 dB -3 dB".
+            const bool grid = labels[i].text.find('=') == std::string::npos ||
                               labels[j].text.find('=') == std::string::npos;
             const int height = std::max(a.bottom - a.top, b.bottom - b.top);
             if (grid && a.top < b.bottom && b.top < a.bottom && a.left - height < b.right && b.left < a.right + height)
