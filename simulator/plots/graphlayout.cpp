@@ -253,8 +253,16 @@ struct LabelFlow {
 LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t)>& noteSlot, int columns,
                      int height)
 {
+    // No more than fit without the note: only those few are tried, however
+    // many curves there are.
+    std::size_t fit = 0;
+    for (int used = 0, column = 0; fit < slots.size(); ++fit) {
+        const bool newColumn = fit == 0 || used + kStackGap + slots[fit] > height;
+        if (newColumn && ++column > columns) break;
+        used = newColumn ? slots[fit] : used + kStackGap + slots[fit];
+    }
     LabelFlow flow;
-    for (flow.shown = slots.size() + 1; flow.shown-- > 0;) {
+    for (flow.shown = fit + 1; flow.shown-- > 0;) {
         std::vector<int> tried(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(flow.shown));
         if (flow.shown < slots.size()) tried.push_back(noteSlot(slots.size() - flow.shown));
         if (Pack(tried, columns, height, flow.columns)) break;

@@ -89,7 +89,9 @@ public:
     // win over nearer ones that cross them, within a few lines' height.
     // It never shares rows with a label placed before, so that the two never read as one line.
     // A label with dots of its own goes where it is clearly nearer them
-    // than any other marker's dot, unless no free place is.
+    // than any other marker's dot, unless no free place is; before that,
+    // on their side of the reference lines and within two text heights of
+    // them, where a place a little farther allows.
     bool Place(draw::Rect& label, int reach = -1, const std::vector<draw::Point>& own = {}) const;
     // Places the label from its start rectangle; false when left out.
     bool Label(const std::string& text, draw::Rect start, const std::vector<draw::Point>& own = {});
@@ -105,7 +107,8 @@ public:
     // Draws the markers added, in order, each dot before its label; every
     // dot is known before the first label is placed, so that no label
     // lands beside a marker that comes later. The labels are placed in
-    // another order when that brings one left far from its dots near them.
+    // another order when that brings one left far from its dots, or across
+    // a reference line from them, near them.
     void DrawMarkers();
     const std::vector<draw::Rect>& Occupied() const { return occupied; }
     // A place taken before (a grid label): labels keep off it.
