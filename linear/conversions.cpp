@@ -17,6 +17,7 @@ using linear_detail::ElementCount;
 using linear_detail::FromColumnMajor;
 using linear_detail::kInaccurate;
 using linear_detail::kMaxOrder;
+using linear_detail::kNegativeOrder;
 using linear_detail::kOrderTooHigh;
 using linear_detail::ShowError;
 using linear_detail::ShowMessage;
@@ -87,11 +88,12 @@ CMatrix* ColumnFrom(const double* values, int count)
 
 int LinearSystem::SetABCD(double* a, double* b, double* c, double* d, int n, int m, int p, int /*flag*/)
 {
-    n = std::max(n, 0);
-    m = std::max(m, 0);
-    p = std::max(p, 0);
     // Refused input changes nothing; non-finite values would never leave
     // the numerical routines' iterations.
+    if (n < 0 || m < 0 || p < 0) {
+        ShowMessage(kNegativeOrder);
+        return 0;
+    }
     if (n > kMaxOrder || m > kMaxOrder || p > kMaxOrder) {
         ShowMessage(kOrderTooHigh);
         return 0;
@@ -160,16 +162,26 @@ int LinearSystem::StoreTransferPolynoms(const double* num, const double* den, in
 
 int LinearSystem::SetTransferPolynoms(double* num, double* den, int order, int flag)
 {
+    if (order < 0) {
+        ShowMessage(kNegativeOrder);
+        return 0;
+    }
     if (order > kMaxOrder) {
         ShowMessage(kOrderTooHigh);
         return 0;
     }
-    if (order >= 0 && (!num || !den)) {
+    if (!num || !den) {
         ShowMessage(kNoTransferFunction);
         return 0;
     }
-    if (order >= 0 && (!AllFinite(num, order + 1) || !AllFinite(den, order + 1))) {
+    if (!AllFinite(num, order + 1) || !AllFinite(den, order + 1)) {
         ShowMessage(kNotFinite);
+        return 0;
+    }
+    // A denominator of zeros describes no system; refused before the held
+    // one is replaced.
+    if (std::all_of(den, den + order + 1, [](double v) { return v == 0.0; })) {
+        ShowMessage(kIncorrectTransferFunction);
         return 0;
     }
     StoreTransferPolynoms(num, den, order + 1);
@@ -185,6 +197,10 @@ int LinearSystem::SetTransferPolynoms(Polynom& num, Polynom& den)
     const int nn = num.GetNrCoefs();
     const int nd = den.GetNrCoefs();
     const int len = std::max(nn, nd);
+    if (len == 0) {
+        ShowMessage(kNoTransferFunction);
+        return 0;
+    }
     std::vector<double> n(static_cast<std::size_t>(len), 0.0);
     std::vector<double> d(static_cast<std::size_t>(len), 0.0);
     for (int i = 0; i < nn; ++i) n[len - nn + i] = num.GetCoefficients()->items[i];
@@ -195,6 +211,10 @@ int LinearSystem::SetTransferPolynoms(Polynom& num, Polynom& den)
 int LinearSystem::SetZerosPoles(double* zRe, double* zIm, double* pRe, double* pIm, int n, double k,
                                 int gainKind, int flag)
 {
+    if (n < 0) {
+        ShowMessage(kNegativeOrder);
+        return 0;
+    }
     if (n > kMaxOrder) {
         ShowMessage(kOrderTooHigh);
         return 0;

@@ -208,10 +208,14 @@ int LinearSystem::ApplyBandTransformation(int type, double w1, double w2)
 namespace {
 
 // A band filter needs a bandwidth, every filter a cut-off or centre
-// frequency above 0; both are checked before the prototype replaces the
-// system.
-bool FilterFrequenciesRefused(int type, double w1, double w2)
+// frequency above 0 and an order of 0 or more; all are checked before the
+// prototype replaces the system.
+bool FilterRefused(int order, int type, double w1, double w2)
 {
+    if (order < 0) {
+        linear_detail::ShowMessage(linear_detail::kNegativeOrder);
+        return true;
+    }
     const bool band = type == 3 || type == 4;
     if (FrequencyRefused(w1) || (band && !std::isfinite(w2) && FrequencyRefused(w2))) return true;
     return band && !(w2 > 0.0);
@@ -221,25 +225,25 @@ bool FilterFrequenciesRefused(int type, double w1, double w2)
 
 int LinearSystem::ButterworthFilter(int order, double w1, int type, double w2)
 {
-    if (FilterFrequenciesRefused(type, w1, w2) || !ButterworthNorm(order)) return 0;
+    if (FilterRefused(order, type, w1, w2) || !ButterworthNorm(order)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
 int LinearSystem::BesselFilter(int order, double w1, int type, double w2)
 {
-    if (FilterFrequenciesRefused(type, w1, w2) || !BesselNorm(order)) return 0;
+    if (FilterRefused(order, type, w1, w2) || !BesselNorm(order)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
 int LinearSystem::Chebychev1Filter(int order, double w1, int type, double w2, double ripple)
 {
-    if (FilterFrequenciesRefused(type, w1, w2) || !Chebychev1Norm(order, ripple)) return 0;
+    if (FilterRefused(order, type, w1, w2) || !Chebychev1Norm(order, ripple)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
 int LinearSystem::Chebychev2Filter(int order, double w1, int type, double w2, double attenuation)
 {
-    if (FilterFrequenciesRefused(type, w1, w2) || !Chebychev2Norm(order, attenuation)) return 0;
+    if (FilterRefused(order, type, w1, w2) || !Chebychev2Norm(order, attenuation)) return 0;
     return ApplyBandTransformation(type, w1, w2);
 }
 
@@ -249,6 +253,10 @@ int LinearSystem::ApplyFilter(double* num, double* den, int order, bool serial)
 {
     if (!HasTransferFunction() || (order >= 0 && (!num || !den))) {
         linear_detail::ShowMessage("No transfer function available");
+        return 0;
+    }
+    if (order < 0) {
+        linear_detail::ShowMessage(linear_detail::kNegativeOrder);
         return 0;
     }
     if (order > linear_detail::kMaxOrder) {

@@ -13,6 +13,7 @@ namespace linear_detail {
 constexpr int kMaxOrder = 1000;
 inline constexpr char kOrderTooHigh[] = "The order of the system is too high";
 inline constexpr char kMissingArray[] = "Missing array for the results";
+inline constexpr char kNegativeOrder[] = "The order of the system cannot be negative";
 inline constexpr char kInaccurate[] =
     "The forms of the system do not agree: the conversion between them is too inaccurate at this order";
 

@@ -15,54 +15,56 @@ that ended at its finish time.
 The library reports load errors in its message log; with the environment
 variable KORVEX_LOG_STDERR set (this script sets it) each line of the log
 also goes to standard error, so a model file that does not load says why.
+
+A run command never calls back when the model does not take it (a handle
+that names no model, a model that is running): run_and_wait checks both
+before it waits, so the script cannot hang on them.
 """
 import ctypes
 import os
 import sys
 import threading
 
-libdir, model_file, experiment_file = sys.argv[1:4]
-os.environ.setdefault("KORVEX_LOG_STDERR", "1")
-lib = ctypes.CDLL(os.path.join(libdir, "libsimulator.so"))
-
-# The prototypes of the exports used (simulator/simulatorexports.h,
-# simulator/model/modelexports.h, simulator/experiment/experimentexports.h).
 DONE = ctypes.CFUNCTYPE(None)
-lib.CreateIntegrationMethodByName.argtypes = [ctypes.c_int, ctypes.c_char_p]
-lib.CreateModel.argtypes = [ctypes.c_char_p]
-lib.LoadModel.argtypes = [ctypes.c_int, ctypes.c_char_p]
-lib.LoadExperiment.argtypes = [ctypes.c_int, ctypes.c_char_p]
-lib.GetStartTime.restype = ctypes.c_double
-lib.GetFinishTime.restype = ctypes.c_double
-lib.InitializeSimulatorTime.argtypes = [ctypes.c_int, ctypes.c_double, ctypes.c_double]
-lib.StartSimulation.argtypes = [ctypes.c_int, DONE]
 RUN_END_FINISHED = 1  # simulator/model/runend.h
 
-# A simulator with one method of every kind: the experiment chooses.
-sim = lib.CreateSimulator()
-for method in ("Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg",
-               "BackwardEuler", "VodeAdams", "BDFMethod", "MeBDFiMethod"):
-    lib.CreateIntegrationMethodByName(sim, method.encode())
-model = lib.CreateModel(b"runmodel")
-plots = lib.CreatePlotManager()
-lib.SetSimulatorAndPlotManager(model, sim, plots)
 
-if not lib.LoadModel(model, model_file.encode()):
-    sys.exit(f"runmodel.py: cannot load {model_file}")
-if lib.LoadExperiment(model, experiment_file.encode()) != 1 or lib.GetUnmatchedExperimentNames(model) != 0:
-    sys.exit(f"runmodel.py: cannot apply {experiment_file}")
-lib.InitializeSimulatorTime(sim, lib.GetStartTime(sim), lib.GetFinishTime(sim))
+def load_library(libdir):
+    """libsimulator.so with the prototypes of the exports used
+    (simulator/simulatorexports.h, simulator/model/modelexports.h,
+    simulator/experiment/experimentexports.h)."""
+    os.environ.setdefault("KORVEX_LOG_STDERR", "1")
+    lib = ctypes.CDLL(os.path.join(libdir, "libsimulator.so"))
+    lib.CreateIntegrationMethodByName.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.CreateModel.argtypes = [ctypes.c_char_p]
+    lib.LoadModel.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.LoadExperiment.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.GetStartTime.restype = ctypes.c_double
+    lib.GetFinishTime.restype = ctypes.c_double
+    lib.InitializeSimulatorTime.argtypes = [ctypes.c_int, ctypes.c_double, ctypes.c_double]
+    lib.StartSimulation.argtypes = [ctypes.c_int, DONE]
+    return lib
 
-# The run ends on the model's thread, which calls on_done.
-ended = threading.Event()
-on_done = DONE(ended.set)  # kept alive until the run has ended
-lib.StartSimulation(model, on_done)
-ended.wait()
-finished = lib.GetModelRunEnd(model) == RUN_END_FINISHED
-lib.ClearModel(model)  # closes the data file
-lib.ClearPlotManager(plots)
-lib.ClearAllIntegrationMethods()
-lib.ClearAllSimulators()
+
+def run_and_wait(lib, model, command):
+    """Gives the model a run command (lib.StartSimulation, or another of the
+    commands that take a callback) and waits until the model's thread calls
+    back that the run has ended. A command that the model does not take
+    returns without ever calling back: one on a handle that names no model
+    (never made, or freed by ClearModel), or on a model that is running. So
+    the handle (GetModelErrorCount is -1 for a bad one) and the model's idle
+    state (StopSimulation is 0 when there is nothing to stop) are checked
+    first, and the handle again while waiting. True when the run has ended,
+    False at once when the model cannot take the command."""
+    if lib.GetModelErrorCount(model) < 0 or lib.StopSimulation(model) != 0:
+        return False
+    ended = threading.Event()
+    on_done = DONE(ended.set)  # kept alive until the run has ended
+    command(model, on_done)
+    while not ended.wait(1.0):
+        if lib.GetModelErrorCount(model) < 0:
+            return False
+    return True
 
 
 def data_file_rows(path):
@@ -86,8 +88,38 @@ def data_file_name(experiment):
     sys.exit(f"runmodel.py: {experiment} names no data file (WriteFilename in [Export Data])")
 
 
-names, rows = data_file_rows(data_file_name(experiment_file))
-print("\t".join(names))
-for row in rows:
-    print("\t".join(repr(v) for v in row))
-sys.exit(0 if finished else 1)
+def main(libdir, model_file, experiment_file):
+    lib = load_library(libdir)
+    # A simulator with one method of every kind: the experiment chooses.
+    sim = lib.CreateSimulator()
+    for method in ("Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg",
+                   "BackwardEuler", "VodeAdams", "BDFMethod", "MeBDFiMethod"):
+        lib.CreateIntegrationMethodByName(sim, method.encode())
+    model = lib.CreateModel(b"runmodel")
+    plots = lib.CreatePlotManager()
+    lib.SetSimulatorAndPlotManager(model, sim, plots)
+
+    if not lib.LoadModel(model, model_file.encode()):
+        sys.exit(f"runmodel.py: cannot load {model_file}")
+    if lib.LoadExperiment(model, experiment_file.encode()) != 1 or lib.GetUnmatchedExperimentNames(model) != 0:
+        sys.exit(f"runmodel.py: cannot apply {experiment_file}")
+    lib.InitializeSimulatorTime(sim, lib.GetStartTime(sim), lib.GetFinishTime(sim))
+
+    # The run ends on the model's thread, which calls back.
+    if not run_and_wait(lib, model, lib.StartSimulation):
+        sys.exit("runmodel.py: the model did not take the run command")
+    finished = lib.GetModelRunEnd(model) == RUN_END_FINISHED
+    lib.ClearModel(model)  # closes the data file
+    lib.ClearPlotManager(plots)
+    lib.ClearAllIntegrationMethods()
+    lib.ClearAllSimulators()
+
+    names, rows = data_file_rows(data_file_name(experiment_file))
+    print("\t".join(names))
+    for row in rows:
+        print("\t".join(repr(v) for v in row))
+    return 0 if finished else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:4]))

@@ -3,6 +3,8 @@
 example against the installation: the series it reads from the run's data
 file must follow the closed form. A model file that does not load must end
 the script with the library's reason on standard error (KORVEX_LOG_STDERR).
+Its run_and_wait must return, not wait for ever, for a model handle that
+was freed or never made.
 
 usage: check_python_example.py PREFIX EXAMPLES_DIR WORKDIR"""
 import os
@@ -39,4 +41,23 @@ r = run("broken.l")
 check(r.returncode != 0 and "cannot load broken.l" in r.stderr, f"a broken model: exit {r.returncode}, {r.stderr[-400:]}")
 check("Error in instruction operand" in r.stderr, f"the library's reason is not on standard error: {r.stderr[-400:]}")
 
-finish("docs/examples/runmodel.py runs the cooling example and reports a broken model")
+# A run command on a bad handle never calls back: run_and_wait says so at
+# once instead of waiting for ever.
+probe = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import runmodel
+lib = runmodel.load_library(sys.argv[2])
+freed = lib.CreateModel(b"freed")
+lib.ClearModel(freed)
+print([runmodel.run_and_wait(lib, m, lib.StartSimulation) for m in (freed, 12345, -1)])
+"""
+try:
+    r = subprocess.run([sys.executable, "-B", "-c", probe, examples, libdir], cwd=folder, env=env, capture_output=True,
+                       text=True, timeout=60)
+    check(r.returncode == 0 and r.stdout.strip() == "[False, False, False]",
+          f"run_and_wait on bad handles: exit {r.returncode}, {r.stdout[-200:]} {r.stderr[-400:]}")
+except subprocess.TimeoutExpired:
+    check(False, "run_and_wait waits for ever on a bad model handle")
+
+finish("docs/examples/runmodel.py runs the cooling example, reports a broken model and refuses bad handles")

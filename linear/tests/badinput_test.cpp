@@ -32,6 +32,8 @@ const char kOrderTooHigh[] = "Korvex Message: The order of the system is too hig
 const char kNoConjugate[] = "Korvex Message: A complex zero or pole must be followed by its conjugate";
 const char kBadSampleTime[] = "Korvex Message: The sample time must be 0 or a positive finite number";
 const char kBadFilterFrequency[] = "Korvex Message: The frequencies of a filter must be finite and above 0";
+const char kNegativeOrder[] = "Korvex Message: The order of the system cannot be negative";
+const char kIncorrectTransferFunction[] = "Korvex Message: Incorrect transfer function";
 
 // The result of call, or -1 when it has not returned within a generous
 // bound; the thread is then left behind (it holds everything it uses).
@@ -187,6 +189,66 @@ std::vector<BadInput> MeaninglessInputs()
         {"BandPassEdgeAtZero", [](LinearSystem& s) { return s.LowPass2BandPass(0.0, 10.0); }, kBadFilterFrequency},
         {"BandFilterEdgeAtZero", [](LinearSystem& s) { return s.ButterworthFilter(3, 0.0, 3, 10.0); },
          kBadFilterFrequency},
+        // Negative orders used to clear the system or make it a pure gain.
+        {"StateSpaceOrderMinusOne",
+         [](LinearSystem& s) {
+             double v[] = {1, 1, 1, 1};
+             return s.SetABCD(v, v, v, v, -1, 1, 1, 0);
+         },
+         kNegativeOrder},
+        {"StateSpaceOrderMinusSeven",
+         [](LinearSystem& s) {
+             double v[] = {1, 1, 1, 1};
+             return s.SetABCD(v, v, v, v, -7, 1, 1, 0);
+         },
+         kNegativeOrder},
+        {"StateSpaceNegativeInputs",
+         [](LinearSystem& s) {
+             double v[] = {1, 1, 1, 1};
+             return s.SetABCD(v, v, v, v, 1, -1, 1, 0);
+         },
+         kNegativeOrder},
+        {"TransferOrderMinusThree",
+         [](LinearSystem& s) {
+             double num[] = {5}, den[] = {1};
+             return s.SetTransferPolynoms(num, den, -3, 0);
+         },
+         kNegativeOrder},
+        {"TransferOrderMinusOne", [](LinearSystem& s) { return s.SetTransferPolynoms(nullptr, nullptr, -1, 0); },
+         kNegativeOrder},
+        {"TransferZeroDenominator",
+         [](LinearSystem& s) {
+             double num[] = {1, 2}, den[] = {0, 0};
+             return s.SetTransferPolynoms(num, den, 1, 0);
+         },
+         kIncorrectTransferFunction},
+        {"ZerosPolesNegativeCount",
+         [](LinearSystem& s) {
+             double v[] = {-1, -2};
+             return s.SetZerosPoles(v, v, v, v, -2, 1.0, 0, 0);
+         },
+         kNegativeOrder},
+        {"SerialFilterOrderMinusOne",
+         [](LinearSystem& s) {
+             double num[] = {1}, den[] = {1};
+             return s.ApplyFilterSerial(num, den, -1);
+         },
+         kNegativeOrder},
+        {"ParallelFilterOrderMinusTwo",
+         [](LinearSystem& s) {
+             double num[] = {1}, den[] = {1};
+             return s.ApplyFilterParallel(num, den, -2);
+         },
+         kNegativeOrder},
+        {"SerialFilterZeroDenominator",
+         [](LinearSystem& s) {
+             double num[] = {0, 1}, den[] = {0, 0};
+             return s.ApplyFilterSerial(num, den, 1);
+         },
+         kIncorrectTransferFunction},
+        {"ButterworthNegativeOrder", [](LinearSystem& s) { return s.ButterworthFilter(-2, 10.0, 1, 0.0); },
+         kNegativeOrder},
+        {"BesselNegativeOrder", [](LinearSystem& s) { return s.BesselFilter(-1, 10.0, 2, 0.0); }, kNegativeOrder},
     };
 }
 

@@ -108,7 +108,7 @@ TEST_F(ConversionsTest, MissingAndMismatchedPolynomials)
     EXPECT_EQ(s.SetTransferPolynoms(nullptr, nullptr, -1, 0), 0);
     Polynom num(-1), den(-1);
     EXPECT_EQ(s.SetTransferPolynoms(num, den), 0);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Korvex Message: No transfer function available",
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Korvex Message: The order of the system cannot be negative",
                                                  "Korvex Message: No transfer function available"}));
 }
 

@@ -1,7 +1,9 @@
 #include "simulator/linearisation/linearisation.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
+#include "simulator/model/variable.h"
 
 namespace linearisation {
 namespace {
@@ -37,6 +40,56 @@ bool ValidArguments(const AbcdArguments& io)
         return false;
     }
     return true;
+}
+
+bool AllFinite(const double* v, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// A point, rate or output that is not finite makes every difference
+// quotient meaningless (NaN spreads through the eliminations into every
+// entry): the linearisation fails, naming the model's variables that hold
+// such a value.
+void ReportNotFinite(const Model& model, const char* what)
+{
+    std::string names;
+    for (int id = 0; id < Model::ListCount; ++id) {
+        for (const Variable* v : model.GetList(static_cast<Model::ListId>(id))) {
+            if (!v->HasNonFiniteValue()) continue;
+            names += (names.empty() ? "\"" : ", \"") + v->GetName() + "\"";
+        }
+    }
+    std::string text = std::string("Linearisation: ") + what + " is not finite";
+    if (!names.empty()) text += " (not a finite number: " + names + ")";
+    PostLogError(text.c_str());
+}
+
+// The first entry of the n x n, n x 1, 1 x n, 1 x 1 matrices that is not
+// finite, as "A(row,column)" (from 1), or empty.
+std::string FirstNotFiniteEntry(const AbcdArguments& io, int n)
+{
+    const struct {
+        const char* name;
+        const double* values;
+        int rows, cols;
+    } matrices[] = {{"A", io.a, n, n}, {"B", io.b, n, 1}, {"C", io.c, 1, n}, {"D", io.d, 1, 1}};
+    for (const auto& m : matrices)
+        for (int r = 0; r < m.rows; ++r)
+            for (int c = 0; c < m.cols; ++c)
+                if (!std::isfinite(m.values[r * m.cols + c]))
+                    return std::string(m.name) + "(" + std::to_string(r + 1) + "," + std::to_string(c + 1) + ")";
+    return {};
+}
+
+bool ResultsFinite(const AbcdArguments& io, int n)
+{
+    const std::string entry = FirstNotFiniteEntry(io, n);
+    if (entry.empty()) return true;
+    PostLogError(("Linearisation: the entry " + entry + " of the linear system is not a finite number").c_str());
+    return false;
 }
 
 // The effects of one perturbation: rates, dependent states, loop outputs
@@ -159,6 +212,11 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
         for (int i = 0; i < m; ++i) io.rates[n + i] = zdot[i];
     for (int i = 0; i < m; ++i) io.point[n + i] = base.z[i];
     for (int i = 0; i < k; ++i) io.rates[n + m + i] = base.g[i];
+    if (!AllFinite(io.point, total) || !AllFinite(io.rates, total) || !std::isfinite(*io.outputValue) ||
+        !std::isfinite(*io.inputValue)) {
+        ReportNotFinite(model, "the operating point");
+        return 0;
+    }
 
     Dense X(n, n), R(m, n), Nx(k, n), V(1, n);
     Dense S(n, m), Y(k, m), Q(1, m);
@@ -214,6 +272,7 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
         io.c[i] = C(0, i);
     }
     *io.d = D(0, 0);
+    if (!ResultsFinite(io, n)) return 0;
     return singular ? 0 : 1;
 }
 
@@ -308,7 +367,11 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
     evaluate();
     difference(io.inputCell, io.b, 1, io.d);
     *io.inputCell = *io.inputValue;
-    return 1;
+    if (!AllFinite(io.point, h) || !AllFinite(io.rates, h) || !std::isfinite(*io.outputValue)) {
+        ReportNotFinite(model, "the operating point");
+        return 0;
+    }
+    return ResultsFinite(io, h) ? 1 : 0;
 }
 
 int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outputCell)
@@ -323,6 +386,7 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
     if (useCurrent != 1)
         for (int i = 0; i < n; ++i) x[i] = s->GetRealInitialStates()[i];
     SimulatorCalculateOnce(s);
+    const bool pointFinite = std::isfinite(*outputCell) && AllFinite(x, n) && AllFinite(s->GetRealIndepRates(), n);
     int i = 0;
     for (Variable* p : model.GetList(Model::Parameters)) {
         double* cell = p->GetStorage();
@@ -343,6 +407,18 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
     }
     std::copy(kept.begin(), kept.end(), x);
     SimulatorCalculateOnce(s);
+    if (!pointFinite) {
+        ReportNotFinite(model, "the operating point");
+        return 0;
+    }
+    i = 0;
+    for (Variable* p : model.GetList(Model::Parameters)) {
+        if (!std::isfinite(sensitivities[i])) {
+            PostLogError(("Linearisation: the sensitivity to \"" + p->GetName() + "\" is not a finite number").c_str());
+            return 0;
+        }
+        ++i;
+    }
     return 1;
 }
 

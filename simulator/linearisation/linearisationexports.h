@@ -1,10 +1,24 @@
 #pragma once
 // The linearisation exports: a model linearised around an operating point
-// into a single-input single-output state space (A, B, C, D). N is the
-// number of states, dependent states and loop variables of the model; n the
-// number of states (a is n x n row by row, b n x 1, c 1 x n, d 1 x 1).
-// inputCell and outputCell are the model's cells of the input and the
-// output; a bad or empty model handle, or a missing array, gives 0.
+// into a single-input single-output state space (A, B, C, D).
+//
+// Sizes: n is the number of (independent) states, m of dependent states
+// and k of algebraic-loop variables, N = n + m + k. A caller that builds
+// the model knows them from ModelAllocateStatesAndRates; for a model read
+// by LoadModel they are the entry counts of its #Dstate_ind, #DState_dept
+// and #DAlgloop sections. point, initial and rates take N doubles; a is
+// n x n row by row, b n x 1, c 1 x n, d 1 x 1.
+//
+// inputCell and outputCell are not buffers but the model's own cells of
+// the input and the output variable, as GetMemorySpace(model, name) gives
+// them (a parameter or a variable the instructions read, and a variable
+// they write); the input cell is perturbed in place and restored.
+//
+// 0 for a bad or empty model handle, a missing array or cell, a refused
+// step, a model that is running, and a linearisation that means nothing: an
+// operating point, rate or output that is not a finite number (the log
+// names the model's variables that hold one) or a result that is not (the
+// log names the entry), or a singular loop or dependent-state elimination.
 
 #include "simulator/export.h"
 
@@ -12,7 +26,8 @@
 // else around the initial values. rates gets the rates at the point;
 // inputValue and outputValue the input and output there. absoluteStep and
 // relativeStep set the differences. The simulator's state is kept for
-// AfterCalculationOfABCD. 1 on success.
+// AfterCalculationOfABCD once the arguments are accepted, also when the
+// linearisation then fails on a value that is not finite. 1 on success.
 KVX_SIMULATOR_API int DetermineABCD(int model, int useCurrent, double* point, double* initial, double* rates,
                                     double* a, double* b, double* c, double* d, double* inputCell,
                                     double* outputCell, double* inputValue, double* outputValue,
@@ -23,8 +38,14 @@ KVX_SIMULATOR_API int DetermineDiscreteABCD(int model, int useCurrent, double* p
                                             double* inputCell, double* outputCell, double* inputValue,
                                             double* outputValue, double absoluteStep, double relativeStep,
                                             int system);
-// The output's sensitivities to the parameters, one per parameter; the two
-// int arguments are not read.
+// The output's sensitivities to the parameters: sensitivities receives one
+// double per parameter, in the order the parameters were declared (central
+// differences with the step 1e-8 |p| + 1e-5). output is an input: the
+// model's cell of the output variable (GetMemorySpace), read after each
+// evaluation; a result buffer there only reads back its own value, giving
+// zero sensitivities. The two int arguments are not read. 0 also when the
+// output, states or rates at the point or a sensitivity are not finite
+// numbers (the log names the variable or the parameter).
 KVX_SIMULATOR_API int DetermineS(int model, int useCurrent, double* sensitivities, int, int, double* output);
 // Restores the simulator's state kept by DetermineABCD; the five int
 // arguments are not read.

@@ -6,6 +6,12 @@
 // selected system; the setters recalculate the model and its plots. A handle
 // that names no linear-system model gives the neutral value (nothing, 0,
 // -1 or 0.0).
+//
+// A setting the system refuses (a negative order, a value that is not
+// finite, a missing array, a denominator of zeros) shows its message and
+// returns 0, and the system held before stays as it was. A getter given a
+// null array where it has values to write shows "Missing array for the
+// results" and returns 0.
 
 #include "platform/windows.h"
 #include "simulator/export.h"
@@ -17,10 +23,12 @@ KVX_SIMULATOR_API int CreateControllerDesignModel();
 KVX_SIMULATOR_API void SetSelectedLinearSubSystem(int model, int slot);
 KVX_SIMULATOR_API int GetSelectedLinearSubSystem(int model);
 
-// Transfer function: order + 1 coefficients each, highest power first.
+// Transfer function: order + 1 coefficients each (order 0 or more),
+// highest power first.
 KVX_SIMULATOR_API int SetLinearSystemModelTransferPolynoms(int model, double* num, double* den, int order);
 KVX_SIMULATOR_API int GetLinearSystemModelTransferPolynoms(int model, double* num, double* den);
-// State space of order n, row by row: a n x n, b n x 1, c 1 x n, d 1 x 1.
+// State space of order n (0 for a pure gain d), row by row: a n x n,
+// b n x 1, c 1 x n, d 1 x 1.
 KVX_SIMULATOR_API int SetLinearSystemModelABCD(int model, double* a, double* b, double* c, double* d, int n);
 KVX_SIMULATOR_API int GetLinearSystemModelABCD(int model, double* a, double* b, double* c, double* d);
 // Order of a form: 0 state space, 1 transfer function, 2 zeros and poles;
@@ -31,7 +39,8 @@ KVX_SIMULATOR_API double LinearSystemModelGetTolerance(int model);
 KVX_SIMULATOR_API int GetLinearSystemModelNrZeros(int model);
 KVX_SIMULATOR_API int GetLinearSystemModelNrPoles(int model);
 // Zeros and poles as (re, im) pairs: 2 GetLinearSystemModelNrZeros and
-// 2 GetLinearSystemModelNrPoles doubles.
+// 2 GetLinearSystemModelNrPoles doubles (an array may be null only when
+// there are none), and both gains (never null).
 KVX_SIMULATOR_API int GetLinearSystemModelZerosPoles(int model, double* zeros, double* poles, double* systemGain,
                                                      double* rootLocusGain);
 KVX_SIMULATOR_API int LinearSystemModelBalanceABCD(int model);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "linear/polynom.h"
+#include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "simulator/dialogs/abcdeditor.h"
 #include "simulator/dialogs/transferfunctioneditor.h"
@@ -199,6 +200,14 @@ int LinearSystemModel::GetZerosPoles(double* zeros, double* poles, double* syste
         MyCArray<Complex*>* roots;
         double* out;
     } lists[] = {{s->GetZeros(), zeros}, {s->GetPoles(), poles}};
+    // As the library's getters: a missing array is refused where there is
+    // something to write, never passed over with success.
+    bool missing = !systemGain || !rootLocusGain;
+    for (const auto& l : lists) missing |= !l.out && l.roots && l.roots->GetSize() > 0;
+    if (missing) {
+        platform::MessageBox("Missing array for the results", "Korvex Message", platform::MB_OK);
+        return 0;
+    }
     for (const auto& l : lists) {
         if (!l.roots || !l.out) continue;
         for (int i = 0; i < l.roots->GetSize(); ++i) {
@@ -207,8 +216,8 @@ int LinearSystemModel::GetZerosPoles(double* zeros, double* poles, double* syste
             l.out[2 * i + 1] = c ? c->im : 0.0;
         }
     }
-    if (systemGain) *systemGain = s->GetSystemGain();
-    if (rootLocusGain) *rootLocusGain = s->GetRootLocusGain();
+    *systemGain = s->GetSystemGain();
+    *rootLocusGain = s->GetRootLocusGain();
     return 1;
 }
 

@@ -17,7 +17,14 @@ KVX_SIMULATOR_API void ClearModelVariables(int model);
 KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND window);
 
 // Each run command calls done on the model thread when it ends, or its
-// ...WithHwnd form posts message to window.
+// ...WithHwnd form posts message to window. A command the model does not
+// take returns at once and never reports an end: one on a handle that names
+// no model (never made, or freed by ClearModel), on a model that is running
+// (a run or a multiple run), or when the simulation lock cannot be had
+// within 5 s. A caller that waits for done checks first that the handle is
+// good (GetModelErrorCount is -1 for a bad one) and that the model is idle
+// (StopSimulation is 0 when there is nothing to stop), as
+// docs/examples/runmodel.py does.
 KVX_SIMULATOR_API void StartSimulation(int model, void (*done)(void));
 KVX_SIMULATOR_API void ContinueSimulation(int model, void (*done)(void));
 KVX_SIMULATOR_API void AttemptRealtimeSimulation(int model, void (*done)(void));
@@ -36,6 +43,8 @@ KVX_SIMULATOR_API void ReplaySimulationWithHwnd(int model, platform::HWND window
 KVX_SIMULATOR_API void ReplayRealTimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
 KVX_SIMULATOR_API void OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message);
 
+// Asks a run, a multiple run or a load of the model to stop: 1 when there
+// was one, 0 when the model is idle or the handle names no model.
 KVX_SIMULATOR_API int StopSimulation(int model);
 KVX_SIMULATOR_API void ExplicitEndSimulation(int model);
 KVX_SIMULATOR_API void CalculateModelOnce(int model);

@@ -2,7 +2,8 @@
 // mass-spring-damper, a pendulum around both equilibria, a two-input
 // two-output system (one input/output pair at a time, with a direct
 // feed-through), a discrete system, parameter sensitivities, and the
-// restoration of the simulator afterwards.
+// restoration of the simulator afterwards; a point that is not finite is
+// refused.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
+#include "modelfiletest.h"
 #include "simulatortest.h"
 
 namespace {
@@ -231,6 +233,99 @@ TEST_F(LinearisationTest, SensitivitiesAndRefusals)
     EXPECT_EQ(DetermineABCD(-1, 1, v.data(), v.data(), v.data(), v.data(), v.data(), v.data(), &d, &u, &y,
                             &inputValue, &outputValue, 1e-6, 0),
               0);
+}
+
+// x' = v, v' = (F - c v - k x) / m, xout = x, read from a model file.
+const char kMassSpringDamper[] = R"(Model msd version 1
+#DParam 4
+#real m
+#real c
+#real k
+#real F
+#DIncond 2
+#real x0
+#real v0
+#DVariable 1
+#real xout
+#Dstate_ind 2
+#real x
+#real v
+#DRate_ind 2
+#real dx
+#real dv
+#DUnnamed 3
+#real
+#real
+#real
+#Edynamic 6
+mov R0 s1
+mul U0 P2 s0
+mul U1 P1 s1
+sub U2 P3 U1
+sub U2 U2 U0
+div R1 U2 P0
+#Eoutputs 1
+mov V0 s0
+)";
+
+class LinearisationOfAFile : public simtest::ModelFileTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ModelFileTest::SetUp());
+        ASSERT_EQ(Load(kMassSpringDamper), 1);
+        for (const auto& [name, value] : {std::pair{"m", 2.0}, {"c", 0.6}, {"k", 8.0}, {"F", 4.0}})
+            *Cell(name) = value;
+    }
+    double* Cell(const char* name) { return GetMemorySpace(model, name); }
+    int Linearise()
+    {
+        return DetermineABCD(model, 1, point, initial, rates, a, b, c, &d, Cell("F"), Cell("xout"), &u, &y, 1e-6,
+                             1e-6);
+    }
+    double point[2] = {}, initial[2] = {}, rates[2] = {}, a[4] = {}, b[2] = {}, c[2] = {}, d = 0, u = 0, y = 0;
+};
+
+TEST_F(LinearisationOfAFile, AgreesWithTheClosedForm)
+{
+    ASSERT_EQ(Linearise(), 1);
+    // A = [0 1; -k/m -c/m], B = [0; 1/m], C = [1 0], D = 0.
+    const double want[] = {0, 1, -4, -0.3, 0, 0.5, 1, 0, 0};
+    const double got[] = {a[0], a[1], a[2], a[3], b[0], b[1], c[0], c[1], d};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(got[i], want[i], 1e-8) << i;
+    AfterCalculationOfABCD(model, 0, 0, 0, 0, 0);
+    double sensitivities[4] = {};
+    EXPECT_EQ(DetermineS(model, 1, sensitivities, 0, 0, Cell("xout")), 1);
+}
+
+// A parameter that is not a finite number makes the rates (and with them
+// every entry) NaN or infinite: both calls fail and name the variables, and
+// the model linearises again once the value is back.
+TEST_F(LinearisationOfAFile, APointThatIsNotFiniteFails)
+{
+    const struct {
+        const char* parameter;
+        double value;
+        const char* log;
+    } cases[] = {
+        {"k", NAN, "Error: Linearisation: the operating point is not finite (not a finite number: \"k\", \"dv\")"},
+        {"F", INFINITY, "Error: Linearisation: the operating point is not finite (not a finite number: \"F\", \"dv\")"},
+        {"c", -INFINITY, "Error: Linearisation: the operating point is not finite (not a finite number: \"c\", \"dv\")"},
+    };
+    for (const auto& t : cases) {
+        const double kept = *Cell(t.parameter);
+        *Cell(t.parameter) = t.value;
+        EXPECT_EQ(Linearise(), 0) << t.parameter;
+        EXPECT_EQ(simtest::LastLogLine(), t.log);
+        AfterCalculationOfABCD(model, 0, 0, 0, 0, 0);
+        double sensitivities[4] = {};
+        EXPECT_EQ(DetermineS(model, 1, sensitivities, 0, 0, Cell("xout")), 0) << t.parameter;
+        EXPECT_EQ(simtest::LastLogLine(), t.log);
+        *Cell(t.parameter) = kept;
+        EXPECT_EQ(Linearise(), 1) << t.parameter;
+        EXPECT_NEAR(a[2], -4, 1e-8);
+        AfterCalculationOfABCD(model, 0, 0, 0, 0, 0);
+    }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // Linear-system models: the creating exports, selection, the forwarders
 // without a selected system, sample times, the loop functions of the
-// controller-design model against hand algebra, and the settings with
-// their profile keys.
+// controller-design model against hand algebra, the settings with
+// their profile keys, and refused settings and getters.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/testhosts.h"
 #include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
@@ -287,6 +291,116 @@ TEST_F(LinearSystemModelTest, FrequencyRange)
     // A minimum of 0 leaves the range to the system.
     EXPECT_EQ(m.SetFrequencyRange(0, 0, 10, 0), 1);
     EXPECT_EQ(m.GetUseRadPerSec(), 1);
+}
+
+// 1/(s^2 + 3 s + 2) as a state space: every refused setting leaves it
+// whole, and every getter refuses a null array it has values for.
+class RefusedLinearSettings : public LinearSystemModelTest {
+protected:
+    void SetUp() override
+    {
+        LinearSystemModelTest::SetUp();
+        model = Single();
+        double a[] = {0, 1, -2, -3}, b[] = {0, 1}, c[] = {1, 0}, d[] = {0};
+        ASSERT_EQ(SetLinearSystemModelABCD(model, a, b, c, d, 2), 1);
+        host.Clear();
+    }
+    void ExpectTheSystemHeldBefore()
+    {
+        for (int form = 0; form < 3; ++form) EXPECT_EQ(GetLinearSystemModelOrder(model, form), 2) << form;
+        double num[3] = {}, den[3] = {};
+        ASSERT_EQ(GetLinearSystemModelTransferPolynoms(model, num, den), 1);
+        const double wantNum[] = {0, 0, 1}, wantDen[] = {1, 3, 2};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(num[i] / den[0], wantNum[i], 1e-12) << i;
+            EXPECT_NEAR(den[i] / den[0], wantDen[i], 1e-12) << i;
+        }
+        double a[4] = {}, b[2] = {}, c[2] = {}, d = 7;
+        EXPECT_EQ(GetLinearSystemModelABCD(model, a, b, c, &d), 1);
+        EXPECT_EQ(d, 0.0);
+        double zeros[2] = {}, poles[4] = {}, gain = 0, rootLocusGain = 0;
+        ASSERT_EQ(GetLinearSystemModelZerosPoles(model, zeros, poles, &gain, &rootLocusGain), 1);
+        const double re[] = {std::min(poles[0], poles[2]), std::max(poles[0], poles[2])};
+        EXPECT_NEAR(re[0], -2, 1e-12);
+        EXPECT_NEAR(re[1], -1, 1e-12);
+        EXPECT_NEAR(gain, 0.5, 1e-12);  // 1/2 at s = 0
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& m : host.Messages()) texts.push_back(m.caption + ": " + m.text);
+        return texts;
+    }
+    platform::RecordingMessageHost host;
+    int model = -1;
+};
+
+TEST_F(RefusedLinearSettings, LeaveTheSystemHeldBefore)
+{
+    double five[] = {5}, one[] = {1}, v[] = {1, 1, 1, 1}, num[] = {1, 2}, zeros[] = {0, 0};
+    const struct {
+        const char* name;
+        std::function<int()> call;
+        const char* message;
+    } cases[] = {
+        {"transfer function of order -3",
+         [&] { return SetLinearSystemModelTransferPolynoms(model, five, one, -3); },
+         "Korvex Message: The order of the system cannot be negative"},
+        {"transfer function of order -1",
+         [&] { return SetLinearSystemModelTransferPolynoms(model, nullptr, nullptr, -1); },
+         "Korvex Message: The order of the system cannot be negative"},
+        {"denominator of zeros", [&] { return SetLinearSystemModelTransferPolynoms(model, num, zeros, 1); },
+         "Korvex Message: Incorrect transfer function"},
+        {"state space of order -1", [&] { return SetLinearSystemModelABCD(model, v, v, v, v, -1); },
+         "Korvex Message: The order of the system cannot be negative"},
+        {"state space of order -7", [&] { return SetLinearSystemModelABCD(model, v, v, v, v, -7); },
+         "Korvex Message: The order of the system cannot be negative"},
+        {"serial filter of order -1", [&] { return LinearSystemApplyFilterSerial(model, one, one, -1); },
+         "Korvex Message: The order of the system cannot be negative"},
+        {"parallel filter of order -1", [&] { return LinearSystemApplyFilterParallel(model, one, one, -1); },
+         "Korvex Message: The order of the system cannot be negative"},
+        {"Butterworth filter of order -2", [&] { return LinearSystemButterworthFilter(model, -2, 10, 1, 0); },
+         "Korvex Message: The order of the system cannot be negative"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        host.Clear();
+        EXPECT_EQ(t.call(), 0);
+        EXPECT_EQ(Texts(), std::vector<std::string>{t.message});
+        ExpectTheSystemHeldBefore();
+    }
+}
+
+TEST_F(RefusedLinearSettings, GettersRefuseNullArraysTheyHaveValuesFor)
+{
+    double a[4], b[2], c[2], d, num[3], den[3], poles[4], gain, rootLocusGain;
+    const struct {
+        const char* name;
+        std::function<int()> call;
+        int result;
+    } cases[] = {
+        {"zeros and poles, all null",
+         [&] { return GetLinearSystemModelZerosPoles(model, nullptr, nullptr, nullptr, nullptr); }, 0},
+        {"poles null", [&] { return GetLinearSystemModelZerosPoles(model, nullptr, nullptr, &gain, &rootLocusGain); },
+         0},
+        {"gain null", [&] { return GetLinearSystemModelZerosPoles(model, nullptr, poles, nullptr, &rootLocusGain); },
+         0},
+        {"transfer function null", [&] { return GetLinearSystemModelTransferPolynoms(model, nullptr, den); }, 0},
+        {"state space null", [&] { return GetLinearSystemModelABCD(model, a, nullptr, c, &d); }, 0},
+        // There are no zeros to write: their array may be null.
+        {"zeros null, none to write",
+         [&] { return GetLinearSystemModelZerosPoles(model, nullptr, poles, &gain, &rootLocusGain); }, 1},
+        {"all given", [&] { return GetLinearSystemModelABCD(model, a, b, c, &d); }, 1},
+        {"all given", [&] { return GetLinearSystemModelTransferPolynoms(model, num, den); }, 1},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        host.Clear();
+        EXPECT_EQ(t.call(), t.result);
+        EXPECT_EQ(Texts(), t.result ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"Korvex Message: Missing array for the results"});
+    }
+    ExpectTheSystemHeldBefore();
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ int main(int argc, char** argv)
     // The plot manager records the variables asked for, one run each.
     PlotManagerAcquireVariableData(plots, "time", nullptr);
     PlotManagerAcquireVariableData(plots, variable, nullptr);
+    // A run command the model does not take never calls back (a bad handle,
+    // a model already running): check before waiting.
+    if (GetModelErrorCount(model) < 0 || StopSimulation(model) != 0) {
+        std::fprintf(stderr, "runmodel: the model cannot start a run\n");
+        return 1;
+    }
     StartSimulation(model, &RunDone);
     {
         std::unique_lock lock(mutex);
