@@ -1,10 +1,9 @@
 #include "simulator/linearisation/linearisation.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <string>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "kernel/simulator.h"

@@ -294,8 +294,10 @@ TEST_F(LinearisationOfAFile, AgreesWithTheClosedForm)
     const double got[] = {a[0], a[1], a[2], a[3], b[0], b[1], c[0], c[1], d};
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(got[i], want[i], 1e-8) << i;
     AfterCalculationOfABCD(model, 0, 0, 0, 0, 0);
-    double sensitivities[4] = {};
+    // xout = x takes no parameter within one evaluation.
+    double sensitivities[4] = {1, 1, 1, 1};
     EXPECT_EQ(DetermineS(model, 1, sensitivities, 0, 0, Cell("xout")), 1);
+    for (double s : sensitivities) EXPECT_EQ(s, 0.0);
 }
 
 // A parameter that is not a finite number makes the rates (and with them
