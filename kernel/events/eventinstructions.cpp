@@ -133,19 +133,26 @@ void rstInstruction::ResetState()
 void rstInstruction::RememberState()
 {
     Simulator* s = simulator;
-    // Remembered again at the same time without a step in between (the
-    // output grid does so after counting the step): the value stays, or the
-    // first step of the next call could not detect a crossing.
-    if (stepStamp < s->stepCount && !(hasPreviousValue && previousTime == s->time)) {
+    savedPending = pending;
+    // Remembered again where the state was remembered last, without a step
+    // in between (after a firing, or by the output grid after counting the
+    // step): what was remembered stays. An event that fired keeps no
+    // previous value; the others keep theirs from before the firing, so that
+    // the next step still sees a jump the firing made in their signal.
+    if (s->rememberedTime == s->time && !s->initializing) return;
+    if (stepStamp < s->stepCount) {
         previousValue = 0.0;
         previousTime = 0.0;
         hasPreviousValue = 0;
-    } else {
-        previousValue = currentValue;
-        previousTime = s->time;
-        hasPreviousValue = 1;
+        return;
     }
-    savedPending = pending;
+    // A signal at exactly 0 has no previous value unless it came there from
+    // another value: one that starts at 0 (or is 0 after its firing) does not
+    // fire on its first move, one that lands on 0 at a step's end and goes
+    // on to the other side crosses there.
+    hasPreviousValue = currentValue != 0.0 || hasPreviousValue;
+    previousValue = currentValue;
+    previousTime = s->time;
 }
 
 void rstInstruction::RestoreState()

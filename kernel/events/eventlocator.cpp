@@ -155,7 +155,15 @@ int EventLocator::Locate()
         }
         return 0;
     }
-    if (s.crossedEvents.count == 0 || !stateEvent) return 0;
+    if (s.crossedEvents.count == 0) return 0;
+    // Every estimate rounds onto the step's end: the crossings lie there, and
+    // the events that show them fire where the step ended. Left pending they
+    // would neither fire nor be detected again.
+    if (!stateEvent) {
+        ClearCrossedPending(s);
+        MarkEventsToFire(s);
+        return 0;
+    }
 
     double tL = s.rememberedTime;
     double tR = s.time;

@@ -149,6 +149,13 @@ void RunStepsForDesiredTime(IntegrationMethod& method, double h)
 
 double FixedStepClock::Advance(double now, double h)
 {
+    if (landing && now == landFrom && h == landStep) {
+        landing = false;
+        count = -1;
+        last = landAt;
+        return landAt;
+    }
+    landing = false;
     if (count < 0 || now != last || h != step) {
         origin = now;
         step = h;
@@ -159,13 +166,20 @@ double FixedStepClock::Advance(double now, double h)
     return last;
 }
 
-double FixedStepClock::StepTowards(double now, double h, double finish) const
+double FixedStepClock::StepTowards(double now, double h, double finish)
 {
+    landing = false;
     const bool continues = count >= 0 && now == last && h == step;
     const double next = continues ? origin + static_cast<double>(count + 1) * h : now + h;
-    // The same share of a step that the run loop takes as no step to take.
-    if (finish > now && next - finish > 1e-6 * h) return finish - now;
-    return h;
+    // The same share of a step that the run loop takes as no step to take:
+    // a step ending that close before the finish time would leave the run
+    // short of it, one ending that close after it would pass it.
+    if (!(finish > now) || next == finish || finish - next > 1e-6 * h) return h;
+    landing = true;
+    landFrom = now;
+    landStep = finish - now;
+    landAt = finish;
+    return landStep;
 }
 
 // ---- IntegrationMethod ----

@@ -27,18 +27,27 @@ class Simulator;
 // (start, events, a return to a remembered state) or h changed.
 class FixedStepClock {
 public:
+    // The time after the step h from `now`; the finish time itself after
+    // the step StepTowards chose to land on it.
     double Advance(double now, double h);
     // The step to take from `now`: h, or the rest of the way to `finish`
-    // when a whole step would end beyond it by more than that rounding.
-    // After an event the steps start again from the event's time and no
-    // longer meet the finish time; the last one is shortened to land on it.
-    double StepTowards(double now, double h, double finish) const;
+    // when a whole step would end beyond it, or short of it by no more than
+    // a millionth of h (no step to take after it). After an event the steps
+    // start again from the event's time and no longer meet the finish time;
+    // the last one is shortened or stretched to land on it.
+    double StepTowards(double now, double h, double finish);
 
 private:
     double origin = 0.0;
     double step = 0.0;
     double last = 0.0;
     long long count = -1;
+    // The step that lands on the finish time: from where, how long, and the
+    // finish time it lands on (now + step may round beside it).
+    double landFrom = 0.0;
+    double landStep = 0.0;
+    double landAt = 0.0;
+    bool landing = false;
 };
 
 class KVX_KERNEL_API IntegrationMethod {

@@ -57,6 +57,9 @@ void RunLoop::FireEvents()
     if (!resetBefore && s.resetPending) FireEventsAndReInitialize();
     s.eventPending = 0;
     s.resetPending = 0;
+    // The next location goes back to the state after the firing, not to the
+    // one before it, which would undo the resets just performed.
+    s.RememberState();
 }
 
 void RunLoop::LocateAndRemember()
@@ -182,6 +185,7 @@ int RunLoop::OneSimulationStep()
                     if (s.resetPending) {
                         FireEventsAndReInitialize();
                         s.resetPending = 0;
+                        s.RememberState();
                     }
                 } else {
                     LocateAndRemember();

@@ -2,6 +2,7 @@
 // delta, the firing order, integration resets and triggers.
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "eventstest.h"
@@ -26,36 +27,53 @@ class Events : public kerneltest::EngineTest {};
 TEST_F(Events, TheCrossingTestCountsZeroAsPositive)
 {
     const double nan = std::nan("");
+    // The signal takes the values of the path at the ends of successive
+    // steps; whether the last step fires.
     const struct {
         const char* mnemonic;
-        double from, to;
+        std::vector<double> path;
         int fires;
     } cases[] = {
-        {"ev2", -1.0, 0.0, 1},  {"ev2", 0.0, 1.0, 0},  {"ev2", 1.0, -1.0, 0}, {"rst", 2.0, -0.5, 1},
-        {"rst", -1.0, 2.0, 0},  {"ev1", 1.0, nan, 1},  {"ev3", 1.0, -1.0, 1}, {"ev3", -1.0, 1.0, 1},
-        {"ev3", 0.0, 0.0, 0},   {"triggerUp", -2.0, 3.0, 1},
-        // A signal resting at exactly 0 that goes negative crosses downward.
-        {"rst", 0.0, -1.0, 1},  {"ev3", 0.0, -1.0, 1},
+        {"ev2", {-1.0, 0.0}, 1},  {"ev2", {0.0, 1.0}, 0},  {"ev2", {1.0, -1.0}, 0}, {"rst", {2.0, -0.5}, 1},
+        {"rst", {-1.0, 2.0}, 0},  {"ev1", {1.0, nan}, 1},  {"ev3", {1.0, -1.0}, 1}, {"ev3", {-1.0, 1.0}, 1},
+        {"ev3", {0.0, 0.0}, 0},   {"triggerUp", {-2.0, 3.0}, 1},
+        // A signal that starts at exactly 0 has no previous value: its first
+        // move is no crossing, and neither is its second while it stays at 0.
+        {"rst", {0.0, -1.0}, 0},  {"ev3", {0.0, -1.0}, 0}, {"ev1", {0.0, 0.0, -1.0}, 0},
+        {"rst", {0.0, -1.0, 1.0, -1.0}, 1},
+        // One that lands on exactly 0 from above and goes on below crosses.
+        {"ev1", {1.0, 0.0, -1.0}, 1}, {"ev3", {1.0, 0.0, -1.0}, 1}, {"ev1", {1.0, 0.0, 0.0, -1.0}, 1},
+        {"ev1", {1.0, 0.0, 1.0}, 0},
     };
     for (const auto& c : cases) {
         Simulator s;
         MyCString name("d");
         s.CreateDiscreteSystem(name, 1);
-        double pulse = 0.0, value = c.from, index = 0.0;
+        double pulse = 0.0, value = c.path[0], index = 0.0;
         std::unique_ptr<Instruction> owned(FindInstructionFactory(c.mnemonic)(1, &pulse, &value, &index, &s));
         auto* e = static_cast<rstInstruction*>(owned.get());
         s.initialCalculation = 0;
         s.majorStep = 1;
+        s.initializing = 1;
         e->Execute();
         e->RememberState();
+        s.initializing = 0;
         s.rememberedTime = s.time;
-        ++s.stepCount;
-        s.time += 0.1;
-        value = c.to;
-        e->Execute();
-        EXPECT_EQ(e->pending, c.fires) << c.mnemonic << " " << c.from << " -> " << c.to;
-        EXPECT_EQ(s.eventPending, c.fires) << c.mnemonic << " " << c.from << " -> " << c.to;
-        EXPECT_EQ(e->HasCrossed(), c.fires) << c.mnemonic;
+        for (std::size_t k = 1; k < c.path.size(); ++k) {
+            ++s.stepCount;
+            s.time += 0.1;
+            value = c.path[k];
+            e->Execute();
+            if (k + 1 == c.path.size()) break;
+            ASSERT_EQ(e->pending, 0) << c.mnemonic << " step " << k;
+            e->RememberState();
+            s.rememberedTime = s.time;
+        }
+        const std::string what = std::string(c.mnemonic) + " to " + std::to_string(c.path.back()) + " after " +
+                                 std::to_string(c.path.size() - 1) + " steps";
+        EXPECT_EQ(e->pending, c.fires) << what;
+        EXPECT_EQ(s.eventPending, c.fires) << what;
+        EXPECT_EQ(e->HasCrossed(), c.fires) << what;
         EXPECT_EQ(s.discreteSystems[0]->triggerPending, std::string(c.mnemonic) == "triggerUp" ? 1 : 0);
     }
 }

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Events at the edges, run as a user runs them and checked against closed
+forms: crossings that fall exactly on a step's end (the bouncing ball of
+docs/model-files.md swept over g, h0, step, EventEpsilon and method), a
+signal that starts at exactly 0, fixed-step runs after an event off their
+grid, and a frequency event whose every firing resets a counter.
+
+usage: check_event_edges.py KORVEX WORKDIR"""
+import math
+import os
+import sys
+
+from driverchecks import check, finish, folder_files, rows_of, runner
+
+driver, workdir = os.path.abspath(sys.argv[1]), sys.argv[2]
+folder = os.path.join(workdir, "event_edges")
+os.makedirs(folder, exist_ok=True)
+write, fresh = folder_files(folder)
+run = runner(driver)
+
+FIXED = ["Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "BackwardEuler"]
+VARIABLE = ["RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"]
+
+
+def model(name, states, unnamed, dynamic, params=(), outputs=()):
+    lines = [f"Model {name} version 1"]
+    if params:
+        lines += [f"#DParam {len(params)}"] + [f"#real {p}" for p in params]
+    lines += [f"#DIncond {len(states)}"] + [f"#real {s}0" for s in states]
+    if outputs:
+        lines += [f"#DVariable {len(outputs)}"] + [f"#real {o}" for o, _ in outputs]
+    lines += [f"#Dstate_ind {len(states)}"] + [f"#real {s}" for s in states]
+    lines += [f"#DRate_ind {len(states)}"] + [f"#real d{s}" for s in states]
+    lines += [f"#DUnnamed {unnamed}"] + ["#real"] * unnamed
+    lines += [f"#Edynamic {len(dynamic)}"] + dynamic
+    if outputs:
+        lines += [f"#Eoutputs {len(outputs)}"] + [line for _, line in outputs]
+    return write(f"{name}.l", "\n".join(lines) + "\n")
+
+
+def experiment(name, params, initial, finish_time, epsilon=None):
+    lines = ["[Parameters]"] + [f'"{k}"\t{v!r}' for k, v in params.items()] + [""]
+    lines += ["[Initial Values]"] + [f'"{k}"\t{v!r}' for k, v in initial.items()] + [""]
+    lines += ["[Run Specifications]", "StartTime\t0", f"FinishTime\t{finish_time!r}"]
+    if epsilon is not None:
+        lines.append(f"EventEpsilon\t{epsilon!r}")
+    lines += ["1", "RungeKutta4", "\t0.01", "0"]
+    return write(f"{name}.exp", "\n".join(lines) + "\n")
+
+
+def korvex(model_file, exp_file, csv_name, method, step, *extra):
+    """The rows of a run, its exit code and its error lines; the step size
+    only for a fixed-step method."""
+    out = fresh(csv_name)
+    steps = ("--step", repr(step)) if method in FIXED else ()
+    result = run("run", model_file, "--experiment", exp_file, "--csv", out, "--quiet", "--method", method, *steps,
+                 *extra)
+    return (rows_of(out) if os.path.exists(out) else []), result.returncode, result.stderr.strip()
+
+
+def ended_on(rows, finish_time):
+    return rows and float(rows[-1]["time"]) == finish_time
+
+
+# ---- 1. The bouncing ball, crossings on a step's end ----
+
+ball = model("ball", ["h", "v"], 2,
+             ["mov R0 s1", "inv R1 P0", "ev1 U0 s0", "mul U1 s1 P1", "inv U1 U1", "resint s1 U0 U1"],
+             params=("g", "e"), outputs=[("height", "mov V0 s0")])
+
+
+def ball_height(g, e, h0, t_end):
+    """h(t_end) of the ideal ball dropped from h0 at rest, and its landings."""
+    t, h, v, landings = 0.0, h0, 0.0, []
+    while True:
+        flight = (v + math.sqrt(v * v + 2.0 * g * h)) / g
+        if t + flight > t_end:
+            dt = t_end - t
+            return h + v * dt - 0.5 * g * dt * dt, landings
+        t += flight
+        v = -e * (v - g * flight)
+        h = 0.0
+        landings.append(t)
+
+
+def check_ball(label, g, h0, step, epsilon, method, *extra, finish_time=3.0, tolerance=None):
+    e = 0.8
+    exp = experiment("ball", {"g": g, "e": e}, {"h0": h0, "v0": 0.0}, finish_time, epsilon)
+    rows, code, err = korvex(ball, exp, "ball.csv", method, step, *extra)
+    what = f"{label}: g {g}, h0 {h0}, {method} step {step}, EventEpsilon {epsilon} {' '.join(extra)}"
+    check(code == 0, f"{what}: exit {code} ({err})")
+    if not rows:
+        return
+    want, landings = ball_height(g, e, h0, finish_time)
+    got = float(rows[-1]["h"])
+    # Runge-Kutta 2 and 4 integrate the parabolas exactly: what is left is
+    # the landing time, located to EventEpsilon.
+    allowed = tolerance if tolerance is not None else 1e-9 + 20.0 * g * epsilon * finish_time
+    check(abs(got - want) <= allowed, f"{what}: h({finish_time}) = {got!r}, closed form {want!r}")
+    check(ended_on(rows, finish_time), f"{what}: the run ends at {rows[-1]['time']}")
+    # Every pair of rows at one time is a landing with its reset.
+    for before, after in zip(rows, rows[1:]):
+        if before["time"] == after["time"]:
+            vb, va = float(before["v"]), float(after["v"])
+            check(vb < 0.0 and abs(va + e * vb) <= 1e-9 * abs(vb),
+                  f"{what}: the rows at {after['time']} go from v = {vb} to {va}, not to {-e * vb}")
+    bounces = [float(a["time"]) for b, a in zip(rows, rows[1:]) if b["time"] == a["time"]]
+    check(len(bounces) == len(landings), f"{what}: landings {bounces}, closed form {landings}")
+
+
+# g x h0 x step x EventEpsilon x method; (8, 4) lands on t = 1 and (2, 1)
+# on t = 1 and t = 2.6: on step ends of 0.1, 0.2 and 0.25.
+for g, h0 in [(8.0, 4.0), (2.0, 1.0), (9.81, 10.0)]:
+    for step in [0.1, 0.2, 0.25]:
+        for epsilon in [1e-9, 1e-6]:
+            for method in ["RungeKutta2", "RungeKutta4"]:
+                check_ball("step-end landing", g, h0, step, epsilon, method)
+check_ball("step-end landing", 8.0, 4.0, 0.1, 1e-9, "RungeKutta4", "--warp")
+check_ball("step-end landing", 8.0, 4.0, 0.01, 1e-9, "RungeKutta2")
+# The first-order methods land at the step end too; their parabolas are not
+# exact.
+# exact: their error is of the order of g step t.
+for method in ["Euler", "AdamsBashforth", "BackwardEuler"]:
+    check_ball("step-end landing", 8.0, 4.0, 0.1, 1e-9, method, tolerance=0.5 * 8.0 * 0.1 * 3.0)
+
+# The same without a ball: q = -(t - 2)^2 touches 0 at t = 2, a step's end.
+touch = model("touch", ["n"], 3, ["mov R0 0", "tim U1", "sub U1 U1 2", "mul U1 U1 U1", "inv U1 U1",
+                                  "ev3 U0 U1", "add U2 s0 1", "resint s0 U0 U2"])
+for method in FIXED:
+    exp = experiment("touch", {}, {"n0": 0.0}, 3.0)
+    rows, code, err = korvex(touch, exp, "touch.csv", method, 0.25)
+    pairs = [r["time"] for r, s in zip(rows, rows[1:]) if r["time"] == s["time"]]
+    count = float(rows[-1]["n"]) if rows else -1.0
+    check(code == 0, f"touch {method}: exit {code} ({err})")
+    # Either the event fires, with its reset, or no rows tell of one.
+    check((count == 1.0 and pairs == ["2"]) or (count == 0.0 and not pairs),
+          f"touch {method}: counter {count} with event rows at {pairs}")
+
+# ---- 2. A signal that starts at exactly 0 ----
+
+start0 = model("start0", ["x", "n"], 2, ["mov R0 -1", "mov R1 0", "ev1 U0 s0", "add U1 s1 1", "resint s1 U0 U1"])
+start0_ev3 = model("start0ev3", ["x", "n"], 2,
+                   ["mov R0 -1", "mov R1 0", "ev3 U0 s0", "add U1 s1 1", "resint s1 U0 U1"])
+for model_file in [start0, start0_ev3]:
+    for method in ["Euler", "RungeKutta4", "RungeKuttaFehlberg", "BDFMethod", "VodeAdams"]:
+        exp = experiment("start0", {}, {"x0": 0.0, "n0": 0.0}, 1.0)
+        rows, code, err = korvex(model_file, exp, "start0.csv", method, 0.01)
+        what = f"{os.path.basename(model_file)} {method}"
+        check(code == 0, f"{what}: exit {code} ({err})")
+        times = [r["time"] for r in rows]
+        check(len(times) == len(set(times)), f"{what}: event rows at {sorted(t for t in set(times) if times.count(t) > 1)}")
+        check(rows and float(rows[-1]["n"]) == 0.0, f"{what}: the counter ends at {rows[-1]['n'] if rows else None}")
+        if method in FIXED:
+            # The steps stay on their grid: x = -t exactly where t = k 0.01.
+            off = [r["time"] for k, r in enumerate(rows) if abs(float(r["time"]) - 0.01 * k) > 1e-12]
+            check(not off, f"{what}: rows off the grid of 0.01 at {off[:3]}")
+
+# ---- 3. Fixed-step runs after an event off their grid end on the finish time ----
+
+two = model("twoevents", ["a", "b"], 4, ["mov R0 0", "mov R1 0", "timeEvent U0 P0", "timeEvent U1 P1",
+                                        "add U2 s0 1", "add U3 s1 1", "resint s0 U0 U2", "resint s1 U1 U3"],
+            params=("te1", "te2"))
+for te1 in [5.0000001, 5.2499999]:
+    for method in FIXED:
+        for extra in [(), ("--warp",)]:
+            exp = experiment("twoevents", {"te1": te1, "te2": 100.0}, {"a0": 0.0, "b0": 0.0}, 10.0)
+            rows, code, err = korvex(two, exp, "two.csv", method, 0.25, *extra)
+            what = f"time event at {te1}, {method} {' '.join(extra)}"
+            check(code == 0, f"{what}: exit {code} ({err})")
+            check(ended_on(rows, 10.0), f"{what}: the run ends at {rows[-1]['time'] if rows else None}")
+            check(rows and float(rows[-1]["a"]) == 1.0 and float(rows[-1]["b"]) == 0.0,
+                  f"{what}: counters {rows[-1] if rows else None}")
+for method in FIXED:
+    check_ball("ends after an event", 2.0, 4.0, 0.25, 1e-6, method, finish_time=4.0,
+               tolerance=1e-5 if method.startswith("RungeKutta") else 2.0 * 0.25 * 4.0)
+
+# ---- 5. A frequency event resets a counter at every firing ----
+
+freq = model("frequency", ["n", "x"], 2, ["mov R0 0", "mov R1 1", "frequencyEvent U0 P0 P1", "add U1 s0 1",
+                                         "resint s0 U0 U1", "resint s1 U0 s1"], params=("interval", "offset"))
+# Vode Adams lost them once its steps had grown to the interval (t = 193).
+for finish_time, count in [(0.1, 11), (250.0, 25001)]:
+    for method in FIXED + VARIABLE:
+        if finish_time > 1.0 and method in FIXED[1:]:
+            continue  # one fixed-step method is enough for the long run
+        exp = experiment("frequency", {"interval": 0.01, "offset": 0.0}, {"n0": 0.0, "x0": 0.0}, finish_time)
+        rows, code, err = korvex(freq, exp, "frequency.csv", method, 0.01)
+        what = f"frequency event over 0..{finish_time}, {method}"
+        check(code == 0, f"{what}: exit {code} ({err})")
+        check(rows and float(rows[-1]["n"]) == count, f"{what}: {rows[-1]['n'] if rows else None} events, not {count}")
+        check(rows and abs(float(rows[-1]["x"]) - finish_time) <= 1e-9 * finish_time, f"{what}: x ends at {rows[-1]['x'] if rows else None}")
+
+finish("events on step ends, from 0, off the grid and at every interval give the closed form")
