@@ -178,11 +178,11 @@ for method in FIXED:
 
 freq = model("frequency", ["n", "x"], 2, ["mov R0 0", "mov R1 1", "frequencyEvent U0 P0 P1", "add U1 s0 1",
                                          "resint s0 U0 U1", "resint s1 U0 s1"], params=("interval", "offset"))
-# Vode Adams lost them once its steps had grown to the interval (t = 193).
-for finish_time, count in [(0.1, 11), (250.0, 25001)]:
-    for method in FIXED + VARIABLE:
-        if finish_time > 1.0 and method in FIXED[1:]:
-            continue  # one fixed-step method is enough for the long run
+# Vode Adams lost them once its steps had grown to the interval, from t = 193
+# of a run of 1000 (its steps are at most a thousandth of the run).
+for finish_time, count, methods in [(0.1, 11, FIXED + VARIABLE), (250.0, 25001, ["Euler"] + VARIABLE),
+                                    (1000.0, 100001, ["VodeAdams"])]:
+    for method in methods:
         exp = experiment("frequency", {"interval": 0.01, "offset": 0.0}, {"n0": 0.0, "x0": 0.0}, finish_time)
         rows, code, err = korvex(freq, exp, "frequency.csv", method, 0.01)
         what = f"frequency event over 0..{finish_time}, {method}"
