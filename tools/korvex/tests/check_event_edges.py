@@ -190,4 +190,22 @@ for finish_time, count, methods in [(0.1, 11, FIXED + VARIABLE), (250.0, 25001, 
         check(rows and float(rows[-1]["n"]) == count, f"{what}: {rows[-1]['n'] if rows else None} events, not {count}")
         check(rows and abs(float(rows[-1]["x"]) - finish_time) <= 1e-9 * finish_time, f"{what}: x ends at {rows[-1]['x'] if rows else None}")
 
+# ---- 4. Several crossings in one step: the maximum step is the remedy ----
+
+sinev = model("sinev", ["th", "n"], 3, ["mov R0 1", "mov R1 0", "sin U1 s0", "ev3 U0 U1", "add U2 s1 1",
+                                       "resint s1 U0 U2"])
+bounded = write("sinev.exp", "\n".join([
+    "[Initial Values]", '"th0"\t1', '"n0"\t0', "", "[Run Specifications]", "StartTime\t0", "FinishTime\t10",
+    "5", "RungeKutta8", "\t0\t0.001\t1\t1\t1e-10\t1e-10", "EndRungeKutta8",
+    "RungeKuttaFehlberg", "\t0\t0.001\t1\t1\t1e-06\t1e-06", "VodeAdams", "\t0\t0.001\t1\t1\t1e-06\t1e-06",
+    "BDFMethod", "\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t1\t1\t0\t0\t0\t1",
+    "MeBDFiMethod", "\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t1\t1\t0\t0\t0\t1", "0"]) + "\n")
+for method in VARIABLE:
+    rows, code, err = korvex(sinev, bounded, "sinev.csv", method, None)
+    fired = [float(a["time"]) for a, b in zip(rows, rows[1:]) if a["time"] == b["time"]]
+    want = [k * math.pi - 1.0 for k in (1, 2, 3)]
+    check(code == 0, f"sin events, {method} with a maximum step of 1: exit {code} ({err})")
+    check(len(fired) == 3 and all(abs(f - w) < 1e-5 for f, w in zip(fired, want)),
+          f"sin events, {method} with a maximum step of 1: fired at {fired}, not at {want}")
+
 finish("events on step ends, from 0, off the grid and at every interval give the closed form")
