@@ -87,6 +87,7 @@ void rstInstruction::DetectCrossing(int apply)
     s->eventPending = 1;
     if (triggerFlag) TriggerSystem(s, r);
     detectionTime = s->time;
+    detectionValue = *q;
     locationRecords.DeleteAll();
     locationRecords.growBy = 1;
 }

@@ -46,6 +46,8 @@ public:
     // negative still crosses downward.
     int hasPreviousValue = 0;
     int savedHasPreviousValue = 0;
+    // The input at detectionTime.
+    double detectionValue = 0.0;
 
     rstInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int kind, int triggerFlag);
     ~rstInstruction() override;

@@ -110,6 +110,19 @@ int MarkEventsToFire(Simulator& s)
     return marked;
 }
 
+// The crossed event that a probe's own steps detected first inside (tL, tM),
+// or null.
+rstInstruction* EarliestDetection(Simulator& s, double tL, double tM)
+{
+    rstInstruction* first = nullptr;
+    for (int i = 0; i < s.crossedEvents.count; ++i) {
+        rstInstruction* e = StateEvent(s.crossedEvents, i);
+        if (!e->pending || !(e->detectionTime > tL && e->detectionTime < tM)) continue;
+        if (!first || e->detectionTime < first->detectionTime) first = e;
+    }
+    return first;
+}
+
 double ClampIntoBracket(double t, double lower, double upper, double epsilon)
 {
     if (t <= lower) return lower + 0.1 * epsilon;
@@ -198,6 +211,29 @@ int EventLocator::Locate()
         const int lastProbe = dL == 0.0 || dR == 0.0;
         rstInstruction* found = best;
         crossed = SelectCrossedEvent(s, found);
+        // A probe whose end shows no change may have passed two crossings: a
+        // method that reached it in steps of its own saw the first at the
+        // end of one of them. The bracket then ends there, so that a later
+        // crossing is not taken for the first.
+        rstInstruction* early = crossed ? nullptr : EarliestDetection(s, tL, tM);
+        if (early) {
+            tR = early->detectionTime;
+            for (int i = 0; i < s.crossedEvents.count; ++i) {
+                rstInstruction* e = StateEvent(s.crossedEvents, i);
+                if (e->pending && e->detectionTime == tR) e->upperValue = e->detectionValue;
+                e->estimatedTime = (tL + tR) / 2.0;
+            }
+            best = early;
+            tE = (tL + tR) / 2.0;
+            dT = tR - tL;
+            if (dT <= epsilon) {
+                stopped = 1;
+                break;
+            }
+            s.SetBackRememberedState();
+            ++probes;
+            continue;
+        }
         for (int i = 0; i < s.crossedEvents.count; ++i) {
             rstInstruction* e = StateEvent(s.crossedEvents, i);
             e->probeValue = e->CurrentValue();

@@ -208,4 +208,12 @@ for method in VARIABLE:
     check(len(fired) == 3 and all(abs(f - w) < 1e-5 for f, w in zip(fired, want)),
           f"sin events, {method} with a maximum step of 1: fired at {fired}, not at {want}")
 
+# Without it a step of Runge-Kutta 8 holds all three; the search must not take
+# a later one for the first.
+unbounded = write("sinev_default.exp", open(bounded).read().replace("\t0\t0.001\t1\t1\t1e-10", "\t0\t0.001\t0\t1\t1e-10"))
+rows, code, err = korvex(sinev, unbounded, "sinev.csv", "RungeKutta8", None)
+fired = [float(a["time"]) for a, b in zip(rows, rows[1:]) if a["time"] == b["time"]]
+check(code == 0 and fired and abs(fired[0] - (math.pi - 1.0)) < 1e-5,
+      f"sin events, RungeKutta8 in one step: the first fired at {fired[:1]}, not at {math.pi - 1.0} (exit {code})")
+
 finish("events on step ends, from 0, off the grid and at every interval give the closed form")
