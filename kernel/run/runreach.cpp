@@ -30,10 +30,17 @@ bool Advances(double interval, double start, double finish)
 
 int Refuse(const std::string& what, double interval, double start, double finish)
 {
-    Simulator::ShowErrorMessage(
-        platform::StringFormatC("Initialization error, %s %g cannot advance the time from %g to %g in at most %d steps",
-                                what.c_str(), interval, start, finish, static_cast<int>(maxRunSteps))
-            .c_str());
+    // 0 or less is a slip of the setting itself, said as plainly as the
+    // command line's --step says it.
+    if (interval <= 0.0)
+        Simulator::ShowErrorMessage(
+            platform::StringFormatC("Initialization error, %s %g must be positive", what.c_str(), interval).c_str());
+    else
+        Simulator::ShowErrorMessage(
+            platform::StringFormatC("Initialization error, %s %g cannot advance the time from %g to %g in at most %d "
+                                    "steps",
+                                    what.c_str(), interval, start, finish, static_cast<int>(maxRunSteps))
+                .c_str());
     return 0;
 }
 

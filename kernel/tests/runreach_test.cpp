@@ -137,13 +137,15 @@ TEST_F(RunReach, SettingsThatCannotAdvanceTheTimeAreRefused)
         {"step below resolution", 1e16, 1e16 + 2000.0, [](Simulator&, ExplicitFixedStep& m) { m.stepSize = 1.0; },
          "Initialization error, the step size 1 cannot advance the time from 1e+16 to 1e+16 in at most 2147483646 "
          "steps"},
+        // 0 or less is said plainly, as the command line's --step says it.
+        {"step -0.1", 0.0, 1.0, [](Simulator&, ExplicitFixedStep& m) { m.stepSize = -0.1; },
+         "Initialization error, the step size -0.1 must be positive"},
         {"output interval 0", 0.0, 10.0,
          OutputEvery(0.0),
-         "Initialization error, the output interval 0 cannot advance the time from 0 to 10 in at most 2147483646 steps"},
+         "Initialization error, the output interval 0 must be positive"},
         {"output interval -1", 0.0, 10.0,
          OutputEvery(-1.0),
-         "Initialization error, the output interval -1 cannot advance the time from 0 to 10 in at most 2147483646 "
-         "steps"},
+         "Initialization error, the output interval -1 must be positive"},
         {"output interval 1e-300", 0.0, 10.0,
          OutputEvery(1e-300),
          "Initialization error, the output interval 1e-300 cannot advance the time from 0 to 10 in at most "
@@ -199,15 +201,10 @@ TEST_F(RunReach, AStepOfZeroIsRefusedForEveryMethodThatTakesIt)
         if (auto* b = dynamic_cast<BDFMethod*>(m)) b->useCommunicationInterval = 1, b->communicationInterval = 0.0;
         if (auto* b = dynamic_cast<MeBDFiMethod*>(m)) b->useCommunicationInterval = 1, b->communicationInterval = 0.0;
     };
-    const char* const stepError =
-        "Initialization error, the step size 0 cannot advance the time from 0 to 1 in at most 2147483646 steps";
-    const char* const maximumError =
-        "Initialization error, the maximum step size 0 cannot advance the time from 0 to 1 in at most 2147483646 steps";
-    const char* const initialError =
-        "Initialization error, the initial step size 0 cannot advance the time from 0 to 1 in at most 2147483646 steps";
-    const char* const intervalError =
-        "Initialization error, the communication interval 0 cannot advance the time from 0 to 1 in at most "
-        "2147483646 steps";
+    const char* const stepError = "Initialization error, the step size 0 must be positive";
+    const char* const maximumError = "Initialization error, the maximum step size 0 must be positive";
+    const char* const initialError = "Initialization error, the initial step size 0 must be positive";
+    const char* const intervalError = "Initialization error, the communication interval 0 must be positive";
     const struct {
         const char* method;
         bool states;

@@ -58,6 +58,9 @@ using CompletionCallback = void (*)();
 // Lock waits (ms).
 inline constexpr int kCommandLockWaitMs = 5000;
 inline constexpr int kStopLockWaitMs = 10000;
+// StopSimulation waits for the lock in slices of this, looking for a run's
+// set-up between them.
+inline constexpr int kStopLockSliceMs = 50;
 inline constexpr int kDrawLockWaitMs = 500;
 // How long CalculateModelOnce waits for the model thread.
 inline constexpr int kCalculateOnceWaitMs = 60000;
@@ -455,6 +458,8 @@ private:
     // Run-loop members (model thread, lock held).
     int CheckPreInitialize();
     int BeginRun();
+    // BeginRun of a run that starts afresh.
+    int BeginFreshRun();
     int InitializeRun();
     int SimulationStep();
     int SimulationStepForMultipleRun(int record, int accumulate);
@@ -480,7 +485,8 @@ private:
     // Sets runEnd from runFailed, the run state and the engine (EndRun).
     void JudgeRunEnd();
     void AddElapsedTime();
-    // A run that could not begin: ends it as finished and leaves the model idle.
+    // A run that could not begin: ends it as finished (as interrupted when
+    // its set-up was stopped) and leaves the model idle.
     void AbandonRunStart();
     // Steps until the steps run out (false) or a stop is requested (true);
     // the lock is held on return either way.
@@ -560,6 +566,19 @@ private:
     // and whether StopSimulation asked to stop it, at any of these moments.
     enum LoadState { NotLoading, LoadWaiting, Loading, LoadStopRequested };
     std::atomic<int> loadState{NotLoading};
+    // A fresh run's set-up (BeginRun outside a multiple run), which holds
+    // the lock until the first point is recorded; and whether StopSimulation
+    // asked to stop it meanwhile.
+    enum SetUpState { NotSettingUp, SettingUp, SetUpStopRequested };
+    std::atomic<int> setUpState{NotSettingUp};
+    // Whether a stop was asked for during the set-up going on (false
+    // outside one): its long passes look every few thousand variables.
+    bool SetUpStopAsked() const { return setUpState.load(std::memory_order_relaxed) == SetUpStopRequested; }
+    // Asks a set-up going on to stop; false when none goes on.
+    bool StopSetUp();
+    // The last BeginRun failed because its set-up was stopped (model
+    // thread, under the lock).
+    bool setUpStopped = false;
     std::atomic<int> runEnd{RunEndNone};
     // An error the engine does not know about ends this run (the start
     // failed, a value became infinite or NaN); cleared by JudgeRunEnd.

@@ -11,6 +11,7 @@
 #include "kernel/simulator.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
+#include "platform/roundtripnumbers.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
 #include "simulator/app/messagelog.h"
@@ -260,8 +261,16 @@ int Model::StopSimulation()
     }
     if (loading == Loading || loading == LoadStopRequested) return 1;
     const bool stoppedWaitingLoad = loading == LoadWaiting;
+    // A run's set-up, too, holds the lock until it is done: it is asked
+    // through its mark, also when it begins while this waits for the lock.
+    if (StopSetUp()) return 1;
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!lock.Lock(kStopLockWaitMs)) {
+    bool locked = false;
+    for (int waited = 0; !locked && waited < kStopLockWaitMs; waited += kStopLockSliceMs) {
+        locked = lock.Lock(kStopLockSliceMs);
+        if (!locked && StopSetUp()) return 1;
+    }
+    if (!locked) {
         SimulatorRequestFinish(boundSimulator.Get());
         return 1;
     }
@@ -459,25 +468,42 @@ int Model::BeginRun()
         runState = RunRunning;
         return 1;
     case RunIdle:
-    case RunFinished:
-        if (!dataFiles->OpenWriteStream()) {
-            PostLogError("Could not open write stream");
-            return 0;
-        }
-        if (!InitializeRun()) {
-            PostLogError("Initialization Failed");
-            return 0;
-        }
-        if (!multipleRunBusy) {
-            PostLogInfo("Starting Simulation");
-            runStartTick = platform::timeGetTime();
-        }
-        runTimeMs = 0;
-        runState = RunRunning;
-        if (refreshPlotsAtRunEdges) boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
-        return 1;
+    case RunFinished: {
+        // Marked while it goes on, so that a stop asked for ends it. The
+        // mark goes in one step: a stop asked for later stops the run.
+        if (!multipleRunBusy) setUpState = SettingUp;
+        const int begun = BeginFreshRun();
+        setUpStopped = setUpState.exchange(NotSettingUp) == SetUpStopRequested;
+        return setUpStopped ? 0 : begun;
+    }
     default: PostLogError("Unknown simulation state"); return 0;
     }
+}
+
+int Model::BeginFreshRun()
+{
+    if (!dataFiles->OpenWriteStream()) {
+        PostLogError("Could not open write stream");
+        return 0;
+    }
+    if (!InitializeRun()) {
+        if (!SetUpStopAsked()) PostLogError("Initialization Failed");
+        return 0;
+    }
+    if (!multipleRunBusy) {
+        PostLogInfo("Starting Simulation");
+        runStartTick = platform::timeGetTime();
+    }
+    runTimeMs = 0;
+    runState = RunRunning;
+    if (refreshPlotsAtRunEdges) boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
+    return 1;
+}
+
+bool Model::StopSetUp()
+{
+    int state = SettingUp;
+    return setUpState.compare_exchange_strong(state, SetUpStopRequested) || state == SetUpStopRequested;
 }
 
 int Model::InitializeRun()
@@ -488,8 +514,13 @@ int Model::InitializeRun()
     runTimeMs = 0;
     if (!multipleRunBusy) runStartTick = platform::timeGetTime();
     if (clearVarsAtStart) ClearVariableValues();
+    // A large model's set-up takes a while: a stop asked for meanwhile ends
+    // it between its passes, before the new runs are made.
+    if (SetUpStopAsked()) return 0;
     if (!boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); })) return 0;
+    if (SetUpStopAsked()) return 0;
     BindRecordedData();
+    if (SetUpStopAsked()) return 0;
     if (newRunPerStart) {
         const int points = boundSimulator.Call(0, [](Simulator& s) { return ExpectedOutputPoints(s); });
         boundPlotManager.Call([points](PlotManager& m) {
@@ -585,10 +616,12 @@ bool Model::RecordOutputPoint()
         // A point the recorded runs lack goes to no other recorder, so the
         // data file and any listener keep the same rows.
         if (recorder == &plotRecorder && plotRecorder.Refused()) {
-            PostLogError(platform::StringFormatC("Out of memory for the recorded results at time %.12g: the run "
-                                                 "is stopped there (each recorded variable takes 8 bytes per "
-                                                 "output point)",
-                                                 now)
+            // The point refused is in no result: the run ends at the row before.
+            const std::string where = outputPoints > 0
+                                          ? "at time " + platform::RoundTripText(lastRecordedTime) + ", its last row"
+                                          : "before its first row";
+            PostLogError(("Out of memory for the recorded results " + where +
+                          ": the run is stopped there (each recorded variable takes 8 bytes per output point)")
                              .c_str());
             runFailed = 1;
             return false;
@@ -682,9 +715,12 @@ void Model::EndRun()
 
 void Model::AbandonRunStart()
 {
-    runFailed = 1;
+    // A set-up stopped on request is an interrupted run, not a failed one.
+    const bool stopped = setUpStopped;
+    setUpStopped = false;
+    if (!stopped) runFailed = 1;
     AddElapsedTime();
-    runState = RunFinished;
+    runState = stopped ? RunStopRequested : RunFinished;
     EndRun();
     runState = RunIdle;
 }

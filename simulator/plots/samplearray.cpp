@@ -9,19 +9,16 @@
 
 namespace {
 
-// The first buffer of a run: one page of samples.
-constexpr long long kFirstRoom = 512;
+// The first buffer of a run, taken with its first sample: a model of a
+// million recorded variables costs little before its rows, and small runs
+// double on the heap.
+constexpr long long kFirstRoom = 16;
 
 std::size_t BytesFor(long long doubles) { return sizeof(double) * static_cast<std::size_t>(doubles); }
 
 }  // namespace
 
-SampleArray::SampleArray()
-{
-    samples = samplestorage::Allocate(BytesFor(kFirstRoom), reserved);
-    capacity = samples ? kInitialCapacity : 0;
-    SetLimit();
-}
+SampleArray::SampleArray() : capacity(kInitialCapacity) { SetLimit(); }
 
 SampleArray::~SampleArray() { FreeStorage(); }
 
@@ -63,8 +60,9 @@ int SampleArray::GrowAndAdd(double value, bool report)
         // storage remaps large buffers without copying.
         const long long room = static_cast<long long>(reserved / sizeof(double));
         const long long wanted = std::min(std::max(2 * room, kFirstRoom), newCapacity + 1);
-        double* grown = samplestorage::Enlarge(samples, reserved, BytesFor(std::max(wanted, count + 1LL)),
-                                               BytesFor(count));
+        const std::size_t bytes = BytesFor(std::max(wanted, count + 1LL));
+        double* grown = samples ? samplestorage::Enlarge(samples, reserved, bytes, BytesFor(count))
+                                : samplestorage::Allocate(bytes, reserved);
         if (!grown) {
             if (report) ReportGrowthFailure();
             return 0;

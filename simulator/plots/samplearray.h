@@ -5,7 +5,8 @@
 //
 // Appending is inline: the recorder calls it for every variable at every
 // output point. The capacity follows the growth steps, but the buffer behind
-// it starts small, on the heap; past that a run gets a slot of address
+// it comes with the first sample and starts small, on the heap, doubling
+// there while the run is short; past that a run gets a slot of address
 // space that is paged in as it is written, so it never moves again, and
 // freed slots go back to a shared pool so the next run records into memory
 // that is already paged in (samplestorage.h).

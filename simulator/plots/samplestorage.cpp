@@ -181,6 +181,13 @@ double* Enlarge(double* buffer, std::size_t& reserved, std::size_t bytes, std::s
         std::lock_guard<std::mutex> guard(pool.mutex);
         slot = buffer && (InRange(pool, buffer) || SideBySideOf(pool, buffer) != pool.sideBySide.end());
     }
+    if (buffer && !slot && reserved <= kHeapUpTo && bytes <= kHeapUpTo) {
+        // A short run doubles on the heap.
+        void* grown = std::realloc(buffer, bytes);
+        if (!grown) return nullptr;
+        reserved = bytes;
+        return static_cast<double*>(grown);
+    }
     if (!buffer || reserved <= kHeapUpTo || slot) {
         // Out of the heap into a slot (the one copy a run makes), or out of
         // a full slot or side-by-side buffer into a mapping.

@@ -1,6 +1,7 @@
 #pragma once
 // Sample storage: the buffers of the recorded runs. A run's first samples
-// come from the C heap. A run that outgrows them moves, once, into a slot of
+// come from the C heap, where a short run doubles its buffer (4 KiB at
+// most). A run that outgrows them moves, once, into a slot of
 // its own in one large address range that is reserved at first use and paged
 // in only as samples are written: a growing run is never copied or remapped
 // again. Freed slots go back to a pool that keeps their pages (up to a

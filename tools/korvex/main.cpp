@@ -54,6 +54,7 @@
 #include "tools/korvex/plotoutput.h"
 #include "tools/korvex/runoutcome.h"
 #include "tools/korvex/runwait.h"
+#include "tools/korvex/standardstreams.h"
 
 namespace {
 
@@ -108,12 +109,17 @@ int Help()
     std::fputs(kDriverUsage, stdout);
     std::fputs("\n"
                "run: runs MODEL.l from the start time (default 0) to the finish time\n"
-               "(default 10) and writes the recorded variables as CSV to FILE (default,\n"
-               "or \"-\": standard output, which carries the CSV only); the message log\n"
-               "and the solvers' messages go to standard error. A file is written beside\n"
-               "FILE and takes its name only when complete.\n"
+               "(default 10) and writes the recorded variables as CSV to FILE of --csv\n"
+               "(default, \"-\", or any name of standard output's file or pipe, such as\n"
+               "/dev/stdout: standard output, which carries the CSV only); the message\n"
+               "log and the solvers' messages go to standard error, whose file no output\n"
+               "may name. A file is written beside FILE and takes its name only when\n"
+               "complete.\n"
                "experiment: writes the experiment of MODEL.l, with the settings of the\n"
-               "options, to the file of --write.\n"
+               "options, to the file of --write. It checks the settings as a run does:\n"
+               "settings a run would refuse (a finish time not after the start, a step of\n"
+               "0, a method that cannot handle the model's algebraic loops) write nothing\n"
+               "and exit as the run would.\n"
                "\n"
                "--experiment FILE  loads FILE (.exp, or the .p file of an older set of\n"
                "                .p, .r and .mr files) after the model: parameters, initial\n"
@@ -126,7 +132,10 @@ int Help()
             std::printf("                  %-20s --step: %s\n", MethodFactory::ExperimentName(kind),
                         MethodFactory::HasFixedStep(kind) ? "step size (default 0.01)"
                                                           : "initial step size (default: the method's own)");
-    std::fputs("--step H        a positive step size, as listed for each method\n"
+    std::fputs("--step H        a positive step size, as listed for each method; a step\n"
+               "                larger than the run (here or in the experiment) makes one\n"
+               "                step of the whole run: every method cuts a step that would\n"
+               "                pass the finish time to end on it\n"
                "--plot FILE     also draws the run against time into FILE (see --plot-vars)\n"
                "                (.png, .pdf or .svg); with an experiment that specifies\n"
                "                plots, its graph plots go to FILE, FILE-2, FILE-3, ...\n"
@@ -449,6 +458,7 @@ bool SaveCsv(OutputTarget& target, const std::vector<VariableData*>& columns, Cs
 int main(int argc, char** argv)
 {
     CatchStopSignals();
+    NoteStandardStreams();
     const DriverOptions options = ParseDriverOptions(argc, argv);
     switch (options.action) {
     case DriverOptions::Action::Help: return Help();
@@ -577,21 +587,13 @@ int main(int argc, char** argv)
                    stderr);
         return haveStart || haveFinish ? 2 : 1;
     }
-    // A step beyond the whole run is no step of it: the methods end such a
-    // run at its start, or step over it unchanged.
-    if (haveStep && step > finish - start) {
-        std::fputs(platform::StringFormatC("korvex: --step %.17g is larger than the run from %.17g to %.17g: give a "
-                                           "step of at most %.17g\n",
-                                           step, start, finish, finish - start)
-                       .c_str(),
-                   stderr);
-        return 2;
-    }
-    // Settings that cannot make a run (a step of 0, say) are refused here,
-    // for a run and for an experiment written to run later alike.
+    // A step larger than the run is one step of the whole run, as the
+    // methods cut any step that would pass the finish time; settings that
+    // cannot make a run (a step of 0, say) are refused here, for a run and
+    // for an experiment written to run later alike.
     if (!InitializeSimulatorTime(objects.sim, start, finish)) {
-        std::fprintf(stderr, "korvex: %s cannot start a run with these settings (the error above says why)\n",
-                     modelFile);
+        std::fprintf(stderr, "korvex: %s cannot start a run with these settings (the error above says why)%s\n",
+                     modelFile, writing ? ": the experiment is not written" : "");
         return 1;
     }
     if (options.warp) SetFastMode(objects.model, 1);
@@ -627,7 +629,7 @@ int main(int argc, char** argv)
     // Opened before the run, so that a run whose results cannot be written
     // is not made at all.
     OutputTarget csvTarget;
-    if (std::string why; !csvTarget.Open(csvFile, results, why)) {
+    if (std::string why; !csvTarget.Open(csvFile, options.csvToStandardOutput ? results : nullptr, why)) {
         std::fprintf(stderr, "korvex: %s\n", why.c_str());
         return CaughtStopSignal() ? 128 + CaughtStopSignal() : 1;
     }

@@ -7,6 +7,7 @@
 #include "platform/cnumbers.h"
 #include "tools/korvex/outputtarget.h"
 #include "tools/korvex/plotoutput.h"
+#include "tools/korvex/standardstreams.h"
 
 const char* const kDriverUsage =
     "usage: korvex run MODEL.l [--experiment FILE.exp] [--method NAME] [--start T] [--finish T]\n"
@@ -74,10 +75,16 @@ std::vector<DriverFile> DriverFiles(const DriverOptions& o)
 {
     std::vector<DriverFile> files{{"the model file", o.modelFile, false, {}}};
     if (!o.experimentFile.empty()) files.push_back({"the experiment file", o.experimentFile, false, {}});
-    if (!IsStandardOutputName(o.csvFile)) files.push_back({"--csv", o.csvFile, true, {}});
+    if (!o.csvToStandardOutput && o.action != DriverOptions::Action::WriteExperiment)
+        files.push_back({"--csv", o.csvFile, true, {}});
     if (!o.plotFile.empty()) files.push_back({"--plot", o.plotFile, true, {}});
     // An experiment may be written over the one it was read from.
     if (!o.writeFile.empty()) files.push_back({"--write", o.writeFile, true, "the experiment file"});
+    // Standard output when the CSV goes there, and standard error, which
+    // takes the messages, are outputs too.
+    if (const auto out = StandardOutputFile(); out && o.csvToStandardOutput)
+        files.push_back({"standard output", {}, true, {}, out});
+    if (const auto error = StandardErrorFile()) files.push_back({"standard error", {}, true, {}, error});
     return files;
 }
 
@@ -179,10 +186,11 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
         }
     }
     if (writing && o.writeFile.empty()) return Fail(o, "korvex experiment needs --write FILE.exp");
+    o.action = writing ? DriverOptions::Action::WriteExperiment : DriverOptions::Action::Run;
+    o.csvToStandardOutput = !writing && IsStandardOutputName(o.csvFile);
     // An output over an input, or two outputs in one file, loses one of them.
     if (const std::string shared = SharedFileError(DriverFiles(o)); !shared.empty()) return Fail(o, shared);
     if (!o.plotVariables.empty() && o.plotFile.empty()) return Fail(o, "--plot-vars needs --plot FILE");
     if (o.havePlotSize && o.plotFile.empty()) return Fail(o, "--plot-size needs --plot FILE");
-    o.action = writing ? DriverOptions::Action::WriteExperiment : DriverOptions::Action::Run;
     return o;
 }

@@ -18,6 +18,9 @@ struct DriverOptions {
     std::string modelFile;
     std::string method;
     std::string csvFile;
+    // The CSV goes to standard output: "-", no --csv, or a name of the file
+    // standard output leads to.
+    bool csvToStandardOutput = false;
     std::string plotFile;
     std::vector<std::string> plotVariables;
     std::string experimentFile;
@@ -32,8 +35,9 @@ struct DriverOptions {
 
 DriverOptions ParseDriverOptions(int argc, char** argv);
 
-// The files the command line names: the inputs, then the outputs (standard
-// output left out).
+// The files the command line names: the inputs, then the outputs, then
+// the standard streams the driver writes (standard output only when the
+// CSV goes there).
 std::vector<DriverFile> DriverFiles(const DriverOptions& options);
 
 // The usage lines, each ending in a line break.

@@ -44,7 +44,7 @@ bool OutputTarget::Open(const std::string& file, std::FILE* standardOutput, std:
     error.clear();
     file_ = file;
     what_ = what;
-    standard_ = IsStandardOutputName(file);
+    standard_ = standardOutput != nullptr;
     if (standard_) {
         stream_ = standardOutput;
         direct_ = true;

@@ -1,5 +1,5 @@
 #pragma once
-// Where one of the driver's outputs goes: standard output ("-"), a device or
+// Where one of the driver's outputs goes: standard output, a device or
 // FIFO written directly, or a regular file (or a name not yet taken)
 // written into a temporary file beside it that replaces it only when
 // complete, so a failed write never leaves half a file under its name.
@@ -19,7 +19,8 @@ public:
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
 
-    // Opens the target; `standardOutput` is the stream that "-" names. A
+    // Opens the target: the stream `standardOutput` when one is given (the
+    // file is then standard output, standardstreams.h), else the file. A
     // FIFO waits for its reader until a stop signal comes. False with the
     // reason (naming the file, after `what` when given: "the plot") in
     // `error`.
@@ -52,6 +53,3 @@ private:
     bool standard_ = false;
     platform::AtomicFile atomic_;
 };
-
-// Whether the name asks for standard output.
-inline bool IsStandardOutputName(const std::string& file) { return file.empty() || file == "-"; }

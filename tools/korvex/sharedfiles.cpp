@@ -17,9 +17,16 @@ struct Identity {
     std::string spelled;  // the plain absolute path, when nothing of it is there
 };
 
-Identity IdentityOf(const std::string& given)
+Identity IdentityOf(const DriverFile& file)
 {
     Identity id;
+    if (file.opened) {
+        id.known = true;
+        id.device = file.opened->device;
+        id.inode = file.opened->inode;
+        return id;
+    }
+    const std::string& given = file.file;
     // A link names the file it leads to, even one still to be made.
     const std::string path = platform::ReplacedFileOf(given);
     struct stat info;
@@ -44,31 +51,39 @@ Identity IdentityOf(const std::string& given)
     return id;
 }
 
+bool IsNullDevice(const Identity& id)
+{
+    struct stat info;
+    return id.known && id.name.empty() && ::stat("/dev/null", &info) == 0 && info.st_dev == id.device &&
+           info.st_ino == id.inode;
+}
+
 bool Same(const Identity& a, const Identity& b)
 {
     if (a.known != b.known) return false;
     if (!a.known) return a.spelled == b.spelled;
-    return a.device == b.device && a.inode == b.inode && a.name == b.name;
+    return a.device == b.device && a.inode == b.inode && a.name == b.name && !IsNullDevice(a);
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// "--csv \"out.csv\"", or "standard error".
+std::string Shown(const DriverFile& f) { return f.opened ? f.what : f.what + " " + Quoted(f.file); }
 
 }  // namespace
 
 std::string SharedFileError(const std::vector<DriverFile>& files)
 {
     std::vector<Identity> ids;
-    for (const DriverFile& f : files) ids.push_back(IdentityOf(f.file));
+    for (const DriverFile& f : files) ids.push_back(IdentityOf(f));
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!files[i].output) continue;
         for (std::size_t j = 0; j < files.size(); ++j) {
             if (i == j || (files[j].output && j > i) || files[i].mayReplace == files[j].what ||
-                !Same(ids[i], ids[j]))
+                (files[i].opened && files[j].opened) || !Same(ids[i], ids[j]))
                 continue;
-            if (files[j].output)
-                return files[j].what + " " + Quoted(files[j].file) + " and " + files[i].what + " " +
-                       Quoted(files[i].file) + " name the same file";
-            return files[i].what + " " + Quoted(files[i].file) + " is " + files[j].what +
+            if (files[j].output) return Shown(files[j]) + " and " + Shown(files[i]) + " name the same file";
+            return Shown(files[i]) + " is " + files[j].what +
                    (files[j].file == files[i].file ? "" : " " + Quoted(files[j].file));
         }
     }

@@ -201,9 +201,11 @@ def out_of_memory_run():
     check(len(rows) > 2 and rows[0] == ["time", "yout", "y", "dy"], f"the CSV out of memory begins {rows[:2]}")
     check(all(len(row) == 4 and all(row) for row in rows[1:]), "the CSV out of memory has rows with empty fields")
     if len(rows) > 2:
-        reached = re.search(r"at time ([-+0-9.e]+)", said)
-        check(reached is not None and float(rows[-1][0]) < float(reached.group(1)) < 0.3,
-              f"the time reached is not said or lies past the last row {rows[-1][0]}: {said[-200:]!r}")
+        # The point that did not fit is in no result: the time said is the
+        # last row's.
+        reached = re.search(r"at time ([-+0-9.e]+), its last row", said)
+        check(reached is not None and reached.group(1) == rows[-1][0],
+              f"the time said is not the last row's {rows[-1][0]}: {said[-200:]!r}")
 
 
 if os.environ.get("KVX_ADDRESS_SANITIZER"):
@@ -278,8 +280,6 @@ tiny = write("tiny.exp", '[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n\n
 vode = ('[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t1\n1\n'
         'VodeAdams\n\t0\t0.001\t0\t1\t{}\t{}\n0\n')
 for args, code, words in [
-    (["--step", "1e300"], 2, ["--step", "larger than the run"]),
-    (["--method", "BDFMethod", "--step", "11"], 2, ["--step", "larger than the run"]),
     (["--experiment", tiny], 1, ["ended at 0", "not at the finish time"]),
     (["--experiment", write("vneg.exp", vode.format("-1e-06", "1e-06"))], 1, ["abstol", "negative"]),
     (["--experiment", write("vneg2.exp", vode.format("1e-06", "-1e-06"))], 1, ["reltol < 0"]),

@@ -1,0 +1,33 @@
+#include "tools/korvex/standardstreams.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<FileIdentity> noted[2];
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
+void NoteStandardStreams()
+{
+    noted[0] = IdentityOfDescriptor(STDOUT_FILENO);
+    noted[1] = IdentityOfDescriptor(STDERR_FILENO);
+}
+
+std::optional<FileIdentity> StandardOutputFile() { return noted[0]; }
+std::optional<FileIdentity> StandardErrorFile() { return noted[1]; }
+
+bool IsStandardOutputName(const std::string& file)
+{
+    if (file.empty() || file == "-") return true;
+    struct stat info;
+    return noted[0] && ::stat(file.c_str(), &info) == 0 && *noted[0] == FileIdentity{info.st_dev, info.st_ino};
+}
