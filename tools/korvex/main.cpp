@@ -29,6 +29,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -181,29 +183,42 @@ const char* KindWord(char kind)
 // Says which names, and whose, and returns false when there are any.
 bool RecordedNamesAreTheirOwn(const ModelDescription& description, const std::vector<std::string>& recorded)
 {
-    std::map<std::string, std::vector<std::string>> holders{{"time", {"the time column"}}};
+    // A name is bound among the recorded kinds before the initial values,
+    // so an initial value named as its own state (which the model file
+    // allows) leaves the state its column.
+    auto holds = [](const DeclaredVariable& v) { return v.kind != 'I'; };
+    // Counted first, named only for the names shared: a large model has a
+    // million names and, as a rule, none shared.
+    std::unordered_map<std::string_view, int> holderCount{{"time", 1}};
     for (const DeclaredVariable& v : description.variables) {
-        // A name is bound among the recorded kinds before the initial
-        // values, so an initial value named as its own state (which the
-        // model file allows) leaves the state its column.
-        if (v.kind == 'I') continue;
-        holders[v.name].push_back(std::string("the ") + KindWord(v.kind));
+        if (!holds(v)) continue;
+        ++holderCount[v.name];
+        for (const std::string& alias : v.aliases) ++holderCount[alias];
+    }
+    std::map<std::string_view, std::vector<std::string>> holders;
+    for (const std::string& name : recorded)
+        if (holderCount[name] > 1) holders[name];
+    if (holders.empty()) return true;
+    if (auto time = holders.find("time"); time != holders.end()) time->second.push_back("the time column");
+    for (const DeclaredVariable& v : description.variables) {
+        if (!holds(v)) continue;
+        if (auto h = holders.find(v.name); h != holders.end()) h->second.push_back(std::string("the ") + KindWord(v.kind));
         for (const std::string& alias : v.aliases)
-            holders[alias].push_back(std::string("an alias of the ") + KindWord(v.kind) + " \"" + v.name + "\"");
+            if (auto h = holders.find(alias); h != holders.end())
+                h->second.push_back(std::string("an alias of the ") + KindWord(v.kind) + " \"" + v.name + "\"");
     }
-    bool own = true;
-    std::set<std::string> told;
+    std::set<std::string_view> told;
     for (const std::string& name : recorded) {
-        const std::vector<std::string>& whose = holders[name];
-        if (whose.size() < 2 || !told.insert(name).second) continue;
-        std::string list;
-        for (std::size_t i = 0; i < whose.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == whose.size() ? " and " : ", ") + whose[i];
+        const auto whose = holders.find(name);
+        if (whose == holders.end() || !told.insert(name).second) continue;
+        const std::vector<std::string>& list = whose->second;
+        std::string text;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == list.size() ? " and " : ", ") + list[i];
         std::fprintf(stderr, "korvex: the name \"%s\" is used by %s: its recorded values could not be told apart\n",
-                     name.c_str(), list.c_str());
-        own = false;
+                     name.c_str(), text.c_str());
     }
-    return own;
+    return false;
 }
 
 bool HasExpExtension(const std::string& file)

@@ -214,6 +214,49 @@ for share in (0.0, 0.25, 0.5):
     check(rc == 143 and "the load of the model" in said and "stopped by SIGTERM" in said and
           "Model loaded successfully" not in said,
           f"SIGTERM at {share:.0%} of a load exits {rc}: {said[-300:]!r}")
+
+# SIGTERM after the load, while the driver and the model set the run up
+# (binding a million recorded variables, a new run and its samples in
+# each), ends the driver within a second with 143, whenever it comes: a
+# sweep over the time from the end of the load to the first step. At least
+# one signal lands in the model's set-up, which then ends as an interrupted
+# run without a row.
+def after_load(delay):
+    """SIGTERM `delay` seconds after the load: the exit code, the seconds
+    from the signal to the end, and the log."""
+    with open(log, "w") as err:
+        p = started(["run", big, "--finish", "0.01", "--csv", os.path.join(workdir, "cl_big.csv")], err)
+        loaded = logged("Model loaded successfully", 120)
+        time.sleep(delay)
+        sent = time.monotonic()
+        p.send_signal(signal.SIGTERM)
+        try:
+            rc = p.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            rc = p.wait()
+        took = time.monotonic() - sent
+    return rc, took, loaded, open(log, errors="replace").read()
+
+
+rc, took, loaded, said = after_load(0.0)
+check(rc == 143 and took < 1.0, f"SIGTERM at the end of the load: exits {rc} {took:.2f} s later: {said[-300:]!r}")
+# The time from the end of the load to the first step, on a whole run.
+with open(log, "w") as err:
+    p = started(["run", big, "--finish", "0.01", "--csv", os.path.join(workdir, "cl_big.csv")], err)
+    at_load = logged("Model loaded successfully", 120)
+    set_up = logged("Starting Simulation", 600)
+    rc = p.wait(timeout=600)
+check(at_load is not None and set_up is not None and rc == 0, f"the large model does not run: exits {rc}")
+set_up = set_up or 0.0
+in_set_up = 0
+for share in (0.2, 0.4, 0.6, 0.8, 0.9):
+    rc, took, loaded, said = after_load(share * set_up)
+    check(rc == 143 and took < 1.0,
+          f"SIGTERM {share:.0%} into the set-up: exits {rc} {took:.2f} s later: {said[-300:]!r}")
+    if "Simulation interrupted" in said and "Number of output points: 0" in said:
+        in_set_up += 1
+check(in_set_up > 0, f"no SIGTERM of the sweep over {set_up:.2f} s landed in the model's set-up")
 os.remove(big)
 
 finish()
