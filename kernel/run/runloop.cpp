@@ -205,11 +205,13 @@ int RunLoop::OneSimulationStep()
 
 // Times summed step by step drift by a few units in the last place, so a
 // run can stop a hair short of its finish time; a remainder that is a tiny
-// fraction of the last step is no step to take.
+// fraction of the last step is no step to take. A step set larger than the
+// whole run is measured by the run: it is cut to end on the finish time.
 int RunLoop::FinishTimeReached()
 {
     if (s.time >= s.finishTime) return 1;
-    const double h = s.integrationMethod ? s.integrationMethod->GetLastStepSize() : 0.0;
+    const double h = s.integrationMethod ? std::fmin(s.integrationMethod->GetLastStepSize(), s.finishTime - s.startTime)
+                                         : 0.0;
     return h > 0.0 && s.finishTime - s.time <= 1e-6 * h;
 }
 

@@ -886,6 +886,12 @@ void Model::BindRecordedData()
     } scope(&index);
     for (int i = 0; i < data.GetSize(); ++i) {
         VariableData* d = data.GetAt(i);
+        // A run's set-up stopped on request: the rest let go of the unit
+        // proxies just cleared and are bound again at the next start.
+        if (i % 4096 == 0 && SetUpStopAsked()) {
+            for (int j = i; j < data.GetSize(); ++j) data.GetAt(j)->Bind(nullptr, 0);
+            return;
+        }
         double* cell = FindStorage(d->GetName());
         int r = 0, c = 0;
         Variable* v = FindVariable(d->GetName(), r, c, 1);

@@ -347,14 +347,14 @@ std::string SharedRunFileError(const DriverOptions& options, int model, int plot
     if (!options.experimentFile.empty() && !HasExpExtension(options.experimentFile)) {
         const std::vector<std::string> set = OlderSetFiles(options.experimentFile);
         for (std::size_t i = 1; i < set.size(); ++i)
-            files.push_back({"a file of the older experiment set", set[i], false, {}});
+            files.push_back({"a file of the older experiment set", set[i], false, {}, {}});
     }
     if (const char* data = GetDataFileToWrite(model); data && *data)
-        files.push_back({"the data file the experiment writes ([Export Data] WriteFilename)", data, true, {}});
+        files.push_back({"the data file the experiment writes ([Export Data] WriteFilename)", data, true, {}, {}});
     if (!options.plotFile.empty()) {
         const std::vector<std::string> pictures = PlotFiles(plots, !options.plotVariables.empty(), options.plotFile);
         for (std::size_t n = 1; n < pictures.size(); ++n)
-            files.push_back({"--plot (plot " + std::to_string(n + 1) + ")", pictures[n], true, {}});
+            files.push_back({"--plot (plot " + std::to_string(n + 1) + ")", pictures[n], true, {}, {}});
     }
     return SharedFileError(files);
 }
@@ -366,6 +366,9 @@ struct LibraryObjects {
     int plots = -1;
     ~LibraryObjects()
     {
+        // A stopped driver ends at once (main): taking a large model apart
+        // would keep the user waiting for nothing.
+        if (CaughtStopSignal()) return;
         if (model >= 0) ClearModel(model);
         if (plots >= 0) ClearPlotManager(plots);
         ClearAllIntegrationMethods();
@@ -470,10 +473,24 @@ bool SaveCsv(OutputTarget& target, const std::vector<VariableData*>& columns, Cs
 
 }  // namespace
 
+int RunDriver(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
     CatchStopSignals();
     NoteStandardStreams();
+    const int code = RunDriver(argc, argv);
+    // Stopped: the outputs are complete or gone by now, and what the
+    // library holds goes with the process, without its destructors.
+    if (CaughtStopSignal()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
+int RunDriver(int argc, char** argv)
+{
     const DriverOptions options = ParseDriverOptions(argc, argv);
     switch (options.action) {
     case DriverOptions::Action::Help: return Help();

@@ -73,13 +73,13 @@ bool SplitNames(const std::string& text, std::vector<std::string>& names)
 
 std::vector<DriverFile> DriverFiles(const DriverOptions& o)
 {
-    std::vector<DriverFile> files{{"the model file", o.modelFile, false, {}}};
-    if (!o.experimentFile.empty()) files.push_back({"the experiment file", o.experimentFile, false, {}});
+    std::vector<DriverFile> files{{"the model file", o.modelFile, false, {}, {}}};
+    if (!o.experimentFile.empty()) files.push_back({"the experiment file", o.experimentFile, false, {}, {}});
     if (!o.csvToStandardOutput && o.action != DriverOptions::Action::WriteExperiment)
-        files.push_back({"--csv", o.csvFile, true, {}});
-    if (!o.plotFile.empty()) files.push_back({"--plot", o.plotFile, true, {}});
+        files.push_back({"--csv", o.csvFile, true, {}, {}});
+    if (!o.plotFile.empty()) files.push_back({"--plot", o.plotFile, true, {}, {}});
     // An experiment may be written over the one it was read from.
-    if (!o.writeFile.empty()) files.push_back({"--write", o.writeFile, true, "the experiment file"});
+    if (!o.writeFile.empty()) files.push_back({"--write", o.writeFile, true, "the experiment file", {}});
     // Standard output when the CSV goes there, and standard error, which
     // takes the messages, are outputs too.
     if (const auto out = StandardOutputFile(); out && o.csvToStandardOutput)

@@ -16,7 +16,7 @@ import sys
 from driverchecks import check, finish
 
 driver, model, workdir = sys.argv[1:4]
-folder = os.path.join(workdir, "standardstreams")
+folder = os.path.abspath(os.path.join(workdir, "standardstreams"))
 os.makedirs(folder, exist_ok=True)
 ARGS = ["run", os.path.abspath(model), "--finish", "1"]
 

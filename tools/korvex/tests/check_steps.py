@@ -17,7 +17,7 @@ from driverchecks import check, finish, folder_files, rows_of, runner
 
 driver, workdir = sys.argv[1:3]
 run = runner(driver)
-folder = os.path.join(workdir, "steps")
+folder = os.path.abspath(os.path.join(workdir, "steps"))
 os.makedirs(folder, exist_ok=True)
 write, fresh = folder_files(folder)
 
@@ -61,14 +61,19 @@ for method, expected in one_step.items():
         check(r.returncode == 0 and [row["time"] for row in rows] == ["0", "1"] and
               abs(float(rows[-1]["y"]) - expected) < 1e-12,
               f"{method} --step {step} --finish 1: exits {r.returncode}, rows {rows}: {r.stderr[-300:]!r}")
-    # The same step from an experiment gives the same file.
-    block = {"BackwardEuler": "BackwardEuler\n\t1e-06\t1e-06\t1e-06\t1e-06\t5\t0.5",
-             "AdamsBashforth": "AdamsBashforth\n\t5"}.get(method, f"{method}\n\t5")
-    via = fresh(f"big_{method}_exp.csv")
-    r = run("run", model, "--experiment", experiment(f"big_{method}.exp", block), "--csv", via)
-    direct = os.path.join(folder, f"big_{method}_5.csv")
-    check(r.returncode == 0 and os.path.exists(direct) and open(via).read() == open(direct).read(),
-          f"{method} step 5 in an experiment: exits {r.returncode}: {r.stderr[-300:]!r}")
+    # The same step from an experiment gives the same file: one written by
+    # korvex experiment, and for Runge-Kutta 4 one written by hand.
+    exp = fresh(f"big_{method}.exp")
+    r = run("experiment", model, "--experiment", write("values.exp", VALUES), "--method", method, "--step", "5",
+            "--finish", "1", "--write", exp)
+    check(r.returncode == 0, f"{method}: experiment --step 5 --finish 1 exits {r.returncode}: {r.stderr[-300:]!r}")
+    exps = [exp] + ([experiment("big_by_hand.exp", "RungeKutta4\n\t5")] if method == "RungeKutta4" else [])
+    for exp in exps:
+        via = fresh(f"big_{method}_exp.csv")
+        r = run("run", model, "--experiment", exp, "--csv", via)
+        direct = os.path.join(folder, f"big_{method}_5.csv")
+        check(r.returncode == 0 and os.path.exists(direct) and open(via).read() == open(direct).read(),
+              f"{method} step 5 in {os.path.basename(exp)}: exits {r.returncode}: {r.stderr[-300:]!r}")
 for method in ["RungeKuttaFehlberg", "RungeKutta8", "VodeAdams", "BDFMethod", "MeBDFiMethod"]:
     out = fresh(f"big_{method}.csv")
     r = run("run", model, "--experiment", write("values.exp", VALUES), "--method", method, "--step", "5",
