@@ -109,9 +109,9 @@ arguments = [
      ["cannot write the experiment", "No such file or directory"]),
     (["run", stop_model, "--csv", fresh("stops.csv")], 1, ["Stop Simulation Reached\n", "not at the finish time"]),
     (["run", model, "--experiment", write("zero.exp", run_spec("1", "RungeKutta4\n\t0")), "--csv", fresh("zero.csv")],
-     1, ["step size 0 cannot advance", "cannot start a run"]),
+     1, ["the step size 0 must be positive", "cannot start a run"]),
     (["experiment", model, "--experiment", os.path.join(folder, "zero.exp"), "--write", fresh("zero_written.exp")],
-     1, ["step size 0 cannot advance", "cannot start a run"]),
+     1, ["the step size 0 must be positive", "cannot start a run"]),
 ]
 for args, code, words in arguments:
     r = run(*args)

@@ -274,13 +274,18 @@ r = run("run", os.path.join(folder, "missing.l"))
 check(r.returncode == 1 and "missing.l" in r.stderr and "No such file or directory" in r.stderr,
       f"a missing model: {r.returncode} {r.stderr!r}")
 
-# Run settings that can make no run say why, with their own exit code.
+# A run shorter than its step is one step cut to the finish time, however
+# short (y' = -y from 1 over 1e-320: y stays 1).
 tiny = write("tiny.exp", '[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n\n[Run Specifications]\nStartTime\t0\n'
              'FinishTime\t1e-320\n1\nRungeKutta4\n\t0.01\n0\n')
+r = run("run", base_model, "--experiment", tiny, "--quiet")
+rows = csv_rows(r.stdout)
+check(r.returncode == 0 and [row[0] for row in rows[1:]] == ["0", "1e-320"] and rows[-1][2] == "1",
+      f"a run of 1e-320: exits {r.returncode}: {rows} {r.stderr[-300:]!r}")
+# Run settings that can make no run say why, with their own exit code.
 vode = ('[Parameters]\n"k"\t-1\n\n[Initial Values]\n"y0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t1\n1\n'
         'VodeAdams\n\t0\t0.001\t0\t1\t{}\t{}\n0\n')
 for args, code, words in [
-    (["--experiment", tiny], 1, ["ended at 0", "not at the finish time"]),
     (["--experiment", write("vneg.exp", vode.format("-1e-06", "1e-06"))], 1, ["abstol", "negative"]),
     (["--experiment", write("vneg2.exp", vode.format("1e-06", "-1e-06"))], 1, ["reltol < 0"]),
 ]:
