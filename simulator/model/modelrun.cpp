@@ -456,6 +456,7 @@ int Model::CheckPreInitialize()
 
 int Model::BeginRun()
 {
+    setUpStopped = false;
     switch (runState.load()) {
     case RunRunning: PostLogError("Simulation already busy running, should not be possible"); return 0;
     case RunStopRequested:
