@@ -11,6 +11,7 @@
 #include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentlines.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ const char* const kFlagKeys[] = {"WriteAsText", "ReadAsText", "WriteHeader", "Re
 
 bool GetLine(std::istream& in, std::string& line)
 {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!ReadExperimentLine(in, line)) return false;
     if (line.size() > kMaxLine) line.resize(kMaxLine);
     return true;
 }
@@ -31,12 +31,6 @@ std::string KeyAtLineStart(const std::string& line)
 {
     const std::size_t end = line.find_first_of(" \t");
     return line.substr(0, end);
-}
-
-// Only the first characters of a field that is no number are shown.
-std::string Shown(std::string_view text)
-{
-    return text.size() > 64 ? std::string(text.substr(0, 64)) + "..." : std::string(text);
 }
 
 void Refuse(const std::string& what)
@@ -50,7 +44,7 @@ bool ParseCount(const std::string& line, const char* what, long& count)
 {
     if (platform::ReadWholeField(line, 0, datafiles::kMaxColumns, count) == platform::FieldResult::FieldRead)
         return true;
-    Refuse(std::string("the number of ") + what + " \"" + Shown(line) + "\" is not a whole number from 0 to " +
+    Refuse(std::string("the number of ") + what + " \"" + ShownText(line) + "\" is not a whole number from 0 to " +
            std::to_string(datafiles::kMaxColumns));
     return false;
 }
@@ -93,7 +87,7 @@ int DataFileManager::ReadExperimentData(std::istream& in)
             if (platform::ReadWholeField(rest, 0, 1, value) == platform::FieldResult::FieldRead)
                 *flags[i] = static_cast<int>(value);
             else
-                Refuse(word + " \"" + Shown(rest.substr(std::min(rest.find_first_not_of(" \t"), rest.size()))) +
+                Refuse(word + " \"" + ShownText(rest) +
                        "\" is not 0 or 1");
         }
         if (word == "ReadFilename" || word == "WriteFilename") {

@@ -9,6 +9,7 @@
 // model's lock is the caller's business.
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <string>
 #include <unordered_map>
@@ -75,29 +76,57 @@ bool IsSectionLine(const std::string& line);
 bool EndsSectionEntries(const std::string& line);
 // The first word of a line, blanks before it aside; empty for a blank line.
 std::string FirstWord(const std::string& line);
-// Where each section of an experiment text begins, found in one pass.
+// What ends each section of an experiment. The section readers and the
+// check for lines that no section reads both go by it.
+struct SectionEnd {
+    const char* name;
+    // The entries end at the first empty line (one right after the header
+    // is passed over). Otherwise the section ends where its reader stops:
+    // at the end of what its counts and closing keys (EndBreakPoint,
+    // EndFrequencyResponseInfo, EndDLLSettings, ...) say it holds, at the
+    // empty line that ends the multiple-run settings, or before a line it
+    // does not take.
+    bool atEmptyLine;
+    // A line beginning with this key may end the section, right after its
+    // body or one empty line later; null when none may.
+    const char* lastLineKey;
+};
+// The rule of a known section; null for any other name.
+const SectionEnd* FindSectionEnd(const std::string& name);
+
+// Where a section stands in the text, found by the one pass over it.
+struct SectionPlace {
+    long headerLine = 0;              // the number (from 1) of its header line
+    std::istream::pos_type body;      // just after the header
+    std::istream::pos_type end;       // the next section line, or the end of the text
+};
 struct ExperimentSections {
-    // Just after the header, for every known section given once.
-    std::unordered_map<std::string, std::istream::pos_type> start;
+    // Every known section given once.
+    std::unordered_map<std::string, SectionPlace> places;
+    const SectionPlace* Find(const std::string& name) const;
 };
 // Reads the whole text once and logs an error for every section line that
 // is not the header of a known section (wrong case, misspelt), naming its
-// line, and one for every section given more than once, which is then not
-// read at all: neither copy is the one meant. Lines of the multiple-run
+// line, one for every section given more than once, which is then not read
+// at all (neither copy is the one meant), and one for the first line that
+// is not empty before the first header. Lines of the multiple-run
 // section's library settings text are text, not headers. The stream is
 // rewound after.
 ExperimentSections ScanSectionHeaders(std::istream& in);
 // Moves the stream to just after the header of the section; 0 when the
 // text has no such section (or has it twice).
 int SeekSection(std::istream& in, const ExperimentSections& sections, const std::string& name);
-// Reads the whole text and logs an error for the first line of every run of
-// lines that no section reads: before the first header, after the empty
-// line that ends a name-value section ([Parameters], [Initial Values], the
-// selections, [Units], [Version]) or after the EndlessSimulation line of
-// the run settings, up to the next header. The stream is rewound after.
-void CheckLinesOutsideSections(std::istream& in);
-// The error for such a line: "Line <number> of the experiment is outside
-// every section: "<line>" <where>".
+// Holds the text from where the reader of the section stopped to the next
+// header to the section's rule: its last line when the rule has one (given
+// to lastLine), then empty lines only. The first other line is logged as an
+// error, "Line <number> of the experiment is outside every section:
+// "<line>" follows the end of the section [<name>]" (or "the empty line
+// that ends", "the <key> line that ends"). A reader that took the next
+// header left nothing to hold.
+void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPlace& place,
+                     const std::function<void(const std::string&)>& lastLine = nullptr);
+// The error for a line that no section reads: "Line <number> of the
+// experiment is outside every section: "<line>" <where>".
 void ReportLineOutsideSections(long number, const std::string& line, const std::string& where);
 // The library settings text of the multiple-run section is read verbatim,
 // from a line "DLLSettings" to "EndDLLSettings" or an empty line: a line

@@ -1,7 +1,9 @@
 // Reading the experiment file: one pass finds where each section begins,
 // so sections may come in any order and missing ones are skipped.
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <locale>
 #include <map>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
@@ -26,13 +29,6 @@
 #include "simulator/plots/plottables.h"
 
 namespace {
-
-bool GetLine(std::istream& in, std::string& line)
-{
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
 
 // The name of an entry line (between the first two double quotes, else the
 // first word) and the rest of the line after it.
@@ -73,38 +69,19 @@ Variable* FindIn(const VariableNameIndex& index, const std::vector<Variable*>& l
     return nullptr;
 }
 
-// The number (from 1) of the line the stream stands in: at its start, or
-// inside it after a number was read.
-long LineNumberAt(std::istream& in)
-{
-    const std::streampos here = in.tellg();
-    if (here < 0) return 0;
-    in.seekg(0);
-    long number = 1;
-    std::string skipped;
-    while (std::getline(in, skipped)) {
-        const std::streampos after = in.tellg();
-        if (after < 0 || after > here) break;
-        ++number;
-        if (after == here) break;
-    }
-    in.clear();
-    in.seekg(here);
-    return number;
-}
-
-// The common loop of the name-value sections: handle gets the name, the
-// text after it and the line's number, and returns false for a name the
-// model lacks, which adds the formatted message.
+// The common loop of the name-value sections, from the line after the
+// header (its number given): handle gets the name, the text after it and
+// the line's number, and returns false for a name the model lacks, which
+// adds the formatted message. The entries end as the table of section ends
+// says: at the first empty line, one right after the header aside.
 template <typename Handle>
-void ReadEntries(std::istream& in, const char* notFound, Handle handle)
+void ReadEntries(std::istream& in, long number, const char* notFound, Handle handle)
 {
-    long number = LineNumberAt(in);
     std::string line;
-    if (!GetLine(in, line)) return;
+    if (!ReadExperimentLine(in, line)) return;
     if (EndsSectionEntries(line) && !IsSectionLine(line)) {
         ++number;
-        if (!GetLine(in, line)) return;
+        if (!ReadExperimentLine(in, line)) return;
     }
     std::string messages;
     while (!EndsSectionEntries(line)) {
@@ -116,14 +93,15 @@ void ReadEntries(std::istream& in, const char* notFound, Handle handle)
             messages += text;
         }
         ++number;
-        if (!GetLine(in, line)) break;
+        if (!ReadExperimentLine(in, line)) break;
     }
     if (!messages.empty()) PostLogText(messages.c_str());
 }
 
 // A value given twice, under one name or two of its names, is refused: the
 // first stays.
-void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* section, const char* notFound)
+void ReadValues(Model& model, std::istream& in, long firstLine, Model::ListId list, const char* section,
+                const char* notFound)
 {
     // Reading values adds, renames and deletes no variable.
     const VariableNameIndex index({&model.GetList(list)});
@@ -132,7 +110,7 @@ void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* 
         long line;
     };
     std::map<std::pair<const Variable*, long>, Given> given;
-    ReadEntries(in, notFound, [&](const std::string& name, const std::string& rest, long line) {
+    ReadEntries(in, firstLine, notFound, [&](const std::string& name, const std::string& rest, long line) {
         Variable* v = FindIn(index, model.GetList(list), name);
         // An element outside the variable is no name of it either.
         const long element = v ? v->ElementOfEntryName(name.c_str()) : -1;
@@ -169,12 +147,12 @@ void ReadValues(Model& model, std::istream& in, Model::ListId list, const char* 
     });
 }
 
-void ReadSelection(Model& model, std::istream& in, int type)
+void ReadSelection(Model& model, std::istream& in, long firstLine, int type)
 {
     std::vector<Variable*>& list = *model.SelectionList(type);
     for (Variable* v : list) delete v;
     list.clear();
-    ReadEntries(in, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, long) {
+    ReadEntries(in, firstLine, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, long) {
         int row = 0, col = 0;
         if (!model.FindVariable(name, row, col, 1)) return false;
         if (type == 1) model.AddFavoriteByName(name.c_str());
@@ -184,14 +162,14 @@ void ReadSelection(Model& model, std::istream& in, int type)
     });
 }
 
-void ReadUnits(Model& model, std::istream& in)
+void ReadUnits(Model& model, std::istream& in, long firstLine)
 {
     const auto& parameters = model.GetList(Model::Parameters);
     const auto& initialValues = model.GetList(Model::InitialValues);
     const auto& constants = model.GetList(Model::Constants);
     // Setting display units adds, renames and deletes no variable.
     const VariableNameIndex index({&parameters, &initialValues, &constants});
-    ReadEntries(in, "Variable '%s' not found\nwhen reading unit information",
+    ReadEntries(in, firstLine, "Variable '%s' not found\nwhen reading unit information",
                 [&](const std::string& name, const std::string& rest, long) {
                     Variable* v = FindIn(index, parameters, name);
                     if (!v) v = FindIn(index, initialValues, name);
@@ -213,7 +191,7 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
     PlotManager* plots = model.GetBoundPlotManager();
     std::string line;
     // An empty section holds no recorded variables and no plots.
-    if (!GetLine(in, line) || EndsSectionEntries(line)) return;
+    if (!ReadExperimentLine(in, line) || EndsSectionEntries(line)) return;
     long n = 0;
     if (platform::ReadWholeField(line, 0, LONG_MAX, n) != platform::FieldResult::FieldRead) {
         PostLogError("Error reading the number of recorded variables of the plot specifications");
@@ -221,8 +199,8 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
     }
     std::vector<std::string> acquired;
     for (long i = 0; i < n; ++i) {
-        if (!GetLine(in, line)) break;
-        if (line.empty() && !GetLine(in, line)) break;
+        if (!ReadExperimentLine(in, line)) break;
+        if (line.empty() && !ReadExperimentLine(in, line)) break;
         std::string name = line;
         if (!line.empty() && line.front() == '"') {
             const std::size_t close = line.rfind('"');
@@ -245,80 +223,93 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
         GuardedExport([&] { plots->GetVariableDataList().Release(name.c_str()); });
 }
 
-void ReadRunSettings(Model& model, std::istream& in)
+// False when the settings were refused: the stream stands anywhere in them.
+bool ReadRunSettings(Model& model, std::istream& in)
 {
     Simulator* s = model.GetBoundSimulator();
+    if (!s) return false;
     const int read = ReadRunSpecifications(s, in);
-    if (s) model.SetFastMode(s->GetWarp());
-    if (!in) in.clear();
-    // After a refused section the stream stands anywhere inside it.
-    if (s && !read) return;
-    long number = LineNumberAt(in);
-    std::string line;
-    if (!GetLine(in, line)) return;
-    if (line.empty()) {
-        ++number;
-        if (!GetLine(in, line)) return;
-    }
-    std::istringstream words(line);
-    std::string first;
-    words >> first;
-    if (first != "EndlessSimulation") {
-        // The settings end here, so the next line that is not empty must
-        // be a header: no section reads one before it.
-        while (read && !IsSectionLine(line)) {
-            if (!EndsSectionEntries(line)) {
-                ReportLineOutsideSections(number, line, "follows the end of the section [Run Specifications]");
-                break;
-            }
-            ++number;
-            if (!GetLine(in, line)) break;
-        }
-        return;
-    }
-    long endless = 0;
+    model.SetFastMode(s->GetWarp());
+    return read != 0;
+}
+
+// The line that may end the run settings.
+void ReadEndlessRun(Model& model, const std::string& line)
+{
+    const std::string first = FirstWord(line);
     const std::size_t after = line.find(first) + first.size();
+    long endless = 0;
     if (platform::ReadWholeField(std::string_view(line).substr(after), 0, 1, endless) != platform::FieldResult::FieldRead)
         PostLogError("Error reading runspecifications");
     else
         model.endless = endless != 0;
 }
 
-// A section its counts end (the plots, the frequency responses, the export
-// data, the breakpoints) is followed by empty lines only, up to the next
-// header: a line there is read by no section. A section its reader refused
-// has said so already.
-template <typename Read>
-void ReadCountedSection(std::istream& in, const char* section, Read read)
+// The line that may end the breakpoints: its number is not used, but it
+// is a whole number.
+void ReadCheckForNan(const std::string& line)
 {
-    const std::istream::pos_type start = in.tellg();
-    const unsigned long errors = PostedLogErrors();
-    read();
-    if (PostedLogErrors() != errors || !in || start < 0) {
-        in.clear();
-        return;
-    }
-    const std::istream::pos_type end = in.tellg();
-    if (end < 0) return;
-    // A reader that took the next header's line (an empty section) left
-    // nothing of its own to check.
-    in.seekg(start);
-    std::string line;
-    bool pastHeader = false;
-    while (!pastHeader && in.tellg() < end && GetLine(in, line)) pastHeader = IsSectionLine(line);
-    in.clear();
-    in.seekg(end);
-    if (pastHeader) return;
-    long number = LineNumberAt(in);
-    while (GetLine(in, line) && !IsSectionLine(line)) {
-        if (!EndsSectionEntries(line)) {
-            ReportLineOutsideSections(number, line, "follows the end of the section [" + std::string(section) + "]");
-            break;
-        }
-        ++number;
-    }
-    in.clear();
+    const std::string first = FirstWord(line);
+    const std::string_view rest = std::string_view(line).substr(line.find(first) + first.size());
+    long unused = 0;
+    if (platform::ReadWholeField(rest, LONG_MIN, LONG_MAX, unused) == platform::FieldResult::FieldRead) return;
+    const std::string text =
+        "Error reading the breakpoints of the experiment: CheckForNan \"" + ShownText(rest) + "\" is not a whole number";
+    PostLogError(text.c_str());
 }
+
+// The sections of one text, each read where the text has it and then held
+// to its end in the table of section ends.
+class SectionsOfText {
+public:
+    explicit SectionsOfText(std::istream& in) : in(in), sections(ScanSectionHeaders(in)) {}
+
+    // Reads the section, when the text has it, with read(place), which is
+    // false when it refused the section (and said why). What follows it up
+    // to the next header is held to its rule, its last line (when it has
+    // one) going to lastLine. False when the text has no such section.
+    template <typename Read>
+    bool Read(const std::string& name, Read read, const std::function<void(const std::string&)>& lastLine = nullptr)
+    {
+        const SectionPlace* place = sections.Find(name);
+        if (!place || !SeekSection(in, sections, name)) return false;
+        held.push_back(name);
+        const unsigned long errors = PostedLogErrors();
+        const bool ended = read(*place);
+        // A reader that stops where its counts say and refused something on
+        // the way may have stopped anywhere; it has said so.
+        const bool said = !FindSectionEnd(name)->atEmptyLine && PostedLogErrors() != errors;
+        if (ended && !said)
+            CheckSectionEnd(in, name, *place, lastLine);
+        else
+            in.clear();
+        return true;
+    }
+
+    // The sections that end at an empty line and were not read (not part
+    // of this load, or never read, as [Version]) are passed over by the
+    // same rule, so that a line after their end is reported all the same.
+    void PassOverTheRest()
+    {
+        std::vector<std::pair<long, std::string>> rest;
+        for (const auto& [name, place] : sections.places)
+            if (FindSectionEnd(name)->atEmptyLine && std::find(held.begin(), held.end(), name) == held.end())
+                rest.emplace_back(place.headerLine, name);
+        std::sort(rest.begin(), rest.end());
+        for (const auto& entry : rest)
+            Read(entry.second, [&](const SectionPlace& place) {
+                ReadEntries(in, place.headerLine + 1, "", [](const std::string&, const std::string&, long) {
+                    return true;
+                });
+                return true;
+            });
+    }
+
+private:
+    std::istream& in;
+    const ExperimentSections sections;
+    std::vector<std::string> held;
+};
 
 bool Wanted(int part, std::initializer_list<int> parts)
 {
@@ -359,44 +350,71 @@ int ReadExperimentInput(const std::string& file, std::string& text)
 int ReadExperimentText(Model& model, std::istream& in, int part)
 {
     in.imbue(std::locale::classic());
-    const ExperimentSections sections = ScanSectionHeaders(in);
-    CheckLinesOutsideSections(in);
-    auto seek = [&](const char* name) { return SeekSection(in, sections, name) != 0; };
-    if (Wanted(part, {0, 1}) && seek("Parameters"))
-        ReadValues(model, in, Model::Parameters, "Parameters", "Parameter '%s' not found\n");
+    SectionsOfText text(in);
+    // A reader of a section that ends at an empty line, given the number of
+    // the line after the header.
+    auto entries = [](auto read) {
+        return [read](const SectionPlace& place) {
+            read(place.headerLine + 1);
+            return true;
+        };
+    };
+    if (Wanted(part, {0, 1}))
+        text.Read("Parameters", entries([&](long first) {
+                      ReadValues(model, in, first, Model::Parameters, "Parameters", "Parameter '%s' not found\n");
+                  }));
     if (part == 0) {
-        if (seek("Favorites")) ReadSelection(model, in, 1);
-        if (seek("Input Probes")) ReadSelection(model, in, 2);
-        if (seek("Output Probes")) ReadSelection(model, in, 3);
+        const char* const selections[] = {"Favorites", "Input Probes", "Output Probes"};
+        for (int type = 1; type <= 3; ++type)
+            text.Read(selections[type - 1], entries([&, type](long first) { ReadSelection(model, in, first, type); }));
         const int owner = ModelTableIndexOf(&model);
-        if (owner >= 0 && seek("Frequency Responses"))
-            ReadCountedSection(in, "Frequency Responses", [&] {
-                if (!ReadFrequencyResponses(owner, in))
-                    PostLogError("Error reading the frequency responses of the experiment");
+        if (owner >= 0)
+            text.Read("Frequency Responses", [&](const SectionPlace&) {
+                if (ReadFrequencyResponses(owner, in)) return true;
+                PostLogError("Error reading the frequency responses of the experiment");
+                return false;
             });
     }
-    if (Wanted(part, {0, 3}) && seek("Units")) ReadUnits(model, in);
-    if (Wanted(part, {0, 2}) && seek("Initial Values"))
-        ReadValues(model, in, Model::InitialValues, "Initial Values", "Initial Value '%s' not found\n");
-    if (Wanted(part, {0, 4})) {
-        model.ClearLoadedPlots();
-        if (seek("Plot Specifications"))
-            ReadCountedSection(in, "Plot Specifications", [&] { ReadPlotSpecifications(model, in); });
-    }
-    if (Wanted(part, {0, 5}) && seek("Run Specifications")) ReadRunSettings(model, in);
-    if (Wanted(part, {0, 6}) && seek("Multiple Run Specifications"))
-        if (CMultipleRun* run = model.GetMultipleRun()) run->ReadExperimentData(in);
+    if (Wanted(part, {0, 3})) text.Read("Units", entries([&](long first) { ReadUnits(model, in, first); }));
+    if (Wanted(part, {0, 2}))
+        text.Read("Initial Values", entries([&](long first) {
+                      ReadValues(model, in, first, Model::InitialValues, "Initial Values",
+                                 "Initial Value '%s' not found\n");
+                  }));
+    // A load that reads no plot specifications leaves the plots as they are.
+    if (Wanted(part, {0, 4}))
+        text.Read("Plot Specifications", [&](const SectionPlace&) {
+            model.ClearLoadedPlots();
+            ReadPlotSpecifications(model, in);
+            return true;
+        });
+    if (Wanted(part, {0, 5}))
+        text.Read(
+            "Run Specifications", [&](const SectionPlace&) { return ReadRunSettings(model, in); },
+            [&](const std::string& line) { ReadEndlessRun(model, line); });
+    if (Wanted(part, {0, 6}))
+        text.Read("Multiple Run Specifications", [&](const SectionPlace&) {
+            CMultipleRun* run = model.GetMultipleRun();
+            return run && run->ReadExperimentData(in);
+        });
     if (Wanted(part, {0, 7})) {
         DataFileManager* files = model.GetDataFiles();
-        if (files) files->Reset();
-        if (seek("Export Data") && files)
-            ReadCountedSection(in, "Export Data", [&] { files->ReadExperimentData(in); });
+        if (files) {
+            files->Reset();
+            text.Read("Export Data", [&](const SectionPlace&) { return files->ReadExperimentData(in) != 0; });
+        }
     }
     if (Wanted(part, {0, 8})) {
         model.BreakPoints().Clear();
-        if (seek("BreakPoints"))
-            ReadCountedSection(in, "BreakPoints", [&] { model.BreakPoints().ReadSection(in); });
+        text.Read(
+            "BreakPoints",
+            [&](const SectionPlace&) {
+                model.BreakPoints().ReadSection(in);
+                return true;
+            },
+            ReadCheckForNan);
     }
+    text.PassOverTheRest();
     return 1;
 }
 

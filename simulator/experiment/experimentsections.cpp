@@ -9,23 +9,33 @@
 
 #include "simulator/app/messagelog.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentlines.h"
 
 namespace {
 
-// Every section an experiment may hold, [Version] included (written, not read).
-const char* const kSections[] = {"Version",
-                                 "Parameters",
-                                 "Favorites",
-                                 "Input Probes",
-                                 "Output Probes",
-                                 "Frequency Responses",
-                                 "Units",
-                                 "Initial Values",
-                                 "Plot Specifications",
-                                 "Run Specifications",
-                                 "Multiple Run Specifications",
-                                 "Export Data",
-                                 "BreakPoints"};
+// Every section an experiment may hold, [Version] included (written, not
+// read), and what ends it.
+const SectionEnd kSectionEnds[] = {
+    {"Version", true, nullptr},
+    {"Parameters", true, nullptr},
+    {"Favorites", true, nullptr},
+    {"Input Probes", true, nullptr},
+    {"Output Probes", true, nullptr},
+    // A count, then records each ending at EndFrequencyResponseInfo.
+    {"Frequency Responses", false, nullptr},
+    {"Units", true, nullptr},
+    {"Initial Values", true, nullptr},
+    // A count of names, then a count of plots, each of its own length.
+    {"Plot Specifications", false, nullptr},
+    // Settings, discrete-system blocks to DiscreteSystemEnd, a count of
+    // method blocks and the chosen one; the endless-run switch last.
+    {"Run Specifications", false, "EndlessSimulation"},
+    {"Multiple Run Specifications", false, nullptr},
+    // Switches and names, then two counts of column names.
+    {"Export Data", false, nullptr},
+    // A count, then breakpoints each ending at EndBreakPoint.
+    {"BreakPoints", false, "CheckForNan"},
+};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -40,16 +50,22 @@ std::string Bare(const std::string& line)
     return line.substr(begin, end - begin);
 }
 
-std::string Shown(const std::string& text) { return text.size() > 200 ? text.substr(0, 200) + "..." : text; }
-
-bool IsKnownSection(const std::string& name)
-{
-    for (const char* section : kSections)
-        if (name == section) return true;
-    return false;
-}
+bool IsKnownSection(const std::string& name) { return FindSectionEnd(name) != nullptr; }
 
 }  // namespace
+
+const SectionEnd* FindSectionEnd(const std::string& name)
+{
+    for (const SectionEnd& section : kSectionEnds)
+        if (name == section.name) return &section;
+    return nullptr;
+}
+
+const SectionPlace* ExperimentSections::Find(const std::string& name) const
+{
+    const auto at = places.find(name);
+    return at == places.end() ? nullptr : &at->second;
+}
 
 std::string FirstWord(const std::string& line)
 {
@@ -89,66 +105,88 @@ std::string SectionHeaderName(const std::string& line)
 ExperimentSections ScanSectionHeaders(std::istream& in)
 {
     struct Seen {
-        long firstLine = 0;
-        long secondLine = 0;
         long count = 0;
-        std::istream::pos_type start;
+        long secondLine = 0;
+        SectionPlace place;
     };
     std::unordered_map<std::string, Seen> seen;
     std::vector<std::string> order;
-    ExperimentSections sections;
     std::string line, current;
     VerbatimLines verbatim;
     // A known header inside a settings text that runs on to the end of the
     // file (its EndDLLSettings line forgotten): that section is lost in it.
     long swallowedLine = 0;
     std::string swallowed;
+    // The section being passed, which the next section line ends.
+    SectionPlace* open = nullptr;
+    bool beforeFirstHeader = true;
+    in.clear();
+    in.seekg(0);
+    std::streamoff lineStart = 0;
     for (long number = 1; std::getline(in, line); ++number) {
+        const std::streamoff start = lineStart;
+        lineStart += static_cast<std::streamoff>(line.size()) + 1;
         const bool text = verbatim.Holds(current, line);
         if (!verbatim.Open()) swallowedLine = 0;
         if (text && swallowedLine == 0 && IsSectionLine(line) && IsKnownSection(SectionHeaderName(line))) {
             swallowedLine = number;
             swallowed = Bare(line);
         }
-        if (text || !IsSectionLine(line)) continue;
+        if (text) continue;
+        if (!IsSectionLine(line)) {
+            // Nothing before the first header is read.
+            if (beforeFirstHeader && !Bare(line).empty()) {
+                ReportLineOutsideSections(number, line, "comes before the first section header");
+                beforeFirstHeader = false;
+            }
+            continue;
+        }
+        beforeFirstHeader = false;
+        if (open) open->end = start;
+        open = nullptr;
         const std::string name = SectionHeaderName(line);
         current = name;
         if (!IsKnownSection(name)) {
-            const std::string text = "Unknown section header \"" + Shown(Bare(line)) + "\" at line " +
-                                     std::to_string(number) + " of the experiment";
-            PostLogError(text.c_str());
+            const std::string message = "Unknown section header \"" + ShownText(Bare(line)) + "\" at line " +
+                                        std::to_string(number) + " of the experiment";
+            PostLogError(message.c_str());
             continue;
         }
         auto [at, fresh] = seen.try_emplace(name);
         Seen& s = at->second;
         if (fresh) {
             order.push_back(name);
-            s.firstLine = number;
-            s.start = in.tellg();
+            s.place.headerLine = number;
+            s.place.body = lineStart;
+            open = &s.place;
         } else if (s.count == 1) {
             s.secondLine = number;
         }
         ++s.count;
     }
+    in.clear();
+    in.seekg(0, std::ios::end);
+    if (open) open->end = in.tellg();
     if (verbatim.Open() && swallowedLine != 0) {
-        const std::string text = "The library settings text of [Multiple Run Specifications] has no EndDLLSettings "
-                                 "line, so the section header \"" +
-                                 Shown(swallowed) + "\" at line " + std::to_string(swallowedLine) +
-                                 " of the experiment and all after it are read as that text";
-        PostLogError(text.c_str());
+        const std::string message = "The library settings text of [Multiple Run Specifications] has no EndDLLSettings "
+                                    "line, so the section header \"" +
+                                    ShownText(swallowed) + "\" at line " + std::to_string(swallowedLine) +
+                                    " of the experiment and all after it are read as that text";
+        PostLogError(message.c_str());
     }
     // One message per name, however often it is repeated.
+    ExperimentSections sections;
     for (const std::string& name : order) {
         const Seen& s = seen[name];
         if (s.count == 1) {
-            sections.start.emplace(name, s.start);
+            sections.places.emplace(name, s.place);
             continue;
         }
         const std::string times = s.count == 2 ? "twice" : std::to_string(s.count) + " times";
-        const std::string text = "The section [" + name + "] is given " + times + " in the experiment, " +
-                                 (s.count == 2 ? "at" : "first at") + " lines " + std::to_string(s.firstLine) +
-                                 " and " + std::to_string(s.secondLine);
-        PostLogError(text.c_str());
+        const std::string message = "The section [" + name + "] is given " + times + " in the experiment, " +
+                                    (s.count == 2 ? "at" : "first at") + " lines " +
+                                    std::to_string(s.place.headerLine) + " and " + std::to_string(s.secondLine);
+        PostLogError(message.c_str());
     }
     in.clear();
     in.seekg(0);
@@ -157,9 +195,9 @@ ExperimentSections ScanSectionHeaders(std::istream& in)
 
 int SeekSection(std::istream& in, const ExperimentSections& sections, const std::string& name)
 {
-    const auto at = sections.start.find(name);
-    if (at == sections.start.end()) return 0;
+    const SectionPlace* place = sections.Find(name);
+    if (!place) return 0;
     in.clear();
-    in.seekg(at->second);
+    in.seekg(place->body);
     return in ? 1 : 0;
 }

@@ -1,88 +1,83 @@
-// Lines that belong to no section of an experiment file. A name-value
-// section ends at its first empty line (one right after the header aside),
-// and the run settings at their EndlessSimulation line; what follows up to
-// the next header would be dropped unread, as would anything before the
-// first header, so such a line is reported. (Run settings without that
-// line end where their reader stops, which reports what follows.)
+// Lines that belong to no section of an experiment file: before the first
+// header, or after the end of a section (as its rule in the table of
+// section ends has it) up to the next header. Such a line would be dropped
+// unread, so it is reported.
 
+#include <algorithm>
 #include <istream>
 #include <string>
 
 #include "simulator/app/messagelog.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentlines.h"
 
 namespace {
 
-// The sections read line by line up to an empty line ([Version] is written
-// so, though not read).
-const char* const kNameValueSections[] = {"Version",      "Parameters", "Favorites",     "Input Probes",
-                                          "Output Probes", "Units",      "Initial Values"};
-
-bool IsNameValueSection(const std::string& name)
-{
-    for (const char* section : kNameValueSections)
-        if (name == section) return true;
-    return false;
-}
-
 bool IsBlankLine(const std::string& line) { return EndsSectionEntries(line) && !IsSectionLine(line); }
 
-std::string Shown(std::string line)
+// The number of the line that begins at `at`, counted from the section's
+// header, not from the start of the text.
+long LineNumberAt(std::istream& in, const SectionPlace& place, std::istream::pos_type at)
 {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line.size() > 200 ? line.substr(0, 200) + "..." : line;
+    in.clear();
+    in.seekg(place.body);
+    long number = place.headerLine + 1;
+    for (std::streamoff left = at - place.body; left > 0;) {
+        char buffer[4096];
+        in.read(buffer, std::min<std::streamoff>(left, sizeof buffer));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        number += static_cast<long>(std::count(buffer, buffer + got, '\n'));
+        left -= got;
+    }
+    return number;
 }
 
 }  // namespace
 
 void ReportLineOutsideSections(long number, const std::string& line, const std::string& where)
 {
-    const std::string text =
-        "Line " + std::to_string(number) + " of the experiment is outside every section: \"" + Shown(line) + "\" " + where;
+    const std::string text = "Line " + std::to_string(number) + " of the experiment is outside every section: \"" +
+                             ShownText(line) + "\" " + where;
     PostLogError(text.c_str());
 }
 
-void CheckLinesOutsideSections(std::istream& in)
+void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPlace& place,
+                     const std::function<void(const std::string&)>& lastLine)
 {
-    enum State { Header, AfterHeaderBlank, Entries, OtherSection, Outside };
-    State state = Outside;
-    std::string section;
-    bool reported = false;  // one report for a run of lines
+    const SectionEnd* rule = FindSectionEnd(name);
+    if (!rule) return;
+    // A reader that met the end of the text left nothing after it.
+    if (!in) {
+        in.clear();
+        return;
+    }
+    std::istream::pos_type at = in.tellg();
+    if (at < 0 || at >= place.end) return;
+    std::string ending = rule->atEmptyLine ? "empty line that ends" : "end of";
     std::string line;
-    VerbatimLines verbatim;
-    for (long number = 1; std::getline(in, line); ++number) {
-        if (verbatim.Holds(section, line)) continue;
-        if (IsSectionLine(line)) {
-            section = SectionHeaderName(line);
-            state = IsNameValueSection(section) ? Header : OtherSection;
-            reported = false;
+    if (rule->lastLineKey) {
+        // The next line, or the one after it when that is empty.
+        bool read = ReadExperimentLine(in, line);
+        if (read && IsBlankLine(line) && in.tellg() >= 0 && in.tellg() < place.end) read = ReadExperimentLine(in, line);
+        if (read && FirstWord(line) == rule->lastLineKey && !IsSectionLine(line)) {
+            if (lastLine) lastLine(line);
+            ending = std::string(rule->lastLineKey) + " line that ends";
+            in.clear();
+            at = in.tellg();
+            if (at < 0 || at >= place.end) return;
+        }
+        in.clear();
+        in.seekg(at);
+    }
+    for (std::istream::pos_type start = at; start < place.end && ReadExperimentLine(in, line); start = in.tellg()) {
+        if (IsBlankLine(line)) {
+            if (in.tellg() < 0) break;
             continue;
         }
-        const bool blank = IsBlankLine(line);
-        switch (state) {
-        case Header: state = blank ? AfterHeaderBlank : Entries; break;
-        case AfterHeaderBlank: state = blank ? Outside : Entries; break;
-        case Entries:
-            if (blank) state = Outside;
-            break;
-        case OtherSection:
-            if (section == "Run Specifications" && FirstWord(line) == "EndlessSimulation") state = Outside;
-            break;
-        case Outside:
-            if (blank) {
-                reported = false;
-            } else if (!reported) {
-                ReportLineOutsideSections(
-                    number, line,
-                    section.empty() ? "comes before the first section header"
-                                    : "follows the " +
-                                          std::string(IsNameValueSection(section) ? "empty" : "EndlessSimulation") +
-                                          " line that ends the section [" + section + "]");
-                reported = true;
-            }
-            break;
-        }
+        ReportLineOutsideSections(LineNumberAt(in, place, start), line,
+                                  "follows the " + ending + " the section [" + name + "]");
+        break;
     }
     in.clear();
-    in.seekg(0);
 }

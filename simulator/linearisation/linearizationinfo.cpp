@@ -13,6 +13,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/keyedfields.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -130,8 +131,7 @@ constexpr std::size_t kMaxLine = 8192;
 
 bool GetLine(std::istream& in, std::string& line)
 {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!ReadExperimentLine(in, line)) return false;
     if (line.size() > kMaxLine) line.resize(kMaxLine);
     return true;
 }

@@ -10,19 +10,13 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/experiment/keyedfields.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/model/model.h"
 #include "simulator/model/variable.h"
 
 namespace {
 
 constexpr const char* kOperators[] = {"<", "<=", "==", ">=", ">", "after count"};
-
-bool GetLine(std::istream& in, std::string& line)
-{
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
 
 }  // namespace
 
@@ -176,7 +170,7 @@ int BreakPoint::ReadExperimentData(std::istream& in, std::string* refused)
 {
     std::string line, why;
     bool first = true;
-    while (GetLine(in, line)) {
+    while (::ReadExperimentLine(in, line)) {
         if (line.size() > 2048) return 0;
         if (first && line.empty()) {
             first = false;

@@ -7,6 +7,7 @@
 #include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/experiment/keyedfields.h"
 
 void BreakPointList::ResetHitCounts()
@@ -32,7 +33,7 @@ void BreakPointList::ReadSection(std::istream& in)
     items.clear();
     std::string line, refused;
     // An empty section holds no breakpoints.
-    if (!std::getline(in, line) || EndsSectionEntries(line)) return;
+    if (!ReadExperimentLine(in, line) || EndsSectionEntries(line)) return;
     long count = 0;
     if (!ReadKeyedWhole("the number of breakpoints", line, 0, LONG_MAX, count, refused)) {
         PostLogError(("Error reading the breakpoints of the experiment: " + refused).c_str());
@@ -52,8 +53,6 @@ void BreakPointList::ReadSection(std::istream& in)
         }
         items.push_back(std::move(b));
     }
-    // A trailing "CheckForNan <n>" line is accepted and has no effect.
-    std::getline(in, line);
 }
 
 void BreakPointList::Describe(std::vector<std::string>& lines)

@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <iosfwd>
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +120,6 @@ public:
 private:
     bool ParseExperimentLine(const std::string& line, std::istream& in);
     bool ParseVariables(int count, std::istream& in);
-    void ReportUnreadAfterSettings(std::istream& in);
     void VariableLineError(const std::string& name, const std::string& what);
     void ClearRunOfSeries(bool redraw);
     int64_t ExpectedRuns() const;
@@ -141,5 +140,6 @@ private:
     void* externalLibrary = nullptr;
     std::string shownLibrary;
     std::string pendingLine;
+    std::istream::pos_type pendingLineStart = -1;
     bool havePendingLine = false;
 };

@@ -3,7 +3,8 @@
 // Numbers are written and read in the "C" locale whatever the process
 // locale is. The library settings text keeps its line breaks: a line that
 // is empty, is the end marker or starts with a backslash is written with a
-// backslash before it, which the reader removes.
+// backslash before it, one that ends with CR with a backslash after it,
+// which the reader removes.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "platform/numberfield.h"
 #include "platform/roundtripnumbers.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/multirun/multiplerun.h"
 
 namespace {
@@ -67,14 +69,6 @@ std::string_view ValueField(const std::string& line, const std::string& key)
     return std::string_view(line).substr(line.find(key) + key.size());
 }
 
-std::string Shown(std::string_view text)
-{
-    const std::size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
-    text.remove_prefix(begin);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text.size() > 64 ? std::string(text.substr(0, 64)) + "..." : std::string(text);
-}
-
 // The text between the first and the last double quote; false with fewer
 // than two quotes. `rest` receives what follows the last quote.
 bool Quoted(const std::string& line, std::string& text, std::string* rest = nullptr)
@@ -86,11 +80,34 @@ bool Quoted(const std::string& line, std::string& text, std::string* rest = null
     return true;
 }
 
-bool ReadLine(std::istream& in, std::string& line)
+// The library settings text, a line of the file for each of its lines. A
+// line that is empty, is the end marker or starts with a backslash gets a
+// backslash before it, and one that ends with CR (and backslashes after it)
+// a backslash after it, so that neither a reader's CR LF nor the marker
+// can take it; the reader takes both away.
+void WriteSettingsText(std::ostream& out, const std::string& text)
 {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    if (text.empty()) return;
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = text.find('\n', begin);
+        const std::string line = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (line.empty() || line == kEndSettings || line[0] == '\\') out << '\\';
+        out << line;
+        const std::size_t last = line.find_last_not_of('\\');
+        if (last != std::string::npos && line[last] == '\r') out << '\\';
+        out << "\n";
+        if (end == std::string::npos) return;
+        begin = end + 1;
+    }
+}
+
+// A line of the settings text as WriteSettingsText wrote it.
+std::string SettingsTextLine(std::string line)
+{
+    if (!line.empty() && line[0] == '\\') line.erase(0, 1);
+    const std::size_t last = line.find_last_not_of('\\');
+    if (last != std::string::npos && last + 1 < line.size() && line[last] == '\r') line.pop_back();
+    return line;
 }
 
 int ResultUsageCode(int usage)
@@ -144,12 +161,7 @@ int CMultipleRun::WriteExperimentData(std::ostream& out, double)
     }
     if (!s.DllName.empty()) {
         out << "DllName\t\"" << s.DllName << "\"\nDLLSettings\n";
-        std::istringstream text(s.dllSettings);
-        std::string line;
-        while (std::getline(text, line)) {
-            if (line.empty() || line == kEndSettings || line[0] == '\\') out << '\\';
-            out << line << "\n";
-        }
+        WriteSettingsText(out, s.dllSettings);
         out << kEndSettings << "\n";
     }
     return 1;
@@ -166,13 +178,24 @@ int CMultipleRun::ReadExperimentData(std::istream& in)
     havePendingLine = false;
     std::string line;
     for (;;) {
+        std::istream::pos_type start = in.tellg();
         if (havePendingLine) {
             line = pendingLine;
+            start = pendingLineStart;
             havePendingLine = false;
-        } else if (!ReadLine(in, line)) {
+        } else if (!ReadExperimentLine(in, line)) {
             break;
         }
-        if (line.size() > kMaxLine || !ParseExperimentLine(line, in)) break;
+        if (line.size() <= kMaxLine && ParseExperimentLine(line, in)) continue;
+        // The section ends before a line it does not take, which stays for
+        // the next reader (the library settings text and an empty line end
+        // it as they are read).
+        const std::vector<std::string> t = Tokens(line);
+        if (!t.empty() && t[0] != "DLLSettings" && start != std::istream::pos_type(-1)) {
+            in.clear();
+            in.seekg(start);
+        }
+        break;
     }
     return 1;
 }
@@ -189,7 +212,7 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     auto refuse = [&](const char* what) {
         if (host)
             host->LogError("Error reading the multiple run specifications: " + key + " \"" +
-                           Shown(ValueField(line, key)) + "\" is not " + what);
+                           ShownText(ValueField(line, key)) + "\" is not " + what);
         return true;
     };
     struct IntKey {
@@ -258,40 +281,15 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     if (key == "DLLSettings") {
         std::string text, l;
         bool first = true;
-        while (ReadLine(in, l) && !l.empty() && l != kEndSettings) {
-            if (l[0] == '\\') l.erase(0, 1);
+        while (ReadExperimentLine(in, l) && !l.empty() && l != kEndSettings) {
             if (!first) text += '\n';
-            text += l;
+            text += SettingsTextLine(l);
             first = false;
         }
         s.dllSettings = text;
-        ReportUnreadAfterSettings(in);
         return false;
     }
     return false;
-}
-
-// The section ends with the library settings; lines an editor put after them
-// are left unread, and the user is told which.
-void CMultipleRun::ReportUnreadAfterSettings(std::istream& in)
-{
-    const std::istream::pos_type at = in.tellg();
-    if (at == std::istream::pos_type(-1)) return;
-    constexpr int kListed = 8;
-    std::string keys, l;
-    int unread = 0;
-    while (ReadLine(in, l) && !l.empty() && l[0] != '[') {
-        const std::vector<std::string> t = Tokens(l);
-        if (t.empty()) break;
-        if (unread < kListed) keys += (unread ? ", " : "") + t[0].substr(0, 64);
-        ++unread;
-    }
-    in.clear();
-    in.seekg(at);
-    if (unread == 0) return;
-    if (unread > kListed) keys += ", ...";
-    host->LogError("Multiple Run Specifications: " + std::to_string(unread) +
-                   " line(s) after the DLL settings were not read (" + keys + ")");
 }
 
 bool CMultipleRun::ParseVariables(int count, std::istream& in)
@@ -302,7 +300,7 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
         if (havePendingLine) {
             line = pendingLine;
             havePendingLine = false;
-        } else if (!ReadLine(in, line)) {
+        } else if (!ReadExperimentLine(in, line)) {
             return false;
         }
         std::string name, rest;
@@ -336,18 +334,20 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
             }
             if (fields == 7) p->SetPercentage(percentage);
         }
-        if (fields == 7 && ReadLine(in, line)) {
+        const std::istream::pos_type nextStart = in.tellg();
+        if (fields == 7 && ReadExperimentLine(in, line)) {
             const std::vector<std::string> n = Tokens(line);
             if (!n.empty() && n[0] == "NominalValue") {
                 double nominal;
                 if (!ParseDouble(ValueField(line, n[0]), nominal)) {
-                    VariableLineError(name, "has a NominalValue \"" + Shown(ValueField(line, n[0])) +
+                    VariableLineError(name, "has a NominalValue \"" + ShownText(ValueField(line, n[0])) +
                                                 "\" that is not a finite number");
                     return false;
                 }
                 if (p) p->SetNominal(nominal);
             } else {
                 pendingLine = line;
+                pendingLineStart = nextStart;
                 havePendingLine = true;
             }
         }

@@ -203,8 +203,10 @@ int PlotManager::ReadPlots(std::istream& in, double version)
     int m = 0;
     if (!reader.Int(m) || m < 0) return 0;
     for (int i = 0; i < m; ++i) {
+        // Fewer plots than counted: the section ends at the next header.
+        const std::string next = PeekWord(in);
+        if (next.empty() || next[0] == '[') break;
         const std::string word = reader.Word();
-        if (word.empty()) break;
         Plot* plot = nullptr;
         if (word == "GraphPlot")
             plot = CreateGraphPlot();
@@ -221,11 +223,12 @@ int PlotManager::ReadPlots(std::istream& in, double version)
         else if (word == "D3DPlot")
             plot = CreateD3DPlot();
         if (plot && !plot->Read(reader, version)) RemovePlot(plot);
-        // A block that cannot be read (an unknown or not yet supported kind)
-        // is skipped whole, so the following plots stay in step.
+        // A block of a kind this reader does not know (a newer file's) is
+        // skipped whole, wherever it stands, so the plots after it stay in
+        // step and nothing of it is left after the section.
         if (!plot) {
             reader.RestOfLine();
-            if (i + 1 < m) SkipToNextPlot(reader);
+            SkipToNextPlot(reader);
         }
     }
     return 1;

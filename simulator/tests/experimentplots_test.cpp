@@ -14,6 +14,7 @@
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulatortest.h"
 
@@ -62,6 +63,67 @@ TEST_F(ExperimentPlotsTest, PlotsReadFromTheExperimentJoinTheModelsPlots)
     ASSERT_EQ(M().GetGraphPlots().size(), 1u);
     // The model's own operations reach the plot read.
     EXPECT_EQ(M().GetNthPlotId(0), M().GetGraphPlots()[0]);
+    fs::remove(file);
+}
+
+// A plot of a kind this reader does not know (a newer file's) is passed
+// over wherever it stands; the graph plots around it are read, and nothing
+// is reported.
+TEST_F(ExperimentPlotsTest, APlotOfAnUnknownKindIsPassedOverWhereverItStands)
+{
+    ASSERT_GE(M().CreateGraphPlot(), 0);
+    const std::string written = Written();
+    const std::size_t graph = written.find("GraphPlot\n");
+    const std::size_t next = written.find("\n[", graph);
+    ASSERT_NE(graph, std::string::npos);
+    ASSERT_NE(next, std::string::npos);
+    const std::size_t count = written.rfind("\n1\n", graph);
+    ASSERT_NE(count, std::string::npos);
+    // The count of plots, the graph plot's text and what follows the section.
+    const std::string head = written.substr(0, count + 1);
+    const std::string plot = written.substr(graph, next - graph + 1);
+    const std::string tail = written.substr(next + 1);
+    const std::string foo = "FooPlot\nTitle\t\"new\"\nBGColor\t5\n";
+    struct Case {
+        std::string plots;
+        std::size_t graphPlots;
+    };
+    const Case cases[] = {
+        {"1\n" + foo, 0}, {"2\n" + foo + plot, 1}, {"2\n" + plot + foo, 1}, {"3\n" + plot + foo + plot, 2}};
+    const fs::path file = fs::path(::testing::TempDir()) / ("plotkinds_" + std::to_string(::getpid()) + ".exp");
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::binary) << head + c.plots + tail;
+        ASSERT_EQ(LoadExperiment(model, file.string().c_str()), 1);
+        std::string errors;
+        for (int i = 0; i < GetModelErrorCount(model); ++i) errors += std::string(GetModelError(model, i)) + "\n";
+        EXPECT_EQ(errors, "") << c.plots;
+        // The plot made before the loads, and those this load read.
+        EXPECT_EQ(M().GetGraphPlots().size(), 1 + c.graphPlots) << c.plots;
+    }
+    fs::remove(file);
+}
+
+// A load that reads no plot specifications leaves the plots of the load
+// before it, and the next save keeps them.
+TEST_F(ExperimentPlotsTest, ALoadWithoutPlotSpecificationsKeepsThePlotsOfTheLoadBefore)
+{
+    const int plot = M().CreateGraphPlot();
+    ASSERT_GE(plot, 0);
+    const fs::path file = fs::path(::testing::TempDir()) / ("keepplots_" + std::to_string(::getpid()) + ".exp");
+    std::ofstream(file, std::ios::binary) << Written();
+    M().ClearGraphPlot(plot);
+    ASSERT_EQ(LoadExperiment(model, file.string().c_str()), 1);
+    ASSERT_EQ(M().GetGraphPlots().size(), 1u);
+    for (int part : {ExperimentAll, ExperimentParameters, ExperimentPlots}) {
+        std::ofstream(file, std::ios::binary) << "[Parameters]\n";
+        ASSERT_EQ(LoadExperimentFile(M(), file.string(), part), 1);
+        EXPECT_EQ(M().GetGraphPlots().size(), 1u) << part;
+        EXPECT_NE(Written().find("GraphPlot"), std::string::npos) << part;
+    }
+    // A section read, even an empty one, replaces them.
+    std::ofstream(file, std::ios::binary) << "[Plot Specifications]\n0\n0\n";
+    ASSERT_EQ(LoadExperiment(model, file.string().c_str()), 1);
+    EXPECT_TRUE(M().GetGraphPlots().empty());
     fs::remove(file);
 }
 

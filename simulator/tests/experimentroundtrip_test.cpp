@@ -358,6 +358,39 @@ TEST_F(ExperimentRoundTrip, EverySettingComesBack)
     EXPECT_PRED2(SameNumber, 4.9406564584124654e-324, points.Get(1)->compareValue);
 }
 
+// A library's settings text comes back as it was, whatever line ends it
+// holds: CR LF, lone CRs, a line of just CR, a line end at its end.
+TEST_F(ExperimentRoundTrip, LibrarySettingsTextsWithCarriageReturnsComeBack)
+{
+    const char* const texts[] = {"a\r\n\r\nb\r\nc",
+                                 "a\r\nb",
+                                 "\r",
+                                 "\r\n",
+                                 "a\r",
+                                 "\r\r\na",
+                                 "a\rb\r",
+                                 "a\n",
+                                 "\n\n",
+                                 "a\r\\",
+                                 "x\\\r\\\\\r\n\\",
+                                 "EndDLLSettings\r\nEndDLLSettings\r",
+                                 "\\\r\n[Run Specifications]\r\n"};
+    for (const char* text : texts) {
+        CMultipleRunSettings& r = *M(source)->GetMultipleRun()->settings;
+        r.DllName = "lib/runseries.so";
+        r.dllSettings = text;
+        const std::string written = Text(source);
+        ASSERT_EQ(WriteExperimentFile(*M(source), file.string(), kExperimentVersion), 1);
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        std::string errors;
+        for (int i = 0; i < GetModelErrorCount(target.model); ++i)
+            errors += std::string(GetModelError(target.model, i)) + "\n";
+        EXPECT_EQ(errors, "") << text;
+        EXPECT_EQ(M(target)->GetMultipleRun()->settings->dllSettings, text);
+        EXPECT_EQ(Text(target), written) << text;
+    }
+}
+
 // A model loads experiment after experiment: each load leaves the plots of
 // the last only (graph and 3-D), whatever it read before.
 TEST_F(ExperimentRoundTrip, LoadsOneAfterAnotherKeepOnlyTheLastPlots)

@@ -211,6 +211,65 @@ TEST_F(ExperimentValues, EntriesSetTheirVariableOrAreRefusedWithTheirLine)
     for (const Case& c : cases) Expect(c, LoadText(c.text));
 }
 
+// Every section ends where its rule says, and a line after that end up to
+// the next header is read by none: the forms a written or older file has
+// load, anything else is reported with its line.
+TEST_F(ExperimentValues, SectionsEndWhereTheirRuleSays)
+{
+    const std::string outside = "of the experiment is outside every section: ";
+    const std::string breakPoint = "BreakVariable\t\"T\"\nBreakCondition\t4\nCompareVariable\t\"\"\nCompareValue\t50\n"
+                                   "SkipNumber\t0\nActive\t1\nBreakWhen\t0\nEndBreakPoint\n";
+    const std::string next = "\n[Parameters]\n\"k\"\t0.5\n";
+    const Case cases[] = {
+        // The breakpoints may end with a CheckForNan line, right after the
+        // last breakpoint or one empty line later.
+        {"[BreakPoints]\n0\nCheckForNan\t1\n" + next, {0.5, -1, -1, -1}, "", 0},
+        {"[BreakPoints]\n1\n" + breakPoint + "\nCheckForNan\t1\n" + next, {0.5, -1, -1, -1}, "", 0},
+        {"[BreakPoints]\n1\n" + breakPoint + "CheckForNan\t0\n", {-1, -1, -1, -1}, "", 0},
+        {"[BreakPoints]\n0\n\n\nCheckForNan\t1\n",
+         {-1, -1, -1, -1},
+         "Line 5 " + outside + "\"CheckForNan\t1\" follows the end of the section [BreakPoints]",
+         0},
+        {"[BreakPoints]\n0\nCheckForNan\tyes\n" + next,
+         {0.5, -1, -1, -1},
+         "Error reading the breakpoints of the experiment: CheckForNan \"yes\" is not a whole number",
+         0},
+        {"[BreakPoints]\n0\nCheckForNan\t1\n\"k\"\t2\n" + next,
+         {0.5, -1, -1, -1},
+         "Line 4 " + outside + "\"\"k\"\t2\" follows the CheckForNan line that ends the section [BreakPoints]",
+         0},
+        // The multiple-run settings end at their first empty line, after
+        // their library settings text, or before a line they do not take.
+        {"[Multiple Run Specifications]\nSteps\t10\n\nParameters]\n\"k\"\t0.5\n\"Ta\"\t20\n",
+         {-1, -1, -1, -1},
+         "Line 4 " + outside + "\"Parameters]\" follows the end of the section [Multiple Run Specifications]",
+         0},
+        {"[Multiple Run Specifications]\nSteps\t10\nMultipleRunType\tNoSuchType\nSteps\t5\n" + next,
+         {0.5, -1, -1, -1},
+         "Line 3 " + outside +
+             "\"MultipleRunType\tNoSuchType\" follows the end of the section [Multiple Run Specifications]",
+         0},
+        {"[Multiple Run Specifications]\nDllName\t\"x.so\"\nDLLSettings\nk=1\nEndDLLSettings\nNumberOfVariables\t1\n"
+         "\"k\"\t0\t10\tlinear\n" +
+             next,
+         {0.5, -1, -1, -1},
+         "Line 6 " + outside + "\"NumberOfVariables\t1\" follows the end of the section [Multiple Run Specifications]",
+         0},
+        {"[Multiple Run Specifications]\nSteps\t10\nDllName\t\"x.so\"\nDLLSettings\nk=1\nEndDLLSettings\n\n\n" + next,
+         {0.5, -1, -1, -1},
+         "",
+         0},
+        // A plot of a kind this reader does not know is passed over, the
+        // last as any other.
+        {"[Plot Specifications]\n0\n1\nFooPlot\nTitle\t\"a\"\nWidth\t2\n" + next, {0.5, -1, -1, -1}, "", 0},
+        {"[Plot Specifications]\n0\n2\nFooPlot\nTitle\t\"a\"\nFooPlot\nTitle\t\"b\"\n" + next,
+         {0.5, -1, -1, -1},
+         "",
+         0},
+    };
+    for (const Case& c : cases) Expect(c, LoadText(c.text));
+}
+
 TEST_F(ExperimentValues, OlderParameterSetsRefuseWhatWouldSetAWrongValue)
 {
     const std::string head = "Korvex parameters version 2\n#DParam\n";

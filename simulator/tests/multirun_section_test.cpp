@@ -145,37 +145,36 @@ TEST_F(Section, OlderParameterFormsAndMissingVariables)
     EXPECT_EQ(s.runType, MonteCarloRunType);
 }
 
-TEST_F(Section, LinesAfterTheLibrarySettingsAreReportedAsNotRead)
+// The section ends with the library settings, and before a line it does
+// not take: the stream stays there for the experiment reader, which reports
+// what follows.
+TEST_F(Section, TheSectionEndsAfterTheLibrarySettingsOrBeforeALineItDoesNotTake)
 {
     struct Case {
         const char* text;
-        const char* reported;  // empty: no report
+        const char* next;  // the line the stream stands at after the section
     };
     const Case cases[] = {
         {"Steps\t4\r\nDllName\t\"x.so\"\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n"
          "NumberOfVariables\t1\r\n\"p\"\t0\t10\tlinear\r\n\r\nSteps\t99\r\n",
-         "2 line(s) after the DLL settings were not read (NumberOfVariables, \"p\")"},
-        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n\r\nSteps\t99\r\n", ""},
-        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n[Export Data]\r\n", ""},
+         "NumberOfVariables\t1\r"},
+        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n\r\nSteps\t99\r\n", "\r"},
+        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n[Export Data]\r\n", "[Export Data]\r"},
+        {"Steps\t4\nDLLSettings\nk=1\n\nSteps\t99\n", "Steps\t99"},
+        {"Steps\t4\nMultipleRunType\tNoSuchType\nSteps\t5\n", "MultipleRunType\tNoSuchType"},
+        // A line read ahead after a variable's line stays too.
+        {"Steps\t4\nNumberOfVariables\t1\n\"p\"\t1\t2\tlinear\tuniform\t1\t1\t1\nWhatever\t1\n", "Whatever\t1"},
     };
     for (const Case& c : cases) {
         host.errors.clear();
         CMultipleRun r(&host);
         std::istringstream in(c.text);
         EXPECT_EQ(r.ReadExperimentData(in), 1);
-        EXPECT_EQ(r.settings->Steps, 4);
-        EXPECT_EQ(r.settings->dllSettings, "k=1");
-        EXPECT_TRUE(r.settings->parameters.empty());
-        if (*c.reported) {
-            ASSERT_EQ(host.errors.size(), 1u) << c.text;
-            EXPECT_NE(host.errors[0].find(c.reported), std::string::npos) << host.errors[0];
-        } else {
-            EXPECT_TRUE(host.errors.empty()) << c.text;
-        }
-        // The stream stays where the section ended.
+        EXPECT_EQ(r.settings->Steps, 4) << c.text;
+        EXPECT_TRUE(host.errors.empty()) << c.text;
         std::string next;
         std::getline(in, next);
-        EXPECT_EQ(next.rfind("NumberOfVariables", 0) == 0 || next == "\r" || next[0] == '[', true) << next;
+        EXPECT_EQ(next, c.next) << c.text;
     }
 }
 

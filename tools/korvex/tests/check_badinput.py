@@ -42,6 +42,9 @@ experiments = [
     ("line after the empty line that ends a section", '[Initial Values]\n"x0"\t0.5\n\n"v0"\t2\n',
      ["Line 4", "outside every section", "[Initial Values]"]),
     ("header without its bracket", 'Initial Values]\n"x0"\t2\n', ["Line 1", "outside every section"]),
+    ("line after the multiple-run settings",
+     run_spec() + '\n[Multiple Run Specifications]\nSteps\t10\n\nInitial Values]\n"x0"\t0.5\n',
+     ["Line 13", "outside every section", "[Multiple Run Specifications]"]),
 ]
 for label, text, words in experiments:
     exp = write("slip.exp", text)
@@ -65,6 +68,17 @@ r = run("run", model, "--experiment", write("blanks.exp", '[Initial Values]\n"x0
 check(r.returncode == 0 and "Experiment loaded successfully" in r.stderr, f"blanks after a value: {r.stderr[-300:]!r}")
 rows = rows_of(os.path.join(folder, "blanks.csv")) if r.returncode == 0 else []
 check(bool(rows) and float(rows[0]["x"]) == 0.25, "blanks after a value: x0 was not read")
+
+# The breakpoints may end with a CheckForNan line, right after the count or
+# one empty line after the last breakpoint.
+for label, section in [("after the count", "0\nCheckForNan\t1\n"),
+                       ("after an empty line", "1\nBreakVariable\t\"x\"\nBreakCondition\t4\nCompareVariable\t\"\"\n"
+                        "CompareValue\t50\nSkipNumber\t0\nActive\t1\nBreakWhen\t0\nEndBreakPoint\n\nCheckForNan\t1\n")]:
+    text = '[Initial Values]\n"x0"\t0.25\n\n[BreakPoints]\n' + section
+    r = run("run", model, "--experiment", write("checkfornan.exp", text), "--finish", "1", "--csv",
+            fresh("checkfornan.csv"))
+    check(r.returncode == 0 and "Experiment loaded successfully" in r.stderr,
+          f"CheckForNan {label}: exits {r.returncode}: {r.stderr[-300:]!r}")
 
 # ---- Model files: a slip that leaves words unread fails the load.
 incond = "#DIncond 2\n#real x0\n#real v0\n"

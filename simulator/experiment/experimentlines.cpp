@@ -1,0 +1,23 @@
+#include "simulator/experiment/experimentlines.h"
+
+namespace {
+
+constexpr std::size_t kShownCharacters = 64;
+
+}  // namespace
+
+bool ReadExperimentLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string ShownText(std::string_view text)
+{
+    const char* const blanks = " \t\r\v\f";
+    const std::size_t begin = text.find_first_not_of(blanks);
+    if (begin == std::string_view::npos) return std::string();
+    text = text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
+    return text.size() > kShownCharacters ? std::string(text.substr(0, kShownCharacters)) + "..." : std::string(text);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Lines of an experiment file as every section reader takes them, and a
+// line or field as a message shows it.
+
+#include <istream>
+#include <string>
+#include <string_view>
+
+// The next line without its line end, LF or CR LF; false at the end of the
+// text.
+bool ReadExperimentLine(std::istream& in, std::string& line);
+
+// The text a message quotes: without blanks around it, and cut after 64
+// characters ("...").
+std::string ShownText(std::string_view text);
