@@ -268,8 +268,8 @@ public:
     // false when it refused the section (and said why). What follows it up
     // to the next header is held to its rule, its last line (when it has
     // one) going to lastLine. False when the text has no such section.
-    template <typename Read>
-    bool Read(const std::string& name, Read read, const std::function<void(const std::string&)>& lastLine = nullptr)
+    template <typename Reader>
+    bool Read(const std::string& name, Reader read, const std::function<void(const std::string&)>& lastLine = nullptr)
     {
         const SectionPlace* place = sections.Find(name);
         if (!place || !SeekSection(in, sections, name)) return false;
