@@ -192,10 +192,13 @@ ViewLayout LayOutView(const CListCtrl& list, const Rect& rect)
     return l;
 }
 
+// A first column's label stands 2 pixels after its picture or check box;
+// without either it starts where the column's title does, as the other
+// columns' texts do.
 Rect LabelCell(const ViewLayout& l, int c, int y)
 {
-    return c == 0 ? Rect{l.labelLeft - kCellMargin + 2, y, l.firstRight, y + l.rowHeight}
-                  : Rect{l.left[c], y, l.left[c + 1], y + l.rowHeight};
+    if (c == 0 && l.labelLeft > l.left[0]) return {l.labelLeft - kCellMargin + 2, y, l.firstRight, y + l.rowHeight};
+    return {l.left[c], y, c == 0 ? l.firstRight : l.left[c + 1], y + l.rowHeight};
 }
 
 // A list box's rows and how far its widest text reaches.

@@ -110,7 +110,7 @@ CD3DColorPropertyPage::CD3DColorPropertyPage()
         Label("+", {226, y + 28, 232, y + 38});
         Edit(kOffsetIds[i], {232, y + 26, 256, y + 38});
     }
-    AddHelpButton(200, 184);
+    AddHelpButton();
     LiveOnFocus({1263, 1265, 1268, 1270, 1273, 1275, 1276, 1277, 1284, 1278, 1281, 1285});
     LiveOnClick({1259, 1260, 1266, 1267, 1271, 1272});
     OnCommand(kRangeUnitId, ui::BN_CLICKED, [this] { SwitchRange(0); });
@@ -246,7 +246,7 @@ CD3DMaterialPropertyPage::CD3DMaterialPropertyPage()
     Label("Transparent", {12, 132, 56, 142});
     Declare(ui::ControlKind::Slider, kSliderId, "", {58, 128, 200, 146}, ui::WS_TABSTOP | ui::WS_GROUP);
     Label("Solid", {204, 132, 250, 142});
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({1430});
     OnCommand(1429, ui::BN_CLICKED, [this] {
         specular.PickColor();
@@ -355,7 +355,7 @@ CD3DTexturePropertyPage::CD3DTexturePropertyPage()
     Check(1438, "Apply", {142, 134, 180, 144});
     Declare(ui::ControlKind::OwnerDrawButton, 1440, "Color", {184, 130, 210, 150});
     Button(1439, "Choose", {214, 132, 250, 146});
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({1421, 1426, 1427, 1428, 1429, 1430, 1431, 1432, 1433, 1434, 1435, 1436});
     LiveOnClick({1422, 1423, 1424, 1425, 1437, 1438});
     OnCommand(1439, ui::BN_CLICKED, [this] {
@@ -494,7 +494,7 @@ CD3DCameraPropertyPage::CD3DCameraPropertyPage()
     hidden(Declare(ui::ControlKind::Edit, kFieldId, "", {70, 120, 120, 132}, ui::WS_GROUP));
     for (int i = 0; i < 4; ++i)
         hidden(Declare(ui::ControlKind::Edit, kPlaneIds[i], "", {130 + i * 30, 120, 158 + i * 30, 132}, ui::WS_GROUP));
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({kFrontId, kBackId, kFieldId, 1299, 1300, 1301, 1302});
     LiveOnClick({1304, 1305, 1306, 1307});
     OnCommand(1297, ui::BN_CLICKED, [this] { ChangeProjection(); });
@@ -626,7 +626,7 @@ CD3DCameraLookAtPage::CD3DCameraLookAtPage()
     DeclareNumber(1458, "X:", 6, 172, 10, 40);
     DeclareNumber(1459, "Y:", 60, 172, 10, 40);
     DeclareNumber(1460, "Z:", 114, 172, 10, 40);
-    AddHelpButton(200, 184);
+    AddHelpButton();
     LiveOnClick({1547, 1652, 1196, 1197, 1206, 1207, 1201, 1212});
     LiveOnFocus({1198, 1199, 1208, 1210, 1213, 1215, 1458, 1459, 1460});
     for (int i = 0; i < 3; ++i)
@@ -701,7 +701,7 @@ CD3DLightPropertyPage::CD3DLightPropertyPage() : CD3DObjectPage(161, "Light Prop
         Declare(ui::ControlKind::Static, kLightIds[i] + kLabelOffset, labels[i], {12, y + 2, 62, y + 12});
         Edit(kLightIds[i], {62, y, 122, y + 12});
     }
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({1308, 1309, 1310, 1311, 1312, 1313});
     refill_ = true;
 }

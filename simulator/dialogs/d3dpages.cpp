@@ -279,7 +279,7 @@ void CD3DObjectPage::ChooseForGroup(D3DValueGroup* groups, int count, int index)
     platform::MessageBox(kSizeMessage, ui::AppTitle().c_str(), platform::MB_OK);
 }
 
-void CD3DObjectPage::AddHelpButton(int x, int y) { Button(kHelpId, "Help", {x, y, x + 50, y + 14}); }
+void CD3DObjectPage::AddHelpButton() { Button(kHelpId, "Help", kHelpPlace); }
 
 void CD3DObjectPage::DeclareNumber(int id, const char* label, int x, int y, int labelWidth, int width)
 {
@@ -347,7 +347,7 @@ CCilinderPropertyPage::CCilinderPropertyPage()
     Radio(kOutsideId, "Outside", {138, 56, 240, 66}, true);
     Radio(kInsideId, "Inside", {138, 72, 240, 82}, false, false);
     Radio(kBothSidesId, "Inside and Outside", {138, 88, 240, 98}, false);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({kCircleElementsId});
     LiveOnClick({kClosedId, kBottomId, kCenterId, kOutsideId, kInsideId, kBothSidesId});
 }
@@ -399,7 +399,7 @@ CD3DConePropertyPage::CD3DConePropertyPage() : CD3DObjectPage(166, "Cone Propert
 {
     DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 10);
     Check(kClosedId, "&Closed", {10, 28, 80, 38});
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({kCircleElementsId});
     LiveOnClick({kClosedId});
 }
@@ -443,7 +443,7 @@ CD3DCirclePropertyPage::CD3DCirclePropertyPage()
     : CD3DObjectPage(165, "Circle Properties", "3DAnimation/3DAnimationCircle.htm")
 {
     DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 10);
-    AddHelpButton(200, 180);
+    AddHelpButton();
 }
 
 void CD3DCirclePropertyPage::SetObject(D3DCircle* object, Model* model, CD3DObjectPropertySheet* sheet)
@@ -486,7 +486,7 @@ CD3DCubePropertyPage::CD3DCubePropertyPage() : CD3DObjectPage(218, "Cube Propert
     Radio(kOutsideId, "Outside", {138, 42, 240, 52}, true);
     Radio(kInsideId, "Inside", {138, 58, 240, 68}, false, false);
     Radio(kBothSidesId, "Inside and Outside", {138, 74, 240, 84}, false);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({kOrigin1Id, kOrigin2Id, kOrigin3Id, kOutsideId, kInsideId, kBothSidesId});
     LiveOnKillFocus({1458});
 }
@@ -535,7 +535,7 @@ CD3DSpherePropertyPage::CD3DSpherePropertyPage()
     Radio(kOutsideId, "Outside", {18, 22, 120, 32}, true);
     Radio(kInsideId, "Inside", {18, 38, 120, 48}, false);
     Radio(kBothSidesId, "Inside and Outside", {18, 54, 120, 64}, false);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({kOutsideId, kInsideId, kBothSidesId});
 }
 
@@ -570,7 +570,7 @@ CD3DSquarePropertyPage::CD3DSquarePropertyPage()
     Group("Where to place the origin", {10, 10, 120, 56});
     Radio(kOrigin1Id, "Corner", {18, 22, 100, 32}, true);
     Radio(kOrigin2Id, "Center", {18, 38, 100, 48}, false);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({kOrigin1Id, kOrigin2Id});
 }
 
@@ -644,7 +644,7 @@ CD3DSpiralPropertyPage::CD3DSpiralPropertyPage()
     Group("Where to place the origin", {150, 10, 250, 56});
     Radio(kOrigin1Id, "Bottom", {158, 22, 240, 32}, true);
     Radio(kOrigin2Id, "Center", {158, 38, 240, 48}, false);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({1538, 1539, 1540, 1541, 1542, 1543});
     LiveOnClick({kOrigin1Id, kOrigin2Id});
     OnCommand(kFrameworkHelpId, ui::BN_CLICKED, [this] { ShowHelp(); });
@@ -710,7 +710,7 @@ CTorusPropertyPage::CTorusPropertyPage() : CD3DObjectPage(196, "Torus Properties
     DeclareNumber(1540, "Tube Radius:", 10, 26, 80);
     DeclareNumber(1542, "Number of Segments:", 10, 42, 80);
     DeclareNumber(1543, "Circle Elements:", 10, 58, 80);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({1545, 1540, 1542, 1543});
 }
 
@@ -777,9 +777,10 @@ CD3DLinePropertyPage::CD3DLinePropertyPage()
     Declare(ControlKind::Tab, kTabId, "", {6, 6, 254, 164}, ui::WS_TABSTOP | ui::WS_GROUP);
     const char* titles[3] = {"X-Position", "Y-Position", "Z-Position"};
     for (int i = 0; i < 3; ++i) groups[i].Declare(*this, titles[i], 12, 24 + i * 46);
-    DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 169, 60, 40);
-    DeclareNumber(1056, "Line Thickness:", 116, 169, 56, 40);
-    AddHelpButton(200, 185);
+    // Both clear of Help, which stands level with them.
+    DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 169, 60, 36);
+    DeclareNumber(1056, "Line Thickness:", 112, 169, 56, 28);
+    AddHelpButton();
     LiveOnClick({1196, 1197, 1206, 1207, 1201, 1212});
     LiveOnFocus({1198, 1199, 1208, 1210, 1213, 1215, kCircleElementsId, 1056});
     for (int i = 0; i < 3; ++i)
@@ -862,7 +863,7 @@ CD3DVectorArrowPropertyPage::CD3DVectorArrowPropertyPage()
     DeclareNumber(1336, "Cylinder Diameter:", 12, 126, 70);
     DeclareNumber(1338, "Cone Diameter:", 12, 142, 70);
     DeclareNumber(1340, "Cone Height:", 134, 110, 56, 50);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({1253, 1254});
     LiveOnFocus({1255, 1256, 1258, 1259, kCircleElementsId, 1336, 1338, 1340});
     OnCommand(1257, ui::BN_CLICKED, [this] { Choose(); });
@@ -950,7 +951,7 @@ CXFilePropertyPage::CXFilePropertyPage() : CD3DObjectPage(159, "X-File Propertie
     Check(1551, "&Center to Origin", {138, 62, 250, 72});
     Group("SubObjects", {6, 66, 126, 90});
     Check(1552, "Show As One Object", {12, 76, 120, 86}, false);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnFocus({1248});
     LiveOnClick({1323, 1550, 1551, 1552});
     OnCommand(1249, ui::BN_CLICKED, [this] { Browse(); });
@@ -1044,7 +1045,7 @@ CD3DXFileChildObjectPropertyPage::CD3DXFileChildObjectPropertyPage()
 {
     Group("Color", {6, 6, 126, 30});
     Check(1323, "Override Color", {12, 16, 120, 26});
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({1323});
     refill_ = true;
 }
@@ -1094,7 +1095,7 @@ CD3DMeshPropertyPage::CD3DMeshPropertyPage() : CD3DObjectPage(197, "Mesh", "3DAn
     Radio(1327, "&Flat", {18, 66, 130, 76}, false);
     Radio(1328, "&Gouraud", {18, 80, 130, 90}, false);
     Radio(1329, "&Phong", {18, 94, 130, 104}, false, false);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({1325, 1326, 1327, 1328, 1329, 1546});
 }
 
@@ -1149,7 +1150,7 @@ CD3DScalingPage::CD3DScalingPage()
 {
     const char* titles[3] = {"Scale X", "Scale Y", "Scale Z"};
     for (int i = 0; i < 3; ++i) groups[i].Declare(*this, titles[i], 6, 6 + i * 50);
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({1253, 1254, 1259, 1260, 1264, 1265});
     LiveOnFocus({1255, 1256, 1261, 1263, 1266, 1268});
     for (int i = 0; i < 3; ++i)
@@ -1230,7 +1231,7 @@ CD3DDuplicationPropertyPage::CD3DDuplicationPropertyPage()
             DeclareNumber(ids[r][c], axis[c], 16 + c * 78, y + 12, 12, 60);
         }
     }
-    AddHelpButton(200, 180);
+    AddHelpButton();
     LiveOnClick({1667});
     LiveOnKillFocus({1458, 1673, 1674, 1675, 1678, 1680, 1682, 1685, 1687, 1689});
 }

@@ -87,6 +87,9 @@ struct D3DValueGroup {
 class CD3DObjectPage : public ui::CPropertyPage {
 public:
     enum : int { kHelpId = 1023 };
+    // Where every page of the sheet has its Help button (dialog units): at
+    // the foot of the pages, so that it stays put from tab to tab.
+    static constexpr ui::Rect kHelpPlace{200, 180, 250, 194};
     enum class Lock { None, Simulation, Idle };
 
     CD3DObjectPage(int templateId, const char* title, const char* topic);
@@ -134,7 +137,8 @@ protected:
     // "Choose Variable" of the groups of a page (three groups: a 3-row or
     // 1-column choice names all three).
     void ChooseForGroup(D3DValueGroup* groups, int count, int index);
-    void AddHelpButton(int x, int y);
+    // Help at kHelpPlace.
+    void AddHelpButton();
     void DeclareNumber(int id, const char* label, int x, int y, int labelWidth = 70, int width = 50);
 
     Model* model_ = nullptr;

@@ -212,8 +212,7 @@ CDiscreteSystemPage::CDiscreteSystemPage() : CSettingsPage(145, "Discrete System
         y += 16;
     }
     Declare(ControlKind::PushButton, 1609, "&Advanced Settings...", {10, 110, 100, 124}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1023, "&Help", {168, 110, 218, 124}, ui::WS_TABSTOP);
-    AddHelp(1023, kHelpTopic, 1);
+    DeclareHelp(1023, "&Help", kHelpTopic, 1);
     OnCommand(1715, ui::BN_CLICKED, [this] { EnableTiming(); });
     OnCommand(1716, ui::BN_CLICKED, [this] { EnableTiming(); });
     for (int id : {1138, 1143, 1146}) OnCommand(id, ui::EN_KILLFOCUS, [this, id] { Convert(id); });

@@ -146,10 +146,12 @@ COptionPage::COptionPage(int templateId, const char* title, const char* helpTopi
     OnCommand(kHelpId, ui::BN_CLICKED, [this] { ShowHelpTopic(MyCString(helpTopic_.c_str()), kHelpBook); });
 }
 
-void COptionPage::DeclareButtons(int top)
+void COptionPage::DeclareButtons()
 {
-    Declare(ControlKind::PushButton, kRestoreDefaultId, "Restore Default", {8, top, 78, top + 14}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kHelpId, "Help", {190, top, 240, top + 14}, ui::WS_TABSTOP);
+    const ui::Rect help = kGeneralPageHelpPlace;
+    Declare(ControlKind::PushButton, kRestoreDefaultId, "Restore Default", {8, help.top, 78, help.bottom},
+            ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "Help", help, ui::WS_TABSTOP);
 }
 
 void COptionPage::AddIntSpin(int spinId, int editId, int lower, int upper)
@@ -247,7 +249,7 @@ CGraphEditorPropertyPage::CGraphEditorPropertyPage()
     Declare(ControlKind::Edit, 1458, "", {84, 121, 240, 133}, ui::ES_READONLY);
     Declare(ControlKind::PushButton, 1490, "Equation Editor", {8, 140, 78, 154}, ui::WS_TABSTOP);
     Declare(ControlKind::Edit, 1459, "", {84, 141, 240, 153}, ui::ES_READONLY);
-    DeclareButtons(164);
+    DeclareButtons();
     OnCommand(1491, ui::BN_CLICKED, [this] { ChooseFont(graphFont, graphFontSize); });
     OnCommand(1490, ui::BN_CLICKED, [this] { ChooseFont(equationFont, equationFontSize); });
 }
@@ -343,7 +345,7 @@ CAutosavePropertyPage::CAutosavePropertyPage()
     Declare(ControlKind::Static, kStatic, "minutes", {98, 12, 140, 22});
     Declare(ControlKind::Static, kStatic, "Auto Recovery Filename:", {8, 32, 120, 42});
     Declare(ControlKind::Edit, 1458, "", {8, 44, 240, 56}, ui::WS_TABSTOP | ui::ES_AUTOHSCROLL);
-    DeclareButtons(164);
+    DeclareButtons();
     AddIntSpin(1699, 1698, 0, 600);
 }
 
@@ -382,7 +384,7 @@ CUnitPropertyPage::CUnitPropertyPage() : COptionPage(194, "Units", "GeneralPrope
     DeclareCheck(*this, 1488, "Use Automatic Prefixes for units", 12, 26);
     DeclareCheck(*this, 1534, "Do Not Save Unit Info in Model (3.1 Compatible)", 12, 42);
     DeclareCheck(*this, 1489, "Draw Pseudo Bonds as Dashed Bonds", 12, 58);
-    DeclareButtons(164);
+    DeclareButtons();
 }
 
 bool CUnitPropertyPage::OnInitDialog()
@@ -444,7 +446,7 @@ CSimulatorPropertyPage::CSimulatorPropertyPage()
     Declare(ControlKind::Static, kLostTimeLabelId, "Maximum allowed lost time (ms, 0=no maximum):", {12, 132, 176, 142});
     Declare(ControlKind::Edit, 1458, "", {180, 130, 230, 142}, ui::WS_TABSTOP | ui::ES_AUTOHSCROLL);
     Declare(ControlKind::Spin, 1374, "", {230, 130, 240, 142}, kSpinStyle);
-    DeclareButtons(164);
+    DeclareButtons();
     for (const auto& [spin, edit] : {std::pair{1363, 1362}, {1370, 1369}, {1373, 1372}, {1374, 1458}})
         AddIntSpin(spin, edit, 0, 32767);
     OnCommand(1527, ui::BN_CLICKED, [this] { EnableRealtimeOptions(); });
@@ -517,7 +519,7 @@ CLinearizationPropertyPage::CLinearizationPropertyPage()
     DeclareField(*this, kStatic, "Relative:", 1017, 0, 30, 60, 100);
     Declare(ControlKind::GroupBox, kStatic, "Linearization moment", {4, 54, 250, 94});
     DeclareRadios(*this, 1494, {"Start of simulation", "Current time (use states)"}, 12, 66, 160);
-    DeclareButtons(164);
+    DeclareButtons();
 }
 
 void CLinearizationPropertyPage::ExchangeProfile(const ProfileExchange& io)
@@ -552,7 +554,7 @@ CPlotPropertiesPage::CPlotPropertiesPage() : COptionPage(222, "Plots", "GeneralP
             ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1365, "Default Shared Y-Axis", {8, 40, 170, 50}, ui::WS_TABSTOP);
     DeclareField(*this, kStatic, "Camera Transition Time (sec):", 1458, 0, 56, 110);
-    DeclareButtons(164);
+    DeclareButtons();
     AddIntSpin(1057, 1056, 0, 50);
 }
 
@@ -599,7 +601,7 @@ CCCodePropertiesPage::CCCodePropertiesPage()
     Declare(ControlKind::Static, kStatic, "Target Description File:", {8, 42, 120, 52});
     Declare(ControlKind::Edit, 1458, "", {8, 54, 196, 66}, ui::WS_TABSTOP | ui::ES_AUTOHSCROLL);
     Declare(ControlKind::PushButton, 1576, "&Browse", {200, 53, 250, 67}, ui::WS_TABSTOP);
-    DeclareButtons(164);
+    DeclareButtons();
     targetDescriptionFile = DefaultTargetFile();
     OnCommand(1576, ui::BN_CLICKED, [this] { Browse(); });
 }
@@ -650,7 +652,7 @@ CGeneralPropertiesPage::CGeneralPropertiesPage()
     Declare(ControlKind::GroupBox, kStatic, "Double Click Function", {130, 78, 250, 130});
     DeclareRadios(*this, 1501, {"Attributes", "Go Down", "Nothing"}, 138, 90, 100);
     DeclareCheck(*this, 1504, "Show Submodel Names", 12, 120, 110);
-    DeclareButtons(164);
+    DeclareButtons();
 }
 
 bool CGeneralPropertiesPage::OnInitDialog()

@@ -28,6 +28,11 @@ public:
     void FirstChoiceFlag(const char* section, const char* key, int& index) const;
 };
 
+// Where every page of the sheet, "Processing" too, has its Help button
+// (dialog units): at the foot of the tallest page, so that it stays put as
+// the person goes from tab to tab.
+inline constexpr ui::Rect kGeneralPageHelpPlace{242, 182, 292, 196};
+
 // What the option pages share: the "Restore Default" and "Help" buttons,
 // the first-show read and the write at OK, integer spins bound to their
 // edits.
@@ -53,8 +58,8 @@ protected:
     virtual void AfterValuesShown() {}
     // A spin that steps the integer in its edit within lower..upper.
     void AddIntSpin(int spinId, int editId, int lower, int upper);
-    // The page's buttons on its last row (in dialog units).
-    void DeclareButtons(int top);
+    // The page's buttons on its last row, Help at kGeneralPageHelpPlace.
+    void DeclareButtons();
 
 private:
     struct Spin {

@@ -8,6 +8,7 @@
 #include "platform/ui/ddx.h"
 #include "platform/ui/listctrl.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/generalpropertypages.h"
 
 using ui::ControlKind;
 
@@ -158,8 +159,8 @@ CProcessingPage::CProcessingPage() : ui::CPropertyPage(189, "Processing")
     Declare(ControlKind::CheckBox, 1003, "Show results after processing", {10, 184, 186, 194}, ui::WS_TABSTOP);
     Declare(ControlKind::GroupBox, kStatic, "Select ModeSettings", {196, 128, 292, 166});
     Declare(ControlKind::OwnerDrawButton, kModeButtonId, "", {233, 140, 255, 160}, ui::BS_ICON | ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1515, "Restore Default", {196, 168, 292, 181}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1023, "Help", {196, 183, 292, 196}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1515, "Restore Default", {196, 168, 292, 180}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1023, "Help", kGeneralPageHelpPlace, ui::WS_TABSTOP);
 
     OnNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR& header) -> ui::LRESULT {
         OnListClick(header);

@@ -19,16 +19,11 @@ void CSettingsPage::AddSpin(int spinId, int editId, double* value, double minimu
     });
 }
 
-void CSettingsPage::AddHelp(int buttonId, const char* topic, int book)
-{
-    const std::string text = topic;
-    OnCommand(buttonId, ui::BN_CLICKED, [text, book] { ShowHelpTopic(MyCString(text.c_str()), book); });
-}
-
 void CSettingsPage::DeclareHelp(int buttonId, const char* text, const char* topic, int book)
 {
     Declare(ui::ControlKind::PushButton, buttonId, text, kHelpPlace, ui::WS_TABSTOP);
-    AddHelp(buttonId, topic, book);
+    const std::string page = topic;
+    OnCommand(buttonId, ui::BN_CLICKED, [page, book] { ShowHelpTopic(MyCString(page.c_str()), book); });
 }
 
 void CSettingsPage::DeclareField(int labelId, const char* label, int editId, int spinId, int row, bool visible)

@@ -23,9 +23,7 @@ protected:
     // controls, steps, and shows them again. Bound to its edit with the
     // range 9 to 11 at position 10 when the page opens.
     void AddSpin(int spinId, int editId, double* value, double minimum, double maximum);
-    // The button opens the topic in the help book.
-    void AddHelp(int buttonId, const char* topic, int book);
-    // A help button at kHelpPlace that opens the topic.
+    // A help button at kHelpPlace that opens the topic in the help book.
     void DeclareHelp(int buttonId, const char* text, const char* topic, int book);
     // A label and an edit on one row, with the spin beside it when spinId
     // is not 0.

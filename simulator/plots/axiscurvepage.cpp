@@ -17,6 +17,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotpropertiessheet.h"
+#include "simulator/plots/plotpagehelp.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ CAxisCurvePage::CAxisCurvePage() : ui::CPropertyPage(140, "Axis")
     Declare(ControlKind::CheckBox, kSharedYId, "Shared &Y Axes", {10, 218, 90, 228}, tab);
     Declare(ControlKind::PushButton, kAddCurveId, "Add Cu&rve", {100, 216, 150, 228}, tab);
     Declare(ControlKind::PushButton, kDeleteCurveId, "D&elete Curve", {155, 216, 210, 228}, tab);
-    Declare(ControlKind::PushButton, kYHelpId, "&Help", {220, 216, 270, 228}, tab);
-    Declare(ControlKind::PushButton, kXHelpId, "He&lp", {220, 216, 270, 228}, tab).visible = false;
+    Declare(ControlKind::PushButton, kYHelpId, "&Help", kPlotPageHelpPlace, tab);
+    Declare(ControlKind::PushButton, kXHelpId, "He&lp", kPlotPageHelpPlace, tab).visible = false;
 
     lineSwatch.Attach(*this, kLineSwatchId);
     tickSwatch.Attach(*this, kTickSwatchId);

@@ -10,6 +10,7 @@
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/grid.h"
 #include "simulator/plots/plotpropertiessheet.h"
+#include "simulator/plots/plotpagehelp.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ CGraphPlotPage::CGraphPlotPage() : ui::CPropertyPage(103, "Plot Properties")
 {
     using ui::ControlKind;
     constexpr auto tab = ui::WS_TABSTOP;
-    SetSize(300, 214);
+    SetSize(300, 238);
     Declare(ControlKind::CheckBox, kShowTitleId, "Plot &Title :", {7, 7, 60, 17}, tab);
     Declare(ControlKind::Edit, kTitleId, "", {62, 6, 292, 18}, tab | ui::ES_AUTOHSCROLL);
     Declare(ControlKind::RadioButton, kLeftId, "&Left", {62, 21, 110, 31}, tab | ui::WS_GROUP);
@@ -74,10 +75,11 @@ CGraphPlotPage::CGraphPlotPage() : ui::CPropertyPage(103, "Plot Properties")
     Declare(ControlKind::PushButton, kGridButtonId, "&Grid", {186, 79, 246, 91}, tab);
     Declare(ControlKind::CheckBox, kWindowsColorsId, "&Windows Default", {157, 96, 287, 106}, tab);
     Declare(ControlKind::Static, -1, "Plot Example :", {150, 116, 292, 125});
-    Declare(ControlKind::OwnerDrawButton, kPreviewId, "", {150, 126, 292, 190});
-    Declare(ControlKind::CheckBox, kSetAsDefaultId, "Set As &Default", {7, 196, 100, 206}, tab);
-    Declare(ControlKind::PushButton, kUseDefaultId, "&Use Default", {150, 194, 212, 206}, tab);
-    Declare(ControlKind::PushButton, kHelpId, "&Help", {230, 194, 292, 206}, tab);
+    Declare(ControlKind::OwnerDrawButton, kPreviewId, "", {150, 126, 292, 210});
+    // The last row stands at the foot, beside Help.
+    Declare(ControlKind::CheckBox, kSetAsDefaultId, "Set As &Default", {7, 218, 100, 228}, tab);
+    Declare(ControlKind::PushButton, kUseDefaultId, "&Use Default", {150, 216, 212, 228}, tab);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kPlotPageHelpPlace, tab);
 
     backgroundSwatch.Attach(*this, kBackgroundSwatchId);
     plotSwatch.Attach(*this, kPlotSwatchId);

@@ -7,11 +7,12 @@
 #include "platform/ui/rangecontrols.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/plots/histogram.h"
+#include "simulator/plots/plotpagehelp.h"
 
 CHistogramPage::CHistogramPage() : ui::CPropertyPage(176, "Histogram")
 {
     using ui::ControlKind;
-    SetSize(220, 110);
+    SetSize(280, 238);
     Declare(ControlKind::Static, -1, "Number of Bars :", {10, 12, 80, 22});
     Declare(ControlKind::Edit, kBarsId, "", {85, 10, 140, 22}, ui::WS_TABSTOP | ui::ES_NUMBER);
     Declare(ControlKind::Spin, kBarsSpinId, "", {140, 10, 150, 22}, ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS);
@@ -20,7 +21,7 @@ CHistogramPage::CHistogramPage() : ui::CPropertyPage(176, "Histogram")
     Declare(ControlKind::OwnerDrawButton, kLineColorId, "", {10, 48, 40, 60});
     Declare(ControlKind::PushButton, kLineColorButtonId, "&Color", {45, 48, 95, 60}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, kSetAsDefaultId, "Set As &Default", {10, 70, 110, 80}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kHelpId, "&Help", {150, 88, 210, 100}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kPlotPageHelpPlace, ui::WS_TABSTOP);
     barSwatch.SetColor(255);
     barSwatch.Attach(*this, kBarColorId);
     lineSwatch.Attach(*this, kLineColorId);

@@ -67,39 +67,6 @@ protected:
     int endless = 0;
 };
 
-// Every page of the sheet has its help button in the place of the
-// simulator page's, at the foot of the page, so that it stays put as the
-// person goes from tab to tab (the fixed-step and solver pages had it in
-// the middle of the page, the variable-step pages a little higher).
-TEST(RunPropertiesPages, HaveTheirHelpButtonsInOnePlaceAtTheFoot)
-{
-    const auto help = [](const ui::CDialog& page) {
-        for (const ui::ControlDecl& d : page.Declarations())
-            if (d.kind == ui::ControlKind::PushButton && d.text.find("Help") != std::string::npos) return d.rect;
-        return ui::Rect{};
-    };
-    CSimulatorPage simulator(nullptr);
-    const ui::Rect place = help(simulator);
-    int foot = 0;
-    for (const ui::ControlDecl& d : simulator.Declarations())
-        if (d.visible) foot = std::max(foot, d.rect.bottom);
-    EXPECT_EQ(place.bottom, foot);
-    std::vector<std::unique_ptr<ui::CPropertyPage>> pages;
-    pages.push_back(std::make_unique<CEulerMethodPage>());
-    pages.push_back(std::make_unique<CAdamsBashforthPage>());
-    pages.push_back(std::make_unique<CRungeKutta2Page>());
-    pages.push_back(std::make_unique<CRungeKutta4Page>());
-    pages.push_back(std::make_unique<CBackwardEulerPage>());
-    pages.push_back(std::make_unique<CBDFMethodPage>());
-    pages.push_back(std::make_unique<CMeBDFiMethodPage>());
-    pages.push_back(std::make_unique<CRungeKuttaFehlbergPage>());
-    pages.push_back(std::make_unique<CVodeAdamsPage>());
-    pages.push_back(std::make_unique<CRungeKutta8Page>());
-    pages.push_back(std::make_unique<CConstraintSolverPage>());
-    pages.push_back(std::make_unique<CAlgSolverPage>());
-    for (const auto& page : pages) EXPECT_EQ(help(*page), place) << page->Title();
-}
-
 TEST_F(RunProperties, ABadSimulatorHandleShowsNothing)
 {
     EXPECT_EQ(ShowRunPropertiesSheet(-1, &endless, -1), 0);

@@ -1,5 +1,6 @@
 #include "platform/ui/gtk/listimages.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/ui/dialogimage.h"
@@ -41,11 +42,14 @@ GdkPixbuf* RowImage(const ui::CListCtrl& list, int row)
     return ImagePixbuf(list.GetImageList(ui::LVSIL_SMALL), list.GetItemImage(row));
 }
 
-void PackImageCell(GtkTreeViewColumn* column, int modelColumn)
+void PackImageCell(GtkTreeViewColumn* column, int modelColumn, int margin)
 {
     GtkCellRenderer* cell = gtk_cell_renderer_pixbuf_new();
-    // One pixel either side, as the layer leaves beside its images.
-    gtk_cell_renderer_set_padding(cell, 1, 0);
+    // The view leaves 2 pixels before a column's first cell and 1 above a
+    // row's cells; a picture the layer keeps margin pixels off the frame
+    // gets the rest as padding, a smaller one a pixel either side.
+    const int across = margin ? std::max(0, margin - 2) : 1, down = margin ? std::max(0, margin - 1) : 0;
+    gtk_cell_renderer_set_padding(cell, across, down);
     gtk_tree_view_column_pack_start(column, cell, FALSE);
     gtk_tree_view_column_add_attribute(column, cell, "pixbuf", modelColumn);
 }

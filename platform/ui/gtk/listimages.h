@@ -26,8 +26,10 @@ std::string ImageListSignature(const ui::CImageList* list);
 std::string RowImagesSignature(const ui::CListCtrl& list);
 // The row's image, or null (the caller owns it).
 GdkPixbuf* RowImage(const ui::CListCtrl& list, int row);
-// A cell in the view's column showing the pixbufs of the model's column.
-void PackImageCell(GtkTreeViewColumn* column, int modelColumn);
+// A cell in the view's column showing the pixbufs of the model's column,
+// margin pixels off the column's edge and the row's top, where the layer
+// keeps the list's pictures (CListCtrl::GetImageMargin).
+void PackImageCell(GtkTreeViewColumn* column, int modelColumn, int margin);
 // A cell in the tree view's column showing the pixbuf of the model's column
 // image, or of selectedImage on the selected row when it has one; the cell.
 GtkCellRenderer* PackTreeImageCell(GtkTreeView* view, GtkTreeViewColumn* column, int image, int selectedImage);

@@ -1476,7 +1476,7 @@ void Mirror::SyncEntry(Entry& e)
         // The rows' images go in a last column of the store.
         const bool images = list->GetImageList(ui::LVSIL_SMALL) != nullptr;
         const int imageColumn = columns + 1;
-        heads.push_back(images ? "images" : "");
+        heads.push_back(images ? "images " + std::to_string(list->GetImageMargin()) : "");
         std::vector<std::string> cells;
         for (int row = 0; row < list->GetItemCount(); ++row)
             for (int c = 0; c < columns; ++c) cells.push_back(list->GetItemText(row, c));
@@ -1504,7 +1504,7 @@ void Mirror::SyncEntry(Entry& e)
                     gtk_tree_view_column_pack_start(column, toggle, FALSE);
                     gtk_tree_view_column_add_attribute(column, toggle, "active", 0);
                 }
-                if (c == 0 && images) PackImageCell(column, imageColumn);
+                if (c == 0 && images) PackImageCell(column, imageColumn, list->GetImageMargin());
                 GtkCellRenderer* cell = gtk_cell_renderer_text_new();
                 gtk_tree_view_column_pack_start(column, cell, TRUE);
                 gtk_tree_view_column_add_attribute(column, cell, "text", c + 1);

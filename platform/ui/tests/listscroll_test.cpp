@@ -17,6 +17,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/drawcontext.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/listctrl.h"
 #include "platform/ui/treectrl.h"
 
@@ -274,6 +275,46 @@ TEST(ListColumns, RightAlignedColumnsEndTheirTextsAtTheColumnsEnd)
     EXPECT_LT(xOf("n") + 20, xOf("7") + 4);
     EXPECT_GT(xOf("8") - xOf("7"), 60 + 30);
     EXPECT_GT(xOf("R") - xOf("L"), 60 + 30);
+    panel.DestroyWindow();
+}
+
+// A row's texts start where their column's title does, the first
+// column's too when its rows have no picture or check box (they stood 2
+// pixels left of the title and 2 pixels off the frame); a picture keeps
+// the label after it.
+TEST(ListColumns, RowTextsStartWhereTheirTitlesDo)
+{
+    ListPanel panel(ControlKind::ListView);
+    ASSERT_TRUE(panel.Create());
+    auto& list = *panel.Control<CListCtrl>(kList);
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 60);
+    list.InsertColumn(1, "Value", LVCFMT_LEFT, 60);
+    list.SetItemText(list.InsertItem(0, "alpha"), 1, "beta");
+    // "text X Y #colour TEXT": the x of each text drawn.
+    const auto xOf = [](const RecordingDC& dc, const std::string& text) {
+        for (const std::string& call : dc.Calls())
+            if (call.rfind("text ", 0) == 0 && call.size() > text.size() &&
+                call.compare(call.size() - text.size() - 1, std::string::npos, " " + text) == 0)
+                return std::stoi(call.substr(5));
+        return -1000;
+    };
+    RecordingDC plain;
+    PaintControl(list, plain);
+    ASSERT_GT(xOf(plain, "Name"), -1000);
+    EXPECT_EQ(xOf(plain, "alpha"), xOf(plain, "Name"));
+    EXPECT_EQ(xOf(plain, "beta"), xOf(plain, "Value"));
+    // The control's picture starts at its frame.
+    EXPECT_GE(xOf(plain, "alpha"), 4) << "off the frame";
+
+    CImageList images;
+    images.Create(16, 16, ILC_COLOR24, 1, 0);
+    images.Add(std::vector<COLORREF>(16 * 16, RGB(0, 128, 0)), 16, 16);
+    list.SetImageList(&images, LVSIL_SMALL);
+    list.InsertItem(1, "gamma", 0);
+    RecordingDC pictured;
+    PaintControl(list, pictured);
+    EXPECT_EQ(xOf(pictured, "gamma"), list.GetLabelIndent() + 2);
+    EXPECT_EQ(xOf(pictured, "beta"), xOf(pictured, "Value"));
     panel.DestroyWindow();
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/bitmaps.h"
 #include "platform/ui/dialog.h"
@@ -181,6 +183,93 @@ TEST_F(DesktopListImages, TreeItemsShowTheirImagesTheSelectedItemItsSelectedImag
     EXPECT_EQ(firstOutputs, (std::vector<int>{outputPixels, 0, 0}));
     EXPECT_EQ(laterInputs, (std::vector<int>{inputPixels, 0, 0}));
     EXPECT_EQ(laterOutputs, (std::vector<int>{0, outputPixels, 0}));
+}
+
+// A list whose pictures are as tall as a row or taller keeps them off the
+// frame by the layer's margin on the desktop too (they stood 1 pixel off it
+// there and 2 pixels in the headless picture).
+constexpr char kTallCaption[] = "Desktop Tall Pictures";
+constexpr int kTall = 810;
+constexpr COLORREF kTallColour = RGB(0, 0, 200);
+
+class TallPicturesDialog : public CDialog {
+public:
+    TallPicturesDialog()
+    {
+        SetCaption(kTallCaption);
+        SetSize(160, 90);
+        Declare(ControlKind::ListView, kTall, "", {6, 6, 150, 66}, LVS_REPORT | WS_TABSTOP);
+        Declare(ControlKind::DefPushButton, IDOK, "OK", {100, 70, 150, 84}, WS_TABSTOP);
+        images.Create(20, 20, ILC_COLOR24, 1, 0);
+        images.Add(std::vector<COLORREF>(20 * 20, kTallColour), 20, 20);
+    }
+    CImageList images;
+
+protected:
+    bool OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        CListCtrl* list = Control<CListCtrl>(kTall);
+        list->SetImageList(&images, LVSIL_SMALL);
+        list->InsertColumn(0, "Name", LVCFMT_LEFT, 120);
+        list->InsertItem(0, "tall", 0);
+        return true;
+    }
+};
+
+// How far the first row's picture stands in from the left edge of the view
+// inside the list's frame and down from the row's top on the desktop; -1
+// when it is not seen.
+std::pair<int, int> PictureInset(const char* caption, int id, COLORREF colour)
+{
+    using Inset = std::pair<int, int>;
+    return desktop::OnDesktop<Inset>([caption, id, colour] {
+        Inset inset{-1, -1};
+        GtkWidget* view = desktop::detail::Shown(caption, id, GTK_TYPE_TREE_VIEW);
+        if (!view) return inset;
+        GtkWidget* top = gtk_widget_get_toplevel(view);
+        GtkTreePath* path = gtk_tree_path_new_from_indices(0, -1);
+        GdkRectangle area;
+        gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, nullptr, &area);
+        gtk_tree_path_free(path);
+        int wx = 0, wy = 0, x = 0, y = 0, left = 0, ignored = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x, area.y, &wx, &wy);
+        gtk_widget_translate_coordinates(view, top, wx, wy, &x, &y);
+        gtk_widget_translate_coordinates(view, top, 0, 0, &left, &ignored);
+        if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), left, y, 40, area.height)) {
+            const guchar* px = gdk_pixbuf_get_pixels(p);
+            const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+            for (int j = 0; j < gdk_pixbuf_get_height(p); ++j)
+                for (int i = 0; i < gdk_pixbuf_get_width(p); ++i) {
+                    const guchar* c = px + j * stride + i * channels;
+                    if (RGB(c[0], c[1], c[2]) != colour) continue;
+                    if (inset.first < 0 || i < inset.first) inset.first = i;
+                    if (inset.second < 0 || j < inset.second) inset.second = j;
+                }
+            g_object_unref(p);
+        }
+        return inset;
+    });
+}
+
+TEST_F(DesktopListImages, PicturesAsTallAsARowKeepTheLayersMarginOffTheFrame)
+{
+    TallPicturesDialog dialog;
+    std::pair<int, int> inset{-1, -1};
+    int margin = -1;
+    desktop::Person person([&] {
+        if (!desktop::WaitForWindow(kTallCaption)) return;
+        margin = desktop::OnDesktop<int>([&] { return dialog.Control<CListCtrl>(kTall)->GetImageMargin(); });
+        desktop::WaitUntil([&] { return (inset = PictureInset(kTallCaption, kTall, kTallColour)).first >= 0; }, 5);
+        desktop::Pictures(kTallCaption, "list_tall_pictures");
+        desktop::Click(kTallCaption, IDOK);
+        desktop::EscapeWhileShown(kTallCaption);
+    });
+    const int result = dialog.DoModal();
+    person.Join();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(margin, 2);
+    EXPECT_EQ(inset, std::make_pair(margin, margin)) << "across, down";
 }
 
 }  // namespace
