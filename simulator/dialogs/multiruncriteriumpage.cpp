@@ -84,7 +84,7 @@ CMulrunCriteriumPage::CMulrunCriteriumPage() : CMulrunWizardPage(kCriteriumPageI
     Declare(ControlKind::Static, kAboveLabelId, "Above:", {187, 137, 245, 147});
     Declare(ControlKind::Edit, kAboveId, "", {248, 135, 300, 147}, ui::WS_TABSTOP | ui::ES_AUTOHSCROLL);
     Declare(ControlKind::Static, kAbovePercentId, "%", {303, 137, 311, 147});
-    Declare(ControlKind::PushButton, kHelpId, "&Help", {295, 156, 345, 170}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP);
     AddRunHelp(kHelpId);
     for (int id : std::initializer_list<int>{kSymmetricId, kCompareVariableChoiceId, kCompareValueChoiceId})
         OnCommand(id, ui::BN_CLICKED, [this] { UpdateControls(); });

@@ -21,7 +21,6 @@ using ui::ControlKind;
 namespace {
 
 constexpr int kStatic = -1;
-constexpr ui::Rect kHelpRect{295, 156, 345, 170};
 
 // ---- Kind of run ----
 
@@ -137,7 +136,7 @@ CMulrunTypePage::CMulrunTypePage() : CMulrunWizardPage(kTypePageId, "Multiple Ru
     DeclareRadios(*this, kFirstKindId, kKindNames, 5, 95, 34, 335, 11);
     Declare(ControlKind::GroupBox, kStatic, "Description", {85, 96, 345, 150}, ui::WS_GROUP);
     Declare(ControlKind::Static, kDescriptionId, "What does it do?", {92, 108, 340, 146});
-    Declare(ControlKind::PushButton, kHelpId, "&Help", kHelpRect, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP);
     OnCommandRange(kFirstKindId, kFirstKindId + 4, ui::BN_CLICKED, [this](int) {
         UpdateData(true);
         ShowDescription();
@@ -210,7 +209,7 @@ CMulrunToleranceAnalysisPage::CMulrunToleranceAnalysisPage() : CMulrunWizardPage
     DeclareRadios(*this, kFirstKindId, kToleranceNames, 6, 17, 31, 335, 10);
     Declare(ControlKind::GroupBox, kStatic, "Explanation", {7, 100, 345, 150}, ui::WS_GROUP);
     Declare(ControlKind::Static, kExplanationId, "", {14, 112, 340, 146});
-    Declare(ControlKind::PushButton, kHelpId, "&Help", kHelpRect, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP);
     AddRunHelp(kHelpId);
     OnCommandRange(kFirstKindId, kFirstKindId + 5, ui::BN_CLICKED, [this](int) {
         UpdateData(true);
@@ -285,7 +284,7 @@ CMultipleRunOptimizationPage::CMultipleRunOptimizationPage()
     Declare(ControlKind::RadioButton, kMaximizeId, "Maximize", {170, 67, 280, 77});
     Declare(ControlKind::GroupBox, kStatic, "Description", {7, 84, 345, 150}, ui::WS_GROUP);
     Declare(ControlKind::Static, kDescriptionId, "", {14, 96, 340, 146});
-    Declare(ControlKind::PushButton, kHelpId, "&Help", kHelpRect, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP);
     AddSpin(kToleranceSpinId, kToleranceId, &tolerance, 0.0, 1e307);
     AddRunHelp(kHelpId);
     OnCommand(kMethodId, ui::CBN_SELCHANGE, [this] {
@@ -374,7 +373,7 @@ CMultipleRunDllPage::CMultipleRunDllPage() : CMulrunWizardPage(kDllPageId, "DLL"
     Declare(ControlKind::Edit, kPathId, "", {65, 32, 345, 44}, ui::WS_TABSTOP | ui::ES_AUTOHSCROLL);
     Declare(ControlKind::PushButton, kBrowseId, "Browse", {65, 50, 115, 64}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kSetupId, "&Setup", {120, 50, 170, 64}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kHelpId, "&Help", kHelpRect, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP);
     AddRunHelp(kHelpId);
     OnCommand(kBrowseId, ui::BN_CLICKED, [this] { Browse(); });
     OnCommand(kSetupId, ui::BN_CLICKED, [this] { Setup(); });
@@ -457,7 +456,7 @@ CMulrunPropertiesPage::CMulrunPropertiesPage() : CMulrunWizardPage(kPropertiesPa
     static const char* const kStarts[] = {"Start with nominal Value", "Start with parameter sweep and use best result",
                                           "Start with random values and use best result"};
     DeclareRadios(*this, kFirstStartId, kStarts, 3, 17, 101, 335, 12);
-    Declare(ControlKind::PushButton, kHelpId, "&Help", kHelpRect, ui::WS_TABSTOP | ui::WS_GROUP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP | ui::WS_GROUP);
     AddRunHelp(kHelpId);
     for (int id : std::initializer_list<int>{kCopyFromStatesId, static_cast<int>(kJoinId), static_cast<int>(kDrawId),
                    static_cast<int>(kClearId), static_cast<int>(kRedrawId), kFirstStartId, kFirstStartId + 1,
@@ -605,7 +604,7 @@ CMulrunFinishPage::CMulrunFinishPage() : CMulrunWizardPage(kFinishPageId, "Multi
     Declare(ControlKind::Picture, kStatic, "", {110, 106, 130, 126}, ui::SS_BITMAP).image = ui::IDB_MULTIPLE_RUN;
     Declare(ControlKind::Static, kStatic, "from the button bar, to start the multiple run simulation.",
             {134, 112, 345, 122});
-    Declare(ControlKind::PushButton, kHelpId, "&Help", kHelpRect, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP);
     AddRunHelp(kHelpId);
 }
 

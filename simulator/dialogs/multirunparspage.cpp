@@ -111,7 +111,7 @@ CMulrunParsInitsPage::CMulrunParsInitsPage() : CMulrunWizardPage(kParsInitsPageI
     Declare(ControlKind::GroupBox, kDistributionGroupId, "Distribution", {7, 152, 200, 172}, ui::WS_GROUP);
     Declare(ControlKind::RadioButton, kUniformId, "&Uniform", {14, 160, 90, 170}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, kGaussianId, "Gau&ssian", {95, 160, 190, 170});
-    Declare(ControlKind::PushButton, kHelpId, "&Help", {295, 156, 345, 170}, ui::WS_TABSTOP | ui::WS_GROUP);
+    Declare(ControlKind::PushButton, kHelpId, "&Help", kWizardHelpPlace, ui::WS_TABSTOP | ui::WS_GROUP);
     AddRunHelp(kHelpId);
 
     AddFieldSpin(kMinimumSpinId, &minimum, -kLargest);

@@ -31,6 +31,11 @@ void ShowMultipleRunHelp(const CMultipleRunSettings& settings);
 
 class CMulrunWizardPage : public CSettingsPage {
 public:
+    // Where every page of the wizard has its Help button (dialog units):
+    // level with the foot of the pages' lowest groups, so that it stays put
+    // from page to page.
+    static constexpr ui::Rect kWizardHelpPlace{295, 158, 345, 172};
+
     CMulrunWizardPage(int dialogId, const char* title);
     void SetWizardSheet(CMultipleRunWizardSheet* sheet) { wizard_ = sheet; }
     CMultipleRunWizardSheet* WizardSheet() const { return wizard_; }

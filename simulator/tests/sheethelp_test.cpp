@@ -62,9 +62,11 @@ void ExpectHelpInOnePlaceAtTheFoot(const std::string& sheet, const Pages& pages)
     ASSERT_GT(helps, 0) << sheet;
     EXPECT_EQ(place.bottom, foot) << sheet << ": a control stands below Help";
     for (const ui::CPropertyPage* page : pages)
-        for (const ui::ControlDecl& d : page->Declarations())
-            if (d.visible && !IsHelp(d))
+        for (const ui::ControlDecl& d : page->Declarations()) {
+            if (d.visible && !IsHelp(d)) {
                 EXPECT_FALSE(Overlap(d.rect, place)) << sheet << ": \"" << page->Title() << "\" control " << d.id;
+            }
+        }
 }
 
 TEST(PropertySheets, HaveHelpInOnePlaceAtTheFootOfEveryPage)
