@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@
 #include "simulator/dialogs/processingpage.h"
 #include "simulator/dialogs/simulatorsheet.h"
 #include "simulator/plots/plotpropertiessheet.h"
+
+namespace platform {
+// Rectangles in failures as a person reads them.
+void PrintTo(const Rect& r, std::ostream* out)
+{
+    *out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+}  // namespace platform
 
 namespace {
 
