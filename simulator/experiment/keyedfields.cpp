@@ -3,22 +3,13 @@
 #include <climits>
 
 #include "platform/numberfield.h"
+#include "simulator/experiment/experimentlines.h"
 
 namespace {
 
-// The field as written, blanks around it aside; only the first characters
-// of a long one.
-std::string Shown(std::string_view field)
-{
-    const std::size_t begin = field.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) return std::string();
-    field = field.substr(begin, field.find_last_not_of(" \t\r\n") + 1 - begin);
-    return field.size() > 64 ? std::string(field.substr(0, 64)) + "..." : std::string(field);
-}
-
 bool Refuse(const std::string& key, std::string_view field, const std::string& what, std::string& refused)
 {
-    if (refused.empty()) refused = key + " \"" + Shown(field) + "\" is not " + what;
+    if (refused.empty()) refused = key + " \"" + ShownText(field) + "\" is not " + what;
     return false;
 }
 
