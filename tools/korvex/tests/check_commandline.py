@@ -254,7 +254,13 @@ in_set_up = 0
 for share in (0.6, 0.75, 0.9, 0.8, 0.7, 0.95):
     if in_set_up and share not in (0.6, 0.75, 0.9):
         break
-    rc, took, said = after_load(share * set_up)
+    # A set-up faster than the measured one may be over, and the short run
+    # with it, before the signal goes: that try is made again with half the
+    # delay. A set-up that misses the signal exits 0 on every try.
+    for attempt in range(5):
+        rc, took, said = after_load(share * set_up / 2 ** attempt)
+        if not (rc == 0 and "Starting Simulation" in said):
+            break
     check(rc == 143 and took < bound,
           f"SIGTERM {share:.0%} into the {set_up:.1f} s before the first step: exits {rc} {took:.2f} s later "
           f"(bound {bound:.2f} s): {said[-300:]!r}")
