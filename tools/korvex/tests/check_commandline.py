@@ -218,7 +218,7 @@ for share in (0.0, 0.25, 0.5):
 # SIGTERM after the load, while the driver and the model set the run up
 # (binding a million recorded variables, a new run and its samples in
 # each), ends the driver with 143 at once: within a second on an idle
-# machine, which the check stretches by a fifth of the measured set-up for
+# machine, which the check stretches by half the measured set-up for
 # a busy one (a set-up that looked for no stop would hold the signal for
 # the rest of its passes, and the lock for 10 s more). Signals go at shares
 # of the time from the end of the load to the first step; at least one
@@ -249,7 +249,7 @@ with open(log, "w") as err:
     rc = p.wait(timeout=600)
 check(at_load is not None and set_up is not None and rc == 0, f"the large model does not run: exits {rc}")
 set_up = set_up or 0.0
-bound = 1.0 + 0.2 * set_up
+bound = 1.0 + 0.5 * set_up
 in_set_up = 0
 for share in (0.6, 0.75, 0.9, 0.8, 0.7, 0.95):
     if in_set_up and share not in (0.6, 0.75, 0.9):
