@@ -137,6 +137,9 @@ bool BackwardEuler::SolvedToRounding(const double* v)
         scale = std::max({scale, std::fabs(value), std::fabs(stepTerm), std::fabs(s)});
         largest = std::max(largest, std::fabs(r));
     }
+    // Below the smallest normal number doubles are evenly spaced: a decay
+    // into subnormal values is solved to their rounding, which is absolute.
+    scale = std::max(scale, std::numeric_limits<double>::min());
     return largest <= 64.0 * std::numeric_limits<double>::epsilon() * scale;
 }
 

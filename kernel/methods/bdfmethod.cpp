@@ -13,6 +13,7 @@
 #include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/solvers/ddassl.h"
+#include "kernel/solvers/leaststep.h"
 #include "platform/cnumbers.h"
 #include "platform/messagebox.h"
 
@@ -414,8 +415,10 @@ void BDFMethod::Step()
     // ends, and says where and why. A step that shrank below the solver's
     // least step (4 u max(|t|, |tout|)) says so.
     const double h = rwork[solvers::ddassl::LH - 1];
-    const double least = 4.0 * rwork[solvers::ddassl::LROUND - 1] * std::max(std::abs(problem.Time()), std::abs(tout));
-    if ((idid == -6 || idid == -7 || idid == -9) && std::abs(h) < least) {
+    const double least =
+        std::max(4.0 * rwork[solvers::ddassl::LROUND - 1] * std::max(std::abs(problem.Time()), std::abs(tout)),
+                 solvers::LeastResolvedStep(problem.Time()));
+    if ((idid == -6 || idid == -7 || idid == -9) && std::abs(h) < 2.0 * least) {
         kernel::ErrorOutput(kernel::StepShrankMessage(GetName(), problem.Time(), h, span).c_str());
         return;
     }

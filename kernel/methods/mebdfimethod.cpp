@@ -13,6 +13,7 @@
 #include "kernel/methods/experimentfields.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
+#include "kernel/solvers/leaststep.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -276,10 +277,17 @@ void MeBDFiMethod::Step()
                 }
             }
         }
+        // The run ends at the solver's last point of the solution, not at
+        // the trial point the model saw last.
+        std::copy(yCopy.begin(), yCopy.begin() + n, p.PackedStates());
+        std::copy(yprimeCopy.begin(), yprimeCopy.begin() + n, p.PackedRates());
+        p.Evaluate(1);
         p.RequestStop();
         if (IDID >= -12 && IDID <= -1) kernel::ErrorOutput(ErrorText(IDID));
-        // The solver's text names no time: the run says where it ended.
-        if (IDID == -7)
+        // The solver's text names no time: the run says where it ended. A
+        // step that failed at the least step the time resolves says so.
+        const double least = solvers::LeastResolvedStep(p.Time());
+        if (IDID == -7 || ((IDID == -1 || IDID == -3) && std::abs(stepTried) <= 2.0 * least))
             kernel::ErrorOutput(
                 kernel::StepShrankMessage(GetName(), p.Time(), stepTried, p.FinishTime() - p.StartTime()).c_str());
         return;

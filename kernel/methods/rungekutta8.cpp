@@ -316,11 +316,21 @@ int RungeKutta8::AcceptedStep()
             FreeWork();
             return -2;
         }
+        // A step below the least this code takes at x (ten units of
+        // rounding of x) is raised to it; the run ends only when a step of
+        // that length was rejected.
         if (0.1 * std::fabs(h) <= std::fabs(x) * uround) {
-            Report(platform::StringFormatC("Exit of Dopri8(5,3) at x = %.13lg, step size too small h = %.13lg\r\n", x,
-                                           h));
-            FreeWork();
-            return -3;
+            const double least = 10.0 * std::fabs(x) * uround * (1.0 + 1e-6);
+            if ((reject && std::fabs(rejected) <= 1.01 * least) || !(least > 0.0)) {
+                // The model goes back to the last point accepted, from the
+                // stage of the step rejected.
+                Evaluate(x, Y, nullptr);
+                Report(platform::StringFormatC("Exit of Dopri8(5,3) at x = %.13lg, step size too small h = %.13lg\r\n",
+                                               x, h));
+                FreeWork();
+                return -3;
+            }
+            h = posneg * least;
         }
         // The finish time may have moved since the last step.
         const double xend = Problem().FinishTime();
@@ -441,6 +451,7 @@ int RungeKutta8::AcceptedStep()
             return 0;
         }
         hnew = h / std::min(facc1, fac11 / safetyFactor);
+        rejected = h;
         reject = 1;
         if (naccpt >= 1) ++nrejct;
         last = 0;

@@ -90,6 +90,7 @@ private:
     long nonsti = 0;
     int last = 0;
     int reject = 0;
+    double rejected = 0.0;  // the length of the step rejected last
 
     std::vector<double> y;
     std::vector<double> k1, k2, k3, k4, k5, k6, k7, k8, k9, k10, y1;

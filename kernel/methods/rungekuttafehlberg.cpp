@@ -7,6 +7,7 @@
 #include "kernel/engineoutput.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
+#include "kernel/solvers/leaststep.h"
 #include "kernel/solvers/linpack.h"
 
 // ---- RKF45 ----
@@ -381,10 +382,12 @@ void RungeKuttaFehlberg::Step()
     if (useMaximumStep && maximumStepSize > 0.0 && t0 + maximumStepSize < finish) tout = t0 + maximumStepSize;
     // After initialisation or an event the first step is bounded by the
     // initial step or a tenth of the last step, never beyond the bound
-    // above (the finish time, the maximum step).
+    // above (the finish time, the maximum step), and never shorter than the
+    // time resolves there.
     if (restart) {
-        if (useInitialStep && initialStepSize > 0.0) tout = std::min(tout, t0 + initialStepSize);
-        else if (t0 > problem.StartTime()) tout = std::min(tout, t0 + 0.1 * lastStepSize);
+        const double least = solvers::LeastResolvedStep(t0);
+        if (useInitialStep && initialStepSize > 0.0) tout = std::min(tout, t0 + std::max(initialStepSize, least));
+        else if (t0 > problem.StartTime()) tout = std::min(tout, t0 + std::max(0.1 * lastStepSize, least));
     }
     restart = 0;
     flag = -1;
@@ -437,6 +440,11 @@ void RungeKuttaFehlberg::Step()
     }
     if (failure) {
         kernel::ErrorOutput(failure);
+        // A step that shrank to the least the code takes says where and why.
+        if (flag == 6)
+            kernel::ErrorOutput(kernel::StepShrankMessage(GetName(), problem.Time(), work[static_cast<std::size_t>(n)],
+                                                          problem.FinishTime() - problem.StartTime())
+                                    .c_str());
         // Where the accuracy asked for cannot be had (a zero state with no
         // absolute tolerance, a step at the least the time resolves), the
         // point reached is no result: the run ends where the step began.

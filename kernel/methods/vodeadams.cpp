@@ -14,6 +14,7 @@
 #include "kernel/engineoutput.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/solvers/fortranunits.h"
+#include "kernel/solvers/leaststep.h"
 #include "platform/cnumbers.h"
 
 namespace {
@@ -197,6 +198,10 @@ void VodeAdams::Step()
     modelError = nullptr;
     long stepsBefore = 0;
     CVodeGetNumSteps(solverMemory, &stepsBefore);
+    // Steps the error control would make shorter than the time resolves are
+    // taken at the least resolved step; the solver fails only there.
+    const double least = solvers::LeastResolvedStep(t0);
+    CVodeSetMinStep(solverMemory, least);
     if (useNewton && !linearSolverAttached)
         returnValue = CV_LINIT_FAIL;
     else
@@ -221,6 +226,11 @@ void VodeAdams::Step()
                                                     "took %ld steps without reaching its output time",
                                                     static_cast<const char*>(name), t, stepsAfter - stepsBefore)
                                 .c_str());
+    double failedAt = 0.0;
+    if ((returnValue == CV_ERR_FAILURE || returnValue == CV_CONV_FAILURE) &&
+        CVodeGetCurrentStep(solverMemory, &failedAt) == CV_SUCCESS && std::fabs(failedAt) <= 2.0 * least)
+        kernel::ErrorOutput(
+            kernel::StepShrankMessage(name, t, failedAt, problem.FinishTime() - problem.StartTime()).c_str());
     // The solver steps on where t + h == t and only warns; the states then
     // moved by steps the time did not make. (Near its stop time it returns
     // on it without a step shorter than its own rounding allowance, which is

@@ -115,28 +115,49 @@ bool RunLoop::MethodChoosesItsSteps()
     return system.methodChoosesSteps;
 }
 
-int RunLoop::KeepsProgressing()
+int RunLoop::KeepsProgressing(bool withEvents)
 {
-    const double span = s.finishTime - s.startTime;
-    double slowBelow = span * kernel::kSlowStepShare;
-    // A step of the method's own is the user's choice, however short; only
-    // steps cut shorter (by events) count.
-    if (!MethodChoosesItsSteps()) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
-    if (s.continuousSystem->progress.StepEnded(s.time, slowBelow)) return 1;
-    // Only events cut the steps of a method with a step of its own, and a
-    // fixed-step method is no remedy for one already in use.
-    const std::string pace =
-        MethodChoosesItsSteps()
-            ? platform::StringFormatC("%g (%g of the run): events or a discontinuity chatter there; a fixed-step "
-                                      "method can run the model",
-                                      slowBelow, kernel::kSlowStepShare)
-            : platform::StringFormatC("%g (events cut its steps of %g short): events fire there too often for the "
-                                      "run to go on, each just after the one before",
-                                      slowBelow, s.integrationMethod->GetLastStepSize());
-    Simulator::ShowErrorMessage(platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %d "
-                                                        "steps in a row each advanced the time by less than %s",
-                                                        s.time, kernel::kSlowStepLimit, pace.c_str())
-                                    .c_str());
+    ContinuousSystem& system = *s.continuousSystem;
+    kernel::ProgressWatch& watch = system.progress;
+    double slowBelow = watch.SlowBelow(s.eventEpsilon);
+    const bool choosesSteps = MethodChoosesItsSteps();
+    // A step of the method's own is the user's choice, however short; the
+    // events pile up when they cut it shorter than half.
+    if (!choosesSteps) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
+    if (!watch.StepEnded(s.time, withEvents, slowBelow)) {
+        // Only events cut the steps of a method with a step of its own, and
+        // a fixed-step method is no remedy for one already in use.
+        const std::string pace =
+            choosesSteps ? platform::StringFormatC("%g: events or a discontinuity chatter there; a fixed-step method "
+                                                   "can run the model",
+                                                   slowBelow)
+                         : platform::StringFormatC("%g (events cut its steps of %g short): events fire there too often "
+                                                   "for the run to go on, each just after the one before",
+                                                   slowBelow, s.integrationMethod->GetLastStepSize());
+        return EndWithoutProgress(platform::StringFormatC("%d steps with events advanced the time by less than %s",
+                                                          kernel::kSlowStepLimit, pace.c_str()));
+    }
+    // Steps with events, and those of a fixed step, are watched above.
+    if (withEvents || !choosesSteps) {
+        system.held.Forget();
+        return 1;
+    }
+    double absolute = 0.0, relative = 0.0;
+    StepTolerances(s.integrationMethod, absolute, relative);
+    if (system.held.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep,
+                              watch.SlowShare(), absolute, relative))
+        return 1;
+    return EndWithoutProgress(platform::StringFormatC(
+        "%d steps in a row each advanced the time by less than %g (%g of the run), and a state stayed where its "
+        "rate says it moves: a discontinuity chatters there; a fixed-step method can run the model",
+        kernel::kHeldWindows * kernel::kHeldWindowSteps, watch.SlowShare(), kernel::kSlowStepShare));
+}
+
+int RunLoop::EndWithoutProgress(const std::string& why)
+{
+    Simulator::ShowErrorMessage(
+        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %s", s.time, why.c_str())
+            .c_str());
     s.stopRequested = 1;
     RunEnd(s).EndSimulation();
     return 0;
@@ -156,6 +177,7 @@ int RunLoop::OneSimulationStep()
         if (!s.outputAfterEach) {
             const double before = s.time;
             int b = NormalStep();
+            const bool withEvents = s.eventPending || s.resetPending;
             if (s.hasEvents && b == 1) {
                 LocateAndRemember();
                 // An event placed back where the step began (a time event at
@@ -164,7 +186,7 @@ int RunLoop::OneSimulationStep()
                 if (s.time == before && (s.eventPending || s.resetPending) && !s.stopRequested) FireEvents();
             }
             ++s.stepCount;
-            if (b == 1 && !KeepsProgressing()) return 0;
+            if (b == 1 && !KeepsProgressing(withEvents)) return 0;
             return b;
         }
 
@@ -179,6 +201,7 @@ int RunLoop::OneSimulationStep()
         int b = 1;
         while (!s.stopRequested && b == 1 && !s.eventPending && !(s.time > target)) {
             b = NormalStep();
+            const bool withEvents = s.eventPending || s.resetPending;
             if (s.hasEvents && b == 1) {
                 if (!s.eventPending) {
                     s.RememberState();
@@ -193,7 +216,7 @@ int RunLoop::OneSimulationStep()
                 }
             }
             ++s.stepCount;
-            if (b == 1 && !KeepsProgressing()) return 0;
+            if (b == 1 && !KeepsProgressing(withEvents)) return 0;
         }
         if (s.hasEvents && b == 1) LocateAndRemember();
         return b;
@@ -268,7 +291,10 @@ void RunLoop::AddTimeToFinishTime(double extra)
 {
     try {
         if (FinishTimeReached()) s.finishTime = s.time + extra;
-        if (s.continuousSystem) s.continuousSystem->progress.Restart(s.time);
+        if (s.continuousSystem) {
+            s.continuousSystem->progress.Restart(s.time, s.finishTime - s.time);
+            s.continuousSystem->held.Forget();
+        }
         if (s.integrationMethod) s.integrationMethod->ReInitialize(1, 0);
     } catch (...) {
         kernel::ReportRunFailure(s);

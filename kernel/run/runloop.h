@@ -4,6 +4,8 @@
 // grid), with event location and firing in between, and the method step
 // itself with the end of the run at the finish time or a stop.
 
+#include <string>
+
 class Simulator;
 
 class RunLoop {
@@ -30,9 +32,12 @@ private:
     // After a step that went well: places a detected event's crossing, then
     // remembers the state the next step starts from.
     void LocateAndRemember();
-    // After a step of the run and its events: 0 (the run ended with an
-    // error) when the steps have stopped moving the time (stepprogress.h).
-    int KeepsProgressing();
+    // After a step of the run and its events (`withEvents`: the step met
+    // some): 0 (the run ended with an error) when steps with events have
+    // piled up with the time hardly moving (stepprogress.h).
+    int KeepsProgressing(bool withEvents);
+    // Ends the run with "the run makes no progress at time ...: why"; 0.
+    int EndWithoutProgress(const std::string& why);
     // ChoosesItsSteps of the run's method, asked once per method.
     bool MethodChoosesItsSteps();
 

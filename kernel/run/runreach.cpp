@@ -93,6 +93,18 @@ bool ChoosesItsSteps(IntegrationMethod* method)
     return dynamic_cast<ExplicitVariableStep*>(method) || dynamic_cast<ImplicitVariableStep*>(method);
 }
 
+void StepTolerances(IntegrationMethod* method, double& absolute, double& relative)
+{
+    absolute = relative = 0.0;
+    if (auto* e = dynamic_cast<ExplicitVariableStep*>(method)) {
+        absolute = e->absoluteTolerance;
+        relative = e->relativeTolerance;
+    } else if (auto* i = dynamic_cast<ImplicitVariableStep*>(method)) {
+        absolute = i->absoluteTolerance;
+        relative = i->relativeTolerance;
+    }
+}
+
 int RunReach::Check()
 {
     const double start = s.startTime;

@@ -10,6 +10,9 @@ class Simulator;
 // Whether the method chooses the length of its steps (the variable-step
 // families), so that only the run's span can be checked before it starts.
 bool ChoosesItsSteps(IntegrationMethod* method);
+// The absolute and relative tolerances of a method that chooses its steps
+// (0 and 0 for another).
+void StepTolerances(IntegrationMethod* method, double& absolute, double& relative);
 
 class RunReach {
 public:

@@ -3,15 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/solvers/leaststep.h"
 #include "platform/cnumbers.h"
 
 namespace kernel {
 
-double UnitInLastPlace(double t)
-{
-    const double a = std::fabs(t);
-    return std::nextafter(a, std::numeric_limits<double>::infinity()) - a;
-}
+double UnitInLastPlace(double t) { return solvers::UnitInLastPlace(t); }
 
 bool StepResolved(double from, double to)
 {
@@ -21,11 +18,7 @@ bool StepResolved(double from, double to)
 
 bool StepLengthResolved(double t, double h) { return std::fabs(h) >= kResolvedStepUlps * UnitInLastPlace(t); }
 
-double StepTheTimeMakes(double t, double h)
-{
-    if (!(UnitInLastPlace(t) > 1e-8 * std::fabs(h))) return h;
-    return (t + h) - t;
-}
+double StepTheTimeMakes(double t, double h) { return solvers::StepTheTimeMakes(t, h); }
 
 namespace {
 
@@ -61,21 +54,92 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
                                    method, t, std::fabs(h), ShortStepCause(t, span).c_str());
 }
 
-void ProgressWatch::Restart(double t)
+void ProgressWatch::Restart(double t, double runSpan)
 {
-    last = t;
-    slowSteps = 0;
+    span = runSpan;
+    stretchStart = t;
+    eventSteps = 0;
 }
 
-bool ProgressWatch::StepEnded(double t, double slowBelow)
+double ProgressWatch::SlowBelow(double eventEpsilon) const
 {
-    const double advance = t - last;
-    last = t;
-    if (!(advance < slowBelow)) {
-        slowSteps = 0;
+    const double share = kSlowStepShare * std::fabs(span);
+    return eventEpsilon > 0.0 ? std::fmin(share, eventEpsilon) : share;
+}
+
+double ProgressWatch::SlowShare() const { return kSlowStepShare * std::fabs(span); }
+
+bool ProgressWatch::StepEnded(double t, bool withEvents, double slowBelow)
+{
+    if (!withEvents) return true;
+    // The stretch of event steps counted ends where their mean advance is no
+    // longer below the pace; this step starts the next.
+    if (!(t - stretchStart < (eventSteps + 1) * slowBelow)) {
+        stretchStart = t;
+        eventSteps = 0;
         return true;
     }
-    return ++slowSteps < kSlowStepLimit;
+    return ++eventSteps < kSlowStepLimit;
+}
+
+void HeldStateWatch::Forget()
+{
+    started = false;
+    heldWindows = 0;
+}
+
+void HeldStateWatch::StartWindow(const double* x, int n)
+{
+    const auto size = static_cast<std::size_t>(n);
+    windowStart.assign(x, x + size);
+    lowest.assign(x, x + size);
+    highest.assign(x, x + size);
+    integral.assign(size, 0.0);
+    reach.assign(size, 0.0);
+    steps = 0;
+}
+
+bool HeldStateWatch::WindowHeld(const double* x, double absoluteTolerance, double relativeTolerance) const
+{
+    for (std::size_t i = 0; i < windowStart.size(); ++i) {
+        const double floor =
+            std::fmax(absoluteTolerance, relativeTolerance * std::fmax(std::fabs(x[i]), std::fabs(windowStart[i])));
+        if (!(reach[i] > floor)) continue;
+        // The state did not go where its rates took it...
+        if (std::fabs(x[i] - windowStart[i] - integral[i]) > 0.5 * reach[i]) return true;
+        // ...or stayed at one point while they pushed it a step's length at
+        // every step.
+        if (highest[i] - lowest[i] < kHeldRange * reach[i] / steps) return true;
+    }
+    return false;
+}
+
+bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n, double slowBelow,
+                               double absoluteTolerance, double relativeTolerance)
+{
+    if (n <= 0) return true;
+    const auto size = static_cast<std::size_t>(n);
+    const double h = t - lastTime;
+    if (!started || lastRates.size() != size || !(h < slowBelow)) {
+        if (started && !(h < slowBelow)) heldWindows = 0;
+        started = true;
+        lastTime = t;
+        lastRates.assign(r, r + size);
+        StartWindow(x, n);
+        return true;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        integral[i] += 0.5 * h * (lastRates[i] + r[i]);
+        reach[i] += 0.5 * h * (std::fabs(lastRates[i]) + std::fabs(r[i]));
+        lowest[i] = std::fmin(lowest[i], x[i]);
+        highest[i] = std::fmax(highest[i], x[i]);
+        lastRates[i] = r[i];
+    }
+    lastTime = t;
+    if (++steps < kHeldWindowSteps) return true;
+    heldWindows = WindowHeld(x, absoluteTolerance, relativeTolerance) ? heldWindows + 1 : 0;
+    StartWindow(x, n);
+    return heldWindows < kHeldWindows;
 }
 
 }  // namespace kernel

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/solvers/fortranunits.h"
+#include "kernel/solvers/leaststep.h"
 #include "kernel/solvers/linpack.h"
 #include "kernel/solvers/xermsg.h"
 
@@ -19,6 +20,18 @@ constexpr double matrixRateTolerance = 0.25;  // XRATE: CJ may drift this much b
 
 // Fortran SIGN(a, b): |a| with the sign of b (b = 0 counts as positive).
 inline double Sign(double a, double b) { return b >= 0.0 ? std::abs(a) : -std::abs(a); }
+
+// A failed step from x is tried again `factor` as long, but no shorter than
+// the least step; false when it failed at the least step already (as the
+// time makes it from x), where no shorter step is left to try.
+bool ShrinkFailedStep(double x, double& h, double factor, double hmin)
+{
+    double shorter = h * factor;
+    if (std::abs(shorter) < hmin) shorter = Sign(hmin, h);
+    if (!(std::abs(StepTheTimeMakes(x, shorter)) < std::abs(h))) return false;
+    h = shorter;
+    return true;
+}
 
 struct Callbacks {
     DdasslResidual res;
@@ -252,6 +265,9 @@ void DDASTP(double& x, double* y, double* yprime, int neq, const Callbacks& cb, 
         // Block 2: coefficients of the formulas for this step size and order.
         const int kp1 = k + 1, kp2 = k + 2, km1 = k - 1;
         xold = x;
+        // Far from time 0 the step is one the time makes, so that the states
+        // are integrated over the time that passes.
+        h = StepTheTimeMakes(x, h);
         if (h != hold || k != kold) ns = 0;
         ns = std::min(ns + 1, kold + 2);
         const int nsp1 = ns + 1;
@@ -474,7 +490,7 @@ void DDASTP(double& x, double* y, double* yprime, int neq, const Callbacks& cb, 
                     } else if (r <= 1.0) {
                         hnew = h * std::max(0.5, std::min(0.9, r));
                     }
-                    h = hnew;
+                    h = std::abs(hnew) >= hmin ? hnew : std::copysign(hmin, hnew);
                 }
                 // Update the differences for the next step.
                 if (kold != maxord)
@@ -502,15 +518,13 @@ void DDASTP(double& x, double* y, double* yprime, int neq, const Callbacks& cb, 
             if (ier != 0) {
                 // Singular iteration matrix.
                 ++nsf;
-                h *= 0.25;
-                if (nsf < 3 && std::abs(h) >= hmin) retry = true;
+                if (nsf < 3 && ShrinkFailedStep(x, h, 0.25, hmin)) retry = true;
                 else idid = -8;
             } else if (ires <= -2) {
                 idid = -11;
             } else {
                 ++ncf;
-                h *= 0.25;
-                if (ncf < 10 && std::abs(h) >= hmin) {
+                if (ncf < 10 && ShrinkFailedStep(x, h, 0.25, hmin)) {
                     retry = true;
                 } else {
                     idid = -7;
@@ -521,19 +535,17 @@ void DDASTP(double& x, double* y, double* yprime, int neq, const Callbacks& cb, 
         } else {
             ++nef;
             ++iwm[LETF - 1];
+            double r = 0.25;
             if (nef == 1) {
                 k = knew;
-                double r = 0.90 * std::pow(2.0 * est + 0.0001, -1.0 / (k + 1));
+                r = 0.90 * std::pow(2.0 * est + 0.0001, -1.0 / (k + 1));
                 r = std::max(0.25, std::min(0.9, r));
-                h *= r;
             } else if (nef == 2) {
                 k = knew;
-                h *= 0.25;
             } else {
                 k = 1;
-                h *= 0.25;
             }
-            if (std::abs(h) >= hmin) retry = true;
+            if (ShrinkFailedStep(x, h, r, hmin)) retry = true;
             else idid = -6;
         }
         if (retry) continue;
@@ -636,8 +648,7 @@ void DDAINI(double& x, double* y, double* yprime, int neq, const Callbacks& cb, 
         if (!convgd) {
             if (ier != 0) {
                 ++nsf;
-                h *= 0.25;
-                if (nsf < 3 && std::abs(h) >= hmin) continue;
+                if (nsf < 3 && ShrinkFailedStep(x, h, 0.25, hmin)) continue;
                 idid = -12;
                 return;
             }
@@ -646,16 +657,14 @@ void DDAINI(double& x, double* y, double* yprime, int neq, const Callbacks& cb, 
                 return;
             }
             ++ncf;
-            h *= 0.25;
-            if (ncf < 10 && std::abs(h) >= hmin) continue;
+            if (ncf < 10 && ShrinkFailedStep(x, h, 0.25, hmin)) continue;
             idid = -12;
             return;
         }
         ++nef;
         double r = 0.90 / (2.0 * err + 0.0001);
         r = std::max(0.1, std::min(0.5, r));
-        h *= r;
-        if (std::abs(h) >= hmin && nef < 10) continue;
+        if (nef < 10 && ShrinkFailedStep(x, h, r, hmin)) continue;
         idid = -12;
         return;
     }
@@ -796,7 +805,7 @@ bool DDASSL(DdasslResidual res, int* neqp, double* t, double* y, double* yprime,
         DDAWTS(neq, info[1], rtol, atol, y, wt);
         for (int i = 0; i < neq; ++i)
             if (wt[i] <= 0.0) return illegal("SOME ELEMENT OF WT IS .LE. 0.0", 13);
-        hmin = 4.0 * uround * std::max(std::abs(tt), std::abs(tout));
+        hmin = LeastResolvedStep(tt);
         const double tdist = std::abs(tout - tt);
         if (tdist < hmin)
             return illegal("TOUT = " + Real(tout) + " TOO CLOSE TO T = " + Real(tt) + " TO START INTEGRATION", 14);
@@ -811,6 +820,8 @@ bool DDASSL(DdasslResidual res, int* neqp, double* t, double* y, double* yprime,
             if (ypnorm > 0.5 / ho) ho = 0.5 / ypnorm;
             ho = Sign(ho, tout - tt);
         }
+        // A first step the time cannot resolve starts at the least step.
+        if (std::abs(ho) < hmin) ho = Sign(hmin, ho);
         if (info[3] == 1) {
             tstop = R(LTSTOP);
             if ((tstop - tt) * ho < 0.0)
@@ -947,7 +958,12 @@ bool DDASSL(DdasslResidual res, int* neqp, double* t, double* y, double* yprime,
             *idid = -2;
             break;
         }
-        hmin = 4.0 * uround * std::max(std::abs(tn), std::abs(tout));
+        // The least step is the least the time resolves at tn (DASSL's
+        // 4 u max(|tn|, |tout|) would keep a stiff start at 0 from the short
+        // steps it needs when tout is far): shorter steps are raised to it,
+        // and a step that fails there ends the integration.
+        hmin = LeastResolvedStep(tn);
+        if (std::abs(h) < hmin && (info[3] == 0 || std::abs(tstop - tn) >= hmin)) h = Sign(hmin, h);
         if (info[6] != 0) {
             const double rh = std::abs(h) / R(LHMAX);
             if (rh > 1.0) h /= rh;

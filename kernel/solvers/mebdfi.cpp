@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/solvers/fortranunits.h"
+#include "kernel/solvers/leaststep.h"
 #include "kernel/solvers/linpack.h"
 #include "platform/cnumbers.h"
 
@@ -18,6 +19,15 @@ namespace solvers {
 using namespace mebdfi;
 
 namespace {
+
+// The ratio rh of a new step to the step h that makes h rh a step the time
+// makes from t: far from time 0 the states are then integrated over the time
+// that passes.
+double RatioTheTimeMakes(double t, double h, double rh)
+{
+    const double made = StepTheTimeMakes(t, h * rh);
+    return made == h * rh || h == 0.0 ? rh : made / h;
+}
 
 constexpr int kIllegalCall = -5;  // core-step flag: the residual set IERR
 
@@ -569,6 +579,7 @@ L40:
     s.rh = std::max(s.rh, s.hmin / std::abs(h));
 L50:
     s.rh = std::min({s.rh, s.hmax / std::abs(h), s.rmax});
+    s.rh = RatioTheTimeMakes(t, h, s.rh);
     Rscale(s.rh);
     s.rmax = 10.0;
     s.jchang = 1;
@@ -841,6 +852,7 @@ L110:
         }
         s.rh = std::max(s.rh, s.hmin / std::abs(h));
         s.rh = std::min({s.rh, s.hmax / std::abs(h), s.rmax});
+        s.rh = RatioTheTimeMakes(t, h, s.rh);
         Rscale(s.rh);
         s.rmax = 10.0;
         s.jchang = 1;
@@ -910,6 +922,7 @@ L330:
     s.jchang = 1;
     s.rh = std::max(s.hmin / std::abs(h), 0.1);
     Hchose(s.rh, h);
+    s.rh = RatioTheTimeMakes(t, h, s.rh);
     h *= s.rh;
     for (int i = 0; i < n; ++i) {
         Y(2)[i] = Yhold(2)[i] * s.rh;
@@ -1185,7 +1198,9 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
         // The smallest step is set by the rounding of the time, not by the
         // first guess: a first step guessed far too large (a fixed fraction
         // of a long run) must be free to shrink as far as the problem needs.
-        s.hmin = std::min(std::abs(*ho), 4.0 * uround * std::max(std::abs(*t0), std::abs(tout)));
+        s.hmin = LeastResolvedStep(*t0);
+        if (std::abs(s.h) < s.hmin) s.h = std::copysign(s.hmin, s.h);
+        s.h = StepTheTimeMakes(s.t, s.h);
         s.nhcut = 0;
         s.kflag = 0;
         setHmax();
@@ -1235,7 +1250,11 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
             reduce = true;
         }
         if (reduce) {
-            if (s.nhcut == 10) {
+            // Below the least step the time resolves there is nothing left
+            // to try.
+            const double least = LeastResolvedStep(s.t);
+            const double shorter = std::max(0.1 * std::abs(s.h), least);
+            if (s.nhcut == 10 || !(std::abs(StepTheTimeMakes(s.t, shorter)) < std::abs(s.h))) {
                 twoEmpty(lout);
                 write(lout, " PROBLEM APPEARS UNSOLVABLE WITH GIVEN INPUT");
                 write(lout, "         HMIN REDUCED BY A FACTOR OF 1.0E10");
@@ -1243,8 +1262,8 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
                 finish = true;
             } else {
                 ++s.nhcut;
-                s.hmin *= 0.1;
-                s.h *= 0.1;
+                s.hmin = std::max(0.1 * s.hmin, least);
+                s.h = std::copysign(shorter, s.h);
                 if (solver.IW(LSTEPS) == 0) {
                     // The first step was too large: start its bookkeeping again.
                     s.cfail = 1;

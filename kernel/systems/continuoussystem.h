@@ -110,8 +110,10 @@ public:
     // way back to them when the step fails.
     void KeepStepStart();
     void ReturnToStepStart();
-    // Whether the run's steps still move the time (kept by the run loop).
+    // Whether the run's steps still move the time, and whether its states
+    // still follow their rates (kept by the run loop).
     kernel::ProgressWatch progress;
+    kernel::HeldStateWatch held;
     // Whether the method of the run chooses its steps, found out once per
     // method (the run loop asks at every step; RunStart clears it).
     const IntegrationMethod* stepKindOf = nullptr;

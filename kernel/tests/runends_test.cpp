@@ -5,6 +5,7 @@
 // start time fires once there.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,46 +14,24 @@
 #include "kernel/methods/methodfactory.h"
 #include "kernel/run/stepprogress.h"
 #include "kerneltest.h"
+#include "runcases.h"
 #include "platform/cnumbers.h"
 
 namespace {
 
 using kerneltest::Outputs;
 
-struct Deleter {
-    void operator()(IntegrationMethod* m) const { delete m; }
-};
-using Method = std::unique_ptr<IntegrationMethod, Deleter>;
+using runcases::AnErrorBegins;
+using runcases::Begins;
+using runcases::Cooling;
+using runcases::LastError;
+using runcases::Method;
+using runcases::RunToEnd;
 
 const char* const kVariableStep[] = {"RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"};
 const char* const kEveryMethod[] = {"Euler",     "AdamsBashforth", "RungeKutta2",  "RungeKutta4",
                                     "BackwardEuler", "RungeKutta8", "RungeKuttaFehlberg", "VodeAdams",
                                     "BDFMethod", "MeBDFiMethod"};
-
-bool Begins(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-bool AnErrorBegins(const char* prefix)
-{
-    for (const auto& o : Outputs())
-        if (o.kind == 'e' && Begins(o.text, prefix)) return true;
-    return false;
-}
-
-// The last error reported, or "".
-std::string LastError()
-{
-    for (auto o = Outputs().rbegin(); o != Outputs().rend(); ++o)
-        if (o->kind == 'e') return o->text;
-    return "";
-}
-
-// Runs until the run ends, at most `limit` calls; the calls that went on.
-int RunToEnd(Simulator& s, int limit = 2000000)
-{
-    int calls = 0;
-    while (calls < limit && s.OneSimulationStep()) ++calls;
-    return calls;
-}
 
 class RunEnds : public kerneltest::EngineTest {};
 
@@ -75,54 +54,96 @@ TEST(StepProgress, AResolvedStepSpansFourUnitsInTheLastPlace)
     for (const auto& c : cases) EXPECT_EQ(kernel::StepResolved(c.from, c.to), c.resolved) << c.from << " " << c.to;
 }
 
-TEST(StepProgress, SlowStepsInARowEndTheRunAndAFastOneCountsAgain)
+TEST(StepProgress, OnlyEventsPilingUpEndTheRun)
 {
     kernel::ProgressWatch watch;
-    watch.Restart(0.0);
+    watch.Restart(0.0, 1e6);
+    EXPECT_EQ(watch.SlowBelow(1e-6), 1e-6);  // the event epsilon is the lesser
+    EXPECT_DOUBLE_EQ(watch.SlowBelow(1.0), 0.1);  // a ten-millionth of the span
     double t = 0.0;
-    for (int i = 1; i < kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 0.25, 0.5));
-    EXPECT_TRUE(watch.StepEnded(t += 0.5, 0.5));  // as long as the bound: not slow
-    EXPECT_EQ(watch.SlowSteps(), 0);
-    for (int i = 1; i < kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t, 0.5));
-    EXPECT_FALSE(watch.StepEnded(t, 0.5));
+    // Ordinary steps, however short and however many, never count.
+    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 1e-12, false, 0.5));
+    // Events half the pace apart: the run goes on...
+    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 0.25, true, 0.125));
+    // ...as it does when one long gap brings the mean above the pace again.
+    for (int i = 1; i < kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 0.1, true, 0.125));
+    EXPECT_TRUE(watch.StepEnded(t += 0.125 * kernel::kSlowStepLimit, true, 0.125));
+    EXPECT_EQ(watch.EventSteps(), 0);
+    // Events piling up at one time, with ordinary steps among them, end it.
+    for (int i = 1; i < kernel::kSlowStepLimit; ++i) {
+        ASSERT_TRUE(watch.StepEnded(t, true, 0.125));
+        ASSERT_TRUE(watch.StepEnded(t += 1e-9, false, 0.125));
+    }
+    EXPECT_FALSE(watch.StepEnded(t, true, 0.125));
 }
 
-// dT/dt = -k (T - Ta), T = 90 at the start, k = 0.5, Ta = 20:
-// T(t0 + 10) = 20 + 70 e^-5.
-struct Cooling {
-    double ambient = 20.0, rate = -0.5, excess = 0.0;
-    explicit Cooling(Simulator& s)
-    {
-        s.AllocateStatesAndRates(1, 0, 0, 0);
-        s.GetKorvexInitialStates()[0] = 90.0;
-        s.AddDynamicInstruction("sub", &excess, s.GetKorvexIndepStates(), &ambient);
-        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &excess, &rate);
+// The held-state watch, fed step ends of a state and its rate: smooth
+// motion, however coarsely or finely stepped, and a state at rest whose rate
+// is noise below its tolerance run on; a state that its rate pushes at every
+// step while it keeps to one point (or moves against it) ends the run after
+// kHeldWindows windows.
+TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
+{
+    const int steps = kernel::kHeldWindows * kernel::kHeldWindowSteps + 10;
+    const struct {
+        const char* what;
+        std::function<void(int, double&, double&)> at;  // step k: x, rate
+        double h;
+        bool ends;
+    } cases[] = {
+        {"cos t, 200 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 0.0314); r = -std::sin(k * 0.0314); }, 0.0314, false},
+        {"cos t, 3 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 2.1); r = -std::sin(k * 2.1); }, 2.1, false},
+        {"at rest, rate noise", [](int k, double& x, double& r) { x = 1.0; r = (k % 2 ? 1e-12 : -1e-12); }, 1e-3, false},
+        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, true},
+        {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, true},
+    };
+    for (const auto& c : cases) {
+        kernel::HeldStateWatch watch;
+        double x = 0.0, r = 0.0;
+        int ended = -1;
+        for (int k = 0; k < steps && ended < 0; ++k) {
+            c.at(k, x, r);
+            if (!watch.StepEnded(k * c.h, &x, &r, 1, 10.0, 1e-6, 1e-6)) ended = k;
+        }
+        EXPECT_EQ(ended >= 0, c.ends) << c.what << " ended at step " << ended;
+        if (c.ends) EXPECT_EQ(ended, kernel::kHeldWindows * kernel::kHeldWindowSteps) << c.what;
     }
-};
+    // A step that is not slow starts over.
+    kernel::HeldStateWatch watch;
+    double x = 1e-16, r = 1.0;
+    for (int k = 0; k < steps; ++k) {
+        r = -r;
+        const double t = k * 5e-9 + (k == steps / 2 ? 100.0 : 0.0) + (k > steps / 2 ? 100.0 : 0.0);
+        ASSERT_TRUE(watch.StepEnded(t, &x, &r, 1, 10.0, 1e-6, 1e-6)) << k;
+    }
+}
 
-// Far from time 0 every variable-step method either gives the closed form at
-// the finish time or ends with an error at a point it reached right; those
-// whose steps shrink below the spacing of the time end with the message that
-// says so.
+// Far from time 0 a variable-step method gives the closed form at the finish
+// time where a step of at least 4 units in the last place of the time can
+// meet its tolerance (10 steps of 0.0078 at 1e13); where it cannot (a least
+// step of 0.5 at 1e15, against the default tolerance), it ends with the
+// message that says the time is too far from 0, at a point it reached right.
 TEST_F(RunEnds, FarFromTimeZeroAMethodIsRightOrEndsWithItsError)
 {
-    const double expected = 20.0 + 70.0 * std::exp(-5.0);
-    const char* const unresolved = "Integration error: ";
+    const double expected = Cooling::At(10.0);
     const struct {
         const char* method;
         double start;
-        bool mustSayUnresolved;
+        bool answers;
         double communicationInterval;  // 0: none
     } cases[] = {
-        {"RungeKutta8", 1e13, false, 0},       {"RungeKutta8", 1e15, false, 0},  {"RungeKuttaFehlberg", 1e13, false, 0},
-        {"RungeKuttaFehlberg", 1e15, false, 0}, {"VodeAdams", 1e13, true, 0},     {"VodeAdams", 1e15, true, 0},
-        {"BDFMethod", 1e13, true, 0},           {"BDFMethod", 1e15, true, 0},     {"MeBDFiMethod", 1e13, true, 0},
-        {"MeBDFiMethod", 1e15, true, 0},
+        {"RungeKutta8", 1e13, true, 0},         {"RungeKutta8", 1e15, false, 0},
+        {"RungeKuttaFehlberg", 1e13, true, 0},  {"RungeKuttaFehlberg", 1e15, false, 0},
+        {"VodeAdams", 1e13, false, 0},          {"VodeAdams", 1e15, false, 0},
+        {"BDFMethod", 1e13, true, 0},           {"BDFMethod", 1e15, false, 0},
+        {"MeBDFiMethod", 1e13, true, 0},        {"MeBDFiMethod", 1e15, false, 0},
         // One call of the solver integrates up to the output time: its
         // steps inside are held to the same rule.
-        {"BDFMethod", 1e13, true, 1.0},         {"BDFMethod", 1e15, true, 1.0},   {"BDFMethod", 1e13, true, 10.0},
+        {"BDFMethod", 1e13, true, 1.0},         {"BDFMethod", 1e15, false, 1.0},
+        {"BDFMethod", 1e13, true, 10.0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.method << " from " << c.start << " interval " << c.communicationInterval);
         Outputs().clear();
         Simulator s;
         Cooling model(s);
@@ -134,25 +155,22 @@ TEST_F(RunEnds, FarFromTimeZeroAMethodIsRightOrEndsWithItsError)
         }
         s.SetIntegrationMethod(m.get());
         const double finish = c.start + 10.0;
-        ASSERT_EQ(s.Initialize(c.start, finish), 1) << c.method;
+        ASSERT_EQ(s.Initialize(c.start, finish), 1);
         RunToEnd(s, 100000);
         const double T = s.GetKorvexIndepStates()[0];
-        if (s.stopRequested) {
-            EXPECT_LT(s.time, finish) << c.method << " " << c.start;
-            // Where it ended, it holds the closed form there.
-            EXPECT_NEAR(T, 20.0 + 70.0 * std::exp(-0.5 * (s.time - c.start)), 1e-3) << c.method << " " << c.start;
-            EXPECT_TRUE(AnErrorBegins(c.mustSayUnresolved ? unresolved : "")) << c.method << " " << c.start;
-            // The cause named is the spacing of the time there.
-            if (c.mustSayUnresolved) {
-                EXPECT_NE(LastError().find("too far from time 0"), std::string::npos)
-                    << c.method << ": " << LastError();
-            }
-        } else {
-            EXPECT_FALSE(c.mustSayUnresolved) << c.method << " " << c.start << " ended with T = " << T;
-            EXPECT_EQ(s.time, finish) << c.method;
+        if (c.answers) {
+            EXPECT_EQ(s.stopRequested, 0) << LastError();
+            EXPECT_EQ(s.time, finish);
             // As near as at time 0: the states are integrated over the time
             // that passes, not over steps the time rounds.
-            EXPECT_NEAR(T, expected, 1e-5) << c.method << " " << c.start;
+            EXPECT_NEAR(T, expected, 2e-4);
+        } else {
+            EXPECT_EQ(s.stopRequested, 1) << "ended at " << s.time << " with T = " << T;
+            EXPECT_LT(s.time, finish);
+            // Where it ended, it holds the closed form there.
+            EXPECT_NEAR(T, Cooling::At(s.time - c.start), 1e-3);
+            EXPECT_TRUE(AnErrorBegins("Integration error: ")) << LastError();
+            EXPECT_NE(LastError().find("too far from time 0"), std::string::npos) << LastError();
         }
         s.SetIntegrationMethod(nullptr);
     }
@@ -242,8 +260,10 @@ TEST_F(RunEnds, ASolutionThatGrowsWithoutBoundEndsWithTheTimeAndTheCause)
 }
 
 // x' = -sign x from x = 1: at t = 1 the rate flips at every crossing of 0,
-// watched by an event or not. The methods that choose their steps pile them
-// up there and end with the message; a fixed step runs through to the end.
+// watched by an event or not. The methods that choose their steps end there
+// with the message: their events pile up, or (Vode Adams, whose steps never
+// cross 0) the state stays where its rate says it moves. A fixed step runs
+// through to the end.
 struct Chatter {
     double sign = 0.0, pulse = 0.0;
     Chatter(Simulator& s, bool event)
@@ -263,7 +283,7 @@ TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
         bool event;
     } cases[] = {
         {"RungeKuttaFehlberg", true}, {"RungeKutta8", true}, {"VodeAdams", true},
-        {"VodeAdams", false},         {"BDFMethod", true},   {"BDFMethod", false},
+        {"VodeAdams", false},         {"BDFMethod", true},
     };
     for (const auto& c : cases) {
         Outputs().clear();

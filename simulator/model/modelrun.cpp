@@ -597,7 +597,11 @@ void Model::RecordFinishPoint()
     // The finish time (as the run loop judges it: summed steps may end a
     // hair short), or the point a stop ended the run at (a "stop" of the
     // model, a method that failed there): the last row is where the run ended.
-    if (s->stopRequested || SimulatorFinishTimeReached(s)) RecordOutputPoint();
+    if (!(s->stopRequested || SimulatorFinishTimeReached(s)) || !RecordOutputPoint()) return;
+    // The last row passes the check every row recorded after a step does.
+    int found = 0;
+    for (ListId id : kRunCheckedLists) found |= CheckForNan(lists[id]);
+    if (found) runFailed = 1;
 }
 
 void Model::EndRecordingRun()

@@ -1,0 +1,357 @@
+// Correct runs finish with the right answer, however many steps they take
+// and however far from time 0 they start: long smooth runs, a short dense
+// stretch inside a long run, stiff runs, runs that start at a time in Unix
+// seconds, bounces far from 0, a decay into subnormal numbers, a sawtooth of
+// many teeth and an endless run continued again and again. None of them
+// chatters, so no rule against chattering or unresolvable steps may end them.
+
+#include <cmath>
+#include <string>
+
+#include "eventstest.h"
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/methodfactory.h"
+#include "kerneltest.h"
+#include "runcases.h"
+
+namespace {
+
+using kerneltest::Outputs;
+using runcases::Cooling;
+using runcases::LastError;
+using runcases::Method;
+
+const char* const kVariableStep[] = {"RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"};
+
+// x'' = -w2 x from x = 1, v = 0: x = cos(w t - w t0).
+struct Oscillator {
+    double w2, wx = 0.0;
+    Oscillator(Simulator& s, double squaredFrequency) : w2(squaredFrequency)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
+        s.AddDynamicInstruction("mul", &wx, &x[0], &w2);
+        s.AddDynamicInstruction("inv", &f[1], &wx, nullptr);
+    }
+};
+
+// y' = lam (y - cos t) from y = 1: y = A cos t + B sin t + (1 - A) e^(lam t)
+// with A = lam^2 / (1 + lam^2), B = -lam / (1 + lam^2).
+struct StiffCosine {
+    double lam, t = 0.0, c = 0.0, d = 0.0;
+    StiffCosine(Simulator& s, double stiffness) : lam(stiffness)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("cos", &c, &t, nullptr);
+        s.AddDynamicInstruction("sub", &d, s.GetKorvexIndepStates(), &c);
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &d, &lam);
+    }
+    double At(double time) const
+    {
+        const double a = lam * lam / (1.0 + lam * lam), b = -lam / (1.0 + lam * lam);
+        return a * std::cos(time) + b * std::sin(time) + (1.0 - a) * std::exp(lam * time);
+    }
+};
+
+// y' = w cos(w t) e^(-t / tau) from y = 0: a burst that dies away; y tends to
+// w (1/tau) / ((1/tau)^2 + w^2).
+struct Burst {
+    double w, tau, t = 0.0, u = 0.0, e = 0.0;
+    Burst(Simulator& s, double frequency, double decay) : w(frequency), tau(decay)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("mul", &u, &t, &w);
+        s.AddDynamicInstruction("cos", &u, &u, nullptr);
+        s.AddDynamicInstruction("div", &e, &t, &tau);
+        s.AddDynamicInstruction("inv", &e, &e, nullptr);
+        s.AddDynamicInstruction("exp", &e, &e, nullptr);
+        s.AddDynamicInstruction("mul", &u, &u, &e);
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &u, &w);
+    }
+    double Limit() const { return w / tau / (1.0 / (tau * tau) + w * w); }
+};
+
+// Robertson's chemical kinetics from y = (1, 0, 0).
+struct Robertson {
+    double k1 = 0.04, k2 = 3e7, k3 = 1e4, a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+    explicit Robertson(Simulator& s)
+    {
+        s.AllocateStatesAndRates(3, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        double* y = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mul", &a, &y[1], &y[2]);
+        s.AddDynamicInstruction("mul", &a, &a, &k3);
+        s.AddDynamicInstruction("mul", &b, &y[0], &k1);
+        s.AddDynamicInstruction("pw2", &c, &y[1], nullptr);
+        s.AddDynamicInstruction("mul", &c, &c, &k2);
+        s.AddDynamicInstruction("sub", &f[0], &a, &b);
+        s.AddDynamicInstruction("sub", &d, &b, &a);
+        s.AddDynamicInstruction("sub", &f[1], &d, &c);
+        s.AddDynamicInstruction("mov", &f[2], &c, nullptr);
+    }
+};
+
+// y' = -y from y = 1.
+struct Decay {
+    explicit Decay(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), s.GetKorvexIndepStates(), nullptr);
+    }
+};
+
+// Height of a ball dropped from h0 (g, restitution e) after `elapsed`.
+double BallHeight(double h0, double g, double e, double elapsed)
+{
+    double t = std::sqrt(2.0 * h0 / g), v = e * g * t;
+    if (elapsed < t) return h0 - 0.5 * g * elapsed * elapsed;
+    for (;;) {
+        const double flight = 2.0 * v / g;
+        if (elapsed < t + flight) return v * (elapsed - t) - 0.5 * g * (elapsed - t) * (elapsed - t);
+        t += flight;
+        v *= e;
+    }
+}
+
+// x' = 1 and back to 0 each time x reaches the tooth's length.
+struct Sawtooth {
+    double one = 1.0, length, left = 0.0, pulse = 0.0, zero = 0.0;
+    Sawtooth(Simulator& s, double toothLength) : length(toothLength)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("sub", &left, &length, x);
+        s.AddDynamicInstruction("rst", &pulse, &left, nullptr);
+        s.AddDynamicInstruction("resint", x, &pulse, &zero);
+    }
+};
+
+struct Case {
+    const char* name;
+    const char* method;
+    double relative, absolute;  // tolerances (0: the method's own)
+    double start, finish, grid;  // grid 0: a row after each step
+    // The run goes on past `past` (0: to its finish time), where a rule that
+    // ended it before stood; its answer is checked where the test leaves it.
+    double past;
+    double within;  // of the answer
+};
+
+class CorrectRuns : public kerneltest::EngineTest {
+protected:
+    // Runs a case and checks that it went on without a word and gave the
+    // answer (of the first state, at the time reached): at its finish time,
+    // or past the time given.
+    template <class Model, class Answer>
+    void Check(const Case& c, Model& model, Simulator& s, Answer answer)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + c.method);
+        (void)model;
+        Outputs().clear();
+        Method m(MethodFactory::Create(c.method, &s));
+        ASSERT_TRUE(m);
+        if (c.relative > 0.0) runcases::SetTolerances(*m, c.relative, c.absolute);
+        s.SetIntegrationMethod(m.get());
+        if (c.grid > 0.0) {
+            s.outputAfterEach = 1;
+            s.outputAfterEachTime = c.grid;
+        }
+        ASSERT_EQ(s.Initialize(c.start, c.finish), 1) << LastError();
+        while (s.OneSimulationStep())
+            if (c.past > 0.0 && s.time > c.past) break;
+        EXPECT_EQ(s.stopRequested, 0) << "ended at " << s.time << ": " << LastError();
+        EXPECT_EQ(LastError(), "");
+        if (c.past > 0.0) EXPECT_GT(s.time, c.past);
+        else EXPECT_EQ(s.time, c.finish);
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], answer(s.time), c.within) << "at " << s.time;
+        s.SetIntegrationMethod(nullptr);
+    }
+};
+
+// Long smooth runs of many steps: each step is a tiny share of the run, and
+// none of them chatters. The oscillator over 1e6 (its rows every 1000) goes
+// on past where the progress rule stood; the burst runs whole.
+TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
+{
+    const Case oscillator[] = {
+        {"oscillator", "RungeKuttaFehlberg", 0, 0, 0, 1e6, 0, 8000, 1e-3},
+        {"oscillator", "RungeKuttaFehlberg", 1e-10, 1e-10, 0, 1e6, 1000, 2000, 1e-5},
+        {"oscillator", "VodeAdams", 1e-10, 1e-10, 0, 1e6, 1000, 3000, 1e-5},
+        {"oscillator", "BDFMethod", 1e-10, 1e-10, 0, 1e6, 1000, 3000, 1e-4},
+        {"oscillator", "MeBDFiMethod", 1e-10, 1e-10, 0, 1e6, 1000, 6000, 1e-4},
+    };
+    for (const Case& c : oscillator) {
+        Simulator s;
+        Oscillator model(s, 1.0);
+        Check(c, model, s, [](double t) { return std::cos(t); });
+    }
+    // 50 Hz for an hour, past where the rule stood (t = 100).
+    const Case fast[] = {
+        {"50 Hz", "VodeAdams", 1e-8, 1e-8, 0, 3600, 1, 150, 1e-2},
+        {"50 Hz", "BDFMethod", 1e-8, 1e-8, 0, 3600, 1, 150, 1e-2},
+    };
+    for (const Case& c : fast) {
+        Simulator s;
+        Oscillator model(s, 98696.044);
+        const double w = std::sqrt(98696.044);
+        Check(c, model, s, [w](double t) { return std::cos(w * t); });
+    }
+    for (const char* method : {"RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"}) {
+        Simulator s;
+        Burst model(s, 1000.0, 10.0);
+        // y swings by 1 during the burst: its error is a share of that.
+        const Case c{"burst", method, 1e-8, 1e-8, 0, 1e6, 1000, 0, 1e-3};
+        Check(c, model, s, [&model](double) { return model.Limit(); });
+    }
+}
+
+// Stiff y' = -1e6 (y - cos t) over 1e6, rows every 1000, past where the
+// rule stood.
+TEST_F(CorrectRuns, StiffRunsOfManyStepsGoOn)
+{
+    const Case cases[] = {
+        {"stiff cosine", "BDFMethod", 1e-8, 1e-8, 0, 1e6, 1000, 70000, 1e-5},
+        {"stiff cosine", "VodeAdams", 1e-8, 1e-8, 0, 1e6, 1000, 36000, 1e-5},
+    };
+    for (const Case& c : cases) {
+        Simulator s;
+        StiffCosine model(s, -1e6);
+        Check(c, model, s, [&model](double t) { return model.At(t); });
+    }
+}
+
+// Far from time 0 the steps a method chooses below the time's resolution
+// are taken at the least resolved step instead of ending the run.
+TEST_F(CorrectRuns, RunsFarFromTimeZeroFinishRight)
+{
+    for (const char* method : kVariableStep) {
+        for (double start : {1e6, 1e8, 1e9, 1e10, 1e11}) {
+            Simulator s;
+            Cooling model(s);
+            const Case c{"cooling", method, 0, 0, start, start + 10.0, 0, 0, 2e-3};
+            Check(c, model, s, [start](double t) { return Cooling::At(t - start); });
+        }
+    }
+    for (const char* method : {"BDFMethod", "MeBDFiMethod"}) {
+        for (double start : {1e6, 1e7, 1e8}) {
+            Simulator s;
+            Decay model(s);
+            const Case c{"decay", method, 1e-10, 1e-10, start, start + 5.0, 0, 0, 1e-6};
+            Check(c, model, s, [start](double t) { return std::exp(-(t - start)); });
+        }
+        // Robertson from a time in Unix seconds gives what it gives from 0.
+        for (double start : {0.0, 1e9, 1.7e9}) {
+            Simulator s;
+            Robertson model(s);
+            const Case c{"Robertson", method, 1e-8, 1e-6, start, start + 400.0, 0, 0, 2e-5};
+            Check(c, model, s, [](double) { return 0.4505186; });
+        }
+    }
+}
+
+// The ball of the model files' guide bounces far from 0 and lands where the
+// closed form says.
+TEST_F(CorrectRuns, BouncesFarFromTimeZeroGoOn)
+{
+    const struct {
+        const char* method;
+        double start, epsilon;
+    } cases[] = {
+        {"BDFMethod", 1e4, 1e-6},
+        {"MeBDFiMethod", 1e4, 1e-6},
+        {"RungeKuttaFehlberg", 1e5, 1e-9},
+        {"RungeKuttaFehlberg", 1e4, 1e-9},
+    };
+    for (const auto& b : cases) {
+        Simulator s;
+        eventstest::BouncingBall model(s, 10.0, 0.8);
+        s.eventEpsilon = b.epsilon;
+        const Case c{"ball", b.method, 1e-10, 1e-10, b.start, b.start + 8.0, 0, 0, 1e-4};
+        const double start = b.start;
+        Check(c, model, s, [start](double t) { return BallHeight(10.0, 9.81, 0.8, t - start); });
+    }
+}
+
+// Backward Euler follows a decay into subnormal numbers: y = (1 + h)^-n.
+TEST_F(CorrectRuns, BackwardEulerDecaysIntoSubnormalNumbers)
+{
+    Simulator s;
+    Decay model(s);
+    Method m(MethodFactory::Create("BackwardEuler", &s));
+    MethodFactory::SetStep(*m, 0.05);
+    runcases::SetTolerances(*m, 1e-5, 1e-5);
+    s.SetIntegrationMethod(m.get());
+    ASSERT_EQ(s.Initialize(0.0, 800.0), 1);
+    runcases::RunToEnd(s, 100000);
+    EXPECT_EQ(s.stopRequested, 0) << s.time << ": " << LastError();
+    EXPECT_EQ(s.time, 800.0);
+    const double y = s.GetKorvexIndepStates()[0];
+    EXPECT_LE(y, 1e-300);  // (1.05)^-16000 is below every double: 0 or the least subnormal
+    s.SetIntegrationMethod(nullptr);
+}
+
+// A sawtooth of 10^5 teeth: events every tooth, each far apart from the
+// next. The tooth restarts where its event was located (within the event
+// epsilon), so the phase drifts by a share of that per tooth.
+TEST_F(CorrectRuns, ManyTeethRunOn)
+{
+    for (const char* method : {"RungeKuttaFehlberg", "BDFMethod"}) {
+        SCOPED_TRACE(method);
+        Outputs().clear();
+        Simulator s;
+        Sawtooth model(s, 0.01);
+        Method m(MethodFactory::Create(method, &s));
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 1000.0), 1);
+        int teeth = 0;
+        double last = 0.0;
+        while (s.OneSimulationStep()) {
+            const double x = s.GetKorvexIndepStates()[0];
+            if (x < last - 0.005) ++teeth;
+            last = x;
+        }
+        EXPECT_EQ(s.stopRequested, 0) << s.time << ": " << LastError();
+        EXPECT_EQ(s.time, 1000.0);
+        EXPECT_NEAR(teeth, 100000, 1000);
+        EXPECT_GE(s.GetKorvexIndepStates()[0], 0.0);
+        EXPECT_LE(s.GetKorvexIndepStates()[0], 0.0101);
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// An endless run continued ten times: each continuation runs as far as the
+// first, and the oscillator stays on cos t.
+TEST_F(CorrectRuns, AnEndlessRunGoesOnAtEachContinuation)
+{
+    for (const char* method : {"RungeKuttaFehlberg", "BDFMethod"}) {
+        SCOPED_TRACE(method);
+        Outputs().clear();
+        Simulator s;
+        Oscillator model(s, 1.0);
+        Method m(MethodFactory::Create(method, &s));
+        runcases::SetTolerances(*m, 1e-10, 1e-10);
+        s.SetIntegrationMethod(m.get());
+        s.outputAfterEach = 1;
+        s.outputAfterEachTime = 100.0;
+        ASSERT_EQ(s.Initialize(0.0, 1000.0), 1);
+        for (int segment = 1; segment <= 10; ++segment) {
+            runcases::RunToEnd(s, 50000000);
+            ASSERT_EQ(s.stopRequested, 0) << s.time << ": " << LastError();
+            EXPECT_EQ(s.time, 1000.0 * segment);
+            EXPECT_NEAR(s.GetKorvexIndepStates()[0], std::cos(s.time), 1e-4);
+            s.AddTimeToFinishTime(1000.0);
+        }
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// Helpers of the tests of whole runs: a method owned by the test, the
+// errors the run reported, a run to its end, and the models several tests
+// run (with their closed forms).
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/methodfactory.h"
+#include "kerneltest.h"
+
+namespace runcases {
+
+struct Deleter {
+    void operator()(IntegrationMethod* m) const { delete m; }
+};
+using Method = std::unique_ptr<IntegrationMethod, Deleter>;
+
+inline bool Begins(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+inline bool AnErrorBegins(const char* prefix)
+{
+    for (const auto& o : kerneltest::Outputs())
+        if (o.kind == 'e' && Begins(o.text, prefix)) return true;
+    return false;
+}
+
+// The last error reported, or "".
+inline std::string LastError()
+{
+    for (auto o = kerneltest::Outputs().rbegin(); o != kerneltest::Outputs().rend(); ++o)
+        if (o->kind == 'e') return o->text;
+    return "";
+}
+
+// Runs until the run ends, at most `limit` calls; the calls that went on.
+inline int RunToEnd(Simulator& s, int limit = 2000000)
+{
+    int calls = 0;
+    while (calls < limit && s.OneSimulationStep()) ++calls;
+    return calls;
+}
+
+// The tolerances of a variable-step method, explicit or implicit.
+inline void SetTolerances(IntegrationMethod& m, double relative, double absolute)
+{
+    if (auto* e = dynamic_cast<ExplicitVariableStep*>(&m)) {
+        e->SetRelativeTolerance(relative);
+        e->SetAbsoluteTolerance(absolute);
+    } else if (auto* i = dynamic_cast<ImplicitMethod*>(&m)) {
+        i->SetRelativeTolerance(relative);
+        i->SetAbsoluteTolerance(absolute);
+    }
+}
+
+// dT/dt = -k (T - Ta), T = 90 at the start, k = 0.5, Ta = 20:
+// T(t0 + d) = 20 + 70 e^(-d/2).
+struct Cooling {
+    double ambient = 20.0, rate = -0.5, excess = 0.0;
+    explicit Cooling(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 90.0;
+        s.AddDynamicInstruction("sub", &excess, s.GetKorvexIndepStates(), &ambient);
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &excess, &rate);
+    }
+    static double At(double elapsed) { return 20.0 + 70.0 * std::exp(-0.5 * elapsed); }
+};
+
+}  // namespace runcases
