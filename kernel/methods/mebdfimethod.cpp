@@ -284,10 +284,8 @@ void MeBDFiMethod::Step()
         p.Evaluate(1);
         p.RequestStop();
         if (IDID >= -12 && IDID <= -1) kernel::ErrorOutput(ErrorText(IDID));
-        // The solver's text names no time: the run says where it ended. A
-        // step that failed at the least step the time resolves says so.
-        const double least = solvers::LeastResolvedStep(p.Time());
-        if (IDID == -7 || ((IDID == -1 || IDID == -3) && std::abs(stepTried) <= 2.0 * least))
+        // The solver's text names no time: the run says where it ended.
+        if (IDID == -7)
             kernel::ErrorOutput(
                 kernel::StepShrankMessage(GetName(), p.Time(), stepTried, p.FinishTime() - p.StartTime()).c_str());
         return;

@@ -440,9 +440,10 @@ void RungeKuttaFehlberg::Step()
     }
     if (failure) {
         kernel::ErrorOutput(failure);
-        // A step that shrank to the least the code takes says where and why.
+        // A step that shrank to the least the code takes says where (the
+        // run goes back to where the step began) and why.
         if (flag == 6)
-            kernel::ErrorOutput(kernel::StepShrankMessage(GetName(), problem.Time(), work[static_cast<std::size_t>(n)],
+            kernel::ErrorOutput(kernel::StepShrankMessage(GetName(), t0, work[static_cast<std::size_t>(n)],
                                                           problem.FinishTime() - problem.StartTime())
                                     .c_str());
         // Where the accuracy asked for cannot be had (a zero state with no

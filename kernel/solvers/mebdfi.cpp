@@ -1254,7 +1254,17 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
             // to try.
             const double least = LeastResolvedStep(s.t);
             const double shorter = std::max(0.1 * std::abs(s.h), least);
-            if (s.nhcut == 10 || !(std::abs(StepTheTimeMakes(s.t, shorter)) < std::abs(s.h))) {
+            if (!(std::abs(StepTheTimeMakes(s.t, shorter)) < std::abs(s.h))) {
+                // It failed at the least step the time resolves: the step is
+                // too small to go on with.
+                std::copy(solver.Y(1), solver.Y(1) + n, y0);
+                *t0 = s.t;
+                *ho = s.h;
+                *idid = -7;
+                derivativeOut();
+                return;
+            }
+            if (s.nhcut == 10) {
                 twoEmpty(lout);
                 write(lout, " PROBLEM APPEARS UNSOLVABLE WITH GIVEN INPUT");
                 write(lout, "         HMIN REDUCED BY A FACTOR OF 1.0E10");

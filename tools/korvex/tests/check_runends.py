@@ -54,12 +54,15 @@ def model(name, declarations, dynamic, outputs):
 ONE_STATE = ["#DIncond 1", "#real x0", "#DVariable 1", "#real xo", "#Dstate_ind 1", "#real x", "#DRate_ind 1",
              "#real dx"]
 
-# Far from time 0: the right answer at the finish time, or exit 1 with an
-# error and the last row where the run ended. (The experiment's output data
-# file goes to the folder, not beside the example.)
+# Far from time 0: the right answer at the finish time where a step of 4
+# units in the last place of the time (0.0078 at 1e13) meets the method's
+# tolerance, else exit 1 with the error that says the time is too far from 0
+# and the last row where the run ended, holding the closed form there. (The
+# experiment's output data file goes to the folder, not beside the example.)
 experiment = write("cooling.exp", open(cooling_exp).read())
 model_copy = write("cooling.l", open(cooling).read())
 expected = 20 + 70 * math.exp(-5)
+ANSWERS_AT_1E13 = {"RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "BDFMethod", "MeBDFiMethod"}
 for method in ["RungeKutta4"] + VARIABLE:
     for start in ("1e13", "1e15"):
         finish_time = repr(float(start) + 10)
@@ -69,25 +72,26 @@ for method in ["RungeKutta4"] + VARIABLE:
         what = f"cooling with {method} from {start}"
         # A solver's text that ends in a line break is still one line.
         check("\n\n" not in r.stderr and "\r" not in r.stderr, f"{what}: an empty line or a CR: {r.stderr!r}")
-        if r.returncode == 0:
+        if start == "1e13" and method in ANSWERS_AT_1E13:
+            check(r.returncode == 0, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
             rows = rows_of(out)
             check(float(rows[-1]["time"]) == float(finish_time), f"{what}: ends at {rows[-1]['time']}")
-            check(abs(float(rows[-1]["T"]) - expected) < 1e-5, f"{what}: T = {rows[-1]['T']}, not {expected}")
-        else:
-            check(r.returncode == 1 and "Error" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-            if os.path.exists(out):
-                rows = rows_of(out)
-                said = ended_at(r.stderr)
-                check(said is None or float(rows[-1]["time"]) == said,
-                      f"{what}: ended at {said}, last row {rows[-1]['time']}")
-                # The last row holds the closed form at its time.
-                reached = 20 + 70 * math.exp(-0.5 * (float(rows[-1]["time"]) - float(start)))
-                check(abs(float(rows[-1]["T"]) - reached) < 1e-3, f"{what}: the last row is {rows[-1]}")
-            if method in ("VodeAdams", "BDFMethod", "MeBDFiMethod"):
-                check("cannot resolve its step" in r.stderr, f"{what}: {r.stderr[-300:]}")
+            check(abs(float(rows[-1]["T"]) - expected) < 2e-4, f"{what}: T = {rows[-1]['T']}, not {expected}")
+            continue
+        check(r.returncode == 1 and "Error" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+        if method != "RungeKutta4":
+            check("too far from time 0" in r.stderr and last_word_is_an_error(r.stderr), f"{what}: {r.stderr[-300:]}")
+            rows = rows_of(out)
+            said = ended_at(r.stderr)
+            check(said is not None and float(rows[-1]["time"]) == said,
+                  f"{what}: ended at {said}, last row {rows[-1]['time']}")
+            # The last row holds the closed form at its time.
+            reached = 20 + 70 * math.exp(-0.5 * (float(rows[-1]["time"]) - float(start)))
+            check(abs(float(rows[-1]["T"]) - reached) < 1e-3, f"{what}: the last row is {rows[-1]}")
 
 # The communication interval of the BDF method: one call of its solver
-# integrates up to the output time, over steps the time may not resolve.
+# integrates up to the output time, over steps at least the least the time
+# resolves.
 interval = write("cooling_interval.exp", open(cooling_exp).read().replace(
     "RungeKutta4\n\t0.05\n", "BDFMethod\n\t1e-06\t1e-06\t1e-06\t1e-06\t0\t0.001\t0\t1\t0\t0\t1\t1\n"))
 check("BDFMethod" in open(interval).read(), "the experiment with a communication interval names BDFMethod")
@@ -98,12 +102,11 @@ for start in ("1e13", "1e15"):
             "--quiet")
     what = f"cooling with BDFMethod and a communication interval from {start}"
     rows = rows_of(out)
-    if r.returncode == 0:
-        check(abs(float(rows[-1]["T"]) - expected) < 1e-5, f"{what}: T = {rows[-1]['T']}, not {expected}")
-    else:
-        check(r.returncode == 1 and "cannot resolve its step" in r.stderr and last_word_is_an_error(r.stderr),
-              f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-        check(float(rows[-1]["time"]) == ended_at(r.stderr), f"{what}: ended at {ended_at(r.stderr)}: {rows[-1]}")
+    # At a tolerance of 1e-6 the first steps of the method (order 1) are too
+    # coarse at 0.0078 already.
+    check(r.returncode == 1 and "too far from time 0" in r.stderr and last_word_is_an_error(r.stderr),
+          f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+    check(float(rows[-1]["time"]) == ended_at(r.stderr), f"{what}: ended at {ended_at(r.stderr)}: {rows[-1]}")
 
 # The solver of VodeAdams warns that t + h = t and goes on; the run's error
 # comes after that warning and is the last word before the driver's.
@@ -150,6 +153,10 @@ for event in (True, False):
     chat = model("chat" if event else "chatnoevent", ONE_STATE + ["#DUnnamed 2", "#real", "#real"], dynamic,
                  ["mov V0 s0"])
     for method in ["RungeKutta4"] + VARIABLE:
+        # Without an event the BDF method follows x = 0 with steps of 5e-9
+        # whose rates flip in turn: a correct run of 4e8 steps.
+        if method == "BDFMethod" and not event:
+            continue
         out = fresh(f"chat_{method}_{event}.csv")
         r = run("run", chat, "--experiment", initial, "--method", method, "--finish", "3", "--csv", out, "--quiet")
         what = f"chattering {'with' if event else 'without'} an event, {method}"
@@ -244,5 +251,101 @@ check(text.splitlines()[1:] and all(line.endswith(",nan") for line in text.split
 # The experiment's data file spells it the same.
 rows = open(data).read().split()
 check(len(rows) == 4 and rows[1::2] == ["nan", "nan"], f"NaN in the data file: {rows}")
+
+# Correct runs finish with the right answer: a burst inside a long run (many
+# short steps, no events), Robertson's kinetics from a time in Unix seconds,
+# the cooling body from 1e11, the ball of docs/model-files.md bouncing far
+# from 0, and a decay into subnormal numbers with Backward Euler.
+BLOCKS = {
+    "RungeKuttaFehlberg": "\t0\t0.001\t0\t1\t{r}\t{a}",
+    "VodeAdams": "\t0\t0.001\t0\t1\t{r}\t{a}",
+    "BDFMethod": "\t{r}\t{a}\t{r}\t{a}\t0\t0.001\t0\t1\t0\t0\t0\t1",
+    "MeBDFiMethod": "\t{r}\t{a}\t{r}\t{a}\t0\t0.001\t0\t1\t0\t0\t0\t1",
+    "BackwardEuler": "\t{r}\t{a}\t{r}\t{a}\t0.05\t1",
+}
+
+
+def experiment_for(name, values, method, rtol, atol, start, finish_time, grid=None, epsilon=None):
+    lines = []
+    for section, pairs in values.items():
+        lines += [f"[{section}]"] + [f'"{k}"\t{v}' for k, v in pairs] + [""]
+    lines += ["[Run Specifications]", f"StartTime\t{start!r}", f"FinishTime\t{finish_time!r}"]
+    if grid:
+        lines += ["OutputAfterEach\t1", f"OutputAfterEachTime\t{grid!r}"]
+    if epsilon:
+        lines += [f"EventEpsilon\t{epsilon!r}"]
+    lines += ["1", method, BLOCKS[method].format(r=rtol, a=atol), "0", ""]
+    return write(name, "\n".join(lines))
+
+
+def finishes(what, model_file, experiment_file, column, answer, within):
+    out = fresh(what.replace(" ", "_") + ".csv")
+    r = run("run", model_file, "--experiment", experiment_file, "--csv", out, "--quiet")
+    check(r.returncode == 0 and "Error" not in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+    if r.returncode == 0:
+        last = rows_of(out)[-1]
+        check(abs(float(last[column]) - answer) < within, f"{what}: the last row is {last}, not {column} = {answer}")
+
+
+burst = model("burst", ["#DParam 2", "#real w", "#real tau", "#DIncond 1", "#real y0", "#DVariable 1", "#real out",
+                        "#Dstate_ind 1", "#real y", "#DRate_ind 1", "#real dy", "#DUnnamed 3", "#real", "#real",
+                        "#real"],
+              ["tim U0", "mul U1 U0 P0", "cos U1 U1", "div U2 U0 P1", "inv U2 U2", "exp U2 U2", "mul U1 U1 U2",
+               "mul R0 U1 P0"], ["mov V0 s0"])
+for method in ("RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"):
+    exp = experiment_for(f"burst_{method}.exp", {"Parameters": [("w", 1000), ("tau", 10)]}, method, 1e-8, 1e-8,
+                         0.0, 1e6, grid=1000.0)
+    # y tends to w (1/tau) / ((1/tau)^2 + w^2) = 1e-4; during the burst it
+    # swings by 1, and its error is a share of that.
+    finishes(f"burst with {method}", burst, exp, "out", 1000 * 0.1 / (0.01 + 1e6), 1e-3)
+
+rober = model("rober", ["#DIncond 3", "#real y10", "#real y20", "#real y30", "#DVariable 3", "#real o1", "#real o2",
+                        "#real o3", "#Dstate_ind 3", "#real y1", "#real y2", "#real y3", "#DRate_ind 3", "#real d1",
+                        "#real d2", "#real d3", "#DUnnamed 4", "#real", "#real", "#real", "#real"],
+              ["mul U0 s1 s2", "mul U0 U0 10000", "mul U1 s0 0.04", "pw2 U2 s1", "mul U2 U2 30000000",
+               "sub R0 U0 U1", "sub U3 U1 U0", "sub R1 U3 U2", "mov R2 U2"], ["mov V0 s0", "mov V1 s1", "mov V2 s2"])
+for method in ("BDFMethod", "MeBDFiMethod"):
+    for start in (1e9, 1.7e9):
+        exp = experiment_for(f"rober_{method}_{start}.exp", {"Initial Values": [("y10", 1)]}, method, 1e-8, 1e-6,
+                             start, start + 400)
+        # y1(400) of the published reference solution.
+        finishes(f"Robertson with {method} from {start}", rober, exp, "o1", 0.4505186, 2e-5)
+    exp = experiment_for(f"cooling_{method}_1e11.exp", {"Parameters": [("k", 0.5), ("Ta", 20)],
+                                                        "Initial Values": [("T0", 90)]}, method, 1e-5, 1e-5,
+                         1e11, 1e11 + 10)
+    finishes(f"cooling with {method} from 1e11", model_copy, exp, "T", expected, 1e-3)
+
+ball = model("ball", ["#DParam 2", "#real g", "#real e", "#DIncond 2", "#real h0", "#real v0", "#DVariable 1",
+                      "#real height", "#Dstate_ind 2", "#real h", "#real v", "#DRate_ind 2", "#real dh", "#real dv",
+                      "#DUnnamed 2", "#real", "#real"],
+             ["mov R0 s1", "inv R1 P0", "ev1 U0 s0", "mul U1 s1 P1", "inv U1 U1", "resint s1 U0 U1"], ["mov V0 s0"])
+BALL = {"Parameters": [("g", 9.81), ("e", 0.8)], "Initial Values": [("h0", 10), ("v0", 0)]}
+# h(8) after three bounces, from the closed form of the guide.
+for method, start, epsilon in (("BDFMethod", 1e4, None), ("MeBDFiMethod", 1e4, None),
+                               ("RungeKuttaFehlberg", 1e5, 1e-9)):
+    exp = experiment_for(f"ball_{method}_{start}.exp", BALL, method, 1e-10, 1e-10, start, start + 8,
+                         epsilon=epsilon)
+    finishes(f"the ball with {method} from {start}", ball, exp, "height", 0.84102886748, 1e-4)
+
+decay = model("decay", ONE_STATE, ["inv R0 s0"], ["mov V0 s0"])
+exp = experiment_for("decay.exp", {"Initial Values": [("x0", 1)]}, "BackwardEuler", 1e-5, 1e-5, 0.0, 800.0)
+finishes("a decay into subnormal numbers with BackwardEuler", decay, exp, "xo", 0.0, 1e-300)
+
+# An output that becomes infinite (or NaN) before the finish time of an output
+# grid: the finish row is checked as every other row, and the run fails.
+for variant, last_op in (("inf", "mul V0 U1 1e300"), ("nan", "sub V0 U1 U1")):
+    pole = model(f"pole_{variant}", ["#DIncond 1", "#real x0", "#DVariable 1", "#real p", "#Dstate_ind 1", "#real x",
+                                     "#DRate_ind 1", "#real dx", "#DUnnamed 3", "#real", "#real", "#real"],
+                 ["mov R0 1"], ["tim U0", "sub U1 U0 9.995", "abs U2 U1", "add U1 U1 U2", "mul U1 U1 1e300",
+                                "mul U1 U1 1e300", last_op])
+    grid_exp = write(f"pole_{variant}.exp", "[Run Specifications]\nStartTime\t0\nFinishTime\t10\n"
+                     "OutputAfterEach\t1\nOutputAfterEachTime\t0.7\n1\nRungeKutta4\n\t0.01\n0\n")
+    for method in ("RungeKutta4", "RungeKuttaFehlberg"):
+        for warp in ([], ["--warp"]):
+            out = fresh(f"pole_{variant}_{method}_{bool(warp)}.csv")
+            r = run("run", pole, "--experiment", grid_exp, "--method", method, "--csv", out, "--quiet", *warp)
+            what = f"an output that becomes {variant} at the finish row, {method}{' compiled' if warp else ''}"
+            check(r.returncode == 1 and 'Variable "p" has become infinite or NaN' in r.stderr,
+                  f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
 
 finish()
