@@ -185,7 +185,10 @@ int RunLoop::OneSimulationStep()
                 // now, so that its time gets two rows, not a third.
                 if (s.time == before && (s.eventPending || s.resetPending) && !s.stopRequested) FireEvents();
             }
-            ++s.stepCount;
+            // A call that ends the run (at the finish time, on a stop) counts
+            // no step: the events stamped by the last step stay current, so
+            // that a continued run still detects a crossing in its first step.
+            if (b != 0) ++s.stepCount;
             if (b == 1 && !KeepsProgressing(withEvents)) return 0;
             return b;
         }
@@ -215,7 +218,7 @@ int RunLoop::OneSimulationStep()
                     FireEvents();
                 }
             }
-            ++s.stepCount;
+            if (b != 0) ++s.stepCount;
             if (b == 1 && !KeepsProgressing(withEvents)) return 0;
         }
         if (s.hasEvents && b == 1) LocateAndRemember();

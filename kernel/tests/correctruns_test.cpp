@@ -219,8 +219,8 @@ TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
 TEST_F(CorrectRuns, StiffRunsOfManyStepsGoOn)
 {
     const Case cases[] = {
-        {"stiff cosine", "BDFMethod", 1e-8, 1e-8, 0, 1e6, 1000, 70000, 1e-5},
-        {"stiff cosine", "VodeAdams", 1e-8, 1e-8, 0, 1e6, 1000, 36000, 1e-5},
+        {"stiff cosine", "BDFMethod", 1e-8, 1e-8, 0, 1e6, 1000, 240000, 1e-5},
+        {"stiff cosine", "VodeAdams", 1e-8, 1e-8, 0, 1e6, 1000, 100000, 1e-5},
     };
     for (const Case& c : cases) {
         Simulator s;

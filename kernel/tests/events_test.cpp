@@ -2,12 +2,15 @@
 // delta, the firing order, integration resets and triggers.
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "eventstest.h"
 #include "kernel/events/eventinstructions.h"
 #include "kernel/instructiontable.h"
+#include "kernel/methods/integrationmethod.h"
+#include "kernel/methods/methodfactory.h"
 #include "kernel/systems/discretesystem.h"
 
 namespace {
@@ -303,6 +306,69 @@ TEST_F(Events, AResetIsWrittenAtTheFiringAndReinitializesTheMethod)
     EXPECT_DOUBLE_EQ(*x, 0.5);  // reset to 0 at 0.5, then 0.5 more
     EXPECT_GE(method->afterEvents, 2);  // the time event, then the reset
     delete method;
+}
+
+// ---- Continued runs ----
+
+// A sawtooth: x' = 1, reset to 0 each time it reaches the tooth length (an
+// event on length - x, downward).
+struct Sawtooth {
+    double one = 1.0;
+    double length;
+    double left = 0.0;
+    double pulse = 0.0;
+    double zero = 0.0;
+
+    Sawtooth(Simulator& s, double tooth) : length(tooth)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 0.0;
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("sub", &left, &length, x);
+        s.AddDynamicInstruction("rst", &pulse, &left, nullptr);
+        s.AddDynamicInstruction("resint", x, &pulse, &zero);
+    }
+};
+
+TEST_F(Events, ACrossingKeepsFiringAfterEachContinuationOfTheRun)
+{
+    struct Deleter {
+        void operator()(IntegrationMethod* m) const { delete m; }
+    };
+    const double span = 10.0;
+    // 0.01 ends the first run with a tooth due exactly at the finish time;
+    // 0.013 ends it in the middle of a tooth.
+    for (double length : {0.01, 0.013}) {
+        for (const char* name :
+             {"RungeKuttaFehlberg", "RungeKutta8", "BDFMethod", "RungeKutta4", "VodeAdams", "MeBDFiMethod"}) {
+            Simulator s;
+            Sawtooth model(s, length);
+            std::unique_ptr<IntegrationMethod, Deleter> method(MethodFactory::Create(name, &s));
+            ASSERT_NE(method, nullptr) << name;
+            s.SetIntegrationMethod(method.get());
+            ASSERT_EQ(s.Initialize(0.0, span), 1) << name;
+            const double* x = s.GetKorvexIndepStates();
+            // The run, then three continuations by the same span.
+            for (int segment = 0; segment < 4; ++segment) {
+                int teeth = 0;
+                double last = *x;
+                for (int calls = 0; calls < 1000000 && s.OneSimulationStep(); ++calls) {
+                    if (last - *x > 0.5 * length) ++teeth;
+                    last = *x;
+                }
+                const std::string where = std::string(name) + " length " + std::to_string(length) + " segment " +
+                                          std::to_string(segment);
+                EXPECT_DOUBLE_EQ(s.time, span * (segment + 1)) << where;
+                EXPECT_GE(*x, 0.0) << where;
+                EXPECT_LE(*x, 1.01 * length) << where;
+                EXPECT_NEAR(teeth, span / length, 2.0) << where;
+                s.AddTimeToFinishTime(span);
+            }
+            EXPECT_TRUE(Outputs().empty()) << name << ": " << Outputs()[0].text;
+            s.SetIntegrationMethod(nullptr);
+        }
+    }
 }
 
 }  // namespace
