@@ -64,6 +64,14 @@ int rstInstruction::Execute()
         fireRequested = 0;
         fired = 0;
         stepStamp = s->stepCount;
+        // The value the run starts from, or the one a firing left: the next
+        // step's crossings are taken from it (a value of exactly 0 has none,
+        // as RememberState says), not from one before the firing.
+        if (q) {
+            previousValue = *q;
+            previousTime = s->time;
+            hasPreviousValue = *q != 0.0;
+        }
         return index + 1;
     }
     if (s->majorStep) fired = 0;
