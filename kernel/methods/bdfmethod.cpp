@@ -412,8 +412,9 @@ void BDFMethod::Step()
     else
         kernel::ErrorOutput(text.c_str());
     // The lines above are the solver's code, a warning for most: the run
-    // ends, and says where and why. A step that shrank below the solver's
-    // least step (4 u max(|t|, |tout|)) says so.
+    // ends, and says where and why. A step that failed at the solver's
+    // least step says so: the least the time resolves, as the time makes it
+    // (up to twice that), or DASSL's own 4 u max(|t|, |tout|).
     const double h = rwork[solvers::ddassl::LH - 1];
     const double least =
         std::max(4.0 * rwork[solvers::ddassl::LROUND - 1] * std::max(std::abs(problem.Time()), std::abs(tout)),

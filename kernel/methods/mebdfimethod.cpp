@@ -13,7 +13,6 @@
 #include "kernel/methods/experimentfields.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
-#include "kernel/solvers/leaststep.h"
 #include "platform/messagebox.h"
 
 namespace {

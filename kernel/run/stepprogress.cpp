@@ -1,14 +1,10 @@
 #include "kernel/run/stepprogress.h"
 
 #include <cmath>
-#include <limits>
 
-#include "kernel/solvers/leaststep.h"
 #include "platform/cnumbers.h"
 
 namespace kernel {
-
-double UnitInLastPlace(double t) { return solvers::UnitInLastPlace(t); }
 
 bool StepResolved(double from, double to)
 {
@@ -17,8 +13,6 @@ bool StepResolved(double from, double to)
 }
 
 bool StepLengthResolved(double t, double h) { return std::fabs(h) >= kResolvedStepUlps * UnitInLastPlace(t); }
-
-double StepTheTimeMakes(double t, double h) { return solvers::StepTheTimeMakes(t, h); }
 
 namespace {
 
@@ -61,13 +55,12 @@ void ProgressWatch::Restart(double t, double runSpan)
     eventSteps = 0;
 }
 
+double ProgressWatch::SlowShare() const { return kSlowStepShare * std::fabs(span); }
+
 double ProgressWatch::SlowBelow(double eventEpsilon) const
 {
-    const double share = kSlowStepShare * std::fabs(span);
-    return eventEpsilon > 0.0 ? std::fmin(share, eventEpsilon) : share;
+    return eventEpsilon > 0.0 ? std::fmin(SlowShare(), eventEpsilon) : SlowShare();
 }
-
-double ProgressWatch::SlowShare() const { return kSlowStepShare * std::fabs(span); }
 
 bool ProgressWatch::StepEnded(double t, bool withEvents, double slowBelow)
 {

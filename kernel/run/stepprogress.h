@@ -17,18 +17,15 @@ namespace kernel {
 // with the time the model sees (t + h == t at worst).
 constexpr double kResolvedStepUlps = solvers::kLeastStepUlps;
 
-// The spacing of doubles at |t|.
-double UnitInLastPlace(double t);
+// The spacing of doubles at |t|, and the step the time makes
+// (kernel/solvers/leaststep.h).
+using solvers::StepTheTimeMakes;
+using solvers::UnitInLastPlace;
 
 // Whether a step from `from` to `to` is resolved in the sense above.
 bool StepResolved(double from, double to);
 // Whether a step of length h taken at time t is.
 bool StepLengthResolved(double t, double h);
-// The step h from t as the time makes it, (t + h) - t, where the spacing of
-// the time is more than 1e-8 of the step (elsewhere h itself): a method
-// that integrates the states over h while its time moves by the rounded
-// step drifts from the time far from 0.
-double StepTheTimeMakes(double t, double h);
 // The error that ends a run at an unresolved step: the method's name, the
 // time it stepped from, the length of the step (0: the time did not move)
 // and the length of the run. It names the likely cause: where a resolved

@@ -151,11 +151,10 @@ protected:
     // Runs a case and checks that it went on without a word and gave the
     // answer (of the first state, at the time reached): at its finish time,
     // or past the time given.
-    template <class Model, class Answer>
-    void Check(const Case& c, Model& model, Simulator& s, Answer answer)
+    template <class Answer>
+    void Check(const Case& c, Simulator& s, Answer answer)
     {
         SCOPED_TRACE(std::string(c.name) + " " + c.method);
-        (void)model;
         Outputs().clear();
         Method m(MethodFactory::Create(c.method, &s));
         ASSERT_TRUE(m);
@@ -170,8 +169,11 @@ protected:
             if (c.past > 0.0 && s.time > c.past) break;
         EXPECT_EQ(s.stopRequested, 0) << "ended at " << s.time << ": " << LastError();
         EXPECT_EQ(LastError(), "");
-        if (c.past > 0.0) EXPECT_GT(s.time, c.past);
-        else EXPECT_EQ(s.time, c.finish);
+        if (c.past > 0.0) {
+            EXPECT_GT(s.time, c.past);
+        } else {
+            EXPECT_EQ(s.time, c.finish);
+        }
         EXPECT_NEAR(s.GetKorvexIndepStates()[0], answer(s.time), c.within) << "at " << s.time;
         s.SetIntegrationMethod(nullptr);
     }
@@ -192,7 +194,7 @@ TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
     for (const Case& c : oscillator) {
         Simulator s;
         Oscillator model(s, 1.0);
-        Check(c, model, s, [](double t) { return std::cos(t); });
+        Check(c, s, [](double t) { return std::cos(t); });
     }
     // 50 Hz for an hour, past where the rule stood (t = 100).
     const Case fast[] = {
@@ -203,14 +205,14 @@ TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
         Simulator s;
         Oscillator model(s, 98696.044);
         const double w = std::sqrt(98696.044);
-        Check(c, model, s, [w](double t) { return std::cos(w * t); });
+        Check(c, s, [w](double t) { return std::cos(w * t); });
     }
     for (const char* method : {"RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"}) {
         Simulator s;
         Burst model(s, 1000.0, 10.0);
         // y swings by 1 during the burst: its error is a share of that.
         const Case c{"burst", method, 1e-8, 1e-8, 0, 1e6, 1000, 0, 1e-3};
-        Check(c, model, s, [&model](double) { return model.Limit(); });
+        Check(c, s, [&model](double) { return model.Limit(); });
     }
 }
 
@@ -225,7 +227,7 @@ TEST_F(CorrectRuns, StiffRunsOfManyStepsGoOn)
     for (const Case& c : cases) {
         Simulator s;
         StiffCosine model(s, -1e6);
-        Check(c, model, s, [&model](double t) { return model.At(t); });
+        Check(c, s, [&model](double t) { return model.At(t); });
     }
 }
 
@@ -238,7 +240,7 @@ TEST_F(CorrectRuns, RunsFarFromTimeZeroFinishRight)
             Simulator s;
             Cooling model(s);
             const Case c{"cooling", method, 0, 0, start, start + 10.0, 0, 0, 2e-3};
-            Check(c, model, s, [start](double t) { return Cooling::At(t - start); });
+            Check(c, s, [start](double t) { return Cooling::At(t - start); });
         }
     }
     for (const char* method : {"BDFMethod", "MeBDFiMethod"}) {
@@ -246,14 +248,14 @@ TEST_F(CorrectRuns, RunsFarFromTimeZeroFinishRight)
             Simulator s;
             Decay model(s);
             const Case c{"decay", method, 1e-10, 1e-10, start, start + 5.0, 0, 0, 1e-6};
-            Check(c, model, s, [start](double t) { return std::exp(-(t - start)); });
+            Check(c, s, [start](double t) { return std::exp(-(t - start)); });
         }
         // Robertson from a time in Unix seconds gives what it gives from 0.
         for (double start : {0.0, 1e9, 1.7e9}) {
             Simulator s;
             Robertson model(s);
             const Case c{"Robertson", method, 1e-8, 1e-6, start, start + 400.0, 0, 0, 2e-5};
-            Check(c, model, s, [](double) { return 0.4505186; });
+            Check(c, s, [](double) { return 0.4505186; });
         }
     }
 }
@@ -277,7 +279,7 @@ TEST_F(CorrectRuns, BouncesFarFromTimeZeroGoOn)
         s.eventEpsilon = b.epsilon;
         const Case c{"ball", b.method, 1e-10, 1e-10, b.start, b.start + 8.0, 0, 0, 1e-4};
         const double start = b.start;
-        Check(c, model, s, [start](double t) { return BallHeight(10.0, 9.81, 0.8, t - start); });
+        Check(c, s, [start](double t) { return BallHeight(10.0, 9.81, 0.8, t - start); });
     }
 }
 
@@ -351,6 +353,92 @@ TEST_F(CorrectRuns, AnEndlessRunGoesOnAtEachContinuation)
             s.AddTimeToFinishTime(1000.0);
         }
         s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// Every method lets through the correct runs at the edges of the rules
+// that end runs: a start far from 0 (1.7e9, a time in Unix seconds), a
+// moderately stiff transient, events on the ends of the fixed steps, and
+// (for the fixed-step methods, whose steps cost least) 10^7 steps.
+TEST_F(CorrectRuns, EveryMethodLetsTheEdgesThrough)
+{
+    const char* const every[] = {"Euler",       "AdamsBashforth",     "RungeKutta2", "RungeKutta4",
+                                 "BackwardEuler", "RungeKutta8",      "RungeKuttaFehlberg", "VodeAdams",
+                                 "BDFMethod",   "MeBDFiMethod"};
+    for (const char* method : every) {
+        const bool fixed = MethodFactory::HasFixedStep(MethodFactory::KindOf(method));
+        {
+            // What the method gives from 0 (Euler is first order: 6e-3 off
+            // the closed form at its step of 0.01).
+            double fromZero = 0.0;
+            {
+                Simulator s;
+                Cooling model(s);
+                Method m(MethodFactory::Create(method, &s));
+                s.SetIntegrationMethod(m.get());
+                ASSERT_EQ(s.Initialize(0.0, 10.0), 1) << method;
+                runcases::RunToEnd(s);
+                fromZero = s.GetKorvexIndepStates()[0];
+                s.SetIntegrationMethod(nullptr);
+            }
+            EXPECT_NEAR(fromZero, Cooling::At(10.0), 1e-2) << method;
+            Simulator s;
+            Cooling model(s);
+            const Case c{"cooling from 1.7e9", method, 0, 0, 1.7e9, 1.7e9 + 10.0, 0, 0, 2e-4};
+            Check(c, s, [fromZero](double) { return fromZero; });
+        }
+        {
+            // y' = -1000 (y - cos t): a transient of 1e-3 s, then cos t;
+            // the fixed steps of 1e-3 are within the explicit methods'
+            // stability.
+            Simulator s;
+            StiffCosine model(s, -1000.0);
+            Method m(MethodFactory::Create(method, &s));
+            if (fixed) MethodFactory::SetStep(*m, 1e-3);
+            s.SetIntegrationMethod(m.get());
+            ASSERT_EQ(s.Initialize(0.0, 2.0), 1) << method;
+            runcases::RunToEnd(s);
+            EXPECT_EQ(s.stopRequested, 0) << method << ": " << LastError();
+            EXPECT_EQ(s.time, 2.0) << method;
+            EXPECT_NEAR(s.GetKorvexIndepStates()[0], model.At(2.0), 2e-3) << method;
+            s.SetIntegrationMethod(nullptr);
+        }
+        {
+            // Teeth of 0.01, the fixed step: each event falls on a step's end.
+            Simulator s;
+            Sawtooth model(s, 0.01);
+            Method m(MethodFactory::Create(method, &s));
+            if (fixed) MethodFactory::SetStep(*m, 0.01);
+            s.SetIntegrationMethod(m.get());
+            ASSERT_EQ(s.Initialize(0.0, 10.0), 1) << method;
+            int teeth = 0;
+            double last = 0.0;
+            while (s.OneSimulationStep()) {
+                const double x = s.GetKorvexIndepStates()[0];
+                if (x < last - 0.005) ++teeth;
+                last = x;
+            }
+            EXPECT_EQ(s.stopRequested, 0) << method << ": " << LastError();
+            EXPECT_EQ(s.time, 10.0) << method;
+            EXPECT_NEAR(teeth, 1000, 2) << method;
+            s.SetIntegrationMethod(nullptr);
+        }
+        if (fixed && std::string(method) != "BackwardEuler") {
+            // 10^7 steps of 1e-6 with rows every second.
+            Simulator s;
+            Cooling model(s);
+            Method m(MethodFactory::Create(method, &s));
+            MethodFactory::SetStep(*m, 1e-6);
+            s.SetIntegrationMethod(m.get());
+            s.outputAfterEach = 1;
+            s.outputAfterEachTime = 1.0;
+            ASSERT_EQ(s.Initialize(0.0, 10.0), 1) << method;
+            runcases::RunToEnd(s);
+            EXPECT_EQ(s.stopRequested, 0) << method << ": " << LastError();
+            EXPECT_EQ(s.time, 10.0) << method;
+            EXPECT_NEAR(s.GetKorvexIndepStates()[0], Cooling::At(10.0), 1e-4) << method;
+            s.SetIntegrationMethod(nullptr);
+        }
     }
 }
 

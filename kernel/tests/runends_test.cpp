@@ -106,7 +106,9 @@ TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
             if (!watch.StepEnded(k * c.h, &x, &r, 1, 10.0, 1e-6, 1e-6)) ended = k;
         }
         EXPECT_EQ(ended >= 0, c.ends) << c.what << " ended at step " << ended;
-        if (c.ends) EXPECT_EQ(ended, kernel::kHeldWindows * kernel::kHeldWindowSteps) << c.what;
+        if (c.ends) {
+            EXPECT_EQ(ended, kernel::kHeldWindows * kernel::kHeldWindowSteps) << c.what;
+        }
     }
     // A step that is not slow starts over.
     kernel::HeldStateWatch watch;
