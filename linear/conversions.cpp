@@ -17,8 +17,8 @@ using linear_detail::ElementCount;
 using linear_detail::FromColumnMajor;
 using linear_detail::kInaccurate;
 using linear_detail::kMaxOrder;
-using linear_detail::kNegativeOrder;
 using linear_detail::kOrderTooHigh;
+using linear_detail::OrderRefused;
 using linear_detail::ShowError;
 using linear_detail::ShowMessage;
 
@@ -89,15 +89,9 @@ CMatrix* ColumnFrom(const double* values, int count)
 int LinearSystem::SetABCD(double* a, double* b, double* c, double* d, int n, int m, int p, int /*flag*/)
 {
     // Refused input changes nothing; non-finite values would never leave
-    // the numerical routines' iterations.
-    if (n < 0 || m < 0 || p < 0) {
-        ShowMessage(kNegativeOrder);
-        return 0;
-    }
-    if (n > kMaxOrder || m > kMaxOrder || p > kMaxOrder) {
-        ShowMessage(kOrderTooHigh);
-        return 0;
-    }
+    // the numerical routines' iterations. A negative order is told before
+    // one that is too high.
+    if (OrderRefused(std::min({n, m, p})) || OrderRefused(std::max({n, m, p}))) return 0;
     if ((n * n > 0 && !a) || (n * m > 0 && !b) || (p * n > 0 && !c) || (p * m > 0 && !d)) {
         ShowMessage(kNoMatrices);
         return 0;
@@ -162,14 +156,7 @@ int LinearSystem::StoreTransferPolynoms(const double* num, const double* den, in
 
 int LinearSystem::SetTransferPolynoms(double* num, double* den, int order, int flag)
 {
-    if (order < 0) {
-        ShowMessage(kNegativeOrder);
-        return 0;
-    }
-    if (order > kMaxOrder) {
-        ShowMessage(kOrderTooHigh);
-        return 0;
-    }
+    if (OrderRefused(order)) return 0;
     if (!num || !den) {
         ShowMessage(kNoTransferFunction);
         return 0;
@@ -211,14 +198,7 @@ int LinearSystem::SetTransferPolynoms(Polynom& num, Polynom& den)
 int LinearSystem::SetZerosPoles(double* zRe, double* zIm, double* pRe, double* pIm, int n, double k,
                                 int gainKind, int flag)
 {
-    if (n < 0) {
-        ShowMessage(kNegativeOrder);
-        return 0;
-    }
-    if (n > kMaxOrder) {
-        ShowMessage(kOrderTooHigh);
-        return 0;
-    }
+    if (OrderRefused(n)) return 0;
     if (n > 0 && (!zRe || !zIm || !pRe || !pIm)) {
         ShowMessage(kIncorrectRoots);
         return 0;

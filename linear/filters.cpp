@@ -255,14 +255,7 @@ int LinearSystem::ApplyFilter(double* num, double* den, int order, bool serial)
         linear_detail::ShowMessage("No transfer function available");
         return 0;
     }
-    if (order < 0) {
-        linear_detail::ShowMessage(linear_detail::kNegativeOrder);
-        return 0;
-    }
-    if (order > linear_detail::kMaxOrder) {
-        linear_detail::ShowMessage(linear_detail::kOrderTooHigh);
-        return 0;
-    }
+    if (linear_detail::OrderRefused(order)) return 0;
     Polynom p(-1), q(-1), n(-1), d(-1);
     p.SetCoefficients(num, order + 1);
     q.SetCoefficients(den, order + 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linear/internal.h"
+#include "linear/messages.h"
 #include "linear/stateresponse.h"
 
 namespace linear_detail {
@@ -109,6 +110,19 @@ bool Agree(const std::vector<Point>& points, double tol)
 }
 
 }  // namespace
+
+bool OrderRefused(int order)
+{
+    if (order < 0) {
+        ShowMessage(kNegativeOrder);
+        return true;
+    }
+    if (order > kMaxOrder) {
+        ShowMessage(kOrderTooHigh);
+        return true;
+    }
+    return false;
+}
 
 bool AllFinite(const double* v, int n)
 {

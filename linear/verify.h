@@ -17,6 +17,9 @@ inline constexpr char kNegativeOrder[] = "The order of the system cannot be nega
 inline constexpr char kInaccurate[] =
     "The forms of the system do not agree: the conversion between them is too inaccurate at this order";
 
+// An order below 0 or above kMaxOrder: shows which and returns true.
+bool OrderRefused(int order);
+
 bool AllFinite(const double* v, int n);
 bool AllFinite(const CMatrix* m);
 bool AllFinite(const MyCArray<Complex*>& roots);
