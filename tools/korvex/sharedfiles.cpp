@@ -10,10 +10,8 @@
 namespace {
 
 struct Identity {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name;  // in the folder of device and inode, for a file still to be made
+    std::optional<FileIdentity> file;  // the file, or for a file still to be made its folder
+    std::string name;  // in that folder, for a file still to be made
     std::string spelled;  // the plain absolute path, when nothing of it is there
 };
 
@@ -21,27 +19,15 @@ Identity IdentityOf(const DriverFile& file)
 {
     Identity id;
     if (file.opened) {
-        id.known = true;
-        id.device = file.opened->device;
-        id.inode = file.opened->inode;
+        id.file = file.opened;
         return id;
     }
-    const std::string& given = file.file;
     // A link names the file it leads to, even one still to be made.
-    const std::string path = platform::ReplacedFileOf(given);
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0) {
-        id.known = true;
-        id.device = info.st_dev;
-        id.inode = info.st_ino;
-        return id;
-    }
+    const std::string path = platform::ReplacedFileOf(file.file);
+    if ((id.file = FileIdentityOf(path))) return id;
     const std::filesystem::path p(path);
     const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-    if (p.has_filename() && ::stat(folder.c_str(), &info) == 0) {
-        id.known = true;
-        id.device = info.st_dev;
-        id.inode = info.st_ino;
+    if (p.has_filename() && (id.file = FileIdentityOf(folder.string()))) {
         id.name = p.filename().string();
         return id;
     }
@@ -51,18 +37,13 @@ Identity IdentityOf(const DriverFile& file)
     return id;
 }
 
-bool IsNullDevice(const Identity& id)
-{
-    struct stat info;
-    return id.known && id.name.empty() && ::stat("/dev/null", &info) == 0 && info.st_dev == id.device &&
-           info.st_ino == id.inode;
-}
+bool IsNullDevice(const Identity& id) { return id.file && id.name.empty() && id.file == FileIdentityOf("/dev/null"); }
 
 bool Same(const Identity& a, const Identity& b)
 {
-    if (a.known != b.known) return false;
-    if (!a.known) return a.spelled == b.spelled;
-    return a.device == b.device && a.inode == b.inode && a.name == b.name && !IsNullDevice(a);
+    if (a.file.has_value() != b.file.has_value()) return false;
+    if (!a.file) return a.spelled == b.spelled;
+    return a.file == b.file && a.name == b.name && !IsNullDevice(a);
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -71,6 +52,13 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string Shown(const DriverFile& f) { return f.opened ? f.what : f.what + " " + Quoted(f.file); }
 
 }  // namespace
+
+std::optional<FileIdentity> FileIdentityOf(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
 
 std::string SharedFileError(const std::vector<DriverFile>& files)
 {

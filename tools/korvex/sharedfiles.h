@@ -17,6 +17,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// The file a name leads to (links followed); none when nothing is there.
+std::optional<FileIdentity> FileIdentityOf(const std::string& path);
+
 struct DriverFile {
     std::string what;  // "--csv", "the model file", "standard error", ...
     std::string file;  // empty for a standard stream

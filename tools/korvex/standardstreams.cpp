@@ -27,7 +27,5 @@ std::optional<FileIdentity> StandardErrorFile() { return noted[1]; }
 
 bool IsStandardOutputName(const std::string& file)
 {
-    if (file.empty() || file == "-") return true;
-    struct stat info;
-    return noted[0] && ::stat(file.c_str(), &info) == 0 && *noted[0] == FileIdentity{info.st_dev, info.st_ino};
+    return file.empty() || file == "-" || (noted[0] && FileIdentityOf(file) == noted[0]);
 }

@@ -118,7 +118,6 @@ for g, h0 in [(8.0, 4.0), (2.0, 1.0), (9.81, 10.0)]:
 check_ball("step-end landing", 8.0, 4.0, 0.1, 1e-9, "RungeKutta4", "--warp")
 check_ball("step-end landing", 8.0, 4.0, 0.01, 1e-9, "RungeKutta2")
 # The first-order methods land at the step end too; their parabolas are not
-# exact.
 # exact: their error is of the order of g step t.
 for method in ["Euler", "AdamsBashforth", "BackwardEuler"]:
     check_ball("step-end landing", 8.0, 4.0, 0.1, 1e-9, method, tolerance=0.5 * 8.0 * 0.1 * 3.0)
@@ -174,7 +173,7 @@ for method in FIXED:
     check_ball("ends after an event", 2.0, 4.0, 0.25, 1e-6, method, finish_time=4.0,
                tolerance=1e-5 if method.startswith("RungeKutta") else 2.0 * 0.25 * 4.0)
 
-# ---- 5. A frequency event resets a counter at every firing ----
+# ---- 4. A frequency event resets a counter at every firing ----
 
 freq = model("frequency", ["n", "x"], 2, ["mov R0 0", "mov R1 1", "frequencyEvent U0 P0 P1", "add U1 s0 1",
                                          "resint s0 U0 U1", "resint s1 U0 s1"], params=("interval", "offset"))
@@ -190,7 +189,7 @@ for finish_time, count, methods in [(0.1, 11, FIXED + VARIABLE), (250.0, 25001, 
         check(rows and float(rows[-1]["n"]) == count, f"{what}: {rows[-1]['n'] if rows else None} events, not {count}")
         check(rows and abs(float(rows[-1]["x"]) - finish_time) <= 1e-9 * finish_time, f"{what}: x ends at {rows[-1]['x'] if rows else None}")
 
-# ---- 4. Several crossings in one step: the maximum step is the remedy ----
+# ---- 5. Several crossings in one step: the maximum step is the remedy ----
 
 sinev = model("sinev", ["th", "n"], 3, ["mov R0 1", "mov R1 0", "sin U1 s0", "ev3 U0 U1", "add U2 s1 1",
                                        "resint s1 U0 U2"])

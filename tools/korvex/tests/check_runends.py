@@ -90,8 +90,8 @@ for method in ["RungeKutta4"] + VARIABLE:
             check(abs(float(rows[-1]["T"]) - reached) < 1e-3, f"{what}: the last row is {rows[-1]}")
 
 # The communication interval of the BDF method: one call of its solver
-# integrates up to the output time, over steps at least the least the time
-# resolves.
+# integrates up to the output time, over steps no shorter than the least the
+# time resolves.
 interval = write("cooling_interval.exp", open(cooling_exp).read().replace(
     "RungeKutta4\n\t0.05\n", "BDFMethod\n\t1e-06\t1e-06\t1e-06\t1e-06\t0\t0.001\t0\t1\t0\t0\t1\t1\n"))
 check("BDFMethod" in open(interval).read(), "the experiment with a communication interval names BDFMethod")

@@ -89,9 +89,8 @@ refused = [
 for args, out_name, err_name, words in refused:
     with open(path(err_name), "w") as f:
         f.write("earlier messages\n")
-    for name in ("a.csv",):
-        if os.path.exists(path(name)):
-            os.remove(path(name))
+    if os.path.exists(path("a.csv")):
+        os.remove(path("a.csv"))
     rc = run_redirected(ARGS + args, out_name, err_name, append_err=True)
     said = open(path(err_name)).read()
     check(rc == 2 and said.startswith("earlier messages\n") and all(w in said for w in words),
