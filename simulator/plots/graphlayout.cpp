@@ -253,18 +253,16 @@ struct LabelFlow {
 LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t)>& noteSlot, int columns,
                      int height)
 {
-    // No more than fit without the note: only those few are tried, however
-    // many curves there are.
-    std::size_t fit = 0;
-    for (int used = 0, column = 0; fit < slots.size(); ++fit) {
-        const bool newColumn = fit == 0 || used + kStackGap + slots[fit] > height;
-        if (newColumn && ++column > columns) break;
-        used = newColumn ? slots[fit] : used + kStackGap + slots[fit];
-    }
     LabelFlow flow;
+    flow.shown = slots.size();
+    if (Pack(slots, columns, height, flow.columns)) return flow;
+    // No more than those packed without the note: only those few are
+    // tried, however many curves there are.
+    std::size_t fit = 0;
+    for (const std::vector<std::size_t>& column : flow.columns) fit += column.size();
     for (flow.shown = fit + 1; flow.shown-- > 0;) {
         std::vector<int> tried(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(flow.shown));
-        if (flow.shown < slots.size()) tried.push_back(noteSlot(slots.size() - flow.shown));
+        tried.push_back(noteSlot(slots.size() - flow.shown));
         if (Pack(tried, columns, height, flow.columns)) break;
     }
     return flow;
@@ -315,7 +313,6 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     }
 
     struct Column {
-        Axis* axis = nullptr;
         bool right = false;
         const char* error = nullptr;
         double minimum = 0, span = 0;
@@ -330,7 +327,6 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     }();
     auto addColumn = [&](Axis& axis, int V) {
         Column col;
-        col.axis = &axis;
         col.right = (V - 1) / 2 < static_cast<int>(columns.size());
         // Each column shows its own axis's round values: the fractions of
         // another axis would give values such as 0.325 here.
@@ -424,13 +420,9 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
     // Draws a label (or the note, without a curve) reading upwards from row y.
     auto drawLabel = [&](const std::string& text, Curve* curve, bool right, int h, int y) {
-        if (!right) {
-            pen.Text(L, y, text);
-            if (curve) pen.Mark(draw::Rect{L + h / 2 - 2, y + 4, L + h / 2 + 2, y + 12}, curve->GetLineColor());
-        } else {
-            pen.Text(R - h, y, text);
-            if (curve) pen.Mark(draw::Rect{R - h / 2 - 2, y + 4, R - h / 2 + 2, y + 12}, curve->GetLineColor());
-        }
+        pen.Text(right ? R - h : L, y, text);
+        const int mid = right ? R - h / 2 : L + h / 2;
+        if (curve) pen.Mark(draw::Rect{mid - 2, y + 4, mid + 2, y + 12}, curve->GetLineColor());
     };
     for (const bool right : {false, true}) {
         std::vector<const YLabel*> side;
@@ -453,12 +445,13 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         // First label at the bottom of its column, where a rotated line starts.
         const LabelFlow flow = FlowLabels(slots, noteSlot, most, height);
         const std::string note = MoreCurvesNote(side.size() - flow.shown);
+        const Size noteSize = pen.Measure(note);
         for (const std::vector<std::size_t>& column : flow.columns) {
             int total = -kStackGap, h = 0;
             for (std::size_t i : column) {
                 const bool isNote = i == flow.shown;
-                total += (isNote ? noteSlot(side.size() - i) : slots[i]) + kStackGap;
-                h = std::max(h, isNote ? pen.Measure(note).cy : side[i]->size.cy);
+                total += (isNote ? noteSize.cx : slots[i]) + kStackGap;
+                h = std::max(h, isNote ? noteSize.cy : side[i]->size.cy);
             }
             int slotBottom = c + total / 2;
             for (std::size_t i : column) {

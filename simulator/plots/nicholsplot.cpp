@@ -200,8 +200,9 @@ void NicholsPlot::DrawGrid(draw::DeviceContext& dc, const draw::DeviceContext* r
         dc.TextOut(r.left, r.top, l.text);
         // A text height's room beside a grid label: with a few pixels and a
         // contour's dash between them, "6 dB" and "3 dB" read as one text.
-        fonts.Occupy({r.left - size.cy, r.top, r.right + size.cy, r.bottom});
-        gridLabels.push_back(r);
+        const draw::Rect room{r.left - size.cy, r.top, r.right + size.cy, r.bottom};
+        fonts.Occupy(room);
+        gridLabels.push_back(room);
     }
     dc.SelectObject(oldPen);
     dc.SetTextColor(0);
@@ -214,8 +215,7 @@ void NicholsPlot::Draw(draw::DeviceContext& target, const draw::DeviceContext* r
     if (!MarkerAxes(x, y)) return;
     MarkerPainter painter(target, reference, markerFont, plotArea);
     KeepLabelsOffGraph(painter);
-    // With the same room beside the grid labels as between them.
-    for (const draw::Rect& r : gridLabels) painter.Occupy({r.left - r.Height(), r.top, r.right + r.Height(), r.bottom});
+    for (const draw::Rect& r : gridLabels) painter.Occupy(r);
     for (const auto& c : contours) painter.PreferOffPolyline(c);
     const bool yLog = !y->linear;
     auto mark = [&](double magnitude, double phase, const char* format, double margin, double frequency) {

@@ -35,7 +35,8 @@ public:
 private:
     // Pixel of an open-loop point; the phase is put into [-2pi, 0).
     draw::Point ToPixel(const Axis& x, const Axis& y, double re, double im) const;
-    // The grid labels of the last drawing: the markers' labels keep off them.
+    // The grid labels of the last drawing with the room beside them: the
+    // markers' labels keep off them by as much as they keep off one another.
     std::vector<draw::Rect> gridLabels;
     // And the contours, which they keep off where they can.
     std::vector<std::vector<draw::Point>> contours;

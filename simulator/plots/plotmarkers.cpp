@@ -200,11 +200,15 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
         return std::hypot(dx, dy);
     };
     const int h = label.bottom - label.top;
+    auto nearestOwn = [&](const draw::Rect& r) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (draw::Point p : own) nearest = std::min(nearest, distance(r, p));
+        return nearest;
+    };
     // 2: clearly its own dots' (or no dots), 1: just, 0: another marker's.
     auto ownership = [&](const draw::Rect& r) {
         if (own.empty()) return 2;
-        double nearest = std::numeric_limits<double>::infinity();
-        for (draw::Point p : own) nearest = std::min(nearest, distance(r, p));
+        const double nearest = nearestOwn(r);
         double other = std::numeric_limits<double>::infinity();
         for (draw::Point q : others)
             if (std::find(own.begin(), own.end(), q) == own.end()) other = std::min(other, distance(r, q));
@@ -212,11 +216,7 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
     };
     auto onSide = [&](const draw::Rect& r) { return OnSides(sides, own, r); };
     // Within two text heights of its dots, where it reads as theirs.
-    auto close = [&](const draw::Rect& r) {
-        double nearest = own.empty() ? 0.0 : std::numeric_limits<double>::infinity();
-        for (draw::Point p : own) nearest = std::min(nearest, distance(r, p));
-        return nearest <= 2 * h;
-    };
+    auto close = [&](const draw::Rect& r) { return own.empty() || nearestOwn(r) <= 2 * h; };
     // Better places: on its side first, then close, then its own, then off
     // the avoided lines. A place that is its own is good enough to bound
     // the search.
@@ -236,8 +236,9 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
         auto operator<=>(const Candidate&) const = default;
     };
     std::vector<Candidate> candidates;
-    // A 2-pixel grid on screen-sized plots (rows 1 pixel apart, below); on
-    // large pictures (printing at a high resolution) the grid widens so that at most about 60,000 places
+    // A 2-pixel grid on screen-sized plots (rows 1 pixel apart, below, so
+    // at most about twice as many places); on large pictures (printing at a
+    // high resolution) the grid widens so that at most about 60,000 places
     // are tried, which keeps a label's search bounded in time and memory.
     constexpr double kMaxCandidates = 60000.0;
     const double places = std::max(0.0, static_cast<double>(area.right - area.left - w)) *

@@ -388,15 +388,14 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             // one line; a chart's grid numbers follow their contours instead.
             const bool values = labels[i].text.find('=') != std::string::npos &&
                                 labels[j].text.find('=') != std::string::npos;
-            // A chart grid label stands a text height from a label beside it:
-            // a few pixels and a contour's dash between "6 dB" and "3 dB"
-            // read as one text, "6 dB -3 dB".
-            const bool grid = labels[i].text.find('=') == std::string::npos ||
-                              labels[j].text.find('=') == std::string::npos;
+            // A chart grid label (one without "=": the pair is not two value
+            // labels) stands a text height from a label beside it: a few
+            // pixels and a contour's dash between "6 dB" and "3 dB" read as
+            // one text, "6 dB -3 dB".
             const int height = std::max(a.bottom - a.top, b.bottom - b.top);
-            if (grid && a.top < b.bottom && b.top < a.bottom && a.left - height < b.right && b.left < a.right + height)
+            if (!values && a.top < b.bottom && b.top < a.bottom && a.left - height < b.right && b.left < a.right + height)
                 faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" read as one text");
-            const int gap = 3 * std::max(a.bottom - a.top, b.bottom - b.top);
+            const int gap = 3 * height;
             if (values && a.top < b.bottom && b.top < a.bottom && a.left - gap < b.right && b.left < a.right + gap)
                 faults.push_back("\"" + labels[i].text + "\" and \"" + labels[j].text + "\" share a line");
         }
