@@ -242,6 +242,17 @@ TEST(ListColumns, WidenedToTheirTextsGrowWhereTheyMustAndKeepWiderWidths)
     panel.DestroyWindow();
 }
 
+// The x of a text drawn alone on the recording ("text X Y #colour TEXT"),
+// -1000 when it was not drawn.
+int TextX(const RecordingDC& dc, const std::string& text)
+{
+    for (const std::string& call : dc.Calls())
+        if (call.rfind("text ", 0) == 0 && call.size() > text.size() &&
+            call.compare(call.size() - text.size() - 1, std::string::npos, " " + text) == 0)
+            return std::stoi(call.substr(5));
+    return -1000;
+}
+
 TEST(ListColumns, RightAlignedColumnsEndTheirTextsAtTheColumnsEnd)
 {
     ListPanel panel(ControlKind::ListView);
@@ -257,16 +268,7 @@ TEST(ListColumns, RightAlignedColumnsEndTheirTextsAtTheColumnsEnd)
     EXPECT_EQ(list.GetColumnFormat(2), LVCFMT_RIGHT);
     RecordingDC dc;
     PaintControl(list, dc);
-    // "text X Y #colour TEXT": the x of a text drawn alone.
-    auto xOf = [&dc](const std::string& text) {
-        for (const std::string& call : dc.Calls()) {
-            if (call.rfind("text ", 0) != 0 || call.size() < text.size() + 1 ||
-                call.compare(call.size() - text.size() - 1, std::string::npos, " " + text) != 0)
-                continue;
-            return std::stoi(call.substr(5));
-        }
-        return -1000;
-    };
+    auto xOf = [&dc](const std::string& text) { return TextX(dc, text); };
     ASSERT_GT(xOf("n"), -1000);
     ASSERT_GT(xOf("7"), -1000);
     ASSERT_GT(xOf("8"), -1000);
@@ -290,21 +292,13 @@ TEST(ListColumns, RowTextsStartWhereTheirTitlesDo)
     list.InsertColumn(0, "Name", LVCFMT_LEFT, 60);
     list.InsertColumn(1, "Value", LVCFMT_LEFT, 60);
     list.SetItemText(list.InsertItem(0, "alpha"), 1, "beta");
-    // "text X Y #colour TEXT": the x of each text drawn.
-    const auto xOf = [](const RecordingDC& dc, const std::string& text) {
-        for (const std::string& call : dc.Calls())
-            if (call.rfind("text ", 0) == 0 && call.size() > text.size() &&
-                call.compare(call.size() - text.size() - 1, std::string::npos, " " + text) == 0)
-                return std::stoi(call.substr(5));
-        return -1000;
-    };
     RecordingDC plain;
     PaintControl(list, plain);
-    ASSERT_GT(xOf(plain, "Name"), -1000);
-    EXPECT_EQ(xOf(plain, "alpha"), xOf(plain, "Name"));
-    EXPECT_EQ(xOf(plain, "beta"), xOf(plain, "Value"));
+    ASSERT_GT(TextX(plain, "Name"), -1000);
+    EXPECT_EQ(TextX(plain, "alpha"), TextX(plain, "Name"));
+    EXPECT_EQ(TextX(plain, "beta"), TextX(plain, "Value"));
     // The control's picture starts at its frame.
-    EXPECT_GE(xOf(plain, "alpha"), 4) << "off the frame";
+    EXPECT_GE(TextX(plain, "alpha"), 4) << "off the frame";
 
     CImageList images;
     images.Create(16, 16, ILC_COLOR24, 1, 0);
@@ -313,8 +307,8 @@ TEST(ListColumns, RowTextsStartWhereTheirTitlesDo)
     list.InsertItem(1, "gamma", 0);
     RecordingDC pictured;
     PaintControl(list, pictured);
-    EXPECT_EQ(xOf(pictured, "gamma"), list.GetLabelIndent() + 2);
-    EXPECT_EQ(xOf(pictured, "beta"), xOf(pictured, "Value"));
+    EXPECT_EQ(TextX(pictured, "gamma"), list.GetLabelIndent() + 2);
+    EXPECT_EQ(TextX(pictured, "beta"), TextX(pictured, "Value"));
     panel.DestroyWindow();
 }
 

@@ -74,6 +74,37 @@ protected:
     }
 };
 
+// The background of a top-level row of the tree view (in the column, or
+// across the row without one) in its top-level window. On the desktop.
+GdkRectangle RowInWindow(GtkWidget* view, int row, GtkTreeViewColumn* column)
+{
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle area;
+    gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, column, &area);
+    gtk_tree_path_free(path);
+    int wx = 0, wy = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x, area.y, &wx, &wy);
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), wx, wy, &area.x, &area.y);
+    return area;
+}
+
+// Calls at(i, j) for each pixel of the colour the window shows in the
+// rectangle, i and j counted from its corner. On the desktop.
+template <class At>
+void ForEachPixelOf(GtkWidget* top, const GdkRectangle& r, COLORREF colour, At at)
+{
+    GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), r.x, r.y, r.width, r.height);
+    if (!p) return;
+    const guchar* px = gdk_pixbuf_get_pixels(p);
+    const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
+    for (int j = 0; j < gdk_pixbuf_get_height(p); ++j)
+        for (int i = 0; i < gdk_pixbuf_get_width(p); ++i) {
+            const guchar* c = px + j * stride + i * channels;
+            if (RGB(c[0], c[1], c[2]) == colour) at(i, j);
+        }
+    g_object_unref(p);
+}
+
 // How many pixels of the colour each of the first (top-level) rows of the
 // list view or tree (control id) shows in its first column on the desktop.
 std::vector<int> RowColours(int id, COLORREF colour, int rows)
@@ -82,27 +113,11 @@ std::vector<int> RowColours(int id, COLORREF colour, int rows)
         std::vector<int> counts;
         GtkWidget* view = desktop::detail::Shown(kImagesCaption, id, GTK_TYPE_TREE_VIEW);
         if (!view) return counts;
-        GtkWidget* top = gtk_widget_get_toplevel(view);
         for (int row = 0; row < rows; ++row) {
-            GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-            GdkRectangle area;
-            gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0),
-                                              &area);
-            gtk_tree_path_free(path);
-            int wx = 0, wy = 0, x = 0, y = 0;
-            gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x, area.y, &wx, &wy);
-            gtk_widget_translate_coordinates(view, top, wx, wy, &x, &y);
             int count = 0;
-            if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), x, y, area.width, area.height)) {
-                const guchar* px = gdk_pixbuf_get_pixels(p);
-                const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
-                for (int j = 0; j < gdk_pixbuf_get_height(p); ++j)
-                    for (int i = 0; i < gdk_pixbuf_get_width(p); ++i) {
-                        const guchar* c = px + j * stride + i * channels;
-                        if (RGB(c[0], c[1], c[2]) == colour) ++count;
-                    }
-                g_object_unref(p);
-            }
+            ForEachPixelOf(gtk_widget_get_toplevel(view),
+                           RowInWindow(view, row, gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0)), colour,
+                           [&count](int, int) { ++count; });
             counts.push_back(count);
         }
         return counts;
@@ -228,26 +243,14 @@ std::pair<int, int> PictureInset(const char* caption, int id, COLORREF colour)
         GtkWidget* view = desktop::detail::Shown(caption, id, GTK_TYPE_TREE_VIEW);
         if (!view) return inset;
         GtkWidget* top = gtk_widget_get_toplevel(view);
-        GtkTreePath* path = gtk_tree_path_new_from_indices(0, -1);
-        GdkRectangle area;
-        gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, nullptr, &area);
-        gtk_tree_path_free(path);
-        int wx = 0, wy = 0, x = 0, y = 0, left = 0, ignored = 0;
-        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x, area.y, &wx, &wy);
-        gtk_widget_translate_coordinates(view, top, wx, wy, &x, &y);
-        gtk_widget_translate_coordinates(view, top, 0, 0, &left, &ignored);
-        if (GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), left, y, 40, area.height)) {
-            const guchar* px = gdk_pixbuf_get_pixels(p);
-            const int stride = gdk_pixbuf_get_rowstride(p), channels = gdk_pixbuf_get_n_channels(p);
-            for (int j = 0; j < gdk_pixbuf_get_height(p); ++j)
-                for (int i = 0; i < gdk_pixbuf_get_width(p); ++i) {
-                    const guchar* c = px + j * stride + i * channels;
-                    if (RGB(c[0], c[1], c[2]) != colour) continue;
-                    if (inset.first < 0 || i < inset.first) inset.first = i;
-                    if (inset.second < 0 || j < inset.second) inset.second = j;
-                }
-            g_object_unref(p);
-        }
+        GdkRectangle row = RowInWindow(view, 0, nullptr);
+        int ignored = 0;
+        gtk_widget_translate_coordinates(view, top, 0, 0, &row.x, &ignored);
+        row.width = 40;
+        ForEachPixelOf(top, row, colour, [&inset](int i, int j) {
+            if (inset.first < 0 || i < inset.first) inset.first = i;
+            if (inset.second < 0 || j < inset.second) inset.second = j;
+        });
         return inset;
     });
 }
