@@ -103,6 +103,7 @@ struct SectionPlace {
 struct ExperimentSections {
     // Every known section given once.
     std::unordered_map<std::string, SectionPlace> places;
+    // Null when the text has no such section (or has it twice).
     const SectionPlace* Find(const std::string& name) const;
 };
 // Reads the whole text once and logs an error for every section line that
@@ -113,9 +114,6 @@ struct ExperimentSections {
 // section's library settings text are text, not headers. The stream is
 // rewound after.
 ExperimentSections ScanSectionHeaders(std::istream& in);
-// Moves the stream to just after the header of the section; 0 when the
-// text has no such section (or has it twice).
-int SeekSection(std::istream& in, const ExperimentSections& sections, const std::string& name);
 // Holds the text from where the reader of the section stopped to the next
 // header to the section's rule: its last line when the rule has one (given
 // to lastLine), then empty lines only. The first other line is logged as an

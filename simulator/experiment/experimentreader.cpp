@@ -16,6 +16,7 @@
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentlines.h"
+#include "simulator/experiment/keyedfields.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
@@ -233,13 +234,18 @@ bool ReadRunSettings(Model& model, std::istream& in)
     return read != 0;
 }
 
+// What follows the first word of the line.
+std::string_view AfterFirstWord(const std::string& line)
+{
+    const std::string first = FirstWord(line);
+    return std::string_view(line).substr(line.find(first) + first.size());
+}
+
 // The line that may end the run settings.
 void ReadEndlessRun(Model& model, const std::string& line)
 {
-    const std::string first = FirstWord(line);
-    const std::size_t after = line.find(first) + first.size();
     long endless = 0;
-    if (platform::ReadWholeField(std::string_view(line).substr(after), 0, 1, endless) != platform::FieldResult::FieldRead)
+    if (platform::ReadWholeField(AfterFirstWord(line), 0, 1, endless) != platform::FieldResult::FieldRead)
         PostLogError("Error reading runspecifications");
     else
         model.endless = endless != 0;
@@ -249,13 +255,10 @@ void ReadEndlessRun(Model& model, const std::string& line)
 // is a whole number.
 void ReadCheckForNan(const std::string& line)
 {
-    const std::string first = FirstWord(line);
-    const std::string_view rest = std::string_view(line).substr(line.find(first) + first.size());
     long unused = 0;
-    if (platform::ReadWholeField(rest, LONG_MIN, LONG_MAX, unused) == platform::FieldResult::FieldRead) return;
-    const std::string text =
-        "Error reading the breakpoints of the experiment: CheckForNan \"" + ShownText(rest) + "\" is not a whole number";
-    PostLogError(text.c_str());
+    std::string refused;
+    if (!ReadKeyedWhole("CheckForNan", AfterFirstWord(line), LONG_MIN, LONG_MAX, unused, refused))
+        PostLogError(("Error reading the breakpoints of the experiment: " + refused).c_str());
 }
 
 // The sections of one text, each read where the text has it and then held
@@ -272,7 +275,9 @@ public:
     bool Read(const std::string& name, Reader read, const std::function<void(const std::string&)>& lastLine = nullptr)
     {
         const SectionPlace* place = sections.Find(name);
-        if (!place || !SeekSection(in, sections, name)) return false;
+        if (!place) return false;
+        in.clear();
+        if (!in.seekg(place->body)) return false;
         held.push_back(name);
         const unsigned long errors = PostedLogErrors();
         const bool ended = read(*place);

@@ -192,12 +192,3 @@ ExperimentSections ScanSectionHeaders(std::istream& in)
     in.seekg(0);
     return sections;
 }
-
-int SeekSection(std::istream& in, const ExperimentSections& sections, const std::string& name)
-{
-    const SectionPlace* place = sections.Find(name);
-    if (!place) return 0;
-    in.clear();
-    in.seekg(place->body);
-    return in ? 1 : 0;
-}

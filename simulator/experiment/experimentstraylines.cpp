@@ -60,7 +60,7 @@ void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPla
         // The next line, or the one after it when that is empty.
         bool read = ReadExperimentLine(in, line);
         if (read && IsBlankLine(line) && in.tellg() >= 0 && in.tellg() < place.end) read = ReadExperimentLine(in, line);
-        if (read && FirstWord(line) == rule->lastLineKey && !IsSectionLine(line)) {
+        if (read && FirstWord(line) == rule->lastLineKey) {
             if (lastLine) lastLine(line);
             ending = std::string(rule->lastLineKey) + " line that ends";
             in.clear();
@@ -70,11 +70,9 @@ void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPla
         in.clear();
         in.seekg(at);
     }
-    for (std::istream::pos_type start = at; start < place.end && ReadExperimentLine(in, line); start = in.tellg()) {
-        if (IsBlankLine(line)) {
-            if (in.tellg() < 0) break;
-            continue;
-        }
+    for (std::istream::pos_type start = at; start >= 0 && start < place.end && ReadExperimentLine(in, line);
+         start = in.tellg()) {
+        if (IsBlankLine(line)) continue;
         ReportLineOutsideSections(LineNumberAt(in, place, start), line,
                                   "follows the " + ending + " the section [" + name + "]");
         break;

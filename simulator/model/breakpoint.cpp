@@ -1,16 +1,16 @@
 #include "simulator/model/breakpoint.h"
 
 #include <climits>
-#include <string_view>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "platform/cnumbers.h"
 #include "platform/simulationlock.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
-#include "simulator/experiment/keyedfields.h"
 #include "simulator/experiment/experimentlines.h"
+#include "simulator/experiment/keyedfields.h"
 #include "simulator/model/model.h"
 #include "simulator/model/variable.h"
 

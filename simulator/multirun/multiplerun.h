@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <istream>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,7 +139,4 @@ private:
     std::vector<HistogramRecord> parameterHistograms;
     void* externalLibrary = nullptr;
     std::string shownLibrary;
-    std::string pendingLine;
-    std::istream::pos_type pendingLineStart = -1;
-    bool havePendingLine = false;
 };

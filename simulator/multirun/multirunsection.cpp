@@ -175,17 +175,10 @@ int CMultipleRun::ReadExperimentData(std::istream& in)
     settings->compareVariableName.clear();
     settings->compareVariable = nullptr;
     settings->ResultVarUsage = 0;
-    havePendingLine = false;
     std::string line;
     for (;;) {
-        std::istream::pos_type start = in.tellg();
-        if (havePendingLine) {
-            line = pendingLine;
-            start = pendingLineStart;
-            havePendingLine = false;
-        } else if (!ReadExperimentLine(in, line)) {
-            break;
-        }
+        const std::istream::pos_type start = in.tellg();
+        if (!ReadExperimentLine(in, line)) break;
         if (line.size() <= kMaxLine && ParseExperimentLine(line, in)) continue;
         // The section ends before a line it does not take, which stays for
         // the next reader (the library settings text and an empty line end
@@ -297,12 +290,7 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
     CMultipleRunSettings& s = *settings;
     std::string line;
     for (int i = 0; i < count; ++i) {
-        if (havePendingLine) {
-            line = pendingLine;
-            havePendingLine = false;
-        } else if (!ReadExperimentLine(in, line)) {
-            return false;
-        }
+        if (!ReadExperimentLine(in, line)) return false;
         std::string name, rest;
         if (line.size() > kMaxLine || !Quoted(line, name, &rest)) return false;
         const std::vector<std::string> f = Tokens(rest);
@@ -346,9 +334,9 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
                 }
                 if (p) p->SetNominal(nominal);
             } else {
-                pendingLine = line;
-                pendingLineStart = nextStart;
-                havePendingLine = true;
+                // No nominal value: the line is the next one to read.
+                in.clear();
+                in.seekg(nextStart);
             }
         }
         if (p) s.parameters.push_back(std::move(p));

@@ -2,8 +2,8 @@
 // variable they name, or are refused with the line: names without quotes,
 // lines after the empty line that ends a section, a value given twice under
 // two of its names, and initial values of an older set that name another
-// place than their own (by their name or their state's). Numbers written to an experiment read back bit for
-// bit.
+// place than their own (by their name or their state's). Numbers written to
+// an experiment read back bit for bit.
 
 #include <gtest/gtest.h>
 

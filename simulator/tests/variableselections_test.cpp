@@ -1,6 +1,6 @@
 // Favourites and probes added from a known variable (with the list of new
-// entries) and removed by name, also names that hold brackets; the editors' kind texts; the parameter
-// editor's owned copies of a variable's bounds.
+// entries) and removed by name, also names that hold brackets; the editors'
+// kind texts; the parameter editor's owned copies of a variable's bounds.
 #include <gtest/gtest.h>
 
 #include <string>
