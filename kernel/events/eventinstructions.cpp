@@ -5,6 +5,7 @@
 #include "kernel/instructiontable.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/discretesystem.h"
+#include "platform/cnumbers.h"
 
 namespace {
 
@@ -66,15 +67,24 @@ int rstInstruction::Execute()
         stepStamp = s->stepCount;
         // The value the run starts from, or the one a firing left: the next
         // step's crossings are taken from it (a value of exactly 0 has none,
-        // as RememberState says), not from one before the firing.
+        // as RememberState says), not from one before the firing, so a jump
+        // a reset makes across 0 is no crossing. A fired event whose signal
+        // is still where the firing found it is at its crossing, located a
+        // hair to either side of 0: that side says nothing (the signal goes
+        // on to the other side, or a reset turns it back), so it has no
+        // previous value either and takes one at the next step's end.
         if (q) {
-            previousValue = *q;
+            atCrossing = firedAtCrossing && *q == firedValue;
+            previousValue = atCrossing ? 0.0 : *q;
             previousTime = s->time;
-            hasPreviousValue = *q != 0.0;
+            hasPreviousValue = !atCrossing && *q != 0.0;
         }
         return index + 1;
     }
-    if (s->majorStep) fired = 0;
+    if (s->majorStep) {
+        fired = 0;
+        firedAtCrossing = 0;
+    }
     if (previousTime < s->rememberedTime) {
         previousValue = 0.0;
         hasPreviousValue = 0;
@@ -91,6 +101,7 @@ void rstInstruction::DetectCrossing(int apply)
     if (stepStamp + 1 < s->stepCount) return;
     if (!q || !hasPreviousValue) return;
     if (!Crosses(previousValue, *q) || apply != 1) return;
+    crossedFrom = Sign(previousValue);
     pending = 1;
     s->eventPending = 1;
     if (triggerFlag) TriggerSystem(s, r);
@@ -102,11 +113,20 @@ void rstInstruction::DetectCrossing(int apply)
 
 void rstInstruction::SavePreviousValue() { savedPreviousValue = previousValue; }
 
-int rstInstruction::HasCrossed() { return hasPreviousValue ? Crosses(previousValue, currentValue) : 0; }
+int rstInstruction::HasCrossed()
+{
+    if (!hasPreviousValue || !Crosses(previousValue, currentValue)) return 0;
+    crossedFrom = Sign(previousValue);
+    return 1;
+}
 
 void rstInstruction::Fire()
 {
     fired = 1;
+    firedAtCrossing = 1;
+    firedValue = currentValue;
+    firedFrom = kind == 0 ? 1 : kind == 1 ? -1 : crossedFrom;
+    pileUp.Fired(simulator->time);
     pending = 0;
     savedPending = 0;
     fireRequested = 0;
@@ -137,6 +157,11 @@ void rstInstruction::ResetState()
     currentValue = 0.0;
     hasPreviousValue = 0;
     savedHasPreviousValue = 0;
+    firedAtCrossing = 0;
+    firedValue = 0.0;
+    crossedFrom = firedFrom = 1;
+    atCrossing = 0;
+    pileUp.Reset();
 }
 
 void rstInstruction::RememberState()
@@ -145,9 +170,8 @@ void rstInstruction::RememberState()
     savedPending = pending;
     // Remembered again where the state was remembered last, without a step
     // in between (after a firing, or by the output grid after counting the
-    // step): what was remembered stays. An event that fired keeps no
-    // previous value; the others keep theirs from before the firing, so that
-    // the next step still sees a jump the firing made in their signal.
+    // step): what was remembered stays, the previous values the
+    // re-initialisation after a firing gave (see Execute).
     if (s->rememberedTime == s->time && !s->initializing) return;
     if (stepStamp < s->stepCount) {
         previousValue = 0.0;
@@ -159,9 +183,32 @@ void rstInstruction::RememberState()
     // another value: one that starts at 0 (or is 0 after its firing) does not
     // fire on its first move, one that lands on 0 at a step's end and goes
     // on to the other side crosses there.
+    if (atCrossing) LeaveCrossing();
     hasPreviousValue = currentValue != 0.0 || hasPreviousValue;
     previousValue = currentValue;
     previousTime = s->time;
+}
+
+// After a firing that left the signal at its crossing, the end of the next
+// step: the signal has left it, turned back by a reset to the side it
+// crossed from (a ball's height) or gone on to the other (sin θ). The pile-up
+// watch judges the step.
+void rstInstruction::LeaveCrossing()
+{
+    atCrossing = 0;
+    if (pileUp.StepEnded(simulator->time, Sign(currentValue) == firedFrom) && !simulator->stopRequested)
+        ReportPileUp();
+}
+
+void rstInstruction::ReportPileUp()
+{
+    Simulator::ShowErrorMessage(
+        platform::StringFormatC("Simulation error: events pile up at time %.17g: a crossing event fires ever sooner "
+                                "after its last firing (each interval %.3g of the one before, towards time %.17g), "
+                                "and the steps no longer see its signal turn back",
+                                simulator->time, pileUp.Ratio(), pileUp.PileUpTime())
+            .c_str());
+    simulator->stopRequested = 1;
 }
 
 void rstInstruction::RestoreState()

@@ -7,6 +7,7 @@
 // Simulator locates it (eventlocation.cpp) and fires it through the virtual
 // operations below, which produce a one-step pulse of 1.0 on p.
 
+#include "kernel/events/pileupwatch.h"
 #include "kernel/instruction.h"
 #include "mycarray.h"
 
@@ -48,6 +49,18 @@ public:
     int savedHasPreviousValue = 0;
     // The input at detectionTime.
     double detectionValue = 0.0;
+    // 1 from the firing to the next step: the signal where the firing found
+    // it (firedValue) is at its crossing, on no side of 0.
+    int firedAtCrossing = 0;
+    double firedValue = 0.0;
+    // 1 from a firing that left the signal at its crossing, with no previous
+    // value, to the end of the next step.
+    int atCrossing = 0;
+    // The sign of the signal before the crossing found last, and before the
+    // one fired last.
+    int crossedFrom = 1;
+    int firedFrom = 1;
+    kernel::PileUpWatch pileUp;
 
     rstInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int kind, int triggerFlag);
     ~rstInstruction() override;
@@ -63,6 +76,10 @@ public:
 
     void RememberState();
     void RestoreState();
+    // The end of the step after a firing at the crossing, for the pile-up watch.
+    void LeaveCrossing();
+    // Ends the run where its firings pile up faster than the steps resolve.
+    void ReportPileUp();
 
     // sign(x): -1 below 0 and for NaN, +1 otherwise (0.0 counts as positive).
     static int Sign(double x) { return (x < 0.0 || x != x) ? -1 : 1; }

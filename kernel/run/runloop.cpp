@@ -229,16 +229,18 @@ int RunLoop::OneSimulationStep()
     }
 }
 
-// Times summed step by step drift by a few units in the last place, so a
-// run can stop a hair short of its finish time; a remainder that is a tiny
-// fraction of the last step is no step to take. A step set larger than the
-// whole run is measured by the run: it is cut to end on the finish time.
+// The finish time is reached at it, or short of it by what summed steps
+// leave: less than a step the time can resolve (kernel/run/stepprogress.h)
+// and a tiny share of the last step. Any longer remainder (a time event just
+// before the finish cut the step there) is one more step: the methods land
+// their last step on the finish time. A step set larger than the whole run
+// is measured by the run.
 int RunLoop::FinishTimeReached()
 {
     if (s.time >= s.finishTime) return 1;
     const double h = s.integrationMethod ? std::fmin(s.integrationMethod->GetLastStepSize(), s.finishTime - s.startTime)
                                          : 0.0;
-    return h > 0.0 && s.finishTime - s.time <= 1e-6 * h;
+    return h > 0.0 && s.finishTime - s.time <= 1e-6 * h && !kernel::StepResolved(s.time, s.finishTime);
 }
 
 int RunLoop::OneNormalSimulationStep()

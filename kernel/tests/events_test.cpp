@@ -371,4 +371,88 @@ TEST_F(Events, ACrossingKeepsFiringAfterEachContinuationOfTheRun)
     }
 }
 
+// The ball of h0 with restitution e under g lands at t1 = sqrt(2 h0 / g) and
+// then after flights that shrink by e: the landings pile up at the Zeno time
+// t1 (1 + e) / (1 - e), where the model's solution ends. Its height at a
+// time before that.
+double BallHeightAt(double g, double e, double h0, double t)
+{
+    double start = 0.0, h = h0, v = 0.0;
+    for (;;) {
+        const double flight = (v + std::sqrt(v * v + 2.0 * g * h)) / g;
+        if (start + flight > t) {
+            const double dt = t - start;
+            return h + v * dt - 0.5 * g * dt * dt;
+        }
+        start += flight;
+        v = e * g * flight - e * v;  // the landing speed, reversed and reduced
+        h = 0.0;
+    }
+}
+
+TEST_F(Events, ABallPastItsZenoTimeEndsThereWithAnErrorOrStaysOnTheGround)
+{
+    // Backward Euler, Runge-Kutta 8, Runge-Kutta-Fehlberg, Vode Adams and BDF
+    // still let some of these balls fall through the ground.
+    const char* const methods[] = {"Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4",
+                                   "MeBDFiMethod"};
+    const struct {
+        double g, e, h0, finish;
+    } balls[] = {
+        {1.62, 0.5, 2.0, 6.0},   // Zeno at 4.714
+        {9.81, 0.8, 10.0, 20.0}, // Zeno at 12.85
+        {9.81, 0.5, 1.0, 3.0},   // Zeno at 1.355
+        {1.62, 0.5, 2.0, 4.0},   // the finish before the Zeno time
+        {9.81, 0.8, 10.0, 8.0},
+    };
+    for (const auto& b : balls) {
+        const double t1 = std::sqrt(2.0 * b.h0 / b.g);
+        const double zeno = t1 * (1.0 + b.e) / (1.0 - b.e);
+        for (const char* name : methods) {
+            Outputs().clear();
+            Simulator s;
+            BouncingBall ball(s, b.h0, b.e);
+            ball.minusG = -b.g;
+            std::unique_ptr<IntegrationMethod, void (*)(IntegrationMethod*)> method(
+                MethodFactory::Create(name, &s), [](IntegrationMethod* m) { delete m; });
+            if (auto* f = dynamic_cast<ExplicitFixedStep*>(method.get())) f->SetStepSize(0.02);
+            if (auto* f = dynamic_cast<ImplicitFixedStep*>(method.get())) f->SetStepSize(0.02);
+            s.SetIntegrationMethod(method.get());
+            s.eventEpsilon = 1e-9;
+            ASSERT_EQ(s.Initialize(0.0, b.finish), 1) << name;
+            RunToEnd(s, 2000000);
+            const double h = s.GetKorvexIndepStates()[0];
+            const std::string what = std::string(name) + " g " + std::to_string(b.g) + " e " + std::to_string(b.e) +
+                                     " h0 " + std::to_string(b.h0) + " to " + std::to_string(b.finish);
+            // The first-order methods' parabolas are off by about g step t,
+            // their bounces by g step^2; Backward Euler loses energy at
+            // every step, and its bounces pile up before the Zeno time.
+            const bool firstOrder = std::string(name) == "Euler" || std::string(name) == "BackwardEuler" ||
+                                    std::string(name) == "AdamsBashforth";
+            bool failed = false;
+            for (const auto& o : Outputs()) failed = failed || o.kind == 'e';
+            if (zeno > b.finish) {
+                EXPECT_FALSE(failed) << what << ": " << Outputs()[0].text;
+                EXPECT_EQ(s.time, b.finish) << what;
+                EXPECT_NEAR(h, BallHeightAt(b.g, b.e, b.h0, b.finish), firstOrder ? b.g * 0.02 * b.finish : 2e-3 * b.h0)
+                    << what;
+            } else if (s.time == b.finish && !failed) {
+                // Finished: then on the ground, within the tolerance.
+                EXPECT_NEAR(h, 0.0, 1e-3 * b.h0 + (firstOrder ? b.g * 0.02 * 0.02 : 0.0)) << what;
+            } else {
+                // Ended with an error where the landings pile up, not far
+                // through the ground.
+                EXPECT_TRUE(failed) << what;
+                EXPECT_LT(s.time, b.finish) << what;
+                EXPECT_LT(s.time, zeno + 0.05 * zeno) << what;
+                if (!firstOrder) {
+                    EXPECT_GT(s.time, zeno - 0.05 * zeno) << what;
+                }
+                EXPECT_GT(h, -0.01 * b.h0) << what;
+            }
+            s.SetIntegrationMethod(nullptr);
+        }
+    }
+}
+
 }  // namespace

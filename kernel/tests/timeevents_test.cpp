@@ -5,7 +5,9 @@
 
 #include "eventstest.h"
 #include "kernel/events/eventinstructions.h"
+#include "kernel/methods/methodfactory.h"
 #include "kernel/systems/discretesystem.h"
+#include "runcases.h"
 
 namespace {
 
@@ -157,6 +159,47 @@ TEST_F(TimeEvents, ATimeTriggerSamplesItsTriggeredSystemAtTheEventTime)
     EXPECT_EQ(sampleTimes[0], 0.0);
     EXPECT_NEAR(sampleTimes[1], 0.35, 1e-12);
     EXPECT_EQ(xd[0], 1.0);
+}
+
+// x' = 1 with a time event just before the finish that adds 100 to x: the
+// run goes on from the event to the finish time itself, whatever share of a
+// step is left (a remainder below a millionth of the step ended the run at
+// the event), with every method, also far from time 0.
+TEST_F(TimeEvents, ATimeEventJustBeforeTheFinishLeavesALastStepToTheFinish)
+{
+    const char* const methods[] = {"Euler",       "AdamsBashforth",     "RungeKutta2", "RungeKutta4",
+                                   "BackwardEuler", "RungeKutta8",      "RungeKuttaFehlberg", "VodeAdams",
+                                   "BDFMethod",   "MeBDFiMethod"};
+    const struct {
+        double start, finish, before;  // the event at finish - before
+    } spans[] = {
+        {0.0, 10.0, 1e-7}, {0.0, 10.0, 1e-8}, {0.0, 10.0, 1e-12}, {1e4, 1e4 + 10.0, 1e-7}, {0.0, 1.0, 1e-9},
+    };
+    for (const auto& span : spans) {
+        for (const char* name : methods) {
+            Outputs().clear();
+            Simulator s;
+            BuildClock(s);
+            s.GetKorvexInitialStates()[0] = 0.0;
+            double* x = s.GetKorvexIndepStates();
+            double at = span.finish - span.before, pulse = 0.0, hundred = 100.0, raised = 0.0;
+            s.AddDynamicInstruction("timeEvent", &pulse, &at, nullptr);
+            s.AddDynamicInstruction("add", &raised, x, &hundred);
+            s.AddDynamicInstruction("resint", x, &pulse, &raised);
+            runcases::Method method(MethodFactory::Create(name, &s));
+            if (auto* f = dynamic_cast<ExplicitFixedStep*>(method.get())) f->SetStepSize(0.3);
+            if (auto* f = dynamic_cast<ImplicitFixedStep*>(method.get())) f->SetStepSize(0.3);
+            s.SetIntegrationMethod(method.get());
+            ASSERT_EQ(s.Initialize(span.start, span.finish), 1) << name;
+            RunToEnd(s);
+            const std::string what = std::string(name) + " event " + std::to_string(span.before) +
+                                     " before " + std::to_string(span.finish);
+            EXPECT_EQ(s.time, span.finish) << what;
+            EXPECT_NEAR(*x, span.finish - span.start + 100.0, 1e-6) << what;
+            EXPECT_TRUE(Outputs().empty()) << what << ": " << Outputs()[0].text;
+            s.SetIntegrationMethod(nullptr);
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 forms: crossings that fall exactly on a step's end (the bouncing ball of
 docs/model-files.md swept over g, h0, step, EventEpsilon and method), a
 signal that starts at exactly 0, fixed-step runs after an event off their
-grid, and a frequency event whose every firing resets a counter.
+grid, a frequency event whose every firing resets a counter, one firing for
+each crossing of sin θ, a time event just before the finish time, and a ball
+past its Zeno time.
 
 usage: check_event_edges.py KORVEX WORKDIR"""
 import math
@@ -215,4 +217,57 @@ fired = [float(a["time"]) for a, b in zip(rows, rows[1:]) if a["time"] == b["tim
 check(code == 0 and fired and abs(fired[0] - (math.pi - 1.0)) < 1e-5,
       f"sin events, RungeKutta8 in one step: the first fired at {fired[:1]}, not at {math.pi - 1.0} (exit {code})")
 
-finish("events on step ends, from 0, off the grid and at every interval give the closed form")
+# ---- 6. One firing for each change of sign, whichever side the location left ----
+
+# The firings of the sinev model's event (ev1 downward at (2k+1)π − 1, ev2
+# upward at 2kπ − 1, ev3 at both) from 0 to `finish_time`, against the closed
+# form: exact with a maximum step of 1, never more without it.
+for kind, ks in [("ev1", range(1, 400, 2)), ("ev2", range(2, 400, 2)), ("ev3", range(1, 400))]:
+    kind_model = model(f"sinev_{kind}", ["th", "n"], 3, ["mov R0 1", "mov R1 0", "sin U1 s0", f"{kind} U0 U1",
+                                                        "add U2 s1 1", "resint s1 U0 U2"])
+    for finish_time in [10.0, 100.0]:
+        want = [k * math.pi - 1.0 for k in ks if k * math.pi - 1.0 <= finish_time]
+        for limit, block in [(1, "\t0\t0.001\t1\t1\t1e-06\t1e-06"), (0, "\t0\t0.001\t0\t1\t1e-06\t1e-06")]:
+            exp = write(f"sinev_{kind}.exp", "\n".join([
+                "[Initial Values]", '"th0"\t1', '"n0"\t0', "", "[Run Specifications]", "StartTime\t0",
+                f"FinishTime\t{finish_time!r}", "1", "RungeKutta8", block, "0"]) + "\n")
+            for method in ["RungeKutta8", "RungeKuttaFehlberg"]:
+                rows, code, err = korvex(kind_model, exp, "sinev.csv", method, None)
+                fired = [float(a["time"]) for a, b in zip(rows, rows[1:]) if a["time"] == b["time"]]
+                what = f"{kind} on sin, {method} to {finish_time}, maximum step flag {limit}"
+                check(code == 0, f"{what}: exit {code} ({err})")
+                count = float(rows[-1]["n"]) if rows else -1.0
+                check(count == len(fired) and (len(fired) == len(want) if limit else len(fired) <= len(want)),
+                      f"{what}: {count} firings at {fired[:6]}, the crossings are {want[:6]} ({len(want)})")
+                check(all(min(abs(f - w) for w in want) < 1e-5 for f in fired), f"{what}: fired at {fired}")
+
+# ---- 7. A time event just before the finish time: the run still ends there ----
+
+tev = model("tev", ["x", "y"], 4, ["mov R0 1", "mov R1 1", "timeEvent U0 P0", "timeEvent U1 P1", "add U2 s0 100",
+                                  "add U3 s1 200", "resint s0 U0 U2", "resint s1 U1 U3"], params=("te1", "te2"))
+for te1 in [9.9999999, 9.99999999]:
+    for method in FIXED + VARIABLE:
+        exp = experiment("tev", {"te1": te1, "te2": 100.0}, {"x0": 0.0, "y0": 0.0}, 10.0)
+        rows, code, err = korvex(tev, exp, "tev.csv", method, 0.3)
+        what = f"a time event at {te1}, {method}"
+        check(code == 0, f"{what}: exit {code} ({err})")
+        check(ended_on(rows, 10.0), f"{what}: the last row is at {rows[-1]['time'] if rows else None}")
+        check(rows and abs(float(rows[-1]["x"]) - 110.0) <= 1e-6, f"{what}: x ends at {rows[-1]['x'] if rows else None}")
+
+# ---- 8. A ball past its Zeno time: an error where the bounces pile up ----
+
+# g 1.62, e 0.5, h0 2: the landings pile up at 3 sqrt(2 h0 / g) = 4.714. A
+# run either ends there with an error or keeps the ball on the ground.
+for method in FIXED + VARIABLE:
+    exp = experiment("zeno", {"g": 1.62, "e": 0.5}, {"h0": 2.0, "v0": 0.0}, 6.0, 1e-9)
+    rows, code, err = korvex(ball, exp, "zeno.csv", method, 0.02)
+    what = f"Zeno ball, {method}"
+    last = rows[-1] if rows else None
+    if code == 0:
+        check(ended_on(rows, 6.0) and abs(float(last["h"])) <= 1e-3, f"{what}: exit 0 with h = {last and last['h']}")
+    else:
+        check(code == 1 and ("pile up" in err or "no progress" in err), f"{what}: exit {code} ({err})")
+        check(last and float(last["h"]) > -0.02 and abs(float(last["time"]) - 4.714) < 0.2,
+              f"{what}: the last row at {last and last['time']} with h = {last and last['h']}")
+
+finish("events on step ends, from 0, off the grid, at every interval, once per crossing and just before the finish give the closed form; a Zeno ball ends with an error")
