@@ -352,6 +352,7 @@ double RungeKuttaFehlberg::GetLastStepSize() { return lastStepSize; }
 int RungeKuttaFehlberg::Initialize()
 {
     lastStepSize = 0.0;
+    freeStepSize = 0.0;
     if (!ExplicitMethod::Initialize()) return 0;
     Release(work);
     Release(iwork);
@@ -381,13 +382,14 @@ void RungeKuttaFehlberg::Step()
     double tout = finish;
     if (useMaximumStep && maximumStepSize > 0.0 && t0 + maximumStepSize < finish) tout = t0 + maximumStepSize;
     // After initialisation or an event the first step is bounded by the
-    // initial step or a tenth of the last step, never beyond the bound
-    // above (the finish time, the maximum step), and never shorter than the
-    // time resolves there.
+    // initial step or a tenth of the last step the error control chose
+    // freely, never beyond the bound above (the finish time, the maximum
+    // step), and never shorter than the time resolves there.
+    const bool restarted = restart != 0;
     if (restart) {
         const double least = solvers::LeastResolvedStep(t0);
         if (useInitialStep && initialStepSize > 0.0) tout = std::min(tout, t0 + std::max(initialStepSize, least));
-        else if (t0 > problem.StartTime()) tout = std::min(tout, t0 + std::max(0.1 * lastStepSize, least));
+        else if (t0 > problem.StartTime()) tout = std::min(tout, t0 + std::max(0.1 * freeStepSize, least));
     }
     restart = 0;
     flag = -1;
@@ -416,7 +418,12 @@ void RungeKuttaFehlberg::Step()
             problem.SetMajorStep(1);
             return;
         }
-        if (problem.Time() > t0) lastStepSize = problem.Time() - t0;
+        if (problem.Time() > t0) {
+            lastStepSize = problem.Time() - t0;
+            // Steps to a chosen time (an event's location) are not chosen
+            // by the error control.
+            if ((!restarted && !insideDesiredStep) || freeStepSize == 0.0) freeStepSize = lastStepSize;
+        }
         if (problem.MajorStepsRequired())
             problem.Evaluate(1);
         else
@@ -461,6 +468,7 @@ void RungeKuttaFehlberg::RememberState()
     savedWork = work;
     savedIwork = iwork;
     savedLastStepSize = lastStepSize;
+    savedFreeStepSize = freeStepSize;
 }
 
 void RungeKuttaFehlberg::SetBackRememberedState()
@@ -469,4 +477,5 @@ void RungeKuttaFehlberg::SetBackRememberedState()
     work = savedWork;
     iwork = savedIwork;
     lastStepSize = savedLastStepSize;
+    freeStepSize = savedFreeStepSize;
 }

@@ -15,6 +15,12 @@ public:
     std::vector<int> iwork;        // 5
     std::vector<double> y;         // n + 1
     int restart = 1;
+    // The last step the error control chose freely, the one a first step
+    // after an event is a tenth of: a tenth of a step that was itself a
+    // tenth would shrink the steps of events that follow each other
+    // (a state held by a reset at every step) until the run ended.
+    double freeStepSize = 0.0;
+    double savedFreeStepSize = 0.0;
     std::vector<double> savedWork;
     std::vector<int> savedIwork;
 

@@ -232,12 +232,13 @@ void VodeAdams::Step()
         kernel::ErrorOutput(
             kernel::StepShrankMessage(name, t, failedAt, problem.FinishTime() - problem.StartTime()).c_str());
     // The solver steps on where t + h == t and only warns; the states then
-    // moved by steps the time did not make. (Near its stop time it returns
-    // on it without a step shorter than its own rounding allowance, which is
-    // far above this bound.)
+    // moved by steps the time did not make. A step is measured against the
+    // least step the solver was given, which it takes rounded a hair below
+    // (it scales its steps by ratios); near its stop time it returns on it
+    // without a step shorter than its own rounding allowance.
     double internal = 0.0;
     if (returnValue >= 0 && CVodeGetLastStep(solverMemory, &internal) == CV_SUCCESS &&
-        !kernel::StepLengthResolved(t, internal)) {
+        solvers::BelowLeastStep(internal, least)) {
         kernel::ErrorOutput(
             kernel::UnresolvedStepMessage(name, t0, internal, problem.FinishTime() - problem.StartTime()).c_str());
         problem.RejectStep();

@@ -122,14 +122,14 @@ int RunLoop::KeepsProgressing(bool withEvents)
     double slowBelow = watch.SlowBelow(s.eventEpsilon);
     const bool choosesSteps = MethodChoosesItsSteps();
     // A step of the method's own is the user's choice, however short; the
-    // events pile up when they cut it shorter than half.
+    // events pile up when they cut it shorter than half, however evenly.
     if (!choosesSteps) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
-    if (!watch.StepEnded(s.time, withEvents, slowBelow)) {
+    if (!watch.StepEnded(s.time, withEvents, slowBelow, choosesSteps ? s.eventEpsilon : -1.0)) {
         // Only events cut the steps of a method with a step of its own, and
         // a fixed-step method is no remedy for one already in use.
         const std::string pace =
-            choosesSteps ? platform::StringFormatC("%g: events or a discontinuity chatter there; a fixed-step method "
-                                                   "can run the model",
+            choosesSteps ? platform::StringFormatC("%g, ever closer: events or a discontinuity chatter there; a "
+                                                   "fixed-step method can run the model",
                                                    slowBelow)
                          : platform::StringFormatC("%g (events cut its steps of %g short): events fire there too often "
                                                    "for the run to go on, each just after the one before",
@@ -137,20 +137,25 @@ int RunLoop::KeepsProgressing(bool withEvents)
         return EndWithoutProgress(platform::StringFormatC("%d steps with events advanced the time by less than %s",
                                                           kernel::kSlowStepLimit, pace.c_str()));
     }
-    // Steps with events, and those of a fixed step, are watched above.
-    if (withEvents || !choosesSteps) {
+    // The steps of a fixed step are watched above only.
+    if (!choosesSteps) {
         system.held.Forget();
+        return 1;
+    }
+    // A step with events (a reset moves a state by no rate) is passed over.
+    if (withEvents) {
+        system.held.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep);
         return 1;
     }
     double absolute = 0.0, relative = 0.0;
     StepTolerances(s.integrationMethod, absolute, relative);
-    if (system.held.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep,
-                              watch.SlowShare(), absolute, relative))
+    if (system.held.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep, absolute,
+                              relative))
         return 1;
     return EndWithoutProgress(platform::StringFormatC(
-        "%d steps in a row each advanced the time by less than %g (%g of the run), and a state stayed where its "
-        "rate says it moves: a discontinuity chatters there; a fixed-step method can run the model",
-        kernel::kHeldWindows * kernel::kHeldWindowSteps, watch.SlowShare(), kernel::kSlowStepShare));
+        "%d steps in a row without events held a state where its rate says it moves: a discontinuity chatters "
+        "there; a fixed-step method can run the model",
+        kernel::kHeldWindows * kernel::kHeldWindowSteps));
 }
 
 int RunLoop::EndWithoutProgress(const std::string& why)

@@ -51,7 +51,14 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 void ProgressWatch::Restart(double t, double runSpan)
 {
     span = runSpan;
+    StartStretch(t);
+}
+
+void ProgressWatch::StartStretch(double t)
+{
     stretchStart = t;
+    lastEvent = t;
+    leastGap = 0.0;
     eventSteps = 0;
 }
 
@@ -62,17 +69,27 @@ double ProgressWatch::SlowBelow(double eventEpsilon) const
     return eventEpsilon > 0.0 ? std::fmin(SlowShare(), eventEpsilon) : SlowShare();
 }
 
-bool ProgressWatch::StepEnded(double t, bool withEvents, double slowBelow)
+bool ProgressWatch::StepEnded(double t, bool withEvents, double slowBelow, double keptFrom)
 {
     if (!withEvents) return true;
     // The stretch of event steps counted ends where their mean advance is no
     // longer below the pace; this step starts the next.
     if (!(t - stretchStart < (eventSteps + 1) * slowBelow)) {
-        stretchStart = t;
-        eventSteps = 0;
+        StartStretch(t);
         return true;
     }
-    return ++eventSteps < kSlowStepLimit;
+    const double gap = t - lastEvent;
+    leastGap = eventSteps == 0 ? gap : std::fmin(leastGap, gap);
+    lastEvent = t;
+    if (++eventSteps < kSlowStepLimit) return true;
+    // Events as evenly spaced as a clock's go on, where their gaps are at
+    // least `keptFrom`: the next stretch is judged afresh.
+    const double meanGap = (t - stretchStart) / eventSteps;
+    if (keptFrom >= 0.0 && leastGap >= kKeptSpacing * meanGap && meanGap > 0.0 && meanGap >= keptFrom) {
+        StartStretch(t);
+        return true;
+    }
+    return false;
 }
 
 void HeldStateWatch::Forget()
@@ -84,53 +101,72 @@ void HeldStateWatch::Forget()
 void HeldStateWatch::StartWindow(const double* x, int n)
 {
     const auto size = static_cast<std::size_t>(n);
-    windowStart.assign(x, x + size);
     lowest.assign(x, x + size);
     highest.assign(x, x + size);
-    integral.assign(size, 0.0);
     reach.assign(size, 0.0);
+    against.assign(size, 0.0);
+    flips.assign(size, 0);
     steps = 0;
 }
 
-bool HeldStateWatch::WindowHeld(const double* x, double absoluteTolerance, double relativeTolerance) const
+void HeldStateWatch::PassOver(double t, const double* x, const double* r, int n)
 {
-    for (std::size_t i = 0; i < windowStart.size(); ++i) {
-        const double floor =
-            std::fmax(absoluteTolerance, relativeTolerance * std::fmax(std::fabs(x[i]), std::fabs(windowStart[i])));
+    if (n <= 0) return;
+    const auto size = static_cast<std::size_t>(n);
+    if (!started || lastRates.size() != size) {
+        started = true;
+        heldWindows = 0;
+        StartWindow(x, n);
+    }
+    lastTime = t;
+    lastStates.assign(x, x + size);
+    lastRates.assign(r, r + size);
+}
+
+bool HeldStateWatch::WindowHeld(double absoluteTolerance, double relativeTolerance) const
+{
+    for (std::size_t i = 0; i < reach.size(); ++i) {
+        const double floor = std::fmax(absoluteTolerance,
+                                       relativeTolerance * std::fmax(std::fabs(lowest[i]), std::fabs(highest[i])));
         if (!(reach[i] > floor)) continue;
-        // The state did not go where its rates took it...
-        if (std::fabs(x[i] - windowStart[i] - integral[i]) > 0.5 * reach[i]) return true;
-        // ...or stayed at one point while they pushed it a step's length at
-        // every step.
-        if (highest[i] - lowest[i] < kHeldRange * reach[i] / steps) return true;
+        // Rates flipping at every step about a state kept far inside its
+        // tolerance...
+        if (flips[i] >= kFlipShare * steps && highest[i] - lowest[i] <= kHeldBand * floor) return true;
+        // ...or a state going where its rates do not take it...
+        if (against[i] >= kAgainstShare * reach[i]) return true;
+        // ...or kept to one point while they push it, at each step, by a
+        // share of its tolerance (rounding noise of a stiff term at an
+        // equilibrium pushes it by far less).
+        const double push = reach[i] / steps;
+        if (highest[i] - lowest[i] < kHeldRange * push && push > kHeldBand * floor) return true;
     }
     return false;
 }
 
-bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n, double slowBelow,
-                               double absoluteTolerance, double relativeTolerance)
+bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n, double absoluteTolerance,
+                               double relativeTolerance)
 {
     if (n <= 0) return true;
     const auto size = static_cast<std::size_t>(n);
-    const double h = t - lastTime;
-    if (!started || lastRates.size() != size || !(h < slowBelow)) {
-        if (started && !(h < slowBelow)) heldWindows = 0;
-        started = true;
-        lastTime = t;
-        lastRates.assign(r, r + size);
-        StartWindow(x, n);
+    if (!started || lastRates.size() != size) {
+        PassOver(t, x, r, n);
         return true;
     }
+    const double h = t - lastTime;
     for (std::size_t i = 0; i < size; ++i) {
-        integral[i] += 0.5 * h * (lastRates[i] + r[i]);
-        reach[i] += 0.5 * h * (std::fabs(lastRates[i]) + std::fabs(r[i]));
+        const double moved = x[i] - lastStates[i];
+        reach[i] += 0.5 * std::fabs(h) * (std::fabs(lastRates[i]) + std::fabs(r[i]));
+        if ((lastRates[i] < 0.0 && r[i] > 0.0) || (lastRates[i] > 0.0 && r[i] < 0.0)) ++flips[i];
+        else if ((lastRates[i] > 0.0 && moved < 0.0) || (lastRates[i] < 0.0 && moved > 0.0))
+            against[i] += std::fabs(moved);
         lowest[i] = std::fmin(lowest[i], x[i]);
         highest[i] = std::fmax(highest[i], x[i]);
-        lastRates[i] = r[i];
     }
     lastTime = t;
+    lastStates.assign(x, x + size);
+    lastRates.assign(r, r + size);
     if (++steps < kHeldWindowSteps) return true;
-    heldWindows = WindowHeld(x, absoluteTolerance, relativeTolerance) ? heldWindows + 1 : 0;
+    heldWindows = WindowHeld(absoluteTolerance, relativeTolerance) ? heldWindows + 1 : 0;
     StartWindow(x, n);
     return heldWindows < kHeldWindows;
 }

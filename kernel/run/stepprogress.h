@@ -42,65 +42,92 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 // end it; what ends it is events (crossings located and fired, time events,
 // steps cut short by them) piling up with the time hardly moving: once
 // kSlowStepLimit steps with events have advanced the time by less than
-// `slowBelow` each on average, events or a discontinuity are chattering
-// there. The pace is a share of the run's span (kSlowStepShare; of each
-// continuation of an endless run on its own), never more than the event
-// epsilon, the spacing below which events are one to their location.
+// `slowBelow` each on average, and they came ever closer instead of keeping
+// their spacing (the least gap between them below kKeptSpacing of their
+// mean), events or a discontinuity are chattering there. Events that keep
+// their spacing (a clock, however fast) are not piling up, however many there
+// are. The pace is a share of the run's span (kSlowStepShare; of each
+// continuation of an endless run on its own), never more than an event
+// epsilon above 0, the spacing below which events are one to their location.
 constexpr double kSlowStepShare = 1e-7;
 constexpr int kSlowStepLimit = 100000;
+constexpr double kKeptSpacing = 0.5;
 
 class ProgressWatch {
 public:
     // A run (or its continuation) starts at t and runs for `span`.
     void Restart(double t, double span);
-    // The pace below which events pile up: a share of the span, at most
-    // `eventEpsilon`.
+    // The pace below which events pile up: a share of the span, at most an
+    // `eventEpsilon` above 0.
     double SlowBelow(double eventEpsilon) const;
     // A step of the run ended at t, with events in it or not. False when the
-    // events have piled up with the time hardly moving.
-    bool StepEnded(double t, bool withEvents, double slowBelow);
+    // events have piled up with the time hardly moving. Events that keep
+    // their spacing go on where their gaps are `keptFrom` or more (the event
+    // epsilon: closer events are one to their location); below 0, they
+    // count as well (the user's fixed step cut short by them, however
+    // regularly).
+    bool StepEnded(double t, bool withEvents, double slowBelow, double keptFrom = 0.0);
     int EventSteps() const { return eventSteps; }
     // The pace of steps that are slow for the run (a share of its span).
     double SlowShare() const;
 
 private:
+    void StartStretch(double t);
+
     double span = 0.0;
     double stretchStart = 0.0;  // the time of the first event step counted
+    double lastEvent = 0.0;     // the time of the last one
+    double leastGap = 0.0;      // the least time between two of them
     int eventSteps = 0;
 };
 
 // Chatter without events: where a rate flips at a discontinuity that the
-// steps of a method straddle again and again, a state is held near it while
-// its rates at the step ends say it moves. For a smooth solution the state's
-// change over a run of steps agrees with the integral of its rates (to the
-// trapezoid rule's error, however short the steps), and a state its rates
-// move by a step's length at each step does not stay within a thousandth of
-// that length for a whole window of steps. The watch looks at runs of slow
-// steps without events, in windows of kHeldWindowSteps: a window holds a
-// state where the rates' reach (the integral of their magnitude) is above
-// the state's absolute tolerance (and its relative one) and the state broke
-// either rule. kHeldWindows such windows in a row end the run.
+// steps of a method straddle again and again, a state is held at it while
+// its rates say it moves. The watch looks at the steps without events (an
+// event step is passed over, not counted, and does not end a window) in
+// windows of kHeldWindowSteps, whatever their length. A window holds a
+// state where its rates' reach (the integral of their magnitude) is above
+// the state's absolute tolerance (and its relative one) and either
+// - the rate flipped its sign from step to step (at kFlipShare of the steps
+//   or more) while the state stayed within kHeldBand of its tolerance: the
+//   steps cross the discontinuity each time (an error control that followed
+//   the state alone would not cut them), or
+// - the state moved against its rate, in steps whose rates at both ends
+//   agree in sign, by kAgainstShare of the reach or more: the steps end on
+//   one side while the solver went to the other inside them, or
+// - the state stayed within kHeldRange of the push its rates give it at a
+//   step, a push of more than kHeldBand of its tolerance: an implicit step
+//   that has no solution across the discontinuity left it where it was.
+// A stiff equilibrium is neither: its state stays put while its rate,
+// rounding noise of a stiff term, keeps one sign. kHeldWindows such
+// windows in a row end the run.
 constexpr int kHeldWindowSteps = 10000;
 constexpr int kHeldWindows = 10;
+constexpr double kFlipShare = 0.5;
+constexpr double kHeldBand = 1e-1;
 constexpr double kHeldRange = 1e-3;
+constexpr double kAgainstShare = 0.25;
 
 class HeldStateWatch {
 public:
     // Forgets the steps so far: the next step starts a new stretch.
     void Forget();
-    // A step ended at t with these states and rates (n of each); a step that
-    // advanced the time by `slowBelow` or more starts a new stretch. False
-    // when the states have been held against their rates for kHeldWindows
-    // windows in a row.
-    bool StepEnded(double t, const double* x, const double* r, int n, double slowBelow, double absoluteTolerance,
+    // A step with events ended at t: the next step is measured from here,
+    // and this one is not counted.
+    void PassOver(double t, const double* x, const double* r, int n);
+    // A step without events ended at t with these states and rates (n of
+    // each). False when the states have been held against their rates for
+    // kHeldWindows windows in a row.
+    bool StepEnded(double t, const double* x, const double* r, int n, double absoluteTolerance,
                    double relativeTolerance);
     int HeldWindows() const { return heldWindows; }
 
 private:
     void StartWindow(const double* x, int n);
-    bool WindowHeld(const double* x, double absoluteTolerance, double relativeTolerance) const;
+    bool WindowHeld(double absoluteTolerance, double relativeTolerance) const;
 
-    std::vector<double> lastRates, windowStart, lowest, highest, integral, reach;
+    std::vector<double> lastStates, lastRates, lowest, highest, reach, against;
+    std::vector<int> flips;
     double lastTime = 0.0;
     bool started = false;
     int steps = 0;

@@ -28,6 +28,13 @@ inline double LeastResolvedStep(double t)
     return kLeastStepUlps * UnitInLastPlace(a + 2.0 * kLeastStepUlps * UnitInLastPlace(a));
 }
 
+// Whether a step h a solver took falls short of the least step it was
+// given. A solver that scales its steps by ratios takes that least rounded
+// a hair below it, which is still the least; measured against the units of
+// the time it reached instead, such a step would be refused.
+constexpr double kLeastStepSlack = 1e-9;
+inline bool BelowLeastStep(double h, double least) { return std::fabs(h) < (1.0 - kLeastStepSlack) * least; }
+
 // The step h from t as the time makes it, (t + h) - t, where the spacing of
 // the time is more than 1e-8 of the step (elsewhere h itself): a solver that
 // integrates the states over h while its time moves by the rounded step

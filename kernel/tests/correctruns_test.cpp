@@ -12,6 +12,7 @@
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
 #include "kerneltest.h"
+#include "kernel/run/stepprogress.h"
 #include "runcases.h"
 
 namespace {
@@ -135,6 +136,59 @@ struct Sawtooth {
     }
 };
 
+// An oscillator x'' = -w2 x beside a stiff node z' = K (2 - 3 z) at its
+// equilibrium z = 2/3: the double nearest it leaves a rate of about
+// 1.1e-16 K, rounding noise of one sign.
+struct OscillatorBesideAnEquilibrium {
+    double w2, K, wx = 0.0, d = 0.0, two = 2.0, three = 3.0;
+    OscillatorBesideAnEquilibrium(Simulator& s, double squaredFrequency, double stiffness)
+        : w2(squaredFrequency), K(stiffness)
+    {
+        s.AllocateStatesAndRates(3, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        s.GetKorvexInitialStates()[2] = 2.0 / 3.0;
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &x[1], nullptr);
+        s.AddDynamicInstruction("mul", &wx, &x[0], &w2);
+        s.AddDynamicInstruction("inv", &f[1], &wx, nullptr);
+        s.AddDynamicInstruction("mul", &d, &x[2], &three);
+        s.AddDynamicInstruction("sub", &d, &two, &d);
+        s.AddDynamicInstruction("mul", &f[2], &d, &K);
+    }
+};
+
+// A counter c' = 0 raised by 1 at a frequency event every `period` from the
+// start time, beside x' = 1: c = 1 + the periods passed.
+struct Clock {
+    double zero = 0.0, one = 1.0, period, pulse = 0.0, next = 0.0;
+    Clock(Simulator& s, double eventPeriod) : period(eventPeriod)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &zero, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &one, nullptr);
+        s.AddDynamicInstruction("frequencyEvent", &pulse, &period, &zero);
+        s.AddDynamicInstruction("add", &next, &x[0], &one);
+        s.AddDynamicInstruction("resint", &x[0], &pulse, &next);
+    }
+};
+
+// x' = 1 from 0, and x set back to 1 once it passes 1: a clamp made by a
+// reset at every step from t = 1.
+struct Clamp {
+    double one = 1.0, above = 0.0;
+    explicit Clamp(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("tgt", &above, x, &one);
+        s.AddDynamicInstruction("resint", x, &above, &one);
+    }
+};
+
 struct Case {
     const char* name;
     const char* method;
@@ -152,7 +206,7 @@ protected:
     // answer (of the first state, at the time reached): at its finish time,
     // or past the time given.
     template <class Answer>
-    void Check(const Case& c, Simulator& s, Answer answer)
+    void Check(const Case& c, Simulator& s, Answer answer, int leastSteps = 0)
     {
         SCOPED_TRACE(std::string(c.name) + " " + c.method);
         Outputs().clear();
@@ -166,7 +220,7 @@ protected:
         }
         ASSERT_EQ(s.Initialize(c.start, c.finish), 1) << LastError();
         while (s.OneSimulationStep())
-            if (c.past > 0.0 && s.time > c.past) break;
+            if (c.past > 0.0 && s.time > c.past && s.stepCount >= leastSteps) break;
         EXPECT_EQ(s.stopRequested, 0) << "ended at " << s.time << ": " << LastError();
         EXPECT_EQ(LastError(), "");
         if (c.past > 0.0) {
@@ -181,7 +235,8 @@ protected:
 
 // Long smooth runs of many steps: each step is a tiny share of the run, and
 // none of them chatters. The oscillator over 1e6 (its rows every 1000) goes
-// on past where the progress rule stood; the burst runs whole.
+// on past where the progress rule stood, for five times the steps the
+// held-state watch needs to end a run; the burst runs whole.
 TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
 {
     const Case oscillator[] = {
@@ -194,7 +249,7 @@ TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
     for (const Case& c : oscillator) {
         Simulator s;
         Oscillator model(s, 1.0);
-        Check(c, s, [](double t) { return std::cos(t); });
+        Check(c, s, [](double t) { return std::cos(t); }, 5 * kernel::kHeldWindows * kernel::kHeldWindowSteps);
     }
     // 50 Hz for an hour, past where the rule stood (t = 100).
     const Case fast[] = {
@@ -231,6 +286,60 @@ TEST_F(CorrectRuns, StiffRunsOfManyStepsGoOn)
     }
 }
 
+// An oscillator beside a stiff node resting at its equilibrium: the node's
+// rate is rounding noise of one sign, not chatter. Past where the held-state
+// watch ended the runs (12.6 and 44.8; 5061 for the slower pair).
+TEST_F(CorrectRuns, AStiffStateAtItsEquilibriumRunsOn)
+{
+    const struct {
+        Case c;
+        double w2, K;
+    } cases[] = {
+        {{"50 Hz beside K = 1e8", "BDFMethod", 1e-8, 1e-8, 0, 3600, 1, 60, 2e-2}, 98696.044, 1e8},
+        {{"50 Hz beside K = 1e8", "MeBDFiMethod", 1e-8, 1e-8, 0, 3600, 1, 60, 2e-2}, 98696.044, 1e8},
+        {{"cos t beside K = 1e6", "BDFMethod", 1e-8, 1e-8, 0, 1e6, 1000, 6000, 1e-3}, 1.0, 1e6},
+    };
+    for (const auto& e : cases) {
+        Simulator s;
+        OscillatorBesideAnEquilibrium model(s, e.w2, e.K);
+        const double w = std::sqrt(e.w2);
+        Check(e.c, s, [w](double t) { return std::cos(w * t); });
+        EXPECT_NEAR(s.GetKorvexIndepStates()[2], 2.0 / 3.0, 1e-8) << e.c.method;
+    }
+}
+
+// A clock of events every 0.01 over 1e6 keeps its spacing: it is no pile of
+// events where the event epsilon is 0 (or below its spacing), past where the
+// progress rule ended it (999.99, 10^5 events). The counter is 100 t + 1 at
+// every row.
+TEST_F(CorrectRuns, AClockOfManyEventsRunsOn)
+{
+    for (const char* method : {"RungeKuttaFehlberg", "BDFMethod"}) {
+        for (double epsilon : {0.0, 1e-3}) {
+            Simulator s;
+            Clock model(s, 0.01);
+            s.eventEpsilon = epsilon;
+            const Case c{"clock", method, 0, 0, 0, 1e6, 100, 1100, 1.0};
+            Check(c, s, [](double t) { return 100.0 * t + 1.0; });
+        }
+    }
+}
+
+// A clamp made by a reset at every step from t = 1: every method finishes
+// with x = 1.
+TEST_F(CorrectRuns, AClampMadeByAResetFinishes)
+{
+    const char* const every[] = {"Euler",       "AdamsBashforth",     "RungeKutta2", "RungeKutta4",
+                                 "BackwardEuler", "RungeKutta8",      "RungeKuttaFehlberg", "VodeAdams",
+                                 "BDFMethod",   "MeBDFiMethod"};
+    for (const char* method : every) {
+        Simulator s;
+        Clamp model(s);
+        const Case c{"clamp", method, 1e-6, 1e-6, 0, 3, 0, 0, 1e-6};
+        Check(c, s, [](double) { return 1.0; });
+    }
+}
+
 // Far from time 0 the steps a method chooses below the time's resolution
 // are taken at the least resolved step instead of ending the run.
 TEST_F(CorrectRuns, RunsFarFromTimeZeroFinishRight)
@@ -242,6 +351,22 @@ TEST_F(CorrectRuns, RunsFarFromTimeZeroFinishRight)
             const Case c{"cooling", method, 0, 0, start, start + 10.0, 0, 0, 2e-3};
             Check(c, s, [start](double t) { return Cooling::At(t - start); });
         }
+    }
+    // y' = -y at tolerances 1e-10 from starts where Vode Adams refused its
+    // least step, and Robertson from 1e11.
+    for (const char* method : kVariableStep) {
+        for (double start : {11387373336.0, 16833376322.0, 17935691694.0}) {
+            Simulator s;
+            Decay model(s);
+            const Case c{"decay", method, 1e-10, 1e-10, start, start + 8.0, 0, 0, 1e-6};
+            Check(c, s, [start](double t) { return std::exp(-(t - start)); });
+        }
+    }
+    {
+        Simulator s;
+        Robertson model(s);
+        const Case c{"Robertson", "VodeAdams", 1e-8, 1e-8, 1e11, 1e11 + 400.0, 0, 0, 2e-5};
+        Check(c, s, [](double) { return 0.4505186; });
     }
     for (const char* method : {"BDFMethod", "MeBDFiMethod"}) {
         for (double start : {1e6, 1e7, 1e8}) {
@@ -266,18 +391,27 @@ TEST_F(CorrectRuns, BouncesFarFromTimeZeroGoOn)
 {
     const struct {
         const char* method;
-        double start, epsilon;
+        double start, epsilon, tolerance;
     } cases[] = {
-        {"BDFMethod", 1e4, 1e-6},
-        {"MeBDFiMethod", 1e4, 1e-6},
-        {"RungeKuttaFehlberg", 1e5, 1e-9},
-        {"RungeKuttaFehlberg", 1e4, 1e-9},
+        {"BDFMethod", 1e4, 1e-6, 1e-10},
+        {"MeBDFiMethod", 1e4, 1e-6, 1e-10},
+        {"RungeKuttaFehlberg", 1e5, 1e-9, 1e-10},
+        {"RungeKuttaFehlberg", 1e4, 1e-9, 1e-10},
+        {"VodeAdams", 1e4, 1e-6, 1e-10},
+        {"RungeKutta8", 1e4, 1e-6, 1e-10},
+        // Where the least step of Vode Adams, taken a hair below 4 units in
+        // the last place, was refused at the start or at a bounce.
+        {"VodeAdams", 5e8, 1e-6, 1e-8},
+        {"VodeAdams", 2e9, 1e-6, 1e-8},
+        {"VodeAdams", 79345918, 1e-6, 1e-8},
+        {"RungeKutta8", 5e8, 1e-6, 1e-8},
+        {"BDFMethod", 2e9, 1e-6, 1e-8},
     };
     for (const auto& b : cases) {
         Simulator s;
         eventstest::BouncingBall model(s, 10.0, 0.8);
         s.eventEpsilon = b.epsilon;
-        const Case c{"ball", b.method, 1e-10, 1e-10, b.start, b.start + 8.0, 0, 0, 1e-4};
+        const Case c{"ball", b.method, b.tolerance, b.tolerance, b.start, b.start + 8.0, 0, 0, 1e-4};
         const double start = b.start;
         Check(c, s, [start](double t) { return BallHeight(10.0, 9.81, 0.8, t - start); });
     }
@@ -303,7 +437,8 @@ TEST_F(CorrectRuns, BackwardEulerDecaysIntoSubnormalNumbers)
 
 // A sawtooth of 10^5 teeth: events every tooth, each far apart from the
 // next. The tooth restarts where its event was located (within the event
-// epsilon), so the phase drifts by a share of that per tooth.
+// epsilon), so the phase drifts by a share of that per tooth, far less than
+// the half tooth the finish leaves.
 TEST_F(CorrectRuns, ManyTeethRunOn)
 {
     for (const char* method : {"RungeKuttaFehlberg", "BDFMethod"}) {
@@ -313,7 +448,8 @@ TEST_F(CorrectRuns, ManyTeethRunOn)
         Sawtooth model(s, 0.01);
         Method m(MethodFactory::Create(method, &s));
         s.SetIntegrationMethod(m.get());
-        ASSERT_EQ(s.Initialize(0.0, 1000.0), 1);
+        // The finish falls mid-tooth, so that the count has one right value.
+        ASSERT_EQ(s.Initialize(0.0, 1000.005), 1);
         int teeth = 0;
         double last = 0.0;
         while (s.OneSimulationStep()) {
@@ -322,10 +458,9 @@ TEST_F(CorrectRuns, ManyTeethRunOn)
             last = x;
         }
         EXPECT_EQ(s.stopRequested, 0) << s.time << ": " << LastError();
-        EXPECT_EQ(s.time, 1000.0);
-        EXPECT_NEAR(teeth, 100000, 1000);
-        EXPECT_GE(s.GetKorvexIndepStates()[0], 0.0);
-        EXPECT_LE(s.GetKorvexIndepStates()[0], 0.0101);
+        EXPECT_EQ(s.time, 1000.005);
+        EXPECT_EQ(teeth, 100000);
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], 0.005, 1e-3);
         s.SetIntegrationMethod(nullptr);
     }
 }

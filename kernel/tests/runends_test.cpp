@@ -12,6 +12,7 @@
 #include "kernel/methods/bdfmethod.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
+#include "kernel/run/runreach.h"
 #include "kernel/run/stepprogress.h"
 #include "kerneltest.h"
 #include "runcases.h"
@@ -54,69 +55,106 @@ TEST(StepProgress, AResolvedStepSpansFourUnitsInTheLastPlace)
     for (const auto& c : cases) EXPECT_EQ(kernel::StepResolved(c.from, c.to), c.resolved) << c.from << " " << c.to;
 }
 
-TEST(StepProgress, OnlyEventsPilingUpEndTheRun)
+// The progress watch, fed the ends of steps with events: how many steps it
+// lets through before it ends the run (-1: all of them).
+int ProgressWatchEnds(const std::function<double(int)>& timeOfStep, double slowBelow, double keptFrom,
+                      int steps = 3 * kernel::kSlowStepLimit)
 {
     kernel::ProgressWatch watch;
     watch.Restart(0.0, 1e6);
-    EXPECT_EQ(watch.SlowBelow(1e-6), 1e-6);  // the event epsilon is the lesser
-    EXPECT_DOUBLE_EQ(watch.SlowBelow(1.0), 0.1);  // a ten-millionth of the span
-    double t = 0.0;
-    // Ordinary steps, however short and however many, never count.
-    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 1e-12, false, 0.5));
-    // Events half the pace apart: the run goes on...
-    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 0.25, true, 0.125));
-    // ...as it does when one long gap brings the mean above the pace again.
-    for (int i = 1; i < kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 0.1, true, 0.125));
-    EXPECT_TRUE(watch.StepEnded(t += 0.125 * kernel::kSlowStepLimit, true, 0.125));
-    EXPECT_EQ(watch.EventSteps(), 0);
-    // Events piling up at one time, with ordinary steps among them, end it.
-    for (int i = 1; i < kernel::kSlowStepLimit; ++i) {
-        ASSERT_TRUE(watch.StepEnded(t, true, 0.125));
-        ASSERT_TRUE(watch.StepEnded(t += 1e-9, false, 0.125));
-    }
-    EXPECT_FALSE(watch.StepEnded(t, true, 0.125));
+    for (int k = 0; k < steps; ++k)
+        if (!watch.StepEnded(timeOfStep(k), true, slowBelow, keptFrom)) return k;
+    return -1;
 }
 
-// The held-state watch, fed step ends of a state and its rate: smooth
-// motion, however coarsely or finely stepped, and a state at rest whose rate
-// is noise below its tolerance run on; a state that its rate pushes at every
-// step while it keeps to one point (or moves against it) ends the run after
-// kHeldWindows windows.
+TEST(StepProgress, OnlyEventsComingEverCloserEndTheRun)
+{
+    kernel::ProgressWatch watch;
+    watch.Restart(0.0, 1e6);
+    EXPECT_EQ(watch.SlowBelow(1e-6), 1e-6);       // the event epsilon is the lesser
+    EXPECT_DOUBLE_EQ(watch.SlowBelow(1.0), 0.1);  // a ten-millionth of the span
+    EXPECT_DOUBLE_EQ(watch.SlowBelow(0.0), 0.1);  // an epsilon of 0 bounds nothing
+    // Ordinary steps, however short and however many, never count.
+    double t = 0.0;
+    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 1e-12, false, 0.5));
+    const int limit = kernel::kSlowStepLimit;
+    const struct {
+        const char* what;
+        std::function<double(int)> at;  // the time of event step k
+        double slowBelow, keptFrom;
+        int ends;  // the step that ends the run, -1: none
+    } cases[] = {
+        // A clock of 0.01 over 1e6 at every pace it is below (an epsilon of
+        // 0.02, the share of the span for an epsilon of 0), a clock far below
+        // the pace, a clock of 1e-9 from 1e6 (its gaps rounded to the time).
+        {"clock of 0.01, pace 0.1, epsilon 0", [](int k) { return 0.01 * (k + 1); }, 0.1, 0.0, -1},
+        {"clock of 0.01, pace 1e-6, epsilon 1e-6", [](int k) { return 0.01 * (k + 1); }, 1e-6, 1e-6, -1},
+        {"clock of 1e-9 from 1e6, epsilon 5e-10", [](int k) { return 1e6 + 1e-9 * (k + 1); }, 0.1, 5e-10, -1},
+        // A clock closer than the event epsilon: its events are one to
+        // their location.
+        {"clock of 0.01, pace 0.02, epsilon 0.02", [](int k) { return 0.01 * (k + 1); }, 0.02, 0.02, limit - 1},
+        // Events half the pace apart, and a long gap that brings the mean
+        // above the pace again, go on even when their gaps vary.
+        {"events at twice the pace", [](int k) { return 0.25 * (k + 1); }, 0.125, 0.0, -1},
+        {"a long gap", [](int k) { return k < limit - 1 ? 0.1 * (k + 1) : 0.1 * k + 0.125 * limit; }, 0.125, 0.0, -1},
+        // Events ever closer end it at the limit: a gap of 1e-3 every
+        // 100th step among gaps of 1e-9, gaps that shrink, events at one time.
+        {"uneven gaps", [](int k) { return 1e-9 * k + 1e-3 * (k / 100); }, 1e-4, 0.0, limit - 1},
+        {"shrinking gaps", [](int k) { return 1.0 - std::pow(0.9999, k + 1); }, 0.1, 0.0, limit - 1},
+        {"one time", [](int) { return 5.0; }, 0.1, 0.0, limit},  // the first starts the stretch
+        // Steps of a fixed step cut short by a clock count however evenly.
+        {"a fixed step cut by a clock", [](int k) { return 1e-9 * (k + 1); }, 0.005, -1.0, limit - 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProgressWatchEnds(c.at, c.slowBelow, c.keptFrom), c.ends) << c.what;
+}
+
+// The held-state watch, fed step ends of a state and its rate (some of them
+// steps with events, passed over): smooth motion, however coarsely or finely
+// stepped, a state at rest whose rate is noise below its tolerance and a
+// stiff state at its equilibrium run on; a state that its rate pushes at
+// every step while it keeps to one point, crosses it each step or moves
+// against it ends the run after kHeldWindows windows.
 TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
 {
-    const int steps = kernel::kHeldWindows * kernel::kHeldWindowSteps + 10;
+    const int limit = kernel::kHeldWindows * kernel::kHeldWindowSteps;
+    const int steps = 3 * limit;
     const struct {
         const char* what;
         std::function<void(int, double&, double&)> at;  // step k: x, rate
-        double h;
+        double h, tolerance;
+        int eventEvery;  // every so many steps a step with events (0: none)
         bool ends;
     } cases[] = {
-        {"cos t, 200 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 0.0314); r = -std::sin(k * 0.0314); }, 0.0314, false},
-        {"cos t, 3 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 2.1); r = -std::sin(k * 2.1); }, 2.1, false},
-        {"at rest, rate noise", [](int k, double& x, double& r) { x = 1.0; r = (k % 2 ? 1e-12 : -1e-12); }, 1e-3, false},
-        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, true},
-        {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, true},
+        {"cos t, 200 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 0.0314); r = -std::sin(k * 0.0314); }, 0.0314, 1e-6, 0, false},
+        {"cos t, 3 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 2.1); r = -std::sin(k * 2.1); }, 2.1, 1e-6, 0, false},
+        {"at rest, rate noise", [](int k, double& x, double& r) { x = 1.0; r = (k % 2 ? 1e-12 : -1e-12); }, 1e-3, 1e-6, 0, false},
+        // z' = K (2 - 3 z) at the double nearest 2/3: a rate of 1.1e-16 K.
+        {"stiff equilibrium, K = 1e8", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 0, false},
+        {"stiff equilibrium, K = 1e6", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e6 * (2.0 - 3.0 * x); }, 10.0, 1e-8, 0, false},
+        {"stiff equilibrium, events", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 100, false},
+        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, true},
+        {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, 1e-6, 0, true},
+        {"crossing each step", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-9 : -2.5e-9; r = -x / 2.5e-9; }, 5e-9, 1e-5, 0, true},
+        {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, true},
     };
     for (const auto& c : cases) {
         kernel::HeldStateWatch watch;
         double x = 0.0, r = 0.0;
-        int ended = -1;
+        int ended = -1, counted = 0;
         for (int k = 0; k < steps && ended < 0; ++k) {
             c.at(k, x, r);
-            if (!watch.StepEnded(k * c.h, &x, &r, 1, 10.0, 1e-6, 1e-6)) ended = k;
+            // The run's start, and the steps with events, are passed over.
+            if (k == 0 || (c.eventEvery > 0 && k % c.eventEvery == 0)) {
+                watch.PassOver(k * c.h, &x, &r, 1);
+                continue;
+            }
+            ++counted;
+            if (!watch.StepEnded(k * c.h, &x, &r, 1, c.tolerance, c.tolerance)) ended = counted;
         }
         EXPECT_EQ(ended >= 0, c.ends) << c.what << " ended at step " << ended;
         if (c.ends) {
-            EXPECT_EQ(ended, kernel::kHeldWindows * kernel::kHeldWindowSteps) << c.what;
+            EXPECT_EQ(ended, limit) << c.what;
         }
-    }
-    // A step that is not slow starts over.
-    kernel::HeldStateWatch watch;
-    double x = 1e-16, r = 1.0;
-    for (int k = 0; k < steps; ++k) {
-        r = -r;
-        const double t = k * 5e-9 + (k == steps / 2 ? 100.0 : 0.0) + (k > steps / 2 ? 100.0 : 0.0);
-        ASSERT_TRUE(watch.StepEnded(t, &x, &r, 1, 10.0, 1e-6, 1e-6)) << k;
     }
 }
 
@@ -262,19 +300,27 @@ TEST_F(RunEnds, ASolutionThatGrowsWithoutBoundEndsWithTheTimeAndTheCause)
 }
 
 // x' = -sign x from x = 1: at t = 1 the rate flips at every crossing of 0,
-// watched by an event or not. The methods that choose their steps end there
-// with the message: their events pile up, or (Vode Adams, whose steps never
-// cross 0) the state stays where its rate says it moves. A fixed step runs
-// through to the end.
+// watched by an event or not, with a clock of time events every 1e-3 beside
+// it or not. Each run has one outcome: it ends near t = 1 with the message
+// (its events pile up, or the state is held where its rate says it moves),
+// or it finishes with x within the method's tolerance of 0, in a bounded
+// number of steps. Without an event, the explicit methods step across 0 and
+// back with x kept within their tolerance, as they would follow a stiff
+// state (RungeKutta8), and MeBDFi over a short span takes a few long steps;
+// over a longer one its steps hold x against its rate. Left out:
+// RungeKuttaFehlberg without an event, which holds x within 1e-5 (ten times
+// its tolerance) with rates flipping at each step, where neither watch can
+// tell it from an explicit method following a stiff state.
 struct Chatter {
-    double sign = 0.0, pulse = 0.0;
-    Chatter(Simulator& s, bool event)
+    double sign = 0.0, pulse = 0.0, tick = 0.0, period = 1e-3, zero = 0.0;
+    Chatter(Simulator& s, bool event, bool clock = false)
     {
         s.AllocateStatesAndRates(1, 0, 0, 0);
         s.GetKorvexInitialStates()[0] = 1.0;
         s.AddDynamicInstruction("sgn", &sign, s.GetKorvexIndepStates(), nullptr);
         s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), &sign, nullptr);
         if (event) s.AddDynamicInstruction("ev3", &pulse, s.GetKorvexIndepStates(), nullptr);
+        if (clock) s.AddDynamicInstruction("frequencyEvent", &tick, &period, &zero);
     }
 };
 
@@ -282,28 +328,44 @@ TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
 {
     const struct {
         const char* method;
-        bool event;
+        bool event, clock;
+        double finish;
+        bool ends;
     } cases[] = {
-        {"RungeKuttaFehlberg", true}, {"RungeKutta8", true}, {"VodeAdams", true},
-        {"VodeAdams", false},         {"BDFMethod", true},
+        {"VodeAdams", false, false, 1.2, true},     {"VodeAdams", false, false, 10.0, true},
+        {"VodeAdams", true, false, 3.0, true},      {"VodeAdams", false, true, 3.0, true},
+        {"BDFMethod", false, false, 1.2, true},     {"BDFMethod", false, false, 10.0, true},
+        {"BDFMethod", true, false, 3.0, true},      {"BDFMethod", false, true, 3.0, true},
+        {"MeBDFiMethod", false, false, 1.2, false}, {"MeBDFiMethod", false, false, 10.0, true},
+        {"MeBDFiMethod", true, false, 3.0, true},   {"MeBDFiMethod", false, true, 3.0, true},
+        {"RungeKutta8", false, false, 1.2, false},  {"RungeKutta8", false, false, 3.0, false},
+        {"RungeKutta8", true, false, 3.0, true},    {"RungeKutta8", false, true, 3.0, false},
+        {"RungeKuttaFehlberg", true, false, 3.0, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.method << (c.event ? " with an event" : "")
+                                        << (c.clock ? " beside a clock" : "") << " to " << c.finish);
         Outputs().clear();
         Simulator s;
-        Chatter model(s, c.event);
+        Chatter model(s, c.event, c.clock);
         Method m(MethodFactory::Create(c.method, &s));
         s.SetIntegrationMethod(m.get());
-        ASSERT_EQ(s.Initialize(0.0, 3.0), 1);
-        const int calls = RunToEnd(s);
-        EXPECT_LT(calls, 2000000) << c.method << " did not end";
-        EXPECT_EQ(s.stopRequested, 1) << c.method << " " << c.event;
-        EXPECT_GT(s.time, 0.99) << c.method;
-        EXPECT_LT(s.time, 1.1) << c.method;
-        EXPECT_TRUE(AnErrorBegins("Simulation error: the run makes no progress at time 1.0") ||
-                    AnErrorBegins("Integration error: "))
-            << c.method << " " << c.event << (Outputs().empty() ? "" : ": " + Outputs().back().text);
-        if (AnErrorBegins("Simulation error: ")) {
-            EXPECT_NE(LastError().find("a fixed-step method can run the model"), std::string::npos) << LastError();
+        ASSERT_EQ(s.Initialize(0.0, c.finish), 1);
+        const int calls = RunToEnd(s, 1000000);
+        EXPECT_LT(calls, 400000);
+        const std::string last = LastError();
+        if (c.ends) {
+            EXPECT_EQ(s.stopRequested, 1);
+            EXPECT_GT(s.time, 0.99);
+            EXPECT_LT(s.time, 1.3);
+            EXPECT_TRUE(Begins(last, "Simulation error: the run makes no progress at time 1.")) << last;
+            EXPECT_NE(last.find("a fixed-step method can run the model"), std::string::npos) << last;
+        } else {
+            EXPECT_EQ(s.stopRequested, 0) << last;
+            EXPECT_EQ(s.time, c.finish);
+            double absolute = 0.0, relative = 0.0;
+            StepTolerances(m.get(), absolute, relative);
+            EXPECT_LE(std::fabs(s.GetKorvexIndepStates()[0]), absolute);
         }
         s.SetIntegrationMethod(nullptr);
     }
