@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "linear/fortran.h"
+#include "linear/heldforms.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
@@ -100,6 +101,7 @@ int LinearSystem::SetABCD(double* a, double* b, double* c, double* d, int n, int
         ShowMessage(kNotFinite);
         return 0;
     }
+    HeldForms before = TakeForms();
     Clear();
     A = new CMatrix(n, n, 0);
     B = new CMatrix(n, m, 0);
@@ -110,9 +112,8 @@ int LinearSystem::SetABCD(double* a, double* b, double* c, double* d, int n, int
     if (p * n > 0) *C = c;
     if (p * m > 0) *D = d;
     orders[0] = n;
-    if (!StateSpaceToZerosPoles()) return 0;
-    if (!ZerosPolesToTransferFunction(gain, 0)) return 0;
-    if (!VerifyConversion(0)) return 0;
+    if (!StateSpaceToZerosPoles() || !ZerosPolesToTransferFunction(gain, 0) || !VerifyConversion())
+        return RefuseSetting(before, 0);
     return UpdateContinuousCounterpart();
 }
 
@@ -131,15 +132,15 @@ int LinearSystem::SetABCD(CMatrix& a, CMatrix& b, CMatrix& c, CMatrix& d, int /*
     CMatrix* nb = new CMatrix(b);
     CMatrix* nc = new CMatrix(c);
     CMatrix* nd = new CMatrix(d);
+    HeldForms before = TakeForms();
     Clear();
     A = na;
     B = nb;
     C = nc;
     D = nd;
     orders[0] = A->rows;
-    if (!StateSpaceToZerosPoles()) return 0;
-    if (!ZerosPolesToTransferFunction(gain, 0)) return 0;
-    if (!VerifyConversion(0)) return 0;
+    if (!StateSpaceToZerosPoles() || !ZerosPolesToTransferFunction(gain, 0) || !VerifyConversion())
+        return RefuseSetting(before, 0);
     return UpdateContinuousCounterpart();
 }
 
@@ -171,11 +172,11 @@ int LinearSystem::SetTransferPolynoms(double* num, double* den, int order, int f
         ShowMessage(kIncorrectTransferFunction);
         return 0;
     }
+    HeldForms before = TakeForms();
     StoreTransferPolynoms(num, den, order + 1);
     orders[1] = order;
-    if (!TransferFunctionToStateSpace(flag)) return 0;
-    if (!StateSpaceToZerosPoles()) return 0;
-    if (!VerifyConversion(1)) return 0;
+    if (!TransferFunctionToStateSpace(flag) || !StateSpaceToZerosPoles() || !VerifyConversion())
+        return RefuseSetting(before, 1);
     return UpdateContinuousCounterpart();
 }
 
@@ -233,13 +234,13 @@ int LinearSystem::SetZerosPoles(MyCArray<Complex*>& newZeros, MyCArray<Complex*>
     std::vector<Complex> z, p;
     for (int i = 0; i < newZeros.GetSize(); ++i) z.push_back(*newZeros.items[i]);
     for (int i = 0; i < newPoles.GetSize(); ++i) p.push_back(*newPoles.items[i]);
+    HeldForms before = TakeForms();
     EmptyRootLists();
     for (const Complex& c : z) zeros.Add(new Complex(c));
     for (const Complex& c : p) poles.Add(new Complex(c));
     orders[2] = static_cast<int>(std::max(z.size(), p.size()));
-    if (!ZerosPolesToTransferFunction(k, gainKind)) return 0;
-    if (!TransferFunctionToStateSpace(flag)) return 0;
-    if (!VerifyConversion(2)) return 0;
+    if (!ZerosPolesToTransferFunction(k, gainKind) || !TransferFunctionToStateSpace(flag) || !VerifyConversion())
+        return RefuseSetting(before, 2);
     return UpdateContinuousCounterpart();
 }
 
@@ -257,6 +258,8 @@ int LinearSystem::GetABCD(double* a, double* b, double* c, double* d)
         ShowMessage(linear_detail::kMissingArray);
         return 0;
     }
+    // The setting members keep no form beyond the doubles; never hand one out.
+    if (!AllFinite(A) || !AllFinite(B) || !AllFinite(C) || !AllFinite(D)) return 0;
     std::copy(A->data, A->data + ElementCount(A), a);
     std::copy(B->data, B->data + ElementCount(B), b);
     std::copy(C->data, C->data + ElementCount(C), c);
@@ -279,6 +282,7 @@ int LinearSystem::GetTransferPolynoms(double* num, double* den)
         ShowMessage(linear_detail::kMissingArray);
         return 0;
     }
+    if (!AllFinite(numerator) || !AllFinite(denominator)) return 0;
     std::copy(numerator->data, numerator->data + orders[1] + 1, num);
     std::copy(denominator->data, denominator->data + orders[1] + 1, den);
     return 1;
@@ -611,27 +615,14 @@ int LinearSystem::UpdateContinuousCounterpart()
 
 // ---- Checks of the converted forms --------------------------------------------
 
-int LinearSystem::VerifyConversion(int given)
+int LinearSystem::VerifyConversion()
 {
-    bool ok = AllFinite(A) && AllFinite(B) && AllFinite(C) && AllFinite(D) && AllFinite(numerator) &&
-              AllFinite(denominator) && AllFinite(zeros) && AllFinite(poles) && std::isfinite(gain);
+    bool ok = FormsFinite();
     if (ok && A && B && C && D && HasTransferFunction())
         ok = linear_detail::TransferFunctionMatchesStateSpace(*A, *B, *C, *D, *numerator, *denominator, zeros, poles,
                                                               sampleTime > 0.0);
     if (ok) return 1;
     ShowError(kInaccurate);
-    if (given != 0) {
-        FreeMatrices();
-        orders[0] = -1;
-    }
-    if (given != 1) {
-        FreePolynoms();
-        orders[1] = -1;
-    }
-    if (given != 2) {
-        EmptyRootLists();
-        orders[2] = -1;
-    }
     return 0;
 }
 

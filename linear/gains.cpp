@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "linear/fortran.h"
+#include "linear/heldforms.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
@@ -67,6 +68,7 @@ int LinearSystem::BalanceABCD()
     if (!A || !B || !C || !D) return 0;
     const int n = A->rows;
     if (n == 0 || B->cols < 1 || C->rows < 1) return 0;
+    HeldForms before = TakeForms();
 
     // The balanced realisation of the first input-output path.
     const int one = 1;
@@ -115,9 +117,9 @@ int LinearSystem::BalanceABCD()
     C = nc;
     D = nd;
     orders[0] = nr;
-    if (!StateSpaceToTransferFunction(1)) return 0;
-    if (!StateSpaceToZerosPoles()) return 0;
-    return VerifyConversion(0);
+    if (!StateSpaceToTransferFunction(1) || !StateSpaceToZerosPoles() || !VerifyConversion())
+        return RefuseSetting(before, 0);
+    return 1;
 }
 
 namespace {

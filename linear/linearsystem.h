@@ -151,10 +151,22 @@ private:
     int TransferFunctionToStateSpace(int flag);            // TD04AD
     int StateSpaceToTransferFunction(int flag);            // TB04BD
     int UpdateContinuousCounterpart();
-    // The forms derived from the given one (0 state space, 1 transfer
-    // function, 2 zeros/poles) are finite and agree with each other;
-    // otherwise they are dropped and the failure is shown.
-    int VerifyConversion(int given);
+    // The forms are finite and agree with each other; otherwise the
+    // failure is shown (RefuseSetting then decides what stays).
+    int VerifyConversion();
+    // The forms as they stood before a setting member changed them.
+    struct HeldForms;
+    HeldForms TakeForms() const;
+    void RestoreForms(HeldForms& held);
+    // Every form held, and every gain they give, is a finite number.
+    bool FormsFinite();
+    // The end of a setting member whose conversions failed: the given form
+    // stays and the derived ones are dropped; when the given form's gains
+    // are beyond the doubles (an overflow) the setting is refused and the
+    // system is as it was before. Returns 0.
+    // given: 0 state space, 1 transfer function, 2 zeros/poles.
+    int RefuseSetting(HeldForms& before, int given);
+    void DropDerivedForms(int given);
     // Every form is held and the last conversion succeeded.
     bool FormsValid() const;
 
