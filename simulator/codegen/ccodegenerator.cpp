@@ -297,7 +297,6 @@ int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& t
         PostError("Target file \"" + written + "\" is a symbolic link to a file outside the target directory");
         return 0;
     }
-    std::string why;
     std::FILE* out = files.Open(native, why);
     if (!out) {
         PostError("Error creating target file \"" + written + "\": " + why);

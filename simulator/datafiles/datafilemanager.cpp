@@ -45,7 +45,11 @@ DataFileManager::DataFileManager(Model* m) : model(m)
 
 DataFileManager::~DataFileManager()
 {
-    DiscardWriteFile();
+    // A file still open is given up: the old one stays.
+    if (replacing)
+        replacing->Discard();
+    else if (writeFile)
+        std::fclose(writeFile);
     for (auto* list : {&writeColumns, &readColumns})
         for (auto& c : *list) c->KeepModelVariable();
 }
@@ -205,7 +209,9 @@ int DataFileManager::OpenWriteFile(int append)
             Fail(Quoted("Cannot write the data file \"%s\": ", path) + ReasonOf(why));
             return 0;
         }
-        if (append && !CopyOldContents(path, file->Stream())) {
+        // (A file written in place, a descriptor among them, goes on
+        // where it is.)
+        if (append && !file->WritesInPlace() && !CopyOldContents(path, file->Stream())) {
             Fail(Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno ? errno : EIO));
             return 0;
         }

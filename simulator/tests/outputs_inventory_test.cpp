@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include "bundler/zipinterface.h"
 #include "platform/atomicfile.h"
@@ -167,6 +168,9 @@ bool PackArchive(const std::string& path, int variant)
 {
     Folder sources("zip_sources_" + std::to_string(variant));
     WriteAll(sources / "model.kv", Noise(variant, 20000));
+    // The archive stores the file's time: the same each time.
+    const struct utimbuf fixed {1500000000, 1500000000};
+    ::utime((sources / "model.kv").c_str(), &fixed);
     ZipInterface zip;
     zip.SetZipFileName(path.c_str());
     return zip.OpenZipFile(0) && zip.AddToFile((sources / "model.kv").c_str(), "model.kv", "") && zip.CloseZipFile();
@@ -312,9 +316,12 @@ TEST_P(OutputsInventory, AFailedWriteSaysSoAndKeepsTheOldFileWholeWithNoTemporar
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const bool written = o.write(file, 0);
+    // A new name is not left as a part of a file either.
+    const bool made = o.write(folder / "new.bin", 1);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
+    EXPECT_FALSE(made);
     EXPECT_EQ(ReadAll(file), "old");
     if (!partner.empty()) EXPECT_EQ(ReadAll(partner), "old partner");
     EXPECT_EQ(folder.Names(), before);

@@ -25,18 +25,18 @@ folder = os.path.join(workdir, "outputs_inventory")
 os.makedirs(folder, exist_ok=True)
 write, fresh = folder_files(folder)
 
-# y' = -k y with many parameters, so that even the experiment written is
+# y' = k y (k < 0 from the experiments) with many parameters, so that even the experiment written is
 # larger than the file-size limit below.
 PARAMETERS = 150
 model = write("decay.l", "\n".join(
     ["Model decay version 1", f"#DParam {PARAMETERS}", *[f"#real k{i}" for i in range(PARAMETERS)],
      "#DIncond 1", "#real y0", "#DVariable 1", "#real yout", "#Dstate_ind 1", "#real y", "#DRate_ind 1",
-     "#real dy", "#Edynamic 2", "mul U0 s0 P0", "neg R0 U0", "#Eoutputs 1", "mov V0 s0"]) + "\n")
+     "#real dy", "#Edynamic 1", "mul R0 s0 P0", "#Eoutputs 1", "mov V0 s0"]) + "\n")
 # The same with 200,000 more variables: its load takes long enough for a
 # stop to come before the first row.
 big_model = write("bigdecay.l", open(model).read().replace(
     "#DVariable 1\n#real yout\n", "#DVariable 200001\n#real yout\n" + "".join(f"#real v{i}\n" for i in range(200000))))
-parameters = "".join(f'"k{i}"\t{0.5 + i / 1000}\n' for i in range(PARAMETERS))
+parameters = "".join(f'"k{i}"\t{-0.5 - i / 1000}\n' for i in range(PARAMETERS))
 
 
 def experiment_writing(data_name):
@@ -199,5 +199,11 @@ for name, command, looks in [
               f"{name} ({'a file' if to_file else 'a pipe'}): exit {r.returncode}, {out_bytes[:16]!r}, "
               f"{r.stderr[-300:]!r}")
     os.remove(os.path.join(folder, "p.png"))
+
+# The CSV and the data file cannot both be standard output.
+r = subprocess.run([driver, "run", model, "--experiment", stdout_exp, "--finish", "1", "--quiet"], cwd=folder,
+                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+check(r.returncode == 2 and b"name the same file" in r.stderr,
+      f"the CSV and a data file both on standard output: exit {r.returncode}, {r.stderr[-300:]!r}")
 
 finish("every file the driver and the thumbnailer write is replaced one way")
