@@ -323,7 +323,9 @@ TEST_P(OutputsInventory, AFailedWriteSaysSoAndKeepsTheOldFileWholeWithNoTemporar
     EXPECT_FALSE(written);
     EXPECT_FALSE(made);
     EXPECT_EQ(ReadAll(file), "old");
-    if (!partner.empty()) EXPECT_EQ(ReadAll(partner), "old partner");
+    if (!partner.empty()) {
+        EXPECT_EQ(ReadAll(partner), "old partner");
+    }
     EXPECT_EQ(folder.Names(), before);
 }
 
@@ -360,7 +362,9 @@ TEST_P(OutputsInventory, AWriteGivenUpMidwayKeepsTheOldFile)
     const std::set<std::string> before = folder.Names();
     o.giveUp(file);
     EXPECT_EQ(ReadAll(file), "old");
-    if (!partner.empty()) EXPECT_EQ(ReadAll(partner), "old partner");
+    if (!partner.empty()) {
+        EXPECT_EQ(ReadAll(partner), "old partner");
+    }
     EXPECT_EQ(folder.Names(), before);
 }
 
