@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/atomicfile.h"
+#include "platform/atomicfileset.h"
 #include "platform/paths.h"
 
 namespace {
@@ -19,13 +22,6 @@ std::string Native(const MyCString& path) { return platform::ToNativePath(path);
 std::string ZipErrorText(zip_t* archive)
 {
     return archive ? zip_strerror(archive) : "no archive";
-}
-
-// The folder part of a native path ("" when none).
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 bool IsLink(const std::string& path)
@@ -98,7 +94,10 @@ int ZipInterface::OpenZipFile(int forReading)
     if (archive_) CloseZipFile();
     if (zipFileName_.IsEmpty()) return Fail("no archive name");
     int code = 0;
-    archive_ = zip_open(Native(zipFileName_).c_str(), forReading ? ZIP_RDONLY : ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // libzip writes a new archive beside the old one and renames it: given
+    // a link, the file it names is replaced and the link stays.
+    const std::string opened = forReading ? Native(zipFileName_) : platform::ReplacedFileOf(Native(zipFileName_));
+    archive_ = zip_open(opened.c_str(), forReading ? ZIP_RDONLY : ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -220,7 +219,7 @@ int ZipInterface::AppendOrReplace(const MyCString& fullPath, const MyCString& na
     if (IsOpenForWriting()) return AddToFile(fullPath, nameInArchive, comment);
     if (archive_) CloseZipFile();
     int code = 0;
-    archive_ = zip_open(Native(zipFileName_).c_str(), ZIP_CREATE, &code);
+    archive_ = zip_open(platform::ReplacedFileOf(Native(zipFileName_)).c_str(), ZIP_CREATE, &code);
     if (!archive_) return Fail(std::string("cannot open \"") + static_cast<const char*>(zipFileName_) + "\"");
     forReading_ = false;
     const int added = AddToFile(fullPath, nameInArchive, comment);
@@ -332,17 +331,21 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
         if (answer == 0) return 1;  // kept as it is
         if (answer != 1) return Fail("cancelled");
     }
-    const std::string folder = FolderOf(targetPath);
-    std::string temporary = (folder.empty() ? std::string(".") : folder) + "/.kvxpart-XXXXXX";
-    std::vector<char> pattern(temporary.begin(), temporary.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return Fail("cannot write in \"" + folder + "\": " + std::strerror(errno));
-    temporary = pattern.data();
+    // Written beside the target and put in place only when complete: alone,
+    // or with the rest of its set (BeginExtractedSet).
+    platform::AtomicFile alone;
+    std::string error;
+    std::FILE* out = nullptr;
+    if (extracted_) {
+        out = extracted_->Open(targetPath, error);
+    } else if (alone.Open(targetPath, error)) {
+        out = alone.Stream();
+    }
+    if (!out) return Fail(error);
 
     zip_file_t* in = zip_fopen_index(archive_, at, 0);
     bool ok = in != nullptr;
-    std::string error = ok ? std::string() : "cannot read the entry: " + ZipErrorText(archive_);
+    if (!ok) error = "cannot read the entry: " + ZipErrorText(archive_);
     std::vector<char> buffer(1 << 16);
     zip_uint64_t total = 0;
     while (ok) {
@@ -354,32 +357,33 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
             error = "the entry \"" + std::string(stat.name ? stat.name : "") + "\" is damaged";
             break;
         }
-        for (zip_int64_t written = 0; written < n;) {
-            const ssize_t w = ::write(fd, buffer.data() + written, static_cast<std::size_t>(n - written));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                error = "cannot write \"" + targetPath + "\": " + std::strerror(errno);
-                break;
-            }
-            written += w;
+        errno = 0;
+        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+            ok = false;
+            error = "cannot write \"" + targetPath + "\": " + std::strerror(errno ? errno : EIO);
         }
     }
     if (in) zip_fclose(in);
-    if (::fchmod(fd, 0644) != 0 || ::close(fd) != 0) {
-        if (ok) error = "cannot write \"" + targetPath + "\"";
-        ok = false;
-    }
-    if (ok && ::rename(temporary.c_str(), targetPath.c_str()) != 0) {
-        ok = false;
-        error = "cannot write \"" + targetPath + "\": " + std::strerror(errno);
-    }
+    if (ok && !extracted_) ok = alone.Commit(error);
     if (!ok) {
-        ::unlink(temporary.c_str());
+        if (extracted_) extracted_->Discard();
         return Fail(error);
     }
     return 1;
 }
+
+void ZipInterface::BeginExtractedSet() { extracted_ = std::make_unique<platform::AtomicFileSet>(); }
+
+int ZipInterface::CommitExtracted()
+{
+    if (!extracted_) return 1;
+    std::string error;
+    const bool ok = extracted_->Commit(error);
+    extracted_.reset();
+    return ok ? 1 : Fail(error);
+}
+
+void ZipInterface::DiscardExtracted() { extracted_.reset(); }
 
 int ZipInterface::ConfirmOverwrite(const MyCString&) { return 0; }
 

@@ -9,8 +9,11 @@
 // Extraction to a folder never writes outside that folder, refuses entries
 // that are symbolic links and never writes through a link on the way; a
 // file is written to a temporary file beside its target and renamed into
-// place only when it is complete.
+// place only when it is complete (a set of them only when all are). An
+// archive written replaces the file a symbolic link names, as every other
+// writer does, and leaves the link.
 
+#include <memory>
 #include <string>
 
 #include "bundler/export.h"
@@ -18,6 +21,9 @@
 #include "mycstring.h"
 
 struct zip;
+namespace platform {
+class AtomicFileSet;
+}
 
 class KVX_BUNDLER_CLASS ZipInterface {
 public:
@@ -75,6 +81,14 @@ public:
     int ExtractCurrentFile(const MyCString& targetPath);
     // The reason of the last failure (empty after a success).
     const std::string& GetLastError() const { return lastError_; }
+    // Between these two calls the extracted files are one set: each is
+    // written into a temporary file beside its target, and all of them
+    // take their places at CommitExtracted, only when every one was
+    // written (platform/atomicfileset.h). DiscardExtracted gives them up,
+    // the old files kept. Outside them each file is put in place alone.
+    void BeginExtractedSet();
+    int CommitExtracted();
+    void DiscardExtracted();
 
     static void CleanStringArray(NameList& list);
     static void AllocateCStringToList(NameList& list, const char* text);
@@ -97,4 +111,5 @@ private:
     std::string lastError_;
     long long maxEntries_ = kDefaultMaxEntries;
     long long maxUnpackedBytes_ = kDefaultMaxUnpackedBytes;
+    std::unique_ptr<platform::AtomicFileSet> extracted_;
 };

@@ -200,7 +200,12 @@ int CopyMetaFileFromClipboard()
             request.save = true;
             request.title = "Save clipboard contents to metafile";
             request.filters = {{"Enhanced Meta files (*.emf)", "*.emf"}, {"All files (*.*)", "*.*"}};
-            if (const char* path = RunDialog(request)) result = draw::WriteFileBytes(path, bytes) ? 1 : 0;
+            if (const char* path = RunDialog(request)) {
+                std::string why;
+                result = draw::WriteFileBytes(path, bytes, why) ? 1 : 0;
+                // The old file is kept; the user is told why the new one is not there.
+                if (!result) Warn("Cannot save the metafile: " + why);
+            }
         }
         return result;
     });

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -42,6 +45,29 @@ mode_t ProcessUmask()
     return static_cast<mode_t>(mask & 0777);
 }
 
+// Temporaries of `target` that no live save holds (their lock is gone with
+// the process that was killed while writing them). A temporary is locked
+// a moment after it is made: only those untouched for a while are looked at.
+void RemoveLeftTemporaries(const std::string& folder, const std::string& target, const std::string& own)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::string ownName = BaseOf(own);
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == ownName || !IsAtomicTemporaryOf(name, target)) continue;
+        const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > 10 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 std::string ReplacedFileOf(const std::string& path)
@@ -65,6 +91,54 @@ std::string ReplacedFileOf(const std::string& path)
         current = named[0] == '/' || current.find('/') == std::string::npos ? named : FolderOf(current) + "/" + named;
     }
     return path;
+}
+
+namespace {
+
+bool IsNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9) return false;
+    for (const char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The folder of this process's descriptors, by its real name, or of one
+// of its threads'.
+bool IsOwnDescriptorFolder(const std::string& folder)
+{
+    const std::string own = "/proc/" + std::to_string(::getpid());
+    if (folder == own + "/fd") return true;
+    const std::string tasks = own + "/task/";
+    return folder.size() > tasks.size() + 3 && folder.compare(0, tasks.size(), tasks) == 0 &&
+           folder.compare(folder.size() - 3, 3, "/fd") == 0;
+}
+
+}  // namespace
+
+int DescriptorNamedBy(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40 && !current.empty(); ++hops) {
+        const std::string base = BaseOf(current);
+        if (char* real = ::realpath(FolderOf(current).c_str(), nullptr)) {
+            const std::string folder(real);
+            std::free(real);
+            if (IsOwnDescriptorFolder(folder) && IsNumber(base)) {
+                const int fd = std::atoi(base.c_str());
+                return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+            }
+            current = (folder == "/" ? folder : folder + "/") + base;
+        }
+        struct stat link;
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return -1;
+        std::string named(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), named.data(), named.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= named.size()) return -1;
+        named.resize(static_cast<std::size_t>(n));
+        current = named[0] == '/' ? named : FolderOf(current) + "/" + named;
+    }
+    return -1;
 }
 
 std::string AtomicTemporaryPrefix(const std::string& file)
@@ -124,6 +198,22 @@ bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t n
         error = "\"" + givenPath + "\" is no file name";
         return false;
     }
+    // A name of an open descriptor (/dev/stdout, /dev/fd/5) is written there,
+    // as a stream, not replaced: it stands for the file or pipe the
+    // descriptor is open on, at its own position.
+    if (const int descriptor = DescriptorNamedBy(givenPath); descriptor >= 0) {
+        const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        stream_ = copy >= 0 ? ::fdopen(copy, "w") : nullptr;
+        if (!stream_) {
+            error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
+            if (copy >= 0) ::close(copy);
+            return false;
+        }
+        given_ = target_ = givenPath;
+        temp_.clear();
+        way_ = Way::Direct;
+        return true;
+    }
     const std::string path = ReplacedFileOf(givenPath);
     struct stat old;
     const bool exists = ::stat(path.c_str(), &old) == 0;
@@ -146,6 +236,12 @@ bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t n
     std::string temp = (path.find('/') == std::string::npos ? std::string() : folder + "/") +
                        AtomicTemporaryPrefix(path) + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        // Held while the file is written: a temporary without the lock was
+        // left by a save that was killed, and the next save removes it.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        RemoveLeftTemporaries(folder, path, temp);
+    }
     Way way = Way::Rename;
     if (fd < 0) {
         const int why = errno;

@@ -25,11 +25,14 @@ namespace platform {
 // - a target that exists and is not a regular file (a device, a pipe, a
 //   folder) is refused and kept: a rename would put a plain file in its
 //   place;
+// - a name of an open descriptor (/dev/stdout, /dev/fd/N) is written
+//   through that descriptor as a stream (DescriptorNamedBy);
 // - a symbolic link is followed, through any chain of links: the file it
 //   names is replaced and the link stays; a dangling link creates the file
 //   it names;
 // - the new file has the old one's owner, group and permission bits (a new
-//   one gets the mode asked for);
+//   one gets the mode asked for: by default the mode the umask leaves of
+//   0666, as any program's new file gets);
 // - where a rename cannot keep something, the complete temporary file is
 //   copied into the target in place at Commit instead, keeping the target's
 //   inode: a file with more than one hard link (every name shows the new
@@ -50,7 +53,7 @@ public:
 
     // False with the reason in `error`. A new target gets `newFileMode`
     // (less the process's umask when `applyUmask`).
-    bool Open(const std::string& path, std::string& error, mode_t newFileMode = 0600, bool applyUmask = false);
+    bool Open(const std::string& path, std::string& error, mode_t newFileMode = 0666, bool applyUmask = true);
     // The stream being written, fully buffered; null unless open.
     std::FILE* Stream() const { return stream_; }
     // The temporary file's name; empty unless open, and when the target is
@@ -80,6 +83,7 @@ private:
     Way way_ = Way::Rename;
 };
 
+// A new file gets the mode the umask leaves of 0666.
 // False when the text cannot be written, the old file then untouched
 // (unless it is written in place); the rules of AtomicFile hold. The data reach the disk before the file is put
 // in place, and that before success is reported.
@@ -91,6 +95,12 @@ KVX_PLATFORM_API bool WriteFileAtomically(const std::string& path, const std::st
 // link (or chain of links) names, even when it does not exist yet, else
 // the path itself.
 KVX_PLATFORM_API std::string ReplacedFileOf(const std::string& path);
+
+// The descriptor a name stands for, when it leads (through links) into
+// this process's descriptor folder: 1 for /dev/stdout, /dev/fd/1 or
+// /proc/self/fd/1, 5 for /dev/fd/5; else -1. AtomicFile writes such a name
+// through the descriptor, as a stream, instead of replacing a file.
+KVX_PLATFORM_API int DescriptorNamedBy(const std::string& path);
 
 // The temporary files of a save are named this prefix followed by six
 // letters or digits; a save that was killed leaves one behind.

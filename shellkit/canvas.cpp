@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/atomicfile.h"
 #include "platform/clipboard.h"
 #include "platform/draw/metafilewriter.h"
 #include "platform/draw/windowsurface.h"
@@ -122,14 +123,15 @@ bool OpenCanvas(platform::HWND window, const draw::Rect& rect, const char* fileN
     c.frame = draw::Rect{clamp(w * rect.left * 100 / x - 10), clamp(h * rect.top * 100 / y - 10),
                          clamp(w * rect.right * 100 / x + 10), clamp(h * rect.bottom * 100 / y + 10)};
     if (fileName) {
-        // The file is made now, as the metafile device would, so a bad name
-        // fails the opening.
-        std::FILE* file = std::fopen(fileName, "wb");
-        if (!file) {
+        // A name that cannot be written fails the opening; the file itself
+        // is replaced only when the drawing ends (DrawTerminate), so an old
+        // one stays whole until then.
+        platform::AtomicFile probe;
+        if (std::string why; !probe.Open(fileName, why)) {
             draw::ReleaseDC(window, reference);
             return false;
         }
-        std::fclose(file);
+        probe.Discard();
         c.fileName = fileName;
     } else {
         c.fileName.reset();

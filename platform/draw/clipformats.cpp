@@ -1,6 +1,6 @@
 #include <cstring>
-#include <fstream>
 
+#include "platform/atomicfile.h"
 #include "platform/draw/metafilewriter.h"
 #include "platform/draw/rasterimage.h"
 
@@ -106,11 +106,13 @@ std::shared_ptr<RasterImage> DibToImage(const std::string& dib)
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return static_cast<bool>(file);
+    std::string unused;
+    return WriteFileBytes(path, bytes, unused);
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& error)
+{
+    return platform::WriteFileAtomically(path, bytes, error);
 }
 
 }  // namespace draw

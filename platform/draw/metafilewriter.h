@@ -36,7 +36,9 @@ KVX_DRAW_API bool UnpackMetafilePict(const std::string& data, int& mapMode, int&
 KVX_DRAW_API std::string ImageToDib(const RasterImage& image);
 KVX_DRAW_API std::shared_ptr<RasterImage> DibToImage(const std::string& dib);
 
-// Writes bytes to a file (replacing it); false on failure.
+// Writes bytes to a file, replacing it whole (platform/atomicfile.h); false
+// on failure, the old file then kept, with the reason in `error`.
 KVX_DRAW_API bool WriteFileBytes(const std::string& path, const std::string& bytes);
+KVX_DRAW_API bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace draw

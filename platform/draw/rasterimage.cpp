@@ -1,8 +1,14 @@
 #include "platform/draw/rasterimage.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/atomicfile.h"
 
 namespace draw {
 
@@ -68,7 +74,33 @@ void RasterImage::Fill(COLORREF color)
 
 bool RasterImage::SavePng(const std::string& path) const
 {
-    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    std::string unused;
+    return SavePng(path, unused);
+}
+
+bool RasterImage::SavePng(const std::string& path, std::string& error) const
+{
+    // A device or FIFO is written as it is; a file is replaced whole.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && platform::DescriptorNamedBy(path) < 0) {
+        const cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
+        if (status != CAIRO_STATUS_SUCCESS) error = "cannot write \"" + path + "\": " + cairo_status_to_string(status);
+        return status == CAIRO_STATUS_SUCCESS;
+    }
+    platform::AtomicFile file;
+    if (!file.Open(path, error)) return false;
+    const auto put = [](void* stream, const unsigned char* data, unsigned int size) {
+        return std::fwrite(data, 1, size, static_cast<std::FILE*>(stream)) == size ? CAIRO_STATUS_SUCCESS
+                                                                                   : CAIRO_STATUS_WRITE_ERROR;
+    };
+    errno = 0;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface_, put, file.Stream());
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = "cannot write \"" + path + "\": " +
+                (status == CAIRO_STATUS_WRITE_ERROR ? std::strerror(errno ? errno : EIO) : cairo_status_to_string(status));
+        return false;
+    }
+    return file.Commit(error);
 }
 
 }  // namespace draw

@@ -30,7 +30,10 @@ public:
     std::uint32_t* Row(int y);
     const std::uint32_t* Row(int y) const;
     // Writes a PNG file; false when it cannot be written.
+    // Replaces the file whole (platform/atomicfile.h): on failure the old
+    // file stays, and `error` says why.
     bool SavePng(const std::string& path) const;
+    bool SavePng(const std::string& path, std::string& error) const;
 
     // Library-internal: the cairo surface (flush before reading pixels
     // directly, mark dirty after writing them).

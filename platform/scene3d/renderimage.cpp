@@ -1,6 +1,10 @@
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
+
+#include "platform/atomicfile.h"
 
 #include "platform/scene3d/renderer.h"
 
@@ -24,7 +28,16 @@ bool RenderImage::SavePng(const std::string& path) const
     png.width = png_uint_32(width_);
     png.height = png_uint_32(height_);
     png.format = PNG_FORMAT_BGRA;  // ARGB words are B, G, R, A bytes in memory on little-endian
-    return png_image_write_to_file(&png, path.c_str(), 0, pixels_.data(), 0, nullptr) != 0;
+    // A device or FIFO is written as it is; a file whole or not at all, the
+    // old picture staying on a failure.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && platform::DescriptorNamedBy(path) < 0)
+        return png_image_write_to_file(&png, path.c_str(), 0, pixels_.data(), 0, nullptr) != 0;
+    platform::AtomicFile file;
+    std::string error;
+    if (!file.Open(path, error)) return false;
+    if (png_image_write_to_stdio(&png, file.Stream(), 0, pixels_.data(), 0, nullptr) == 0) return false;
+    return file.Commit(error);
 }
 
 Renderer::~Renderer() = default;

@@ -353,3 +353,38 @@ TEST(AtomicTemporaryNames, MatchOnlyTheSixCharacterPattern)
 }
 
 }  // namespace
+
+namespace {
+
+// The names of an open descriptor, however spelt, stand for it; other
+// names stand for none.
+TEST_F(AtomicFileTest, NamesOfAnOpenDescriptorAreToldAndWrittenThrough)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const fs::path link = folder / "to-stdout";
+    fs::create_symlink("/dev/stdout", link);
+    const fs::path plain = folder / "plain.txt";
+    ASSERT_TRUE(platform::WriteFileAtomically(plain.string(), "x"));
+    const std::string pipeName = "/dev/fd/" + std::to_string(fds[1]);
+    const struct {
+        std::string name;
+        int fd;
+    } cases[] = {
+        {"/dev/stdout", 1},        {"/dev/fd/1", 1},      {"/proc/self/fd/2", 2},
+        {link.string(), 1},        {pipeName, fds[1]},    {"/dev/null", -1},
+        {plain.string(), -1},      {"/dev/fd/9999", -1},  {(folder / "missing").string(), -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::DescriptorNamedBy(c.name), c.fd) << c.name;
+    // Written through the descriptor as a stream: the pipe gets the text.
+    std::string error;
+    ASSERT_TRUE(platform::WriteFileAtomically(pipeName, "through the pipe", error)) << error;
+    ::close(fds[1]);
+    char buffer[64] = {};
+    EXPECT_EQ(::read(fds[0], buffer, sizeof buffer - 1), 16);
+    EXPECT_STREQ(buffer, "through the pipe");
+    ::close(fds[0]);
+    EXPECT_EQ(Entries(), 2);
+}
+
+}  // namespace

@@ -1,9 +1,16 @@
 #include "simulator/codegen/ccodegenerator.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "filehelpers.h"
+#include "platform/atomicfileset.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -22,6 +29,18 @@ std::string InstallFolder()
     std::string text = static_cast<const char*>(folder);
     while (text.size() > 1 && platform::IsPathSeparator(text.back())) text.pop_back();
     return text;
+}
+
+// Whether `path` (a file that may not exist yet) lies in `folder` or below.
+bool LiesWithin(const std::string& path, const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, error);
+    if (error) return false;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+    if (error) return false;
+    const auto [end, unused] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    return end == base.end();
 }
 
 bool Exists(const std::string& path) { return FileExists(MyCString(path.c_str())) != 0; }
@@ -214,6 +233,10 @@ int CCodeGenerator::CopyTemplates(CCodeTarget& target, const std::string& folder
         PostError("Template Directory \"" + templateFolder + "\" does not exist");
         return 0;
     }
+    // The target's files are one set: each is written into a temporary file,
+    // and they replace the old set only when every one is complete, so a
+    // failure leaves the old files as they were (platform/atomicfileset.h).
+    platform::AtomicFileSet files;
     for (const std::string& name : target.GetTemplateFiles()) {
         std::string fileName;
         if (!Substitute(name, fileName)) {
@@ -222,14 +245,20 @@ int CCodeGenerator::CopyTemplates(CCodeTarget& target, const std::string& folder
         }
         tokens_.Set("FILE_NAME", fileName);
         std::string written;
-        if (!CopyTemplate(target, templateFolder, name, folder, written)) return 0;
+        const int copied = CopyTemplate(target, templateFolder, name, folder, files, written);
         tokens_.Remove("FILE_NAME");
+        if (!copied) return 0;
+    }
+    if (std::string why; !files.Commit(why)) {
+        PostError("Error writing the target files: " + why);
+        return 0;
     }
     return 1;
 }
 
 int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& templateFolder,
-                                 const std::string& name, const std::string& folder, std::string& written)
+                                 const std::string& name, const std::string& folder, platform::AtomicFileSet& files,
+                                 std::string& written)
 {
     const std::string templatePath = templateFolder + "/" + name;
     if (!Exists(templatePath)) {
@@ -261,9 +290,16 @@ int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& t
         PostError("Error reading template file \"" + templatePath + "\"");
         return 0;
     }
-    std::ofstream out(platform::ToNativePath(written.c_str()), std::ios::binary | std::ios::trunc);
+    const std::string native = platform::ToNativePath(written.c_str());
+    // A link among the generated names may lead within the folder, not out
+    // of it: the generator writes into its target directory only.
+    if (!LiesWithin(platform::ReplacedFileOf(native), platform::ToNativePath(folder.c_str()))) {
+        PostError("Target file \"" + written + "\" is a symbolic link to a file outside the target directory");
+        return 0;
+    }
+    std::FILE* out = files.Open(native, why);
     if (!out) {
-        PostError("Error creating target file \"" + written + "\"");
+        PostError("Error creating target file \"" + written + "\": " + why);
         return 0;
     }
     const char* lineEnd = LineEndText(target.GetLineEnd());
@@ -276,13 +312,14 @@ int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& t
             PostError("The tokens in \"" + templatePath + "\" refer to each other without end");
             return 0;
         }
-        out << line << lineEnd;
+        std::fputs(line.c_str(), out);
+        std::fputs(lineEnd, out);
         at = stop;
         if (at < text.size()) at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
     }
-    out.flush();
-    if (!out) {
-        PostError("Error writing target file \"" + written + "\"");
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        PostError("Error writing target file \"" + written + "\": " + std::strerror(errno ? errno : EIO));
         return 0;
     }
     return 1;

@@ -12,6 +12,10 @@
 #include "simulator/codegen/ccodetarget.h"
 #include "simulator/codegen/ccodetoken.h"
 
+namespace platform {
+class AtomicFileSet;
+}
+
 class CCodeGenerator {
 public:
     CCodeGenerator();
@@ -59,7 +63,7 @@ private:
     int RunCommands(const std::vector<CCodeCommand>& commands, const std::string& folder);
     int CopyTemplates(CCodeTarget& target, const std::string& folder);
     int CopyTemplate(const CCodeTarget& target, const std::string& templateFolder, const std::string& name,
-                     const std::string& folder, std::string& written);
+                     const std::string& folder, platform::AtomicFileSet& files, std::string& written);
 
     std::vector<std::unique_ptr<CCodeTarget>> targets_;
     int selected_ = -1;

@@ -7,6 +7,9 @@
 #include <optional>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
+#include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafileheader.h"
@@ -42,7 +45,11 @@ DataFileManager::DataFileManager(Model* m) : model(m)
 
 DataFileManager::~DataFileManager()
 {
-    if (writeFile) std::fclose(writeFile);
+    // A file still open is given up: the old one stays.
+    if (replacing)
+        replacing->Discard();
+    else if (writeFile)
+        std::fclose(writeFile);
     for (auto* list : {&writeColumns, &readColumns})
         for (auto& c : *list) c->KeepModelVariable();
 }
@@ -55,6 +62,7 @@ void DataFileManager::Reset()
     ClearColumns();
     readFileName.clear();
     writeFileName.clear();
+    runFileName.clear();
     doWrite = 0;
     writeAsText = readAsText = writeHeader = readHeader = 1;
 }
@@ -131,32 +139,92 @@ std::string DataFileManager::MakeRelativePath(const std::string& name) const
 
 // ---- Writing ----
 
+namespace {
+
+// The system's reason at the end of an AtomicFile message ("cannot write
+// \"x\": No space left on device").
+std::string ReasonOf(const std::string& error)
+{
+    const std::size_t colon = error.rfind(": ");
+    return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
+// A file that exists and is no regular file: a device, a FIFO, a pipe
+// (standard output by another name), written as it is.
+bool IsThereButNotRegular(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// The old file's contents at the start of a file that goes on from it.
+bool CopyOldContents(const std::string& path, std::FILE* to)
+{
+    std::FILE* from = std::fopen(path.c_str(), "rb");
+    if (!from) return errno == ENOENT;
+    char buffer[1 << 16];
+    bool ok = true;
+    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;)
+        ok = std::fwrite(buffer, 1, n, to) == n;
+    ok = ok && !std::ferror(from);
+    std::fclose(from);
+    return ok;
+}
+
+}  // namespace
+
 int DataFileManager::OpenWriteFile(int append)
 {
     if (writeFile && !CloseWriteFile()) return 0;
+    writeError.clear();
     if (!doWrite || writeColumns.empty()) return 1;
-    const std::string path = ResolvePath(writeFileName);
+    const std::string path = FileToWrite();
     // The file is named by an experiment, beside it: say which one could
     // not be written, and why.
     if (path.empty()) {
-        PostLogError("Cannot write the data file: the experiment names none (WriteFilename of [Export Data])");
+        Fail("Cannot write the data file: the experiment names none (WriteFilename of [Export Data])");
         return 0;
     }
     if (!datafiles::CreateParentFolder(path)) {
-        PostLogError((Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno)).c_str());
+        Fail(Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno));
         return 0;
     }
-    writeFile = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!writeFile) {
-        PostLogError((Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno)).c_str());
-        return 0;
+    // A regular file (or a new name) is written into a temporary file that
+    // replaces it only when the run ends with rows in it: a failed write,
+    // a second run at the same time or a stop before the first row leaves
+    // the old file whole. A device or FIFO is written as it is, and a name
+    // of an open descriptor (/dev/fd/N) through that descriptor.
+    rowsWritten = 0;
+    writeErrno = 0;
+    if (IsThereButNotRegular(path) && platform::DescriptorNamedBy(path) < 0) {
+        writeFile = std::fopen(path.c_str(), append ? "ab" : "wb");
+        if (!writeFile) {
+            Fail(Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno));
+            return 0;
+        }
+    } else {
+        auto file = std::make_unique<platform::AtomicFile>();
+        std::string why;
+        if (!file->Open(path, why)) {
+            Fail(Quoted("Cannot write the data file \"%s\": ", path) + ReasonOf(why));
+            return 0;
+        }
+        // (A file written in place, a descriptor among them, goes on
+        // where it is.)
+        if (append && !file->WritesInPlace() && !CopyOldContents(path, file->Stream())) {
+            Fail(Quoted("Cannot write the data file \"%s\": ", path) + std::strerror(errno ? errno : EIO));
+            return 0;
+        }
+        writeFile = file->Stream();
+        replacing = std::move(file);
     }
+    appending = append != 0;
     writePath = path;
     // The target comes from an experiment file: say which file is written.
     PostLogInfo(Quoted("Writing data file \"%s\"", path).c_str());
     for (auto& c : writeColumns) {
         if (!c->Bind()) {
-            CloseWriteFile();
+            DiscardWriteFile();
             return 0;
         }
     }
@@ -164,8 +232,31 @@ int DataFileManager::OpenWriteFile(int append)
     return 1;
 }
 
+void DataFileManager::Fail(const std::string& text)
+{
+    writeError = text;
+    PostLogError(text.c_str());
+}
+
+void DataFileManager::DiscardWriteFile()
+{
+    if (replacing)
+        replacing->Discard();
+    else if (writeFile)
+        std::fclose(writeFile);
+    replacing.reset();
+    writeFile = nullptr;
+    for (auto& c : writeColumns) c->Unbind();
+}
+
+void DataFileManager::NoteWriteError()
+{
+    if (!writeErrno && std::ferror(writeFile)) writeErrno = errno ? errno : EIO;
+}
+
 void DataFileManager::WriteHeader()
 {
+    errno = 0;
     const auto n = static_cast<std::int32_t>(writeColumns.size());
     if (writeAsText) {
         std::fprintf(writeFile, "t\r\n%d\r\n", static_cast<int>(n));
@@ -175,11 +266,13 @@ void DataFileManager::WriteHeader()
         std::fwrite(&n, sizeof n, 1, writeFile);
         for (const auto& c : writeColumns) std::fprintf(writeFile, "\"%s\"", c->GetName().c_str());
     }
-    std::fflush(writeFile);
+    if (!replacing) std::fflush(writeFile);
+    NoteWriteError();
 }
 
 void DataFileManager::WriteValues(const std::vector<double>& values)
 {
+    errno = 0;
     if (writeAsText) {
         const platform::CLocaleScope numbers;
         // One spelling of NaN, whatever its sign bit, as in the driver's CSV.
@@ -191,10 +284,14 @@ void DataFileManager::WriteValues(const std::vector<double>& values)
                 std::fprintf(writeFile, "%.13g", values[i]);
         }
         std::fputs("\r\n", writeFile);
-        std::fflush(writeFile);
+        // A device or pipe shows each row as it comes; a temporary file is
+        // seen only whole.
+        if (!replacing) std::fflush(writeFile);
     } else {
         std::fwrite(values.data(), sizeof(double), values.size(), writeFile);
     }
+    ++rowsWritten;
+    NoteWriteError();
 }
 
 void DataFileManager::WriteRow()
@@ -209,11 +306,31 @@ void DataFileManager::WriteRow()
 int DataFileManager::CloseWriteFile()
 {
     if (!writeFile) return 0;
-    const bool failed = std::ferror(writeFile) != 0;
-    errno = 0;
-    const int closed = std::fclose(writeFile) == 0 && !failed;
-    if (!closed)
-        PostLogError((Quoted("Cannot write the data file \"%s\": ", writePath) + std::strerror(errno ? errno : EIO)).c_str());
+    // A fresh file without a row (a run stopped or failed in its set-up)
+    // does not replace the old one.
+    if (replacing && rowsWritten == 0 && !appending) {
+        DiscardWriteFile();
+        return 1;
+    }
+    int closed = 1;
+    if (replacing) {
+        std::string why;
+        if (std::ferror(writeFile)) {
+            why = std::strerror(writeErrno ? writeErrno : EIO);
+            replacing->Discard();
+            closed = 0;
+        } else if (!replacing->Commit(why)) {
+            why = ReasonOf(why);
+            closed = 0;
+        }
+        if (!closed) Fail(Quoted("Cannot write the data file \"%s\": ", writePath) + why);
+        replacing.reset();
+    } else {
+        const bool failed = std::ferror(writeFile) != 0;
+        errno = 0;
+        closed = std::fclose(writeFile) == 0 && !failed;
+        if (!closed) Fail(Quoted("Cannot write the data file \"%s\": ", writePath) + std::strerror(errno ? errno : EIO));
+    }
     writeFile = nullptr;
     for (auto& c : writeColumns) c->Unbind();
     return closed;

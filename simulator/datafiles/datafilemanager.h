@@ -8,7 +8,8 @@
 // File format: an optional header ('t', the column count, one quoted name
 // a line; or 'b', an int32 little-endian count, the quoted names back to
 // back), then the rows: text values "%.13g" separated by tabs with CR LF
-// line ends, or raw little-endian doubles. An unbound column writes NaN so
+// line ends, or raw little-endian doubles. A regular file is replaced
+// whole when the run ends (platform/atomicfile.h). An unbound column writes NaN so
 // that later columns keep their place.
 
 #include <cstdio>
@@ -21,6 +22,9 @@
 #include "simulator/model/runrecorder.h"
 
 class Model;
+namespace platform {
+class AtomicFile;
+}
 
 class DataFileManager final : public RunRecorder {
 public:
@@ -42,13 +46,23 @@ public:
     std::string MakeRelativePath(const std::string& name) const;
 
     std::string readFileName, writeFileName;
+    // The file runs write instead of writeFileName (which the experiment
+    // keeps), when set: a driver's name for its standard output.
+    void SetRunFileName(const std::string& file) { runFileName = file; }
+    // The file a run writes: the run's name, else writeFileName resolved.
+    std::string FileToWrite() const { return runFileName.empty() ? ResolvePath(writeFileName) : runFileName; }
     int doWrite = 0, writeAsText = 1, readAsText = 1, writeHeader = 1, readHeader = 1;
 
     // ---- Writing during a run (model thread) ----
     int OpenWriteFile(int append);
     void WriteRow();
+    // Puts the file in place (a file without a row keeps the old one); 0
+    // after logging why it could not be written.
     int CloseWriteFile();
     int IsWriteFileOpen() const { return writeFile != nullptr; }
+    // Why the last data file could not be opened or written; empty when it
+    // was (or none was asked for).
+    const std::string& WriteError() const { return writeError; }
     // As one of the model's recorders: a row per output point, the file
     // closed when the run ends.
     void RecordPoint() override { WriteRow(); }
@@ -76,6 +90,9 @@ public:
 private:
     using ColumnList = std::vector<std::unique_ptr<DataFileColumn>>;
 
+    void Fail(const std::string& text);
+    void DiscardWriteFile();
+    void NoteWriteError();
     void WriteHeader();
     void WriteValues(const std::vector<double>& values);
     std::FILE* OpenReadFile(int asText, bool& notRegular);
@@ -89,6 +106,14 @@ private:
     Model* model;
     ColumnList writeColumns, readColumns;
     std::FILE* writeFile = nullptr;
+    // A regular file is written into this temporary, put in place at the
+    // end of the run; null for a device or pipe written as it is.
+    std::unique_ptr<platform::AtomicFile> replacing;
+    long long rowsWritten = 0;
+    int writeErrno = 0;  // the first failed write's reason
+    bool appending = false;
     std::string writePath;  // the open write file, for messages
+    std::string writeError;
     std::string referencePath;
+    std::string runFileName;
 };

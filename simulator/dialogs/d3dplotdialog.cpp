@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/atomicfile.h"
 #include "platform/messagebox.h"
 #include "platform/simulationlock.h"
 #include "platform/ui/bitmaps.h"
@@ -973,30 +974,17 @@ void CD3DPlotDialog::SaveScene()
     if (!lock || !selected_) return;
     ui::CFileDialog dialog(false, "*.scn", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kSceneryFilter);
     if (dialog.DoModal() != ui::IDOK) return;
-    namespace fs = std::filesystem;
-    const fs::path target = dialog.GetPathName();
-    // Written beside the target and put in its place when complete, so a
-    // failed write leaves an older file as it was.
-    fs::path temporary = target;
-    temporary += ".kvxtmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        PostLogError("Error opening file");
-        return;
-    }
+    // Written whole into a temporary file beside the target and put in its
+    // place when complete, so a failed write leaves an older file as it was.
+    std::ostringstream out;
     SceneryWriter writer(out, 13, 3.3);
-    const bool written = selected_->WriteScenery(writer) && writer.Good();
-    out.close();
-    std::error_code ec;
-    if (!written || !out) {
+    if (!selected_->WriteScenery(writer) || !writer.Good()) {
         PostLogError("Error writing file");
-        fs::remove(temporary, ec);
         return;
     }
-    fs::rename(temporary, target, ec);
-    if (ec) {
+    if (std::string why; !platform::WriteFileAtomically(dialog.GetPathName(), out.str(), why)) {
         PostLogError("Error writing file");
-        fs::remove(temporary, ec);
+        PostLogError(why.c_str());
     }
 }
 

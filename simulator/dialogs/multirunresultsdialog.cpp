@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "mycstring.h"
+#include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
 #include "platform/ui/commondialogs.h"
 #include "platform/ui/controls.h"
@@ -211,22 +212,22 @@ const std::vector<double>* CMultipleRunResultsDialog::Series(int entry) const
 bool CMultipleRunResultsDialog::WriteDataFile(const std::string& path) const
 {
     auto* columns = Control<ui::CListBox>(kColumnsId);
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) return false;
     std::vector<const std::vector<double>*> chosen;
     if (columns && run_)
         for (int entry : columns->GetSelItems())
             if (const std::vector<double>* series = Series(entry)) chosen.push_back(series);
     const std::size_t lines = chosen.empty() ? 0 : chosen.front()->size();
+    std::string text;
     for (std::size_t i = 0; i < lines; ++i) {
         for (std::size_t k = 0; k < chosen.size(); ++k) {
-            if (k > 0) out << '\t';
+            if (k > 0) text += '\t';
             // A shorter series leaves its field empty.
-            if (i < chosen[k]->size()) out << platform::StringFormatC("%.13lg", (*chosen[k])[i]);
+            if (i < chosen[k]->size()) text += platform::StringFormatC("%.13lg", (*chosen[k])[i]);
         }
-        out << '\n';
+        text += '\n';
     }
-    return static_cast<bool>(out.flush());
+    // Whole or not at all: a failed write keeps an older file.
+    return platform::WriteFileAtomically(path, text);
 }
 
 void CMultipleRunResultsDialog::CreateDataFile()

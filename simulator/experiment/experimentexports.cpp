@@ -63,7 +63,27 @@ KVX_SIMULATOR_API const char* GetDataFileToWrite(int model)
         const DataFileManager* files = m ? m->GetDataFiles() : nullptr;
         if (!files) return nullptr;
         const bool writes = files->doWrite && !files->WriteColumnNames().empty();
-        return CopyToResultBuffer(writes ? files->ResolvePath(files->writeFileName).c_str() : "");
+        return CopyToResultBuffer(writes ? files->FileToWrite().c_str() : "");
+    });
+}
+
+KVX_SIMULATOR_API int SetDataFileToWrite(int model, const char* file)
+{
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        DataFileManager* files = m ? m->GetDataFiles() : nullptr;
+        if (!files || !file || !*file || !files->doWrite || files->WriteColumnNames().empty()) return 0;
+        files->SetRunFileName(file);
+        return 1;
+    });
+}
+
+KVX_SIMULATOR_API const char* GetDataFileError(int model)
+{
+    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+        Model* m = ModelFromIndex(model);
+        const DataFileManager* files = m ? m->GetDataFiles() : nullptr;
+        return files ? CopyToResultBuffer(files->WriteError().c_str()) : nullptr;
     });
 }
 

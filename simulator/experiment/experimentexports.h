@@ -19,6 +19,14 @@ KVX_SIMULATOR_API int GetUnmatchedExperimentNames(int model);
 // "" when a run writes none, null for a bad handle. The text lives in the
 // shared result buffer.
 KVX_SIMULATOR_API const char* GetDataFileToWrite(int model);
+// Why the last run's data file could not be written (its old file is then
+// kept); "" when it was written or the run writes none, null for a bad
+// handle. The text lives in the shared result buffer.
+KVX_SIMULATOR_API const char* GetDataFileError(int model);
+// Names the data file a run writes instead of the experiment's (for this
+// session; the experiment written keeps its own name): 1, or 0 for a bad
+// handle or a run that writes none.
+KVX_SIMULATOR_API int SetDataFileToWrite(int model, const char* file);
 KVX_SIMULATOR_API int CheckForExperimentSave(int model);
 KVX_SIMULATOR_API void ClearExperiment(int model);
 

@@ -13,6 +13,7 @@
 #include <locale>
 #include <sstream>
 
+#include "platform/atomicfile.h"
 #include "simulator/model/variable.h"
 #include "simulator/multirun/multiplerun.h"
 
@@ -247,21 +248,17 @@ void CMultipleRun::CreateMatlabPlot()
 
     const std::string scriptPath = (std::filesystem::path(folder) / (scriptName + ".m")).string();
     const std::string dataPath = (std::filesystem::path(folder) / dataName).string();
-    {
-        std::ofstream out(scriptPath, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << script).flush()) {
-            host->LogError(scriptError);
-            return;
-        }
+    // Each file is replaced whole (platform/atomicfile.h): a failed write
+    // keeps an older one.
+    if (!platform::WriteFileAtomically(scriptPath, script)) {
+        host->LogError(scriptError);
+        return;
     }
     const auto at = scriptMessage.find("%s");
     host->LogText(scriptMessage.replace(at, 2, scriptPath));
-    {
-        std::ofstream out(dataPath, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << d.str()).flush()) {
-            host->LogError("Error creating matlab data file");
-            return;
-        }
+    if (!platform::WriteFileAtomically(dataPath, d.str())) {
+        host->LogError("Error creating matlab data file");
+        return;
     }
     host->LogInfo("Matlab data file \"" + dataPath + "\" successfully written");
     host->MatlabExecute("cd ('" + MatlabQuoted(folder) + "')\n" + scriptName);

@@ -204,8 +204,12 @@ int SimZipInterface::WritePackage(const std::string& archiveName, std::size_t fi
 
 int SimZipInterface::UnPack(const MyCString& archiveName)
 {
-    if (!model_) return 0;
     modelFileName_.Empty();
+    if (!model_) {
+        Report("Cannot unpack \"" + std::string(static_cast<const char*>(archiveName)) +
+               "\": the packing interface has no model to load it into");
+        return 0;
+    }
     CUnpackDialog dialog;
     dialog.archiveName = static_cast<const char*>(archiveName);
     dialog.folder = PathFolderPart(dialog.archiveName);
@@ -229,6 +233,10 @@ int SimZipInterface::Extract(const std::string& archiveName, const std::string& 
     std::string manifestModel = static_cast<const char*>(modelFileName_);
     if (!manifestModel.empty()) modelFileName_ = (folder + "/" + manifestModel).c_str();
 
+    // The archive's files are one set: they take their places only when
+    // every one is written, so a failure leaves no model without its
+    // experiment and every old file as it was.
+    BeginExtractedSet();
     int result = 1;
     if (toFolder) {
         result = ExtractAllFilesToPath(names, folder.c_str(), keepRelativePaths);
@@ -246,6 +254,13 @@ int SimZipInterface::Extract(const std::string& archiveName, const std::string& 
     } else {
         result = ExtractWithFullPaths(names, archiveFolder);
     }
+    if (result && !CommitExtracted()) {
+        Report(GetLastError());
+        result = 0;
+    }
+    DiscardExtracted();
+    // Nothing was unpacked: no model to name.
+    if (!result) modelFileName_.Empty();
     CloseZipFile();
     CleanStringArray(names);
     return result;

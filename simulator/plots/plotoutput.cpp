@@ -99,7 +99,8 @@ void SaveMetafile(int index, const draw::DeviceContext& reference, const draw::R
     if (path.empty()) return;
     const std::string bytes = enhanced ? PlotEnhancedMetafile(*plot, client, reference)
                                        : PlotOldStyleMetafile(*plot, client, reference);
-    if (bytes.empty() || !draw::WriteFileBytes(path, bytes)) Report("Cannot write the metafile");
+    std::string why = "nothing to draw";
+    if (bytes.empty() || !draw::WriteFileBytes(path, bytes, why)) Report(("Cannot write the metafile: " + why).c_str());
 }
 
 // Opens and empties the clipboard, stores one format and closes it again

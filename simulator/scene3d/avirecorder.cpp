@@ -155,14 +155,17 @@ int AviRecorder::OpenFile()
     return 1;
 }
 
-void AviRecorder::CloseFile(bool keep)
+bool AviRecorder::CloseFile(bool keep)
 {
+    bool kept = false;
     if (keep && writer.IsOpen()) {
-        if (!writer.Close()) PostLogError(("Error closing AVI File: " + writer.Error()).c_str());
+        kept = writer.Close();
+        if (!kept) PostLogError(("Error closing AVI File: " + writer.Error()).c_str());
     } else {
         writer.Abandon();
     }
     frame.clear();
+    return kept;
 }
 
 int AviRecorder::AskSettings(const SampleArray& times)
@@ -236,7 +239,10 @@ int AviRecorder::Passes(const SampleArray& times)
     }
     progress.ShowWindow(true);
 
+    // Whole or not at all: a frame that cannot be made or written gives up
+    // the file (the old video stays); Cancel keeps the frames so far.
     int index = 0, frameCount = 0;
+    bool failed = false;
     try {
         for (;;) {
             int shown = 0;
@@ -247,7 +253,8 @@ int AviRecorder::Passes(const SampleArray& times)
             platform::Message message;
             if (platform::PeekMessage(message, true)) {
                 if (message.message == platform::WM_QUIT) {
-                    CloseFile(true);
+                    const bool kept = framesWritten > 0 && CloseFile(true);
+                    if (!kept) CloseFile(false);
                     progress.DestroyWindow();
                     // The thread's own loop must still see the quit.
                     platform::PostQuitMessage(int(message.wParam));
@@ -256,8 +263,14 @@ int AviRecorder::Passes(const SampleArray& times)
                 platform::DispatchMessage(message);
             }
             CaptureFrame();
-            if (frame.empty() || !writer.WriteFrame(frame)) {
-                PostLogText("Error creating AVI picture.");
+            if (frame.empty()) {
+                PostLogError("Error creating AVI picture.");
+                failed = true;
+                break;
+            }
+            if (!writer.WriteFrame(frame)) {
+                PostLogError(("Error writing AVI File: " + writer.Error()).c_str());
+                failed = true;
                 break;
             }
             ++framesWritten;
@@ -266,14 +279,23 @@ int AviRecorder::Passes(const SampleArray& times)
         }
     } catch (const char* text) {
         PostLogError(text);
+        failed = true;
     } catch (const std::string& text) {
         PostLogError(text.c_str());
+        failed = true;
     } catch (...) {
         PostLogError("Exception Raised: Unknown exception during writing AVI file");
+        failed = true;
     }
     progress.DestroyWindow();
-    CloseFile(true);
-    return 1;
+    if (!failed && framesWritten == 0 && !progress.cancel)
+        PostLogError("Error creating AVI File: no plot shows the recorded run (is a variable bound to the scene?); "
+                     "a video without frames was not written");
+    if (failed || framesWritten == 0) {
+        CloseFile(false);
+        return 0;
+    }
+    return CloseFile(true) ? 1 : 0;
 }
 
 int CreateAviFile(PlotManager* manager, D3DPlot* plot, Model* model, platform::HWND window)

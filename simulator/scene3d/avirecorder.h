@@ -35,8 +35,11 @@ public:
     AviRecorder(const AviRecorder&) = delete;
     AviRecorder& operator=(const AviRecorder&) = delete;
 
-    // 1 when the recording reached its end (also after Cancel or a frame
-    // that could not be written: the file then holds the frames so far).
+    // 1 when the video was written: the recording reached its end, or was
+    // cancelled after its first frame (the file then holds the frames so
+    // far). 0, the old file kept and the reason logged, when a frame could
+    // not be made or written, no plot showed the run (no frame), or the
+    // file could not be completed.
     int Record();
     void ReleaseCapture();
 
@@ -59,7 +62,9 @@ private:
     void CaptureFrame();
     void ResizeWindow();
     int OpenFile();
-    void CloseFile(bool keep);
+    // Completes and puts the file in place (keep), else gives it up; true
+    // when a complete file took its place.
+    bool CloseFile(bool keep);
     int AskSettings(const SampleArray& times);
     int RecordLocked();
     int Passes(const SampleArray& times);

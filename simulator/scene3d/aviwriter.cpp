@@ -320,22 +320,11 @@ bool AviFileWriter::Open(const std::string& path, int framesPerSecond, const std
         formatHeader.assign(format.begin(), format.begin() + kDibHeaderBytes + 4 * f.entries);
     }
 
-    target = path;
-    std::string pattern = path + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    fchmod(fd, 0644);
-    file = fdopen(fd, "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        close(fd);
-        std::remove(pattern.c_str());
-        return false;
-    }
-    tempPath = pattern;
+    // Written into a temporary file beside the target, which replaces it
+    // only when Close completes it (platform/atomicfile.h).
+    if (!out.Open(path, error)) return false;
+    file = out.Stream();
+    tempPath = out.TemporaryPath();
     position = 0;
     index.clear();
     largestFrame = 0;
@@ -441,7 +430,7 @@ bool AviFileWriter::WriteFrame(const std::vector<std::uint8_t>& dib)
     const char* id = compression == AviCompression::MotionJpeg ? "00dc" : "00db";
     const std::uint8_t zero = 0;
     if (!Put(id, 4) || !PutU32(std::uint32_t(size)) || !Put(data, std::size_t(size)) || (size & 1 && !Put(&zero, 1))) {
-        error = "cannot write the file";
+        error = std::string("cannot write the file: ") + std::strerror(errno ? errno : EIO);
         return false;
     }
     index.push_back({std::uint32_t(chunkStart - moviStart), std::uint32_t(size)});
@@ -467,30 +456,22 @@ bool AviFileWriter::Close()
         PutLe32(size, std::uint32_t(moviEnd - moviStart));
         ok = ok && std::fwrite(size, 1, 4, file) == 4;
     }
-    ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
     file = nullptr;
-    if (ok) {
-        std::error_code ec;
-        std::filesystem::rename(tempPath, target, ec);
-        if (ec) {
-            error = ec.message();
-            ok = false;
-        }
-    } else if (error.empty()) {
-        error = "cannot write the file";
+    std::string why;
+    if (ok && !out.Commit(why)) {
+        error = why;
+        ok = false;
+    } else if (!ok) {
+        error = std::string("cannot write the file: ") + std::strerror(errno ? errno : EIO);
     }
-    if (!ok) std::remove(tempPath.c_str());
+    if (!ok) out.Discard();
     tempPath.clear();
     return ok;
 }
 
 void AviFileWriter::Abandon()
 {
-    if (file) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (!tempPath.empty()) std::remove(tempPath.c_str());
+    file = nullptr;
+    out.Discard();
     tempPath.clear();
 }

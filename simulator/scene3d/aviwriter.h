@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomicfile.h"
+
 // A picture as rows of 0x00RRGGBB words.
 struct AviPicture {
     const std::uint32_t* pixels = nullptr;
@@ -77,8 +79,9 @@ private:
     bool PutU32(std::uint32_t v);
     std::vector<std::uint8_t> Headers(std::uint32_t frames, long long riffBytes) const;
 
-    std::FILE* file = nullptr;
-    std::string target, tempPath, error;
+    platform::AtomicFile out;
+    std::FILE* file = nullptr;  // out's stream while open
+    std::string tempPath, error;
     std::vector<std::uint8_t> formatHeader;  // strf: header and colour table
     AviCompression compression = AviCompression::None;
     int jpegQuality = 90;

@@ -459,6 +459,37 @@ TEST_F(AviRecording, AnOldVideoSurvivesCancelledSettingsAndCompressionAndIsRepla
     EXPECT_EQ(files, 1);
 }
 
+// A scene that shows nothing of the run (no variable bound) makes no frame:
+// no video is reported as made and the old one stays, with no temporary.
+TEST_F(AviRecording, AVideoWithoutFramesIsNotMadeAndTheOldVideoStays)
+{
+    const std::string file = File("noframes.avi");
+    {
+        std::ofstream out(file);
+        out << "previous video";
+    }
+    manager.DeleteAllPlots();
+    plot = static_cast<D3DPlot*>(manager.CreateD3DPlot());
+    ASSERT_EQ(plot->GetScene().EnsureScene(), 1);
+    plot->SetWindowHandle(window);
+    plot->SetBounds(0, 0, kWindow, kWindow);
+    ASSERT_EQ(plot->Paint(), 1);
+    ui::ScriptedUi person;
+    Settings s;
+    s.file = file;
+    Answer(person, s);
+    AviRecorder recorder(&manager, plot, modelObject, window);
+    EXPECT_EQ(recorder.Record(), 0);
+    recorder.ReleaseCapture();
+    EXPECT_EQ(recorder.FramesWritten(), 0);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "previous video");
+    EXPECT_NE(simtest::LastLogLine().find("a video without frames was not written"), std::string::npos)
+        << simtest::LastLogLine();
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().rfind(".noframes.avi.", 0), std::string::npos) << e.path();
+}
+
 TEST_F(AviRecording, CancelInTheProgressWindowKeepsAValidShorterFileAndTheModelStaysLocked)
 {
     REQUIRE_FFMPEG();

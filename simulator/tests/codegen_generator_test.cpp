@@ -271,6 +271,27 @@ TEST(GenerateTest, GeneratedNameMayNotLeaveTheFolder)
 }
 
 // A marker file written by the command shows which command really ran.
+// A generated name that is a link out of the target folder is not written
+// through, and none of the target's files is made.
+TEST(GenerateTest, ALinkOutOfTheFolderIsNotWrittenThrough)
+{
+    GenerationSetup setup("linkout", "templateFiles = model.c model.h\ntargetDirectory = %BASE%/out\n");
+    WriteFile(setup.dir / "tpl/model.c", "c\n");
+    WriteFile(setup.dir / "tpl/model.h", "h\n");
+    WriteFile(setup.dir / "victim.txt", "victim");
+    fs::create_directories(setup.dir / "out");
+    fs::create_symlink("../victim.txt", setup.dir / "out/model.h");
+    GeneratorFixture f;
+    ASSERT_EQ(setup.Load(f), 1);
+    f.generator.SetToken("BASE", setup.dir.Path());
+    platform::RecordingMessageHost boxes;
+    EXPECT_EQ(f.generator.Generate(), 0);
+    EXPECT_EQ(ReadFile(setup.dir / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(setup.dir / "out/model.c"));
+    ASSERT_EQ(f.errors.size(), 1u);
+    EXPECT_NE(f.errors[0].find("outside the target directory"), std::string::npos) << f.errors[0];
+}
+
 TEST(GenerateTest, ShellMetacharactersInTokensDoNotChangeCommands)
 {
     GenerationSetup setup("metachar",

@@ -404,6 +404,12 @@ TEST_F(PackingTest, ExportsByHandle)
     EXPECT_EQ(ZipInterfacePack(h, archive.c_str()), 0);
     EXPECT_EQ(ZipInterfaceGetModelFilename(h), nullptr);
     EXPECT_EQ(ZipInterfaceUnPack(-1, archive.c_str()), 0);
+    // A handle without a model says why it unpacks nothing.
+    const int bare = CreateZipInterface();
+    ASSERT_GE(bare, 0);
+    EXPECT_EQ(ZipInterfaceUnPack(bare, archive.c_str()), 0);
+    EXPECT_NE(simtest::LastLogLine().find("has no model"), std::string::npos) << simtest::LastLogLine();
+    ClearZipInterface(bare);
 }
 
 TEST_F(PackingTest, LongModelNameIsCut)

@@ -588,6 +588,13 @@ int RunDriver(int argc, char** argv)
             return 1;
         }
     }
+    // A data file named by standard output goes where standard output
+    // went when the driver started (descriptor 1 now leads to standard
+    // error), written there as a stream.
+    if (!writing)
+        if (const char* data = GetDataFileToWrite(objects.model);
+            data && *data && results != stdout && IsStandardOutputName(data))
+            SetDataFileToWrite(objects.model, ("/dev/fd/" + std::to_string(fileno(results))).c_str());
     if (!writing)
         if (const std::string shared = SharedRunFileError(options, objects.model, objects.plots); !shared.empty())
             return UsageError(shared);
@@ -714,8 +721,15 @@ int RunDriver(int argc, char** argv)
     if (!SaveCsv(csvTarget, columns, std::move(streamed), columns == streamedColumns))
         return CaughtStopSignal() ? 128 + CaughtStopSignal() : 1;
     if (!plotFile.empty() && !SaveRunPlot(objects.plots, plotNames, !options.plotVariables.empty(), modelFile,
-                                          plotFile, plotWidth, plotHeight))
+                                          plotFile, plotWidth, plotHeight,
+                                          options.plotToStandardOutput ? results : nullptr))
         return 1;
+    // The experiment's data file is written by the library, which keeps the
+    // old file when the new one cannot be completed: an output not made.
+    if (const char* dataError = GetDataFileError(objects.model); dataError && *dataError) {
+        std::fprintf(stderr, "korvex: %s\n", dataError);
+        return stopSignal ? 128 + stopSignal : 1;
+    }
     if (stopSignal) return 128 + stopSignal;
     return ok ? 0 : 1;
 }

@@ -77,7 +77,8 @@ std::vector<DriverFile> DriverFiles(const DriverOptions& o)
     if (!o.experimentFile.empty()) files.push_back({"the experiment file", o.experimentFile, false, {}, {}});
     if (!o.csvToStandardOutput && o.action != DriverOptions::Action::WriteExperiment)
         files.push_back({"--csv", o.csvFile, true, {}, {}});
-    if (!o.plotFile.empty()) files.push_back({"--plot", o.plotFile, true, {}, {}});
+    if (!o.plotFile.empty() && !(o.plotToStandardOutput && !o.csvToStandardOutput))
+        files.push_back({"--plot", o.plotFile, true, {}, {}});
     // An experiment may be written over the one it was read from.
     if (!o.writeFile.empty()) files.push_back({"--write", o.writeFile, true, "the experiment file", {}});
     // Standard output when the CSV goes there, and standard error, which
@@ -188,6 +189,9 @@ DriverOptions ParseDriverOptions(int argc, char** argv)
     if (writing && o.writeFile.empty()) return Fail(o, "korvex experiment needs --write FILE.exp");
     o.action = writing ? DriverOptions::Action::WriteExperiment : DriverOptions::Action::Run;
     o.csvToStandardOutput = !writing && IsStandardOutputName(o.csvFile);
+    // A plot named by standard output is written there as a stream (while
+    // the CSV goes there too, the two are refused as one file).
+    o.plotToStandardOutput = !writing && !o.plotFile.empty() && IsStandardOutputName(o.plotFile);
     // An output over an input, or two outputs in one file, loses one of them.
     if (const std::string shared = SharedFileError(DriverFiles(o)); !shared.empty()) return Fail(o, shared);
     if (!o.plotVariables.empty() && o.plotFile.empty()) return Fail(o, "--plot-vars needs --plot FILE");

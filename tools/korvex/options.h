@@ -22,6 +22,7 @@ struct DriverOptions {
     // standard output leads to.
     bool csvToStandardOutput = false;
     std::string plotFile;
+    bool plotToStandardOutput = false;
     std::vector<std::string> plotVariables;
     std::string experimentFile;
     std::string writeFile;

@@ -126,13 +126,13 @@ private:
 // Draws one plot at the given size into the file, by its extension: into
 // a temporary file beside it that replaces it once complete (a device or
 // FIFO is written directly).
-bool DrawPlotToFile(int plot, const std::string& file, int width, int height)
+bool DrawPlotToFile(int plot, const std::string& file, int width, int height, std::FILE* standardOutput)
 {
     PlotSetBounds(plot, 0, 0, width, height);
     const std::string ext = Extension(file);
     OutputTarget target;
     std::string why;
-    if (!target.Open(file, nullptr, why, "the plot")) {
+    if (!target.Open(file, standardOutput, why, "the plot")) {
         std::fprintf(stderr, "korvex: %s\n", why.c_str());
         return false;
     }
@@ -238,7 +238,8 @@ std::vector<std::string> PlotFiles(int plotManager, bool namesAsked, const std::
 }
 
 bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, bool namesAsked,
-                 const std::string& modelFile, const std::string& file, int width, int height)
+                 const std::string& modelFile, const std::string& file, int width, int height,
+                 std::FILE* standardOutput)
 {
     // The experiment's plots are drawn as it specifies them.
     const std::vector<int> specified = SpecifiedPlots(plotManager, namesAsked);
@@ -246,7 +247,9 @@ bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, bool na
         PlotManagerAutoScale(plotManager);
         bool ok = true;
         for (std::size_t n = 0; n < specified.size(); ++n)
-            ok = DrawPlotToFile(specified[n], NthPlotFile(file, static_cast<int>(n)), width, height) && ok;
+            ok = DrawPlotToFile(specified[n], NthPlotFile(file, static_cast<int>(n)), width, height,
+                                n == 0 ? standardOutput : nullptr) &&
+                 ok;
         return ok;
     }
 
@@ -269,7 +272,7 @@ bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, bool na
     // One Y axis for all curves, fitted to all of them.
     PlotSetSharedYAxis(plot, 1);
     PlotManagerAutoScale(plotManager);
-    const bool ok = DrawPlotToFile(plot, file, width, height);
+    const bool ok = DrawPlotToFile(plot, file, width, height, standardOutput);
     PlotManagerClearGraphPlot(plotManager, plot);
     return ok;
 }

@@ -4,6 +4,7 @@
 // plot, drawn through the exported plot functions and saved as PNG, PDF or
 // SVG by the file's extension.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ bool ChoosePlotNames(int model, const std::vector<std::string>& asked, const std
 std::vector<std::string> PlotFiles(int plotManager, bool namesAsked, const std::string& file);
 // Draws and saves; the experiment's plots (unless names were asked for) go
 // to FILE, FILE-2.ext, ...; the default plot is titled with the model
-// file's base name. False after saying why on stderr.
+// file's base name. `standardOutput`, when given, is the stream the first
+// plot goes to (FILE names standard output). False after saying why on
+// stderr.
 bool SaveRunPlot(int plotManager, const std::vector<std::string>& names, bool namesAsked,
-                 const std::string& modelFile, const std::string& file, int width, int height);
+                 const std::string& modelFile, const std::string& file, int width, int height,
+                 std::FILE* standardOutput = nullptr);

@@ -22,7 +22,10 @@ Identity IdentityOf(const DriverFile& file)
         id.file = file.opened;
         return id;
     }
-    // A link names the file it leads to, even one still to be made.
+    // A name of something that is there is that thing (a descriptor's name,
+    // /dev/fd/N, leads to its pipe); a link names the file it leads to,
+    // even one still to be made.
+    if ((id.file = FileIdentityOf(file.file))) return id;
     const std::string path = platform::ReplacedFileOf(file.file);
     if ((id.file = FileIdentityOf(path))) return id;
     const std::filesystem::path p(path);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/atomicfile.h"
+
 namespace {
 
 std::optional<FileIdentity> noted[2];
@@ -27,5 +29,6 @@ std::optional<FileIdentity> StandardErrorFile() { return noted[1]; }
 
 bool IsStandardOutputName(const std::string& file)
 {
-    return file.empty() || file == "-" || (noted[0] && FileIdentityOf(file) == noted[0]);
+    return file.empty() || file == "-" || platform::DescriptorNamedBy(file) == STDOUT_FILENO ||
+           (noted[0] && FileIdentityOf(file) == noted[0]);
 }

@@ -19,8 +19,7 @@ void NoteStandardStreams();
 std::optional<FileIdentity> StandardOutputFile();
 std::optional<FileIdentity> StandardErrorFile();
 
-// Whether the name asks for standard output: "" and "-", or a name that
-// leads to the file standard output was noted on. Names that lead through
-// descriptor 1 itself are told only while it is still standard output:
-// call before ReserveStandardOutput.
+// Whether the name asks for standard output: "" and "-", a name of
+// descriptor 1 (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to one of
+// them), or a name that leads to the file standard output was noted on.
 bool IsStandardOutputName(const std::string& file);

@@ -41,8 +41,10 @@ int main(int argc, char** argv)
     const long size = std::strtol(argv[2], &end, 10);
     if (!*argv[2] || *end || size < 1 || size > kLargestSize) return Usage("SIZE must be a whole number from 1 to 1024");
     const auto icon = shellkit::ModelFileIcon(argv[3]);
-    if (!Scaled(*icon, static_cast<int>(size))->SavePng(argv[4])) {
-        std::fprintf(stderr, "korvex-thumbnailer: cannot write %s\n", argv[4]);
+    // The picture replaces the output whole: a failed write keeps an old
+    // thumbnail as it was and leaves no part of a new one.
+    if (std::string why; !Scaled(*icon, static_cast<int>(size))->SavePng(argv[4], why)) {
+        std::fprintf(stderr, "korvex-thumbnailer: cannot write %s (%s)\n", argv[4], why.c_str());
         return 1;
     }
     return 0;

@@ -1,0 +1,57 @@
+#include "platform/atomicfileset.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace platform {
+
+AtomicFileSet::~AtomicFileSet() { Discard(); }
+
+std::FILE* AtomicFileSet::Open(const std::string& path, std::string& error)
+{
+    for (auto it = files_.begin(); it != files_.end(); ++it)
+        if (it->first == path) {
+            files_.erase(it);
+            break;
+        }
+    auto file = std::make_unique<AtomicFile>();
+    if (!file->Open(path, error)) return nullptr;
+    std::FILE* stream = file->Stream();
+    files_.emplace_back(path, std::move(file));
+    return stream;
+}
+
+bool AtomicFileSet::Commit(std::string& error)
+{
+    error.clear();
+    // Every file complete on disk before the first one replaces anything.
+    for (auto& [path, file] : files_) {
+        errno = 0;
+        std::FILE* stream = file->Stream();
+        const bool written = stream && std::fflush(stream) == 0 && !std::ferror(stream) &&
+                             (::fsync(fileno(stream)) == 0 || (file->WritesInPlace() && errno == EINVAL));
+        if (!written) {
+            error = "cannot write \"" + path + "\": " + std::strerror(errno ? errno : EIO);
+            Discard();
+            return false;
+        }
+    }
+    for (auto& [path, file] : files_) {
+        if (!file->Commit(error)) {
+            Discard();
+            return false;
+        }
+    }
+    files_.clear();
+    return true;
+}
+
+void AtomicFileSet::Discard()
+{
+    for (auto& entry : files_) entry.second->Discard();
+    files_.clear();
+}
+
+}  // namespace platform

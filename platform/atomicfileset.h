@@ -1,0 +1,41 @@
+#pragma once
+// Files that belong together (the sources of one generated program, the
+// files of one unpacked archive) replaced as a set: each is written into a
+// temporary file beside it (platform/atomicfile.h), and none takes its
+// place until every one of them is complete on disk. A failure, or a set
+// given up, leaves every old file as it was and no temporary behind.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/atomicfile.h"
+#include "platform/export.h"
+
+namespace platform {
+
+class KVX_PLATFORM_API AtomicFileSet {
+public:
+    AtomicFileSet() = default;
+    ~AtomicFileSet();
+    AtomicFileSet(const AtomicFileSet&) = delete;
+    AtomicFileSet& operator=(const AtomicFileSet&) = delete;
+
+    // Starts one file of the set: the stream to write it through, or null
+    // with the reason in `error`. A file named twice is written anew.
+    std::FILE* Open(const std::string& path, std::string& error);
+    // Syncs every file, then puts them in place one after another; false
+    // with the reason in `error` when any could not be completed, every old
+    // file then kept. (Should a rename itself fail after others were made,
+    // those stay replaced and the error says which one is not.)
+    bool Commit(std::string& error);
+    // Removes every temporary file; the old files stay.
+    void Discard();
+    std::size_t Size() const { return files_.size(); }
+
+private:
+    std::vector<std::pair<std::string, std::unique_ptr<AtomicFile>>> files_;
+};
+
+}  // namespace platform

@@ -1,0 +1,397 @@
+// Every kind of file the system writes, as one table (docs/architecture.md,
+// "Files the system writes"): each is replaced one way
+// (platform/atomicfile.h). A new file gets the mode the umask leaves, a
+// replaced one keeps its own; a link is written through; a write that
+// fails (here a file-size limit, as a full disk would) reports the failure
+// and leaves the old file whole and no temporary file; two writers at once
+// leave the whole output of one of them; a write given up midway leaves
+// the old file. The driver's outputs (CSV, plots, the experiment's data
+// file, written experiments, thumbnails) are the rows of
+// tools/korvex/tests/check_outputs_inventory.py.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include "bundler/zipinterface.h"
+#include "platform/atomicfile.h"
+#include "platform/draw/metafilewriter.h"
+#include "platform/draw/rasterimage.h"
+#include "platform/testhosts.h"
+#include "simulator/codegen/ccodegenerator.h"
+#include "simulator/scene3d/aviwriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Bytes that do not compress, different for each variant: every output is
+// well beyond the file-size limit of the tests.
+std::string Noise(int variant, std::size_t size)
+{
+    std::string text(size, '\0');
+    std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(variant) * 7919u;
+    for (char& c : text) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return text;
+}
+
+// A folder of its own below the test's temporary folder.
+class Folder {
+public:
+    explicit Folder(const std::string& name)
+        : path_(fs::path(::testing::TempDir()) / ("outputs_" + name + "_" + std::to_string(::getpid())))
+    {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~Folder() { fs::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(path_)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+// ---- the writers ----
+
+using Writer = std::function<bool(const std::string& path, int variant)>;
+
+bool WriteWhole(const std::string& path, int variant)
+{
+    return platform::WriteFileAtomically(path, Noise(variant, 20000));
+}
+
+bool WriteMetafile(const std::string& path, int variant)
+{
+    std::string error;
+    return draw::WriteFileBytes(path, Noise(variant, 20000), error) && error.empty();
+}
+
+bool WritePng(const std::string& path, int variant)
+{
+    draw::RasterImage image(96, 96);
+    const std::string noise = Noise(variant, 96 * 96 * 3);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const std::size_t at = 3 * static_cast<std::size_t>(y * 96 + x);
+            image.SetPixel(x, y,
+                           draw::RGB(static_cast<unsigned char>(noise[at]), static_cast<unsigned char>(noise[at + 1]),
+                                     static_cast<unsigned char>(noise[at + 2])));
+        }
+    return image.SavePng(path);
+}
+
+std::vector<std::uint8_t> Frame(int variant)
+{
+    const std::string noise = Noise(variant, 64 * 64 * 4);
+    std::vector<std::uint32_t> pixels(64 * 64);
+    std::memcpy(pixels.data(), noise.data(), noise.size());
+    return BitmapToPackedDib({pixels.data(), 64, 64, 64}, 32);
+}
+
+bool WriteAvi(const std::string& path, int variant)
+{
+    const std::vector<std::uint8_t> frame = Frame(variant);
+    AviFileWriter writer;
+    return writer.Open(path, 25, std::vector<std::uint8_t>(frame.begin(), frame.begin() + kDibHeaderBytes),
+                       AviCompression::None) &&
+           writer.WriteFrame(frame) && writer.WriteFrame(Frame(variant + 10)) && writer.Close();
+}
+
+// One target of two files, the second being `path`: both are one set.
+bool GenerateCCode(const std::string& path, int variant, bool endless = false)
+{
+    Folder templates("codegen_templates_" + std::to_string(variant) + (endless ? "_endless" : ""));
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    WriteAll(templates / "targets.ini", "[targets]\nt\n[t]\ntemplateDirectory = " + (templates / "tpl") +
+                                            "\ntargetDirectory = " + target.parent_path().string() +
+                                            "\ntemplateFiles = first.h " + name + "\nnewLineCharacter = 2\n");
+    fs::create_directories(templates / "tpl");
+    WriteAll(templates / "tpl/first.h", "/* header " + std::to_string(variant) + " */\n");
+    // Text in lines: each byte of noise as a number.
+    std::string text;
+    for (const char c : Noise(variant, 4000)) text += std::to_string(static_cast<unsigned char>(c)) + ",\n";
+    if (endless) text += "%LOOP%\n";
+    WriteAll(templates / ("tpl/" + name), text);
+    CCodeGenerator generator;
+    std::vector<std::string> errors;
+    generator.SetErrorSink([&](const std::string& e) { errors.push_back(e); });
+    if (!generator.LoadTargetsFile(templates / "targets.ini")) return false;
+    generator.SelectTarget(0);
+    generator.SetToken("LOOP", "%LOOP%%LOOP%");
+    // The report of the files made goes to the test's message host.
+    return generator.Generate() == 1 && errors.empty();
+}
+
+bool PackArchive(const std::string& path, int variant)
+{
+    Folder sources("zip_sources_" + std::to_string(variant));
+    WriteAll(sources / "model.kv", Noise(variant, 20000));
+    // The archive stores the file's time: the same each time.
+    const struct utimbuf fixed {1500000000, 1500000000};
+    ::utime((sources / "model.kv").c_str(), &fixed);
+    ZipInterface zip;
+    zip.SetZipFileName(path.c_str());
+    return zip.OpenZipFile(0) && zip.AddToFile((sources / "model.kv").c_str(), "model.kv", "") && zip.CloseZipFile();
+}
+
+// Unpacking replaces the files it writes when asked to.
+class Unpacker : public ZipInterface {
+public:
+    int ConfirmOverwrite(const MyCString&) override { return 1; }
+};
+
+// An archive of two files unpacked as a set, the second to `path`.
+bool Unpack(const std::string& path, int variant)
+{
+    Folder sources("unzip_sources_" + std::to_string(variant));
+    WriteAll(sources / "a.exp", "[Parameters]\n");
+    WriteAll(sources / "b.kv", Noise(variant, 20000));
+    const std::string archive = sources / "pack.zip";
+    {
+        ZipInterface zip;
+        zip.SetZipFileName(archive.c_str());
+        if (!zip.OpenZipFile(0) || !zip.AddToFile((sources / "a.exp").c_str(), "a.exp", "") ||
+            !zip.AddToFile((sources / "b.kv").c_str(), "b.kv", "") || !zip.CloseZipFile())
+            return false;
+    }
+    Unpacker zip;
+    zip.SetZipFileName(archive.c_str());
+    const std::string first = fs::path(path).parent_path() / (fs::path(path).filename().string() + ".exp");
+    zip.BeginExtractedSet();
+    const bool ok = zip.ExtractFile("a.exp", first.c_str()) && zip.ExtractFile("b.kv", path.c_str()) &&
+                    zip.CommitExtracted();
+    zip.DiscardExtracted();
+    zip.CloseZipFile();
+    return ok;
+}
+
+// ---- giving up midway ----
+
+void AbandonAvi(const std::string& path)
+{
+    const std::vector<std::uint8_t> frame = Frame(3);
+    AviFileWriter writer;
+    ASSERT_TRUE(writer.Open(path, 25, std::vector<std::uint8_t>(frame.begin(), frame.begin() + kDibHeaderBytes),
+                            AviCompression::None));
+    ASSERT_TRUE(writer.WriteFrame(frame));
+    writer.Abandon();
+}
+
+// Tokens that refer to each other without end stop the second file.
+void AbandonCCode(const std::string& path) { EXPECT_FALSE(GenerateCCode(path, 3, true)); }
+
+struct Output {
+    const char* name;
+    Writer write;
+    // A second file of the same set, beside `path` (named from it); empty
+    // when the output is one file.
+    std::function<std::string(const std::string& path)> partner;
+    bool writesThroughLinks = true;
+    std::function<void(const std::string& path)> giveUp;
+};
+
+void PrintTo(const Output& o, std::ostream* os) { *os << o.name; }
+
+const Output kOutputs[] = {
+    {"ExperimentProfileUnitsAndModelFiles", WriteWhole, {}, true, {}},
+    {"Metafile", WriteMetafile, {}, true, {}},
+    {"PngPlotOrThumbnail", WritePng, {}, true, {}},
+    {"AviVideo", WriteAvi, {}, true, AbandonAvi},
+    {"GeneratedCCode", [](const std::string& p, int v) { return GenerateCCode(p, v); },
+     [](const std::string& p) { return (fs::path(p).parent_path() / "first.h").string(); }, true, AbandonCCode},
+    {"PackedArchive", PackArchive, {}, true, {}},
+    // Unpacking never writes through a link: an archive must not place a
+    // file outside the folder it is unpacked into.
+    {"UnpackedFiles", Unpack, [](const std::string& p) { return p + ".exp"; }, false, {}},
+};
+
+class OutputsInventory : public ::testing::TestWithParam<Output> {
+protected:
+    void SetUp() override { mask_ = ::umask(022); }
+    void TearDown() override { ::umask(mask_); }
+    platform::RecordingMessageHost boxes_;
+    static mode_t Mode(const std::string& path)
+    {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+    }
+    // What the writer makes of each variant, written alone.
+    static std::string Reference(const Output& o, int variant)
+    {
+        Folder alone(std::string("reference_") + o.name + std::to_string(variant));
+        EXPECT_TRUE(o.write(alone / "out.bin", variant));
+        return ReadAll(alone / "out.bin");
+    }
+    mode_t mask_ = 022;
+};
+
+TEST_P(OutputsInventory, ANewFileGetsTheUmasksModeAndAReplacedOneKeepsItsOwn)
+{
+    const Output& o = GetParam();
+    Folder folder(std::string("modes_") + o.name);
+    const std::string file = folder / "out.bin";
+    ASSERT_TRUE(o.write(file, 0));
+    EXPECT_EQ(Mode(file), 0644u);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(o.write(file, 1));
+    EXPECT_EQ(Mode(file), 0640u);
+    EXPECT_EQ(ReadAll(file), Reference(o, 1));
+    const std::set<std::string> expected =
+        o.partner ? std::set<std::string>{"out.bin", fs::path(o.partner(file)).filename().string()}
+                  : std::set<std::string>{"out.bin"};
+    EXPECT_EQ(folder.Names(), expected);
+}
+
+TEST_P(OutputsInventory, ALinkIsWrittenThroughOrRefusedAndStays)
+{
+    const Output& o = GetParam();
+    Folder folder(std::string("links_") + o.name);
+    const std::string real = folder / "real.bin";
+    const std::string link = folder / "link.bin";
+    WriteAll(real, "old");
+    fs::create_symlink(real, link);
+    const bool written = o.write(link, 0);
+    EXPECT_EQ(written, o.writesThroughLinks);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadAll(real), o.writesThroughLinks ? Reference(o, 0) : std::string("old"));
+}
+
+TEST_P(OutputsInventory, AFailedWriteSaysSoAndKeepsTheOldFileWholeWithNoTemporary)
+{
+    const Output& o = GetParam();
+    Folder folder(std::string("full_") + o.name);
+    const std::string file = folder / "out.bin";
+    WriteAll(file, "old");
+    const std::string partner = o.partner ? o.partner(file) : std::string();
+    if (!partner.empty()) WriteAll(partner, "old partner");
+    const std::set<std::string> before = folder.Names();
+    // A file may grow to 4 KB: a write beyond fails (EFBIG), as a full
+    // disk fails it (ENOSPC).
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = o.write(file, 0);
+    // A new name is not left as a part of a file either.
+    const bool made = o.write(folder / "new.bin", 1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(ReadAll(file), "old");
+    if (!partner.empty()) {
+        EXPECT_EQ(ReadAll(partner), "old partner");
+    }
+    EXPECT_EQ(folder.Names(), before);
+}
+
+TEST_P(OutputsInventory, TwoWritersAtOnceLeaveTheWholeOutputOfOne)
+{
+    const Output& o = GetParam();
+    const std::string first = Reference(o, 1), second = Reference(o, 2);
+    ASSERT_NE(first, second);
+    Folder folder(std::string("two_") + o.name);
+    const std::string file = folder / "out.bin";
+    WriteAll(file, "old");
+    for (int round = 0; round < 3; ++round) {
+        bool a = false, b = false;
+        std::thread one([&] { a = o.write(file, 1); });
+        std::thread two([&] { b = o.write(file, 2); });
+        one.join();
+        two.join();
+        EXPECT_TRUE(a || b);
+        const std::string now = ReadAll(file);
+        EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+    }
+    EXPECT_EQ(folder.Names().size(), o.partner ? 2u : 1u);
+}
+
+TEST_P(OutputsInventory, AWriteGivenUpMidwayKeepsTheOldFile)
+{
+    const Output& o = GetParam();
+    if (!o.giveUp) GTEST_SKIP() << "written in one call";
+    Folder folder(std::string("giveup_") + o.name);
+    const std::string file = folder / "out.bin";
+    WriteAll(file, "old");
+    const std::string partner = o.partner ? o.partner(file) : std::string();
+    if (!partner.empty()) WriteAll(partner, "old partner");
+    const std::set<std::string> before = folder.Names();
+    o.giveUp(file);
+    EXPECT_EQ(ReadAll(file), "old");
+    if (!partner.empty()) {
+        EXPECT_EQ(ReadAll(partner), "old partner");
+    }
+    EXPECT_EQ(folder.Names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputsInventory, ::testing::ValuesIn(kOutputs),
+                         [](const ::testing::TestParamInfo<Output>& info) { return info.param.name; });
+
+// A temporary left by a save that was killed (no process holds it) is
+// removed by the next save of the same file; one a live save holds stays.
+TEST(OutputsInventoryLeftovers, AKilledSavesTemporaryIsRemovedByTheNextSave)
+{
+    Folder folder("leftovers");
+    const std::string file = folder / "video.avi";
+    const std::string left = folder / (platform::AtomicTemporaryPrefix(file) + "Ab3dE9");
+    WriteAll(left, Noise(0, 1000));
+    // Older than a save in progress could be without its lock.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    fs::last_write_time(left, old);
+    platform::AtomicFile live;
+    std::string error;
+    ASSERT_TRUE(live.Open(folder / "other.avi", error)) << error;
+    fs::last_write_time(live.TemporaryPath(), old);
+    ASSERT_TRUE(WriteAvi(file, 0));
+    EXPECT_FALSE(fs::exists(left));
+    ASSERT_TRUE(platform::WriteFileAtomically(folder / "other.avi", "x"));
+    EXPECT_TRUE(fs::exists(live.TemporaryPath()));
+    live.Discard();
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"video.avi", "other.avi"}));
+}
+
+}  // namespace
