@@ -93,6 +93,11 @@ public:
     double time = 0.0;
     // Set by StopSimulation from the caller's thread while a step may run.
     std::atomic<int> stopRequested{0};
+    // How many callers wait to stop the run between two calls of the run
+    // loop (the model's stop takes the lock the caller of the loop holds):
+    // while any does, a call that steps on to its next output point returns
+    // after the step it is on. Counted by those callers, never reset here.
+    std::atomic<int> stopWaiters{0};
     int initializing = 1;
     int initialCalculation = 1;
     int steadyStateAnalysis = 0;

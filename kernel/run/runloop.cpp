@@ -203,7 +203,9 @@ int RunLoop::OneSimulationStep()
             return 0;
         }
         // The grid point after the time reached; a step that lands exactly
-        // on it does not end the call.
+        // on it does not end the call. A caller waiting to stop the run ends
+        // it after the step it is on too: tiny steps may take hours to reach
+        // the grid point, and the stop would wait for them.
         const double k = std::trunc((s.time - s.startTime) / s.outputAfterEachTime) + 1.0;
         const double target = s.startTime + k * s.outputAfterEachTime;
         int b = 1;
@@ -225,6 +227,7 @@ int RunLoop::OneSimulationStep()
             }
             if (b != 0) ++s.stepCount;
             if (b == 1 && !KeepsProgressing(withEvents)) return 0;
+            if (s.stopWaiters.load(std::memory_order_relaxed)) break;
         }
         if (s.hasEvents && b == 1) LocateAndRemember();
         return b;

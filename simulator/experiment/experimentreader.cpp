@@ -75,8 +75,9 @@ Variable* FindIn(const VariableNameIndex& index, const std::vector<Variable*>& l
 // the line's number, and returns false for a name the model lacks, which
 // adds the formatted message. The entries end as the table of section ends
 // says: at the first empty line, one right after the header aside.
+// A load that was asked to stop ends the loop (every few thousand lines).
 template <typename Handle>
-void ReadEntries(std::istream& in, long number, const char* notFound, Handle handle)
+void ReadEntries(const Model& model, std::istream& in, long number, const char* notFound, Handle handle)
 {
     std::string line;
     if (!ReadExperimentLine(in, line)) return;
@@ -85,7 +86,8 @@ void ReadEntries(std::istream& in, long number, const char* notFound, Handle han
         if (!ReadExperimentLine(in, line)) return;
     }
     std::string messages;
-    while (!EndsSectionEntries(line)) {
+    for (long read = 0; !EndsSectionEntries(line); ++read) {
+        if (read % 4096 == 4095 && model.LoadStopAsked()) break;
         std::string name, rest;
         SplitEntry(line, name, rest);
         if (!handle(name, rest, number)) {
@@ -111,7 +113,7 @@ void ReadValues(Model& model, std::istream& in, long firstLine, Model::ListId li
         long line;
     };
     std::map<std::pair<const Variable*, long>, Given> given;
-    ReadEntries(in, firstLine, notFound, [&](const std::string& name, const std::string& rest, long line) {
+    ReadEntries(model, in, firstLine, notFound, [&](const std::string& name, const std::string& rest, long line) {
         Variable* v = FindIn(index, model.GetList(list), name);
         // An element outside the variable is no name of it either.
         const long element = v ? v->ElementOfEntryName(name.c_str()) : -1;
@@ -153,7 +155,7 @@ void ReadSelection(Model& model, std::istream& in, long firstLine, int type)
     std::vector<Variable*>& list = *model.SelectionList(type);
     for (Variable* v : list) delete v;
     list.clear();
-    ReadEntries(in, firstLine, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, long) {
+    ReadEntries(model, in, firstLine, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, long) {
         int row = 0, col = 0;
         if (!model.FindVariable(name, row, col, 1)) return false;
         if (type == 1) model.AddFavoriteByName(name.c_str());
@@ -170,7 +172,7 @@ void ReadUnits(Model& model, std::istream& in, long firstLine)
     const auto& constants = model.GetList(Model::Constants);
     // Setting display units adds, renames and deletes no variable.
     const VariableNameIndex index({&parameters, &initialValues, &constants});
-    ReadEntries(in, firstLine, "Variable '%s' not found\nwhen reading unit information",
+    ReadEntries(model, in, firstLine, "Variable '%s' not found\nwhen reading unit information",
                 [&](const std::string& name, const std::string& rest, long) {
                     Variable* v = FindIn(index, parameters, name);
                     if (!v) v = FindIn(index, initialValues, name);
@@ -262,10 +264,11 @@ void ReadCheckForNan(const std::string& line)
 }
 
 // The sections of one text, each read where the text has it and then held
-// to its end in the table of section ends.
+// to its end in the table of section ends; none once the model's load was
+// asked to stop.
 class SectionsOfText {
 public:
-    explicit SectionsOfText(std::istream& in) : in(in), sections(ScanSectionHeaders(in)) {}
+    SectionsOfText(const Model& model, std::istream& in) : model(model), in(in), sections(ScanSectionHeaders(in)) {}
 
     // Reads the section, when the text has it, with read(place), which is
     // false when it refused the section (and said why). What follows it up
@@ -275,7 +278,7 @@ public:
     bool Read(const std::string& name, Reader read, const std::function<void(const std::string&)>& lastLine = nullptr)
     {
         const SectionPlace* place = sections.Find(name);
-        if (!place) return false;
+        if (!place || model.LoadStopAsked()) return false;
         in.clear();
         if (!in.seekg(place->body)) return false;
         held.push_back(name);
@@ -284,7 +287,8 @@ public:
         // A reader that stops where its counts say and refused something on
         // the way may have stopped anywhere; it has said so.
         const bool said = !FindSectionEnd(name)->atEmptyLine && PostedLogErrors() != errors;
-        if (ended && !said)
+        // A section left on a stop has no end to check.
+        if (ended && !said && !model.LoadStopAsked())
             CheckSectionEnd(in, name, *place, lastLine);
         else
             in.clear();
@@ -303,7 +307,7 @@ public:
         std::sort(rest.begin(), rest.end());
         for (const auto& entry : rest)
             Read(entry.second, [&](const SectionPlace& place) {
-                ReadEntries(in, place.headerLine + 1, "", [](const std::string&, const std::string&, long) {
+                ReadEntries(model, in, place.headerLine + 1, "", [](const std::string&, const std::string&, long) {
                     return true;
                 });
                 return true;
@@ -311,6 +315,7 @@ public:
     }
 
 private:
+    const Model& model;
     std::istream& in;
     const ExperimentSections sections;
     std::vector<std::string> held;
@@ -355,7 +360,7 @@ int ReadExperimentInput(const std::string& file, std::string& text)
 int ReadExperimentText(Model& model, std::istream& in, int part)
 {
     in.imbue(std::locale::classic());
-    SectionsOfText text(in);
+    SectionsOfText text(model, in);
     // A reader of a section that ends at an empty line, given the number of
     // the line after the header.
     auto entries = [](auto read) {

@@ -112,21 +112,32 @@ int ModelLoadExperiment(Model& model, const std::string& requested)
         if (dialog.DoModal() != ui::IDOK || dialog.GetPathName().empty()) return -1;
         file = dialog.GetPathName();
     }
+    // Marked before the wait for the lock: a stop asked for at any moment
+    // from here on ends this load, the experiment then read in part (its
+    // sections look for the stop as they go).
+    Model::LoadMark mark(model);
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return -1;
-    model.SetExperimentChanged(0);
-    model.ForgetForNewExperiment();
-    model.SetUnmatchedExperimentNames(0);
-    model.CloseModelWindows();
-    const std::string loading = "Loading Experiment File: \"" + file + "\"";
-    PostLogInfo(loading.c_str());
     LogErrorCapture capture;
     int result = -1;
-    if (!HasExpExtension(file)) {
-        result = LoadOldExperimentSet(model, file);
-    } else if (LoadExperimentFile(model, file, ExperimentAll)) {
-        result = 1;
-        model.BindRecordedData();
+    if (mark.BeginReading()) {
+        model.SetExperimentChanged(0);
+        model.ForgetForNewExperiment();
+        model.SetUnmatchedExperimentNames(0);
+        model.CloseModelWindows();
+        const std::string loading = "Loading Experiment File: \"" + file + "\"";
+        PostLogInfo(loading.c_str());
+        if (!HasExpExtension(file)) {
+            result = LoadOldExperimentSet(model, file);
+        } else if (LoadExperimentFile(model, file, ExperimentAll)) {
+            result = 1;
+            if (!mark.Stopped()) model.BindRecordedData();
+        }
+    }
+    // A stop that came after the last look ends the load all the same.
+    if (mark.Stopped()) {
+        PostLogError("Loading of the experiment stopped");
+        result = -1;
     }
     model.SetCommandErrors(capture.Errors());
     // Not after a refused value or a name the model lacks: the log's last

@@ -27,6 +27,25 @@ int SimulatorCanContinue(int simulator);
 int SimulatorCanContinue(const Simulator* simulator);
 void SimulatorRequestFinish(int simulator);
 void SimulatorRequestFinish(Simulator* simulator);
+// While it lives, a caller waiting for the model thread's lock to stop the
+// run is counted on the simulator, so that a call of the run loop stepping
+// on to its next output point ends after the step it is on (null: nothing).
+class SimulatorStopWaiter {
+public:
+    explicit SimulatorStopWaiter(Simulator* simulator) : s(simulator)
+    {
+        if (s) ++s->stopWaiters;
+    }
+    ~SimulatorStopWaiter()
+    {
+        if (s) --s->stopWaiters;
+    }
+    SimulatorStopWaiter(const SimulatorStopWaiter&) = delete;
+    SimulatorStopWaiter& operator=(const SimulatorStopWaiter&) = delete;
+
+private:
+    Simulator* s;
+};
 double SimulatorCurrentTime(int simulator);
 double SimulatorCurrentTime(const Simulator* simulator);
 int SimulatorFinishTimeReached(Simulator* simulator);  // 1 when the next step ends the run

@@ -875,6 +875,12 @@ void Model::BindRecordedData()
     if (!m) return;
     VariableDataList& data = m->GetVariableDataList();
     unitProxies->Clear();
+    // Nothing recorded yet (an experiment loaded before any name is): a
+    // large model's index would be built for nothing.
+    if (data.GetSize() == 0) {
+        multipleRun->RebindVariables();
+        return;
+    }
     // One index for all names keeps binding linear in the number of
     // variables; it lives only while nothing can change them.
     std::vector<const std::vector<Variable*>*> indexed;

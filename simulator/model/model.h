@@ -419,9 +419,30 @@ public:
 
     // ---- Older model file ----
     int LoadOldModel(const char* file);
-    // True from the call of LoadOldModel to its return (StopSimulation then
-    // ends the load).
+    // True from the call of LoadOldModel (or of an experiment's load) to its
+    // return (StopSimulation then ends the load).
     bool IsLoading() const { return loadState.load() != NotLoading; }
+    // Whether StopSimulation asked the load going on to stop; long passes of
+    // a load look every few thousand entries.
+    bool LoadStopAsked() const { return loadState.load(std::memory_order_relaxed) == LoadStopRequested; }
+    // Marks a load for its whole call, from before its wait for the lock, so
+    // that a stop asked for at any moment ends it. A second load at once,
+    // from another thread, leaves the mark to the first (and is not stopped).
+    class LoadMark {
+    public:
+        explicit LoadMark(Model& model);
+        ~LoadMark();
+        LoadMark(const LoadMark&) = delete;
+        LoadMark& operator=(const LoadMark&) = delete;
+        // The lock is taken: false when a stop came while the load waited.
+        bool BeginReading();
+        // Whether a stop was asked for this load (at any moment so far).
+        bool Stopped() const;
+
+    private:
+        std::atomic<int>& state;
+        bool owner;
+    };
     // LoadOldModel under the lock it took.
     int ReadOldModelFile(const char* file);
 
@@ -562,8 +583,9 @@ private:
 
     platform::SingleLock lock_;  // the model thread's hold on the global lock
     std::atomic<int> runState{RunIdle};
-    // A model file being loaded: waiting for the lock, then read under it;
-    // and whether StopSimulation asked to stop it, at any of these moments.
+    // A model or experiment file being loaded: waiting for the lock, then
+    // read under it; and whether StopSimulation asked to stop it, at any of
+    // these moments.
     enum LoadState { NotLoading, LoadWaiting, Loading, LoadStopRequested };
     std::atomic<int> loadState{NotLoading};
     // A fresh run's set-up (BeginRun outside a multiple run), which holds

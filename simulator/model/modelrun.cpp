@@ -266,9 +266,14 @@ int Model::StopSimulation()
     if (StopSetUp()) return 1;
     platform::SingleLock lock(GlobalSimulationMutex());
     bool locked = false;
-    for (int waited = 0; !locked && waited < kStopLockWaitMs; waited += kStopLockSliceMs) {
-        locked = lock.Lock(kStopLockSliceMs);
-        if (!locked && StopSetUp()) return 1;
+    {
+        // The run loop hands the lock over between its calls; one that steps
+        // on to an output point far ahead ends its call early meanwhile.
+        const SimulatorStopWaiter waiter(boundSimulator.Get());
+        for (int waited = 0; !locked && waited < kStopLockWaitMs; waited += kStopLockSliceMs) {
+            locked = lock.Lock(kStopLockSliceMs);
+            if (!locked && StopSetUp()) return 1;
+        }
     }
     if (!locked) {
         SimulatorRequestFinish(boundSimulator.Get());
@@ -392,7 +397,12 @@ bool Model::Shutdown(int timeoutMs)
 {
     {
         platform::SingleLock lock(GlobalSimulationMutex());
-        if (lock.Lock(kStopLockWaitMs)) {
+        bool locked = false;
+        {
+            const SimulatorStopWaiter waiter(boundSimulator.Get());
+            locked = lock.Lock(kStopLockWaitMs);
+        }
+        if (locked) {
             if (runState == RunRunning) {
                 AddElapsedTime();
                 runState = RunStopRequested;

@@ -692,32 +692,40 @@ constexpr std::size_t kMaxModelFileBytes = std::size_t(1) << 30;
 
 }  // namespace
 
+Model::LoadMark::LoadMark(Model& model) : state(model.loadState)
+{
+    int none = NotLoading;
+    owner = state.compare_exchange_strong(none, LoadWaiting);
+}
+
+Model::LoadMark::~LoadMark()
+{
+    if (owner) state.store(NotLoading);
+}
+
+bool Model::LoadMark::BeginReading()
+{
+    int waiting = LoadWaiting;
+    return !owner || state.compare_exchange_strong(waiting, Loading);
+}
+
+bool Model::LoadMark::Stopped() const { return owner && state.load() == LoadStopRequested; }
+
 int Model::LoadOldModel(const char* file)
 {
     // Marked before the wait for the lock: a stop asked for at any moment
-    // from here on ends this load. (A second load at once, from another
-    // thread, leaves the mark to the first.)
-    int none = NotLoading;
-    const bool marks = loadState.compare_exchange_strong(none, LoadWaiting);
-    struct Unmark {
-        std::atomic<int>& state;
-        bool owner;
-        ~Unmark()
-        {
-            if (owner) state.store(NotLoading);
-        }
-    } unmark{loadState, marks};
+    // from here on ends this load.
+    LoadMark mark(*this);
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return 0;
     LogErrorCapture capture;
-    int waiting = LoadWaiting;
     int loaded = 0;
-    if (marks && !loadState.compare_exchange_strong(waiting, Loading))
+    if (!mark.BeginReading())
         PostLogError("Loading of the model stopped");
     else
         loaded = ReadOldModelFile(file);
     // A stop that came after the last look ends the load all the same.
-    if (loaded && marks && loadState.load() == LoadStopRequested) {
+    if (loaded && mark.Stopped()) {
         PostLogError("Loading of the model stopped");
         loaded = 0;
     }

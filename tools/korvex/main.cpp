@@ -25,12 +25,12 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -177,6 +177,40 @@ const char* KindWord(char kind)
     }
 }
 
+// How often each name occurs, in one flat table of open addressing: a
+// million names make no million small blocks. The names must outlive it.
+class NameCounts {
+public:
+    explicit NameCounts(std::size_t names)
+    {
+        std::size_t size = 16;
+        while (size < 2 * names) size *= 2;
+        slots.resize(size);
+    }
+    void Add(std::string_view name) { ++Find(name).count; }
+    int Of(std::string_view name) { return Find(name).count; }
+
+private:
+    struct Slot {
+        std::string_view name;
+        int count = 0;
+    };
+    // The name's slot, or the empty one where it would go (the table is
+    // never more than half full).
+    Slot& Find(std::string_view name)
+    {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.count == 0 || slot.name == name) {
+                if (slot.count == 0) slot.name = name;
+                return slot;
+            }
+        }
+    }
+    std::vector<Slot> slots;
+};
+
 // The recorded data are bound to the model's cells by name, and so are the
 // columns: a recorded name that another declaration (a name or an alias) or
 // the time column shares would fill its column with another's values.
@@ -189,15 +223,18 @@ bool RecordedNamesAreTheirOwn(const ModelDescription& description, const std::ve
     auto holds = [](const DeclaredVariable& v) { return v.kind != 'I'; };
     // Counted first, named only for the names shared: a large model has a
     // million names and, as a rule, none shared.
-    std::unordered_map<std::string_view, int> holderCount{{"time", 1}};
+    std::size_t count = 1;
+    for (const DeclaredVariable& v : description.variables) count += 1 + v.aliases.size();
+    NameCounts holderCount(count);
+    holderCount.Add("time");
     for (const DeclaredVariable& v : description.variables) {
         if (!holds(v)) continue;
-        ++holderCount[v.name];
-        for (const std::string& alias : v.aliases) ++holderCount[alias];
+        holderCount.Add(v.name);
+        for (const std::string& alias : v.aliases) holderCount.Add(alias);
     }
     std::map<std::string_view, std::vector<std::string>> holders;
     for (const std::string& name : recorded)
-        if (holderCount[name] > 1) holders[name];
+        if (holderCount.Of(name) > 1) holders[name];
     if (holders.empty()) return true;
     if (auto time = holders.find("time"); time != holders.end()) time->second.push_back("the time column");
     for (const DeclaredVariable& v : description.variables) {
@@ -359,21 +396,15 @@ std::string SharedRunFileError(const DriverOptions& options, int model, int plot
     return SharedFileError(files);
 }
 
-// Everything the driver creates in the library is cleared on every way out.
+// What the driver creates in the library. Nothing is taken apart: the
+// driver ends at once when RunDriver returns (main), and taking a large
+// model apart, a million small blocks, would keep the user waiting for
+// nothing. The run's outputs, the experiment's data file among them, are
+// complete or gone by then.
 struct LibraryObjects {
     int sim = -1;
     int model = -1;
     int plots = -1;
-    ~LibraryObjects()
-    {
-        // A stopped driver ends at once (main): taking a large model apart
-        // would keep the user waiting for nothing.
-        if (CaughtStopSignal()) return;
-        if (model >= 0) ClearModel(model);
-        if (plots >= 0) ClearPlotManager(plots);
-        ClearAllIntegrationMethods();
-        if (sim >= 0) ClearAllSimulators();
-    }
 };
 
 // The CSV columns: the time, then each recorded name the list holds.
@@ -480,13 +511,12 @@ int main(int argc, char** argv)
     CatchStopSignals();
     NoteStandardStreams();
     const int code = RunDriver(argc, argv);
-    // Stopped: the outputs are complete or gone by now, and what the
-    // library holds goes with the process, without its destructors.
-    if (CaughtStopSignal()) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    return code;
+    // The outputs are complete or gone by now, and what the library holds
+    // goes with the process, without its destructors (a large model's
+    // would take as long as its load). An output still buffered is written
+    // here: a failure to write it is a failure of the driver.
+    const bool flushed = std::fflush(nullptr) == 0;
+    std::_Exit(flushed || code != 0 ? code : 1);
 }
 
 int RunDriver(int argc, char** argv)
@@ -564,7 +594,13 @@ int RunDriver(int argc, char** argv)
     if (!experimentFile.empty()) {
         const bool olderSet = !HasExpExtension(experimentFile);
         if (olderSet) ExplainOlderSet(experimentFile);
-        if (LoadExperiment(objects.model, experimentFile.c_str()) != 1) {
+        const int loaded = LoadExperimentStoppable(objects.model, experimentFile.c_str());
+        if (const int signal = CaughtStopSignal()) {
+            std::fprintf(stderr, "korvex: the load of the experiment \"%s\" was stopped by %s\n",
+                         experimentFile.c_str(), signal == SIGINT ? "SIGINT" : "SIGTERM");
+            return 128 + signal;
+        }
+        if (loaded != 1) {
             if (olderSet) NameUnreadableOlderSetFiles(experimentFile);
             std::fprintf(stderr, "korvex: cannot load the experiment \"%s\"%s\n", experimentFile.c_str(),
                          Because(objects.model).c_str());
@@ -645,26 +681,39 @@ int RunDriver(int argc, char** argv)
     // Every recorded name is bound to its variable when the run starts, by one
     // pass over the model's name index; looking each name up here as well
     // would walk the variable lists once per name.
+    // The passes over the names of a large model take a while: a signal
+    // meanwhile ends the driver before the run, looked for between them
+    // and between the names handed to the plot manager.
+    auto stoppedBeforeRun = [] {
+        const int signal = CaughtStopSignal();
+        if (signal)
+            std::fprintf(stderr, "korvex: stopped by %s before the run began\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return signal;
+    };
+    if (const int signal = stoppedBeforeRun()) return 128 + signal;
     ModelDescription description;
     GetModelDescription(objects.model, &description);
     const std::vector<std::string> names = RecordedNames(description);
+    if (const int signal = stoppedBeforeRun()) return 128 + signal;
     if (!RecordedNamesAreTheirOwn(description, names)) return 1;
-    // The names of a large model take a while: a signal meanwhile ends the
-    // driver before the run.
+    // The CSV columns while the run goes on: the time, then each recorded
+    // name's data as the plot manager hands it over (CsvColumns, without
+    // looking each name up again).
+    std::vector<VariableData*> streamedColumns{nullptr};
+    streamedColumns.reserve(names.size() + 1);
     for (const std::string& n : names) {
         if (CaughtStopSignal()) break;
-        PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr);
+        if (VariableData* d = PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr))
+            streamedColumns.push_back(d);
     }
-    if (const int signal = CaughtStopSignal()) {
-        std::fprintf(stderr, "korvex: stopped by %s before the run began\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
-        return 128 + signal;
-    }
+    if (const int signal = stoppedBeforeRun()) return 128 + signal;
 
     std::vector<std::string> plotNames;
     if (!plotFile.empty() && !ChoosePlotNames(objects.model, options.plotVariables, names, plotNames)) return 2;
 
     VariableDataList* data = GetPlotManagerVariableDataList(objects.plots);
-    const std::vector<VariableData*> streamedColumns = CsvColumns(data, names);
+    streamedColumns[0] = data ? data->Find("time") : nullptr;
     // Opened before the run, so that a run whose results cannot be written
     // is not made at all.
     OutputTarget csvTarget;

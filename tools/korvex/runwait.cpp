@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/cnumbers.h"
+#include "simulator/experiment/experimentexports.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/simulatorexports.h"
 
@@ -126,12 +127,17 @@ void ForgetOnAbort(const std::string& path)
         if (abortUsed[i].load() && path == abortPaths[i]) abortUsed[i].store(false);
 }
 
-int LoadModelStoppable(int model, const char* file)
+namespace {
+
+// The load on a thread of its own; this one asks the model to stop it when
+// a signal comes (again and again: a load still waiting for the lock may
+// not see the first request).
+int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file)
 {
     std::atomic<bool> loaded{false};
     int result = 0;
     std::thread load([&] {
-        result = LoadModel(model, file);
+        result = loadFile(model, file);
         loaded.store(true);
         Wake();
     });
@@ -146,6 +152,12 @@ int LoadModelStoppable(int model, const char* file)
     load.join();
     return result;
 }
+
+}  // namespace
+
+int LoadModelStoppable(int model, const char* file) { return LoadStoppable(model, &LoadModel, file); }
+
+int LoadExperimentStoppable(int model, const char* file) { return LoadStoppable(model, &LoadExperiment, file); }
 
 void OnRunDone()
 {

@@ -18,9 +18,11 @@ int CaughtStopSignal();
 void RemoveOnAbort(const std::string& path);
 void ForgetOnAbort(const std::string& path);
 
-// LoadModel on a thread of its own while this one waits, so that a stop
-// signal ends the load (StopSimulation) as it ends a run; its result.
+// LoadModel or LoadExperiment on a thread of its own while this one waits,
+// so that a stop signal ends the load (StopSimulation) as it ends a run;
+// its result.
 int LoadModelStoppable(int model, const char* file);
+int LoadExperimentStoppable(int model, const char* file);
 
 // The run's completion callback for StartSimulation.
 void OnRunDone();

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Every loop that can run long answers a stop, checked as one table (the
+inventory of docs/architecture.md, "Loops that answer a stop"): SIGINT or
+SIGTERM sent while the loop goes on ends the process within a second with
+the signal's exit code, saying what it stopped, and what it leaves is whole
+rows: a CSV of whole rows, or the old CSV as it was when the stop came
+before the run. The loops of the command-line driver run in korvex; the
+series of runs, which only a front end starts, in this script run again as
+a front end of the main library (ctypes), which asks the model to stop
+when the signal comes, as korvex does.
+
+The bound is a second on an idle machine; a busy one (CI) stretches it by
+half of the phase's measured length for the loads and the set-up, and to
+two seconds for the runs. A loop that looked for no stop held the signal
+for the rest of its work, a run's call for ten seconds.
+
+usage: check_stops.py KORVEX LIBSIMULATOR WORKDIR
+       check_stops.py --series LIBSIMULATOR MODEL EXPERIMENT (one row's front end)"""
+import ctypes
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+if sys.argv[1] == "--series":
+    # A front end: loads the model and the experiment, starts the series of
+    # runs and asks the model to stop at SIGTERM; exits 143 once the series
+    # has ended, 0 when it ended by itself.
+    library, model_file, experiment_file = sys.argv[2:5]
+    lib = ctypes.CDLL(library)
+    lib.CreateModel.argtypes = [ctypes.c_char_p]
+    lib.LoadModel.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.LoadExperiment.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    DONE = ctypes.CFUNCTYPE(None)
+    lib.StartMultipleRunSimulation.argtypes = [ctypes.c_int, DONE]
+    sim = lib.CreateSimulator()
+    lib.CreateIntegrationMethodByName.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.SetIntegrationMethod(sim, lib.CreateIntegrationMethodByName(sim, b"RungeKutta8"))
+    model = lib.CreateModel(b"series")
+    plots = lib.CreatePlotManager()
+    lib.SetSimulatorAndPlotManager(model, sim, plots)
+    if lib.LoadModel(model, model_file.encode()) != 1 or lib.LoadExperiment(model, experiment_file.encode()) != 1:
+        sys.exit("cannot load the model or the experiment")
+    ended = threading.Event()
+    stopped = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stopped.set())
+    on_done = DONE(ended.set)
+    print("Starting Multiple Run Simulation", file=sys.stderr, flush=True)
+    lib.StartMultipleRunSimulation(model, on_done)
+    while not ended.is_set():
+        if stopped.wait(0.01):
+            lib.StopSimulation(model)
+            ended.wait()
+            print("series stopped by SIGTERM", file=sys.stderr, flush=True)
+            os._exit(143)
+    os._exit(0)
+
+from driverchecks import check, finish, folder_files  # noqa: E402
+
+driver, library, workdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+folder = os.path.join(workdir, "stops")
+os.makedirs(folder, exist_ok=True)
+write, fresh = folder_files(folder)
+
+# ---- The files of the rows ----
+
+# A stiff spring that RungeKutta8 crosses in steps of about 1e-23: a run to
+# 0.1 takes for ever, and a grid of 0.001 is never reached.
+spring = write("spring.l", "\n".join([
+    "Model spring version 1", "#DParam 2", "#real k", "#real c", "#DIncond 2", "#real x0", "#real v0",
+    "#DVariable 1", "#real position", "#Dstate_ind 2", "#real x", "#real v", "#DRate_ind 2", "#real dx",
+    "#real dv", "#DUnnamed 2", "#real", "#real", "#Edynamic 4", "mov R0 s1", "mul U0 s0 P0", "mul U1 s1 P1",
+    "sub R1 U1 U0", "#Eoutputs 1", "mov V0 s0"]) + "\n")
+
+
+def run_specs(finish_time, grid, method_block):
+    lines = ["[Run Specifications]", "StartTime\t0", f"FinishTime\t{finish_time}"]
+    lines += [f"OutputAfterEach\t{1 if grid else 0}", f"OutputAfterEachTime\t{grid or 0.1}", "1"]
+    return lines + method_block + ["0", ""]
+
+
+RK8 = ["RungeKutta8", "\t0\t0.001\t0\t1\t1e-08\t1e-08", "EndRungeKutta8"]
+SPRING_VALUES = ['[Parameters]', '"k"\t5.555555555555e56', '"c"\t3', '', '[Initial Values]', '"x0"\t0.5', '"v0"\t0', '']
+
+
+def spring_experiment(name, grid, extra=()):
+    return write(name, "\n".join(SPRING_VALUES + run_specs(0.1, grid, RK8) + list(extra)) + "\n")
+
+
+spring_rows = spring_experiment("spring_rows.exp", None)
+spring_grid = spring_experiment("spring_grid.exp", 0.001)
+SERIES = ["[Multiple Run Specifications]", "Steps\t5", "DrawDuringSimulation\t0", "OptimizationVariable\t\"x\"",
+          "Tolerance\t1e-06", "NumberOfVariables\t1", "\"c\"\t1\t5\tlinear\tuniform\t3\t1\t10", "NominalValue\t3", ""]
+sweep = spring_experiment("spring_sweep.exp", 0.001, SERIES)
+optimisation = spring_experiment("spring_optimisation.exp", 0.001,
+                                 [SERIES[0], "MultipleRunType\tOptimization"] + SERIES[1:])
+
+# An oscillator of 1000 rad/s whose position crossing zero is an event,
+# every 3 ms: each step of 1e-5 over a crossing locates it.
+oscillator = write("oscillator.l", "\n".join([
+    "Model oscillator version 1", "#DParam 1", "#real w2", "#DIncond 2", "#real x0", "#real v0",
+    "#Dstate_ind 2", "#real x", "#real v", "#DRate_ind 2", "#real dx", "#real dv", "#DUnnamed 2", "#real",
+    "#real", "#Edynamic 4", "mov R0 s1", "mul U1 s0 P0", "inv R1 U1", "ev1 U0 s0"]) + "\n")
+
+
+def oscillator_experiment(name, grid):
+    lines = ['[Parameters]', '"w2"\t1e6', '', '[Initial Values]', '"x0"\t1', '"v0"\t0', '']
+    return write(name, "\n".join(lines + run_specs(1e4, grid, ["RungeKutta4", "\t1e-05"])) + "\n")
+
+
+oscillator_rows = oscillator_experiment("oscillator_rows.exp", None)
+oscillator_grid = oscillator_experiment("oscillator_grid.exp", 1e3)
+
+# A large model: N parameters, all given by its experiment, and N recorded
+# variables.
+N = 300000
+big = write("big.l", "".join(
+    [f"Model big version 1\n#DParam {N}\n"] + [f"#real p{i}\n" for i in range(N)] + [f"#DVariable {N}\n"] +
+    [f"#real v{i}\n" for i in range(N)]))
+big_experiment = write("big.exp", "".join(["[Parameters]\n"] + [f'"p{i}"\t{i}\n' for i in range(N)] + ["\n"]) +
+                       "\n".join(run_specs(0.01, None, ["RungeKutta4", "\t0.01"])))
+
+OLD_CSV = "time,old\n1,2\n"
+
+
+def korvex(model, experiment):
+    def command(csv):
+        return [driver, "run", model, "--experiment", experiment, "--csv", csv]
+    return command
+
+
+def series(experiment):
+    def command(csv):
+        return [sys.executable, "-B", os.path.abspath(__file__), "--series", library, spring, experiment]
+    return command
+
+
+# The inventory: what goes on, the process, the log line that begins the
+# loop and the one that ends it (None: it runs on until stopped), the
+# signal, and what the process says when stopped.
+ROWS = [
+    ("the model's load", korvex(big, big_experiment), "Loading Model File", "Model loaded successfully",
+     signal.SIGTERM, "the load of the model"),
+    ("the experiment's load", korvex(big, big_experiment), "Loading Experiment File", "Experiment loaded successfully",
+     signal.SIGTERM, "the load of the experiment"),
+    ("the run's set-up", korvex(big, big_experiment), "Experiment loaded successfully", "Starting Simulation",
+     signal.SIGTERM, "stopped"),
+    ("steps, a row each", korvex(spring, spring_rows), "Starting Simulation", None, signal.SIGINT,
+     "stopped by SIGINT at time"),
+    ("steps to an output grid", korvex(spring, spring_grid), "Starting Simulation", None, signal.SIGINT,
+     "stopped by SIGINT at time"),
+    ("event location, a row each step", korvex(oscillator, oscillator_rows), "Starting Simulation", None,
+     signal.SIGTERM, "stopped by SIGTERM at time"),
+    ("event location towards an output grid", korvex(oscillator, oscillator_grid), "Starting Simulation", None,
+     signal.SIGTERM, "stopped by SIGTERM at time"),
+    ("a sweep of runs to an output grid", series(sweep), "Starting Multiple Run Simulation", None, signal.SIGTERM,
+     "series stopped"),
+    ("an optimisation of runs to an output grid", series(optimisation), "Starting Multiple Run Simulation", None,
+     signal.SIGTERM, "series stopped"),
+]
+
+log = os.path.join(folder, "stops.log")
+
+
+def started(command, csv):
+    with open(csv, "w") as f:
+        f.write(OLD_CSV)
+    err = open(log, "w")
+    p = subprocess.Popen(command(csv), stdout=subprocess.DEVNULL, stderr=err)
+    err.close()
+    return p
+
+
+def said():
+    return open(log, errors="replace").read()
+
+
+def seen(text, seconds, p):
+    """Waits until the log holds the text; the time it took, or None (also
+    when the process ended first)."""
+    begin = time.monotonic()
+    while time.monotonic() < begin + seconds:
+        if text in said():
+            return time.monotonic() - begin
+        if p.poll() is not None:
+            return None
+        time.sleep(0.005)
+    return None
+
+
+def ended(p, seconds):
+    try:
+        return p.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return p.wait()
+
+
+def whole_rows(csv):
+    """Whether the CSV is the old one, or rows of the header's width, each
+    ended."""
+    text = open(csv).read() if os.path.exists(csv) else ""
+    if text == OLD_CSV:
+        return True
+    lines = text.split("\n")
+    width = lines[0].count(",")
+    return text.endswith("\n") and len(lines) > 2 and all(line.count(",") == width for line in lines[:-1])
+
+
+# How long each loop with an end takes here, from the run that measures it.
+lengths = {}
+for name, command, begins, ends, sig, text in ROWS:
+    if ends is None or (begins, ends) in lengths:
+        continue
+    csv = fresh("measure.csv")
+    p = started(command, csv)
+    at_begin = seen(begins, 300, p)
+    at_end = seen(ends, 300, p)
+    p.kill()
+    p.wait()
+    check(at_begin is not None and at_end is not None, f"{name}: the loop does not run ({said()[-300:]!r})")
+    lengths[(begins, ends)] = at_end or 0.0
+
+for name, command, begins, ends, sig, text in ROWS:
+    length = lengths.get((begins, ends), 0.0)
+    bound = 1.0 + 0.5 * length if ends else 2.0
+    # A loop faster than the measured one may be over before the signal
+    # goes: that try is made again with half the delay.
+    for attempt in range(5):
+        csv = fresh("stopped.csv")
+        p = started(command, csv)
+        at_begin = seen(begins, 300, p)
+        time.sleep(0.5 * length / 2 ** attempt if ends else 0.5)
+        over = ends is not None and ends in said()
+        sent = time.monotonic()
+        p.send_signal(sig)
+        rc = ended(p, 60)
+        took = time.monotonic() - sent
+        if not over:
+            break
+    log_text = said()
+    check(at_begin is not None and not over, f"{name}: the loop was not going on when the signal came: {log_text[-300:]!r}")
+    check(rc == 128 + sig and took < bound and text in log_text,
+          f"{name}: {sig.name} exits {rc} {took:.2f} s later (bound {bound:.2f} s): {log_text[-300:]!r}")
+    check(whole_rows(csv), f"{name}: the CSV is no whole rows: {open(csv).read()[-200:]!r}")
+
+for path in (big, big_experiment):
+    os.remove(path)
+finish()
