@@ -178,8 +178,16 @@ int CListCtrl::GetImageMargin() const
 int CListCtrl::GetLabelIndent() const
 {
     const CImageList* images = GetImageList(LVSIL_SMALL);
-    return ((extended_ & LVS_EX_CHECKBOXES) ? kStateWidth : 0) +
-           (images ? images->GetImageWidth() + 2 + GetImageMargin() : 0);
+    const int state = (extended_ & LVS_EX_CHECKBOXES) ? kStateWidth : 0;
+    if (!images) return state;
+    // The picture a pixel past the check box, or its margin off the frame;
+    // a small one without a check box where the column's title starts (4
+    // pixels in, as the desktop shows it: 1 pixel in, it stood on the frame
+    // and left of the title). The label a pixel after the picture.
+    constexpr int kTitleIndent = 4;
+    const int margin = GetImageMargin();
+    const int picture = state || margin ? state + 1 + margin : kTitleIndent;
+    return picture + images->GetImageWidth() + 1;
 }
 
 int CListCtrl::GetRowHeight() const

@@ -264,7 +264,6 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
     const bool fullRow = (list.GetExtendedStyle() & LVS_EX_FULLROWSELECT) != 0;
     const bool checkBoxes = (list.GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0;
     const CImageList* images = list.GetImageList(LVSIL_SMALL);
-    const int stateWidth = checkBoxes ? CListCtrl::kStateWidth : 0;
     const int rowHeight = l.rowHeight;
     const int textTop = (rowHeight - CListCtrl::kRowHeight) / 2;
     for (int row = list.GetTopIndex(); row < list.GetItemCount(); ++row) {
@@ -285,8 +284,8 @@ void PaintListView(const CListCtrl& list, DrawContext& dc, const Rect& rect)
             CheckBox(dc, {left[0] + 2, y + textTop + 2}, list.GetCheck(row));
         const int image = list.GetItemImage(row);
         if (images && image >= 0 && image < images->GetImageCount()) {
-            const Point at{left[0] + stateWidth + 1 + list.GetImageMargin(),
-                           y + (rowHeight - images->GetImageHeight()) / 2};
+            // The label stands a pixel after the picture.
+            const Point at{l.labelLeft - 1 - images->GetImageWidth(), y + (rowHeight - images->GetImageHeight()) / 2};
             if (Inside({at.x, at.y, at.x + images->GetImageWidth(), at.y + images->GetImageHeight()}, view))
                 images->Draw(dc, image, at);
         }

@@ -73,7 +73,9 @@ bool CCodeGenerationDialog::OnInitDialog()
     pending_.clear();
     pictures_.clear();
     images_.DeleteImageList();
-    images_.Create(size, size, ui::ILC_COLOR, generator_.GetTargetCount(), 0);
+    // Masked: a picture's transparent pixels show the row's own ground (white, or the
+    // highlight of the chosen row) rather than a white square.
+    images_.Create(size, size, ui::ILC_COLOR | ui::ILC_MASK, generator_.GetTargetCount(), 0);
     for (int i = 0; i < generator_.GetTargetCount(); ++i) {
         const CCodeTarget* target = generator_.GetTarget(i);
         pending_.push_back({target->GetSubmodelName(), target->GetTargetDirectory()});

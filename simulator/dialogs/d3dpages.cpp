@@ -777,9 +777,9 @@ CD3DLinePropertyPage::CD3DLinePropertyPage()
     Declare(ControlKind::Tab, kTabId, "", {6, 6, 254, 164}, ui::WS_TABSTOP | ui::WS_GROUP);
     const char* titles[3] = {"X-Position", "Y-Position", "Z-Position"};
     for (int i = 0; i < 3; ++i) groups[i].Declare(*this, titles[i], 12, 24 + i * 46);
-    // Both clear of Help, which stands level with them.
-    DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 169, 60, 36);
-    DeclareNumber(1056, "Line Thickness:", 112, 169, 56, 28);
+    // Both on Help's row, centred on it, and well clear of it to its left.
+    DeclareNumber(kCircleElementsId, "Circle Elements:", 10, 181, 60, 30);
+    DeclareNumber(1056, "Line Thickness:", 106, 181, 56, 28);
     AddHelpButton();
     LiveOnClick({1196, 1197, 1206, 1207, 1201, 1212});
     LiveOnFocus({1198, 1199, 1208, 1210, 1213, 1215, kCircleElementsId, 1056});

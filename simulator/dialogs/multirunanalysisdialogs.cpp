@@ -288,8 +288,10 @@ void CMulrunSensitivityAnalysisDialog::FillTable()
     auto* list = Control<ui::CListCtrl>(kListId);
     if (!list || !run_) return;
     const CMultipleRunSettings& s = *run_->settings;
+    // The columns together fit the list beside a vertical scroll bar, so
+    // that the last one, right-aligned, is never cut at the list's edge.
     list->InsertColumn(0, "x = Parameter", ui::LVCFMT_RIGHT, 100);
-    list->InsertColumn(1, "Nominal Value x", ui::LVCFMT_RIGHT, 125);
+    list->InsertColumn(1, "Nominal Value x", ui::LVCFMT_RIGHT, 115);
     if (const Variable* v = s.resultVariable) {
         std::string unit;
         title = "y = Criterium Result = " + s.resultVariableName;
@@ -297,8 +299,8 @@ void CMulrunSensitivityAnalysisDialog::FillTable()
         if (!s.compareVariableName.empty()) title += " - " + s.compareVariableName;
     }
     list->InsertColumn(2, "dx(%)", ui::LVCFMT_RIGHT, 70);
-    list->InsertColumn(3, "dy", ui::LVCFMT_RIGHT, 125);
-    list->InsertColumn(4, "dy(%)", ui::LVCFMT_RIGHT, 135);
+    list->InsertColumn(3, "dy", ui::LVCFMT_RIGHT, 120);
+    list->InsertColumn(4, "dy(%)", ui::LVCFMT_RIGHT, 120);
     list->InsertColumn(5, "dy/dx Sensitivity (%)", ui::LVCFMT_RIGHT, 135);
     const std::size_t n = s.parameters.size(), results = run_->results.size();
     if (results == 0 || results < 2 * n) return;

@@ -62,10 +62,11 @@ void Expand(const std::vector<Complex>& entries, MyCArray<Complex*>& roots)
 CZerosPolesEditorDialog::CZerosPolesEditorDialog(LinearSystemModel& model) : ui::CDialog(172, nullptr), model_(model)
 {
     SetCaption("Zeros/Poles Editor");
-    SetSize(300, 200);
-    Declare(ControlKind::Tab, kTabId, "", {6, 6, 300, 120});
+    // Margins of 6 on every side, as the other editors of a linear system keep.
+    SetSize(302, 200);
+    Declare(ControlKind::Tab, kTabId, "", {6, 6, 296, 120});
     for (int id : {kZerosListId, kPolesListId})
-        Declare(ControlKind::ListView, id, "", {10, 22, 296, 116},
+        Declare(ControlKind::ListView, id, "", {10, 22, 292, 116},
                 ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS | ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kAddId, "&Add", {6, 124, 50, 138}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kDeleteId, "&Delete", {54, 124, 98, 138}, ui::WS_TABSTOP);

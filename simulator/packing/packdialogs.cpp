@@ -54,7 +54,8 @@ CPackDialog::CPackDialog(ui::CWnd* parent) : ui::CDialog(253, parent)
     OnCommand(kAddFilesId, ui::BN_CLICKED, [this] { AddFiles(); });
     // Files are added before the dialog opens, so their pictures gather
     // from the start; icon 254 stands for files the desktop has none for.
-    pictures_.Create(kPictureSize, kPictureSize, ui::ILC_COLOR16, 1, 1);
+    // Masked, so that a chosen row's highlight shows around the pictures.
+    pictures_.Create(kPictureSize, kPictureSize, ui::ILC_COLOR16 | ui::ILC_MASK, 1, 1);
     const ui::BitmapResource* none = ui::FindIconResource(ui::IDI_DOCUMENT, kPictureSize);
     pictures_.Add(none->pixels, none->width, none->height);
 }

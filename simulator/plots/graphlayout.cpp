@@ -117,6 +117,50 @@ std::vector<double> ValueTicks(Axis& axis)
     return ticks;
 }
 
+// Whether the texts at these ticks (in order, starting at xs with widths
+// ws) keep 5 pixels apart; a first text that would start left of the
+// plot's edge is simply not drawn.
+bool KeepApart(const std::vector<std::size_t>& shown, const std::vector<int>& xs, const std::vector<int>& ws)
+{
+    int lastRight = -5;
+    for (std::size_t i : shown) {
+        if (xs[i] <= lastRight + 5) {
+            if (i == 0) continue;
+            return false;
+        }
+        lastRight = xs[i] + ws[i];
+    }
+    return true;
+}
+
+// The ticks whose values the X axis shows: every stride-th from the first,
+// with the smallest stride whose texts keep apart, so that the values
+// stand at an even pitch; and the last tick, so that a person sees where
+// the axis ends, where there is room for it: a stride up to twice as long
+// that reaches it, else in place of the value before it. (Values left out
+// one by one where they ran into the one before dropped the end of an axis
+// from 0 to 10 labelled at a 14-pixel pitch.)
+std::vector<std::size_t> XValuesShown(const std::vector<int>& xs, const std::vector<int>& ws)
+{
+    const std::size_t n = xs.size(), last = n - 1;
+    auto every = [&](std::size_t stride) {
+        std::vector<std::size_t> shown;
+        for (std::size_t i = 0; i < n; i += stride) shown.push_back(i);
+        return shown;
+    };
+    std::size_t stride = 1;
+    while (stride < n && !KeepApart(every(stride), xs, ws)) ++stride;
+    if (stride >= n || last % stride == 0) return every(stride);
+    for (std::size_t longer = stride + 1; longer <= 2 * stride && longer <= last; ++longer)
+        if (last % longer == 0 && KeepApart(every(longer), xs, ws)) return every(longer);
+    std::vector<std::size_t> shown = every(stride);
+    shown.push_back(last);
+    if (KeepApart(shown, xs, ws)) return shown;
+    shown.erase(shown.end() - 2);
+    if (shown.size() > 1 && KeepApart(shown, xs, ws)) return shown;
+    return every(stride);
+}
+
 }  // namespace
 
 void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext* reference)
@@ -182,19 +226,16 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     const int x0 = plotArea.left + Trunc(W * ticks[0]);
     const double step = W * (ticks[1] - ticks[0]);
     if (showXValues) {
-        int lastRight = -5;
-        int x = 0, w = 0;
+        std::vector<std::string> texts;
+        std::vector<int> xs, ws;
         for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const std::string text = ValueText(linear, minimum, span, ticks[i]);
-            w = pen.Measure(text).cx;
-            x = Trunc(i * step + x0 - w / 2);
-            if (x < left) left = x - 5;
-            if (x > lastRight + 5) {
-                pen.Text(x, bottom, text);
-                lastRight = x + w;
-            }
+            texts.push_back(ValueText(linear, minimum, span, ticks[i]));
+            ws.push_back(pen.Measure(texts.back()).cx);
+            xs.push_back(Trunc(i * step + x0 - ws.back() / 2));
+            if (xs.back() < left) left = xs.back() - 5;
         }
-        right = x + w;
+        for (std::size_t i : XValuesShown(xs, ws)) pen.Text(xs[i], bottom, texts[i]);
+        right = xs.back() + ws.back();
         bottom += h;
     }
     pen.Use(fonts[kLabelFont], fontDescriptions[kLabelFont], labelColor);
@@ -248,22 +289,57 @@ struct LabelFlow {
     std::size_t shown = 0;
 };
 
+// Packs the slots into `columns` columns no taller than needed: the
+// shortest height that still takes them, so that the columns come out even
+// (nine labels and then one alone at mid-height read as a stray label).
+void PackEvenly(const std::vector<int>& slots, int columns, int height, std::vector<std::vector<std::size_t>>& out)
+{
+    int low = 0, high = height;
+    for (int slot : slots) low = std::max(low, slot);
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (Pack(slots, columns, mid, out))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    Pack(slots, columns, high, out);
+}
+
 // The most labels, in order, that fit the columns, with the note of those
-// left out after them.
+// left out after them in a column of its own (in the labels' column it
+// read as one more label), when there are columns to spare.
 LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t)>& noteSlot, int columns,
                      int height)
 {
     LabelFlow flow;
     flow.shown = slots.size();
-    if (Pack(slots, columns, height, flow.columns)) return flow;
+    if (Pack(slots, columns, height, flow.columns)) {
+        PackEvenly(slots, static_cast<int>(flow.columns.size()), height, flow.columns);
+        return flow;
+    }
     // No more than those packed without the note: only those few are
     // tried, however many curves there are.
     std::size_t fit = 0;
     for (const std::vector<std::size_t>& column : flow.columns) fit += column.size();
+    const bool ownColumn = columns > 1;
     for (flow.shown = fit + 1; flow.shown-- > 0;) {
         std::vector<int> tried(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(flow.shown));
-        tried.push_back(noteSlot(slots.size() - flow.shown));
-        if (Pack(tried, columns, height, flow.columns)) break;
+        if (ownColumn) {
+            if (noteSlot(slots.size() - flow.shown) <= height && Pack(tried, columns - 1, height, flow.columns)) {
+                if (!tried.empty()) PackEvenly(tried, static_cast<int>(flow.columns.size()), height, flow.columns);
+                flow.columns.push_back({flow.shown});
+                break;
+            }
+        } else {
+            tried.push_back(noteSlot(slots.size() - flow.shown));
+            if (Pack(tried, columns, height, flow.columns)) break;
+        }
+    }
+    if (flow.shown > slots.size()) {
+        // Not even the note fits.
+        flow.shown = 0;
+        flow.columns.clear();
     }
     return flow;
 }
@@ -376,8 +452,10 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     // The room beside the least plot area: the value columns take up to
     // half of it (the first column always; then one a side in turn), the
     // labels what is left.
-    const int room = rect.right - rect.left - 10;
-    int textRoom = room - static_cast<int>(room * kLeastAreaShare);
+    // The area stands 10 pixels in from the plot's edge past the texts
+    // beside it (5 to the texts, 5 between them and the area) on each side.
+    const int width = rect.right - rect.left;
+    int textRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare));
     {
         std::vector<bool> keep(columns.size());
         int used = 0;

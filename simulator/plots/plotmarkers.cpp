@@ -165,6 +165,34 @@ bool OnSides(const std::vector<draw::Rect>& sides, const std::vector<draw::Point
     return true;
 }
 
+bool SharesDot(const std::vector<draw::Point>& a, const std::vector<draw::Point>& b)
+{
+    return std::any_of(a.begin(), a.end(), [&](draw::Point p) { return std::find(b.begin(), b.end(), p) != b.end(); });
+}
+
+// Whether another label stands between a label and its dots: across the
+// straight way from its nearest dot to the nearest point of the label. A
+// label read past another one stands by that one's dot, not its own.
+bool Obstructed(const draw::Rect& r, const std::vector<draw::Point>& own, const std::vector<draw::Rect>& others)
+{
+    if (own.empty() || others.empty()) return false;
+    draw::Point from = own[0];
+    long long nearest = -1;
+    for (draw::Point p : own) {
+        const long long dx = std::max({r.left - p.x, 0, p.x - r.right}), dy = std::max({r.top - p.y, 0, p.y - r.bottom});
+        if (nearest < 0 || dx * dx + dy * dy < nearest) nearest = dx * dx + dy * dy, from = p;
+    }
+    const draw::Point to{std::clamp(from.x, r.left, r.right), std::clamp(from.y, r.top, r.bottom)};
+    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    for (int k = 0; k <= steps; ++k) {
+        const int x = from.x + (steps ? static_cast<int>(std::lround(static_cast<double>(to.x - from.x) * k / steps)) : 0);
+        const int y = from.y + (steps ? static_cast<int>(std::lround(static_cast<double>(to.y - from.y) * k / steps)) : 0);
+        for (const draw::Rect& o : others)
+            if (o != r && x > o.left && x < o.right && y > o.top && y < o.bottom) return true;
+    }
+    return false;
+}
+
 // The free place for a label nearest to its anchor (the start rectangle's
 // top-left corner, the marker's dot), or to its dot when it has one dot:
 // nearest by the distance from there to the label's rectangle, ties going
@@ -184,8 +212,8 @@ bool OnSides(const std::vector<draw::Rect>& sides, const std::vector<draw::Point
 // both, a label keeps to its dots' side of every reference line (sides)
 // where such a place lies within the window.
 bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<draw::Rect>& labels,
-                    const std::vector<draw::Rect>& avoided, const std::vector<draw::Rect>& sides,
-                    const std::vector<draw::Point>& own,
+                    const std::vector<draw::Rect>& strangers, const std::vector<draw::Rect>& avoided,
+                    const std::vector<draw::Rect>& sides, const std::vector<draw::Point>& own,
                     const std::vector<draw::Point>& others, draw::Rect& label, const draw::Rect& area, int margin,
                     int reach, int window)
 {
@@ -215,8 +243,9 @@ bool PlaceLabelNear(const std::vector<draw::Rect>& occupied, const std::vector<d
         return other >= nearest + h ? 2 : other >= nearest + margin ? 1 : 0;
     };
     auto onSide = [&](const draw::Rect& r) { return OnSides(sides, own, r); };
-    // Within two text heights of its dots, where it reads as theirs.
-    auto close = [&](const draw::Rect& r) { return own.empty() || nearestOwn(r) <= 2 * h; };
+    // Within two text heights of its dots, where it reads as theirs, with
+    // no label placed before between them.
+    auto close = [&](const draw::Rect& r) { return own.empty() || (nearestOwn(r) <= 2 * h && !Obstructed(r, own, strangers)); };
     // Better places: on its side first, then close, then its own, then off
     // the avoided lines. A place that is its own is good enough to bound
     // the search.
@@ -298,27 +327,35 @@ bool MarkerPainter::Place(draw::Rect& label, int reach, const std::vector<draw::
 {
     // Crossing a dotted line is worth a walk of about two label heights.
     const int window = 2 * (label.bottom - label.top);
-    return PlaceLabelNear(occupied, labels, avoided, sides, own, dots, label, area, 3, reach, window);
+    // The labels of other dots: one of them between a label and its dots
+    // takes the label away from them (a dot's second label may stack
+    // beyond its first).
+    std::vector<draw::Rect> strangers;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (!SharesDot(labelDots[i], own)) strangers.push_back(labels[i]);
+    return PlaceLabelNear(occupied, labels, strangers, avoided, sides, own, dots, label, area, 3, reach, window);
 }
 
 bool MarkerPainter::Label(const std::string& text, draw::Rect start, const std::vector<draw::Point>& own)
 {
     if (!Place(start, -1, own)) return false;
-    Write(text, start);
+    Write(text, start, own);
     return true;
 }
 
-void MarkerPainter::Write(const std::string& text, const draw::Rect& place)
+void MarkerPainter::Write(const std::string& text, const draw::Rect& place, const std::vector<draw::Point>& own)
 {
     if (hasBackground) dc.FillSolidRect(place, background);
     dc.TextOut(place.left, place.top, text);
     occupied.push_back(place);
     labels.push_back(place);
+    labelDots.push_back(own);
 }
 
 std::vector<std::optional<draw::Rect>> MarkerPainter::Plan(const std::vector<std::size_t>& order)
 {
     const std::vector<draw::Rect> keptOccupied = occupied, keptLabels = labels;
+    const std::vector<std::vector<draw::Point>> keptLabelDots = labelDots;
     std::vector<std::optional<draw::Rect>> places(pending.size());
     for (std::size_t i : order) {
         draw::Rect r = pending[i].start;
@@ -326,9 +363,11 @@ std::vector<std::optional<draw::Rect>> MarkerPainter::Plan(const std::vector<std
         places[i] = r;
         occupied.push_back(r);
         labels.push_back(r);
+        labelDots.push_back(pending[i].dots);
     }
     occupied = keptOccupied;
     labels = keptLabels;
+    labelDots = keptLabelDots;
     return places;
 }
 
@@ -372,7 +411,8 @@ void MarkerPainter::DrawMarkers()
     // labels, then leaves fewest so, then nearest, is taken instead.
     std::vector<std::size_t> order(pending.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // A label across a reference line from its dots counts as far.
+    // A label across a reference line from its dots, or with another label
+    // between them, counts as far.
     struct Score {
         std::size_t left, far;
         double farness;
@@ -397,7 +437,11 @@ void MarkerPainter::DrawMarkers()
             if (pending[i].dots.empty()) continue;
             const double d = DistanceToDots(*places[i], pending[i].dots);
             if (!OnSides(sides, pending[i].dots, *places[i])) ++out.far;
-            if (d <= (shared[i] ? 3 : 2) * (places[i]->bottom - places[i]->top)) continue;
+            std::vector<draw::Rect> others;
+            for (std::size_t j = 0; j < places.size(); ++j)
+                if (j != i && places[j] && !SharesDot(pending[j].dots, pending[i].dots)) others.push_back(*places[j]);
+            const bool obstructed = Obstructed(*places[i], pending[i].dots, others);
+            if (!obstructed && d <= (shared[i] ? 3 : 2) * (places[i]->bottom - places[i]->top)) continue;
             ++out.far;
             out.farness += d;
         }
@@ -419,7 +463,7 @@ void MarkerPainter::DrawMarkers()
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
         for (draw::Point p : pending[i].dots) DrawDisc(dc, p.x, p.y);
-        if (places[i]) Write(pending[i].text, *places[i]);
+        if (places[i]) Write(pending[i].text, *places[i], pending[i].dots);
     }
     pending.clear();
 }

@@ -147,6 +147,8 @@ private:
     std::vector<draw::Rect> avoided;
     std::vector<draw::Rect> sides;
     std::vector<draw::Rect> labels;
+    // The dots each of those labels belongs to (none for a grid label).
+    std::vector<std::vector<draw::Point>> labelDots;
     // The dots of every marker drawn or added so far.
     std::vector<draw::Point> dots;
     struct Pending {
@@ -156,8 +158,8 @@ private:
         bool wholeDots;
     };
     std::vector<Pending> pending;
-    // Writes a label at its place and takes the place.
-    void Write(const std::string& text, const draw::Rect& place);
+    // Writes a label of those dots at its place and takes the place.
+    void Write(const std::string& text, const draw::Rect& place, const std::vector<draw::Point>& own);
     // The places of the pending labels when placed in this order (none for a
     // label left out); takes no place.
     std::vector<std::optional<draw::Rect>> Plan(const std::vector<std::size_t>& order);

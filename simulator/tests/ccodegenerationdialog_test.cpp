@@ -443,16 +443,25 @@ TEST_P(CCodeDialogPictureTest, RowsShowTheTargetsIcons)
         const int margin = size == 32 ? 2 : 0;
         EXPECT_EQ(list->GetImageMargin(), margin);
         EXPECT_EQ(rowHeight, size == 32 ? size + 2 * margin : ui::CListCtrl::kRowHeight);
+        // The pictures keep off the list's frame: 32-pixel ones by their
+        // margin, 16-pixel ones start where the column's title does (the
+        // 16-pixel ones stood on the frame).
+        const int pictureLeft = list->GetLabelIndent() - 1 - size;
+        EXPECT_EQ(pictureLeft, size == 32 ? 1 + margin : 4);
         // A pixel of a row's picture, in picture coordinates of that icon.
         const auto at = [&](int row, int x, int y) {
             const int top = r.top + 1 + ui::kTitleHeight + row * rowHeight + (rowHeight - size) / 2;
-            return picture.Pixel(r.left + 1 + margin + x, top + y);
+            return picture.Pixel(r.left + pictureLeft + x, top + y);
         };
         const ui::BitmapResource* fallback = ui::FindIconResource(CCodeGenerationDialog::kDefaultIconId, size);
         ASSERT_NE(fallback, nullptr);
         for (int row : {0, 2})
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x) {
+                    // Kept transparent, so that a chosen row's highlight shows
+                    // around the picture rather than a white square.
+                    ASSERT_EQ(dialog.Images().GetPixel(row, x, y), fallback->Pixel(x, y))
+                        << "row " << row << " at " << x << "," << y;
                     const ui::COLORREF expected = fallback->Pixel(x, y) == ui::CLR_NONE ? ui::RGB(255, 255, 255)
                                                                                          : fallback->Pixel(x, y);
                     ASSERT_EQ(at(row, x, y), expected) << "row " << row << " at " << x << "," << y;

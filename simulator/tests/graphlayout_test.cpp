@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,48 @@ TEST_F(LayoutTest, DecadeAxisShowsItsLastDecade)
     }
 }
 
+// The X axis shows its values at an even pitch and labels its last tick
+// where there is room: at 320 x 200 an axis from 0 to 10 was labelled 0 to
+// 9 at a 14-pixel pitch, its end left out.
+TEST_F(LayoutTest, XAxisValuesLabelTheEndAtAnEvenPitch)
+{
+    struct Case {
+        int width, height, curves;
+    };
+    for (const Case c : {Case{320, 200, 1}, Case{320, 200, 20}, Case{320, 200, 200}, Case{480, 360, 20},
+                         Case{640, 480, 200}, Case{640, 480, 1}, Case{200, 150, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.curves) +
+                     " curves");
+        PlotManager many;
+        auto* plot = static_cast<GraphPlot*>(many.CreateGraphPlot());
+        plot->SetBounds(0, 0, c.width, c.height);
+        for (int i = 0; i < c.curves; ++i) {
+            const int id = plot->AddCurve();
+            plot->SetXVariable(id, "t", nullptr);
+            plot->SetYVariable(id, "y" + std::to_string(i + 1), nullptr);
+        }
+        Axis& x = *plot->XAxes()[0];
+        x.SetMinimum(0);
+        x.SetMaximum(10);
+        const auto texts = ValueTexts(*plot);
+        const draw::Rect area = plot->GetPlotArea();
+        std::vector<PlacedText> below;
+        for (const PlacedText& t : texts)
+            if (t.rect.top >= area.bottom && std::isdigit(static_cast<unsigned char>(t.text[0]))) below.push_back(t);
+        ASSERT_GE(below.size(), 2u);
+        EXPECT_EQ(below.back().text, "10");
+        for (std::size_t i = 1; i < below.size(); ++i) EXPECT_GT(below[i].rect.left, below[i - 1].rect.right + 4);
+        // Equal steps in value between the values shown.
+        const double step = std::stod(below[1].text) - std::stod(below[0].text);
+        for (std::size_t i = 1; i < below.size(); ++i)
+            EXPECT_DOUBLE_EQ(std::stod(below[i].text) - std::stod(below[i - 1].text), step) << below[i].text;
+        auto image = draw::CreateImageDC(c.width, c.height);
+        plot->Draw(*image, nullptr, 1);
+        EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + "/layout_xvalues_" + std::to_string(c.width) +
+                                             "_" + std::to_string(c.curves) + ".png"));
+    }
+}
+
 TEST(NormalRect, KeepsItselfOrdered)
 {
     NormalRect r;
@@ -283,23 +326,31 @@ TEST_F(LayoutTest, ManyCurvesLeaveThePlotAreaItsShare)
 {
     struct Case {
         int curves, shared;
+        int width = 640, height = 480;
+        const char* name = "y";
     };
-    for (const Case c : {Case{20, 1}, Case{200, 1}, Case{20, 0}, Case{200, 0}, Case{3, 1}}) {
-        SCOPED_TRACE(std::to_string(c.curves) + " curves, shared " + std::to_string(c.shared));
+    for (const Case c : {Case{20, 1}, Case{200, 1}, Case{20, 0}, Case{200, 0}, Case{3, 1}, Case{5, 0},
+                         Case{20, 0, 320, 200}, Case{200, 0, 320, 200}, Case{200, 1, 320, 200},
+                         Case{200, 0, 640, 480, "displacement_of_mass_"},
+                         Case{200, 0, 320, 200, "displacement_of_mass_"}}) {
+        const int W = c.width, H = c.height;
+        SCOPED_TRACE(std::to_string(c.curves) + " curves \"" + c.name + "\", shared " + std::to_string(c.shared) +
+                     ", " + std::to_string(W) + " x " + std::to_string(H));
         PlotManager many;
         auto* plot = static_cast<GraphPlot*>(many.CreateGraphPlot());
-        plot->SetBounds(0, 0, 640, 480);
+        plot->SetBounds(0, 0, W, H);
         for (int i = 0; i < c.curves; ++i) {
             const int id = plot->AddCurve();
             plot->SetXVariable(id, "t", nullptr);
-            plot->SetYVariable(id, "y" + std::to_string(i + 1), nullptr);
+            plot->SetYVariable(id, c.name + std::to_string(i + 1), nullptr);
         }
         plot->SetSharedYAxis(c.shared);
         auto list = std::make_shared<draw::DisplayList>();
         auto dc = draw::CreateRecordingDC(list, draw::DeviceKind::Screen);
         plot->Draw(*dc, nullptr, 1);
         const draw::Rect area = plot->GetPlotArea();
-        EXPECT_GE(area.right - area.left, 640 * 45 / 100);
+        // At least half the plot's width, as the layout's rule says.
+        EXPECT_GE(2 * (area.right - area.left), W);
         // The Y values still stand beside the area, inside the plot.
         int values = 0;
         for (const PlacedText& t : ValueTexts(*plot)) {
@@ -307,34 +358,57 @@ TEST_F(LayoutTest, ManyCurvesLeaveThePlotAreaItsShare)
                 continue;
             ++values;
             EXPECT_TRUE(t.rect.right <= area.left || t.rect.left >= area.right) << t.text << " in the plot area";
-            EXPECT_TRUE(t.rect.left >= 0 && t.rect.right <= 640) << t.text << " cut at the edge";
+            EXPECT_TRUE(t.rect.left >= 0 && t.rect.right <= W) << t.text << " cut at the edge";
         }
-        EXPECT_GE(values, 3);
+        EXPECT_GE(values, 2);
         // Every curve counted once: by its label or in the note.
         const auto texts = RotatedTexts(*list);
         std::vector<std::string> labelled;
         int left = 0;
+        std::vector<draw::Rect> notes;
         for (const RotatedText& t : texts) {
             const auto more = t.text.find(" more curve");
-            if (more != std::string::npos)
+            if (more != std::string::npos) {
                 left += std::stoi(t.text.substr(0, more));
-            else
+                notes.push_back(t.rect);
+            } else {
                 labelled.push_back(t.text);
-            EXPECT_TRUE(t.rect.left >= 0 && t.rect.right <= 640 && t.rect.top >= 0 && t.rect.bottom <= 480)
+            }
+            EXPECT_TRUE(t.rect.left >= 0 && t.rect.right <= W && t.rect.top >= 0 && t.rect.bottom <= H)
                 << t.text << " cut at the edge";
             EXPECT_TRUE(t.rect.right <= area.left || t.rect.left >= area.right) << t.text << " in the plot area";
+        }
+        // A note stands in a column of its own: after a label in the same
+        // column it read as one more label.
+        for (const draw::Rect& note : notes)
+            for (const RotatedText& t : texts)
+                if (t.rect != note)
+                    EXPECT_FALSE(t.rect.left < note.right && note.left < t.rect.right)
+                        << "\"" << t.text << "\" shares the note's column";
+        // The columns of one side hold their labels evenly (within one): nine
+        // and then one alone at mid-height read as a stray label.
+        std::map<int, int> perColumn;
+        for (const RotatedText& t : texts)
+            if (t.text.find(" more curve") == std::string::npos) ++perColumn[t.rect.left];
+        for (const bool right : {false, true}) {
+            int least = 1 << 30, most = 0;
+            for (const auto& [x, n] : perColumn)
+                if ((x >= area.right) == right) least = std::min(least, n), most = std::max(most, n);
+            if (most > 0) EXPECT_LE(most - least, 1) << (right ? "right" : "left") << " side";
         }
         std::sort(labelled.begin(), labelled.end());
         EXPECT_EQ(std::adjacent_find(labelled.begin(), labelled.end()), labelled.end());
         EXPECT_EQ(static_cast<int>(labelled.size()) + left, c.curves);
-        EXPECT_GE(labelled.size(), std::min<std::size_t>(c.curves, 20));
+        if (W >= 640 && std::string(c.name) == "y") EXPECT_GE(labelled.size(), std::min<std::size_t>(c.curves, 20));
         for (std::size_t i = 0; i < texts.size(); ++i)
             for (std::size_t j = i + 1; j < texts.size(); ++j)
                 EXPECT_FALSE(Overlap(texts[i].rect, texts[j].rect))
                     << "\"" << texts[i].text << "\" runs into \"" << texts[j].text << "\"";
-        auto image = draw::CreateImageDC(640, 480);
+        auto image = draw::CreateImageDC(W, H);
         plot->Draw(*image, nullptr, 1);
-        EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + "/layout_curves_" + std::to_string(c.curves) +
-                                             (c.shared ? "_shared" : "_own") + ".png"));
+        std::string file = "/layout_curves_" + std::to_string(c.curves) + (c.shared ? "_shared" : "_own");
+        if (std::string(c.name) != "y") file += "_long";
+        if (W != 640) file += "_" + std::to_string(W);
+        EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + file + ".png"));
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/listctrl.h"
+#include "platform/ui/listpaint.h"
 #include "platform/ui/rangecontrols.h"
 #include "platform/ui/scriptedui.h"
 #include "simulator/dialogs/multirunanalysisdialogs.h"
@@ -428,6 +429,13 @@ TEST_F(MultipleRunDialogs, SensitivityOfAProportionalResult)
             for (int c = 0; c < 6; ++c) rows.push_back(Column(d, S::kListId, c));
             title = d.Text(S::kTitleId);
             EXPECT_TRUE(ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/multirun_sensitivity.png"));
+            // All columns in sight beside a vertical scroll bar: the last,
+            // right-aligned, was cut at the list's edge on the desktop.
+            const auto* list = dynamic_cast<ui::CListCtrl*>(d.Control(S::kListId));
+            ASSERT_NE(list, nullptr);
+            int across = 0;
+            for (int c = 0; c < list->GetColumnCount(); ++c) across += list->GetColumnWidth(c);
+            EXPECT_LE(across, list->GetWindowRect().Width() - 2 - ui::kScrollBarSize);
             EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
             d.PressEnter();
         },

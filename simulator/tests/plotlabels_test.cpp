@@ -340,6 +340,27 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
             faults.push_back("\"" + l.text + "\" is " + std::to_string(std::lround(std::hypot(dx, dy))) +
                              " px from its marker");
     }
+    // Nothing between a marker's label and its marker: no label of another
+    // dot crosses the straight way from its nearest dot to the label (a
+    // peak's label below another dot's label read as that dot's).
+    for (const Label& l : labels) {
+        if (l.dots.empty()) continue;
+        draw::Point from = l.dots[0];
+        for (draw::Point p : l.dots)
+            if (Distance(l.box, p) < Distance(l.box, from)) from = p;
+        const draw::Point to{std::clamp(from.x, l.box.left, l.box.right), std::clamp(from.y, l.box.top, l.box.bottom)};
+        for (const Label& o : labels) {
+            if (&o == &l || o.area != l.area) continue;
+            if (std::any_of(o.dots.begin(), o.dots.end(),
+                            [&](draw::Point p) { return std::find(l.dots.begin(), l.dots.end(), p) != l.dots.end(); }))
+                continue;
+            bool between = false;
+            WalkSegment(from, to, [&](int x, int y) {
+                between |= x > o.box.left && x < o.box.right && y > o.box.top && y < o.box.bottom;
+            });
+            if (between) faults.push_back("\"" + o.text + "\" stands between \"" + l.text + "\" and its marker");
+        }
+    }
     // A marker's label on its dots' side of every reference line across its
     // area (the zero lines; Bode's dotted -180 line) where that side has
     // room for it: across one it stands by nothing it labels. Dots on the

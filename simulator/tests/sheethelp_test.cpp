@@ -1,7 +1,8 @@
 // Help on the pages of every property sheet stands in one place at the foot
 // of the pages, so that it stays put as the person goes from tab to tab
 // (it floated in the middle of the discrete-system, histogram and 3-D
-// colour pages, and sat a little lower on some pages than on others).
+// colour pages, and sat a little lower on some pages than on others), and
+// nothing stands against it.
 
 #include <algorithm>
 #include <functional>
@@ -50,6 +51,22 @@ bool Overlap(const ui::Rect& a, const ui::Rect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// Dialog units kept between Help and a control beside or above it.
+constexpr int kHelpClearance = 4;
+
+// A control near Help stands either on its row (top and foot within
+// Help's) or a clearance away above it, and a clearance away to its side:
+// a field a unit off Help's row and a few pixels from it looked stuck to it.
+bool ClearOfHelp(const ui::ControlDecl& d, const ui::Rect& help)
+{
+    const ui::Rect grown{help.left - kHelpClearance, help.top - kHelpClearance, help.right + kHelpClearance,
+                         help.bottom + kHelpClearance};
+    const ui::Rect r{d.rect.left, d.rect.top, d.rect.right, Bottom(d)};
+    if (!Overlap(r, grown)) return true;
+    const bool level = r.top >= help.top && r.bottom <= help.bottom;
+    return level && (r.right + kHelpClearance <= help.left || r.left >= help.right + kHelpClearance);
+}
+
 // Every page that has Help has it in one place; nothing on any page of the
 // sheet stands lower, and nothing on a page lies under it.
 void ExpectHelpInOnePlaceAtTheFoot(const std::string& sheet, const Pages& pages)
@@ -74,6 +91,8 @@ void ExpectHelpInOnePlaceAtTheFoot(const std::string& sheet, const Pages& pages)
         for (const ui::ControlDecl& d : page->Declarations()) {
             if (d.visible && !IsHelp(d)) {
                 EXPECT_FALSE(Overlap(d.rect, place)) << sheet << ": \"" << page->Title() << "\" control " << d.id;
+                EXPECT_TRUE(ClearOfHelp(d, place)) << sheet << ": \"" << page->Title() << "\" control " << d.id
+                                                   << " stands against Help";
             }
         }
 }

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "platform/messagebox.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/gtk/host.h"
 #include "platform/ui/gtk/menus.h"
 #include "platform/ui/gtk/remote.h"
@@ -76,6 +78,32 @@ bool Elsewhere(const char* what, Request& request, Result& result, Local local, 
     return true;
 }
 
+// A message box's buttons as a dialog's: 50 by 14 dialog units each, 4
+// apart, centred along the foot 7 from the window's edges. The theme's
+// message box stretched them into one bar along the whole foot, a lone OK
+// a flat strip flush with three edges of the window.
+void LayOutButtons(GtkWidget* box, const std::vector<int>& answers)
+{
+    const ui::Rect size = ui::CDialog::MapDialogRect({0, 0, 50, 14});
+    const ui::Rect margin = ui::CDialog::MapDialogRect({0, 0, 7, 7});
+    const ui::Rect gap = ui::CDialog::MapDialogRect({0, 0, 4, 4});
+    GtkWidget* area = nullptr;
+    for (int answer : answers)
+        if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), answer)) {
+            gtk_widget_set_size_request(button, Scaled(size.Width()), Scaled(size.Height()));
+            gtk_widget_set_hexpand(button, FALSE);
+            area = gtk_widget_get_parent(button);
+        }
+    if (!area || !GTK_IS_BUTTON_BOX(area)) return;
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(area), GTK_BUTTONBOX_CENTER);
+    gtk_box_set_spacing(GTK_BOX(area), Scaled(gap.Width()));
+    gtk_widget_set_hexpand(area, FALSE);
+    gtk_widget_set_halign(area, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_start(area, Scaled(margin.Width()));
+    gtk_widget_set_margin_end(area, Scaled(margin.Width()));
+    gtk_widget_set_margin_bottom(area, Scaled(margin.Height()));
+}
+
 }  // namespace
 
 GtkWidget* NewMessageBox(const std::string& text, const std::string& caption, unsigned style, GtkWindow* parent)
@@ -109,11 +137,14 @@ GtkWidget* NewMessageBox(const std::string& text, const std::string& caption, un
     default: buttons = {{"OK", platform::IDOK}}; break;
     }
     int escape = 0;  // the answer of Escape and the close box; 0: none
+    std::vector<int> answers;
     for (const Button& b : buttons) {
         gtk_dialog_add_button(GTK_DIALOG(box), b.label, b.answer);
+        answers.push_back(b.answer);
         if (b.answer == platform::IDCANCEL) escape = platform::IDCANCEL;
     }
     if (buttons.size() == 1) escape = platform::IDOK;
+    LayOutButtons(box, answers);
     if (!escape) gtk_window_set_deletable(GTK_WINDOW(box), FALSE);
     const int fallback = platform::DefaultButton(style);
     g_object_set_data(G_OBJECT(box), "kvx-escape", GINT_TO_POINTER(escape));

@@ -64,12 +64,18 @@ std::atomic<bool> busyWanted{false};
 // descenders and pushed it against the top of the row. Only the chosen tab
 // has the page's face: the theme's lighter face under the pointer made a
 // second tab look chosen. The focus box keeps off the text, and a scroll
-// bar's short thumb stays a bar rather than the theme's round dot.
+// bar's short thumb stays a bar rather than the theme's round dot. A
+// message box's buttons are framed all round as a dialog's are, not the
+// theme's flat strips along the window's foot. A list's column titles
+// start and end where its rows' texts do (4 pixels in from the column's
+// edges: half the view's separator and the cell's padding), as the
+// layer's picture has them; they stood 2 pixels left of the rows' texts.
 constexpr char kCss[] = R"(
 .kvx-dialog { font-family: "Liberation Sans", Arial, sans-serif; font-size: 8pt; }
 window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog button { padding: 0px 4px; min-height: 0px; min-width: 0px; }
 .kvx-dialog button.kvx-default { border-color: #3465a4; box-shadow: inset 0 0 0 1px #3465a4; }
+messagedialog.kvx-dialog .dialog-action-area button { padding: 0px 4px; border-style: solid; border-radius: 5px; -gtk-outline-radius: 5px; }
 .kvx-dialog entry { padding: 0px 3px; min-height: 0px; }
 .kvx-dialog entry.kvx-readonly { background-color: #ececec; background-image: none; }
 .kvx-dialog textview.kvx-readonly text { background-color: #ececec; }
@@ -100,7 +106,7 @@ window.kvx-dialog { background-color: #f0f0f0; }
 .kvx-dialog scrollbar.vertical slider { min-height: 8px; }
 .kvx-dialog scrollbar.horizontal slider { min-width: 8px; }
 .kvx-dialog treeview { padding: 0px; }
-.kvx-dialog treeview header button { padding: 0px 2px; }
+.kvx-dialog treeview header button { padding: 0px 3px 0px 4px; }
 .kvx-dialog treeview.kvx-tree { -GtkTreeView-vertical-separator: 0; -GtkTreeView-expander-size: 14; }
 )";
 

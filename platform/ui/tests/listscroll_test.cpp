@@ -283,7 +283,7 @@ TEST(ListColumns, RightAlignedColumnsEndTheirTextsAtTheColumnsEnd)
 // A row's texts start where their column's title does, the first
 // column's too when its rows have no picture or check box (they stood 2
 // pixels left of the title and 2 pixels off the frame); a picture keeps
-// the label after it.
+// the label after it, and a small one starts where the title does.
 TEST(ListColumns, RowTextsStartWhereTheirTitlesDo)
 {
     ListPanel panel(ControlKind::ListView);
@@ -309,6 +309,13 @@ TEST(ListColumns, RowTextsStartWhereTheirTitlesDo)
     PaintControl(list, pictured);
     EXPECT_EQ(TextX(pictured, "gamma"), list.GetLabelIndent() + 2);
     EXPECT_EQ(TextX(pictured, "beta"), TextX(pictured, "Value"));
+    // A small picture starts where the title does, off the frame (it stood
+    // a pixel inside the frame, left of the title), as on the desktop.
+    int pictureX = -1000;
+    for (const std::string& call : pictured.Calls())
+        if (call.rfind("pixels ", 0) == 0) pictureX = std::stoi(call.substr(7));
+    EXPECT_EQ(pictureX, TextX(pictured, "Name"));
+    EXPECT_EQ(TextX(pictured, "gamma"), pictureX + 16 + 3) << "3 pixels after the picture";
     panel.DestroyWindow();
 }
 

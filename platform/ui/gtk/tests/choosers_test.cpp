@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/messagebox.h"
 #include "platform/ui/commondialogs.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/gtk/tests/desktop.h"
 #include "platform/ui/menu.h"
 
@@ -47,6 +49,70 @@ TEST_F(DesktopChoosers, EscapeCancelsABoxWithCancelAndEnterTakesTheDefaultButton
     person.Join();
     EXPECT_EQ(first, platform::IDCANCEL);
     EXPECT_EQ(second, platform::IDNO);
+}
+
+// A message box's buttons are a dialog's, however many it has: 50 by 14
+// dialog units, 7 from the window's sides and foot (a lone OK was a flat
+// bar 15 pixels high along the whole foot, flush with three edges).
+TEST_F(DesktopChoosers, MessageBoxButtonsHaveADialogsSizeAndMargins)
+{
+    struct Case {
+        unsigned style;
+        const char* caption;
+        int buttons;
+    };
+    const Case cases[] = {{platform::MB_OK | platform::MB_ICONERROR, "Korvex One Button", 1},
+                          {platform::MB_OKCANCEL, "Korvex Two Buttons", 2},
+                          {platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, "Korvex Three Buttons", 3}};
+    const ui::Rect button = ui::CDialog::MapDialogRect({0, 0, 50, 14});
+    const ui::Rect margin = ui::CDialog::MapDialogRect({0, 0, 7, 7});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        struct Shown {
+            int width = 0, height = 0;
+            std::vector<GdkRectangle> buttons;
+        };
+        Shown shown;
+        desktop::Person person([&] {
+            const unsigned long box = desktop::WaitForWindow(c.caption);
+            if (!box) return;
+            const std::string caption = c.caption;
+            shown = desktop::OnDesktop<Shown>([caption] {
+                Shown s;
+                GList* all = gtk_window_list_toplevels();
+                for (GList* l = all; l; l = l->next) {
+                    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+                    if (!GTK_IS_DIALOG(l->data) || !t || caption != t) continue;
+                    GtkWidget* window = GTK_WIDGET(l->data);
+                    s.width = gtk_widget_get_allocated_width(window);
+                    s.height = gtk_widget_get_allocated_height(window);
+                    for (int answer = platform::IDOK; answer <= platform::IDNO; ++answer) {
+                        GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(window), answer);
+                        if (!b) continue;
+                        GdkRectangle r{0, 0, gtk_widget_get_allocated_width(b), gtk_widget_get_allocated_height(b)};
+                        gtk_widget_translate_coordinates(b, window, 0, 0, &r.x, &r.y);
+                        s.buttons.push_back(r);
+                    }
+                }
+                g_list_free(all);
+                return s;
+            });
+            desktop::Screenshot(c.caption, desktop::PictureFolder() + "/desktop_message_buttons_" +
+                                               std::to_string(c.buttons) + ".png");
+            desktop::Key("Escape", box);
+            if (desktop::WindowId(c.caption)) desktop::Key("Return", box);
+        });
+        platform::MessageBox("The value is refused.", c.caption, c.style);
+        person.Join();
+        ASSERT_EQ(static_cast<int>(shown.buttons.size()), c.buttons);
+        for (const GdkRectangle& r : shown.buttons) {
+            EXPECT_GE(r.width, button.Width()) << "at " << r.x;
+            EXPECT_EQ(r.height, button.Height()) << "at " << r.x;
+            EXPECT_GE(r.x, margin.Width()) << "at " << r.x;
+            EXPECT_LE(r.x + r.width, shown.width - margin.Width()) << "at " << r.x;
+            EXPECT_LE(r.y + r.height, shown.height - margin.Height()) << "at " << r.x;
+        }
+    }
 }
 
 TEST_F(DesktopChoosers, ABoxAskedForByAnotherThreadIsShownByTheDesktopAndAnswered)
