@@ -60,7 +60,8 @@ def run_and_wait(lib, model, command):
         return False
     ended = threading.Event()
     on_done = DONE(ended.set)  # kept alive until the run has ended
-    command(model, on_done)
+    if command(model, on_done) != 1:  # 0: no such model, or one not loaded whole
+        return False
     while not ended.wait(1.0):
         if lib.GetModelErrorCount(model) < 0:
             return False

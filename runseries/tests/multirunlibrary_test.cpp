@@ -119,9 +119,12 @@ TEST_F(LibraryDrivenRun, CallbackOutsideARunAnswersNothing)
     s().DllName = MRTEST_PLAIN;
     plugin.Script({1});
     host.failAtRun = 1;
-    EXPECT_EQ(run.Run(), 1);
+    // The failed run ends the series: no result, no final run.
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.GetSeriesEnd(), 3);
     EXPECT_NE(plugin.Log().find("run 1 -> 0"), std::string::npos);
-    EXPECT_EQ(run.results, (std::vector<double>{0}));
+    EXPECT_TRUE(run.results.empty());
+    EXPECT_EQ(host.runs, 1);
 }
 
 TEST_F(LibraryDrivenRun, SetupDialogExchangesTheSettingsText)

@@ -387,7 +387,8 @@ public:
     int StopSimulation();
     void CalculateModelOnce();
     // One whole run of a multiple run (model thread, lock held on entry and
-    // return); 1 when the run reached its normal end.
+    // return) with the checks of a single run; how it ended (a RunEnd),
+    // RunEndFinished when it reached its normal end.
     int RunOnceForMultipleRun(int record, int accumulate);
     void CalculateDiscreteModelOnce(int system);
     void ExplicitEndSimulation();
@@ -443,6 +444,12 @@ public:
         std::atomic<int>& state;
         bool owner;
     };
+    // A load that failed after it began to replace the model leaves a part
+    // of a model: false until a load succeeds again.
+    bool IsLoadedWhole() const { return !loadIncomplete.load(); }
+    // The start commands' check: false, with a log error, for a model that
+    // is not loaded whole (nothing is run or written).
+    bool MayStartRun();
     // LoadOldModel under the lock it took.
     int ReadOldModelFile(const char* file);
 
@@ -494,6 +501,9 @@ private:
     // output grid the last step's state is no grid call's result), or where
     // a stop ended it.
     void RecordFinishPoint();
+    // The run that records no points: its final values pass the check of
+    // recorded ones (a value infinite or NaN fails the run).
+    void CheckFinishPoint();
     // The points recorded since the last drawing, drawn into the plots.
     void DrawNewPoints();
     // With the cells of RunCheckedCells, the variables are looked at one by
@@ -588,6 +598,7 @@ private:
     // these moments.
     enum LoadState { NotLoading, LoadWaiting, Loading, LoadStopRequested };
     std::atomic<int> loadState{NotLoading};
+    std::atomic<bool> loadIncomplete{false};
     // A fresh run's set-up (BeginRun outside a multiple run), which holds
     // the lock until the first point is recorded; and whether StopSimulation
     // asked to stop it meanwhile.

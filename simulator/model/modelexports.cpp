@@ -136,34 +136,44 @@ KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND wind
 
 // ---- Runs ----
 
-#define KVX_RUN_EXPORTS(name, member)                                                              \
-    KVX_SIMULATOR_API void name(int model, void (*done)(void))                                     \
+// `runs`: the command runs the model, which a model not loaded whole may not.
+#define KVX_RUN_EXPORTS(name, member, runs)                                                        \
+    KVX_SIMULATOR_API int name(int model, void (*done)(void))                                      \
     {                                                                                              \
-        GuardedExport([&] {                                                                        \
-            if (Model* m = ModelFromIndex(model)) m->member(done, 0, 0);                           \
+        return GuardedExport(0, [&]() -> int {                                                     \
+            Model* m = ModelFromIndex(model);                                                      \
+            if (!m || ((runs) && !m->MayStartRun())) return 0;                                     \
+            m->member(done, 0, 0);                                                                 \
+            return 1;                                                                              \
         });                                                                                        \
     }                                                                                              \
-    KVX_SIMULATOR_API void name##WithHwnd(int model, platform::HWND window, unsigned message)      \
+    KVX_SIMULATOR_API int name##WithHwnd(int model, platform::HWND window, unsigned message)       \
     {                                                                                              \
-        GuardedExport([&] {                                                                        \
-            if (Model* m = ModelFromIndex(model)) m->member(nullptr, window, message);             \
+        return GuardedExport(0, [&]() -> int {                                                     \
+            Model* m = ModelFromIndex(model);                                                      \
+            if (!m || ((runs) && !m->MayStartRun())) return 0;                                     \
+            m->member(nullptr, window, message);                                                   \
+            return 1;                                                                              \
         });                                                                                        \
     }
 
-KVX_RUN_EXPORTS(StartSimulation, StartSimulation)
-KVX_RUN_EXPORTS(ContinueSimulation, ContinueSimulation)
-KVX_RUN_EXPORTS(AttemptRealtimeSimulation, AttemptRealtimeSimulation)
-KVX_RUN_EXPORTS(StartMultipleRunSimulation, StartMultipleRunSimulation)
-KVX_RUN_EXPORTS(BruteForceSimulation, BruteForceSimulation)
-KVX_RUN_EXPORTS(ReadDataFile, ReadDataFile)
-KVX_RUN_EXPORTS(ReplaySimulation, ReplaySimulation)
-KVX_RUN_EXPORTS(ReplayRealTimeSimulation, ReplayRealTimeSimulation)
+KVX_RUN_EXPORTS(StartSimulation, StartSimulation, true)
+KVX_RUN_EXPORTS(ContinueSimulation, ContinueSimulation, true)
+KVX_RUN_EXPORTS(AttemptRealtimeSimulation, AttemptRealtimeSimulation, true)
+KVX_RUN_EXPORTS(StartMultipleRunSimulation, StartMultipleRunSimulation, true)
+KVX_RUN_EXPORTS(BruteForceSimulation, BruteForceSimulation, true)
+KVX_RUN_EXPORTS(ReadDataFile, ReadDataFile, false)
+KVX_RUN_EXPORTS(ReplaySimulation, ReplaySimulation, false)
+KVX_RUN_EXPORTS(ReplayRealTimeSimulation, ReplayRealTimeSimulation, false)
 #undef KVX_RUN_EXPORTS
 
-KVX_SIMULATOR_API void OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message)
+KVX_SIMULATOR_API int OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message)
 {
-    GuardedExport([&] {
-        if (Model* m = ModelFromIndex(model)) m->OneSimulationStep(window, message);
+    return GuardedExport(0, [&]() -> int {
+        Model* m = ModelFromIndex(model);
+        if (!m || !m->MayStartRun()) return 0;
+        m->OneSimulationStep(window, message);
+        return 1;
     });
 }
 

@@ -25,23 +25,28 @@ KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND wind
 // good (GetModelErrorCount is -1 for a bad one) and that the model is idle
 // (StopSimulation is 0 when there is nothing to stop), as
 // docs/examples/runmodel.py does.
-KVX_SIMULATOR_API void StartSimulation(int model, void (*done)(void));
-KVX_SIMULATOR_API void ContinueSimulation(int model, void (*done)(void));
-KVX_SIMULATOR_API void AttemptRealtimeSimulation(int model, void (*done)(void));
-KVX_SIMULATOR_API void StartMultipleRunSimulation(int model, void (*done)(void));
-KVX_SIMULATOR_API void BruteForceSimulation(int model, void (*done)(void));
-KVX_SIMULATOR_API void ReadDataFile(int model, void (*done)(void));
-KVX_SIMULATOR_API void ReplaySimulation(int model, void (*done)(void));
-KVX_SIMULATOR_API void ReplayRealTimeSimulation(int model, void (*done)(void));
-KVX_SIMULATOR_API void StartSimulationWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void ContinueSimulationWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void AttemptRealtimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void StartMultipleRunSimulationWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void BruteForceSimulationWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void ReadDataFileWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void ReplaySimulationWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void ReplayRealTimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
-KVX_SIMULATOR_API void OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message);
+// Each returns 0 when the handle names no model, and the commands that run
+// the model (all but ReadDataFile and the replays) also when the model's
+// last LoadModel failed after it began to replace the model: such a part
+// of a model is not run, nothing is written and done is never called (the
+// log says why). Else 1: the command went to the model.
+KVX_SIMULATOR_API int StartSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API int ContinueSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API int AttemptRealtimeSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API int StartMultipleRunSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API int BruteForceSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API int ReadDataFile(int model, void (*done)(void));
+KVX_SIMULATOR_API int ReplaySimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API int ReplayRealTimeSimulation(int model, void (*done)(void));
+KVX_SIMULATOR_API int StartSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int ContinueSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int AttemptRealtimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int StartMultipleRunSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int BruteForceSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int ReadDataFileWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int ReplaySimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int ReplayRealTimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
+KVX_SIMULATOR_API int OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message);
 
 // Asks a run, a multiple run or a load of the model to stop: 1 when there
 // was one, 0 when the model is idle or the handle names no model.

@@ -565,7 +565,10 @@ int Model::SimulationStepForMultipleRun(int record, int accumulate)
         if (accumulate) multipleRun->AccumulateCriterion();
         return 1;
     }
-    if (record) RecordFinishPoint();
+    if (record)
+        RecordFinishPoint();
+    else
+        CheckFinishPoint();
     if (runState != RunFinished) AddElapsedTime();
     runState = RunFinished;
     EndRun();
@@ -575,29 +578,39 @@ int Model::SimulationStepForMultipleRun(int record, int accumulate)
 int Model::RunOnceForMultipleRun(int record, int accumulate)
 {
     lock_.Unlock();
-    int ok = 0;
+    int end = RunEndFailed;
     if (lock_.Lock(kCommandLockWaitMs)) {
         StartProgressTimer();
         if (!BeginRun()) {
             AbandonRunStart();
+            end = GetRunEnd();
         } else {
+            // The checks of a single run (StepUntilStopped) after every step.
+            NonFiniteScan cells = RunCheckedCells();
             for (;;) {
                 if (!SimulationStepForMultipleRun(record, accumulate)) {
-                    ok = 1;
+                    end = GetRunEnd();
                     break;
                 }
-                if (!lock_.YieldToWaiters(kCommandLockWaitMs)) break;
+                bool released = false;
+                if (!lock_.YieldToWaiters(kCommandLockWaitMs, &released)) break;
+                if (released) cells = RunCheckedCells();
+                if (CheckBreakPoints(&cells)) {
+                    AddElapsedTime();
+                    runState = RunStopRequested;
+                }
                 if (runState == RunStopRequested) {
                     EndRun();
+                    end = GetRunEnd();
                     break;
                 }
             }
         }
-        if (ok) multipleRunTimeMs += static_cast<int>(runTimeMs);
+        if (end == RunEndFinished) multipleRunTimeMs += static_cast<int>(runTimeMs);
     }
     // The series goes on holding the lock, however long that takes.
     if (!lock_.IsLocked()) lock_.Lock(platform::kInfinite);
-    return ok && runState == RunFinished ? 1 : 0;
+    return end;
 }
 
 void Model::RecordFinishPoint()
@@ -609,6 +622,16 @@ void Model::RecordFinishPoint()
     // model, a method that failed there): the last row is where the run ended.
     if (!(s->stopRequested || SimulatorFinishTimeReached(s)) || !RecordOutputPoint()) return;
     // The last row passes the check every row recorded after a step does.
+    int found = 0;
+    for (ListId id : kRunCheckedLists) found |= CheckForNan(lists[id]);
+    if (found) runFailed = 1;
+}
+
+void Model::CheckFinishPoint()
+{
+    // The values a run ends with pass the check that recorded ones do.
+    const Simulator* s = boundSimulator.Get();
+    if (!s || !s->everythingOk || runFailed) return;
     int found = 0;
     for (ListId id : kRunCheckedLists) found |= CheckForNan(lists[id]);
     if (found) runFailed = 1;
@@ -963,8 +986,11 @@ void Model::OnMultipleRun()
     PostLogInfo("Starting Multiple Run Simulation");
     SimulatorSetInMultipleRun(boundSimulator.Get(), 1);
     runStartTick = platform::timeGetTime();
+    // The series' end is the model's: 1 only when every run finished.
+    int seriesEnd = RunEndFailed;
     try {
         multipleRun->Run();
+        seriesEnd = multipleRun->GetSeriesEnd();
     } catch (const char* text) {
         PostLogError(text);
         ChangeRuns(&PlotManager::ClearAllRuns);
@@ -972,6 +998,7 @@ void Model::OnMultipleRun()
         PostLogError("Exception Raised: Unknown exception during multiple run simulation");
         ChangeRuns(&PlotManager::ClearAllRuns);
     }
+    runEnd = seriesEnd;
     SimulatorSetInMultipleRun(boundSimulator.Get(), 0);
     PostLogInfo("Multiple Run Finished");
     multipleRunBusy = 0;

@@ -729,9 +729,19 @@ int Model::LoadOldModel(const char* file)
         PostLogError("Loading of the model stopped");
         loaded = 0;
     }
-    if (loaded) PostLogInfo("Model loaded successfully");
+    if (loaded) {
+        loadIncomplete = false;
+        PostLogInfo("Model loaded successfully");
+    }
     SetCommandErrors(capture.Errors());
     return loaded;
+}
+
+bool Model::MayStartRun()
+{
+    if (!loadIncomplete) return true;
+    PostLogError(("The model \"" + name + "\" cannot be run: its model file did not load (load it again)").c_str());
+    return false;
 }
 
 int Model::ReadOldModelFile(const char* file)
@@ -760,6 +770,8 @@ int Model::ReadOldModelFile(const char* file)
     modelFile = file;
     experimentFile.clear();
     boundSimulator.Call([](Simulator& s) { s.ClearInstructions(); });
+    // From here the old model is gone: only a whole load makes one again.
+    loadIncomplete = true;
     ClearModelData(1);
     OldModelReader reader(*this, contents);
     return reader.Load() ? 1 : 0;

@@ -8,8 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <exception>
+#include <locale>
+#include <sstream>
 
 #include "platform/crand.h"
+#include "platform/roundtripnumbers.h"
+#include "simulator/model/runend.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/model/variable.h"
 #include "simulator/multirun/multirunoptimizer.h"
@@ -102,14 +107,27 @@ void CMultipleRun::RestoreValues()
 int CMultipleRun::Run()
 {
     stopRequested = 0;
+    seriesEnd = RunEndFinished;
+    runsMade = 0;
     ClearResults();
     for (auto& p : settings->parameters) p->BindVariable(*host);
-    if (finished) {
-        SaveValues();
-        runCounter = 0;
-    }
+    // A sweep that threw goes on where it was at its next start.
+    if (finished) runCounter = 0;
+    SaveValues();
+    // However the series ends (finished, failed, stopped or thrown), the
+    // model gets its values of before back, and the statistics see only the
+    // runs that finished.
+    struct PutBack {
+        CMultipleRun& run;
+        ~PutBack()
+        {
+            if (std::uncaught_exceptions() > 0) run.seriesEnd = RunEndFailed;
+            run.DropValuesOfUnfinishedRun();
+            run.RestoreValues();
+        }
+    } putBack{*this};
     settings->ApplyNominalValues();
-    int result;
+    int result = 0;
     switch (settings->runType) {
     case SweepRun: result = ParameterSweep(); break;
     case OptimizationRun:
@@ -122,10 +140,62 @@ int CMultipleRun::Run()
     case AllocationRun:
     case ToleranceMonteCarloRun:
     case ToleranceVarianceRun: result = ToleranceAnalysis(); break;
-    default: return 0;
+    default: break;
     }
-    if (result == 1) RestoreValues();
-    return result;
+    // A series refused before its runs (said in the log) failed as well.
+    if (result != 1 && seriesEnd == RunEndFinished) seriesEnd = RunEndFailed;
+    return seriesEnd == RunEndFinished ? 1 : 0;
+}
+
+void CMultipleRun::DropValuesOfUnfinishedRun()
+{
+    // Each run records one value per parameter before it is made and adds
+    // its result after it finished: values beyond the results belong to a
+    // run that did not finish.
+    if (seriesEnd == RunEndFinished) return;
+    for (auto& p : settings->parameters)
+        if (p->history.size() > results.size()) p->history.resize(results.size());
+}
+
+std::string CMultipleRun::CurrentRunText() const
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(6);
+    text << "Run " << runsMade << " of the multiple run";
+    const char* separator = " (";
+    for (const auto& p : settings->parameters) {
+        if (!p->Cell()) continue;
+        text << separator << p->GetName() << " = " << p->GetScaledValue();
+        separator = ", ";
+    }
+    if (std::string(separator) == ", ") text << ")";
+    return text.str();
+}
+
+void CMultipleRun::EndSeriesAt(int runEnd, const std::string& what)
+{
+    seriesEnd = runEnd == RunEndStopped || runEnd == RunEndInterrupted ? runEnd : RunEndFailed;
+    const std::size_t n = results.size();
+    const std::string text = what + ": the series ends there; its statistics cover the " + std::to_string(n) +
+                             (n == 1 ? " run" : " runs") + " that finished";
+    // A stop asked for is no error.
+    if (seriesEnd == RunEndInterrupted)
+        host->LogText(text);
+    else
+        host->LogError(text);
+}
+
+bool CMultipleRun::SweepRangesUsable()
+{
+    for (const auto& p : settings->parameters) {
+        if (p->IsLinear() || (p->GetMinimum() > 0 && p->GetMaximum() > 0)) continue;
+        host->LogError("The multiple run cannot sweep \"" + p->GetName() + "\" logarithmically from " +
+                       platform::RoundTripText(p->GetMinimum()) + " to " + platform::RoundTripText(p->GetMaximum()) +
+                       ": a logarithmic range lies above 0");
+        return false;
+    }
+    return true;
 }
 
 void CMultipleRun::ClearRunOfSeries(bool redraw) { host->ClearLastRun(redraw ? 1 : 0); }
@@ -134,10 +204,17 @@ int CMultipleRun::RunOnce(int keepRecordedRun)
 {
     lastTime = 0;
     criterion = 0;
-    if (stopRequested) return 0;
+    // After a run that did not finish the series makes no further run.
+    if (seriesEnd != RunEndFinished) return 0;
+    if (stopRequested) {
+        ++runsMade;
+        EndSeriesAt(RunEndInterrupted, CurrentRunText() + " was not made: the series was asked to stop");
+        return 0;
+    }
+    ++runsMade;
     CMultipleRunSettings& s = *settings;
     const int accumulate = s.ResultVarUsage >= 1 && s.ResultVarUsage <= 4;
-    const int ok = host->RunOnce(s.DrawDuringSimulation ? 1 : 0, accumulate);
+    const int end = host->RunOnce(s.DrawDuringSimulation ? 1 : 0, accumulate);
     // The run just recorded is removed here and only here, so that runs
     // recorded before the series are never touched.
     if (!s.DrawDuringSimulation) {
@@ -151,17 +228,32 @@ int CMultipleRun::RunOnce(int keepRecordedRun)
         }
         if (clear) ClearRunOfSeries(s.RedrawAfterRun != 0);
     }
-    if (accumulate) return ok;
-    criterion = 0;
-    if (const double* cell = s.ResultCell()) {
-        criterion = s.resultVariable->factor * *cell;
-        if (s.UseCompareValue) {
-            criterion -= s.CompareValue;
-        } else if (!s.compareVariableName.empty()) {
-            if (const double* c = s.CompareCell()) criterion -= s.compareVariable->factor * *c;
+    switch (end) {
+    case RunEndFinished: break;
+    case RunEndStopped:
+        EndSeriesAt(end, CurrentRunText() + " was ended by the model (a stop instruction or an error it reported)");
+        return 0;
+    case RunEndInterrupted:
+        EndSeriesAt(end, CurrentRunText() + " was interrupted by a stop request or a breakpoint");
+        return 0;
+    default: EndSeriesAt(RunEndFailed, CurrentRunText() + " failed"); return 0;
+    }
+    if (!accumulate) {
+        criterion = 0;
+        if (const double* cell = s.ResultCell()) {
+            criterion = s.resultVariable->factor * *cell;
+            if (s.UseCompareValue) {
+                criterion -= s.CompareValue;
+            } else if (!s.compareVariableName.empty()) {
+                if (const double* c = s.CompareCell()) criterion -= s.compareVariable->factor * *c;
+            }
         }
     }
-    return ok;
+    if (!std::isfinite(criterion)) {
+        EndSeriesAt(RunEndFailed, CurrentRunText() + " gave a criterion that is not a finite number");
+        return 0;
+    }
+    return 1;
 }
 
 std::int64_t CMultipleRun::ExpectedRuns() const
@@ -191,6 +283,10 @@ int CMultipleRun::ParameterSweep()
         finished = 1;
         return 0;
     }
+    if (!SweepRangesUsable()) {
+        finished = 1;
+        return 0;
+    }
     const bool factorial = s.JoinParameterVariation != 1 && n > 0;
     while (runCounter < total) {
         const std::int64_t k = runCounter;
@@ -201,13 +297,11 @@ int CMultipleRun::ParameterSweep()
             power *= s.Steps;
         }
         host->RefreshEditors();
-        const int ok = RunOnce(0);
-        if (!factorial) AppendResult();
-        if (!ok) {
+        if (!RunOnce(0)) {
             finished = 1;
             return 0;
         }
-        if (factorial) AppendResult();
+        AppendResult();
         if (s.CopyFromStates == 1) host->CopyStatesToInitials();
         ++runCounter;
     }

@@ -36,7 +36,16 @@ public:
     void GetDescription(std::vector<std::string>& lines) const;
 
     // ---- The series ----
+    // 1 when every run of the series reached its finish time. However it
+    // ends, every parameter (and with CopyFromStates the initial states)
+    // has its value of before again, and the results and the parameters'
+    // values cover the runs that finished only.
     int Run();
+    // How the last series ended, as a run end of the model: 1 every run
+    // finished; else that of the run that ended it (2 the model stopped it,
+    // 3 it failed or the series could not start, 4 a stop request or a
+    // breakpoint interrupted it).
+    int GetSeriesEnd() const { return seriesEnd; }
     int RunOnce(int keepRecordedRun);
     int ParameterSweep();
     int MonteCarloRun();
@@ -125,6 +134,18 @@ private:
     int64_t ExpectedRuns() const;
     std::string ResolveLibraryPath() const;
 
+    // The run just made did not finish (or a stop came before it): the
+    // series ends with `runEnd`, said in the log.
+    void EndSeriesAt(int runEnd, const std::string& what);
+    // "Run 3 of the multiple run (k = 0.2)".
+    std::string CurrentRunText() const;
+    // Values recorded for a run that did not finish are no result.
+    void DropValuesOfUnfinishedRun();
+    // A logarithmic sweep needs a range above 0; false (said) when not.
+    bool SweepRangesUsable();
+
+    int seriesEnd = 1;
+    int runsMade = 0;
     std::unique_ptr<MultipleRunHost> ownedHost;
     MultipleRunHost* host;
     std::vector<double> savedInitialStates;

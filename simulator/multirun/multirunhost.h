@@ -12,9 +12,13 @@ class MultipleRunHost {
 public:
     virtual ~MultipleRunHost() = default;
 
-    // One whole simulation; 1 when it reached its normal end. `record`:
-    // output points are recorded; `accumulate`: the criterion is summed
-    // after every output step (the host calls AccumulateCriterion).
+    // One whole simulation with the checks of a single run (values that
+    // become infinite or NaN, breakpoints, the model's stop). 1 when it
+    // reached its finish time, else how it ended, as the model's run end:
+    // 2 the model stopped it, 3 it failed, 4 a stop request or a breakpoint
+    // interrupted it (0 counts as failed). `record`: output points are
+    // recorded; `accumulate`: the criterion is summed after every output
+    // step (the host calls AccumulateCriterion).
     virtual int RunOnce(int record, int accumulate) = 0;
     // Removes the newest recorded run (optionally redrawing the plots).
     virtual void ClearLastRun(int redraw) = 0;

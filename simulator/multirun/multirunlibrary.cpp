@@ -198,9 +198,10 @@ int CMultipleRun::RunDll()
         host->LogError("Cannot find the \"StartMultipleRun\" function in the DLL");
     }
     UnloadDll();
-    // The final run shows the library's result, so it stays recorded.
-    RunOnce(1);
-    return 1;
+    // The final run shows the library's result, so it stays recorded; after
+    // a run that did not finish the series has ended and none is made.
+    if (GetSeriesEnd() == 1) RunOnce(1);
+    return GetSeriesEnd() == 1 ? 1 : 0;
 }
 
 int CMultipleRun::LibraryRunCallback()
@@ -208,12 +209,10 @@ int CMultipleRun::LibraryRunCallback()
     for (auto& p : settings->parameters) p->SetValue(p->GetValue());
     ++runCounter;
     if (!settings->resultVariable) return 1;
-    const int ok = RunOnce(0);
+    // A run that did not finish gives no result and ends the series: the
+    // library is told 0 for it and for every run it asks for after it.
+    if (!RunOnce(0)) return 0;
     const double* cell = settings->ResultCell();
-    if (!ok) {
-        if (cell) results.push_back(0.0);
-        return 0;
-    }
     if (cell) results.push_back(settings->resultVariable->factor * *cell);
     return 1;
 }

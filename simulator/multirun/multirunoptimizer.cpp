@@ -22,9 +22,9 @@ bool CMultipleRun::EvaluateCriterion(double& value, std::vector<double>& x, int 
         x[i] = s.parameters[i]->GetValue();
     }
     ++runCounter;
+    // A run that did not finish gives no result.
     if (!RunOnce(keepRecordedRun)) {
         value = 0.0;
-        results.push_back(0.0);
         return false;
     }
     value = AppendResult();
@@ -79,13 +79,17 @@ int CMultipleRun::RunOptimization()
     }
     s.ClearAfterRun = 0;
     double start = 0;
-    EvaluateCriterion(start, x, 1);
-    s.ClearAfterRun = 1;
-    double best = start;
-    m->Optimize(xOut, best, x, scale, s.Tolerance, 0.1);
+    if (EvaluateCriterion(start, x, 1)) {
+        s.ClearAfterRun = 1;
+        double best = start;
+        m->Optimize(xOut, best, x, scale, s.Tolerance, 0.1);
+        // A run that did not finish ended the method and the series: no
+        // final run follows it.
+        double last = 0;
+        s.ClearAfterRun = clearAfterRun;
+        if (GetSeriesEnd() == 1) EvaluateCriterion(last, xOut, 1);
+    }
     s.ClearAfterRun = clearAfterRun;
-    double last = 0;
-    EvaluateCriterion(last, xOut, 1);
     delete method.exchange(nullptr);
-    return 1;
+    return GetSeriesEnd() == 1 ? 1 : 0;
 }

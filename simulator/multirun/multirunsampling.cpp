@@ -17,7 +17,7 @@ int CMultipleRun::MonteCarloRun()
     if (!settings->resultVariable) {
         host->LogError(kNoResultVariable);
         finished = 1;
-        return 1;
+        return 0;
     }
     return ToleranceSampling(0);
 }
@@ -30,16 +30,15 @@ int CMultipleRun::ToleranceSampling(int uniformOnly)
             if (!p->DrawValue(uniformOnly)) {
                 host->LogError(CannotDraw(p->GetName()));
                 finished = 1;
-                return 1;
+                return 0;
             }
         }
         host->RefreshEditors();
-        const int ok = RunOnce(0);
-        AppendResult();
-        if (!ok) {
+        if (!RunOnce(0)) {
             finished = 1;
             return 0;
         }
+        AppendResult();
         if (resultHistogram) UpdateHistograms();
         ++runCounter;
     }
@@ -52,7 +51,7 @@ int CMultipleRun::ToleranceAnalysis()
     if (!settings->resultVariable) {
         host->LogError(kNoResultVariable);
         finished = 1;
-        return 1;
+        return 0;
     }
     runCounter = 0;
     int result = RunOnce(1);

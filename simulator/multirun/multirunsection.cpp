@@ -308,6 +308,11 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
             return false;
         }
         const int fields = static_cast<int>(f.size());
+        // A logarithmic sweep over a range that is not above 0 has no
+        // values: said here; the sweep refuses to start with it.
+        if (f[2] != "linear" && !(min > 0 && max > 0) && s.SweepsParameters())
+            VariableLineError(name, "is swept logarithmically from " + platform::RoundTripText(min) + " to " +
+                                        platform::RoundTripText(max) + ": a logarithmic range lies above 0");
         int row = 0, column = 0;
         Variable* v = host ? host->FindParameter(name, row, column) : nullptr;
         std::unique_ptr<CMultipleRunParameter> p;

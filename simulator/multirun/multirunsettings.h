@@ -66,6 +66,13 @@ struct MultipleRunSettingsValues {
     int UseCompareValue = 1;
     int ActionBeforeOptimization = 0;
     int ResultVarUsage = 0;
+    // The series sweeps its parameters, itself or before an optimisation:
+    // their spacing (linear or logarithmic) is used.
+    bool SweepsParameters() const
+    {
+        return runType == SweepRun ||
+               ((runType == OptimizationRun || runType == CurveFitRun) && ActionBeforeOptimization == 1);
+    }
     double bandwidthBelow = 5.0;
     double bandwidthAbove = 5.0;
     MultipleRunParameterList parameters;

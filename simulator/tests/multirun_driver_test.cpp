@@ -93,21 +93,25 @@ TEST_F(OptimizationDriver, SweepPreRunStartsFromTheBestRun)
     s().Steps = 5;
     s().optimizationMethod = SteepestDescentMethod;
     host.failAtRun = 27;  // the second evaluation after the 25 sweep runs
-    EXPECT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.Run(), 0);
     // Start point: the grid point (2.5, 1.0) of the sweep.
     ASSERT_GE(s().parameters[0]->history.size(), 26u);
     EXPECT_DOUBLE_EQ(s().parameters[0]->history[25], 2.5);
     EXPECT_DOUBLE_EQ(s().parameters[1]->history[25], 1.0);
 }
 
-TEST_F(OptimizationDriver, FailedRunEndsTheMethodAndTheFinalRunIsStillMade)
+TEST_F(OptimizationDriver, FailedRunEndsTheMethodAndTheSeries)
 {
     s().optimizationMethod = BfgsMethod;
     host.failAtRun = 4;
-    EXPECT_EQ(run.Run(), 1);
-    // Start run, method start, one gradient run, the failed one, final run.
-    EXPECT_EQ(host.runs, 5);
-    EXPECT_EQ(run.results[3], 0.0);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.GetSeriesEnd(), 3);
+    // Start run, method start, one gradient run, the failed one; no final
+    // run, and the failed one is no result.
+    EXPECT_EQ(host.runs, 4);
+    EXPECT_EQ(run.results.size(), 3u);
+    EXPECT_EQ(s().parameters[0]->history.size(), 3u);
+    EXPECT_DOUBLE_EQ(host.Cell("a"), 1.0);
 }
 
 TEST_F(OptimizationDriver, StopRequestEndsTheMethodAndTheSeries)
@@ -119,7 +123,8 @@ TEST_F(OptimizationDriver, StopRequestEndsTheMethodAndTheSeries)
     };
     s().ResultVarUsage = 0;
     s().UseCompareValue = 1;
-    EXPECT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.GetSeriesEnd(), 4);
     // No run after the stop, not even the final one.
     EXPECT_EQ(host.runs, 3);
 }

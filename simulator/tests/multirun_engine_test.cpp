@@ -239,16 +239,18 @@ TEST_F(MultipleRunTest, InterruptedSweepResumesWhereItStopped)
     EXPECT_DOUBLE_EQ(host.Cell("k"), 1);
 }
 
-TEST_F(MultipleRunTest, FailedRunEndsTheSweepWithoutRestoring)
+TEST_F(MultipleRunTest, FailedRunEndsTheSweepAndRestores)
 {
     AddParameter("k", 0, 2);
     s().SetResultVariable("x");
     s().Steps = 5;
     host.failAtRun = 3;
     EXPECT_EQ(run.Run(), 0);
-    // Joined: the failed run's criterion is kept.
-    EXPECT_EQ(run.results.size(), 3u);
-    EXPECT_DOUBLE_EQ(host.Cell("k"), 1.0);  // the value of run 3 (k = 2 * 2 / 4)
+    EXPECT_EQ(run.GetSeriesEnd(), 3);
+    // The failed run (k = 2 * 2 / 4) is no result; k has its value of before.
+    EXPECT_EQ(run.results.size(), 2u);
+    EXPECT_EQ(s().parameters[0]->history, (std::vector<double>{0.0, 0.5}));
+    EXPECT_DOUBLE_EQ(host.Cell("k"), 1.0);
     EXPECT_EQ(run.finished, 1);
 }
 
@@ -430,12 +432,12 @@ TEST_F(MultipleRunTest, MonteCarloReportsADrawItCannotMake)
     s().SetResultVariable("x");
     s().runType = MonteCarloRunType;
     s().Steps = 5;
-    EXPECT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(host.runs, 0);
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "Cannot find appropriate value for variable \"k\"");
     s().SetResultVariable("");
-    EXPECT_EQ(run.Run(), 1);
+    EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(host.errors.back(), "No Optimization Variable Chosen");
 }
 

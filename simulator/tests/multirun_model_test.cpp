@@ -91,7 +91,7 @@ TEST_F(MultipleRunOfModel, OptimisationEndsOnTheBoundOfTheLargestEndValue)
     EXPECT_DOUBLE_EQ(*k, 1.0);
 }
 
-TEST_F(MultipleRunOfModel, StopEndsTheSeriesAndKeepsTheValuesOfTheStoppedRun)
+TEST_F(MultipleRunOfModel, StopEndsTheSeriesAndRestoresTheValues)
 {
     CMultipleRun& run = *ModelFromIndex(model)->GetMultipleRun();
     CMultipleRunSettings& s = VaryK(2, 3);
@@ -106,8 +106,10 @@ TEST_F(MultipleRunOfModel, StopEndsTheSeriesAndKeepsTheValuesOfTheStoppedRun)
     ASSERT_EQ(finished.load(), 1);
     EXPECT_GE(run.results.size(), 3u);
     EXPECT_LT(run.results.size(), 1000000u);
-    // Not restored: the model keeps the value of the run that was stopped.
-    EXPECT_GE(*k, 2.0);
+    // The stopped run is no result, and k has its value of before again.
+    EXPECT_EQ(run.settings->parameters[0]->history.size(), run.results.size());
+    EXPECT_EQ(*k, 1.0);
+    EXPECT_EQ(GetModelRunEnd(model), 4);
     EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunIdle);
 }
 
