@@ -207,6 +207,11 @@ public:
     void CalcExit();
     void RememberState();
     void SetBackRememberedState();
+    // Values the model reads were set from outside between two steps (the
+    // inputs of an external master): the method starts its next step afresh
+    // from the point reached, as after an event, so that no rates or history
+    // computed with the old values carry over into it.
+    void InputsChangedBetweenSteps();
     void TerminateSimulation();
     void AddTimeToFinishTime(double extra);
     void StopSimulation() { stopRequested = 1; }

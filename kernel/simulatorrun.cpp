@@ -8,9 +8,11 @@
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/run/modelpasses.h"
 #include "kernel/run/rememberedstate.h"
+#include "kernel/run/runfailure.h"
 #include "kernel/run/runloop.h"
 #include "kernel/run/runservices.h"
 #include "kernel/run/runstart.h"
+#include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
 #include "kernel/systems/discretesystem.h"
@@ -85,6 +87,22 @@ void Simulator::CalcExit() { ModelPasses(*this).CalcExit(); }
 void Simulator::RememberState() { RememberedState(*this).Remember(); }
 
 void Simulator::SetBackRememberedState() { RememberedState(*this).SetBack(); }
+
+void Simulator::InputsChangedBetweenSteps()
+{
+    if (!integrationMethod || !continuousSystem || initializing) return;
+    try {
+        // Starting marks the re-initialisation as a restart, as an event's
+        // does: the multistep methods drop their history.
+        kernel::ScopedValue<int> starting(initialCalculation, 1);
+        integrationMethod->ReInitialize(1, 1);
+        // An event located in the next step goes back to this point, not
+        // to the one before the change.
+        if (hasEvents || constraintSolver) RememberState();
+    } catch (...) {
+        kernel::ReportRunFailure(*this);
+    }
+}
 
 double Simulator::GetLastStepSize() { return integrationMethod ? integrationMethod->GetLastStepSize() : 0.0; }
 

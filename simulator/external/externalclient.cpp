@@ -281,9 +281,21 @@ void CModelExternalClient::ReplyStep(std::int32_t state)
     reply.kind = ExternalCommandKind;
     reply.code = ExternalStepReply;
     reply.values = model.OutputValues();
-    reply.value = linkTime;
+    // The time the run is at, whatever the command asked for: a run that
+    // stopped, ended or could not go on says where it stands.
+    reply.value = model.TimeReached();
     reply.status = state;
     Send(reply);
+}
+
+std::int32_t CModelExternalClient::ReplyState()
+{
+    switch (model.RunState()) {
+    case 1: return ExternalStateRunning;
+    case 2: return ExternalStateStopRequested;
+    case 3: return ExternalStateFinished;
+    default: return ExternalStateOther;
+    }
 }
 
 void CModelExternalClient::Dispatch(const ExternalMessage& message)
@@ -321,20 +333,13 @@ void CModelExternalClient::Dispatch(const ExternalMessage& message)
     case ExternalSetInputs:
         if (!InputsUsable(message)) return ReplyStep(ExternalStateRefused);
         if (!model.SetInputs(message.values)) return ReplyStep(ExternalStateBusy);
-        linkTime = message.value;
-        return ReplyStep(model.WaitForSimulationIdle() ? ExternalStateRunning : ExternalStateBusy);
+        return ReplyStep(model.WaitForSimulationIdle() ? ReplyState() : ExternalStateBusy);
     case ExternalRunUntil: {
         if (!InputsUsable(message)) return ReplyStep(ExternalStateRefused);
         if (!model.SetInputs(message.values)) return ReplyStep(ExternalStateBusy);
         double time = message.value;
         if (model.RunUntilTime(time) == ExternalRunBusy) return ReplyStep(ExternalStateBusy);
-        linkTime = time;
-        switch (model.RunState()) {
-        case 1: return ReplyStep(ExternalStateRunning);
-        case 2: return ReplyStep(ExternalStateStopRequested);
-        case 3: return ReplyStep(ExternalStateFinished);
-        default: return ReplyStep(ExternalStateOther);
-        }
+        return ReplyStep(ReplyState());
     }
     case ExternalStop:
         model.StopRun();

@@ -65,6 +65,8 @@ public:
     virtual ExternalRunResult RunUntilTime(double& time) = 0;
     // 0 idle, 1 running, 2 stop requested, 3 finished.
     virtual int RunState() = 0;
+    // The time the model's run has reached (where a run stopped or ended).
+    virtual double TimeReached() = 0;
     // Under the lock: the run state becomes finished and the run ends.
     virtual void StopRun() = 0;
     // Information lines for the message log.
@@ -108,14 +110,16 @@ public:
     bool IsConnected() const { return socket >= 0; }
     int Socket() const { return socket; }
     const std::string& ClientName() const { return name; }
-    double LinkTime() const { return linkTime; }
 
     // Reply code 3 / 4 when a run of the model is started or stopped.
     void SendCode(std::int32_t code);
 
 private:
     void Dispatch(const ExternalMessage& message);
+    // Reply 13: the outputs, the time the run reached and the given state.
     void ReplyStep(std::int32_t state);
+    // The run state of the model as reply 13 gives it.
+    std::int32_t ReplyState();
     // Checks a set-inputs or run-until command; false (with a log line) refuses it.
     bool InputsUsable(const ExternalMessage& message);
     void Release();
@@ -131,7 +135,6 @@ private:
     std::size_t sentOfOutbox = 0;
     std::chrono::steady_clock::time_point lastProgress;
     std::string name;
-    double linkTime = 0.0;
 };
 
 // A peer that takes no byte of the waiting replies for this long is gone:

@@ -67,18 +67,27 @@ bool ModelExternalLink::SetInputs(const std::vector<double>& values)
     platform::SingleLock hold(GlobalSimulationMutex());
     if (!m || !hold.Lock(kCommandLockWaitMs)) return false;
     lastInputs = values;
-    ApplyInputs(m);
+    // A run under way carries the rates of the point it reached over to its
+    // next step; with new inputs they no longer hold, and that step begins
+    // afresh with them.
+    if (ApplyInputs(m) && m->GetRunState() == RunRunning) SimulatorInputsChanged(m->GetBoundSimulator());
     return true;
 }
 
-void ModelExternalLink::ApplyInputs(Model* m)
+bool ModelExternalLink::ApplyInputs(Model* m)
 {
     const auto& inputs = m->GetList(Model::ImportVariables);
     const std::vector<double>& values = lastInputs;
+    bool changed = false;
     for (std::size_t i = 0; i < inputs.size() && i < values.size(); ++i) {
         const double factor = inputs[i]->GetFactor();
-        if (inputs[i]->GetStorage() && factor != 0.0) inputs[i]->GetStorage()[0] = values[i] / factor;
+        double* cell = inputs[i]->GetStorage();
+        if (!cell || factor == 0.0) continue;
+        const double value = values[i] / factor;
+        changed = changed || cell[0] != value;
+        cell[0] = value;
     }
+    return changed;
 }
 
 int ModelExternalLink::WaitForSimulationIdle()
@@ -91,6 +100,15 @@ ExternalRunResult ModelExternalLink::RunUntilTime(double& time)
 {
     if (!GetModel()) return ExternalRunBusy;
     return RunExternalUntilTime(*this, time, kCommandLockWaitMs);
+}
+
+double ModelExternalLink::TimeReached()
+{
+    // Read under the lock; while another holds it (a busy reply), the time
+    // read last stands.
+    platform::SingleLock hold(GlobalSimulationMutex());
+    if (GetModel() && hold.Lock(0)) timeReached = Time();
+    return timeReached;
 }
 
 int ModelExternalLink::RunState()
@@ -122,6 +140,7 @@ int ModelExternalLink::BeginRun()
     SimulatorCalculateOnce(model->GetBoundSimulator());
     return 1;
 }
+int ModelExternalLink::ContinueRun() { return model->BeginRun(); }
 int ModelExternalLink::Step() { return model->SimulationStep(); }
 int ModelExternalLink::CheckBreakPoints() { return model->CheckBreakPoints(); }
 void ModelExternalLink::EndRun() { model->EndRun(); }
@@ -180,7 +199,9 @@ int NotifyModelExternalRunStarted(int model)
     Model* m = link ? link->GetModel() : nullptr;
     platform::SingleLock hold(GlobalSimulationMutex());
     if (!m || !hold.Lock(kCommandLockWaitMs)) return 0;
-    if (m->GetRunState() == RunStopRequested) link->SetRunState(RunRunning);
+    // A stopped run goes on from where it stopped, as a continued run does
+    // (its data file opened again).
+    if (m->GetRunState() == RunStopRequested && !link->ContinueRun()) return 0;
     link->Client().SendCode(ExternalRunStarted);
     return 1;
 }
@@ -188,12 +209,7 @@ int NotifyModelExternalRunStarted(int model)
 void NotifyModelExternalRunStopped(int model)
 {
     ModelExternalLink* link = ExternalLinkOfModel(model);
-    Model* m = link ? link->GetModel() : nullptr;
-    platform::SingleLock hold(GlobalSimulationMutex());
-    if (!m || !hold.Lock(kCommandLockWaitMs)) return;
-    link->SetRunState(RunStopRequested);
-    link->EndRun();
-    link->Client().SendCode(ExternalRunStopped);
+    if (link && link->GetModel()) link->Client().SendCode(ExternalRunStopped);
 }
 
 void PumpExternalLinks(int timeoutMs)

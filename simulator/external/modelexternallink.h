@@ -30,6 +30,7 @@ public:
     int WaitForSimulationIdle() override;
     ExternalRunResult RunUntilTime(double& time) override;
     int RunState() override;
+    double TimeReached() override;
     void StopRun() override;
     void Log(const std::string& text) override;
 
@@ -38,6 +39,8 @@ public:
     void Unlock() override;
     void SetRunState(int state) override;
     int BeginRun() override;
+    // A run the user stopped goes on from where it stopped; 1 when it does.
+    int ContinueRun();
     int Step() override;
     int CheckBreakPoints() override;
     void EndRun() override;
@@ -46,8 +49,10 @@ public:
 
 private:
     std::vector<std::string> Names(int list);
-    void ApplyInputs(Model* m);
+    // Writes the master's last inputs into the model; true when a value changed.
+    bool ApplyInputs(Model* m);
     std::vector<double> lastInputs;
+    double timeReached = 0.0;
     int handle;
     Model* model;
     platform::SingleLock lock;
@@ -64,6 +69,7 @@ int EnsureModelExternalConnection(int model);
 // keeps its completion for the run's end), 0 when the caller is to report
 // completion at once (no link, or a link just made).
 int NotifyModelExternalRunStarted(int model);
+// Tells the master that the user stopped the run (which has ended).
 void NotifyModelExternalRunStopped(int model);
 // The link of a model, or null.
 ModelExternalLink* ExternalLinkOfModel(int model);

@@ -24,9 +24,12 @@ ExternalRunResult RunExternalUntilTime(ExternalRunSteps& model, double& time, in
     // At the finish time one more step ends the run.
     while (goesOn && (model.Time() < time || model.FinishReached())) {
         if (!model.Lock(lockWaitMs)) return ExternalRunBusy;
-        if (model.CheckBreakPoints()) model.SetRunState(2);
-        if (model.RunState() == 2) {
+        if (model.CheckBreakPoints()) {
+            model.SetRunState(2);
             model.EndRun();
+        }
+        // A user's stop between two steps has ended the run already.
+        if (model.RunState() == 2) {
             time = model.Time();
             model.Unlock();
             return ExternalRunDone;

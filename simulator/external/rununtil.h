@@ -24,7 +24,10 @@ public:
 
 // Runs up to `time` and sets it to the time reached. A target already
 // passed takes exactly one step. A run that reaches its finish time is
-// ended, so that its state is finished. Busy when the lock could not be had (then
+// ended, so that its state is finished; one that meets a breakpoint is
+// ended with its state stop requested. A stop from outside, made between
+// two steps, ends the run itself (Model::StopSimulation): the run goes no
+// further. Busy when the lock could not be had (then
 // `time` is left as it was: nothing may have run, or the run stopped part way
 // with `time` not updated); NotRun when the run could not begin or a stop
 // was pending.

@@ -502,6 +502,11 @@ double SimulatorStartTime(const Simulator* s) { return s ? s->startTime : 0.0; }
 
 int SimulatorFinishTimeReached(Simulator* s) { return s ? s->FinishTimeReached() : 0; }
 
+void SimulatorInputsChanged(Simulator* s)
+{
+    if (s) s->InputsChangedBetweenSteps();
+}
+
 void SimulatorSetInMultipleRun(Simulator* s, int on)
 {
     if (s) s->SetInMultipleRun(on);

@@ -49,6 +49,9 @@ private:
 double SimulatorCurrentTime(int simulator);
 double SimulatorCurrentTime(const Simulator* simulator);
 int SimulatorFinishTimeReached(Simulator* simulator);  // 1 when the next step ends the run
+// Values the model reads were changed between two steps of a run: its
+// method starts the next step afresh (Simulator::InputsChangedBetweenSteps).
+void SimulatorInputsChanged(Simulator* simulator);
 double SimulatorStartTime(int simulator);
 double SimulatorStartTime(const Simulator* simulator);
 void SimulatorSetInMultipleRun(int simulator, int on);

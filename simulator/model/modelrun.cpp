@@ -280,7 +280,13 @@ int Model::StopSimulation()
         return 1;
     }
     multipleRun->StopOptimization();
-    if (runState == RunStopRequested && HasExternalVariables()) {
+    if (runState == RunRunning && HasExternalVariables()) {
+        // The master drives the run one command at a time, so no step of it
+        // would see the request: the run ends here, at the point it reached,
+        // and the master hears of it at once.
+        AddElapsedTime();
+        runState = RunStopRequested;
+        EndRun();
         lock.Unlock();
         NotifyModelExternalRunStopped(ModelTableIndexOf(this));
         return 1;

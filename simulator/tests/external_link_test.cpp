@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -17,8 +18,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <thread>
 
+#include "kernel/methods/integrationmethod.h"
 #include "platform/testhosts.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/scriptedui.h"
@@ -143,6 +146,7 @@ public:
     int WaitForSimulationIdle() override { return busy ? 0 : 1; }
     ExternalRunResult RunUntilTime(double& t) override { return RunExternalUntilTime(*this, t, 5000); }
     int RunState() override { return state; }
+    double TimeReached() override { return time; }
     void StopRun() override
     {
         state = 3;
@@ -217,10 +221,12 @@ TEST(ExternalLink, MasterDrivesARun)
     EXPECT_EQ(f.code, 8);
     EXPECT_EQ(f.texts, (std::vector<std::string>{"y", "t"}));
 
+    // The reply says where the model stands, not the time the master sent:
+    // no run has begun.
     f = s.Ask(Command(11, 1.5, {1.0, 2.0}));
     EXPECT_EQ(f.code, 13);
-    EXPECT_EQ(f.value, 1.5);
-    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.value, 0.0);
+    EXPECT_EQ(f.status, 4);
     EXPECT_EQ(s.model.u[1], 2.0);
 
     f = s.Ask(Command(12, 2.0, {1.0, 3.0}));
@@ -527,26 +533,42 @@ TEST(ExternalLink, ClientSetupChecksItsFields)
 
 // ---- A real model driven by the master ----
 
-class ExternalModel : public simtest::TablesTest {};
+// x' = -u * x, x(0) = 1 from time 0 to 1, with the input u an external
+// input "e" and the output y = x an external output "E".
+class ExternalModel : public simtest::TablesTest {
+protected:
+    int DecayModel(const char* method)
+    {
+        sim = CreateSimulator();
+        const int handle = CreateIntegrationMethodByName(sim, method);
+        EXPECT_GE(handle, 0) << method;
+        SetIntegrationMethod(sim, handle);
+        integration = GetIntegrationMethod(handle);
+        InitializeSimulatorTime(sim, 0.0, 1.0);
+        const int model = CreateModelWithSimulator("decay", sim);
+        EXPECT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
+        *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
+        AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+        AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
+        u = AddVariable(model, "u", 'e', 0, &cells[0], 0, nullptr, nullptr);
+        EXPECT_NE(u, nullptr);
+        AddVariable(model, "y", 'E', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+        double* minusU = AddVariable(model, "mu", 'V', 0, &cells[1], 0, nullptr, nullptr);
+        AddDynamicInstruction(sim, "inv", minusU, u, nullptr);
+        AddDynamicInstruction(sim, "mul", GetIndepRates(sim), minusU, GetIndepStates(sim));
+        return model;
+    }
+    int sim = -1;
+    IntegrationMethod* integration = nullptr;
+    double cells[2] = {0.0, 0.0};
+    double* u = nullptr;
+};
 
 TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
 {
     // x' = -u * x, x(0) = 1, Euler steps of 0.01: with u = 1, x_n = 0.99^n.
-    const int sim = CreateSimulator();
-    SetIntegrationMethod(sim, CreateEulerMethod(sim));
-    InitializeSimulatorTime(sim, 0.0, 1.0);
-    const int model = CreateModelWithSimulator("decay", sim);
-    ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
-    *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
-    AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
-    AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
-    double cells[2] = {0.0, 0.0};
-    double* u = AddVariable(model, "u", 'e', 0, &cells[0], 0, nullptr, nullptr);
+    const int model = DecayModel("Euler");
     ASSERT_NE(u, nullptr);
-    AddVariable(model, "y", 'E', 0, GetIndepStates(sim), 0, nullptr, nullptr);
-    double* minusU = AddVariable(model, "mu", 'V', 0, &cells[1], 0, nullptr, nullptr);
-    AddDynamicInstruction(sim, "inv", minusU, u, nullptr);
-    AddDynamicInstruction(sim, "mul", GetIndepRates(sim), minusU, GetIndepStates(sim));
 
     {
         // Starting a run with no link asks for one; cancelled, the run is
@@ -609,6 +631,201 @@ TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
     Frame bye;
     ASSERT_TRUE(master.ReadFrame(bye));
     EXPECT_EQ(bye.texts, std::vector<std::string>{"decay: has disconnected"});
+    ClearModel(model);
+}
+
+// Inputs set between steps apply from the step that follows, for every
+// method: the master runs the decay to 0.1, 0.2, ..., 1.0 with u = 1 up to
+// 0.5 and u = 2 after it (sent with the run-until, or first by a set-inputs
+// command), and each reply matches the closed form of the method. They once
+// reached the method one step late: the rates carried over from the end of
+// the step before still held the old input (Euler gave 0.99^51 * 0.98^49
+// at 1 instead of 0.99^50 * 0.98^50).
+enum class Reference { PerStep, AdamsBashforth, Exact };
+
+struct InputChangeCase {
+    const char* method;
+    Reference reference;
+    double (*ratio)(double z);  // the factor of one step of h with z = h * u
+    double tolerance;           // relative
+};
+
+double EulerRatio(double z) { return 1.0 - z; }
+double MidpointRatio(double z) { return 1.0 - z + z * z / 2.0; }
+double RungeKutta4Ratio(double z) { return 1.0 - z + z * z / 2.0 - z * z * z / 6.0 + z * z * z * z / 24.0; }
+double BackwardEulerRatio(double z) { return 1.0 / (1.0 + z); }
+
+constexpr double kFixedStep = 0.01;  // the fixed-step methods' own step
+
+// x at time t when u went from 1 to 2 at the time `switched`.
+double DecayReference(const InputChangeCase& c, double t, double switched)
+{
+    const long n = std::lround(t / kFixedStep);
+    const long before = std::min(n, std::lround(switched / kFixedStep));
+    switch (c.reference) {
+    case Reference::PerStep:
+        return std::pow(c.ratio(kFixedStep), double(before)) * std::pow(c.ratio(2.0 * kFixedStep), double(n - before));
+    case Reference::AdamsBashforth: {
+        // Two steps: x + h (3 f - f_before) / 2, each stretch of one input
+        // begun by an Euler step.
+        double x = 1.0, previousRate = 0.0;
+        for (long k = 0; k < n; ++k) {
+            const double rate = -(k < before ? 1.0 : 2.0) * x;
+            x += (k == 0 || k == before) ? kFixedStep * rate : kFixedStep * (3.0 * rate - previousRate) / 2.0;
+            previousRate = rate;
+        }
+        return x;
+    }
+    case Reference::Exact: break;
+    }
+    return t <= switched ? std::exp(-t) : std::exp(-switched - 2.0 * (t - switched));
+}
+
+class ExternalInputChange : public ExternalModel,
+                            public testing::WithParamInterface<std::tuple<InputChangeCase, bool>> {};
+
+TEST_P(ExternalInputChange, AppliesFromTheNextStep)
+{
+    const auto& [c, bySetInputs] = GetParam();
+    const int model = DecayModel(c.method);
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(integration, nullptr);
+    if (auto* m = dynamic_cast<ExplicitVariableStep*>(integration)) {
+        m->SetAbsoluteTolerance(1e-11);
+        m->SetRelativeTolerance(1e-11);
+    }
+    if (auto* m = dynamic_cast<ImplicitMethod*>(integration)) {
+        m->SetAbsoluteTolerance(1e-11);
+        m->SetRelativeTolerance(1e-11);
+    }
+    Master master;
+    {
+        ModelExternalLink link(model, ModelFromIndex(model));
+        ASSERT_EQ(link.Client().Connect("decay", "127.0.0.1", master.port), 1);
+        master.Accept();
+        Frame hello;
+        ASSERT_TRUE(master.ReadFrame(hello));
+        auto ask = [&](const std::string& bytes) {
+            master.Write(bytes);
+            link.Client().Pump(5000);
+            Frame reply;
+            EXPECT_TRUE(master.ReadFrame(reply));
+            EXPECT_EQ(reply.code, 13);
+            EXPECT_EQ(reply.values.size(), 1u);
+            if (reply.values.empty()) reply.values.push_back(std::nan(""));
+            return reply;
+        };
+        double switched = 1.0;  // the time reached when u became 2
+        double reached = 0.0;
+        for (int k = 1; k <= 10 && reached < 1.0; ++k) {
+            const double target = k / 10.0;
+            const double input = k <= 5 ? 1.0 : 2.0;
+            if (k == 6) {
+                switched = reached;
+                if (bySetInputs) {
+                    const Frame set = ask(Command(11, reached, {input}));
+                    EXPECT_EQ(set.status, 0);
+                    EXPECT_EQ(set.value, reached);
+                    EXPECT_NEAR(set.values[0], DecayReference(c, reached, switched),
+                                c.tolerance * DecayReference(c, reached, switched));
+                }
+            }
+            const Frame f = ask(Command(12, target, {input}));
+            ASSERT_TRUE(f.status == 0 || f.status == 3) << f.status;
+            EXPECT_GE(f.value, target - 1e-9);
+            reached = f.value;
+            const double expected = DecayReference(c, reached, switched);
+            EXPECT_NEAR(f.values[0], expected, c.tolerance * expected) << c.method << " at " << reached;
+        }
+        EXPECT_EQ(reached, 1.0);
+    }
+    ClearModel(model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMethod, ExternalInputChange,
+    testing::Combine(testing::Values(InputChangeCase{"Euler", Reference::PerStep, EulerRatio, 1e-12},
+                                     InputChangeCase{"AdamsBashforth", Reference::AdamsBashforth, nullptr, 1e-12},
+                                     InputChangeCase{"RungeKutta2", Reference::PerStep, MidpointRatio, 1e-12},
+                                     InputChangeCase{"RungeKutta4", Reference::PerStep, RungeKutta4Ratio, 1e-12},
+                                     InputChangeCase{"BackwardEuler", Reference::PerStep, BackwardEulerRatio, 1e-9},
+                                     InputChangeCase{"RungeKutta8", Reference::Exact, nullptr, 1e-7},
+                                     InputChangeCase{"RungeKuttaFehlberg", Reference::Exact, nullptr, 1e-7},
+                                     InputChangeCase{"VodeAdams", Reference::Exact, nullptr, 1e-7},
+                                     InputChangeCase{"BDFMethod", Reference::Exact, nullptr, 1e-7},
+                                     InputChangeCase{"MeBDFiMethod", Reference::Exact, nullptr, 1e-7}),
+                     testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<InputChangeCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).method) + (std::get<1>(info.param) ? "_SetInputs" : "_RunUntil");
+    });
+
+// The user stops a run the master drives while the master is silent: the
+// master hears of it at once (code 4; it once heard nothing until a second
+// stop), and every reply after it gives the time and the outputs where the
+// run stopped with the state "stop requested" (they once gave each time the
+// master asked for beside the outputs of the stop). A second stop has
+// nothing left to stop and tells nothing.
+TEST_F(ExternalModel, AUserStopIsToldAtOnceAndRepliesSayWhereTheRunStopped)
+{
+    const int model = DecayModel("Euler");
+    Master master;
+    ui::ScriptedUi person;
+    person.OnModal("Client Setup", [&](ui::DialogDriver& d) {
+        d.SetText(CClientSetupDlg::kServerId, "127.0.0.1");
+        d.SetText(CClientSetupDlg::kChannelId, std::to_string(master.port));
+        d.PressEnter();
+    });
+    ASSERT_EQ(MakeModelExternalConnection(model), 1);
+    master.Accept();
+    Frame hello;
+    ASSERT_TRUE(master.ReadFrame(hello));
+    ASSERT_NE(ExternalLinkOfModel(model), nullptr);
+    CModelExternalClient& client = ExternalLinkOfModel(model)->Client();
+    auto ask = [&](const std::string& bytes) {
+        master.Write(bytes);
+        client.Pump(5000);
+        Frame reply;
+        EXPECT_TRUE(master.ReadFrame(reply));
+        return reply;
+    };
+    Frame f;
+    for (double t : {0.1, 0.2, 0.31}) f = ask(Command(12, t, {1.0}));
+    ASSERT_EQ(f.values.size(), 1u);
+    const double stoppedAt = f.value;
+    const double stoppedY = f.values[0];
+    EXPECT_NEAR(stoppedAt, 0.31, 1e-12);
+    EXPECT_NEAR(stoppedY, std::pow(0.99, 31), 1e-12);
+
+    const auto stop = std::chrono::steady_clock::now();
+    EXPECT_EQ(StopSimulation(model), 1);
+    Frame told;
+    ASSERT_TRUE(master.ReadFrame(told));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(3));
+    EXPECT_EQ(told.kind, 1);
+    EXPECT_EQ(told.code, 4);
+    EXPECT_EQ(ModelFromIndex(model)->GetRunState(), RunStopRequested);
+    LogSnapshot log;
+    ASSERT_TRUE(GetLogSnapshot(log));
+    EXPECT_NE(log.text.find("Simulation interrupted after"), std::string::npos) << log.text;
+
+    struct Asked {
+        int code;
+        double time;
+        bool stopsFirst;  // the user stops once more before it
+    };
+    for (const Asked& a : {Asked{12, 0.5, false}, Asked{12, 0.6, false}, Asked{11, 0.65, false},
+                           Asked{12, 0.7, true}, Asked{11, 0.8, false}}) {
+        if (a.stopsFirst) {
+            EXPECT_EQ(StopSimulation(model), 0);
+        }
+        f = ask(Command(a.code, a.time, {1.0}));
+        // The reply comes first: nothing else was sent in between.
+        EXPECT_EQ(f.code, 13) << a.code << " " << a.time;
+        EXPECT_EQ(f.value, stoppedAt) << a.code << " " << a.time;
+        EXPECT_EQ(f.status, 1) << a.code << " " << a.time;
+        ASSERT_EQ(f.values.size(), 1u);
+        EXPECT_EQ(f.values[0], stoppedY) << a.code << " " << a.time;
+    }
     ClearModel(model);
 }
 
