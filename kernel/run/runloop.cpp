@@ -176,6 +176,10 @@ int RunLoop::OneSimulationStep()
         if (s.hasEvents && (s.eventPending || s.resetPending)) {
             FireEvents();
             ++s.stepCount;
+            // The states a firing reset moved by no rate: the next step is
+            // measured from here.
+            s.continuousSystem->held.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(),
+                                              s.continuousSystem->nIndep);
             return 1;
         }
 
