@@ -128,7 +128,7 @@ int RunLoop::KeepsProgressing(bool withEvents)
         // Only events cut the steps of a method with a step of its own, and
         // a fixed-step method is no remedy for one already in use.
         const std::string pace =
-            choosesSteps ? platform::StringFormatC("%g, ever closer: events or a discontinuity chatter there; a "
+            choosesSteps ? platform::StringFormatC("%g, unevenly: events or a discontinuity chatter there; a "
                                                    "fixed-step method can run the model",
                                                    slowBelow)
                          : platform::StringFormatC("%g (events cut its steps of %g short): events fire there too often "
