@@ -128,7 +128,7 @@ int RunLoop::KeepsProgressing(bool withEvents)
         // Only events cut the steps of a method with a step of its own, and
         // a fixed-step method is no remedy for one already in use.
         const std::string pace =
-            choosesSteps ? platform::StringFormatC("%g, ever closer: events or a discontinuity chatter there; a "
+            choosesSteps ? platform::StringFormatC("%g, unevenly: events or a discontinuity chatter there; a "
                                                    "fixed-step method can run the model",
                                                    slowBelow)
                          : platform::StringFormatC("%g (events cut its steps of %g short): events fire there too often "
@@ -176,6 +176,10 @@ int RunLoop::OneSimulationStep()
         if (s.hasEvents && (s.eventPending || s.resetPending)) {
             FireEvents();
             ++s.stepCount;
+            // The states a firing reset moved by no rate: the next step is
+            // measured from here.
+            s.continuousSystem->held.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(),
+                                              s.continuousSystem->nIndep);
             return 1;
         }
 

@@ -78,8 +78,10 @@ bool ProgressWatch::StepEnded(double t, bool withEvents, double slowBelow, doubl
         StartStretch(t);
         return true;
     }
+    // Steps with events at one time (a firing and the reset it asks for)
+    // are one event in the spacing.
     const double gap = t - lastEvent;
-    leastGap = eventSteps == 0 ? gap : std::fmin(leastGap, gap);
+    if (gap > 0.0 || eventSteps == 0) leastGap = eventSteps == 0 || leastGap == 0.0 ? gap : std::fmin(leastGap, gap);
     lastEvent = t;
     if (++eventSteps < kSlowStepLimit) return true;
     // Events as evenly spaced as a clock's go on, where their gaps are at

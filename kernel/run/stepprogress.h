@@ -42,11 +42,11 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 // end it; what ends it is events (crossings located and fired, time events,
 // steps cut short by them) piling up with the time hardly moving: once
 // kSlowStepLimit steps with events have advanced the time by less than
-// `slowBelow` each on average, and they came ever closer instead of keeping
-// their spacing (the least gap between them below kKeptSpacing of their
-// mean), events or a discontinuity are chattering there. Events that keep
-// their spacing (a clock, however fast) are not piling up, however many there
-// are. The pace is a share of the run's span (kSlowStepShare; of each
+// `slowBelow` each on average, and they did not keep their spacing (the
+// least gap between them below kKeptSpacing of their mean, or a mean below
+// the event epsilon), events or a discontinuity are chattering there. Events
+// that keep their spacing (a clock, however fast) are not piling up, however
+// many there are. The pace is a share of the run's span (kSlowStepShare; of each
 // continuation of an endless run on its own), never more than an event
 // epsilon above 0, the spacing below which events are one to their location.
 constexpr double kSlowStepShare = 1e-7;

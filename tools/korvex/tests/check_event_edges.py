@@ -133,9 +133,10 @@ for method in FIXED:
     pairs = [r["time"] for r, s in zip(rows, rows[1:]) if r["time"] == s["time"]]
     count = float(rows[-1]["n"]) if rows else -1.0
     check(code == 0, f"touch {method}: exit {code} ({err})")
-    # Either the event fires, with its reset, or no rows tell of one.
-    check((count == 1.0 and pairs == ["2"]) or (count == 0.0 and not pairs),
-          f"touch {method}: counter {count} with event rows at {pairs}")
+    # Coming up from below to 0 is an upward crossing (as for ev2); going
+    # back down from there is none, as 0 keeps the side it came from. So the
+    # event fires once, with its reset, and its time gets the two rows.
+    check(count == 1.0 and pairs == ["2"], f"touch {method}: counter {count} with event rows at {pairs}")
 
 # ---- 2. A signal that starts at exactly 0 ----
 

@@ -144,35 +144,49 @@ for method in EVERY:
                                                                "no solution" in errors[-1]),
                   f"{what}: {errors[-1] if errors else r.stderr}")
 
-# x' = -sign x from 1, with and without an event on x: the methods that
-# choose their steps end near t = 1 with the message and a bounded CSV; a
-# fixed step runs through.
+# x' = -sign x from 1, with and without an event on x, and beside a clock of
+# time events every 1e-3: each run has one outcome, the same over every span.
+# The methods that choose their steps end near t = 1 with the message and a
+# bounded CSV, or (without an event: RungeKutta8 stepping across 0 and back,
+# MeBDFi over a short span in a few long steps) finish with x within their
+# tolerance of 0; a fixed step runs through.
 initial = write("chat.exp", '[Initial Values]\n"x0"\t1\n')
-for event in (True, False):
-    dynamic = ["sgn U0 s0", "inv R0 U0"] + (["ev3 U1 s0"] if event else [])
-    chat = model("chat" if event else "chatnoevent", ONE_STATE + ["#DUnnamed 2", "#real", "#real"], dynamic,
-                 ["mov V0 s0"])
-    for method in ["RungeKutta4"] + VARIABLE:
-        # Without an event the BDF method follows x = 0 with steps of 5e-9
-        # whose rates flip in turn: a correct run of 4e8 steps.
-        if method == "BDFMethod" and not event:
-            continue
-        out = fresh(f"chat_{method}_{event}.csv")
-        r = run("run", chat, "--experiment", initial, "--method", method, "--finish", "3", "--csv", out, "--quiet")
-        what = f"chattering {'with' if event else 'without'} an event, {method}"
-        rows = rows_of(out) if os.path.exists(out) else []
-        check(len(rows) < 1500000, f"{what}: {len(rows)} rows")
-        if r.returncode == 0:
-            check(rows and float(rows[-1]["time"]) == 3.0 and abs(float(rows[-1]["x"])) < 1e-2,
-                  f"{what}: ends at {rows[-1] if rows else None}")
-        else:
-            check(r.returncode == 1 and ("makes no progress at time 1.0" in r.stderr or
-                                         "cannot resolve its step at time 1.0" in r.stderr),
-                  f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-            check(rows and float(rows[-1]["time"]) == ended_at(r.stderr),
-                  f"{what}: ended at {ended_at(r.stderr)}, last row {rows[-1]['time'] if rows else None}")
-        if method == "RungeKutta4":
-            check(r.returncode == 0, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+bdf_block = write("chat_bdf.exp", '[Initial Values]\n"x0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t3\n'
+                  '1\nBDFMethod\n\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t0\t1\t0\t0\t0\t1\n0\n')
+chat_models = {}
+for kind, extra in (("event", ["ev3 U1 s0"]), ("plain", []), ("clock", ["frequencyEvent U1 0.001 0"])):
+    chat_models[kind] = model(f"chat_{kind}", ONE_STATE + ["#DUnnamed 2", "#real", "#real"],
+                              ["sgn U0 s0", "inv R0 U0"] + extra, ["mov V0 s0"])
+# (method, model, finish, ends; without ending, the tolerance x keeps to)
+CHATTER = [(m, "event", "3", True) for m in VARIABLE] + [
+    ("VodeAdams", "plain", "1.2", True), ("VodeAdams", "plain", "10", True),
+    ("BDFMethod", "plain", "1.2", True), ("BDFMethod", "plain", "10", True),
+    ("MeBDFiMethod", "plain", "10", True), ("MeBDFiMethod", "plain", "1.2", 1e-5),
+    ("RungeKutta8", "plain", "1.2", 1e-6),
+    ("VodeAdams", "clock", "3", True), ("BDFMethod", "clock", "3", True), ("MeBDFiMethod", "clock", "3", True),
+    ("RungeKutta4", "event", "3", 1e-2),
+]
+for method, kind, finish_time, ends in CHATTER:
+    out = fresh(f"chat_{method}_{kind}_{finish_time}.csv")
+    r = run("run", chat_models[kind], "--experiment", initial, "--method", method, "--finish", finish_time, "--csv",
+            out, "--quiet")
+    what = f"chattering ({kind}) with {method} to {finish_time}"
+    rows = rows_of(out) if os.path.exists(out) else []
+    # 10^5 steps with events give two rows each, and the steps between.
+    check(len(rows) < 400000, f"{what}: {len(rows)} rows")
+    if ends is True:
+        check(r.returncode == 1 and "makes no progress at time 1." in r.stderr and last_word_is_an_error(r.stderr),
+              f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+        check(rows and float(rows[-1]["time"]) == ended_at(r.stderr) and float(rows[-1]["time"]) < 1.3,
+              f"{what}: ended at {ended_at(r.stderr)}, last row {rows[-1]['time'] if rows else None}")
+    else:
+        check(r.returncode == 0 and rows and float(rows[-1]["time"]) == float(finish_time) and
+              abs(float(rows[-1]["x"])) <= ends, f"{what}: exits {r.returncode}, ends at {rows[-1] if rows else None}")
+# The BDF method with the experiment's own tolerances of 1e-5 ends there too.
+out = fresh("chat_bdf_block.csv")
+r = run("run", chat_models["plain"], "--experiment", bdf_block, "--csv", out, "--quiet")
+check(r.returncode == 1 and "makes no progress at time 1." in r.stderr and len(rows_of(out)) < 150000,
+      f"chattering with BDFMethod at 1e-5: exits {r.returncode}: {r.stderr[-300:]}")
 
 # Time events every 1e-9 cut every step of RK4: no progress, and the message
 # does not send the user to the kind of method in use.
