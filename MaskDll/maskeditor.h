@@ -16,6 +16,9 @@
 //   void DeleteContents();
 // The host copies a returned text at once; null means "no text".
 
+#include <stdint.h>
+
+#ifdef __cplusplus
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,12 +36,21 @@ using MaskLParam = platform::LPARAM;
 #define KVX_MASK_EXPORT extern "C" __attribute__((visibility("default")))
 
 extern "C" {
-using MaskRegisterReadyMessageFn = void (*)(MaskWindow, unsigned, MaskWParam, MaskLParam);
-using MaskSetTextFn = void (*)(const char*);
-using MaskGetTextFn = const char* (*)();
-using MaskIntFn = int (*)();
-using MaskVoidFn = void (*)();
-}
+#else
+// A plug-in written in C sees the same types (platform/threads.h).
+typedef uint64_t MaskWindow;
+typedef uintptr_t MaskWParam;
+typedef intptr_t MaskLParam;
+
+#define KVX_MASK_EXPORT __attribute__((visibility("default")))
+#endif
+typedef void (*MaskRegisterReadyMessageFn)(MaskWindow, unsigned, MaskWParam, MaskLParam);
+typedef void (*MaskSetTextFn)(const char*);
+typedef const char* (*MaskGetTextFn)(void);
+typedef int (*MaskIntFn)(void);
+typedef void (*MaskVoidFn)(void);
+#ifdef __cplusplus
+}  // extern "C"
 
 // The notification a plug-in posts when the user confirms its editor.
 struct MaskReadyMessage {
@@ -131,3 +143,5 @@ inline bool MaskSettingStringValue(const std::string& line, std::string& value)
     }
     return true;
 }
+
+#endif  // __cplusplus

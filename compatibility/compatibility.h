@@ -3,7 +3,9 @@
 
 #include "compatibility/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Converts the 2.x model in the file with all its submodels. Returns the
 // model text (valid until the next successful call or ClearModelDescription),
@@ -12,5 +14,7 @@ extern "C" {
 KVX_COMPATIBILITY_API const char* ConvertModel(const char* fileName);
 
 // Frees the text of the last conversion; harmless when there is none.
-KVX_COMPATIBILITY_API void ClearModelDescription();
-}
+KVX_COMPATIBILITY_API void ClearModelDescription(void);
+#ifdef __cplusplus
+}  // extern "C"
+#endif

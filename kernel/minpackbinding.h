@@ -4,7 +4,9 @@
 // let a C++ exception unwind through the Fortran frames; it stops the solver
 // by setting *iflag negative instead.
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 using MinpackFunction = void (*)(int* n, double* x, double* fvec, int* iflag);
 
@@ -14,4 +16,6 @@ using MinpackFunction = void (*)(int* n, double* x, double* fvec, int* iflag);
 // callback stopped the solve (the callback's iflag).
 void hybrd1_(MinpackFunction fcn, int* n, double* x, double* fvec, double* tol, int* info, double* wa, int* lwa);
 
-}
+#ifdef __cplusplus
+}  // extern "C"
+#endif

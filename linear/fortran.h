@@ -10,7 +10,9 @@
 #include <complex>
 #include <cstddef>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // State space to zeros, poles and gain of every input/output channel.
 void tb04cd_(const char* jobd, const char* equil, const int* n, const int* m, const int* p,
@@ -79,4 +81,6 @@ double dlamch_(const char* cmach, std::size_t cmach_len);
 // xerbla.cpp.
 int xerbla_(const char* srname, const int* info, std::size_t srname_len);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

@@ -5,7 +5,9 @@
 
 #include "matlink/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Starts or attaches to the engine; one more user on each success (1).
 // arguments: the engine's start arguments, blank-separated; null takes
@@ -13,9 +15,9 @@ extern "C" {
 KVX_MATLINK_API int StartMatlab(const char* arguments);
 // One user less; the count left. The engine keeps running for the next
 // start and ends when the library unloads.
-KVX_MATLINK_API int StopMatlab();
-KVX_MATLINK_API int Initialize();
-KVX_MATLINK_API int Terminate();
+KVX_MATLINK_API int StopMatlab(void);
+KVX_MATLINK_API int Initialize(void);
+KVX_MATLINK_API int Terminate(void);
 
 KVX_MATLINK_API int SendMatrixToMatlab(const char* name, const double* values, int rows, int cols);
 // On entry *rows x *cols is the room in values; a larger engine matrix is
@@ -44,4 +46,6 @@ KVX_MATLINK_API int m_GetABCDFromMatlab(const char* name, double* a, double* b, 
 // Request with a result: 1 when the command succeeded; its output is in the
 // buffer Request returns.
 KVX_MATLINK_API int m_MatlabRequest(const char* command);
-}
+#ifdef __cplusplus
+}  // extern "C"
+#endif

@@ -4,12 +4,16 @@
 // end's units and a small drawing state (position, pen, brush, colours,
 // font).
 
+#ifdef __cplusplus
 #include <string>
 #include <string_view>
+#endif
 
 #include "metafile/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 typedef void (*RectangleBlock)(double left, double top, double right, double bottom);
 typedef void (*EllipseBlock)(double left, double top, double right, double bottom);
 typedef void (*ArcBlock)(double left, double top, double right, double bottom, double startAngle, double endAngle);
@@ -20,7 +24,8 @@ typedef void (*DrawStyleBlock)(int penStyle, int penWidth, int penColor, int fil
 typedef void (*TextBlock)(double x, double y, int length, const char* text);
 typedef void (*TextBlock2)(double x, double y, int length, const char* text, const char* face, int size, int italic,
                            int bold, int underline, int symbol);
-}
+#ifdef __cplusplus
+}  // extern "C"
 
 namespace metafile {
 
@@ -58,3 +63,5 @@ KVX_METAFILE_API Mapping LastMapping();
 KVX_METAFILE_API std::string ToAnsi(std::u16string_view text);
 
 }  // namespace metafile
+
+#endif  // __cplusplus

@@ -4,13 +4,18 @@
 // library's one shared store, valid until the next read of a model file or
 // the next paste-buffer call.
 
+#ifdef __cplusplus
 #include <cstdint>
+#endif
+#include <stdint.h>
 
 #include "shellkit/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-typedef std::uint64_t KvxIcon;  // an icon handle of the drawing layer (draw::HICON)
+typedef uint64_t KvxIcon;  // an icon handle of the drawing layer (draw::HICON)
 
 KVX_SHELLKIT_API int SaveModelToFile(const char* path, const char* text, int length);
 KVX_SHELLKIT_API int SaveModelInfoToFile(const char* path, const char* info);
@@ -23,4 +28,6 @@ KVX_SHELLKIT_API const char* GetModelInfoFromFile(const char* path);
 // draw::DestroyIcon.
 KVX_SHELLKIT_API int GetModelIconsFromFile(const char* path, KvxIcon* first, KvxIcon* second);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

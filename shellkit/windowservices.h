@@ -4,14 +4,19 @@
 // they return live in static buffers, each valid until the next call that
 // fills the same buffer.
 
+#ifdef __cplusplus
 #include <cstdint>
+#endif
+#include <stdint.h>
 
 #include "shellkit/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-typedef std::uint64_t KvxWindowHandle;  // a window handle of the platform layer
-typedef std::uint32_t KvxColour;        // 0x00BBGGRR
+typedef uint64_t KvxWindowHandle;  // a window handle of the platform layer
+typedef uint32_t KvxColour;        // 0x00BBGGRR
 
 // 1 when the window was put at the top of the z-order, 0 when it is none.
 KVX_SHELLKIT_API int SetWindowToFront(KvxWindowHandle window);
@@ -22,10 +27,10 @@ KVX_SHELLKIT_API KvxWindowHandle CreateFrame(KvxWindowHandle parent, int x, int 
 KVX_SHELLKIT_API void DestroyFrame(KvxWindowHandle window);
 // What a window does with a message it does not handle itself: WM_CLOSE
 // destroys it; everything else answers 0.
-KVX_SHELLKIT_API std::intptr_t DefaultWindowProc(KvxWindowHandle window, unsigned message, std::uintptr_t wParam,
-                                                 std::intptr_t lParam);
+KVX_SHELLKIT_API intptr_t DefaultWindowProc(KvxWindowHandle window, unsigned message, uintptr_t wParam,
+                                            intptr_t lParam);
 // Always 0: no platform of the old NT family below version 5.
-KVX_SHELLKIT_API int IsPlatformWindowsNT();
+KVX_SHELLKIT_API int IsPlatformWindowsNT(void);
 
 // The colour dialog with the 16 custom colours of the profile section
 // "tools\graph editor\colors"; the chosen colour, or initial when cancelled
@@ -54,6 +59,7 @@ KVX_SHELLKIT_API const char* ResolveIt(const char* path);
 // The value with "%.*g" in the "C" locale; the precision is held to 0..17.
 KVX_SHELLKIT_API const char* DisplayStringForDouble(double value, int precision);
 
+#ifdef __cplusplus
 }  // extern "C"
 
 #include <functional>
@@ -68,3 +74,5 @@ using ProgramStarter = std::function<bool(const std::vector<std::string>& argv)>
 KVX_SHELLKIT_API ProgramStarter SetProgramStarter(ProgramStarter starter);
 
 }  // namespace shellkit
+
+#endif  // __cplusplus

@@ -8,5 +8,13 @@
 #define KVX_UNITSEDITOR_API
 #endif
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // 1 when the person left through File > Exit, 0 otherwise.
-extern "C" KVX_UNITSEDITOR_API int ShowQuantitiesUnitDialog();
+KVX_UNITSEDITOR_API int ShowQuantitiesUnitDialog(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // LAPACK
 double dlamch_(const char* cmach, std::size_t cmach_len);
@@ -31,7 +33,9 @@ void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, 
             std::size_t trans_len);
 void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n, const double* a, const int* lda,
             double* x, const int* incx, std::size_t uplo_len, std::size_t trans_len, std::size_t diag_len);
-}
+#ifdef __cplusplus
+}  // extern "C"
+#endif
 
 namespace solvers::blas {
 

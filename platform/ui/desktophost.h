@@ -24,11 +24,15 @@
 
 #include "platform/ui/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // 1 when the desktop host is in use (also when chosen before), 0 when it
 // cannot start: no display, or the library or GTK missing.
 KVX_UI_API int UseDesktopUiHost(void);
 // Why the last UseDesktopUiHost failed; empty when it did not.
 KVX_UI_API const char* DesktopUiHostError(void);
-}
+#ifdef __cplusplus
+}  // extern "C"
+#endif

@@ -6,38 +6,48 @@
 // reads the leading fields in place through the exported pointer, so their
 // 64-bit layout below is an interface (pinned by static_asserts).
 
+#ifdef __cplusplus
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
+#endif
+#include <stdint.h>
 
 #include "simulator/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 struct LinearizationInfoData {
-    std::int32_t handle;         // 0
-    std::int32_t model;          // 4
-    std::int32_t plotManager;    // 8
-    std::int32_t plot;           // 12, set by the front end
-    std::int32_t inputCount;     // 16
-    std::int32_t outputCount;    // 20
+    int32_t handle;         // 0
+    int32_t model;          // 4
+    int32_t plotManager;    // 8
+    int32_t plot;           // 12, set by the front end
+    int32_t inputCount;     // 16
+    int32_t outputCount;    // 20
     char** inputNames;           // 24
     char** outputNames;          // 32
-    std::int32_t numeric;        // 40
-    std::int32_t padding1;       // 44
+    int32_t numeric;        // 40
+    int32_t padding1;       // 44
     double absoluteTolerance;    // 48
     double relativeTolerance;    // 56
     double linearSystemTolerance;  // 64, 0: automatic
-    std::int32_t atStart;        // 72
-    std::int32_t useAbsTolIfNecessary;  // 76
-    std::int32_t outputAsLinearSystem;  // 80
-    std::int32_t autoFrequencyRange;    // 84
-    std::int32_t frequencyInHz;  // 88
-    std::int32_t plotMade;       // 92, set by the front end
+    int32_t atStart;        // 72
+    int32_t useAbsTolIfNecessary;  // 76
+    int32_t outputAsLinearSystem;  // 80
+    int32_t autoFrequencyRange;    // 84
+    int32_t frequencyInHz;  // 88
+    int32_t plotMade;       // 92, set by the front end
     double freqRangeMin;         // 96
     double freqRangeMax;         // 104
 };
-}
+typedef struct LinearizationInfoData LinearizationInfoData;
+
+KVX_SIMULATOR_API LinearizationInfoData* GetLinearizationInfo(int handle);
+KVX_SIMULATOR_API LinearizationInfoData* GetNthLinearizationInfoWithModel(int n, int model);
+#ifdef __cplusplus
+}  // extern "C"
 
 class LinearizationInfo {
 public:
@@ -86,5 +96,4 @@ void DeleteLinearizationInfosOfModel(int model);
 void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion);
 int ReadFrequencyResponses(int model, std::istream& in);
 
-KVX_SIMULATOR_API LinearizationInfoData* GetLinearizationInfo(int handle);
-KVX_SIMULATOR_API LinearizationInfoData* GetNthLinearizationInfoWithModel(int n, int model);
+#endif  // __cplusplus

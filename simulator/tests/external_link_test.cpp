@@ -826,6 +826,17 @@ TEST_F(ExternalModel, AUserStopIsToldAtOnceAndRepliesSayWhereTheRunStopped)
         ASSERT_EQ(f.values.size(), 1u);
         EXPECT_EQ(f.values[0], stoppedY) << a.code << " " << a.time;
     }
+
+    // The user lets the run go on: the master hears so, and the run goes
+    // on from where it stopped.
+    StartSimulation(model, nullptr);
+    ASSERT_TRUE(master.ReadFrame(told));
+    EXPECT_EQ(told.code, 3);
+    f = ask(Command(12, 0.4, {1.0}));
+    EXPECT_EQ(f.status, 0);
+    EXPECT_NEAR(f.value, 0.4, 1e-12);
+    ASSERT_EQ(f.values.size(), 1u);
+    EXPECT_NEAR(f.values[0], std::pow(0.99, 40), 1e-12);
     ClearModel(model);
 }
 

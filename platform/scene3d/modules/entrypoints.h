@@ -11,14 +11,18 @@
 #define KVX_SCENE3D_XFILE_MODULE "libkorvex3dxfile.so"
 #define KVX_SCENE3D_XFILE_ENTRY "kvx3d_read_xfile"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // A new Mesa renderer, owned by the caller.
-using Kvx3dCreateRenderer = scene3d::Renderer* (*)();
-scene3d::Renderer* kvx3d_create_osmesa_renderer();
+using Kvx3dCreateRenderer = scene3d::Renderer* (*)(void);
+scene3d::Renderer* kvx3d_create_osmesa_renderer(void);
 
 // Imports an X file's data as LoadXFile does, once PrepareXFileData has
 // accepted it (the plain form it gives); non-zero on success, else the
 // reason in error.
 using Kvx3dReadXFile = int (*)(const std::string* plain, scene3d::XFileContents* contents, std::string* error);
 int kvx3d_read_xfile(const std::string* plain, scene3d::XFileContents* contents, std::string* error);
-}
+#ifdef __cplusplus
+}  // extern "C"
+#endif

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""docs/examples/convertmodel, a C program, built against the installation
+as docs/libraries.md says, once with find_package and once with pkg-config,
+and run on docs/examples/pump.sf3. Before that, every installed header that
+declares C functions (an extern "C" block) is compiled as C on its own.
+
+usage: check_c_example.py PREFIX EXAMPLES_DIR WORKDIR CC CMAKE"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from examplechecks import check, finish
+
+prefix, examples, workdir, cc, cmake = sys.argv[1:6]
+folder = os.path.join(workdir, "c_example")
+shutil.rmtree(folder, ignore_errors=True)
+os.makedirs(folder)
+include_root = os.path.join(prefix, "include", "korvex")
+strict = ["-std=c11", "-Wall", "-Wextra", "-Wstrict-prototypes", "-pedantic", "-Werror"]
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, timeout=600, **kw)
+
+
+c_headers = []
+for root, _, files in os.walk(include_root):
+    for name in files:
+        path = os.path.join(root, name)
+        if name.endswith(".h") and re.search(r'extern\s+"C"\s*\{', open(path, encoding="utf-8").read()):
+            c_headers.append(os.path.relpath(path, include_root))
+check(len(c_headers) >= 10, f"only {len(c_headers)} installed headers declare C functions: {c_headers}")
+for header in sorted(c_headers):
+    source = os.path.join(folder, "header.c")
+    with open(source, "w") as f:
+        f.write(f'#include "{header}"\n')
+    r = run([cc, *strict, f"-I{include_root}", "-fsyntax-only", source])
+    check(r.returncode == 0, f"{header} does not compile as C: {r.stderr[-600:]}")
+
+
+def runs(program, what):
+    r = run([program, os.path.join(examples, "pump.sf3")])
+    if not check(r.returncode == 0, f"{what}: convertmodel exits {r.returncode}: {r.stderr[-400:]}"):
+        return
+    for line in ("type pump", "p.f = p.e / R;", "q = p.f;", "implementation_end;"):
+        check(line in r.stdout, f"{what}: no line {line!r} in the converted model:\n{r.stdout}")
+    r = run([program, os.path.join(folder, "none.sf3")])
+    check(r.returncode == 0 and "implementation_end;" in r.stdout,
+          f"{what}: a missing file gives an empty model ({r.returncode}): {r.stdout}{r.stderr[-400:]}")
+
+
+build = os.path.join(folder, "cmake-build")
+steps = [[cmake, "-S", os.path.join(examples, "convertmodel"), "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}",
+          f"-DCMAKE_C_COMPILER={cc}", "-DCMAKE_C_FLAGS=" + " ".join(strict[1:]), "-DCMAKE_BUILD_TYPE=Release"],
+         [cmake, "--build", build]]
+for step in steps:
+    r = run(step)
+    if not check(r.returncode == 0, f"{' '.join(step)}: {r.stdout[-600:]}{r.stderr[-600:]}"):
+        break
+else:
+    runs(os.path.join(build, "convertmodel"), "find_package")
+
+env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
+r = run(["pkg-config", "--cflags", "--libs", "korvex-compatibility"], env=env)
+if check(r.returncode == 0, f"pkg-config korvex-compatibility: {r.stderr}"):
+    program = os.path.join(folder, "convertmodel-pc")
+    r = run([cc, *strict, os.path.join(examples, "convertmodel", "convertmodel.c"), *r.stdout.split(), "-o", program])
+    if check(r.returncode == 0, f"building with pkg-config: {r.stderr[-600:]}"):
+        runs(program, "pkg-config")
+
+finish(f"{len(c_headers)} installed headers compile as C; docs/examples/convertmodel converts the pump example "
+       "through find_package and pkg-config")
