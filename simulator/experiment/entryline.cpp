@@ -71,7 +71,7 @@ EntryLine SplitEntryLine(const std::string& line)
     return entry;
 }
 
-std::string UnquotedText(const std::string& value)
+std::string UnquotedEntryValue(const std::string& value)
 {
     std::string text;
     for (std::size_t at = 1; at + 1 < value.size(); ++at) {

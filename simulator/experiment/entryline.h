@@ -16,4 +16,4 @@ struct EntryLine {
 EntryLine SplitEntryLine(const std::string& line);
 
 // A quoted value without its quotes, a doubled quote inside read as one.
-std::string UnquotedText(const std::string& value);
+std::string UnquotedEntryValue(const std::string& value);

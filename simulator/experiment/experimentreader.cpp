@@ -192,7 +192,7 @@ void ReadUnits(Model& model, std::istream& in, long firstLine)
                         PostLogError(text.c_str());
                         return true;
                     }
-                    v->SetDisplayUnitName(UnquotedText(unit).c_str());
+                    v->SetDisplayUnitName(UnquotedEntryValue(unit).c_str());
                     return true;
                 });
 }

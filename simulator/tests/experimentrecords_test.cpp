@@ -181,7 +181,7 @@ TEST_F(ExperimentRecords, SplittingAnEntryLine)
         EXPECT_EQ(entry.value, c.value) << c.line;
         EXPECT_EQ(entry.extra, c.extra) << c.line;
     }
-    EXPECT_EQ(UnquotedText("\"a \"\"b\"\" c\""), "a \"b\" c");
+    EXPECT_EQ(UnquotedEntryValue("\"a \"\"b\"\" c\""), "a \"b\" c");
 }
 
 // A NUL ends the text a key line's reader takes: such a section is not read.
