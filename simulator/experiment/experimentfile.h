@@ -57,12 +57,12 @@ int ReadExperimentText(Model& model, std::istream& in, int part);
 // "Error opening file" in the log, when it cannot be read.
 int LoadExperimentFile(Model& model, const std::string& file, int part);
 
-// Why the text that follows a name in an entry cannot be the value of a
-// number variable of that name: "The value of '<name>' in the experiment is
-// not a number" (also for a number followed by more than blanks, "2,5" or
-// "1.5abc"; "... not a finite number" for nan, inf, 1e999); empty when it
-// can. Such a value is refused and the old one stays.
-std::string NumberValueProblem(const std::string& name, const std::string& rest);
+// Why the value of an entry cannot be that of a number variable of that
+// name: "The value of '<name>' in the experiment is not a number" (also for
+// a number followed by more than blanks, "2,5" or "1.5abc"; "... not a
+// finite number" for nan, inf, 1e999); empty when it can. Such a value is
+// refused and the old one stays.
+std::string NumberValueProblem(const std::string& name, const std::string& text);
 
 // A header is "[name]" on a line of its own; blanks around it and a UTF-8
 // byte-order mark before it are allowed. The name of a header line, else

@@ -19,5 +19,13 @@ std::string ShownText(std::string_view text)
     const std::size_t begin = text.find_first_not_of(blanks);
     if (begin == std::string_view::npos) return std::string();
     text = text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
-    return text.size() > kShownCharacters ? std::string(text.substr(0, kShownCharacters)) + "..." : std::string(text);
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < kShownCharacters; ++i) {
+        // A NUL would end the message there.
+        if (text[i] == '\0')
+            shown += "\\0";
+        else
+            shown += text[i];
+    }
+    return text.size() > kShownCharacters ? shown + "..." : shown;
 }

@@ -11,5 +11,5 @@
 bool ReadExperimentLine(std::istream& in, std::string& line);
 
 // The text a message quotes: without blanks around it, and cut after 64
-// characters ("...").
+// characters ("..."), a NUL shown as \0.
 std::string ShownText(std::string_view text);

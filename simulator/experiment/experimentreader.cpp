@@ -14,6 +14,7 @@
 #include "platform/inputfile.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/entryline.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentlines.h"
 #include "simulator/experiment/keyedfields.h"
@@ -30,23 +31,6 @@
 #include "simulator/plots/plottables.h"
 
 namespace {
-
-// The name of an entry line (between the first two double quotes, else the
-// first word) and the rest of the line after it.
-void SplitEntry(const std::string& line, std::string& name, std::string& rest)
-{
-    const std::size_t open = line.find('"');
-    if (open != std::string::npos) {
-        const std::size_t close = line.find('"', open + 1);
-        name = line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-        rest = close == std::string::npos ? std::string() : line.substr(close + 1);
-        return;
-    }
-    std::istringstream words(line);
-    words >> name;
-    const std::size_t at = line.find(name);
-    rest = line.substr(at + name.size());
-}
 
 // "x[1,2]" -> "x".
 std::string BaseName(const std::string& name)
@@ -70,14 +54,18 @@ Variable* FindIn(const VariableNameIndex& index, const std::vector<Variable*>& l
     return nullptr;
 }
 
+// What a line of a name-value section holds besides its name.
+enum class EntryShape { NameOnly, NameAndValue, Unchecked };
+
 // The common loop of the name-value sections, from the line after the
-// header (its number given): handle gets the name, the text after it and
-// the line's number, and returns false for a name the model lacks, which
-// adds the formatted message. The entries end as the table of section ends
-// says: at the first empty line, one right after the header aside.
-// A load that was asked to stop ends the loop (every few thousand lines).
+// header (its number given): handle gets the entry and the line's number,
+// and returns false for a name the model lacks, which adds the formatted
+// message. A line holding more than its shape allows is refused, naming
+// the line. The entries end as the table of section ends says: at the
+// first empty line, one right after the header aside. A load that was
+// asked to stop ends the loop (every few thousand lines).
 template <typename Handle>
-void ReadEntries(const Model& model, std::istream& in, long number, const char* notFound, Handle handle)
+void ReadEntries(const Model& model, std::istream& in, long number, EntryShape shape, const char* notFound, Handle handle)
 {
     std::string line;
     if (!ReadExperimentLine(in, line)) return;
@@ -88,17 +76,36 @@ void ReadEntries(const Model& model, std::istream& in, long number, const char* 
     std::string messages;
     for (long read = 0; !EndsSectionEntries(line); ++read) {
         if (read % 4096 == 4095 && model.LoadStopAsked()) break;
-        std::string name, rest;
-        SplitEntry(line, name, rest);
-        if (!handle(name, rest, number)) {
+        const EntryLine entry = SplitEntryLine(line);
+        const bool extra = shape == EntryShape::NameOnly ? entry.extra || !entry.value.empty()
+                                                         : shape == EntryShape::NameAndValue && entry.extra;
+        if (extra) {
+            const std::string text = "Line " + std::to_string(number) + " of the experiment holds more than " +
+                                     (shape == EntryShape::NameOnly ? "a name" : "a name and a value") + ": \"" +
+                                     ShownText(line) + "\"";
+            PostLogError(text.c_str());
+        } else if (!handle(entry, number)) {
             char text[1200];
-            std::snprintf(text, sizeof text, notFound, name.substr(0, 1000).c_str());
+            std::snprintf(text, sizeof text, notFound, entry.name.substr(0, 1000).c_str());
             messages += text;
         }
         ++number;
         if (!ReadExperimentLine(in, line)) break;
     }
     if (!messages.empty()) PostLogText(messages.c_str());
+}
+
+// Why the value cannot be that of the variable; empty when it can.
+std::string ValueProblem(const Variable& v, const std::string& name, const std::string& value)
+{
+    const std::string start = "The value of '" + name.substr(0, 1000) + "' in the experiment is not ";
+    switch (v.arithType) {
+    case Variable::Real:
+    case Variable::Integer: return NumberValueProblem(name, value);
+    case Variable::Boolean: return value == "TRUE" || value == "FALSE" ? std::string() : start + "TRUE or FALSE";
+    case Variable::String: return value.size() >= 2 && value.front() == '"' ? std::string() : start + "a quoted text";
+    default: return std::string();
+    }
 }
 
 // A value given twice, under one name or two of its names, is refused: the
@@ -113,7 +120,8 @@ void ReadValues(Model& model, std::istream& in, long firstLine, Model::ListId li
         long line;
     };
     std::map<std::pair<const Variable*, long>, Given> given;
-    ReadEntries(model, in, firstLine, notFound, [&](const std::string& name, const std::string& rest, long line) {
+    ReadEntries(model, in, firstLine, EntryShape::NameAndValue, notFound, [&](const EntryLine& entry, long line) {
+        const std::string& name = entry.name;
         Variable* v = FindIn(index, model.GetList(list), name);
         // An element outside the variable is no name of it either.
         const long element = v ? v->ElementOfEntryName(name.c_str()) : -1;
@@ -137,15 +145,12 @@ void ReadValues(Model& model, std::istream& in, long firstLine, Model::ListId li
             return true;
         }
         // A run cannot start from such a value: the old one stays.
-        if (v->arithType == Variable::Real || v->arithType == Variable::Integer) {
-            const std::string problem = NumberValueProblem(name, rest);
-            if (!problem.empty()) {
-                PostLogError(problem.c_str());
-                return true;
-            }
+        const std::string problem = ValueProblem(*v, name, entry.value);
+        if (!problem.empty()) {
+            PostLogError(problem.c_str());
+            return true;
         }
-        // The text after the name: a name written without quotes is no value.
-        v->ReadListEntry(name.c_str(), rest.c_str());
+        v->ReadListEntry(name.c_str(), entry.value.c_str());
         return true;
     });
 }
@@ -155,7 +160,8 @@ void ReadSelection(Model& model, std::istream& in, long firstLine, int type)
     std::vector<Variable*>& list = *model.SelectionList(type);
     for (Variable* v : list) delete v;
     list.clear();
-    ReadEntries(model, in, firstLine, "Variable '%s' not found\n", [&](const std::string& name, const std::string&, long) {
+    ReadEntries(model, in, firstLine, EntryShape::NameAndValue, "Variable '%s' not found\n", [&](const EntryLine& entry, long) {
+        const std::string& name = entry.name;
         int row = 0, col = 0;
         if (!model.FindVariable(name, row, col, 1)) return false;
         if (type == 1) model.AddFavoriteByName(name.c_str());
@@ -172,42 +178,99 @@ void ReadUnits(Model& model, std::istream& in, long firstLine)
     const auto& constants = model.GetList(Model::Constants);
     // Setting display units adds, renames and deletes no variable.
     const VariableNameIndex index({&parameters, &initialValues, &constants});
-    ReadEntries(model, in, firstLine, "Variable '%s' not found\nwhen reading unit information",
-                [&](const std::string& name, const std::string& rest, long) {
+    ReadEntries(model, in, firstLine, EntryShape::NameAndValue, "Variable '%s' not found\nwhen reading unit information",
+                [&](const EntryLine& entry, long line) {
+                    const std::string& name = entry.name;
                     Variable* v = FindIn(index, parameters, name);
                     if (!v) v = FindIn(index, initialValues, name);
                     if (!v) v = FindIn(index, constants, name);
                     int row = 0, col = 0;
                     if (!v) v = model.FindVariable(name, row, col, 1);
                     if (!v) return false;
-                    const std::size_t open = rest.find('"');
-                    const std::size_t close = open == std::string::npos ? open : rest.find('"', open + 1);
-                    if (close != std::string::npos) v->SetDisplayUnitName(rest.substr(open + 1, close - open - 1).c_str());
+                    const std::string& unit = entry.value;
+                    if (unit.size() < 2 || unit.front() != '"') {
+                        const std::string text = "The display unit of '" + name.substr(0, 1000) + "' at line " +
+                                                 std::to_string(line) + " of the experiment is not a quoted text";
+                        PostLogError(text.c_str());
+                        return true;
+                    }
+                    v->SetDisplayUnitName(UnquotedEntryValue(unit).c_str());
                     return true;
                 });
 }
 
-void ReadPlotSpecifications(Model& model, std::istream& in)
+// The line giving the number of plots, after the recorded variables: a
+// whole number, 0 or more. False, said with the line, when it is not; the
+// stream stays where it was.
+bool PlotCountRead(std::istream& in, long number)
+{
+    const std::istream::pos_type start = in.tellg();
+    std::string line;
+    bool found = false;
+    while (ReadExperimentLine(in, line)) {
+        ++number;
+        if (!ShownText(line).empty()) {
+            found = true;
+            break;
+        }
+    }
+    long count = 0;
+    std::string refused;
+    if (found && ReadKeyedWhole("The number of plots", line, 0, INT_MAX, count, refused)) {
+        in.clear();
+        in.seekg(start);
+        return true;
+    }
+    const std::string text = found ? "Error reading the plot specifications at line " + std::to_string(number) +
+                                         " of the experiment: " + refused
+                                   : std::string("Error reading the plot specifications: the number of plots is missing");
+    PostLogError(text.c_str());
+    in.clear();
+    return false;
+}
+
+// False when the section was refused (and said why).
+bool ReadPlotSpecifications(Model& model, std::istream& in, long headerLine)
 {
     // Without the plot manager (never bound, or cleared since) the section
     // is read past.
     PlotManager* plots = model.GetBoundPlotManager();
     std::string line;
+    long number = headerLine + 1;
     // An empty section holds no recorded variables and no plots.
-    if (!ReadExperimentLine(in, line) || EndsSectionEntries(line)) return;
+    if (!ReadExperimentLine(in, line) || EndsSectionEntries(line)) return true;
     long n = 0;
     if (platform::ReadWholeField(line, 0, LONG_MAX, n) != platform::FieldResult::FieldRead) {
-        PostLogError("Error reading the number of recorded variables of the plot specifications");
-        return;
+        const std::string text = "Error reading the number of recorded variables of the plot specifications at line " +
+                                 std::to_string(number) + " of the experiment";
+        PostLogError(text.c_str());
+        return false;
     }
     std::vector<std::string> acquired;
+    // Only the plots keep the recorded variables acquired here.
+    auto release = [&] {
+        for (const std::string& name : acquired)
+            GuardedExport([&] { plots->GetVariableDataList().Release(name.c_str()); });
+    };
     for (long i = 0; i < n; ++i) {
         if (!ReadExperimentLine(in, line)) break;
-        if (line.empty() && !ReadExperimentLine(in, line)) break;
+        ++number;
+        if (line.empty()) {
+            if (!ReadExperimentLine(in, line)) break;
+            ++number;
+        }
         std::string name = line;
         if (!line.empty() && line.front() == '"') {
+            // The name ends at the line's last quote, and the line with it.
             const std::size_t close = line.rfind('"');
-            name = close > 0 ? line.substr(1, close - 1) : line.substr(1);
+            if (close == 0 || !ShownText(line.substr(close + 1)).empty()) {
+                PostLogError(("Line " + std::to_string(number) + " of the experiment holds more than a name: \"" +
+                              ShownText(line) + "\"")
+                                 .c_str());
+                release();
+                return false;
+            }
+            name = line.substr(1, close - 1);
         }
         double* storage = model.FindStorage(name);
         if (storage && plots &&
@@ -215,15 +278,18 @@ void ReadPlotSpecifications(Model& model, std::istream& in)
                           [&] { return plots->GetVariableDataList().Acquire(name.c_str(), storage); }))
             acquired.push_back(name);
     }
+    if (!PlotCountRead(in, number)) {
+        release();
+        return false;
+    }
     if (model.GetPlotManager() >= 0) {
         std::vector<int> newPlots, newD3DPlots;
         if (plots)
             GuardedExport(0, [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots); });
         model.AddLoadedPlots(newPlots, newD3DPlots);
     }
-    // Only the plots keep the recorded variables acquired here.
-    for (const std::string& name : acquired)
-        GuardedExport([&] { plots->GetVariableDataList().Release(name.c_str()); });
+    release();
+    return true;
 }
 
 // False when the settings were refused: the stream stands anywhere in them.
@@ -283,6 +349,13 @@ public:
         if (!in.seekg(place->body)) return false;
         held.push_back(name);
         const unsigned long errors = PostedLogErrors();
+        // A section read by its counts and keys passes a line to readers
+        // that would stop at a NUL in it, taking a part for the whole: the
+        // section is not read.
+        if (!FindSectionEnd(name)->atEmptyLine && RefusedControl(*place, name)) {
+            in.clear();
+            return true;
+        }
         const bool ended = read(*place);
         // A reader that stops where its counts say and refused something on
         // the way may have stopped anywhere; it has said so.
@@ -307,15 +380,39 @@ public:
         std::sort(rest.begin(), rest.end());
         for (const auto& entry : rest)
             Read(entry.second, [&](const SectionPlace& place) {
-                ReadEntries(model, in, place.headerLine + 1, "", [](const std::string&, const std::string&, long) {
-                    return true;
-                });
+                ReadEntries(model, in, place.headerLine + 1, EntryShape::Unchecked, "",
+                            [](const EntryLine&, long) { return true; });
                 return true;
             });
     }
 
 private:
     const Model& model;
+    // Whether a line of the section's body holds a NUL, or a CR inside it
+    // in the sections of keyed settings, whose lines hold no text that
+    // could hold one (said with the line).
+    bool RefusedControl(const SectionPlace& place, const std::string& name)
+    {
+        const bool keyed = name == "Run Specifications" || name == "BreakPoints";
+        std::string line;
+        for (long number = place.headerLine + 1; in.tellg() < place.end && ReadExperimentLine(in, line); ++number) {
+            const char* what = nullptr;
+            if (line.find('\0') != std::string::npos)
+                what = "a NUL character";
+            else if (keyed && line.find_last_not_of(" \t\r\v\f") != std::string::npos &&
+                     line.find('\r') < line.find_last_not_of(" \t\r\v\f"))
+                what = "a CR inside it";
+            if (!what) continue;
+            const std::string text = "Line " + std::to_string(number) + " of the experiment holds " + what + ": \"" +
+                                     ShownText(line) + "\"";
+            PostLogError(text.c_str());
+            return true;
+        }
+        in.clear();
+        in.seekg(place.body);
+        return false;
+    }
+
     std::istream& in;
     const ExperimentSections sections;
     std::vector<std::string> held;
@@ -330,12 +427,8 @@ bool Wanted(int part, std::initializer_list<int> parts)
 
 }  // namespace
 
-std::string NumberValueProblem(const std::string& name, const std::string& rest)
+std::string NumberValueProblem(const std::string& name, const std::string& text)
 {
-    // The number follows the last double quote (the name's), as
-    // Variable::ReadListEntry reads it.
-    const std::size_t quote = rest.rfind('"');
-    const std::string text = quote == std::string::npos ? rest : rest.substr(quote + 1);
     const std::string start = "The value of '" + name.substr(0, 1000) + "' in the experiment is not ";
     // "2,5" is not 2, nor "1.5abc" 1.5: the number is the whole field.
     double value = 0.0;
@@ -393,10 +486,9 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
                   }));
     // A load that reads no plot specifications leaves the plots as they are.
     if (Wanted(part, {0, 4}))
-        text.Read("Plot Specifications", [&](const SectionPlace&) {
+        text.Read("Plot Specifications", [&](const SectionPlace& place) {
             model.ClearLoadedPlots();
-            ReadPlotSpecifications(model, in);
-            return true;
+            return ReadPlotSpecifications(model, in, place.headerLine);
         });
     if (Wanted(part, {0, 5}))
         text.Read(
@@ -416,13 +508,14 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
     }
     if (Wanted(part, {0, 8})) {
         model.BreakPoints().Clear();
+        const unsigned long errors = PostedLogErrors();
         text.Read(
             "BreakPoints",
-            [&](const SectionPlace&) {
-                model.BreakPoints().ReadSection(in);
-                return true;
-            },
+            [&](const SectionPlace& place) { return model.BreakPoints().ReadSection(in, place.headerLine); },
             ReadCheckForNan);
+        // A count below the records leaves a record after the section's
+        // end, reported as such: the breakpoints read are not the ones meant.
+        if (PostedLogErrors() != errors) model.BreakPoints().Clear();
     }
     text.PassOverTheRest();
     return 1;

@@ -1,6 +1,7 @@
 #include "simulator/model/breakpoint.h"
 
 #include <climits>
+#include <iterator>
 #include <istream>
 #include <ostream>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "platform/simulationlock.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentlines.h"
 #include "simulator/experiment/keyedfields.h"
 #include "simulator/model/model.h"
@@ -166,25 +168,57 @@ int BreakPoint::WriteExperimentData(std::ostream& out) const
     return 1;
 }
 
-int BreakPoint::ReadExperimentData(std::istream& in, std::string* refused)
+namespace {
+
+// The keys of a breakpoint's record in the order they are written; every
+// one is given once, then "EndBreakPoint".
+constexpr const char* kRecordKeys[] = {"BreakVariable", "BreakCondition", "CompareVariable", "CompareValue",
+                                       "SkipNumber",    "Active",         "BreakWhen"};
+
+int RecordKeyIndex(const std::string& key)
+{
+    for (std::size_t i = 0; i < std::size(kRecordKeys); ++i)
+        if (key == kRecordKeys[i]) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+int BreakPoint::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber)
 {
     std::string line, why;
+    bool given[std::size(kRecordKeys)] = {};
     bool first = true;
+    auto refuse = [&](const std::string& reason) {
+        if (refused) *refused = reason;
+        return 0;
+    };
     while (::ReadExperimentLine(in, line)) {
-        if (line.size() > 2048) return 0;
-        if (first && line.empty()) {
+        if (lineNumber) ++*lineNumber;
+        // One empty line may stand before a record.
+        if (first && ShownText(line).empty()) {
             first = false;
             continue;
         }
         first = false;
-        // A key whose value is refused is read past: the breakpoint's
-        // lines still end at their end line.
-        if (ReadKeyLine(line, why) != LineRead::NoKey) continue;
-        if (refused) *refused = why;
-        return line.compare(0, 13, "EndBreakPoint") == 0 ? 1 : 0;
+        const std::string key = FirstWord(line);
+        if (key == "EndBreakPoint") {
+            if (!ShownText(std::string_view(line).substr(line.find(key) + key.size())).empty())
+                return refuse("\"" + ShownText(line) + "\" holds more than EndBreakPoint");
+            for (std::size_t i = 0; i < std::size(kRecordKeys); ++i)
+                if (!given[i]) return refuse(std::string("the key ") + kRecordKeys[i] + " is missing");
+            return 1;
+        }
+        const int index = RecordKeyIndex(key);
+        if (index < 0) {
+            return refuse(ShownText(line).empty() ? std::string("the record ends before its EndBreakPoint line")
+                                                  : "\"" + ShownText(line) + "\" is no key of a breakpoint");
+        }
+        if (given[index]) return refuse("the key " + key + " is given twice");
+        given[index] = true;
+        if (ReadKeyLine(line, why) != LineRead::Taken) return refuse(why);
     }
-    if (refused) *refused = why;
-    return 0;
+    return refuse("the experiment ends before the record's EndBreakPoint line");
 }
 
 int BreakPoint::ReadExperimentLine(const std::string& line)
@@ -201,9 +235,13 @@ BreakPoint::LineRead BreakPoint::ReadKeyLine(const std::string& line, std::strin
     const std::string key = line.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
     const std::string_view value = stop == std::string::npos ? std::string_view() : std::string_view(line).substr(stop);
     if (key == "BreakVariable" || key == "CompareVariable") {
-        const std::size_t open = line.find('"'), close = line.rfind('"');
-        if (open == std::string::npos || close == open) return LineRead::Taken;
-        const std::string name = line.substr(open + 1, close - open - 1);
+        // A name between quotes, and nothing after it.
+        const std::string quoted = ShownText(value);
+        if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') {
+            if (refused.empty()) refused = key + " \"" + ShownText(value) + "\" is not a name between double quotes";
+            return LineRead::Refused;
+        }
+        const std::string name = quoted.substr(1, quoted.size() - 2);
         if (key == "BreakVariable")
             SetBreakVariableName(name);
         else
@@ -216,17 +254,18 @@ BreakPoint::LineRead BreakPoint::ReadKeyLine(const std::string& line, std::strin
         return ReadKeyedNumber(key, value, false, compareValue, refused) ? LineRead::Taken : LineRead::Refused;
     if (key != "BreakCondition" && key != "SkipNumber" && key != "Active" && key != "BreakWhen") return LineRead::NoKey;
     const bool condition = key == "BreakCondition";
-    if (!ReadKeyedWhole(key, value, condition ? Less : INT_MIN, condition ? NoCondition : INT_MAX,
-                        number, refused))
-        return LineRead::Refused;
+    // A switch is 0 or 1, a count 0 or more, a condition one of the kinds.
+    const long lowest = condition ? Less : 0;
+    const long highest = condition ? NoCondition : key == "SkipNumber" ? INT_MAX : 1;
+    if (!ReadKeyedWhole(key, value, lowest, highest, number, refused)) return LineRead::Refused;
     if (condition)
         kind = static_cast<int>(number);
     else if (key == "SkipNumber")
-        skipCount = number < 0 ? 0 : static_cast<int>(number);
+        skipCount = static_cast<int>(number);
     else if (key == "Active")
         active = static_cast<int>(number);
     else
-        breakWhen = number != 0 ? 1 : 0;
+        breakWhen = static_cast<int>(number);
     return LineRead::Taken;
 }
 

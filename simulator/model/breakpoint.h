@@ -27,11 +27,13 @@ public:
 
     // The eight lines of the experiment section, keys and values by tabs.
     int WriteExperimentData(std::ostream& out) const;
-    // Reads the breakpoint's lines; 1 when they ended with "EndBreakPoint".
-    // A number that is not one whole field of its range is read past,
-    // keeping the field's value, and said in `refused` (empty when there
-    // is none).
-    int ReadExperimentData(std::istream& in, std::string* refused = nullptr);
+    // Reads the breakpoint's record: each of the seven keys its writer
+    // writes given once, in any order, each value whole and in its range,
+    // then "EndBreakPoint" (one empty line may come first). 1 when it is
+    // whole; else 0 with the reason, naming the key, in `refused`, having
+    // read to the line at fault. lineNumber, when given, counts the lines
+    // read.
+    int ReadExperimentData(std::istream& in, std::string* refused = nullptr, long* lineNumber = nullptr);
     // 1 when the line was one of the breakpoint's keys and was taken.
     int ReadExperimentLine(const std::string& line);
     // The four lines of the experiment description.

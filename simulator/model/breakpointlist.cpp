@@ -9,6 +9,7 @@
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentlines.h"
 #include "simulator/experiment/keyedfields.h"
+#include "simulator/model/model.h"
 
 void BreakPointList::ResetHitCounts()
 {
@@ -28,31 +29,46 @@ void BreakPointList::WriteSection(std::ostream& out) const
     for (const auto& b : items) b->WriteExperimentData(out);
 }
 
-void BreakPointList::ReadSection(std::istream& in)
+bool BreakPointList::ReadSection(std::istream& in, long headerLine)
 {
     items.clear();
     std::string line, refused;
+    long number = headerLine + 1;
+    auto where = [&] { return headerLine > 0 ? " at line " + std::to_string(number) : std::string(); };
     // An empty section holds no breakpoints.
-    if (!ReadExperimentLine(in, line) || EndsSectionEntries(line)) return;
+    if (!ReadExperimentLine(in, line) || EndsSectionEntries(line)) return true;
     long count = 0;
     if (!ReadKeyedWhole("the number of breakpoints", line, 0, LONG_MAX, count, refused)) {
-        PostLogError(("Error reading the breakpoints of the experiment: " + refused).c_str());
-        return;
+        PostLogError(("Error reading the breakpoints of the experiment" + where() + ": " + refused).c_str());
+        return false;
     }
-    if (count == 0) return;
-    // Each breakpoint takes at least one line, so a count beyond the lines
-    // there are ends with the text.
-    for (long i = 0; i < count && in.peek() != std::char_traits<char>::eof(); ++i) {
+    // A record cut short, a key out of range or a count that does not
+    // match the records would stop a run where nobody asked, or never:
+    // nothing of the section is used.
+    std::vector<std::unique_ptr<BreakPoint>> read;
+    for (long i = 0; i < count; ++i) {
         auto b = std::make_unique<BreakPoint>(owner);
-        b->ReadExperimentData(in, &refused);
-        // No run stops at a value nobody wrote: the breakpoint is dropped.
-        if (!refused.empty()) {
-            PostLogError(("Error reading breakpoint " + std::to_string(i + 1) + " of the experiment: " + refused).c_str());
-            refused.clear();
-            continue;
+        const bool whole = b->ReadExperimentData(in, &refused, &number) != 0;
+        if (whole) {
+            int row = 0, col = 0;
+            const std::string& name = b->GetBreakVariableName();
+            const std::string& other = b->GetCompareVariableName();
+            if (!owner || name.empty() || !owner->FindVariable(name, row, col, 0))
+                refused = "BreakVariable \"" + ShownText(name) + "\" names no variable of the model";
+            else if (!other.empty() && !owner->FindVariable(other, row, col, 0))
+                refused = "CompareVariable \"" + ShownText(other) + "\" names no variable of the model";
         }
-        items.push_back(std::move(b));
+        if (!refused.empty() || !whole) {
+            if (refused.empty()) refused = "the record is not whole";
+            PostLogError(("Error reading breakpoint " + std::to_string(i + 1) + " of the experiment" + where() + ": " +
+                          refused)
+                             .c_str());
+            return false;
+        }
+        read.push_back(std::move(b));
     }
+    items = std::move(read);
+    return true;
 }
 
 void BreakPointList::Describe(std::vector<std::string>& lines)

@@ -23,8 +23,12 @@ public:
     // then eight lines per breakpoint.
     void WriteSection(std::ostream& out) const;
     // Replaces the list by the breakpoints of a section body (the stream
-    // stands after the section line).
-    void ReadSection(std::istream& in);
+    // stands after the section line, given as headerLine to name lines in
+    // messages; 0 names none). False, the list empty and the reason in the
+    // log naming the breakpoint, the line and the key, when a record is not
+    // whole, a value is out of its range, a name is no variable of the
+    // model or the count is more than the records.
+    bool ReadSection(std::istream& in, long headerLine = 0);
     // For each breakpoint from 0: an empty line, "BreakPoint %d" and its
     // four lines.
     void Describe(std::vector<std::string>& lines);

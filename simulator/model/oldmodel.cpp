@@ -486,10 +486,19 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
 int OldModelReader::Load()
 {
     const BoundObject<Simulator>& sim = model.boundSimulator;
-    std::string_view w1, w2, w3;
+    std::string_view w1, w2, w3, w4;
     int number = 0;
-    if (!words.Next(w1) || !words.Next(w2) || !words.Next(w3) || !words.Integer(number)) {
+    if (!words.Next(w1) || !words.Next(w2) || !words.Next(w3) || !words.Next(w4)) {
         PostLogError("Error loading model");
+        return 0;
+    }
+    words.PutBack(w4);
+    if (!words.Integer(number) && w2[0] != '#' && w3[0] != '#') {
+        // A name with a blank in it, or a version that is no whole number.
+        const std::string text = "Error in model file header at line 1: \"" + words.WordsToLineEnd(w1, w4) +
+                                 "\" is not \"Model NAME version NUMBER\": NUMBER \"" +
+                                 std::string(w4.substr(0, 64)) + "\" is not a whole number";
+        PostLogError(text.c_str());
         return 0;
     }
     // A header short of a word takes the first section's words for its own.

@@ -41,6 +41,23 @@ std::string OldModelWords::WordsFrom(std::string_view word, int more) const
     return words.size() > 200 ? words.substr(0, 200) + "..." : words;
 }
 
+std::string OldModelWords::WordsToLineEnd(std::string_view first, std::string_view last) const
+{
+    std::size_t at = static_cast<std::size_t>(first.data() - text_.data());
+    std::size_t end = static_cast<std::size_t>(last.data() - text_.data());
+    while (end < text_.size() && text_[end] != '\n') ++end;
+    std::string words;
+    while (at < end) {
+        while (at < end && IsSpace(text_[at])) ++at;
+        const std::size_t begin = at;
+        while (at < end && !IsSpace(text_[at])) ++at;
+        if (begin == at) break;
+        if (!words.empty()) words += ' ';
+        words.append(text_.substr(begin, at - begin));
+    }
+    return words.size() > 200 ? words.substr(0, 200) + "..." : words;
+}
+
 bool OldModelWords::RestOfLine(OperandWords& out)
 {
     out = OperandWords();

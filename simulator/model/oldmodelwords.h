@@ -32,6 +32,9 @@ public:
     int LineHere() { return LineAt(at_); }
     // The word and up to `more` words after it, as they stand in the text.
     std::string WordsFrom(std::string_view word, int more) const;
+    // The words from `first` to the end of the line of `last`, one blank
+    // between them.
+    std::string WordsToLineEnd(std::string_view first, std::string_view last) const;
 
     // The rest of the current line (a word put back first) as operand
     // words: the first three in `words`, and how many there were in all

@@ -1,10 +1,12 @@
 #include "simulator/plots/plotmanager.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <istream>
 #include <ostream>
 
+#include "platform/numberfield.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/tables.h"
@@ -200,9 +202,10 @@ void SkipToNextPlot(PlotTextReader& reader)
 int PlotManager::ReadPlots(std::istream& in, double version)
 {
     PlotTextReader reader(in);
-    int m = 0;
-    if (!reader.Int(m) || m < 0) return 0;
-    for (int i = 0; i < m; ++i) {
+    // The count is read as every count of an experiment: the whole field.
+    long m = 0;
+    if (platform::ReadWholeField(reader.Word(), 0, INT_MAX, m) != platform::FieldResult::FieldRead) return 0;
+    for (long i = 0; i < m; ++i) {
         // Fewer plots than counted: the section ends at the next header.
         const std::string next = PeekWord(in);
         if (next.empty() || next[0] == '[') break;

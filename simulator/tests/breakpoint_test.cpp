@@ -192,7 +192,7 @@ TEST_F(BreakPointTest, LogLinesHaveTheThreeForms)
     EXPECT_EQ(u.ConditionText(), "len > 12 {inch}");
 }
 
-TEST_F(BreakPointTest, SectionRoundTripsAndBadValuesDropABreakpoint)
+TEST_F(BreakPointTest, SectionRoundTripsAndABadRecordDropsTheSection)
 {
     const std::string section =
         "2\n"
@@ -202,7 +202,7 @@ TEST_F(BreakPointTest, SectionRoundTripsAndBadValuesDropABreakpoint)
         "SkipNumber\t0\nActive\t1\nBreakWhen\t0\nEndBreakPoint\n";
     std::istringstream in(section + "CheckForNan\t1\n");
     BreakPointList& list = M()->BreakPoints();
-    list.ReadSection(in);
+    EXPECT_TRUE(list.ReadSection(in));
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.Get(0)->kind, 3);
     EXPECT_EQ(list.Get(0)->GetBreakRow(), 0);
@@ -215,22 +215,23 @@ TEST_F(BreakPointTest, SectionRoundTripsAndBadValuesDropABreakpoint)
     list.WriteSection(out);
     EXPECT_EQ(out.str(), section);
 
-    // A condition out of range is refused: the breakpoint is read to its
-    // end and dropped, the next one read.
+    // A condition out of range, or a record without all its keys, is
+    // refused: no breakpoint of the section is used.
     std::istringstream bad("2\nBreakVariable\t\"v\"\nBreakCondition\t9\nSkipNumber\t2\nEndBreakPoint\n"
                            "BreakVariable\t\"w\"\nSkipNumber\t3\nEndBreakPoint\n");
-    list.ReadSection(bad);
-    ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(list.Get(0)->GetBreakVariableName(), "w");
-    EXPECT_EQ(list.Get(0)->skipCount, 3);
+    EXPECT_FALSE(list.ReadSection(bad));
+    EXPECT_EQ(list.GetCount(), 0);
+    std::istringstream partial(section.substr(0, section.find("SkipNumber\t4\n")) + "EndBreakPoint\n");
+    EXPECT_FALSE(list.ReadSection(partial));
+    EXPECT_EQ(list.GetCount(), 0);
     // An absurd count ends with the text.
     std::istringstream many("2000000000\nEndBreakPoint\n");
-    list.ReadSection(many);
-    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_FALSE(list.ReadSection(many));
+    EXPECT_EQ(list.GetCount(), 0);
     BreakPoint b(M());
     EXPECT_EQ(b.ReadExperimentLine("CompareValue\tnan"), 0);
     EXPECT_EQ(b.ReadExperimentLine("SkipNumber\t99999999999"), 0);
-    EXPECT_EQ(b.ReadExperimentLine("BreakVariable no quotes"), 1);
+    EXPECT_EQ(b.ReadExperimentLine("BreakVariable no quotes"), 0);
     EXPECT_EQ(b.GetBreakVariableName(), "");
 }
 

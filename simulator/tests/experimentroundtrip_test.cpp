@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "kernel/methods/rungekutta8.h"
 #include "kernel/simulator.h"
 #include "simulator/datafiles/datafilemanager.h"
+#include "simulator/experiment/entryline.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/linearisation/linearizationinfo.h"
@@ -459,3 +462,191 @@ TEST_F(ExperimentRoundTrip, ColumnsResetByTheNextLoadLeaveNothingPointingAtThem)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+bool WholeNumberLine(const std::string& line, long& n)
+{
+    return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos && line.size() < 10 &&
+           (n = std::stol(line), true);
+}
+
+// A whole number alone that says how many lines or blocks follow: the first
+// line of a section, or one followed by names or by blocks.
+bool IsCountLine(const std::vector<std::string>& lines, std::size_t i)
+{
+    long n = 0;
+    if (!WholeNumberLine(lines[i], n)) return false;
+    if (i > 0 && !lines[i - 1].empty() && lines[i - 1].front() == '[') return true;
+    if (i + 1 >= lines.size() || lines[i + 1].empty()) return false;
+    const std::string& next = lines[i + 1];
+    if (next.front() == '"') return true;
+    for (const char* block : {"GraphPlot", "D3DPlot", "StepResponsePlot", "BodePlot", "NyquistPlot", "VisualPlot",
+                              "Histogram"})
+        if (next == block) return true;
+    // The number of method blocks: a method's name, then its tab-led lines.
+    return std::isalpha(static_cast<unsigned char>(next.front())) && i + 2 < lines.size() &&
+           !lines[i + 2].empty() && lines[i + 2].front() == '\t';
+}
+
+}  // namespace
+
+// Every line of a full written experiment, changed as a slip changes it
+// (text after its values, cut after its first word, a NUL or a CR inside,
+// a record's last key removed, a count one higher or lower), is refused
+// with an error naming that line, or reads as the unchanged file: never
+// another answer without a word. Checked are the name-value sections, the
+// run settings, the breakpoints and the counts of the plot specifications.
+TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
+{
+    const std::string baseline = Text(target);
+    Configure();
+    const std::string written = Text(source);
+    const std::vector<std::string> lines = SplitLines(written);
+    auto load = [&](const std::string& text, std::vector<std::string>& errors) {
+        std::ofstream(file, std::ios::binary) << text;
+        EXPECT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        errors.clear();
+        for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors.push_back(GetModelError(target.model, i));
+        return GetUnmatchedExperimentNames(target.model) == 0;
+    };
+    struct Slip {
+        const char* name;
+        // The changed lines, false when the slip does not apply to line i;
+        // `named` gets the number (from 1) of the line an error must name.
+        std::function<bool(std::vector<std::string>&, std::size_t, std::size_t&)> apply;
+    };
+    auto inside = [](char c) {
+        return [c](std::vector<std::string>& l, std::size_t i, std::size_t&) {
+            if (l[i].empty()) return false;
+            l[i].insert(l[i].size() / 2, 1, c);
+            return true;
+        };
+    };
+    // A count that does not match shows where the lines it counts do not:
+    // any line from it on may be named.
+    auto count = [&](long by) {
+        return [&lines, by](std::vector<std::string>& l, std::size_t i, std::size_t& named) {
+            long n = 0;
+            if (!IsCountLine(lines, i) || !WholeNumberLine(l[i], n) || n + by < 0) return false;
+            l[i] = std::to_string(n + by);
+            named = 0;
+            return true;
+        };
+    };
+    const Slip slips[] = {
+        {"text appended", [](std::vector<std::string>& l, std::size_t i, std::size_t&) {
+             l[i] += "\t1";
+             return true;
+         }},
+        {"cut after the first word", [](std::vector<std::string>& l, std::size_t i, std::size_t&) {
+             const std::size_t begin = l[i].find_first_not_of(" \t");
+             if (begin == std::string::npos) return false;
+             const std::size_t end = l[i].find_first_of(" \t", begin);
+             if (end == std::string::npos) return false;
+             l[i].resize(end);
+             return true;
+         }},
+        {"NUL inside", inside('\0')},
+        {"CR inside", inside('\r')},
+        {"last key removed", [](std::vector<std::string>& l, std::size_t i, std::size_t& named) {
+             if (i == 0 || l[i].rfind("End", 0) != 0 || l[i] == "EndDLLSettings") return false;
+             l.erase(l.begin() + static_cast<long>(i) - 1);
+             named = i;
+             return true;
+         }},
+        {"count one higher", count(1)},
+        {"count one lower", count(-1)},
+    };
+    // The lines of the sections read line by line and of the breakpoints'
+    // records, and the counts of the plot specifications.
+    const std::vector<std::string> checked = {"Parameters",   "Initial Values", "Favorites",
+                                              "Input Probes", "Output Probes",  "Units",
+                                              "BreakPoints",  "Plot Specifications", "Run Specifications"};
+    std::vector<bool> wanted(lines.size(), false);
+    std::string section;
+    bool past = false;  // past the part of the section that is checked
+    VerbatimLines verbatim;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (verbatim.Holds(section, lines[i])) continue;
+        if (!lines[i].empty() && lines[i].front() == '[' && lines[i].back() == ']') {
+            section = lines[i].substr(1, lines[i].size() - 2);
+            past = false;
+            continue;
+        }
+        if (section == "Plot Specifications" && i > 0 && !lines[i - 1].empty() && lines[i - 1].front() == '"' &&
+            lines[i].find_first_not_of("0123456789") == std::string::npos)
+            wanted[i] = !past, past = true;  // the number of plots ends what is checked
+        else if (section == "Run Specifications" && IsCountLine(lines, i))
+            past = true;  // the method blocks follow
+        else
+            wanted[i] = !past && std::find(checked.begin(), checked.end(), section) != checked.end();
+    }
+    std::vector<std::string> errors;
+    std::string silent, unnamed;
+    int tried = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!wanted[i]) continue;
+        for (const Slip& slip : slips) {
+            std::vector<std::string> changed = lines;
+            std::size_t named = i + 1;
+            if (!slip.apply(changed, i, named)) continue;
+            const std::string text = JoinLines(changed);
+            if (text == written) continue;
+            ++tried;
+            // From the defaults, so that a line read past shows.
+            ASSERT_TRUE(load(baseline, errors));
+            ASSERT_TRUE(errors.empty()) << errors[0];
+            const bool matched = load(text, errors);
+            const std::string where = "line " + std::to_string(named) + " (" + slip.name + "): \"" + lines[i] + "\"";
+            if (errors.empty() && matched) {
+                if (Text(target) != written) silent += "\n" + where;
+                continue;
+            }
+            // A refusal names the line: its number, or the name or the key
+            // it gives (StartTime as "Start Time").
+            bool names = !matched;
+            const std::string number = named ? std::to_string(named) : std::string();
+            const EntryLine entry = SplitEntryLine(lines[i]);
+            for (const std::string& e : errors) {
+                for (const std::string& form : {"line " + number, "Line " + number, "lines " + number, "and " + number})
+                    if (e.find(form) != std::string::npos) names = true;
+                std::string compact = e;
+                compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
+                if (!entry.name.empty() &&
+                    (e.find("'" + entry.name + "'") != std::string::npos || compact.find(entry.name) != std::string::npos))
+                    names = true;
+                // The run settings' "Error reading Steady State information".
+                const std::string reading = "Errorreading", information = "information";
+                if (compact.rfind(reading, 0) == 0 && compact.size() > reading.size() + information.size() &&
+                    entry.name.rfind(compact.substr(reading.size(), compact.size() - reading.size() - information.size()),
+                                     0) == 0)
+                    names = true;
+            }
+            if (!names) unnamed += "\n" + where + " -> " + errors[0];
+        }
+    }
+    EXPECT_GT(tried, 150);
+    EXPECT_EQ(silent, "") << "read as something else without an error";
+    EXPECT_EQ(unnamed, "") << "refused without naming the line";
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -191,7 +192,7 @@ TEST_F(ExperimentSlips, RunSettingsAreReadStrictly)
         {"FinishTime\t1\n", "FinishTime\t1\nFinishTime\t3\n",
          "The setting FinishTime is given twice in the run specifications"},
         {"[Plot Specifications]\n", "[Plot Specifications]\n0x\n",
-         "Error reading the number of recorded variables of the plot specifications"},
+         "Error reading the number of recorded variables of the plot specifications at line 22 of the experiment"},
     };
     for (const auto& c : cases) {
         S()->finishTime = 1.0;
@@ -348,7 +349,8 @@ TEST_F(ExperimentSlips, ExportDataAndMultipleRunNumbersAreReadWhole)
 // The numbers of the frequency responses and the breakpoints are read as
 // every other, each one whole field, a switch 0 or 1. A record with a
 // number that is not one is read to its end, refused with the field named
-// and dropped: no analysis runs and no run stops at a value nobody wrote.
+// and dropped (a breakpoint with the whole section): no analysis runs and
+// no run stops at a value nobody wrote.
 TEST_F(ExperimentSlips, FrequencyResponseAndBreakpointNumbersAreReadWhole)
 {
     const std::string response =
@@ -399,22 +401,25 @@ TEST_F(ExperimentSlips, FrequencyResponseAndBreakpointNumbersAreReadWhole)
          bp + "BreakCondition \"4.0\" is not a whole number from 0 to 6", 1, 0},
         {points, "BreakCondition\t4\n", "BreakCondition\t7\n", bp + "BreakCondition \"7\" is not a whole number from 0 to 6",
          1, 0},
-        {points, "SkipNumber\t2\n", "SkipNumber\t2x\n", bp + "SkipNumber \"2x\" is not a whole number", 1, 0},
-        {points, "Active\t1\n", "Active\t1e0\n", bp + "Active \"1e0\" is not a whole number", 1, 0},
+        {points, "SkipNumber\t2\n", "SkipNumber\t2x\n",
+         bp + "SkipNumber \"2x\" is not a whole number, 0 or more", 1, 0},
+        {points, "Active\t1\n", "Active\t1e0\n", bp + "Active \"1e0\" is not 0 or 1", 1, 0},
         {points, "1\n", "1x\n",
          "Error reading the breakpoints of the experiment: the number of breakpoints \"1x\" is not a whole number, 0 "
          "or more",
          1, 0},
+        // A refused breakpoint leaves none: the section is not used.
         {points, "1\nBreak", "2\nCompareValue\t50,5\nEndBreakPoint\nBreak",
-         bp + "CompareValue \"50,5\" is not a finite number", 1, 1},
+         bp + "CompareValue \"50,5\" is not a finite number", 1, 0},
     };
     for (const auto& c : cases) {
         std::string slipped = text;
         const std::size_t at = slipped.find(c.from, slipped.find(c.section) + c.section.size());
         ASSERT_NE(at, std::string::npos) << c.from;
         slipped.replace(at, c.from.size(), c.to);
-        const std::vector<std::string> errors = Load(slipped);
-        EXPECT_EQ(Joined(errors), c.error.empty() ? "" : "\n" + c.error) << c.to;
+        // The line a breakpoint's error names is checked in experimentrecords_test.cpp.
+        const std::string errors = std::regex_replace(Joined(Load(slipped)), std::regex(" at line [0-9]+:"), ":");
+        EXPECT_EQ(errors, c.error.empty() ? "" : "\n" + c.error) << c.to;
         const std::vector<LinearizationInfo*> records = LinearizationInfosOfModel(model);
         ASSERT_EQ(records.size(), c.responsesKept) << c.to;
         const BreakPointList& list = M()->BreakPoints();

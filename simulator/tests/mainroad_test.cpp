@@ -367,6 +367,16 @@ TEST_F(ModelTest, BrokenModelFilesFailWithoutCrash)
     } cases[] = {
         {"", "Error loading model"},
         {"Model m version", "Error loading model"},
+        // A header of four words that are not the header's: the line and why.
+        {"Model cool model version 1\n#DParam 1\n#real p\n",
+         "Error in model file header at line 1: \"Model cool model version 1\" is not \"Model NAME version NUMBER\": "
+         "NUMBER \"version\" is not a whole number"},
+        {"Model cool version x\n#DParam 1\n#real p\n",
+         "Error in model file header at line 1: \"Model cool version x\" is not \"Model NAME version NUMBER\": NUMBER "
+         "\"x\" is not a whole number"},
+        {"Model cool version 1.5\r\n",
+         "Error in model file header at line 1: \"Model cool version 1.5\" is not \"Model NAME version NUMBER\": "
+         "NUMBER \"1.5\" is not a whole number"},
         {"Model m version 1\n#DParam 1\n#bogus p\n",
          "Error in Parameter section at line 3: \"#bogus\" is not a type word (#real, #int, #bool, #string) at "
          "entry 1 of 1"},
