@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -101,16 +103,23 @@ TEST_F(HalfLoadedModel, NoRunCommandTakesIt)
         {"StartMultipleRunSimulationWithHwnd", [&] { return StartMultipleRunSimulationWithHwnd(model, 0, 0); }},
         {"OneSimulationStepWithHwnd", [&] { return OneSimulationStepWithHwnd(model, 0, 0); }},
     };
+    char modelName[64] = "";
+    GetModelName(model, modelName, sizeof modelName);
+    const std::string refusal =
+        std::string("The model \"") + modelName + "\" cannot be run: its model file did not load (load it again)";
     callbacks = 0;
     for (const auto& [name, command] : commands) {
+        // The log keeps one of lines repeated in a row: a line between.
+        const std::string marker = std::string("Next: ") + name;
+        PostLogText(marker.c_str());
         EXPECT_EQ(command(), 0) << name;
         LogSnapshot log;
         ASSERT_TRUE(GetLogSnapshot(log));
-        EXPECT_NE(log.text.rfind("The model \"cooling\" cannot be run: its model file did not load (load it again)"),
-                  std::string::npos)
-            << name;
+        const auto at = log.text.rfind(marker);
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_NE(log.text.find(refusal, at), std::string::npos) << name;
     }
-    platform::Sleep(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(callbacks.load(), 0);
     EXPECT_EQ(GetModelRunEnd(model), RunEndNone);
     EXPECT_EQ(DataFile(), "old");

@@ -94,7 +94,9 @@ TEST_P(LogarithmicSweep, RefusedThroughZeroAndRunAboveIt)
     ASSERT_TRUE(simtest::WaitFor([] { return callbacks.load() != 0; }));
     EXPECT_EQ(GetModelRunEnd(model), c.end);
     const CMultipleRun& run = *ModelFromIndex(model)->GetMultipleRun();
-    if (c.runs >= 0) ASSERT_EQ(run.results.size(), static_cast<std::size_t>(c.runs));
+    if (c.runs >= 0) {
+        ASSERT_EQ(run.results.size(), static_cast<std::size_t>(c.runs));
+    }
     EXPECT_EQ(*GetMemorySpace(model, "k"), 0.5);
     // A sweep above 0: evenly in log10 from min to max.
     if (std::string(c.type) == "MultipleRun" && c.end == 1) {

@@ -137,9 +137,11 @@ TEST_F(MatlabExport, StoppedSweepWritesNothing)
     run.settings->JoinParameterVariation = 0;
     host.failAtRun = 5;
     run.Run();
+    // The failed run's line, then the export's.
     run.CreateMatlabPlot();
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0], "Incorrect number of data, maybe the multiple run was interrupted?");
+    ASSERT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors[0].rfind("Run 5 of the multiple run", 0), 0u) << host.errors[0];
+    EXPECT_EQ(host.errors[1], "Incorrect number of data, maybe the multiple run was interrupted?");
     EXPECT_FALSE(fs::exists(Matlab()));
 }
 

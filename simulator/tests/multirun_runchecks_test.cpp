@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -213,7 +215,7 @@ TEST_P(SeriesRunChecks, TheSeriesEndsWithTheRunAndKeepsOnlyFinishedRuns)
         EXPECT_EQ(StopSimulation(model), 1);
     }
     ASSERT_TRUE(simtest::WaitFor([] { return callbacks.load() != 0; }));
-    platform::Sleep(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(callbacks.load(), 1);
     EXPECT_EQ(GetModelRunEnd(model), c.end);
 
@@ -224,7 +226,9 @@ TEST_P(SeriesRunChecks, TheSeriesEndsWithTheRunAndKeepsOnlyFinishedRuns)
     // The results are those of runs that finished, run by run.
     const CMultipleRun& run = Run();
     const std::size_t n = run.results.size();
-    if (c.finishedRuns >= 0) EXPECT_EQ(n, static_cast<std::size_t>(c.finishedRuns));
+    if (c.finishedRuns >= 0) {
+        EXPECT_EQ(n, static_cast<std::size_t>(c.finishedRuns));
+    }
     const auto& params = run.settings->parameters;
     for (const auto& p : params) ASSERT_EQ(p->history.size(), n) << p->GetName();
     const double h = slow ? 1e-5 : 0.05;
