@@ -1,6 +1,7 @@
 // The command-line driver's whole path on a large model (n plain variables,
 // every one recorded), beside the load of the same model, measured on whole
-// processes:
+// processes in CPU seconds (all threads; a loaded machine disturbs them far
+// less than wall time):
 // - load_s: `korvex experiment big.l --write big.exp`, the load alone (and
 //   the experiment's few lines written);
 // - in the run `korvex run big.l --finish 0.01 --csv /dev/null`, timed by the
@@ -21,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,15 +64,35 @@ std::string WriteModel(int n)
     return out ? file : std::string();
 }
 
-// A process run to its end: its wall time, the seconds from its start at
-// which its standard error first held each of the texts watched for, its
-// peak resident memory and its exit code.
+// A process run to its end: its wall and CPU time, the CPU seconds it had
+// used when its standard error first held each of the texts watched for
+// (CPU time, all threads: a loaded machine disturbs it far less than wall
+// time), its peak resident memory and its exit code.
 struct TimedRun {
     double wallS = 0.0;
-    std::map<std::string, double> seenAtS;
+    double cpuS = 0.0;
+    std::map<std::string, double> seenAtCpuS;
     double peakBytes = 0.0;
     int exitCode = -1;
 };
+
+// The CPU seconds (user and system) a running process has used so far.
+double CpuSecondsOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis, from the state on.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double user = 0.0, system = 0.0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::atof(field.c_str());
+        if (i == 15) system = std::atof(field.c_str());
+    }
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 TimedRun RunTimed(const std::vector<std::string>& argv, const std::vector<std::string>& watched)
 {
@@ -97,15 +120,17 @@ TimedRun RunTimed(const std::vector<std::string>& argv, const std::vector<std::s
     char buffer[4096];
     for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
         said.append(buffer, static_cast<std::size_t>(got));
-        const double now = std::chrono::duration<double>(Clock::now() - start).count();
         for (const std::string& text : watched)
-            if (!result.seenAtS.count(text) && said.find(text) != std::string::npos) result.seenAtS[text] = now;
+            if (!result.seenAtCpuS.count(text) && said.find(text) != std::string::npos)
+                result.seenAtCpuS[text] = CpuSecondsOf(pid);
     }
     close(pipeFds[0]);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return result;
     result.wallS = std::chrono::duration<double>(Clock::now() - start).count();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    result.cpuS = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -128,19 +153,19 @@ void BM_DriverPath(benchmark::State& state)
         const TimedRun load = RunTimed({Korvex(), "experiment", model, "--write", experiment}, {});
         const TimedRun run = RunTimed({Korvex(), "run", model, "--finish", "0.01", "--csv", "/dev/null"},
                                       {loaded, starting, finished});
-        if (load.exitCode != 0 || run.exitCode != 0 || run.seenAtS.size() != 3) {
+        if (load.exitCode != 0 || run.exitCode != 0 || run.seenAtCpuS.size() != 3) {
             state.SkipWithError("a run failed");
             break;
         }
-        const double setUp = run.seenAtS.at(starting) - run.seenAtS.at(loaded);
-        const double end = run.wallS - run.seenAtS.at(finished);
+        const double setUp = run.seenAtCpuS.at(starting) - run.seenAtCpuS.at(loaded);
+        const double end = run.cpuS - run.seenAtCpuS.at(finished);
         state.SetIterationTime(run.wallS);
-        state.counters["load_s"] = load.wallS;
-        state.counters["run_load_s"] = run.seenAtS.at(loaded);
+        state.counters["load_s"] = load.cpuS;
+        state.counters["run_load_s"] = run.seenAtCpuS.at(loaded);
         state.counters["setup_s"] = setUp;
         state.counters["end_s"] = end;
-        state.counters["setup_per_load"] = setUp / load.wallS;
-        state.counters["end_per_load"] = end / load.wallS;
+        state.counters["setup_per_load"] = setUp / load.cpuS;
+        state.counters["end_per_load"] = end / load.cpuS;
         state.counters["run_above_load_bytes_per_var"] = (run.peakBytes - load.peakBytes) / n;
     }
     std::remove(model.c_str());

@@ -225,6 +225,8 @@ bool OldModelReader::CheckNamesOnce(const DSection (&groups)[8], int states, int
     for (int g = 0; g < 8; ++g) {
         const std::vector<Entry>& entries = *groups[g].entries;
         for (std::size_t j = 0; j < entries.size(); ++j) {
+            // A million names take a while: a stop is looked for meanwhile.
+            if (j % 4096 == 4095 && Stopped()) return false;
             const Entry& e = entries[j];
             for (std::size_t k = 0; k < e.names.size(); ++k) {
                 const std::string& name = e.names[k];

@@ -34,9 +34,13 @@ bool VariableNameIndex::Covers(const std::vector<Variable*>& list) const
 
 Variable* VariableNameIndex::First(const std::vector<Variable*>& list, std::string_view name) const
 {
-    const auto it = chains.find(name);
-    if (it == chains.end()) return nullptr;
-    for (int at = it->second.first; at >= 0; at = hits[at].next)
+    if (!lastChain || name != lastName) {
+        const auto it = chains.find(name);
+        if (it == chains.end()) return nullptr;
+        lastName = it->first;
+        lastChain = &it->second;
+    }
+    for (int at = lastChain->first; at >= 0; at = hits[at].next)
         if (hits[at].list == &list) return hits[at].variable;
     return nullptr;
 }

@@ -38,4 +38,9 @@ private:
     std::vector<const std::vector<Variable*>*> lists;
     std::unordered_map<std::string_view, Chain> chains;
     std::vector<Hit> hits;
+    // The chain of the name looked up last: a binding asks for one name in
+    // list after list, and for its cell and its variable apart. (The map's
+    // elements stay where they are as it grows.)
+    mutable std::string_view lastName;
+    mutable const Chain* lastChain = nullptr;
 };

@@ -253,15 +253,36 @@ VariableDataList::~VariableDataList() { DeleteAll(); }
 
 VariableData* VariableDataList::Acquire(const char* name, double* live)
 {
-    if (VariableData* found = Find(name)) {
+    if (!name) {
+        // A nameless entry is never found: each is a new one.
+        auto* created = new VariableData(nullptr, live);
+        created->owner = this;
+        entries.push_back(created);
+        if (byNameValid) byName.emplace(created->GetName(), created);
+        planValid = false;
+        return created;
+    }
+    // One look-up finds the entry or makes its place: a large model's
+    // million names are acquired one by one.
+    if (!byNameValid) MakeNameMap();
+    const auto [at, fresh] = byName.try_emplace(name, nullptr);
+    if (!fresh) {
+        VariableData* found = at->second;
         ++found->referenceCount;
         if (live) found->Bind(live, 0);
         return found;
     }
-    auto* created = new VariableData(name, live);
+    VariableData* created = nullptr;
+    try {
+        created = new VariableData(name, live);
+        entries.push_back(created);
+    } catch (...) {
+        delete created;
+        byName.erase(at);
+        throw;
+    }
     created->owner = this;
-    entries.push_back(created);
-    if (byNameValid) byName.emplace(created->GetName(), created);
+    at->second = created;
     planValid = false;
     return created;
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -131,26 +132,36 @@ namespace {
 
 // The load on a thread of its own; this one asks the model to stop it when
 // a signal comes (again and again: a load still waiting for the lock may
-// not see the first request).
+// not see the first request). Once asked, the load is not waited for: it
+// may take as long again to let go of what it read, and the driver ends.
 int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file)
 {
-    std::atomic<bool> loaded{false};
-    int result = 0;
-    std::thread load([&] {
-        result = loadFile(model, file);
-        loaded.store(true);
+    struct Shared {
+        std::atomic<bool> loaded{false};
+        int result = 0;
+        std::string file;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->file = file ? file : "";
+    std::thread load([shared, model, loadFile] {
+        shared->result = loadFile(model, shared->file.c_str());
+        shared->loaded.store(true);
         Wake();
     });
-    while (!loaded.load()) {
+    while (!shared->loaded.load()) {
         pollfd wake{wakePipe[0], POLLIN, 0};
         ::poll(&wake, 1, 250);
         char bytes[64];
         while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (caughtSignal.load() && !loaded.load()) StopSimulation(model);
+        if (caughtSignal.load() && !shared->loaded.load()) {
+            StopSimulation(model);
+            load.detach();
+            return 0;
+        }
     }
     load.join();
-    return result;
+    return shared->result;
 }
 
 }  // namespace

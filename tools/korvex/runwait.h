@@ -20,7 +20,8 @@ void ForgetOnAbort(const std::string& path);
 
 // LoadModel or LoadExperiment on a thread of its own while this one waits,
 // so that a stop signal ends the load (StopSimulation) as it ends a run;
-// its result.
+// its result, or 0 once a signal came (the load, asked to stop, is left to
+// end by itself while the driver ends).
 int LoadModelStoppable(int model, const char* file);
 int LoadExperimentStoppable(int model, const char* file);
 
