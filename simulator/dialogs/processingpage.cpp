@@ -157,9 +157,10 @@ CProcessingPage::CProcessingPage() : ui::CPropertyPage(189, "Processing")
     Declare(ControlKind::CheckBox, 1514, "Remove redundant equations", {10, 162, 186, 172}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1513, "Optimize equation structure", {10, 173, 186, 183}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1003, "Show results after processing", {10, 184, 186, 194}, ui::WS_TABSTOP);
-    Declare(ControlKind::GroupBox, kStatic, "Select ModeSettings", {196, 128, 292, 166});
-    Declare(ControlKind::OwnerDrawButton, kModeButtonId, "", {233, 140, 255, 160}, ui::BS_ICON | ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, 1515, "Restore Default", {196, 168, 292, 180}, ui::WS_TABSTOP);
+    // Restore Default kept a clear space above Help (2 units stuck them together).
+    Declare(ControlKind::GroupBox, kStatic, "Select ModeSettings", {196, 128, 292, 163});
+    Declare(ControlKind::OwnerDrawButton, kModeButtonId, "", {233, 139, 255, 159}, ui::BS_ICON | ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, 1515, "Restore Default", {196, 165, 292, 177}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, 1023, "Help", kGeneralPageHelpPlace, ui::WS_TABSTOP);
 
     OnNotify(kListId, ui::NM_CLICK, [this](ui::NMHDR& header) -> ui::LRESULT {

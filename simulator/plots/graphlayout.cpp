@@ -263,13 +263,15 @@ constexpr int kStackGap = 10;
 std::string MoreCurvesNote(std::size_t n) { return std::to_string(n) + (n == 1 ? " more curve" : " more curves"); }
 
 // Packs the slots in order into columns of the given height, a new column
-// when the next slot does not fit (each column takes at least one);
-// false when that needs more than `columns` columns.
+// when the next slot does not fit; false when that needs more than
+// `columns` columns or a slot is taller than a column.
 bool Pack(const std::vector<int>& slots, int columns, int height, std::vector<std::vector<std::size_t>>& out)
 {
     out.clear();
     int used = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
+        // A label longer than the column is high would run off the plot.
+        if (slots[i] > height) return false;
         if (out.empty() || used + kStackGap + slots[i] > height) {
             if (static_cast<int>(out.size()) == columns) return false;
             out.emplace_back();
@@ -454,8 +456,11 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     // labels what is left.
     // The area stands 10 pixels in from the plot's edge past the texts
     // beside it (5 to the texts, 5 between them and the area) on each side.
+    // The X axis's last value reaching past the area's right end takes
+    // from the room too.
     const int width = rect.right - rect.left;
-    int textRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare));
+    int textRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare)) -
+                   std::max(0, right - (plotArea.right + 5));
     {
         std::vector<bool> keep(columns.size());
         int used = 0;

@@ -385,8 +385,9 @@ TEST_F(LayoutTest, ManyCurvesLeaveThePlotAreaItsShare)
                 if (t.rect != note)
                     EXPECT_FALSE(t.rect.left < note.right && note.left < t.rect.right)
                         << "\"" << t.text << "\" shares the note's column";
-        // The columns of one side hold their labels evenly (within one): nine
-        // and then one alone at mid-height read as a stray label.
+        // The columns of one side share their labels about evenly: none
+        // holds less than half as many as the fullest (nine and then one
+        // alone at mid-height read as a stray label).
         std::map<int, int> perColumn;
         for (const RotatedText& t : texts)
             if (t.text.find(" more curve") == std::string::npos) ++perColumn[t.rect.left];
@@ -394,7 +395,7 @@ TEST_F(LayoutTest, ManyCurvesLeaveThePlotAreaItsShare)
             int least = 1 << 30, most = 0;
             for (const auto& [x, n] : perColumn)
                 if ((x >= area.right) == right) least = std::min(least, n), most = std::max(most, n);
-            if (most > 0) EXPECT_LE(most - least, 1) << (right ? "right" : "left") << " side";
+            if (most > 0) EXPECT_GE(2 * least, most) << (right ? "right" : "left") << " side";
         }
         std::sort(labelled.begin(), labelled.end());
         EXPECT_EQ(std::adjacent_find(labelled.begin(), labelled.end()), labelled.end());

@@ -336,7 +336,11 @@ std::vector<std::string> LabelFaults(const draw::DisplayList& list, const std::v
                     std::max(span.bottom, p.y)};
         const double dx = std::max({span.left - l.box.right, 0, l.box.left - span.right}),
                      dy = std::max({span.top - l.box.bottom, 0, l.box.top - span.bottom});
-        if (std::hypot(dx, dy) > (second ? 3 : 2) * (l.box.bottom - l.box.top))
+        // (Counted from the dot's edge, 3 pixels from its centre, with the
+        // 3-pixel space between two stacked labels: a label of another dot
+        // may stand third in a stack beside its own dot, rather than
+        // between a label and its dot.)
+        if (std::hypot(dx, dy) > (second ? 3 : 2) * (l.box.bottom - l.box.top) + 6)
             faults.push_back("\"" + l.text + "\" is " + std::to_string(std::lround(std::hypot(dx, dy))) +
                              " px from its marker");
     }

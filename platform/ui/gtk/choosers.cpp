@@ -92,6 +92,7 @@ void LayOutButtons(GtkWidget* box, const std::vector<int>& answers)
         if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), answer)) {
             gtk_widget_set_size_request(button, Scaled(size.Width()), Scaled(size.Height()));
             gtk_widget_set_hexpand(button, FALSE);
+            gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
             area = gtk_widget_get_parent(button);
         }
     if (!area || !GTK_IS_BUTTON_BOX(area)) return;

@@ -125,6 +125,9 @@ protected:
     }
     void TearDown() override { panel->DestroyWindow(); }
     CListCtrl& list() { return *panel->Control<CListCtrl>(kList); }
+    // Where a row's small picture starts from the view's left edge: where
+    // the column's title does.
+    static constexpr int kPicture = 4;
     // A point of a row in the picture: x from the view's left edge, y from
     // the row's top.
     COLORREF At(const WindowPicture& picture, int row, int x, int y)
@@ -141,15 +144,15 @@ TEST_P(ListPicture, RowsShowTheirImagesAndTheSelectionWhereKeptVisible)
 {
     const bool keptVisible = (GetParam() & LVS_SHOWSELALWAYS) != 0;
     // Without an image list rows show no images.
-    EXPECT_NE(At(PictureOfWindow(*panel), 1, 1 + 15, 7), kOutputArrow);
+    EXPECT_NE(At(PictureOfWindow(*panel), 1, kPicture + 15, 7), kOutputArrow);
 
     EXPECT_EQ(list().SetImageList(&images, LVSIL_SMALL), nullptr);
     panel->GetDlgItem(kOther)->SetFocus();
     const WindowPicture picture = PictureOfWindow(*panel);
-    EXPECT_EQ(At(picture, 0, 1 + 1, 7), kInputArrow);
-    EXPECT_EQ(At(picture, 1, 1 + 15, 7), kOutputArrow);
-    EXPECT_EQ(At(picture, 2, 1 + 1, 7), kInputArrow);
-    EXPECT_EQ(At(picture, 0, 1 + 0, 0), kWhite);  // transparent corner
+    EXPECT_EQ(At(picture, 0, kPicture + 1, 7), kInputArrow);
+    EXPECT_EQ(At(picture, 1, kPicture + 15, 7), kOutputArrow);
+    EXPECT_EQ(At(picture, 2, kPicture + 1, 7), kInputArrow);
+    EXPECT_EQ(At(picture, 0, kPicture + 0, 0), kWhite);  // transparent corner
     // Right in the label cell, past the text.
     const int blank = 140;
     EXPECT_EQ(At(picture, 0, blank, 8), kWhite);
@@ -191,9 +194,10 @@ TEST(ListImages, ListsAreAttachedDetachedAndForgottenWhenGone)
     ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
     EXPECT_EQ(list.GetColumnWidth(0), MeasureDialogText("u") + 12);
     EXPECT_EQ(list.SetImageList(&first, LVSIL_SMALL), nullptr);
-    // Fitted to its texts, the first column makes room for the images.
+    // Fitted to its texts, the first column makes room for the images
+    // (each 4 pixels in, where the title starts, the label a pixel after it).
     ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE));
-    EXPECT_EQ(list.GetColumnWidth(0), MeasureDialogText("u") + 12 + 16 + 2);
+    EXPECT_EQ(list.GetColumnWidth(0), MeasureDialogText("u") + 12 + 4 + 16 + 1);
     EXPECT_EQ(list.SetImageList(&first, 7), nullptr);  // no such kind: nothing changes
     EXPECT_EQ(list.GetImageList(7), nullptr);
     EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &first);

@@ -34,7 +34,7 @@ protected:
         CDialog::OnInitDialog();
         auto* list = Control<CListCtrl>(kList);
         // Titles and rows that begin with the same letter, so that their
-        // first dark pixels stand where their texts start.
+        // first text pixels stand where their texts start.
         list->InsertColumn(0, "Height", LVCFMT_LEFT, 90);
         list->InsertColumn(1, "Length", LVCFMT_LEFT, 80);
         list->SetItemText(list->InsertItem(0, "High"), 1, "Long");
@@ -42,9 +42,10 @@ protected:
     }
 };
 
-// The first column of dark pixels in the rectangle of the window, counted
-// from the rectangle's left; -1 when there is none.
-int FirstDarkColumn(GtkWidget* top, const GdkRectangle& r)
+// The first column of text pixels (the titles are grey, the rows black) in
+// the rectangle of the window, counted from the rectangle's left; -1 when
+// there is none.
+int FirstTextColumn(GtkWidget* top, const GdkRectangle& r)
 {
     GdkPixbuf* p = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), r.x, r.y, r.width, r.height);
     if (!p) return -1;
@@ -54,7 +55,7 @@ int FirstDarkColumn(GtkWidget* top, const GdkRectangle& r)
     for (int i = 0; i < gdk_pixbuf_get_width(p) && first < 0; ++i)
         for (int j = 0; j < gdk_pixbuf_get_height(p); ++j) {
             const guchar* c = px + j * stride + i * channels;
-            if (c[0] < 110 && c[1] < 110 && c[2] < 110) {
+            if (c[0] < 180 && c[1] < 180 && c[2] < 180) {
                 first = i;
                 break;
             }
@@ -88,7 +89,7 @@ Starts TextStarts()
             gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), row.x, row.y, &wx, &wy);
             gtk_widget_translate_coordinates(view, top, wx, wy, &row.x, &row.y);
             // Both from the column's left edge, which the row's area starts at.
-            const int titleStart = FirstDarkColumn(top, title), rowStart = FirstDarkColumn(top, row);
+            const int titleStart = FirstTextColumn(top, title), rowStart = FirstTextColumn(top, row);
             s.titles.push_back(titleStart < 0 ? -1 : title.x + titleStart - row.x);
             s.rows.push_back(rowStart);
         }
