@@ -146,7 +146,7 @@ bool GenerateCCode(const std::string& path, int variant, bool endless = false)
     const std::string name = target.filename().string();
     WriteAll(templates / "targets.ini", "[targets]\nt\n[t]\ntemplateDirectory = " + (templates / "tpl") +
                                             "\ntargetDirectory = " + target.parent_path().string() +
-                                            "\ntemplateFiles = first.h " + name + "\nnewLineCharacter = 2\n");
+                                            "\ntemplateFiles = first.h; " + name + "\nnewLineCharacter = 2\n");
     fs::create_directories(templates / "tpl");
     WriteAll(templates / "tpl/first.h", "/* header " + std::to_string(variant) + " */\n");
     // Text in lines: each byte of noise as a number.
