@@ -47,10 +47,22 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The inputs the writers read are written whole even while a test limits
+// the size of files (the limit is for the outputs).
 void WriteAll(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    struct rlimit limit;
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != limit.rlim_max;
+    if (limited) {
+        struct rlimit lifted = limit;
+        lifted.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &lifted);
+    }
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    if (limited) ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // Bytes that do not compress, different for each variant: every output is
