@@ -275,7 +275,7 @@ TEST(GenerateTest, GeneratedNameMayNotLeaveTheFolder)
 // through, and none of the target's files is made.
 TEST(GenerateTest, ALinkOutOfTheFolderIsNotWrittenThrough)
 {
-    GenerationSetup setup("linkout", "templateFiles = model.c model.h\ntargetDirectory = %BASE%/out\n");
+    GenerationSetup setup("linkout", "templateFiles = model.c; model.h\ntargetDirectory = %BASE%/out\n");
     WriteFile(setup.dir / "tpl/model.c", "c\n");
     WriteFile(setup.dir / "tpl/model.h", "h\n");
     WriteFile(setup.dir / "victim.txt", "victim");

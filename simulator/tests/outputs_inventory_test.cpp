@@ -47,10 +47,22 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The inputs the writers read are written whole even while a test limits
+// the size of files (the limit is for the outputs).
 void WriteAll(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    struct rlimit limit;
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != limit.rlim_max;
+    if (limited) {
+        struct rlimit lifted = limit;
+        lifted.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &lifted);
+    }
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    if (limited) ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // Bytes that do not compress, different for each variant: every output is
@@ -146,7 +158,7 @@ bool GenerateCCode(const std::string& path, int variant, bool endless = false)
     const std::string name = target.filename().string();
     WriteAll(templates / "targets.ini", "[targets]\nt\n[t]\ntemplateDirectory = " + (templates / "tpl") +
                                             "\ntargetDirectory = " + target.parent_path().string() +
-                                            "\ntemplateFiles = first.h " + name + "\nnewLineCharacter = 2\n");
+                                            "\ntemplateFiles = first.h; " + name + "\nnewLineCharacter = 2\n");
     fs::create_directories(templates / "tpl");
     WriteAll(templates / "tpl/first.h", "/* header " + std::to_string(variant) + " */\n");
     // Text in lines: each byte of noise as a number.

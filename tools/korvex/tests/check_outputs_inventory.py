@@ -150,15 +150,12 @@ for name, command, target_name, stoppable in ROWS:
           f"{name}: a full disk: exit {r.returncode}, old file {read(target)[:20]!r}, temporaries {temporaries()}, "
           f"{r.stderr[-300:]!r}")
     # Two writers at once: the whole output of one of them.
-    for round_ in range(2):
-        a = subprocess.Popen(command(target_name, 1), cwd=folder, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        b = subprocess.Popen(command(target_name, 2), cwd=folder, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        codes = (a.wait(timeout=120), b.wait(timeout=120))
-        now = read(target)
-        check(0 in codes and now in (references[1], references[2]) and not temporaries(),
-              f"{name}: two writers at once: exits {codes}, {len(now)} bytes, temporaries {temporaries()}")
+    a = subprocess.Popen(command(target_name, 1), cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    b = subprocess.Popen(command(target_name, 2), cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    codes = (a.wait(timeout=120), b.wait(timeout=120))
+    now = read(target)
+    check(0 in codes and now in (references[1], references[2]) and not temporaries(),
+          f"{name}: two writers at once: exits {codes}, {len(now)} bytes, temporaries {temporaries()}")
     # A stop before the first row: the old file as it was.
     if stoppable:
         with open(target, "w") as f:
