@@ -67,9 +67,10 @@ std::atomic<bool> busyWanted{false};
 // bar's short thumb stays a bar rather than the theme's round dot. A
 // message box's buttons are framed all round as a dialog's are, not the
 // theme's flat strips along the window's foot. A list's column titles
-// start and end where its rows' texts do (4 pixels in from the column's
-// edges: half the view's separator and the cell's padding), as the
-// layer's picture has them; they stood 2 pixels left of the rows' texts.
+// start where its rows' texts do (4 pixels in from the column's edge: half
+// the view's separator and the cell's padding), as the layer's picture
+// has them; they stood 2 pixels left of the rows' texts. On the right they
+// keep 1 pixel, so that a title that fits the layer's column fits here.
 constexpr char kCss[] = R"(
 .kvx-dialog { font-family: "Liberation Sans", Arial, sans-serif; font-size: 8pt; }
 window.kvx-dialog { background-color: #f0f0f0; }
@@ -106,7 +107,7 @@ messagedialog.kvx-dialog .dialog-action-area button { padding: 0px 4px; border-s
 .kvx-dialog scrollbar.vertical slider { min-height: 8px; }
 .kvx-dialog scrollbar.horizontal slider { min-width: 8px; }
 .kvx-dialog treeview { padding: 0px; }
-.kvx-dialog treeview header button { padding: 0px 3px 0px 4px; }
+.kvx-dialog treeview header button { padding: 0px 1px 0px 4px; }
 .kvx-dialog treeview.kvx-tree { -GtkTreeView-vertical-separator: 0; -GtkTreeView-expander-size: 14; }
 )";
 
