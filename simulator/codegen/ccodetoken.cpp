@@ -45,11 +45,23 @@ int SubstituteTokens(const CCodeTokenList& tokens, const std::string& text, std:
         }
         if (++replacements > kMaxTokenReplacements) return 0;
         const std::string pattern = "%" + token->name + "%";
-        for (std::size_t at = result.find(pattern, from); at != std::string::npos;
-             at = result.find(pattern, at + token->value.size())) {
-            if (result.size() - pattern.size() + token->value.size() > kMaxSubstitutedLength) return 0;
-            result.replace(at, pattern.size(), token->value);
+        // Every use of the token is replaced in one pass over the text into
+        // a new one: replacing each in place moved the rest of the text each
+        // time, which took minutes for a token that doubles itself.
+        std::string next;
+        next.reserve(result.size());
+        next.append(result, 0, from);
+        std::size_t at = from;
+        for (std::size_t found = result.find(pattern, at); found != std::string::npos;
+             found = result.find(pattern, at)) {
+            next.append(result, at, found - at);
+            if (next.size() + token->value.size() + (result.size() - found - pattern.size()) > kMaxSubstitutedLength)
+                return 0;
+            next += token->value;
+            at = found + pattern.size();
         }
+        next.append(result, at, std::string::npos);
+        result.swap(next);
     }
 }
 
