@@ -38,20 +38,7 @@ struct Case {
     std::function<std::unique_ptr<ui::CDialog>(LinearSystemModel&)> make;
 };
 
-class DialogMarginsTest : public simtest::TablesTest {
-protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        model = CreateLinearSystemModel();
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
-    int model = -1;
-};
+using DialogMarginsTest = simtest::LinearSystemModelTest;
 
 TEST_F(DialogMarginsTest, OutermostControlsKeepOffTheWindowsEdges)
 {

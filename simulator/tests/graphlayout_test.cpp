@@ -382,9 +382,10 @@ TEST_F(LayoutTest, ManyCurvesLeaveThePlotAreaItsShare)
         // column it read as one more label.
         for (const draw::Rect& note : notes)
             for (const RotatedText& t : texts)
-                if (t.rect != note)
+                if (t.rect != note) {
                     EXPECT_FALSE(t.rect.left < note.right && note.left < t.rect.right)
                         << "\"" << t.text << "\" shares the note's column";
+                }
         // The columns of one side share their labels about evenly: none
         // holds less than half as many as the fullest (nine and then one
         // alone at mid-height read as a stray label).
@@ -395,12 +396,16 @@ TEST_F(LayoutTest, ManyCurvesLeaveThePlotAreaItsShare)
             int least = 1 << 30, most = 0;
             for (const auto& [x, n] : perColumn)
                 if ((x >= area.right) == right) least = std::min(least, n), most = std::max(most, n);
-            if (most > 0) EXPECT_GE(2 * least, most) << (right ? "right" : "left") << " side";
+            if (most > 0) {
+                EXPECT_GE(2 * least, most) << (right ? "right" : "left") << " side";
+            }
         }
         std::sort(labelled.begin(), labelled.end());
         EXPECT_EQ(std::adjacent_find(labelled.begin(), labelled.end()), labelled.end());
         EXPECT_EQ(static_cast<int>(labelled.size()) + left, c.curves);
-        if (W >= 640 && std::string(c.name) == "y") EXPECT_GE(labelled.size(), std::min<std::size_t>(c.curves, 20));
+        if (W >= 640 && std::string(c.name) == "y") {
+            EXPECT_GE(labelled.size(), std::min<std::size_t>(c.curves, 20));
+        }
         for (std::size_t i = 0; i < texts.size(); ++i)
             for (std::size_t j = i + 1; j < texts.size(); ++j)
                 EXPECT_FALSE(Overlap(texts[i].rect, texts[j].rect))

@@ -511,7 +511,9 @@ TEST(PackDialogTypes, RowsShowTheDesktopsTypesAndPictures)
                     ui::COLORREF expected = dialog.Pictures().GetPixel(item.picture, x, y);
                     // Transparent where the icon is, so that a chosen row's
                     // highlight shows around it.
-                    if (item.picture == 0) EXPECT_EQ(expected, none->Pixel(x, y));
+                    if (item.picture == 0) {
+                        EXPECT_EQ(expected, none->Pixel(x, y));
+                    }
                     if (expected == ui::CLR_NONE) expected = ui::RGB(255, 255, 255);
                     if (at == 0 && expected == ui::RGB(255, 255, 255)) continue;  // the selection may be behind
                     ASSERT_EQ(picture.Pixel(left + x, top + y), expected) << row.file << " at " << x << "," << y;

@@ -17,6 +17,8 @@
 #include "platform/tests/waitfor.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/linearsystems/linearsystemexports.h"
+#include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/simulatorexports.h"
 
@@ -43,6 +45,24 @@ protected:
         ClearAllIntegrationMethods();
         ClearAllSimulators();
     }
+};
+
+// A fresh linear-system model, for the editors and dialogs that show one.
+class LinearSystemModelTest : public TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        model = CreateLinearSystemModel();
+        ASSERT_GE(model, 0);
+    }
+    void TearDown() override
+    {
+        if (model >= 0) ClearModel(model);
+        TablesTest::TearDown();
+    }
+    LinearSystemModel& M() { return *LinearSystemModelFromIndex(model); }
+    int model = -1;
 };
 
 // A model on a fresh simulator stepping by Euler's method, from 0 to 1

@@ -18,22 +18,7 @@ namespace {
 
 using E = CTransferFunctionEditorDialog;
 
-class TransferFunctionEditorTest : public simtest::TablesTest {
-protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        model = CreateLinearSystemModel();
-        ASSERT_GE(model, 0);
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
-    LinearSystemModel& M() { return *LinearSystemModelFromIndex(model); }
-    int model = -1;
-};
+using TransferFunctionEditorTest = simtest::LinearSystemModelTest;
 
 TEST_F(TransferFunctionEditorTest, ShowsGainsAndApplies)
 {

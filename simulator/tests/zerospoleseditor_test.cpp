@@ -19,21 +19,7 @@ namespace {
 
 using E = CZerosPolesEditorDialog;
 
-class ZerosPolesEditorTest : public simtest::TablesTest {
-protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        model = CreateLinearSystemModel();
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-    }
-    LinearSystemModel& M() { return *LinearSystemModelFromIndex(model); }
-    int model = -1;
-};
+using ZerosPolesEditorTest = simtest::LinearSystemModelTest;
 
 TEST_F(ZerosPolesEditorTest, PairsEditsAndApply)
 {
