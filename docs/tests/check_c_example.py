@@ -8,10 +8,9 @@ usage: check_c_example.py PREFIX EXAMPLES_DIR WORKDIR CC CMAKE"""
 import os
 import re
 import shutil
-import subprocess
 import sys
 
-from examplechecks import check, finish
+from examplechecks import check, cmake_build, finish, run
 
 prefix, examples, workdir, cc, cmake = sys.argv[1:6]
 folder = os.path.join(workdir, "c_example")
@@ -19,10 +18,6 @@ shutil.rmtree(folder, ignore_errors=True)
 os.makedirs(folder)
 include_root = os.path.join(prefix, "include", "korvex")
 strict = ["-std=c11", "-Wall", "-Wextra", "-Wstrict-prototypes", "-pedantic", "-Werror"]
-
-
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, timeout=600, **kw)
 
 
 c_headers = []
@@ -52,14 +47,8 @@ def runs(program, what):
 
 
 build = os.path.join(folder, "cmake-build")
-steps = [[cmake, "-S", os.path.join(examples, "convertmodel"), "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}",
-          f"-DCMAKE_C_COMPILER={cc}", "-DCMAKE_C_FLAGS=" + " ".join(strict[1:]), "-DCMAKE_BUILD_TYPE=Release"],
-         [cmake, "--build", build]]
-for step in steps:
-    r = run(step)
-    if not check(r.returncode == 0, f"{' '.join(step)}: {r.stdout[-600:]}{r.stderr[-600:]}"):
-        break
-else:
+if cmake_build(cmake, os.path.join(examples, "convertmodel"), build, prefix,
+               [f"-DCMAKE_C_COMPILER={cc}", "-DCMAKE_C_FLAGS=" + " ".join(strict[1:])]):
     runs(os.path.join(build, "convertmodel"), "find_package")
 
 env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))

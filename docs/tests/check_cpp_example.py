@@ -5,17 +5,12 @@ cooling example: the recorded T against time must follow the closed form.
 
 usage: check_cpp_example.py PREFIX EXAMPLES_DIR WORKDIR CXX CMAKE"""
 import os
-import subprocess
 import sys
 
-from examplechecks import check, check_cooling, finish, work_folder
+from examplechecks import check, check_cooling, cmake_build, finish, run, work_folder
 
 prefix, examples, workdir, cxx, cmake = sys.argv[1:6]
 folder = work_folder(workdir, "cpp_example", examples)
-
-
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, timeout=600, **kw)
 
 
 def runs(program, what):
@@ -27,14 +22,7 @@ def runs(program, what):
 
 
 build = os.path.join(folder, "cmake-build")
-steps = [[cmake, "-S", os.path.join(examples, "runmodel"), "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}",
-          f"-DCMAKE_CXX_COMPILER={cxx}", "-DCMAKE_BUILD_TYPE=Release"],
-         [cmake, "--build", build]]
-for step in steps:
-    r = run(step)
-    if not check(r.returncode == 0, f"{' '.join(step)}: {r.stdout[-600:]}{r.stderr[-600:]}"):
-        break
-else:
+if cmake_build(cmake, os.path.join(examples, "runmodel"), build, prefix, [f"-DCMAKE_CXX_COMPILER={cxx}"]):
     runs(os.path.join(build, "runmodel"), "find_package")
 
 env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))

@@ -1,10 +1,12 @@
 """What the checks of the examples in docs/ share: the failed checks, the
 example's files copied into a work folder (the run writes its data file
-beside the experiment), the closed form of the cooling example and the
-verdict."""
+beside the experiment), running a tool, building an example with CMake
+against the installed package, the closed form of the cooling example and
+the verdict."""
 import math
 import os
 import shutil
+import subprocess
 import sys
 
 failures = []
@@ -14,6 +16,22 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, timeout=600, **kw)
+
+
+def cmake_build(cmake, source, build, prefix, options):
+    """Configures and builds the example in source against the package
+    installed under prefix; True when both steps passed."""
+    steps = [[cmake, "-S", source, "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}", *options,
+              "-DCMAKE_BUILD_TYPE=Release"], [cmake, "--build", build]]
+    for step in steps:
+        r = run(step)
+        if not check(r.returncode == 0, f"{' '.join(step)}: {r.stdout[-600:]}{r.stderr[-600:]}"):
+            return False
+    return True
 
 
 def work_folder(workdir, name, examples):
