@@ -1,5 +1,7 @@
 #include "kernel/events/eventinstructions.h"
 
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "kernel/instructiontable.h"
@@ -59,7 +61,10 @@ int rstInstruction::Execute()
         previousValue = 0.0;
         hasPreviousValue = 0;
     }
-    if (s->majorStep && q) currentValue = *q;
+    if (s->majorStep && q) {
+        currentValue = *q;
+        pileUp.Seen(Sign(*q));
+    }
     if (s->initialCalculation) {
         pending = 0;
         fireRequested = 0;
@@ -71,13 +76,31 @@ int rstInstruction::Execute()
         // a reset makes across 0 is no crossing. A fired event whose signal
         // is still where the firing found it is at its crossing, located a
         // hair to either side of 0: that side says nothing (the signal goes
-        // on to the other side, or a reset turns it back), so it has no
-        // previous value either and takes one at the next step's end.
+        // on to the other side, or a reset turns it back). Its previous
+        // value is the side it heads to (firingheading.h); where that could
+        // not be told it has none and takes one at the next step's end.
         if (q) {
-            atCrossing = firedAtCrossing && *q == firedValue;
-            previousValue = atCrossing ? 0.0 : *q;
+            const bool atCrossing = firedAtCrossing && *q == firedValue;
             previousTime = s->time;
-            hasPreviousValue = !atCrossing && *q != 0.0;
+            clearTime = -std::numeric_limits<double>::infinity();
+            if (!atCrossing) {
+                previousValue = *q;
+                hasPreviousValue = *q != 0.0;
+            } else if (heading != 0) {
+                hasPreviousValue = 1;
+                if (Sign(*q) == heading) {
+                    previousValue = *q;
+                } else {
+                    // The hair's own size on the side it heads to.
+                    previousValue = heading > 0 ? std::fabs(*q)
+                                                : -std::fmax(std::fabs(*q), std::numeric_limits<double>::denorm_min());
+                    clearTime = s->time + clearAfter;
+                    pileUp.Watch(Sign(*q));
+                }
+            } else {
+                previousValue = 0.0;
+                hasPreviousValue = 0;
+            }
         }
         return index + 1;
     }
@@ -100,6 +123,8 @@ void rstInstruction::DetectCrossing(int apply)
     Simulator* s = simulator;
     if (stepStamp + 1 < s->stepCount) return;
     if (!q || !hasPreviousValue) return;
+    // Still leaving the hair the firing's location left it on.
+    if (s->time < clearTime) return;
     if (!Crosses(previousValue, *q) || apply != 1) return;
     crossedFrom = Sign(previousValue);
     pending = 1;
@@ -125,8 +150,7 @@ void rstInstruction::Fire()
     fired = 1;
     firedAtCrossing = 1;
     firedValue = currentValue;
-    firedFrom = kind == 0 ? 1 : kind == 1 ? -1 : crossedFrom;
-    pileUp.Fired(simulator->time);
+    if (pileUp.FiresUnresolved(simulator->time) && !simulator->stopRequested) ReportPileUp();
     pending = 0;
     savedPending = 0;
     fireRequested = 0;
@@ -159,8 +183,10 @@ void rstInstruction::ResetState()
     savedHasPreviousValue = 0;
     firedAtCrossing = 0;
     firedValue = 0.0;
-    crossedFrom = firedFrom = 1;
-    atCrossing = 0;
+    crossedFrom = 1;
+    heading = 0;
+    clearAfter = 0.0;
+    clearTime = -std::numeric_limits<double>::infinity();
     pileUp.Reset();
 }
 
@@ -183,30 +209,26 @@ void rstInstruction::RememberState()
     // another value: one that starts at 0 (or is 0 after its firing) does not
     // fire on its first move, one that lands on 0 at a step's end and goes
     // on to the other side crosses there.
-    if (atCrossing) LeaveCrossing();
+    // A step that ended before the signal could leave its hair keeps the
+    // side it heads to.
+    if (s->time < clearTime && Sign(currentValue) != Sign(previousValue)) {
+        previousTime = s->time;
+        return;
+    }
+    clearTime = -std::numeric_limits<double>::infinity();
     hasPreviousValue = currentValue != 0.0 || hasPreviousValue;
     previousValue = currentValue;
     previousTime = s->time;
 }
 
-// After a firing that left the signal at its crossing, the end of the next
-// step: the signal has left it, turned back by a reset to the side it
-// crossed from (a ball's height) or gone on to the other (sin θ). The pile-up
-// watch judges the step.
-void rstInstruction::LeaveCrossing()
-{
-    atCrossing = 0;
-    if (pileUp.StepEnded(simulator->time, Sign(currentValue) == firedFrom) && !simulator->stopRequested)
-        ReportPileUp();
-}
-
 void rstInstruction::ReportPileUp()
 {
     Simulator::ShowErrorMessage(
-        platform::StringFormatC("Simulation error: events pile up at time %.17g: a crossing event fires ever sooner "
-                                "after its last firing (each interval %.3g of the one before, towards time %.17g), "
-                                "and the steps no longer see its signal turn back",
-                                simulator->time, pileUp.Ratio(), pileUp.PileUpTime())
+        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: events pile up there: a "
+                                "crossing event fires again %.3g after its last firing, and the steps no longer "
+                                "resolve its firings; a fixed-step method can run the model if they chatter rather "
+                                "than come ever sooner",
+                                simulator->time, pileUp.Interval())
             .c_str());
     simulator->stopRequested = 1;
 }

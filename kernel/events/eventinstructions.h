@@ -1,4 +1,6 @@
 #pragma once
+
+#include <limits>
 // Event instructions: zero crossings ("rst", "evt", "ev1", "ev2", "ev3" and
 // the triggers), time events ("timeEvent", "timeTrigger"), frequency events
 // ("frequencyEvent", "frequencyTrigger") and integration resets ("resint").
@@ -53,13 +55,16 @@ public:
     // it (firedValue) is at its crossing, on no side of 0.
     int firedAtCrossing = 0;
     double firedValue = 0.0;
-    // 1 from a firing that left the signal at its crossing, with no previous
-    // value, to the end of the next step.
-    int atCrossing = 0;
-    // The sign of the signal before the crossing found last, and before the
-    // one fired last.
+    // The sign of the signal before the crossing found last.
     int crossedFrom = 1;
-    int firedFrom = 1;
+    // Right after a firing that left the signal at its crossing: the side it
+    // heads to along the rates after the resets (+1, -1, 0 when the probe
+    // could not tell; events/firingheading), and where the location left it
+    // a hair on the other side, the time it takes to leave that hair.
+    // Until clearTime the hair is no crossing.
+    int heading = 0;
+    double clearAfter = 0.0;
+    double clearTime = -std::numeric_limits<double>::infinity();
     kernel::PileUpWatch pileUp;
 
     rstInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int kind, int triggerFlag);
@@ -76,8 +81,6 @@ public:
 
     void RememberState();
     void RestoreState();
-    // The end of the step after a firing at the crossing, for the pile-up watch.
-    void LeaveCrossing();
     // Ends the run where its firings pile up faster than the steps resolve.
     void ReportPileUp();
 

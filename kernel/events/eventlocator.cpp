@@ -180,6 +180,12 @@ int EventLocator::Locate()
 
     double tL = s.rememberedTime;
     double tR = s.time;
+    // A signal still leaving the hair its last firing left it on crosses
+    // nothing there: the bracket starts where it has left it.
+    for (int i = 0; i < s.crossedEvents.count; ++i) {
+        const double clear = StateEvent(s.crossedEvents, i)->clearTime;
+        if (clear > tL && clear < tR) tL = clear;
+    }
     double dT = tR - tL;
     rstInstruction* best = stateEvent;
     if (dT <= epsilon) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kernel/events/eventfiring.h"
+#include "kernel/events/firingheading.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/run/runend.h"
 #include "kernel/run/runfailure.h"
@@ -35,7 +36,11 @@ private:
 
 int RunLoop::FireEventsAndReInitialize()
 {
+    if (s.eventPending) kernel::CheckCrossingHeadings(s);
     int fired = s.FirePendingEvents();
+    // Where the fired crossings' signals head, before the re-initialisation
+    // gives them their previous values.
+    if (fired == 0) kernel::ProbeFiredHeadings(s);
     // The flags are cleared before the re-initialisation, so that a reset it
     // requests (a "resint" on an event's pulse) is seen and performed by the
     // caller's second firing instead of waiting in the list.

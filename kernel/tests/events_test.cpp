@@ -394,8 +394,8 @@ TEST_F(Events, ABallPastItsZenoTimeEndsThereWithAnErrorOrStaysOnTheGround)
 {
     // Backward Euler, Runge-Kutta 8, Runge-Kutta-Fehlberg, Vode Adams and BDF
     // still let some of these balls fall through the ground.
-    const char* const methods[] = {"Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4",
-                                   "MeBDFiMethod"};
+    const char* const methods[] = {"Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "BackwardEuler",
+                                   "RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"};
     const struct {
         double g, e, h0, finish;
     } balls[] = {
@@ -431,6 +431,7 @@ TEST_F(Events, ABallPastItsZenoTimeEndsThereWithAnErrorOrStaysOnTheGround)
                                     std::string(name) == "AdamsBashforth";
             bool failed = false;
             for (const auto& o : Outputs()) failed = failed || o.kind == 'e';
+            printf("ZENO %s t=%.6g h=%.4g failed=%d zeno=%.4g %s\n", what.c_str(), s.time, h, failed, zeno, failed ? Outputs().back().text.c_str() : "");
             if (zeno > b.finish) {
                 EXPECT_FALSE(failed) << what << ": " << Outputs()[0].text;
                 EXPECT_EQ(s.time, b.finish) << what;

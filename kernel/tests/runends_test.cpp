@@ -331,10 +331,7 @@ TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
         bool event, clock;
         double finish;
         bool ends;
-        // Where a run that ends has ended at the latest. An event's crossing
-        // in the step right after its firing is not looked at, so steps with
-        // events come half as often and the held-state rule may end the run
-        // first, later than the piling events would.
+        // Where a run that ends has ended at the latest.
         double endsBy = 1.3;
     } cases[] = {
         {"VodeAdams", false, false, 1.2, true},     {"VodeAdams", false, false, 10.0, true},
@@ -345,7 +342,7 @@ TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
         {"MeBDFiMethod", true, false, 3.0, true},   {"MeBDFiMethod", false, true, 3.0, true},
         {"RungeKutta8", false, false, 1.2, false},  {"RungeKutta8", false, false, 3.0, false},
         {"RungeKutta8", true, false, 3.0, true},    {"RungeKutta8", false, true, 3.0, false},
-        {"RungeKuttaFehlberg", true, false, 3.0, true, 2.5},
+        {"RungeKuttaFehlberg", true, false, 3.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.method << (c.event ? " with an event" : "")

@@ -175,10 +175,7 @@ for method, kind, finish_time, ends in CHATTER:
     # 10^5 steps with events give two rows each, and the steps between.
     check(len(rows) < 400000, f"{what}: {len(rows)} rows")
     if ends is True:
-        # An event's crossing in the step right after its firing is not
-        # looked at: Runge-Kutta-Fehlberg's steps with events come half as
-        # often, and the held-state rule ends its run later.
-        ends_by = 2.5 if (method, kind) == ("RungeKuttaFehlberg", "event") else 1.3
+        ends_by = 1.3
         check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr),
               f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
         check(rows and float(rows[-1]["time"]) == ended_at(r.stderr) and float(rows[-1]["time"]) < ends_by,

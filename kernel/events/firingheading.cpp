@@ -1,0 +1,93 @@
+#include "kernel/events/firingheading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kernel/events/eventinstructions.h"
+#include "kernel/scopedvalue.h"
+#include "kernel/simulator.h"
+#include "kernel/solvers/leaststep.h"
+#include "kernel/systems/continuoussystem.h"
+
+namespace kernel {
+
+namespace {
+
+// The probe's length: the event epsilon (the time within which crossings
+// count as one), but far above the rounding of the time and of the states.
+double ProbeLength(const Simulator& s) { return std::fmax(s.eventEpsilon, 1e3 * solvers::LeastResolvedStep(s.time)); }
+
+// The signal of each event now (`now`) and its change over one Euler step of
+// the probe's length along the rates, as intermediate evaluations; the
+// states, the time and the model's values are as before afterwards. No
+// change where the model has no value at the probe's point.
+void Probe(Simulator& s, const std::vector<rstInstruction*>& events, std::vector<double>& now,
+           std::vector<double>& change)
+{
+    now.assign(events.size(), 0.0);
+    change.assign(events.size(), 0.0);
+    const int n = s.GetRealNrIndStates();
+    if (events.empty() || n <= 0) return;
+    ContinuousSystem& system = *s.continuousSystem;
+    double* x = s.GetRealIndepStates();
+    const double t = s.time;
+    const double h = ProbeLength(s);
+    const std::vector<double> start(x, x + n);
+    ScopedValue<int> minor(s.majorStep, 0);
+    try {
+        system.CalcDynamic();
+        for (std::size_t k = 0; k < events.size(); ++k) now[k] = *events[k]->q;
+        const double* f = s.GetRealIndepRates();
+        for (int i = 0; i < n; ++i) x[i] = start[i] + h * f[i];
+        s.time = t + h;
+        system.CalcDynamic();
+        for (std::size_t k = 0; k < events.size(); ++k) change[k] = *events[k]->q - now[k];
+    } catch (...) {
+        change.assign(events.size(), 0.0);
+    }
+    std::copy(start.begin(), start.end(), x);
+    s.time = t;
+    system.CalcDynamic();
+}
+
+int SignOf(double change) { return change > 0.0 ? 1 : change < 0.0 ? -1 : 0; }
+
+}  // namespace
+
+void CheckCrossingHeadings(Simulator& s)
+{
+    std::vector<rstInstruction*> due;
+    for (int i = 0; i < s.stateEvents.count; ++i) {
+        auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
+        if (e->fireRequested && e->q) due.push_back(e);
+    }
+    std::vector<double> now, change;
+    Probe(s, due, now, change);
+    for (std::size_t k = 0; k < due.size(); ++k)
+        if (SignOf(change[k]) == due[k]->crossedFrom && !s.stopRequested) due[k]->ReportPileUp();
+}
+
+void ProbeFiredHeadings(Simulator& s)
+{
+    std::vector<rstInstruction*> fired;
+    for (int i = 0; i < s.stateEvents.count; ++i) {
+        auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
+        e->heading = 0;
+        e->clearAfter = 0.0;
+        if (e->firedAtCrossing && e->q) fired.push_back(e);
+    }
+    std::vector<double> now, change;
+    Probe(s, fired, now, change);
+    for (std::size_t k = 0; k < fired.size(); ++k) {
+        rstInstruction* e = fired[k];
+        if (change[k] == 0.0 || now[k] != e->firedValue) continue;
+        e->heading = SignOf(change[k]);
+        // A hair on the side against the heading: the time the path along
+        // the rates takes to leave it, with a margin.
+        if (rstInstruction::Sign(now[k]) != e->heading && now[k] != 0.0)
+            e->clearAfter = 2.0 * std::fabs(now[k]) * ProbeLength(s) / std::fabs(change[k]);
+    }
+}
+
+}  // namespace kernel
