@@ -17,11 +17,8 @@ namespace kernel {
 // each such event its `heading` and `clearAfter` (rstInstruction).
 void ProbeFiredHeadings(Simulator& s);
 
-// Before the firing: a crossing event due to fire whose signal heads back to
-// the side it crossed from, along the rates where the location placed it,
-// was carried across by a step that does not resolve it (Backward Euler's
-// ball past its last bounce, rising as it lands). Its firing would turn the
-// signal on through 0: the run ends there as where firings pile up.
-void CheckCrossingHeadings(Simulator& s);
+// Before the firing: the side the signals of the crossing events due to
+// fire head to (`headingBefore`), for ProbeFiredHeadings to compare.
+void ProbeDueHeadings(Simulator& s);
 
 }  // namespace kernel

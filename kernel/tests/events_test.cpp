@@ -392,10 +392,11 @@ double BallHeightAt(double g, double e, double h0, double t)
 
 TEST_F(Events, ABallPastItsZenoTimeEndsThereWithAnErrorOrStaysOnTheGround)
 {
-    // Backward Euler, Runge-Kutta 8, Runge-Kutta-Fehlberg, Vode Adams and BDF
-    // still let some of these balls fall through the ground.
-    const char* const methods[] = {"Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "BackwardEuler",
-                                   "RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"};
+    const char* const methods[] = {"Euler",       "AdamsBashforth",     "RungeKutta2", "RungeKutta4", "BackwardEuler",
+                                   "RungeKutta8", "RungeKuttaFehlberg", "VodeAdams",   "BDFMethod",   "MeBDFiMethod"};
+    // Euler and Adams-Bashforth gain energy at each bounce: their bounces
+    // never pile up, and the ball keeps hopping near the ground.
+    const auto hopsOn = [](const std::string& name) { return name == "Euler" || name == "AdamsBashforth"; };
     const struct {
         double g, e, h0, finish;
     } balls[] = {
@@ -429,27 +430,26 @@ TEST_F(Events, ABallPastItsZenoTimeEndsThereWithAnErrorOrStaysOnTheGround)
             // every step, and its bounces pile up before the Zeno time.
             const bool firstOrder = std::string(name) == "Euler" || std::string(name) == "BackwardEuler" ||
                                     std::string(name) == "AdamsBashforth";
-            bool failed = false;
-            for (const auto& o : Outputs()) failed = failed || o.kind == 'e';
-            printf("ZENO %s t=%.6g h=%.4g failed=%d zeno=%.4g %s\n", what.c_str(), s.time, h, failed, zeno, failed ? Outputs().back().text.c_str() : "");
+            std::string error;
+            for (const auto& o : Outputs())
+                if (o.kind == 'e') error = o.text;
             if (zeno > b.finish) {
-                EXPECT_FALSE(failed) << what << ": " << Outputs()[0].text;
+                EXPECT_EQ(error, "") << what;
                 EXPECT_EQ(s.time, b.finish) << what;
                 EXPECT_NEAR(h, BallHeightAt(b.g, b.e, b.h0, b.finish), firstOrder ? b.g * 0.02 * b.finish : 2e-3 * b.h0)
                     << what;
-            } else if (s.time == b.finish && !failed) {
-                // Finished: then on the ground, within the tolerance.
-                EXPECT_NEAR(h, 0.0, 1e-3 * b.h0 + (firstOrder ? b.g * 0.02 * 0.02 : 0.0)) << what;
+            } else if (hopsOn(name)) {
+                // Finished: on the ground, within the step's error.
+                EXPECT_EQ(error, "") << what;
+                EXPECT_EQ(s.time, b.finish) << what;
+                EXPECT_NEAR(h, 0.0, 1e-3 * b.h0 + b.g * 0.02 * 0.02) << what;
             } else {
-                // Ended with an error where the landings pile up, not far
-                // through the ground.
-                EXPECT_TRUE(failed) << what;
-                EXPECT_LT(s.time, b.finish) << what;
-                EXPECT_LT(s.time, zeno + 0.05 * zeno) << what;
-                if (!firstOrder) {
-                    EXPECT_GT(s.time, zeno - 0.05 * zeno) << what;
-                }
-                EXPECT_GT(h, -0.01 * b.h0) << what;
+                // Ended with the error where the landings pile up, on the
+                // ground.
+                EXPECT_NE(error.find("events pile up"), std::string::npos) << what << ": " << error;
+                EXPECT_LT(s.time, zeno + 1e-6 * zeno) << what;
+                EXPECT_GT(s.time, (firstOrder ? 0.75 : 0.99) * zeno) << what;
+                EXPECT_NEAR(h, 0.0, firstOrder ? 1e-3 * b.h0 : 1e-6 * b.h0) << what;
             }
             s.SetIntegrationMethod(nullptr);
         }
