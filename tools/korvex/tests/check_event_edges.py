@@ -260,9 +260,8 @@ for te1 in [9.9999999, 9.99999999]:
 
 # g 1.62, e 0.5, h0 2: the landings pile up at 3 sqrt(2 h0 / g) = 4.714. A
 # run either ends there with an error or keeps the ball on the ground
-# (Backward Euler's bounces lose energy and pile up sooner). The other
-# variable-step methods can still lose the ball.
-for method in FIXED + ["MeBDFiMethod"]:
+# (Backward Euler's bounces lose energy and pile up sooner), with every method.
+for method in FIXED + VARIABLE:
     exp = experiment("zeno", {"g": 1.62, "e": 0.5}, {"h0": 2.0, "v0": 0.0}, 6.0, 1e-9)
     rows, code, err = korvex(ball, exp, "zeno.csv", method, 0.02)
     what = f"Zeno ball, {method}"
