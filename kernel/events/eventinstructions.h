@@ -61,10 +61,8 @@ public:
     // heads to along the rates after the resets (+1, -1, 0 when the probe
     // could not tell; events/firingheading), and where the location left it
     // a hair on the other side, the time it takes to leave that hair.
-    // Until clearTime the hair is no crossing. `headingBefore`: the side it
-    // headed to before the firing.
+    // Until clearTime the hair is no crossing.
     int heading = 0;
-    int headingBefore = 0;
     double clearAfter = 0.0;
     double clearTime = -std::numeric_limits<double>::infinity();
     kernel::PileUpWatch pileUp;

@@ -55,17 +55,19 @@ int SignOf(double change) { return change > 0.0 ? 1 : change < 0.0 ? -1 : 0; }
 
 }  // namespace
 
-void ProbeDueHeadings(Simulator& s)
+void CheckDueCrossings(Simulator& s)
 {
     std::vector<rstInstruction*> due;
     for (int i = 0; i < s.stateEvents.count; ++i) {
         auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
-        e->headingBefore = 0;
         if (e->fireRequested && e->q) due.push_back(e);
     }
     std::vector<double> now, change;
     Probe(s, due, now, change);
-    for (std::size_t k = 0; k < due.size(); ++k) due[k]->headingBefore = SignOf(change[k]);
+    // A signal that came to exactly 0 (at a step's end) may turn back there:
+    // it touched 0, as q = -(t - 2)^2 does at t = 2.
+    for (std::size_t k = 0; k < due.size(); ++k)
+        if (SignOf(change[k]) == due[k]->crossedFrom && now[k] != 0.0 && !s.stopRequested) due[k]->ReportPileUp();
 }
 
 void ProbeFiredHeadings(Simulator& s)
@@ -83,13 +85,7 @@ void ProbeFiredHeadings(Simulator& s)
         rstInstruction* e = fired[k];
         if (change[k] == 0.0 || now[k] != e->firedValue) continue;
         e->heading = SignOf(change[k]);
-        // Heading back to the side it crossed from before the firing, and
-        // on through 0 after its resets: the step that carried it across
-        // did not resolve the crossing (Backward Euler's ball past its last
-        // bounce, rising as it lands), and the resets would turn it on
-        // through the ground.
-        if (e->headingBefore == e->crossedFrom && e->heading == -e->crossedFrom && !s.stopRequested)
-            e->ReportPileUp();
+
         // A hair on the side against the heading: the time the path along
         // the rates takes to leave it, with a margin.
         if (rstInstruction::Sign(now[k]) != e->heading && now[k] != 0.0)

@@ -17,8 +17,12 @@ namespace kernel {
 // each such event its `heading` and `clearAfter` (rstInstruction).
 void ProbeFiredHeadings(Simulator& s);
 
-// Before the firing: the side the signals of the crossing events due to
-// fire head to (`headingBefore`), for ProbeFiredHeadings to compare.
-void ProbeDueHeadings(Simulator& s);
+// Before the firing: a crossing event due to fire whose signal, where the
+// location placed it a hair past 0, heads back to the side it crossed from
+// was carried across by steps that do not resolve the crossing: x' = -sign x
+// at x = 0, or Backward Euler's ball past its last bounce, rising as it
+// lands. Its firings would pile up there (or its resets turn the ball on
+// through the ground): the run ends as where firings pile up.
+void CheckDueCrossings(Simulator& s);
 
 }  // namespace kernel

@@ -36,7 +36,7 @@ private:
 
 int RunLoop::FireEventsAndReInitialize()
 {
-    if (s.eventPending) kernel::ProbeDueHeadings(s);
+    if (s.eventPending) kernel::CheckDueCrossings(s);
     int fired = s.FirePendingEvents();
     // Where the fired crossings' signals head, before the re-initialisation
     // gives them their previous values.
