@@ -748,19 +748,20 @@ int RunDriver(int argc, char** argv)
         if (streamed.out) std::fclose(streamed.out);
         return stopSignal ? 128 + stopSignal : 1;
     }
-    // The run is judged by the model's word and the simulator's own time: with
-    // an output grid the last sample is the first step after the last grid
-    // point, not the finish time.
+    // The run is judged by the model's word alone (runoutcome.h): the run loop
+    // ended it at the finish time by its own rule, or it did not. Where it
+    // ended is the simulator's own time: with an output grid the last sample
+    // is the first step after the last grid point, not the finish time.
     const double* simulatorTime = GetSimulationTime(objects.sim);
     const double ended = simulatorTime ? *simulatorTime : (*times)[times->GetSize() - 1];
     const int runEnd = GetModelRunEnd(objects.model);
-    const bool ok = RunIsNormal(runEnd, ended, start, finish);
+    const bool ok = RunIsNormal(runEnd);
     if (stopSignal)
         std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g\n",
                                            stopSignal == SIGINT ? "SIGINT" : "SIGTERM", ended)
                        .c_str(),
                    stderr);
-    else if (!EndedAtFinish(ended, start, finish))
+    else if (!ok && ended != finish)
         std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g\n", ended, finish).c_str(),
                    stderr);
     else if (!ok)

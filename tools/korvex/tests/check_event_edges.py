@@ -10,6 +10,7 @@ past its Zeno time.
 usage: check_event_edges.py KORVEX WORKDIR"""
 import math
 import os
+import re
 import sys
 
 from driverchecks import check, finish, folder_files, rows_of, runner
@@ -255,6 +256,29 @@ for te1 in [9.9999999, 9.99999999]:
         check(code == 0, f"{what}: exit {code} ({err})")
         check(ended_on(rows, 10.0), f"{what}: the last row is at {rows[-1]['time'] if rows else None}")
         check(rows and abs(float(rows[-1]["x"]) - 110.0) <= 1e-6, f"{what}: x ends at {rows[-1]['x'] if rows else None}")
+
+# The driver takes the run loop's word for the finish: a run that a stop
+# ends a hair before the finish time (at the step's end 9.9 of a run to
+# 9.9 + 5e-9 in steps of 0.001, more than the millionth of a step that
+# lands a step on the finish) is no success, and says where it ended; one
+# that the run loop counts as finished a hair short (a time event 2 units in
+# the last place before the finish leaves no step the time can resolve) is
+# one.
+stop_near = model("stopnear", ["x"], 1, ["mov R0 1", "tim U0", "blt 2 U0 P0", "stop"], params=("ts",))
+for method in FIXED:
+    exp = experiment("stopnear", {"ts": 9.8995}, {"x0": 0.0}, 9.9 + 5e-9)
+    rows, code, err = korvex(stop_near, exp, "stopnear.csv", method, 0.001)
+    last = float(rows[-1]["time"]) if rows else None
+    said = re.search(r"the run ended at (\S+), not at the finish time (\S+)$", err, re.M)
+    check(code == 1 and last is not None and last < 9.9 + 5e-9 and said and float(said.group(1)) == last and
+          float(said.group(2)) == 9.9 + 5e-9,
+          f"a stop a hair before the finish, {method}: exit {code}, last row at {last} ({err})")
+for method in FIXED + VARIABLE:
+    te1 = 10.0 - 2 * math.ulp(10.0)
+    exp = experiment("tev", {"te1": te1, "te2": 100.0}, {"x0": 0.0, "y0": 0.0}, 10.0)
+    rows, code, err = korvex(tev, exp, "tev.csv", method, 0.3)
+    check(code == 0 and "korvex:" not in err and rows and float(rows[-1]["x"]) == 110.0,
+          f"a time event at {te1!r}, {method}: exit {code}, last row {rows[-1] if rows else None} ({err})")
 
 # ---- 8. A ball past its Zeno time: an error where the bounces pile up ----
 
