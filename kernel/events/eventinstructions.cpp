@@ -150,7 +150,7 @@ void rstInstruction::Fire()
     fired = 1;
     firedAtCrossing = 1;
     firedValue = currentValue;
-    if (pileUp.FiresUnresolved(simulator->time) && !simulator->stopRequested) ReportPileUp();
+    if (pileUp.FiresUnresolved() && !simulator->stopRequested) ReportPileUp();
     pending = 0;
     savedPending = 0;
     fireRequested = 0;
@@ -224,11 +224,11 @@ void rstInstruction::RememberState()
 void rstInstruction::ReportPileUp()
 {
     Simulator::ShowErrorMessage(
-        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: events pile up there: a "
-                                "crossing event fires again %.3g after its last firing, and the steps no longer "
-                                "resolve its firings; a fixed-step method can run the model if they chatter rather "
-                                "than come ever sooner",
-                                simulator->time, pileUp.Interval())
+        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: events pile up there: the "
+                                "steps no longer resolve the crossings of an event's signal (a ball past its Zeno "
+                                "time, or a discontinuity that chatters); a fixed-step method can run the model "
+                                "where they chatter",
+                                simulator->time)
             .c_str());
     simulator->stopRequested = 1;
 }

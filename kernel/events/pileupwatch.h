@@ -20,26 +20,19 @@ public:
     {
         if (sign != side) side = 0;
     }
-    // The event fires at time t: true when its signal never left the hair
-    // of the firing before.
-    bool FiresUnresolved(double t)
+    // The event fires again: true when its signal never left the hair of
+    // the firing before.
+    bool FiresUnresolved()
     {
         const bool unresolved = side != 0;
-        interval = hasFiring ? t - lastFiring : 0.0;
-        lastFiring = t;
-        hasFiring = true;
         side = 0;
         return unresolved;
     }
-    double Interval() const { return interval; }
 
     void Reset() { *this = PileUpWatch(); }
 
 private:
     int side = 0;
-    bool hasFiring = false;
-    double lastFiring = 0.0;
-    double interval = 0.0;
 };
 
 }  // namespace kernel
