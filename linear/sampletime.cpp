@@ -10,6 +10,7 @@
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/routinerange.h"
 #include "linear/verify.h"
 
 using linear_detail::ColumnMajor;
@@ -107,9 +108,15 @@ void Normalise(Polynom& num, Polynom& den)
 
 // The bilinear transformation of the state space with AB04MD; type 'C'
 // maps continuous to discrete, 'D' back. On success the matrices hold the
-// transformed system.
+// transformed system. A sample time whose 2/h, or a system whose values,
+// leave the range of the routine is refused, and so is a result beyond it.
 bool Bilinear(char type, double h, CMatrix*& a, CMatrix*& b, CMatrix*& c, CMatrix*& d)
 {
+    const double limit = linear_detail::kLargestRoutineValue;
+    if (!(2.0 / h <= limit && 2.0 / h >= 1.0 / limit) || !linear_detail::MatricesInRange({a, b, c, d})) {
+        linear_detail::ShowError(linear_detail::kOutOfRange);
+        return false;
+    }
     const int n = a->rows, m = b->cols, p = c->rows;
     const int lda = std::max(1, n), ldc = std::max(1, p);
     std::vector<double> ca = ColumnMajor(*a, n, n, lda);
@@ -124,6 +131,12 @@ bool Bilinear(char type, double h, CMatrix*& a, CMatrix*& b, CMatrix*& c, CMatri
     ab04md_(&type, &n, &m, &p, &alpha, &beta, ca.data(), &lda, cb.data(), &lda, cc.data(), &ldc, cd.data(), &ldc,
             iwork.data(), dwork.data(), &ldwork, &info, 1);
     if (info != 0) return false;
+    const auto count = [](const std::vector<double>& v) { return static_cast<int>(v.size()); };
+    if (!linear_detail::ValuesInRange(
+            {{ca.data(), count(ca)}, {cb.data(), count(cb)}, {cc.data(), count(cc)}, {cd.data(), count(cd)}})) {
+        linear_detail::ShowError(linear_detail::kOutOfRange);
+        return false;
+    }
     delete a;
     delete b;
     delete c;
