@@ -233,6 +233,11 @@ int LinearSystem::GetSettlingTime(double& time)
             ++counted;
         }
     }
+    // A pole next to the origin (a subnormal sigma) gives no time a double holds.
+    if (!std::isfinite(time)) {
+        time = 0.0;
+        return 0;
+    }
     return counted > 0 ? 1 : 0;
 }
 
