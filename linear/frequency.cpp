@@ -24,7 +24,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-double Magnitude(const Complex* c) { return std::sqrt(c->re * c->re + c->im * c->im); }
+// hypot: the squares of a root beyond 1e154 would leave the doubles.
+double Magnitude(const Complex* c) { return std::hypot(c->re, c->im); }
 
 }  // namespace
 

@@ -51,6 +51,12 @@ bool RealisationInRange(const double* num, const double* den, int count)
     return std::isfinite(sum) && sum <= kLargestRoutineValue;
 }
 
+bool SampleTimeInRange(double h)
+{
+    const double scale = 2.0 / h;
+    return scale <= kLargestRoutineValue && scale >= 1.0 / kLargestRoutineValue;
+}
+
 bool PointInRange(std::complex<double> z)
 {
     return std::isfinite(z.real()) && std::isfinite(z.imag()) &&

@@ -36,6 +36,11 @@ bool ValuesInRange(std::initializer_list<Values> arrays);
 // quotients is a finite double.
 bool RealisationInRange(const double* num, const double* den, int count);
 
+// A sample time h > 0 whose 2/h (the scale of the bilinear transformation,
+// and of the differences' substitutions) lies within 1/kLargestRoutineValue
+// .. kLargestRoutineValue.
+bool SampleTimeInRange(double h);
+
 // A frequency point whose magnitude is at most kLargestRoutineValue.
 bool PointInRange(std::complex<double> z);
 

@@ -112,8 +112,7 @@ void Normalise(Polynom& num, Polynom& den)
 // leave the range of the routine is refused, and so is a result beyond it.
 bool Bilinear(char type, double h, CMatrix*& a, CMatrix*& b, CMatrix*& c, CMatrix*& d)
 {
-    const double limit = linear_detail::kLargestRoutineValue;
-    if (!(2.0 / h <= limit && 2.0 / h >= 1.0 / limit) || !linear_detail::MatricesInRange({a, b, c, d})) {
+    if (!linear_detail::SampleTimeInRange(h) || !linear_detail::MatricesInRange({a, b, c, d})) {
         linear_detail::ShowError(linear_detail::kOutOfRange);
         return false;
     }
@@ -195,6 +194,10 @@ int LinearSystem::SetSampleTime(double h, c2dTransformMethod method)
         return 0;
     }
     if (h == sampleTime) return 1;
+    if (h > 0.0 && !linear_detail::SampleTimeInRange(h)) {
+        linear_detail::ShowError(linear_detail::kOutOfRange);
+        return 0;
+    }
     // A method that cannot be applied is refused before anything changes.
     if (h > 0.0 && (method < c2dForwardDifference || method > c2dBilinear)) return 0;
     if (sampleTime > 0.0 && !MakeContinuous()) return 0;
@@ -291,14 +294,15 @@ int LinearSystem::CheckedDifference(bool backward, bool toDiscrete, double h)
         result = backward ? DiscretizeBackwardDifference(h) : DiscretizeForwardDifference(h);
     else
         result = backward ? ContinuousBackwardDifference() : ContinuousForwardDifference();
-    if (!result) return 0;
-    bool ok = A && B && C && D;
+    bool ok = result && A && B && C && D;
     if (ok && toDiscrete)
         ok = linear_detail::DifferenceMatches(a, b, c, d, *A, *B, *C, *D, h, backward, scale);
     else if (ok)
         ok = linear_detail::DifferenceMatches(*A, *B, *C, *D, a, b, c, d, h, backward, scale);
     if (ok) return 1;
-    linear_detail::ShowError(linear_detail::kInaccurate);
+    // A refused substitution has shown why; the system returns to the state
+    // space it came from, at its own sample time, either way.
+    if (result) linear_detail::ShowError(linear_detail::kInaccurate);
     sampleTime = before;
     SetABCD(a, b, c, d, 0);
     return 0;

@@ -321,3 +321,41 @@ TEST(RoutineRange, CoefficientsAllTinyOrAllHugeGiveTheirSystem)
 }
 
 }  // namespace
+
+namespace {
+
+// Sample times whose conversion leaves the routines' range: refused with
+// the range message, and the system keeps its forms and its sample time.
+TEST(RoutineRange, ASampleTimeBeyondTheRangeKeepsTheSystem)
+{
+    platform::RecordingMessageHost host;
+    const struct {
+        double h;
+        c2dTransformMethod method;
+    } cases[] = {
+        {1e301, c2dForwardDifference}, {kMax, c2dForwardDifference}, {kSubnormal, c2dBilinear},
+        {1e-301, c2dBilinear},         {kMax, c2dBilinear},
+    };
+    std::vector<RowBody> bodies;
+    for (const auto& c : cases) {
+        bodies.push_back([c, &host](const std::function<void(const std::string&)>& step, Failures& f) {
+            step("sample time");
+            LinearSystem s;
+            SetBase(s);
+            host.Clear();
+            if (s.SetSampleTime(c.h, c.method) != 0) Fail(f, "the sample time was taken");
+            const auto messages = host.Messages();
+            if (messages.empty() || messages.back().text != kOutOfRange) Fail(f, "the refusal does not name the range");
+            if (s.GetSampleTime() != 0.0) Fail(f, "the sample time changed");
+            if (!IsBase(s)) Fail(f, "the system changed");
+        });
+    }
+    const std::vector<RowOutcome> outcomes = RunRowsInChildren(bodies, kLimitSeconds);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].h) + " method " + std::to_string(cases[i].method));
+        EXPECT_TRUE(outcomes[i].finished) << "in " << outcomes[i].lastStep;
+        EXPECT_EQ(outcomes[i].failures, "");
+    }
+}
+
+}  // namespace
