@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 #include "linear/fortran.h"
@@ -182,7 +183,8 @@ void LinearSystem::GetMinMaxFrequency(double& smallest, double& largest)
     double lo = 0.0, hi = 0.0;
     auto take = [&](const MyCArray<Complex*>& roots) {
         for (int i = 0; i < roots.GetSize(); ++i) {
-            const double m = Magnitude(roots.items[i]);
+            // A pair beyond the largest double marks the top of the range.
+            const double m = std::min(Magnitude(roots.items[i]), std::numeric_limits<double>::max());
             if (!(m > 0.0)) continue;
             if (!any) {
                 lo = hi = m;
@@ -256,6 +258,10 @@ int LinearSystem::GetMinimumDamping(double& value)
             if (counted == 0 || m < value) value = m;
             ++counted;
         }
+    }
+    if (!std::isfinite(value)) {
+        value = 0.0;
+        return 0;
     }
     return counted > 0 ? 1 : 0;
 }

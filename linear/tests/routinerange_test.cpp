@@ -223,6 +223,8 @@ std::vector<Row> Rows()
         // The largest double as a numerator, as a denominator coefficient,
         // either sign, and beside tiny values: the realisation the
         // transfer-function routine builds sums them to infinity.
+        Transfer({kMax}, {1}, true),
+        Transfer({-kMax}, {1}, true),
         Transfer({0, kMax}, {1, 1}),
         Transfer({1, 1}, {kMax, 1}),
         Transfer({1, 1}, {1, kMax}),
@@ -252,6 +254,7 @@ std::vector<Row> Rows()
         ZerosPoles("largest root-locus gain", {1, -1}, {0, 0}, {-1, -2}, {0, 0}, kMax, 0),
         ZerosPoles("pole at 1e300", {kSubnormal, -1}, {0, 0}, {-1e300, -1}, {0, 0}, 1.0, 1),
         ZerosPoles("pair at 1e154", {0, 0}, {0, 0}, {-1, -1}, {1e154, -1e154}, 1.0, 1),
+        ZerosPoles("pair beyond the largest double", {1, -1}, {0, 0}, {-1e308, -1e308}, {1.7e308, -1.7e308}, 1.0, 1),
         // State spaces with the largest double, tiny and subnormal values.
         StateSpace("largest A", {kMax, -kMax, 1, 0}, {1, 0}, {0, 1}, {0}, true),
         StateSpace("largest B C", {-1, 0, 1, -2}, {kMax, 1}, {1, -kMax}, {0}, true),
