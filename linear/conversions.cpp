@@ -10,6 +10,7 @@
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/routinerange.h"
 #include "linear/verify.h"
 
 using linear_detail::AllFinite;
@@ -18,6 +19,8 @@ using linear_detail::ElementCount;
 using linear_detail::FromColumnMajor;
 using linear_detail::kInaccurate;
 using linear_detail::kMaxOrder;
+using linear_detail::kOutOfRange;
+using linear_detail::MatricesInRange;
 using linear_detail::kOrderTooHigh;
 using linear_detail::OrderRefused;
 using linear_detail::ShowError;
@@ -101,6 +104,10 @@ int LinearSystem::SetABCD(double* a, double* b, double* c, double* d, int n, int
         ShowMessage(kNotFinite);
         return 0;
     }
+    if (!linear_detail::ValuesInRange({{a, n * n}, {b, n * m}, {c, p * n}, {d, p * m}})) {
+        ShowError(kOutOfRange);
+        return 0;
+    }
     HeldForms before = TakeForms();
     Clear();
     A = new CMatrix(n, n, 0);
@@ -125,6 +132,10 @@ int LinearSystem::SetABCD(CMatrix& a, CMatrix& b, CMatrix& c, CMatrix& d, int /*
     }
     if (!AllFinite(&a) || !AllFinite(&b) || !AllFinite(&c) || !AllFinite(&d)) {
         ShowMessage(kNotFinite);
+        return 0;
+    }
+    if (!MatricesInRange({&a, &b, &c, &d})) {
+        ShowError(kOutOfRange);
         return 0;
     }
     // The arguments may be this object's own matrices: copy them first.
@@ -303,6 +314,11 @@ int LinearSystem::StateSpaceToZerosPoles()
         orders[2] = -1;
         return 0;
     }
+    if (!MatricesInRange({A, B, C, D})) {
+        ShowError(kOutOfRange);
+        orders[2] = -1;
+        return 0;
+    }
     const int n = A->rows;
     if (n == 0) {
         orders[2] = 0;
@@ -459,6 +475,26 @@ int LinearSystem::TransferFunctionToStateSpace(int flag)
         return 1;
     }
 
+    // The routine divides by the leading denominator coefficient itself;
+    // divided here, a system whose coefficients are all tiny or all huge is
+    // taken as well, and the quotients are known to stay in the range the
+    // routine's scalings need (an infinite value would keep one of them
+    // looping). A leading 0 goes as it is: the routine refuses it at once.
+    std::vector<double> dcoeff(den, den + count), ucoeff(num, num + count);
+    if (den[0] != 0.0) {
+        if (!linear_detail::RealisationInRange(num, den, count)) {
+            ShowError(kOutOfRange);
+            orders[0] = -1;
+            return 0;
+        }
+        const double lead = den[0];
+        for (int i = 0; i < count; ++i) {
+            dcoeff[i] = den[i] / lead;
+            ucoeff[i] = num[i] / lead;
+        }
+        dcoeff[0] = 1.0;
+    }
+
     const int one = 1;
     const int ldwork = n + std::max(n, 3);
     std::vector<double> a(static_cast<std::size_t>(n) * n), b(n), c(n), dwork(ldwork);
@@ -467,16 +503,15 @@ int LinearSystem::TransferFunctionToStateSpace(int flag)
     int nr = 0;
     int info = 0;
     auto call = [&](double tol) {
-        std::vector<double> dcoeff(den, den + count);
-        std::vector<double> ucoeff(num, num + count);
-        td04ad_("R", &one, &one, &n, dcoeff.data(), &one, ucoeff.data(), &one, &one, &nr, a.data(), &n,
+        std::vector<double> dc(dcoeff), uc(ucoeff);
+        td04ad_("R", &one, &one, &n, dc.data(), &one, uc.data(), &one, &one, &nr, a.data(), &n,
                 b.data(), &n, c.data(), &one, &d, &one, &tol, iwork.data(), dwork.data(), &ldwork, &info, 1);
     };
     call(UsableTolerance(tolerance));
     if (info == 0 && nr == 0) {
         double smallest = 0.0;
         for (int i = 0; i < count; ++i) {
-            for (double v : {std::fabs(num[i]), std::fabs(den[i])})
+            for (double v : {std::fabs(ucoeff[i]), std::fabs(dcoeff[i])})
                 if (v != 0.0 && (smallest == 0.0 || v < smallest)) smallest = v;
         }
         double tol = 0.01 * smallest;
@@ -512,6 +547,11 @@ int LinearSystem::StateSpaceToTransferFunction(int flag)
     if (!AllFinite(A) || !AllFinite(B) || !AllFinite(C) || !AllFinite(D)) {
         FreePolynoms();
         ShowError(kInaccurate);
+        return 0;
+    }
+    if (!MatricesInRange({A, B, C, D})) {
+        FreePolynoms();
+        ShowError(kOutOfRange);
         return 0;
     }
     const int n = A->rows;

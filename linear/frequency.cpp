@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 #include "linear/fortran.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/routinerange.h"
 #include "linear/stateresponse.h"
 #include "linear/verify.h"
 
@@ -23,7 +25,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-double Magnitude(const Complex* c) { return std::sqrt(c->re * c->re + c->im * c->im); }
+// hypot: the squares of a root beyond 1e154 would leave the doubles.
+double Magnitude(const Complex* c) { return std::hypot(c->re, c->im); }
 
 }  // namespace
 
@@ -96,19 +99,32 @@ int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, dou
     if (lo == hi) DetermineFrequencyRange(lo, hi);
     const double h = warpSampleTime;
 
-    // Ascending powers, the order the evaluation routine expects.
+    // Ascending powers, the order the evaluation routine expects, both
+    // scaled by one power of 2 (which leaves their ratio exact) so that the
+    // largest coefficient is near 1 and huge ones do not overflow the
+    // evaluation needlessly.
     const int np1 = ElementCount(denominator);
     const int mp1 = ElementCount(numerator);
     std::vector<double> den(denominator->data, denominator->data + np1);
     std::vector<double> num(numerator->data, numerator->data + mp1);
+    double largest = 0.0;
+    for (const std::vector<double>* p : {&den, &num})
+        for (double v : *p) largest = std::max(largest, std::fabs(v));
+    if (largest > 0.0) {
+        const int exponent = std::ilogb(largest);
+        for (std::vector<double>* p : {&den, &num})
+            for (double& v : *p) v = std::scalbn(v, -exponent);
+    }
     std::reverse(den.begin(), den.end());
     std::reverse(num.begin(), num.end());
     return FillGrid(frequencies, re, im, lo, hi, n, radPerSec, h, [&](double w, double& vr, double& vi) {
         // Hz, at the warped frequency when a sample time is given.
         const double fe = (h > 0.0 ? (2.0 / h) * std::tan(w * h / 2.0) : w) / (2.0 * kPi);
+        if (!linear_detail::PointInRange(fe)) return false;
         int info = 0;
         td05ad_("H", "C", &np1, &mp1, &fe, den.data(), num.data(), &vr, &vi, &info, 1, 1);
-        return info == 0;
+        // A response beyond the doubles is no value to hand out.
+        return info == 0 && std::isfinite(vr) && std::isfinite(vi);
     });
 }
 
@@ -124,8 +140,23 @@ int LinearSystem::GetAmplPhaseData(double* frequencies, double* amplitudes, doub
     int k = 0;
     double previous = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double r = amplitudes[i], m = phases[i];
-        const double magnitude = std::sqrt(r * r + m * m);
+        double r = amplitudes[i], m = phases[i];
+        if (decibels == 1 && r == 0.0 && m == 0.0) {
+            // A zero of the response exactly on a point of the grid has no
+            // value in decibels: the value a hair beside it stands in, as
+            // for a pole. A response that is 0 there too (no numerator)
+            // has no amplitude in decibels at all.
+            const double w = (radPerSec ? frequencies[i] : frequencies[i] * 2.0 * kPi) * (1.0 + 1e-9);
+            double f;
+            if (!GetRealImData(&f, &r, &m, std::log10(w), std::log10(w) + 1.0, 1, radPerSec, 0.0)) return 0;
+            if (r == 0.0 && m == 0.0) {
+                ShowError("The amplitude is 0: it has no value in decibels");
+                return 0;
+            }
+        }
+        // hypot: the squares of a large or a tiny part would leave the
+        // doubles where the magnitude does not.
+        const double magnitude = std::hypot(r, m);
         const double phi = std::atan2(m, r);
         if (i > 0 && std::fabs(phi - previous) > kPi) k += phi <= previous ? 2 : -2;
         previous = phi;
@@ -152,7 +183,8 @@ void LinearSystem::GetMinMaxFrequency(double& smallest, double& largest)
     double lo = 0.0, hi = 0.0;
     auto take = [&](const MyCArray<Complex*>& roots) {
         for (int i = 0; i < roots.GetSize(); ++i) {
-            const double m = Magnitude(roots.items[i]);
+            // A pair beyond the largest double marks the top of the range.
+            const double m = std::min(Magnitude(roots.items[i]), std::numeric_limits<double>::max());
             if (!(m > 0.0)) continue;
             if (!any) {
                 lo = hi = m;
@@ -204,6 +236,11 @@ int LinearSystem::GetSettlingTime(double& time)
             ++counted;
         }
     }
+    // A pole next to the origin (a subnormal sigma) gives no time a double holds.
+    if (!std::isfinite(time)) {
+        time = 0.0;
+        return 0;
+    }
     return counted > 0 ? 1 : 0;
 }
 
@@ -221,6 +258,10 @@ int LinearSystem::GetMinimumDamping(double& value)
             if (counted == 0 || m < value) value = m;
             ++counted;
         }
+    }
+    if (!std::isfinite(value)) {
+        value = 0.0;
+        return 0;
     }
     return counted > 0 ? 1 : 0;
 }

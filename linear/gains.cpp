@@ -10,6 +10,7 @@
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/routinerange.h"
 #include "linear/stateresponse.h"
 
 using linear_detail::ColumnMajor;
@@ -68,6 +69,10 @@ int LinearSystem::BalanceABCD()
     if (!A || !B || !C || !D) return 0;
     const int n = A->rows;
     if (n == 0 || B->cols < 1 || C->rows < 1) return 0;
+    if (!linear_detail::MatricesInRange({A, B, C, D})) {
+        linear_detail::ShowError(linear_detail::kOutOfRange);
+        return 0;
+    }
     HeldForms before = TakeForms();
 
     // The balanced realisation of the first input-output path.

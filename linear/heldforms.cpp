@@ -1,17 +1,21 @@
 // LinearSystem: what a setting member that fails leaves. The forms derived
 // from the given one are dropped and the given form stays; but a given form
 // whose gains overflow the doubles describes no system a caller could use,
-// so such a setting is refused whole and the system stays as it was.
+// so such a setting is refused whole and the system stays as it was; and
+// so is one whose forms hold values beyond what the numerical routines take.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "linear/heldforms.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
+#include "linear/routinerange.h"
 #include "linear/verify.h"
 
 using linear_detail::AllFinite;
+using linear_detail::ElementCount;
 
 LinearSystem::HeldForms LinearSystem::TakeForms() const
 {
@@ -52,6 +56,16 @@ bool LinearSystem::FormsFinite()
     return true;
 }
 
+bool LinearSystem::FormsInRange() const
+{
+    if (!linear_detail::MatricesInRange({A, B, C, D})) return false;
+    // A leading denominator coefficient of 0 is refused by the routine
+    // itself, before it computes anything.
+    if (!HasTransferFunction() || denominator->data[0] == 0.0) return true;
+    return linear_detail::RealisationInRange(numerator->data, denominator->data,
+                                             std::min(ElementCount(numerator), ElementCount(denominator)));
+}
+
 void LinearSystem::DropDerivedForms(int given)
 {
     if (given != 0) {
@@ -72,6 +86,6 @@ void LinearSystem::DropDerivedForms(int given)
 int LinearSystem::RefuseSetting(HeldForms& before, int given)
 {
     DropDerivedForms(given);
-    if (!FormsFinite()) RestoreForms(before);
+    if (!FormsFinite() || !FormsInRange()) RestoreForms(before);
     return 0;
 }

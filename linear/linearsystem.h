@@ -160,10 +160,14 @@ private:
     void RestoreForms(HeldForms& held);
     // Every form held, and every gain they give, is a finite number.
     bool FormsFinite();
+    // Every form held is within the range the numerical routines take
+    // (routinerange.h).
+    bool FormsInRange() const;
     // The end of a setting member whose conversions failed: the given form
     // stays and the derived ones are dropped; when the given form's gains
-    // are beyond the doubles (an overflow) the setting is refused and the
-    // system is as it was before. Returns 0.
+    // are beyond the doubles (an overflow), or its values beyond the range
+    // of the numerical routines, the setting is refused and the system is
+    // as it was before. Returns 0.
     // given: 0 state space, 1 transfer function, 2 zeros/poles.
     int RefuseSetting(HeldForms& before, int given);
     void DropDerivedForms(int given);

@@ -10,6 +10,7 @@
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
+#include "linear/routinerange.h"
 #include "linear/verify.h"
 
 using linear_detail::ColumnMajor;
@@ -107,9 +108,14 @@ void Normalise(Polynom& num, Polynom& den)
 
 // The bilinear transformation of the state space with AB04MD; type 'C'
 // maps continuous to discrete, 'D' back. On success the matrices hold the
-// transformed system.
+// transformed system. A sample time whose 2/h, or a system whose values,
+// leave the range of the routine is refused, and so is a result beyond it.
 bool Bilinear(char type, double h, CMatrix*& a, CMatrix*& b, CMatrix*& c, CMatrix*& d)
 {
+    if (!linear_detail::SampleTimeInRange(h) || !linear_detail::MatricesInRange({a, b, c, d})) {
+        linear_detail::ShowError(linear_detail::kOutOfRange);
+        return false;
+    }
     const int n = a->rows, m = b->cols, p = c->rows;
     const int lda = std::max(1, n), ldc = std::max(1, p);
     std::vector<double> ca = ColumnMajor(*a, n, n, lda);
@@ -124,6 +130,12 @@ bool Bilinear(char type, double h, CMatrix*& a, CMatrix*& b, CMatrix*& c, CMatri
     ab04md_(&type, &n, &m, &p, &alpha, &beta, ca.data(), &lda, cb.data(), &lda, cc.data(), &ldc, cd.data(), &ldc,
             iwork.data(), dwork.data(), &ldwork, &info, 1);
     if (info != 0) return false;
+    const auto count = [](const std::vector<double>& v) { return static_cast<int>(v.size()); };
+    if (!linear_detail::ValuesInRange(
+            {{ca.data(), count(ca)}, {cb.data(), count(cb)}, {cc.data(), count(cc)}, {cd.data(), count(cd)}})) {
+        linear_detail::ShowError(linear_detail::kOutOfRange);
+        return false;
+    }
     delete a;
     delete b;
     delete c;
@@ -182,6 +194,10 @@ int LinearSystem::SetSampleTime(double h, c2dTransformMethod method)
         return 0;
     }
     if (h == sampleTime) return 1;
+    if (h > 0.0 && !linear_detail::SampleTimeInRange(h)) {
+        linear_detail::ShowError(linear_detail::kOutOfRange);
+        return 0;
+    }
     // A method that cannot be applied is refused before anything changes.
     if (h > 0.0 && (method < c2dForwardDifference || method > c2dBilinear)) return 0;
     if (sampleTime > 0.0 && !MakeContinuous()) return 0;
@@ -278,14 +294,15 @@ int LinearSystem::CheckedDifference(bool backward, bool toDiscrete, double h)
         result = backward ? DiscretizeBackwardDifference(h) : DiscretizeForwardDifference(h);
     else
         result = backward ? ContinuousBackwardDifference() : ContinuousForwardDifference();
-    if (!result) return 0;
-    bool ok = A && B && C && D;
+    bool ok = result && A && B && C && D;
     if (ok && toDiscrete)
         ok = linear_detail::DifferenceMatches(a, b, c, d, *A, *B, *C, *D, h, backward, scale);
     else if (ok)
         ok = linear_detail::DifferenceMatches(*A, *B, *C, *D, a, b, c, d, h, backward, scale);
     if (ok) return 1;
-    linear_detail::ShowError(linear_detail::kInaccurate);
+    // A refused substitution has shown why; the system returns to the state
+    // space it came from, at its own sample time, either way.
+    if (result) linear_detail::ShowError(linear_detail::kInaccurate);
     sampleTime = before;
     SetABCD(a, b, c, d, 0);
     return 0;

@@ -9,6 +9,7 @@
 
 #include "linear/fortran.h"
 #include "linear/internal.h"
+#include "linear/routinerange.h"
 
 namespace linear_detail {
 
@@ -17,6 +18,7 @@ StateSpaceResponse::StateSpaceResponse(const CMatrix& a, const CMatrix& b, const
     : n_(a.rows),
       reduced_(false),
       balance_(balance),
+      inRange_(MatricesInRange({&a, &b, &c, &d})),
       d_(ElementCount(&d) > 0 ? d.data[0] : 0.0),
       errorScale_(0.0),
       a_(ColumnMajor(a, a.rows, a.rows, a.rows)),
@@ -38,6 +40,7 @@ bool StateSpaceResponse::At(std::complex<double> z, std::complex<double>& g)
         g = d_;
         return true;
     }
+    if (!inRange_ || !PointInRange(z)) return false;
     const int one = 1;
     const int ld = n_;
     const int ldwork = static_cast<int>(dwork_.size());
@@ -63,7 +66,7 @@ bool StateSpaceResponse::At(std::complex<double> z, std::complex<double>& g)
         errorScale_ = n_ * terms / std::max(rcond, 1e-300);
     }
     g = value + d_;
-    return true;
+    return std::isfinite(g.real()) && std::isfinite(g.imag());
 }
 
 }  // namespace linear_detail

@@ -16,7 +16,9 @@ class StateSpaceResponse {
 public:
     StateSpaceResponse(const CMatrix& a, const CMatrix& b, const CMatrix& c, const CMatrix& d, bool balance);
 
-    // False when z is an eigenvalue of A, or numerically one.
+    // False when z is an eigenvalue of A, or numerically one, and when z or
+    // the state space is beyond the range the routine takes
+    // (routinerange.h).
     bool At(std::complex<double> z, std::complex<double>& g);
 
     // After a successful At without balancing: the size of the terms whose
@@ -29,6 +31,7 @@ private:
     int n_;
     bool reduced_;
     bool balance_;
+    bool inRange_;
     double d_;
     double errorScale_;
     std::vector<double> a_, b_, c_;
