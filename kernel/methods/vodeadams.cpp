@@ -107,6 +107,7 @@ int VodeAdams::CreateSolver()
     // origin): where the least step the time resolves is a noticeable share
     // of the run left.
     stopAt = problem.FinishTime();
+    greatestStep = 0.0;
     const double t0 = problem.Time();
     origin = solvers::LeastResolvedStep(t0) > kernel::kCoarseTimeShare * std::fabs(stopAt - t0) ? t0 : 0.0;
     if (CVodeInit(solverMemory, VodeRightHandSide, t0 - origin, y) != CV_SUCCESS) return 0;
@@ -118,6 +119,7 @@ int VodeAdams::CreateSolver()
         const double maximum = useMaximumStep ? maximumStepSize : (problem.FinishTime() - problem.StartTime()) * 0.001;
         if (CVodeSetInitStep(solverMemory, initialStepSize) != CV_SUCCESS) return 0;
         if (CVodeSetMaxStep(solverMemory, maximum) != CV_SUCCESS) return 0;
+        greatestStep = maximum;
         if (CVodeSetMinStep(solverMemory, 0.0) != CV_SUCCESS) return 0;
         if (CVodeSetMaxOrd(solverMemory, useBDF ? 5 : 12) != CV_SUCCESS) return 0;
         if (CVodeSetMaxNumSteps(solverMemory, 100000) != CV_SUCCESS) return 0;
@@ -215,7 +217,9 @@ void VodeAdams::Step()
     // Steps the error control would make shorter than the time resolves are
     // taken at the least resolved step; the solver fails only there.
     const double least = solvers::LeastResolvedStep(t0);
-    CVodeSetMinStep(solverMemory, least);
+    // A maximum step below the least leaves the solver only steps that are
+    // refused; it takes them (its limits must stay consistent).
+    CVodeSetMinStep(solverMemory, greatestStep > 0.0 ? std::min(least, greatestStep) : least);
     const bool capped = CapCutsOfFailedSteps(least);
     const double tout = problem.FinishTime() - origin;
     const int mode = insideDesiredStep ? CV_NORMAL : CV_ONE_STEP;

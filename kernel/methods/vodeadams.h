@@ -59,6 +59,7 @@ private:
     // Its stop time is the finish time at the restart, `stopAt`.
     double origin = 0.0;
     double stopAt = 0.0;
+    double greatestStep = 0.0;  // the maximum step the solver was given (0: none)
     // The problem's time at the solver's time.
     double TimeAt(double solverTime) const;
     void FreeSolver();
