@@ -121,6 +121,31 @@ TEST_F(FarStarts, ADecayGivesItsClosedForm)
     }
 }
 
+// Just below a power of 2 the least step ends past it, where the doubles
+// are twice as far apart: four units there may fall between two of them, and
+// the least step is the one to the next double instead (9 units below 2^34
+// from 3 units below it). Every method gives e^-8 from such starts.
+TEST_F(FarStarts, ADecayStartsJustBelowAPowerOfTwo)
+{
+    const struct {
+        double start, tolerance, within;
+    } cases[] = {
+        {0x1p31 - 3 * 0x1p-22, 1e-10, 2e-6},
+        {0x1p34 - 3 * 0x1p-19, 1e-9, 1e-5},
+    };
+    for (const char* method : kVariableStep) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << method << " from " << std::to_string(c.start));
+            double y = 0.0;
+            const auto finished = Finishes<runcases::Decay>(method, c.start, 8.0, c.tolerance, y);
+            EXPECT_TRUE(finished);
+            if (finished) {
+                EXPECT_NEAR(y, std::exp(-8.0), c.within * std::exp(-8.0));
+            }
+        }
+    }
+}
+
 // Robertson's kinetics from 1e11 (the least step is 6.1e-5 there) give
 // y1(0.4) of the published reference solution where the least step meets
 // the tolerance. Its start needs shorter steps at 1e-8 from the methods that
