@@ -103,15 +103,23 @@ int VodeAdams::CreateSolver()
     if (!solverMemory) return 0;
     // Before any other call, so that every message of the solver goes there.
     if (CVodeSetErrHandlerFn(solverMemory, ReportSolverMessage, nullptr) != CV_SUCCESS) return 0;
-    if (CVodeInit(solverMemory, VodeRightHandSide, problem.Time(), y) != CV_SUCCESS) return 0;
+    // Far from 0 the solver counts the time from where it starts (see
+    // origin): where the least step the time resolves is a noticeable share
+    // of the run left.
+    stopAt = problem.FinishTime();
+    greatestStep = 0.0;
+    const double t0 = problem.Time();
+    origin = solvers::LeastResolvedStep(t0) > kernel::kCoarseTimeShare * std::fabs(stopAt - t0) ? t0 : 0.0;
+    if (CVodeInit(solverMemory, VodeRightHandSide, t0 - origin, y) != CV_SUCCESS) return 0;
     if (CVodeSStolerances(solverMemory, relativeTolerance, absoluteTolerance) != CV_SUCCESS) return 0;
     if (CVodeSetUserData(solverMemory, this) != CV_SUCCESS) return 0;
     // The finish time is never stepped past, so a run ends on it exactly.
-    if (CVodeSetStopTime(solverMemory, problem.FinishTime()) != CV_SUCCESS) return 0;
+    if (CVodeSetStopTime(solverMemory, stopAt - origin) != CV_SUCCESS) return 0;
     if (useInitialStep || useMaximumStep) {
         const double maximum = useMaximumStep ? maximumStepSize : (problem.FinishTime() - problem.StartTime()) * 0.001;
         if (CVodeSetInitStep(solverMemory, initialStepSize) != CV_SUCCESS) return 0;
         if (CVodeSetMaxStep(solverMemory, maximum) != CV_SUCCESS) return 0;
+        greatestStep = maximum;
         if (CVodeSetMinStep(solverMemory, 0.0) != CV_SUCCESS) return 0;
         if (CVodeSetMaxOrd(solverMemory, useBDF ? 5 : 12) != CV_SUCCESS) return 0;
         if (CVodeSetMaxNumSteps(solverMemory, 100000) != CV_SUCCESS) return 0;
@@ -156,7 +164,7 @@ int VodeAdams::RightHandSide(double t, const double* v, double* d)
     try {
         IntegrationProblem& problem = Problem();
         std::copy(v, v + n, states);
-        problem.SetTime(t);
+        problem.SetTime(TimeAt(t));
         problem.Evaluate(problem.MajorStep());
         std::copy(rates, rates + n, d);
         return 0;
@@ -166,6 +174,14 @@ int VodeAdams::RightHandSide(double t, const double* v, double* d)
         modelError = std::current_exception();
         return -1;
     }
+}
+
+double VodeAdams::TimeAt(double solverTime) const
+{
+    // Short of the stop time the time is never rounded past it.
+    const double stop = stopAt - origin;
+    if (solverTime == stop) return stopAt;
+    return solverTime < stop ? std::min(origin + solverTime, stopAt) : origin + solverTime;
 }
 
 void VodeAdams::Step()
@@ -194,18 +210,36 @@ void VodeAdams::Step()
         if (linearSolver && CVodeSetLinearSolver(solverMemory, linearSolver, matrix) == CVLS_SUCCESS)
             linearSolverAttached = 1;
     }
-    double t = t0;
+    double t = t0 - origin;
     modelError = nullptr;
     long stepsBefore = 0;
     CVodeGetNumSteps(solverMemory, &stepsBefore);
     // Steps the error control would make shorter than the time resolves are
     // taken at the least resolved step; the solver fails only there.
     const double least = solvers::LeastResolvedStep(t0);
-    CVodeSetMinStep(solverMemory, least);
-    if (useNewton && !linearSolverAttached)
+    // A maximum step below the least leaves the solver only steps that are
+    // refused; it takes them (its limits must stay consistent).
+    CVodeSetMinStep(solverMemory, greatestStep > 0.0 ? std::min(least, greatestStep) : least);
+    const bool capped = CapCutsOfFailedSteps(least);
+    const double tout = problem.FinishTime() - origin;
+    const int mode = insideDesiredStep ? CV_NORMAL : CV_ONE_STEP;
+    if (useNewton && !linearSolverAttached) {
         returnValue = CV_LINIT_FAIL;
-    else
-        returnValue = CVode(solverMemory, problem.FinishTime(), y, &t, insideDesiredStep ? CV_NORMAL : CV_ONE_STEP);
+    } else {
+        if (stepsBefore == 0 && capped) firstStepFrom.assign(v, v + n);
+        returnValue = CVode(solverMemory, tout, y, &t, mode);
+        // The first step after a restart has no history to keep: where the
+        // capped cuts took it below the least, it is taken again from the
+        // start without the cap.
+        if (stepsBefore == 0 && capped && returnValue >= 0 && t != stopAt - origin && LastStepBelow(least)) {
+            std::copy(firstStepFrom.begin(), firstStepFrom.end(), v);
+            t = t0 - origin;
+            if (CVodeReInit(solverMemory, t, y) == CV_SUCCESS &&
+                CVodeSetNumFailsEtaMaxErrFail(solverMemory, kNoCappedCuts) == CV_SUCCESS)
+                returnValue = CVode(solverMemory, tout, y, &t, mode);
+        }
+    }
+    t = t == tout ? problem.FinishTime() : TimeAt(t);
     if (modelError) {
         registered = 0;
         problem.SetMajorStep(1);
@@ -231,18 +265,40 @@ void VodeAdams::Step()
         CVodeGetCurrentStep(solverMemory, &failedAt) == CV_SUCCESS && std::fabs(failedAt) <= 2.0 * least)
         kernel::ErrorOutput(
             kernel::StepShrankMessage(name, t, failedAt, problem.FinishTime() - problem.StartTime()).c_str());
-    // The solver steps on where t + h == t and only warns; the states then
-    // moved by steps the time did not make. A step is measured against the
-    // least step the solver was given, which it takes rounded a hair below
-    // (it scales its steps by ratios); near its stop time it returns on it
-    // without a step shorter than its own rounding allowance.
+    // A step shorter than the least step the solver was given moves the
+    // time mostly by rounding. It is measured against that least, which the
+    // solver takes rounded a hair below (it scales its steps by ratios). The
+    // last step to the stop time may be as short as it has to be.
     double internal = 0.0;
-    if (returnValue >= 0 && CVodeGetLastStep(solverMemory, &internal) == CV_SUCCESS &&
-        solvers::BelowLeastStep(internal, least)) {
+    if (returnValue >= 0 && t != stopAt && CVodeGetLastStep(solverMemory, &internal) == CV_SUCCESS &&
+        LastStepBelow(least)) {
         kernel::ErrorOutput(
             kernel::UnresolvedStepMessage(name, t0, internal, problem.FinishTime() - problem.StartTime()).c_str());
         problem.RejectStep();
     }
+}
+
+// CVODE cuts a step that failed its error test no shorter than the least
+// step, but from the second failure in a row it then caps the cut at a
+// fifth of the step, which can take a step within a few hundred times the
+// least below it: a step the time does not resolve, which passes the error
+// test and is refused. Where the step to try is that short, the cap is
+// lifted; three failures in a row then lower the order, or restart the
+// step at a tenth, never below the least. Elsewhere (and where the step is
+// not chosen yet, as after a restart) it stays as CVODE has it.
+bool VodeAdams::CapCutsOfFailedSteps(double least)
+{
+    double next = 0.0;
+    const bool capped = CVodeGetCurrentStep(solverMemory, &next) != CV_SUCCESS || next == 0.0 ||
+                        std::fabs(next) >= kCappedCutsAbove * least;
+    CVodeSetNumFailsEtaMaxErrFail(solverMemory, capped ? kCappedCutsFrom : kNoCappedCuts);
+    return capped;
+}
+
+bool VodeAdams::LastStepBelow(double least)
+{
+    double last = 0.0;
+    return CVodeGetLastStep(solverMemory, &last) == CV_SUCCESS && solvers::BelowLeastStep(last, least);
 }
 
 // The codes of the solver mapped by meaning onto the method's messages; every

@@ -6,6 +6,7 @@
 // ReInitialize starts CVODE afresh from the current states.
 
 #include <exception>
+#include <vector>
 
 #include "kernel/methods/integrationmethod.h"
 
@@ -51,8 +52,32 @@ private:
     double* states = nullptr;
     const double* rates = nullptr;
     std::exception_ptr modelError;  // thrown by the model inside CVode, thrown again after it
+    // Far from 0 the solver's time is the time since its (re)start at
+    // `origin` (elsewhere origin is 0): its steps then add up to the time
+    // they span, where the time itself would round each step to its units
+    // and the states would be integrated over steps the time did not make.
+    // Its stop time is the finish time at the restart, `stopAt`.
+    double origin = 0.0;
+    double stopAt = 0.0;
+    double greatestStep = 0.0;  // the maximum step the solver was given (0: none)
+    // The problem's time at the solver's time.
+    double TimeAt(double solverTime) const;
     void FreeSolver();
     // 1 when CVODE is set up for the current states.
     int CreateSolver();
     void ReportReturnValue();
+    // Lets CVODE cap the cut of a failed step (its default) where that
+    // cannot take the step below `least`; true when it does.
+    bool CapCutsOfFailedSteps(double least);
+    // Whether the last step the solver took is shorter than `least`.
+    bool LastStepBelow(double least);
+    std::vector<double> firstStepFrom;  // the states a first step after a restart starts from
+    // CVODE caps the cut of a failed step at a fifth from its second error
+    // test failure in a row (its default) up to its third, after which it
+    // lowers the order instead: from the fourth the cap never applies. Two
+    // cuts to a tenth take a step of 500 times the least to 5 times it, where
+    // a cut capped at a fifth still keeps it at the least or above.
+    static constexpr int kCappedCutsFrom = 2;
+    static constexpr int kNoCappedCuts = 4;
+    static constexpr double kCappedCutsAbove = 500.0;
 };

@@ -44,7 +44,7 @@ std::string UnresolvedStepMessage(const char* method, double t, double h, double
 std::string StepShrankMessage(const char* method, double t, double h, double span)
 {
     return platform::StringFormatC("Integration error: %s ended the run at time %.17g: its step shrank to %.3g, "
-                                   "below the least step it takes at this time; %s",
+                                   "as short as it takes at this time; %s",
                                    method, t, std::fabs(h), ShortStepCause(t, span).c_str());
 }
 

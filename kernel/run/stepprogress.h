@@ -34,8 +34,10 @@ bool StepLengthResolved(double t, double h);
 // nothing, where the solution grows without bound or the model chatters.
 constexpr double kCoarseTimeShare = 1e-9;
 std::string UnresolvedStepMessage(const char* method, double t, double h, double span);
-// The error of a method whose step shrank below the least one it takes at
-// time t (its own bound on the precision of the time), with the same cause.
+// The error of a method whose step shrank to the least one it takes at time
+// t (its own bound on the precision of the time) and failed there, with the
+// same cause. The least is rounded in the method's own arithmetic, so the
+// step shown may read a hair below it.
 std::string StepShrankMessage(const char* method, double t, double h, double span);
 
 // The progress of a run. However many ordinary steps a run needs, they never

@@ -22,10 +22,15 @@ inline double UnitInLastPlace(double t)
 
 // The least step from t: four units in the last place of the time it ends
 // at (twice as many just below a power of 2, where the spacing doubles).
+// Just below a power of 2 that length can fall between two doubles past it,
+// and the time would round it down below four units there: the least is
+// then the step to the next double, the least the time can make.
 inline double LeastResolvedStep(double t)
 {
     const double a = std::fabs(t);
-    return kLeastStepUlps * UnitInLastPlace(a + 2.0 * kLeastStepUlps * UnitInLastPlace(a));
+    const double least = kLeastStepUlps * UnitInLastPlace(a + 2.0 * kLeastStepUlps * UnitInLastPlace(a));
+    const double end = a + least;
+    return end - a >= least ? end - a : std::nextafter(end, std::numeric_limits<double>::infinity()) - a;
 }
 
 // Whether a step h a solver took falls short of the least step it was

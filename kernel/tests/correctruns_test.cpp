@@ -19,8 +19,10 @@ namespace {
 
 using kerneltest::Outputs;
 using runcases::Cooling;
+using runcases::Decay;
 using runcases::LastError;
 using runcases::Method;
+using runcases::Robertson;
 
 const char* const kVariableStep[] = {"RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"};
 
@@ -76,37 +78,6 @@ struct Burst {
         s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &u, &w);
     }
     double Limit() const { return w / tau / (1.0 / (tau * tau) + w * w); }
-};
-
-// Robertson's chemical kinetics from y = (1, 0, 0).
-struct Robertson {
-    double k1 = 0.04, k2 = 3e7, k3 = 1e4, a = 0.0, b = 0.0, c = 0.0, d = 0.0;
-    explicit Robertson(Simulator& s)
-    {
-        s.AllocateStatesAndRates(3, 0, 0, 0);
-        s.GetKorvexInitialStates()[0] = 1.0;
-        double* y = s.GetKorvexIndepStates();
-        double* f = s.GetKorvexIndepRates();
-        s.AddDynamicInstruction("mul", &a, &y[1], &y[2]);
-        s.AddDynamicInstruction("mul", &a, &a, &k3);
-        s.AddDynamicInstruction("mul", &b, &y[0], &k1);
-        s.AddDynamicInstruction("pw2", &c, &y[1], nullptr);
-        s.AddDynamicInstruction("mul", &c, &c, &k2);
-        s.AddDynamicInstruction("sub", &f[0], &a, &b);
-        s.AddDynamicInstruction("sub", &d, &b, &a);
-        s.AddDynamicInstruction("sub", &f[1], &d, &c);
-        s.AddDynamicInstruction("mov", &f[2], &c, nullptr);
-    }
-};
-
-// y' = -y from y = 1.
-struct Decay {
-    explicit Decay(Simulator& s)
-    {
-        s.AllocateStatesAndRates(1, 0, 0, 0);
-        s.GetKorvexInitialStates()[0] = 1.0;
-        s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), s.GetKorvexIndepStates(), nullptr);
-    }
 };
 
 // Height of a ball dropped from h0 (g, restitution e) after `elapsed`.

@@ -108,15 +108,17 @@ for start in ("1e13", "1e15"):
           f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
     check(float(rows[-1]["time"]) == ended_at(r.stderr), f"{what}: ended at {ended_at(r.stderr)}: {rows[-1]}")
 
-# The solver of VodeAdams warns that t + h = t and goes on; the run's error
-# comes after that warning and is the last word before the driver's.
+# Far from 0 the solver of VodeAdams counts the time from its start, so it
+# never steps where t + h = t; its own lines come before the run's error,
+# which is the last word before the driver's.
 out = fresh("cooling_vode_warning.csv")
 r = run("run", model_copy, "--experiment", experiment, "--method", "VodeAdams", "--start", "1e15", "--finish",
         repr(1e15 + 10), "--step", "0.125", "--csv", out, "--quiet")
-what = "VodeAdams warning of t + h = t"
-check(r.returncode == 1 and "t + h = t" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-check(r.stderr.find("t + h = t") < r.stderr.find("Error: Integration error: Vode Adams cannot resolve its step at "
-                                                 "time 1000000000000000"), f"{what}: {r.stderr}")
+what = "VodeAdams from 1e15"
+check(r.returncode == 1 and "t + h = t" not in r.stderr and "[CVODE" in r.stderr,
+      f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+check(r.stderr.find("[CVODE") < r.stderr.find("Error: Integration error: Vode Adams ended the run at "
+                                              "time 1000000000000000"), f"{what}: {r.stderr}")
 check(last_word_is_an_error(r.stderr) and "too far from time 0" in r.stderr, f"{what}: {r.stderr}")
 
 # y' = y^2 from 1 grows without bound at t = 1: every method, interpreted
@@ -343,6 +345,16 @@ for method, start, epsilon in (("BDFMethod", 1e4, None), ("MeBDFiMethod", 1e4, N
     finishes(f"the ball with {method} from {start}", ball, exp, "height", 0.84102886748, 1e-4)
 
 decay = model("decay", ONE_STATE, ["inv R0 s0"], ["mov V0 s0"])
+# Vode Adams far from 0, as the other methods: the ball from starts where it
+# ended at the start or at a bounce, and y' = -y from a start where its
+# least step is 7.6e-6.
+for start in (5e8, 2e9, 79345918.0, 29305461565.0):
+    exp = experiment_for(f"ball_VodeAdams_{start}.exp", BALL, "VodeAdams", 1e-8, 1e-8, start, start + 8,
+                         epsilon=1e-9)
+    finishes(f"the ball with VodeAdams from {start}", ball, exp, "height", 0.84102886748, 3e-5)
+exp = experiment_for("decay_VodeAdams_far.exp", {"Initial Values": [("x0", 1)]}, "VodeAdams", 1e-10, 1e-10,
+                     11387373336.0, 11387373344.0)
+finishes("y' = -y with VodeAdams from 11387373336", decay, exp, "xo", math.exp(-8.0), 1e-9)
 exp = experiment_for("decay.exp", {"Initial Values": [("x0", 1)]}, "BackwardEuler", 1e-5, 1e-5, 0.0, 800.0)
 finishes("a decay into subnormal numbers with BackwardEuler", decay, exp, "xo", 0.0, 1e-300)
 
