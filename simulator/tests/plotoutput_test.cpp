@@ -3,12 +3,15 @@
 // path) and the printed page rendered from its PDF.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/resource.h>
 
 #include "platform/clipboard.h"
 #include "platform/draw/tests/tools.h"
@@ -163,6 +166,33 @@ TEST_F(PlotOutputTest, PrintedPageIsAPdfWithAWhiteBackground)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(ppm.data() + pixels);
     EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255);
     EXPECT_EQ(graph->GetRect(), (draw::Rect{20, 10, 300, 200}));
+}
+
+// A print that cannot be written (here a file-size limit, as a full disk)
+// says why and leaves no file.
+TEST_F(PlotOutputTest, APrintThatCannotBeWrittenSaysWhyAndLeavesNoFile)
+{
+    const std::string folder = dir + "/print_failed";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    setenv("KORVEX_PRINT_DIR", folder.c_str(), 1);
+    platform::RecordingMessageHost boxes;
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    PlotPrintFromWindowHandle(index, 0);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    unsetenv("KORVEX_PRINT_DIR");
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].text.rfind("Cannot finish printing: cannot write \"" + folder + "/", 0), 0u)
+        << boxes.Messages()[0].text;
+    EXPECT_NE(boxes.Messages()[0].text.find(".pdf\": File too large"), std::string::npos) << boxes.Messages()[0].text;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
