@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +38,7 @@
 #include "platform/draw/printer.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/testhosts.h"
+#include "platform/tests/filesizelimit.h"
 #include "simulator/codegen/ccodegenerator.h"
 #include "simulator/scene3d/aviwriter.h"
 
@@ -337,17 +337,12 @@ TEST_P(OutputsInventory, AFailedWriteSaysSoAndKeepsTheOldFileWholeWithNoTemporar
     const std::set<std::string> before = folder.Names();
     // A file may grow to 4 KB: a write beyond fails (EFBIG), as a full
     // disk fails it (ENOSPC).
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    platform::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Active());
     const bool written = o.write(file, 0);
     // A new name is not left as a part of a file either.
     const bool made = o.write(folder / "new.bin", 1);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     EXPECT_FALSE(written);
     EXPECT_FALSE(made);
     EXPECT_EQ(ReadAll(file), "old");
@@ -461,16 +456,11 @@ protected:
 
 TEST_F(OutputsInventoryPrinting, AFailedPrintSaysSoAndLeavesNoFile)
 {
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    platform::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Active());
     std::string file, error;
     const int ended = Print(file, error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     EXPECT_EQ(ended, 0);
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_TRUE(folder_.Names().empty());

@@ -3,7 +3,6 @@
 // path) and the printed page rendered from its PDF.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/resource.h>
-
 #include "platform/clipboard.h"
 #include "platform/draw/tests/tools.h"
 #include "platform/draw/printer.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/testhosts.h"
+#include "platform/tests/filesizelimit.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
@@ -177,15 +175,10 @@ TEST_F(PlotOutputTest, APrintThatCannotBeWrittenSaysWhyAndLeavesNoFile)
     std::filesystem::create_directories(folder);
     setenv("KORVEX_PRINT_DIR", folder.c_str(), 1);
     platform::RecordingMessageHost boxes;
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    platform::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Active());
     PlotPrintFromWindowHandle(index, 0);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     unsetenv("KORVEX_PRINT_DIR");
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].text.rfind("Cannot finish printing: cannot write \"" + folder + "/", 0), 0u)

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "platform/tests/filesizelimit.h"
 
 namespace network {
 
@@ -68,28 +68,13 @@ private:
 // While it lives, files may grow to 8 bytes when the case is a full disk.
 class FailedSaveLimit {
 public:
-    explicit FailedSaveLimit(const FailedSave& c) : active_(c.fullDisk)
+    explicit FailedSaveLimit(const FailedSave& c)
     {
-        if (!active_) return;
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old_;
-        small.rlim_cur = 8;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        if (c.fullDisk) limit_.emplace(8);
     }
-    ~FailedSaveLimit()
-    {
-        if (!active_) return;
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FailedSaveLimit(const FailedSaveLimit&) = delete;
-    FailedSaveLimit& operator=(const FailedSaveLimit&) = delete;
 
 private:
-    bool active_;
-    struct rlimit old_ {};
-    void (*previous_)(int) = SIG_DFL;
+    std::optional<platform::FileSizeLimit> limit_;
 };
 
 }  // namespace network
