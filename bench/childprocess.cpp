@@ -82,7 +82,9 @@ ProgramCost RunProgram(const std::vector<std::string>& argv, const std::vector<s
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return cost;
     cost.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3; };
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) * 1e-3;
+    };
     cost.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     cost.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
     cost.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

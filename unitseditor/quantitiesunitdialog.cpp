@@ -674,7 +674,8 @@ bool CQuantitiesUnitDialog::OnFileSave()
     database_->fileName = dialog.GetPathName().c_str();
     std::string why;
     if (database_->Save(why)) return true;
-    Ask("Cannot write the units file \"" + dialog.GetPathName() + "\": " + why, platform::MB_OK | platform::MB_ICONERROR);
+    Ask("Cannot write the units file \"" + dialog.GetPathName() + "\": " + why,
+        platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
 

@@ -237,5 +237,6 @@ void CMultipleRunResultsDialog::CreateDataFile()
                            ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT,
                            "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||");
     if (dialog.DoModal() != ui::IDOK) return;
-    if (std::string why; !WriteDataFile(dialog.GetPathName(), why)) run_->Host().LogError("Error creating a data file: " + why);
+    if (std::string why; !WriteDataFile(dialog.GetPathName(), why))
+        run_->Host().LogError("Error creating a data file: " + why);
 }

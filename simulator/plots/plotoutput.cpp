@@ -193,7 +193,8 @@ KVX_SIMULATOR_API void PlotPrintFromWindowHandle(int index, platform::HWND windo
                             printer.GetDeviceCaps(draw::VERTRES));
         if (printer.StartDoc(kDescription) <= 0 || printer.StartPage() <= 0) {
             printer.AbortDoc();
-            Report(printer.Error().empty() ? "Cannot start printing" : ("Cannot start printing: " + printer.Error()).c_str());
+            const std::string why = printer.Error().empty() ? std::string() : ": " + printer.Error();
+            Report(("Cannot start printing" + why).c_str());
             return;
         }
         draw::Replay(*list, printer.GetSurface(), client, target);

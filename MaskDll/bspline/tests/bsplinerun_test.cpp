@@ -445,7 +445,8 @@ TEST(BSplineWeightFile, ASaveThatFailsSaysWhyAndKeepsTheOldFile)
             net.table.EndRun();
         }
         ASSERT_EQ(person.MessageTexts().size(), situation.Replaces() ? 2u : 1u) << c.name;
-        EXPECT_EQ(person.MessageTexts().back(), "Cannot write the weight file \"" + situation.Path() + "\": " + c.reason);
+        EXPECT_EQ(person.MessageTexts().back(),
+                  "Cannot write the weight file \"" + situation.Path() + "\": " + c.reason);
         EXPECT_EQ(person.Messages().back().caption, "Message");
         situation.ExpectKept();
     }

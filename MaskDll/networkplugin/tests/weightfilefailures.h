@@ -30,7 +30,8 @@ inline const FailedSave kFailedSaves[] = {
 // folder that does not exist, or replacing an older file.
 class FailedSaveSituation {
 public:
-    FailedSaveSituation(const FailedSave& c, const std::string& base) : folder_(base + "_" + c.name), replaces_(c.fullDisk)
+    FailedSaveSituation(const FailedSave& c, const std::string& base)
+        : folder_(base + "_" + c.name), replaces_(c.fullDisk)
     {
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
