@@ -216,6 +216,8 @@ thread_local bool batchChecked = false;
 class ProfileStore {
 public:
     std::mutex mutex;
+    // Why the last write failed; empty after one that succeeded.
+    std::string lastError;
 
     // Brings the cached content up to date with the file; the caller holds
     // the mutex.
@@ -275,7 +277,10 @@ public:
     {
         // A file that exists but cannot be read must not be replaced by
         // what little we would write.
-        if (!readable_) return false;
+        if (!readable_) {
+            lastError = "cannot read \"" + path_ + "\"; it was kept as it is";
+            return false;
+        }
         std::vector<Section> changed = sections_;
         Section* target = nullptr;
         std::size_t index = 0;
@@ -315,7 +320,7 @@ public:
             }
             if (!found) target->entries.push_back({key, value});
         }
-        if (!WriteFileAtomically(path_, Serialise(changed))) return false;
+        if (!WriteFileAtomically(path_, Serialise(changed), lastError)) return false;
         sections_ = std::move(changed);
         stamp_ = StampOf(path_);
         return true;
@@ -386,20 +391,35 @@ bool WriteProfileString(const char* section, const char* key, const char* value)
 {
     // Names and values are stored one per line: a line break, or a key that
     // would read back as something else, would corrupt the file.
-    if (!section || HasLineBreak(section)) return false;
-    if (key && (HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[')) return false;
-    if (value && HasLineBreak(value)) return false;
+    const bool storable = section && !HasLineBreak(section) &&
+                          !(key && (HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[')) &&
+                          !(value && HasLineBreak(value));
     ProfileStore& store = Store();
     std::lock_guard<std::mutex> lock(store.mutex);
+    if (!storable) {
+        store.lastError = "a name or value cannot be stored in one line";
+        return false;
+    }
     const std::string path = ProfilePath();
     const std::string folder = FolderOf(path);
-    if (!path.empty() && !MakeFolders(folder)) return false;
+    if (!path.empty() && !MakeFolders(folder)) {
+        store.lastError = "cannot create the folder \"" + folder + "\": " + std::strerror(errno);
+        return false;
+    }
     FolderLock folderLock(folder);
     if (folderLock.Locked()) RemoveStaleTemporaries(path);
     // Read under the lock: another process may have saved since we looked.
     store.Forget();
     store.Refresh();
+    store.lastError.clear();
     return store.Write(section, key, value);
+}
+
+std::string ProfileWriteError()
+{
+    ProfileStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    return store.lastError;
 }
 
 std::vector<std::string> GetProfileKeys(const char* section)

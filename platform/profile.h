@@ -40,6 +40,11 @@ KVX_PLATFORM_API bool WriteProfileInt(const char* section, const char* key, int 
 // a key with '=' or starting with '[').
 KVX_PLATFORM_API bool WriteProfileString(const char* section, const char* key, const char* value);
 
+// Why the last write of the profile (by any thread) failed, for a message
+// ("cannot write "<file>": No space left on device"); empty when it
+// succeeded.
+KVX_PLATFORM_API std::string ProfileWriteError();
+
 // The keys of a section in file order (empty when the section is missing).
 KVX_PLATFORM_API std::vector<std::string> GetProfileKeys(const char* section);
 

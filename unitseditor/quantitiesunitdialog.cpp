@@ -633,8 +633,9 @@ bool CQuantitiesUnitDialog::AskSaveFirst()
 {
     const int answer = Ask("Do you wish to save first?", platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
     if (answer == platform::IDCANCEL) return false;
-    if (answer == platform::IDYES) OnFileSave();
-    return true;
+    // A save that did not happen keeps the editor open: leaving would lose
+    // the changes.
+    return answer != platform::IDYES || OnFileSave();
 }
 
 void CQuantitiesUnitDialog::ReplaceDatabase(const std::string& fileName, bool load)
@@ -662,16 +663,20 @@ void CQuantitiesUnitDialog::OnFileOpen()
     ReplaceDatabase(dialog.GetPathName(), true);
 }
 
-void CQuantitiesUnitDialog::OnFileSave()
+bool CQuantitiesUnitDialog::OnFileSave()
 {
     StoreItem();
     // Saving under a new name is allowed; an existing file is replaced only
     // after the person agreed.
     ui::CFileDialog dialog(false, "", Text(database_->fileName),
                            ui::OFN_EXPLORER | ui::OFN_OVERWRITEPROMPT | ui::OFN_HIDEREADONLY, FileFilter("*.INI"));
-    if (dialog.DoModal() != ui::IDOK) return;
+    if (dialog.DoModal() != ui::IDOK) return false;
     database_->fileName = dialog.GetPathName().c_str();
-    database_->Save();
+    std::string why;
+    if (database_->Save(why)) return true;
+    Ask("Cannot write the units file \"" + dialog.GetPathName() + "\": " + why,
+        platform::MB_OK | platform::MB_ICONERROR);
+    return false;
 }
 
 void CQuantitiesUnitDialog::OnFileExit()

@@ -74,7 +74,9 @@ private:
     bool AskSaveFirst();
     void OnFileNew();
     void OnFileOpen();
-    void OnFileSave();
+    // False when nothing was saved (the person cancelled, or the file
+    // could not be written: then said so).
+    bool OnFileSave();
     void OnFileExit();
     void ReplaceDatabase(const std::string& fileName, bool load);
 

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
 #include "platform/messagebox.h"
 #include "platform/texttable.h"
@@ -329,7 +328,8 @@ void BSplineRunNetwork::Finish()
     ui::CFileDialog dialog(false, "wgt", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kFilter);
     dialog.Request().title = name.empty() ? "Save Weight File" : "Save Weight File for \"" + name + "\"";
     if (dialog.DoModal() != ui::IDOK) return;
-    platform::WriteFileAtomically(dialog.GetPathName(), WeightText());
+    // A file that cannot be written is said to the person; an older one stays.
+    network::SaveWeightFile(dialog.GetPathName(), WeightText(), "Message");
 }
 
 // ---- Run-time functions ----

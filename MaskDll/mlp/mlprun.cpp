@@ -4,7 +4,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
 #include "platform/messagebox.h"
 #include "platform/ui/commondialogs.h"
@@ -178,7 +177,8 @@ void MlpRunNetwork::Finish()
     if (writeFlag != 1) return;
     ui::CFileDialog dialog(false, "mlp", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kFilter);
     if (dialog.DoModal() != ui::IDOK) return;
-    platform::WriteFileAtomically(dialog.GetPathName(), WeightText());
+    // A file that cannot be written is said to the person; an older one stays.
+    network::SaveWeightFile(dialog.GetPathName(), WeightText(), "Mlp-message");
 }
 
 int MlpInit(network::InstanceTables& table, const double* inarr, int inputs, double* outarr, int outputs)

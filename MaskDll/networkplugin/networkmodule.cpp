@@ -6,8 +6,10 @@
 #include <istream>
 #include <sstream>
 
+#include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
 #include "platform/dynlib.h"
+#include "platform/messagebox.h"
 
 namespace network {
 
@@ -231,6 +233,19 @@ bool ReadWeightFile(const std::string& path, std::string& text, long long maxByt
     text.assign(std::size_t(size), '\0');
     in.read(text.data(), size);
     return in.gcount() == size;
+}
+
+bool SaveWeightFile(const std::string& path, const std::string& text, const char* caption)
+{
+    std::string why;
+    if (platform::WriteFileAtomically(path, text, why)) return true;
+    // The reason comes last in the writer's message, which names the file
+    // as we do.
+    const std::size_t colon = why.rfind(": ");
+    const std::string reason = colon == std::string::npos ? why : why.substr(colon + 2);
+    platform::MessageBox(("Cannot write the weight file \"" + path + "\": " + reason).c_str(), caption,
+                         platform::MB_OK | platform::MB_ICONERROR);
+    return false;
 }
 
 bool NextNumber(const char*& at, double& value)

@@ -146,6 +146,11 @@ bool ReadRealSetting(const std::string& line, double& value);
 
 // The whole file; false when it cannot be read or is larger than maxBytes.
 bool ReadWeightFile(const std::string& path, std::string& text, long long maxBytes);
+// Replaces the file whole with the text (platform/atomicfile.h). A file
+// that cannot be written is shown in a message box with the caption, as
+// "Cannot write the weight file "<path>": <reason>"; the old file is kept
+// and the result is false.
+bool SaveWeightFile(const std::string& path, const std::string& text, const char* caption);
 // The next white-space-delimited number of a text as "%lg" reads it, in the
 // "C" locale; false (at unchanged) when none can be read.
 bool NextNumber(const char*& at, double& value);

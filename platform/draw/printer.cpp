@@ -2,14 +2,18 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "platform/atomicfile.h"
 #include "platform/draw/cairosurface.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -51,10 +55,25 @@ std::string FileStem(const std::string& name)
     return stem;
 }
 
-bool Exists(const std::string& path)
+// Takes a name no other file has by creating it empty, so that two prints
+// at once never take the same one: "<base>.pdf", "<base> (2).pdf", ...;
+// empty with the reason in `error` when none can be made.
+std::string ReserveName(const std::string& base, std::string& error)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    for (int n = 1; n < 10000; ++n) {
+        const std::string path = n == 1 ? base + ".pdf" : base + " (" + std::to_string(n) + ").pdf";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) {
+            error = "cannot write \"" + path + "\": " + std::strerror(errno);
+            return {};
+        }
+    }
+    error = "cannot write \"" + base + ".pdf\": every numbered name is taken";
+    return {};
 }
 
 }  // namespace
@@ -135,17 +154,35 @@ int PrinterDC::StartDoc(const std::string& documentName)
     const std::string folder = PrintFolder();
     if (folder.empty()) return -1;
     const std::string base = folder + (folder.back() == '/' ? "" : "/") + FileStem(documentName);
-    std::string path = base + ".pdf";
-    for (int n = 2; Exists(path) && n < 10000; ++n) path = base + " (" + std::to_string(n) + ").pdf";
-    // The page has the paper's exact size; the device's pixels are whole.
-    cairo_surface_t* file = cairo_pdf_surface_create(path.c_str(), printer_.paperWidthMm * 72.0 / 25.4,
-                                                     printer_.paperHeightMm * 72.0 / 25.4);
-    if (cairo_surface_status(file) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(file);
+    error_.clear();
+    const std::string path = ReserveName(base, error_);
+    if (path.empty()) return -1;
+    path_ = path;
+    file_ = std::make_unique<platform::AtomicFile>();
+    if (!file_->Open(path, error_)) {
+        DropFile();
         return -1;
     }
-    surface->pdf = std::make_shared<CairoSurface>(file, printer_.dpi);
-    path_ = path;
+    // The page has the paper's exact size; the device's pixels are whole.
+    // The first failed write's reason is kept: cairo's own calls may
+    // change errno before the document ends.
+    writeErrno_ = 0;
+    const auto put = [](void* closure, const unsigned char* data, unsigned int size) {
+        auto* self = static_cast<PrinterDC*>(closure);
+        errno = 0;
+        if (std::fwrite(data, 1, size, self->file_->Stream()) == size) return CAIRO_STATUS_SUCCESS;
+        if (!self->writeErrno_) self->writeErrno_ = errno ? errno : EIO;
+        return CAIRO_STATUS_WRITE_ERROR;
+    };
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(put, this, printer_.paperWidthMm * 72.0 / 25.4,
+                                                               printer_.paperHeightMm * 72.0 / 25.4);
+    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+        error_ = "cannot write \"" + path + "\": " + cairo_status_to_string(cairo_surface_status(pdf));
+        cairo_surface_destroy(pdf);
+        DropFile();
+        return -1;
+    }
+    surface->pdf = std::make_shared<CairoSurface>(pdf, printer_.dpi);
     pages_ = 0;
     inPage_ = false;
     return 1;
@@ -174,9 +211,22 @@ int PrinterDC::EndDoc()
     auto* surface = static_cast<PageSurface*>(&GetSurface());
     if (!surface->pdf) return 0;
     if (inPage_) EndPage();
-    const bool ok = surface->pdf->Finish();
+    // (A failed write need not fail the surface's end.)
+    bool ok = surface->pdf->Finish() && !writeErrno_;
+    if (!ok) error_ = "cannot write \"" + path_ + "\": " + std::strerror(writeErrno_ ? writeErrno_ : EIO);
     surface->pdf.reset();
+    ok = ok && file_->Commit(error_);
+    if (!ok) DropFile();
+    file_.reset();
     return ok ? 1 : 0;
+}
+
+void PrinterDC::DropFile()
+{
+    if (file_) file_->Discard();
+    file_.reset();
+    // The name was taken for this document: give it back.
+    ::unlink(path_.c_str());
 }
 
 int PrinterDC::AbortDoc()
@@ -186,7 +236,7 @@ int PrinterDC::AbortDoc()
     surface->pdf->Finish();
     surface->pdf.reset();
     inPage_ = false;
-    std::remove(path_.c_str());
+    DropFile();
     return 1;
 }
 

@@ -3,7 +3,11 @@
 // in millimetres and pixels at the printer's resolution; StartDoc opens
 // "<document name>.pdf" in the print folder ($KORVEX_PRINT_DIR, else the
 // profile's [Printing] Folder, else the temporary folder), each page
-// becomes a PDF page, EndDoc closes the file.
+// becomes a PDF page, EndDoc closes the file. The name is taken at
+// StartDoc (a name in use gets a number), the pages go to a temporary file
+// beside it (platform/atomicfile.h) that takes the name only once the
+// whole document is on disk: a print that fails or is aborted leaves no
+// file.
 
 #include <memory>
 #include <string>
@@ -14,6 +18,13 @@
 namespace draw {
 
 class CairoSurface;
+}  // namespace draw
+
+namespace platform {
+class AtomicFile;
+}  // namespace platform
+
+namespace draw {
 
 struct PrinterInfo {
     std::string name = "PDF";
@@ -57,17 +68,25 @@ public:
     int StartDoc(const std::string& documentName);
     int StartPage();
     int EndPage();
+    // 1 once the document is in its file; 0 when it could not be written
+    // (Error says why), and then no file is left.
     int EndDoc();
     // Ends the document and removes its file.
     int AbortDoc();
     // The PDF of the last document started (empty before).
     const std::string& OutputPath() const { return path_; }
     int PagesPrinted() const { return pages_; }
+    // Why the last document could not be started or written.
+    const std::string& Error() const { return error_; }
 
 private:
     class PageSurface;
+    void DropFile();
     PrinterInfo printer_;
     std::string path_;
+    std::string error_;
+    std::unique_ptr<platform::AtomicFile> file_;
+    int writeErrno_ = 0;
     bool inPage_ = false;
     int pages_ = 0;
 };

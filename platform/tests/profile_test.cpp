@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/tests/filesizelimit.h"
 #include "childprocess.h"
 #include "testenv.h"
 
@@ -88,6 +90,32 @@ TEST_F(ProfileTest, PathComesFromTheEnvironment)
     ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(ProfilePath(), "/home/someone/.config/Korvex/version 3.3.ini");
+}
+
+// A write that fails says why; one that succeeds clears the reason.
+TEST_F(ProfileTest, AFailedWriteSaysWhy)
+{
+    ASSERT_TRUE(WriteProfileInt("Section", "kept", 1));
+    EXPECT_EQ(ProfileWriteError(), "");
+    const struct {
+        const char* name;
+        bool fullDisk;
+        const char* value;
+        std::string reason;
+    } cases[] = {
+        {"FullDisk", true, "a value long enough to pass the limit", "cannot write \"" + path_ + "\": File too large"},
+        {"LineBreak", false, "two\nlines", "a name or value cannot be stored in one line"},
+    };
+    for (const auto& c : cases) {
+        std::optional<FileSizeLimit> limit;
+        if (c.fullDisk) limit.emplace(24);
+        EXPECT_FALSE(WriteProfileString("Section", "key", c.value)) << c.name;
+        limit.reset();
+        EXPECT_EQ(ProfileWriteError(), c.reason) << c.name;
+        EXPECT_EQ(GetProfileInt("Section", "kept", 0), 1) << c.name;
+        ASSERT_TRUE(WriteProfileInt("Section", "kept", 1));
+        EXPECT_EQ(ProfileWriteError(), "") << c.name;
+    }
 }
 
 TEST_F(ProfileTest, MissingFileGivesTheDefaults)

@@ -188,24 +188,40 @@ bool COptionPage::OnInitDialog()
     return true;
 }
 
-bool COptionPage::OnApply()
-{
-    WriteProfile();
-    return true;
-}
+bool COptionPage::OnApply() { return WriteProfile(); }
 
 void COptionPage::ReadProfile() { ExchangeProfile(ProfileExchange(true)); }
 
-void COptionPage::WriteProfile() { ExchangeProfile(ProfileExchange(false)); }
+bool COptionPage::WriteProfile()
+{
+    const ProfileExchange io(false);
+    ExchangeProfile(io);
+    if (io.failure.empty()) return true;
+    ShowUnsavedSettings(io.failure);
+    return false;
+}
+
+void ShowUnsavedSettings(const std::string& why)
+{
+    platform::MessageBox(("Cannot save the settings: " + why).c_str(), ui::AppTitle().c_str(),
+                         platform::MB_OK | platform::MB_ICONERROR);
+}
 
 // ---- ProfileExchange ----
+
+void ProfileExchange::NoteWrite(bool written) const
+{
+    if (written || !failure.empty()) return;
+    failure = platform::ProfileWriteError();
+    if (failure.empty()) failure = "the profile could not be written";
+}
 
 void ProfileExchange::Int(const char* section, const char* key, int& value) const
 {
     if (reading)
         value = platform::GetProfileInt(section, key, value);
     else
-        platform::WriteProfileInt(section, key, value);
+        NoteWrite(platform::WriteProfileInt(section, key, value));
 }
 
 void ProfileExchange::Text(const char* section, const char* key, std::string& value) const
@@ -213,7 +229,7 @@ void ProfileExchange::Text(const char* section, const char* key, std::string& va
     if (reading)
         value = platform::GetProfileString(section, key, value.c_str());
     else
-        platform::WriteProfileString(section, key, value.c_str());
+        NoteWrite(platform::WriteProfileString(section, key, value.c_str()));
 }
 
 void ProfileExchange::Number(const char* section, const char* key, double& value) const
@@ -221,7 +237,7 @@ void ProfileExchange::Number(const char* section, const char* key, double& value
     if (reading)
         ScanNumber(platform::GetProfileString(section, key, ""), value);
     else
-        platform::WriteProfileString(section, key, platform::StringFormatC("%g", value).c_str());
+        NoteWrite(platform::WriteProfileString(section, key, platform::StringFormatC("%g", value).c_str()));
 }
 
 void ProfileExchange::FirstChoiceFlag(const char* section, const char* key, int& index) const

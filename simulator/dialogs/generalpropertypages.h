@@ -17,6 +17,9 @@ class ProfileExchange {
 public:
     explicit ProfileExchange(bool reading) : reading(reading) {}
     const bool reading;
+    // Why the first write that failed failed; empty while all succeeded.
+    mutable std::string failure;
+    void NoteWrite(bool written) const;
 
     void Int(const char* section, const char* key, int& value) const;
     void Text(const char* section, const char* key, std::string& value) const;
@@ -36,6 +39,10 @@ inline constexpr ui::Rect kGeneralPageHelpPlace{242, 182, 292, 196};
 // What the option pages share: the "Restore Default" and "Help" buttons,
 // the first-show read and the write at OK, integer spins bound to their
 // edits.
+// Shows that the settings could not be saved, and why; the sheet then
+// stays open, so that nothing the person chose is lost unsaid.
+void ShowUnsavedSettings(const std::string& why);
+
 class COptionPage : public ui::CPropertyPage {
 public:
     COptionPage(int templateId, const char* title, const char* helpTopic);
@@ -43,7 +50,8 @@ public:
     // The profile's values into the members (the members as fallback) and
     // the members into the profile.
     void ReadProfile();
-    void WriteProfile();
+    // False when a value could not be saved: then shown with the reason.
+    bool WriteProfile();
     // The members back to their defaults.
     virtual void RestoreDefaults() = 0;
 

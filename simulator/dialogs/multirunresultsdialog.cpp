@@ -209,7 +209,7 @@ const std::vector<double>* CMultipleRunResultsDialog::Series(int entry) const
     return &s.parameters[static_cast<std::size_t>(parameter)]->history;
 }
 
-bool CMultipleRunResultsDialog::WriteDataFile(const std::string& path) const
+bool CMultipleRunResultsDialog::WriteDataFile(const std::string& path, std::string& why) const
 {
     auto* columns = Control<ui::CListBox>(kColumnsId);
     std::vector<const std::vector<double>*> chosen;
@@ -227,7 +227,7 @@ bool CMultipleRunResultsDialog::WriteDataFile(const std::string& path) const
         text += '\n';
     }
     // Whole or not at all: a failed write keeps an older file.
-    return platform::WriteFileAtomically(path, text);
+    return platform::WriteFileAtomically(path, text, why);
 }
 
 void CMultipleRunResultsDialog::CreateDataFile()
@@ -237,5 +237,6 @@ void CMultipleRunResultsDialog::CreateDataFile()
                            ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT,
                            "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||");
     if (dialog.DoModal() != ui::IDOK) return;
-    if (!WriteDataFile(dialog.GetPathName())) run_->Host().LogError("Error creating a data file");
+    if (std::string why; !WriteDataFile(dialog.GetPathName(), why))
+        run_->Host().LogError("Error creating a data file: " + why);
 }

@@ -36,9 +36,9 @@ public:
     // Places the controls for a client size in pixels (the size change);
     // a smaller window is enlarged to the minimum first.
     void Resize(int width, int height);
-    // Writes the columns selected in the list box; false when the file
-    // cannot be created.
-    bool WriteDataFile(const std::string& path) const;
+    // Writes the columns selected in the list box; false, with the reason
+    // in `why`, when the file cannot be created.
+    bool WriteDataFile(const std::string& path, std::string& why) const;
 
 protected:
     bool OnInitDialog() override;

@@ -107,7 +107,7 @@ ProfileIntSetting::ProfileIntSetting(const char* sectionName, const char* keyNam
 
 void ProfileIntSetting::Read() { value = platform::GetProfileInt(section, key, defaultValue); }
 
-void ProfileIntSetting::Write() const { platform::WriteProfileInt(section, key, value); }
+bool ProfileIntSetting::Write() const { return platform::WriteProfileInt(section, key, value); }
 
 // ---- ProfileSettingGroup ----
 
@@ -117,10 +117,16 @@ void ProfileSettingGroup::ReadAll()
     for (auto& s : options) s->Read();
 }
 
-void ProfileSettingGroup::WriteAll() const
+std::string ProfileSettingGroup::WriteAll() const
 {
-    for (const auto& s : reactions) s->Write();
-    for (const auto& s : options) s->Write();
+    std::string failure;
+    for (const auto* list : {&reactions, &options})
+        for (const auto& s : *list)
+            if (!s->Write() && failure.empty()) {
+                failure = platform::ProfileWriteError();
+                if (failure.empty()) failure = "the profile could not be written";
+            }
+    return failure;
 }
 
 void ProfileSettingGroup::RestoreAll()
@@ -320,9 +326,11 @@ bool CProcessingPage::OnApply()
 {
     StoreReaction();
     SelectionChanged();
-    debugSet.WriteAll();
-    normalSet.WriteAll();
-    return true;
+    std::string failure = debugSet.WriteAll();
+    if (const std::string normal = normalSet.WriteAll(); failure.empty()) failure = normal;
+    if (failure.empty()) return true;
+    ShowUnsavedSettings(failure);
+    return false;
 }
 
 void CProcessingPage::DrawModeButton(ui::DRAWITEMSTRUCT& item)

@@ -6,6 +6,7 @@
 // registry exports.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mycstring.h"
@@ -25,7 +26,8 @@ public:
     int* bound;  // a page member that mirrors the value, or null
 
     void Read();
-    void Write() const;
+    // False when the value could not be saved.
+    bool Write() const;
     void Restore() { value = defaultValue; }
     void CopyOut() const
     {
@@ -44,7 +46,9 @@ public:
     std::vector<std::unique_ptr<ProfileIntSetting>> options;
 
     void ReadAll();
-    void WriteAll() const;
+    // The reason of the first value that could not be saved; empty when all
+    // were.
+    std::string WriteAll() const;
     void RestoreAll();
     void CopyInAll();
     void CopyOutAll() const;

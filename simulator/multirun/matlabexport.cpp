@@ -250,14 +250,15 @@ void CMultipleRun::CreateMatlabPlot()
     const std::string dataPath = (std::filesystem::path(folder) / dataName).string();
     // Each file is replaced whole (platform/atomicfile.h): a failed write
     // keeps an older one.
-    if (!platform::WriteFileAtomically(scriptPath, script)) {
-        host->LogError(scriptError);
+    std::string why;
+    if (!platform::WriteFileAtomically(scriptPath, script, why)) {
+        host->LogError(scriptError + ": " + why);
         return;
     }
     const auto at = scriptMessage.find("%s");
     host->LogText(scriptMessage.replace(at, 2, scriptPath));
-    if (!platform::WriteFileAtomically(dataPath, d.str())) {
-        host->LogError("Error creating matlab data file");
+    if (!platform::WriteFileAtomically(dataPath, d.str(), why)) {
+        host->LogError("Error creating matlab data file: " + why);
         return;
     }
     host->LogInfo("Matlab data file \"" + dataPath + "\" successfully written");

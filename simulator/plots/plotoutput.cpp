@@ -193,12 +193,13 @@ KVX_SIMULATOR_API void PlotPrintFromWindowHandle(int index, platform::HWND windo
                             printer.GetDeviceCaps(draw::VERTRES));
         if (printer.StartDoc(kDescription) <= 0 || printer.StartPage() <= 0) {
             printer.AbortDoc();
-            Report("Cannot start printing");
+            const std::string why = printer.Error().empty() ? std::string() : ": " + printer.Error();
+            Report(("Cannot start printing" + why).c_str());
             return;
         }
         draw::Replay(*list, printer.GetSurface(), client, target);
         printer.EndPage();
-        if (printer.EndDoc() <= 0) Report("Cannot finish printing");
+        if (printer.EndDoc() <= 0) Report(("Cannot finish printing: " + printer.Error()).c_str());
     });
 }
 

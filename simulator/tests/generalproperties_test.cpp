@@ -18,6 +18,7 @@
 
 #include "platform/help.h"
 #include "platform/profile.h"
+#include "platform/tests/filesizelimit.h"
 #include "platform/tests/privateprofile.h"
 #include "platform/tests/testenv.h"
 #include "platform/ui/dialogimage.h"
@@ -451,6 +452,37 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TargetFile", CodeGeneration, 1458, "<missing>", kMissingTargetFileMessage, "Korvex", ""},
         RefusalCase{"MatlabPath", General, 1458, "<missing>", kMissingMatlabPathMessage, "Korvex", "/"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A profile that cannot be saved (here a file-size limit, as a full disk)
+// keeps the sheet open on the page and says why, on every page; once the
+// disk has room, OK saves.
+TEST_F(GeneralProperties, ASettingThatCannotBeSavedKeepsTheSheetOpenAndSaysWhy)
+{
+    for (int page = Editor; page <= AutoRecovery; ++page) {
+        person.ClearMessages();
+        std::remove(profile->Path().c_str());
+        platform::ReloadProfile();
+        std::optional<platform::FileSizeLimit> full;
+        EXPECT_EQ(Open(page,
+                       [&](DialogDriver& d) {
+                           const int shown = d.ActivePage();
+                           full.emplace(16);
+                           ASSERT_TRUE(full->Active());
+                           d.Click(ui::IDOK);
+                           EXPECT_FALSE(d.Dialog().HasEnded()) << page;
+                           EXPECT_EQ(d.ActivePage(), shown);
+                           full.reset();
+                           d.Click(ui::IDOK);
+                           EXPECT_TRUE(d.Dialog().HasEnded()) << page;
+                       }),
+                  1);
+        const auto messages = person.Messages();
+        ASSERT_FALSE(messages.empty()) << page;
+        EXPECT_EQ(messages[0].text, "Cannot save the settings: cannot write \"" + profile->Path() + "\": File too large")
+            << page;
+        EXPECT_FALSE(Stored().empty()) << page;
+    }
+}
 
 TEST_F(GeneralProperties, ANegativeToleranceKeepsTheLinearizationPageAndWritesNoneOfItsValues)
 {

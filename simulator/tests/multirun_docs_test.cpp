@@ -6,20 +6,13 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "kernel/tests/testdata.h"
-#include "simulator/experiment/experimentexports.h"
-#include "simulator/model/model.h"
-#include "simulator/model/modelexports.h"
-#include "simulator/model/tables.h"
-#include "simulator/multirun/multiplerun.h"
 #include "simulator/multirun/multirunexports.h"
+#include "multirunfilestest.h"
 #include "simulatortest.h"
 #include "testfiles.h"
 
@@ -56,11 +49,11 @@ std::vector<std::string> CodeBlocks(const std::string& page, const std::string& 
     return blocks;
 }
 
-class DocumentedMultipleRuns : public simtest::TablesTest {
+class DocumentedMultipleRuns : public simtest::MultipleRunFilesTest {
 protected:
     void SetUp() override
     {
-        TablesTest::SetUp();
+        MultipleRunFilesTest::SetUp();
         const std::string page = SourceText("docs/model-files.md");
         for (const std::string& b : CodeBlocks(page, "### Multiple runs")) {
             if (b.rfind("Model coolfit", 0) == 0) modelText = b;
@@ -69,26 +62,11 @@ protected:
         // cooling.exp without its [Export Data].
         const std::string cooling = SourceText("docs/examples/cooling.exp");
         base = cooling.substr(0, cooling.find("[Export Data]"));
-        prefix = ::testing::TempDir() + "coolfit_" + std::to_string(::getpid());
-    }
-    void TearDown() override
-    {
-        if (model >= 0) ClearModel(model);
-        std::remove((prefix + ".l").c_str());
-        std::remove((prefix + ".exp").c_str());
-        TablesTest::TearDown();
     }
     // Loads the model with the experiment of the section and runs the series.
     void RunSeries(const std::string& section)
     {
-        std::ofstream(prefix + ".l") << modelText;
-        std::ofstream(prefix + ".exp") << base << section << "\n";
-        const int sim = CreateSimulator();
-        CreateIntegrationMethodByName(sim, "RungeKutta4");
-        model = CreateModelWithSimulator("coolfit", sim);
-        ASSERT_GE(model, 0);
-        ASSERT_EQ(LoadModel(model, (prefix + ".l").c_str()), 1);
-        ASSERT_EQ(LoadExperiment(model, (prefix + ".exp").c_str()), 1);
+        ASSERT_TRUE(LoadFiles("coolfit", modelText, base + section + "\n"));
         ASSERT_EQ(GetUnmatchedExperimentNames(model), 0);
         InitializeSimulatorTime(sim, GetStartTime(sim), GetFinishTime(sim));
         finished = 0;
@@ -96,12 +74,10 @@ protected:
         ASSERT_TRUE(simtest::WaitFor([] { return finished.load() != 0; }));
         EXPECT_EQ(*GetMemorySpace(model, "k"), 0.5) << "the value of before the series";
     }
-    CMultipleRun& Run() { return *ModelFromIndex(model)->GetMultipleRun(); }
     const std::vector<double>& KHistory() { return Run().settings->parameters.at(0)->history; }
 
-    std::string modelText, base, prefix;
+    std::string modelText, base;
     std::vector<std::string> sections;
-    int model = -1;
 };
 
 // Runge-Kutta 4 at 0.05 errs by about 1e-6 in T(10).

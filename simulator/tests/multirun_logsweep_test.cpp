@@ -6,18 +6,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
-#include "simulator/experiment/experimentexports.h"
-#include "simulator/model/model.h"
-#include "simulator/model/modelexports.h"
-#include "simulator/model/tables.h"
-#include "simulator/multirun/multiplerun.h"
 #include "simulator/multirun/multirunexports.h"
+#include "multirunfilestest.h"
 #include "simulatortest.h"
 
 namespace {
@@ -46,18 +39,7 @@ struct Case {
     int runs;             // results of the series
 };
 
-class LogarithmicSweep : public simtest::TablesTest, public ::testing::WithParamInterface<Case> {
-protected:
-    void TearDown() override
-    {
-        if (model >= 0) ClearModel(model);
-        std::remove((prefix + ".l").c_str());
-        std::remove((prefix + ".exp").c_str());
-        TablesTest::TearDown();
-    }
-    std::string prefix = ::testing::TempDir() + "logsweep_" + std::to_string(::getpid());
-    int model = -1;
-};
+class LogarithmicSweep : public simtest::MultipleRunFilesTest, public ::testing::WithParamInterface<Case> {};
 
 std::string Number(double v)
 {
@@ -69,19 +51,13 @@ std::string Number(double v)
 TEST_P(LogarithmicSweep, RefusedThroughZeroAndRunAboveIt)
 {
     const Case& c = GetParam();
-    std::ofstream(prefix + ".l") << kModel;
-    std::ofstream(prefix + ".exp") << kBase << "[Multiple Run Specifications]\nSteps\t3\nJoinParameterVariation\t1\n"
-                                   << "DrawDuringSimulation\t0\nActionBeforeOptimization\t" << c.action
-                                   << "\nMultipleRunType\t" << c.type
-                                   << "\nMinimize\t1\nOptimizationVariable\t\"T\"\nResultVarUsage\t0\n"
-                                   << "Tolerance\t0.001\nNumberOfVariables\t1\n\"k\"\t" << Number(c.min) << "\t"
-                                   << Number(c.max) << "\tlogarithmic\tuniform\t0.3\t0.1\t1\nNominalValue\t0.5\n\n";
-    const int sim = CreateSimulator();
-    CreateIntegrationMethodByName(sim, "RungeKutta4");
-    model = CreateModelWithSimulator("cooling", sim);
-    ASSERT_GE(model, 0);
-    ASSERT_EQ(LoadModel(model, (prefix + ".l").c_str()), 1);
-    ASSERT_EQ(LoadExperiment(model, (prefix + ".exp").c_str()), 1);
+    std::ostringstream experiment;
+    experiment << kBase << "[Multiple Run Specifications]\nSteps\t3\nJoinParameterVariation\t1\n"
+               << "DrawDuringSimulation\t0\nActionBeforeOptimization\t" << c.action << "\nMultipleRunType\t" << c.type
+               << "\nMinimize\t1\nOptimizationVariable\t\"T\"\nResultVarUsage\t0\n"
+               << "Tolerance\t0.001\nNumberOfVariables\t1\n\"k\"\t" << Number(c.min) << "\t" << Number(c.max)
+               << "\tlogarithmic\tuniform\t0.3\t0.1\t1\nNominalValue\t0.5\n\n";
+    ASSERT_TRUE(LoadFiles("cooling", kModel, experiment.str()));
     if (*c.refusal) {
         ASSERT_EQ(GetModelErrorCount(model), 1);
         EXPECT_STREQ(GetModelError(model, 0), c.refusal);

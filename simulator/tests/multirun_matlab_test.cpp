@@ -145,6 +145,33 @@ TEST_F(MatlabExport, StoppedSweepWritesNothing)
     EXPECT_FALSE(fs::exists(Matlab()));
 }
 
+// A file that cannot be written is named with the reason, and nothing is
+// run: the script's name is a folder, then the data's.
+TEST_F(MatlabExport, AFileThatCannotBeWrittenIsNamedWithTheReason)
+{
+    Add("k", 1, 3);
+    run.settings->Steps = 5;
+    ASSERT_EQ(run.Run(), 1);
+    const struct {
+        const char* blocked;
+        const char* error;
+    } cases[] = {
+        {"mulrun.m", "Error creating matlab multiple run file: "},
+        {"mr.dat", "Error creating matlab data file: "},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Matlab());
+        fs::create_directories(Matlab() / c.blocked);
+        host.errors.clear();
+        run.CreateMatlabPlot();
+        const std::string path = (Matlab() / c.blocked).string();
+        EXPECT_EQ(host.errors, std::vector<std::string>{std::string(c.error) + "\"" + path +
+                                                        "\" is not a regular file; it was kept as it is"});
+        EXPECT_TRUE(host.matlabCommands.empty());
+        EXPECT_TRUE(fs::is_directory(path));
+    }
+}
+
 TEST_F(MatlabExport, ChecksInOrder)
 {
     host.experiment.clear();

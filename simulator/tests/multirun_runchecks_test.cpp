@@ -11,21 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "simulator/app/messagelog.h"
-#include "simulator/experiment/experimentexports.h"
-#include "simulator/model/model.h"
-#include "simulator/model/modelexports.h"
-#include "simulator/model/tables.h"
-#include "simulator/multirun/multiplerun.h"
 #include "simulator/multirun/multirunexports.h"
+#include "multirunfilestest.h"
 #include "simulatortest.h"
 
 namespace {
@@ -164,19 +157,7 @@ std::vector<Case> Cases()
     };
 }
 
-class SeriesRunChecks : public simtest::TablesTest, public ::testing::WithParamInterface<Case> {
-protected:
-    void TearDown() override
-    {
-        if (model >= 0) ClearModel(model);
-        std::remove((prefix + ".l").c_str());
-        std::remove((prefix + ".exp").c_str());
-        TablesTest::TearDown();
-    }
-    CMultipleRun& Run() { return *ModelFromIndex(model)->GetMultipleRun(); }
-    std::string prefix = ::testing::TempDir() + "runchecks_" + std::to_string(::getpid());
-    int model = -1;
-};
+class SeriesRunChecks : public simtest::MultipleRunFilesTest, public ::testing::WithParamInterface<Case> {};
 
 // The end value of T after `steps` steps of h: Runge-Kutta 4 or Euler.
 double EndValue(double k, double ta, double h, int steps, bool rungeKutta)
@@ -190,17 +171,10 @@ TEST_P(SeriesRunChecks, TheSeriesEndsWithTheRunAndKeepsOnlyFinishedRuns)
 {
     const Case& c = GetParam();
     const bool slow = c.check == StopRequest;
-    std::ofstream(prefix + ".l") << ModelText(c.check == ModelStop);
-    std::ofstream(prefix + ".exp") << Experiment(c.modelK, slow ? "Euler" : "RungeKutta4", slow ? 1e-5 : 0.05)
-                                   << c.section << "\n"
-                                   << (c.check == BreakPoint ? kBreakBelow25 : "");
-    const int sim = CreateSimulator();
-    CreateIntegrationMethodByName(sim, "RungeKutta4");
-    CreateIntegrationMethodByName(sim, "Euler");
-    model = CreateModelWithSimulator("coolfit", sim);
-    ASSERT_GE(model, 0);
-    ASSERT_EQ(LoadModel(model, (prefix + ".l").c_str()), 1);
-    ASSERT_EQ(LoadExperiment(model, (prefix + ".exp").c_str()), 1);
+    ASSERT_TRUE(LoadFiles("coolfit", ModelText(c.check == ModelStop),
+                          Experiment(c.modelK, slow ? "Euler" : "RungeKutta4", slow ? 1e-5 : 0.05) + c.section + "\n" +
+                              (c.check == BreakPoint ? kBreakBelow25 : ""),
+                          {"RungeKutta4", "Euler"}));
     ASSERT_EQ(GetModelErrorCount(model), 0) << GetModelError(model, 0);
     InitializeSimulatorTime(sim, GetStartTime(sim), GetFinishTime(sim));
     LogSnapshot before;

@@ -204,7 +204,8 @@ TEST_F(MultipleRunDialogs, DataFileEdgeCases)
             d.PressEnter();
         },
         [&] { RunMultipleRunResultsDialog(&run); });
-    EXPECT_EQ(host.errors, std::vector<std::string>{"Error creating a data file"});
+    EXPECT_EQ(host.errors, std::vector<std::string>{"Error creating a data file: cannot create a file in "
+                                                    "\"/nonexistent-folder\": No such file or directory"});
 }
 
 TEST_F(MultipleRunDialogs, WithoutResultVariableOnlyParameters)

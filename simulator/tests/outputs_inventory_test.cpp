@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,10 +30,15 @@
 #include <utime.h>
 
 #include "bundler/zipinterface.h"
+#ifdef KVX_NETWORK_WEIGHT_FILES
+#include "MaskDll/networkplugin/networkmodule.h"
+#endif
 #include "platform/atomicfile.h"
 #include "platform/draw/metafilewriter.h"
+#include "platform/draw/printer.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/testhosts.h"
+#include "platform/tests/filesizelimit.h"
 #include "simulator/codegen/ccodegenerator.h"
 #include "simulator/scene3d/aviwriter.h"
 
@@ -219,6 +224,14 @@ bool Unpack(const std::string& path, int variant)
     return ok;
 }
 
+#ifdef KVX_NETWORK_WEIGHT_FILES
+// The network plug-ins' save at the end of a run.
+bool SaveWeights(const std::string& path, int variant)
+{
+    return network::SaveWeightFile(path, Noise(variant, 20000), "Message");
+}
+#endif
+
 // ---- giving up midway ----
 
 void AbandonAvi(const std::string& path)
@@ -257,6 +270,9 @@ const Output kOutputs[] = {
     // Unpacking never writes through a link: an archive must not place a
     // file outside the folder it is unpacked into.
     {"UnpackedFiles", Unpack, [](const std::string& p) { return p + ".exp"; }, false, {}},
+#ifdef KVX_NETWORK_WEIGHT_FILES
+    {"NetworkWeights", SaveWeights, {}, true, {}},
+#endif
 };
 
 class OutputsInventory : public ::testing::TestWithParam<Output> {
@@ -321,17 +337,12 @@ TEST_P(OutputsInventory, AFailedWriteSaysSoAndKeepsTheOldFileWholeWithNoTemporar
     const std::set<std::string> before = folder.Names();
     // A file may grow to 4 KB: a write beyond fails (EFBIG), as a full
     // disk fails it (ENOSPC).
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    platform::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Active());
     const bool written = o.write(file, 0);
     // A new name is not left as a part of a file either.
     const bool made = o.write(folder / "new.bin", 1);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     EXPECT_FALSE(written);
     EXPECT_FALSE(made);
     EXPECT_EQ(ReadAll(file), "old");
@@ -404,6 +415,74 @@ TEST(OutputsInventoryLeftovers, AKilledSavesTemporaryIsRemovedByTheNextSave)
     EXPECT_TRUE(fs::exists(live.TemporaryPath()));
     live.Discard();
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"video.avi", "other.avi"}));
+}
+
+// Printing writes a new file each time (a name in use gets a number), so
+// it has no old file to keep: a print that cannot be written says so and
+// leaves no file, and two prints at once leave two whole documents.
+class OutputsInventoryPrinting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* old = std::getenv("KORVEX_PRINT_DIR")) old_ = old;
+        ::setenv("KORVEX_PRINT_DIR", (folder_ / "").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (old_.empty())
+            ::unsetenv("KORVEX_PRINT_DIR");
+        else
+            ::setenv("KORVEX_PRINT_DIR", old_.c_str(), 1);
+    }
+    // A page of text; the result of EndDoc, with the file and the reason.
+    static int Print(std::string& file, std::string& error)
+    {
+        draw::PrinterDC printer(draw::DefaultPrinter());
+        if (printer.StartDoc("plot") != 1) {
+            error = printer.Error();
+            return -1;
+        }
+        printer.StartPage();
+        for (int line = 0; line < 40; ++line) printer.TextOut(100, 100 + 60 * line, "line " + std::to_string(line));
+        printer.EndPage();
+        const int ended = printer.EndDoc();
+        file = printer.OutputPath();
+        error = printer.Error();
+        return ended;
+    }
+    Folder folder_{"printing"};
+    std::string old_;
+};
+
+TEST_F(OutputsInventoryPrinting, AFailedPrintSaysSoAndLeavesNoFile)
+{
+    platform::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Active());
+    std::string file, error;
+    const int ended = Print(file, error);
+    limit.Lift();
+    EXPECT_EQ(ended, 0);
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_TRUE(folder_.Names().empty());
+}
+
+TEST_F(OutputsInventoryPrinting, TwoPrintsAtOnceLeaveTwoWholeDocuments)
+{
+    std::string files[2], errors[2];
+    int ended[2] = {-1, -1};
+    std::thread one([&] { ended[0] = Print(files[0], errors[0]); });
+    std::thread two([&] { ended[1] = Print(files[1], errors[1]); });
+    one.join();
+    two.join();
+    ASSERT_EQ(ended[0], 1) << errors[0];
+    ASSERT_EQ(ended[1], 1) << errors[1];
+    EXPECT_NE(files[0], files[1]);
+    EXPECT_EQ(folder_.Names(), (std::set<std::string>{"plot.pdf", "plot (2).pdf"}));
+    for (const std::string& f : files) {
+        const std::string pdf = ReadAll(f);
+        EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << f;
+        EXPECT_NE(pdf.find("%%EOF", pdf.size() > 16 ? pdf.size() - 16 : 0), std::string::npos) << f;
+    }
 }
 
 }  // namespace

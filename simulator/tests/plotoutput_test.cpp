@@ -15,6 +15,7 @@
 #include "platform/draw/printer.h"
 #include "platform/draw/rasterimage.h"
 #include "platform/testhosts.h"
+#include "platform/tests/filesizelimit.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
@@ -163,6 +164,28 @@ TEST_F(PlotOutputTest, PrintedPageIsAPdfWithAWhiteBackground)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(ppm.data() + pixels);
     EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255);
     EXPECT_EQ(graph->GetRect(), (draw::Rect{20, 10, 300, 200}));
+}
+
+// A print that cannot be written (here a file-size limit, as a full disk)
+// says why and leaves no file.
+TEST_F(PlotOutputTest, APrintThatCannotBeWrittenSaysWhyAndLeavesNoFile)
+{
+    const std::string folder = dir + "/print_failed";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    setenv("KORVEX_PRINT_DIR", folder.c_str(), 1);
+    platform::RecordingMessageHost boxes;
+    platform::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Active());
+    PlotPrintFromWindowHandle(index, 0);
+    limit.Lift();
+    unsetenv("KORVEX_PRINT_DIR");
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].text.rfind("Cannot finish printing: cannot write \"" + folder + "/", 0), 0u)
+        << boxes.Messages()[0].text;
+    EXPECT_NE(boxes.Messages()[0].text.find(".pdf\": File too large"), std::string::npos) << boxes.Messages()[0].text;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ public:
     // the database would not read back (see FindUnwritableText). Domains
     // that share an identifier get unique ones first.
     int Save();
+    // The same, with the reason of a failure in `error`.
+    int Save(std::string& error);
     void Clear();
 
     // The first domain, then quantity, then unit that answers to the name

@@ -148,11 +148,25 @@ int UnitsDatabase::FindUnwritableText(MyCString& text) const
 
 int UnitsDatabase::Save()
 {
+    std::string unused;
+    return Save(unused);
+}
+
+int UnitsDatabase::Save(std::string& error)
+{
     MakeIdentifiersUnique();
     std::string text;
     MyCString problem;
-    if (!BuildFileText(text, problem)) return 0;
-    return platform::WriteFileAtomically(platform::ToNativePath(fileName), text) ? 1 : 0;
+    if (!BuildFileText(text, problem)) {
+        error = "the text \"" + std::string(problem) + "\" would not read back";
+        return 0;
+    }
+    std::string why;
+    if (platform::WriteFileAtomically(platform::ToNativePath(fileName), text, why)) return 1;
+    // The writer's message names the file; its reason comes last.
+    const std::size_t colon = why.rfind(": ");
+    error = colon == std::string::npos ? why : why.substr(colon + 2);
+    return 0;
 }
 
 int UnitsDatabase::BuildFileText(std::string& text, MyCString& problem) const

@@ -538,6 +538,35 @@ TEST_F(UnitsEditorTest, FileMenuAsksBeforeLeavingAndSavesUnderNewNames)
     EXPECT_EQ(replaced.domains.GetSize(), 0);
 }
 
+// A save that fails says which file and why, keeps what was there, and
+// leaving with "save first" then stays in the editor, so nothing is lost.
+TEST_F(UnitsEditorTest, ASaveThatFailsSaysWhyAndLeavingStays)
+{
+    const std::string missing = folder.At("missing/units.ini");
+    const int result = Run([&](CQuantitiesUnitDialog& dialog, ui::DialogDriver& d) {
+        OpenFixture(dialog);
+        const std::string before = unitstest::ReadFile(fixture);
+        ASSERT_TRUE(Select(d, "Units"));
+        ASSERT_TRUE(d.Click(kAdd));
+        SaveAs(dialog, missing);
+        const std::string expected = "Cannot write the units file \"" + missing + "\": No such file or directory";
+        EXPECT_EQ(person.Messages().back().text, expected);
+        EXPECT_EQ(person.Messages().back().style & platform::MB_ICONMASK, platform::MB_ICONERROR);
+        // Yes on Exit saves first; that save fails, so the editor stays.
+        const std::size_t shown = person.Messages().size();
+        person.AnswerNextMessage(platform::IDYES);
+        person.AnswerNextFile({missing});
+        Menu(dialog, "&Exit");
+        EXPECT_FALSE(dialog.HasEnded());
+        ASSERT_EQ(person.Messages().size(), shown + 2);
+        EXPECT_EQ(person.Messages().back().text, expected);
+        EXPECT_EQ(unitstest::ReadFile(fixture), before);
+        EXPECT_FALSE(std::filesystem::exists(folder.At("missing")));
+        Exit(dialog);
+    });
+    EXPECT_EQ(result, ui::IDOK);
+}
+
 TEST_F(UnitsEditorTest, CloseBoxGivesZeroAndExitOne)
 {
     // Through the library's export, as the simulator calls it.

@@ -18,6 +18,7 @@
 #include "MaskDll/bspline/bsplinerun.h"
 #include "platform/texttable.h"
 #include "platform/ui/scriptedui.h"
+#include "weightfilefailures.h"
 
 namespace {
 
@@ -424,6 +425,31 @@ TEST(BSplineWeightFile, FilesAreChosenAtInitAndSavedAtTheEndOfTheRun)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "1 2 0.33333333333333331 4 ");
     for (const auto& f : {shortFile, longFile, saved}) std::filesystem::remove(f);
+}
+
+// A save that fails is shown with the file and the reason, and an older
+// file stays whole.
+TEST(BSplineWeightFile, ASaveThatFailsSaysWhyAndKeepsTheOldFile)
+{
+    for (const network::FailedSave& c : network::kFailedSaves) {
+        ui::ScriptedUi person;
+        network::FailedSaveSituation situation(c, TempFile("failing"));
+        Net net;
+        net.table.StartRun();
+        ASSERT_EQ(net.Init(InitArray(2, 0.1, 1, 0, 0, {{1, 0, 3, 3}}, 0, 1)), 0);
+        net.Network().Weights()[2] = 1.0 / 3.0;
+        person.AnswerNextFile({situation.Path()});
+        if (situation.Replaces()) person.AnswerNextMessage(platform::IDYES);
+        {
+            network::FailedSaveLimit limit(c);
+            net.table.EndRun();
+        }
+        ASSERT_EQ(person.MessageTexts().size(), situation.Replaces() ? 2u : 1u) << c.name;
+        EXPECT_EQ(person.MessageTexts().back(),
+                  "Cannot write the weight file \"" + situation.Path() + "\": " + c.reason);
+        EXPECT_EQ(person.Messages().back().caption, "Message");
+        situation.ExpectKept();
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "MaskDll/mlp/mlprun.h"
 #include "platform/ui/scriptedui.h"
+#include "weightfilefailures.h"
 
 namespace {
 
@@ -387,6 +388,33 @@ TEST(MlpWeightFile, TheNextRunContinuesWithTheSavedNetwork)
     table.EndRun();
     EXPECT_EQ(person.FileRequests().size(), 2u);
     std::filesystem::remove(file);
+}
+
+// A save that fails is shown with the file and the reason, and an older
+// file stays whole.
+TEST(MlpWeightFile, ASaveThatFailsSaysWhyAndKeepsTheOldFile)
+{
+    for (const network::FailedSave& c : network::kFailedSaves) {
+        ui::ScriptedUi person;
+        network::FailedSaveSituation situation(c, TempFile("failing"));
+        network::InstanceTables table;
+        std::vector<double> init = InitArray(1, 2, 1);
+        init[11] = 1;  // write
+        double id = -1;
+        table.StartRun();
+        ASSERT_EQ(mlp::MlpInit(table, init.data(), 12, &id, 1), 0);
+        person.AnswerNextFile({situation.Path()});
+        if (situation.Replaces()) person.AnswerNextMessage(platform::IDYES);
+        {
+            network::FailedSaveLimit limit(c);
+            table.EndRun();
+        }
+        ASSERT_EQ(person.MessageTexts().size(), situation.Replaces() ? 2u : 1u) << c.name;
+        EXPECT_EQ(person.MessageTexts().back(),
+                  "Cannot write the weight file \"" + situation.Path() + "\": " + c.reason);
+        EXPECT_EQ(person.Messages().back().caption, "Mlp-message");
+        situation.ExpectKept();
+    }
 }
 
 }  // namespace
