@@ -389,13 +389,15 @@ public:
 private:
     const Model& model;
     // Whether a line of the section's body holds a NUL, or a CR inside it
-    // in the sections of keyed settings, whose lines hold no text that
-    // could hold one (said with the line).
+    // (said with the line). The sections read by counts and keys hold no
+    // line that could hold a CR but those of a library's settings text,
+    // which are taken as written.
     bool RefusedControl(const SectionPlace& place, const std::string& name)
     {
-        const bool keyed = name == "Run Specifications" || name == "BreakPoints";
         std::string line;
+        VerbatimLines verbatim;
         for (long number = place.headerLine + 1; in.tellg() < place.end && ReadExperimentLine(in, line); ++number) {
+            const bool keyed = !verbatim.Holds(name, line);
             const char* what = nullptr;
             if (line.find('\0') != std::string::npos)
                 what = "a NUL character";
@@ -472,10 +474,8 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
             text.Read(selections[type - 1], entries([&, type](long first) { ReadSelection(model, in, first, type); }));
         const int owner = ModelTableIndexOf(&model);
         if (owner >= 0)
-            text.Read("Frequency Responses", [&](const SectionPlace&) {
-                if (ReadFrequencyResponses(owner, in)) return true;
-                PostLogError("Error reading the frequency responses of the experiment");
-                return false;
+            text.Read("Frequency Responses", [&](const SectionPlace& place) {
+                return ReadFrequencyResponses(owner, in, place.headerLine) != 0;
             });
     }
     if (Wanted(part, {0, 3})) text.Read("Units", entries([&](long first) { ReadUnits(model, in, first); }));
