@@ -313,8 +313,9 @@ std::string_view AfterFirstWord(const std::string& line)
 void ReadEndlessRun(Model& model, const std::string& line)
 {
     long endless = 0;
-    if (platform::ReadWholeField(AfterFirstWord(line), 0, 1, endless) != platform::FieldResult::FieldRead)
-        PostLogError("Error reading runspecifications");
+    std::string refused;
+    if (!ReadKeyedWhole("EndlessSimulation", AfterFirstWord(line), 0, 1, endless, refused))
+        PostLogError(("Error reading the run specifications: " + refused).c_str());
     else
         model.endless = endless != 0;
 }
@@ -503,7 +504,9 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
         DataFileManager* files = model.GetDataFiles();
         if (files) {
             files->Reset();
-            text.Read("Export Data", [&](const SectionPlace&) { return files->ReadExperimentData(in) != 0; });
+            text.Read("Export Data", [&](const SectionPlace& place) {
+                return files->ReadExperimentData(in, place.headerLine) != 0;
+            });
         }
     }
     if (Wanted(part, {0, 8})) {

@@ -140,7 +140,7 @@ bool Blank(const std::string& line) { return line.find_first_not_of(" \t") == st
 
 }  // namespace
 
-int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber)
+int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber, long* refusedLine)
 {
     struct Flag {
         const char* key;
@@ -169,6 +169,7 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
     std::string line;
     bool first = true;
     // The first reason the record is refused, with the line it stands on.
+    long whyLine = 0;
     auto refuse = [&](const std::string& reason) {
         if (why.empty()) why = reason;
     };
@@ -188,14 +189,15 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
         const std::size_t end = line.find_first_of(" \t", start);
         const std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const std::string_view rest = end == std::string::npos ? std::string_view() : std::string_view(line).substr(end);
-        const std::string at = lineNumber ? " at line " + std::to_string(*lineNumber) : std::string();
+        const std::size_t before = why.size();
         if (key == "EndFrequencyResponseInfo") {
-            if (!ShownText(rest).empty()) refuse("\"" + ShownText(line) + "\"" + at + " holds more than its key");
+            if (!ShownText(rest).empty()) refuse("\"" + ShownText(line) + "\" holds more than its key");
             if (rangeGiven != 0 && rangeGiven != static_cast<int>(std::size(range)))
-                refuse("the record" + (lineNumber ? " ending at line " + std::to_string(*lineNumber) : std::string()) +
-                       " gives a part of the frequency range (AutoFrequencyRange, FrequencyInHz, FreqRangeMin and "
-                       "FreqRangeMax come together)");
+                refuse("the record gives a part of the frequency range (AutoFrequencyRange, FrequencyInHz, "
+                       "FreqRangeMin and FreqRangeMax come together)");
+            if (before == 0 && !why.empty() && lineNumber) whyLine = *lineNumber;
             if (refused) *refused = why;
+            if (refusedLine) *refusedLine = whyLine;
             return 1;
         }
         for (const char* k : range)
@@ -203,7 +205,6 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
         // Every number is the whole field; a record with one that is not
         // is read to its end and refused.
         long whole = 0;
-        const std::size_t before = why.size();
         if (key == "Input" || key == "Output") {
             // A name between quotes, and nothing after it.
             const std::string quoted = ShownText(rest);
@@ -220,7 +221,7 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
             if (key == f.key && ReadKeyedWhole(key, rest, 0, 1, whole, why)) *f.field = static_cast<std::int32_t>(whole);
         for (const Number& n : numbers)
             if (key == n.key) ReadKeyedNumber(key, rest, n.notNegative, *n.field, why);
-        if (why.size() != before && before == 0) why += at;
+        if (before == 0 && !why.empty() && lineNumber) whyLine = *lineNumber;
     }
     return 0;
 }
@@ -335,7 +336,8 @@ int ReadFrequencyResponses(int model, std::istream& in, long headerLine)
     }
     for (long i = 0; i < count; ++i) {
         LinearizationInfo* r = CreateLinearizationInfo(model);
-        if (!r->ReadExperimentData(in, &refused, headerLine > 0 ? &number : nullptr)) {
+        long refusedLine = 0;
+        if (!r->ReadExperimentData(in, &refused, headerLine > 0 ? &number : nullptr, &refusedLine)) {
             DeleteLinearizationInfo(r->data.handle);
             // Fewer records than counted, or one cut short.
             PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment" + where() +
@@ -346,8 +348,9 @@ int ReadFrequencyResponses(int model, std::istream& in, long headerLine)
         // No analysis runs with a number nobody wrote: the record is dropped.
         if (!refused.empty()) {
             DeleteLinearizationInfo(r->data.handle);
-            PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment: " +
-                          refused)
+            const std::string at = refusedLine > 0 ? " at line " + std::to_string(refusedLine) : std::string();
+            PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment" + at +
+                          ": " + refused)
                              .c_str());
         }
     }

@@ -70,9 +70,10 @@ public:
     // is not one whole field of its range, a name not between quotes, text
     // after a key's value or a part of the frequency range is read past,
     // keeping the field's value, and said in `refused` (empty when there is
-    // none) with the line, when lineNumber (the number of the line read
-    // last, counted on) is given.
-    int ReadExperimentData(std::istream& in, std::string* refused = nullptr, long* lineNumber = nullptr);
+    // none); given lineNumber (the number of the line read last, counted
+    // on), refusedLine gets the number of the line refused.
+    int ReadExperimentData(std::istream& in, std::string* refused = nullptr, long* lineNumber = nullptr,
+                           long* refusedLine = nullptr);
     void WriteDescription(std::vector<std::string>& lines) const;
 
 private:

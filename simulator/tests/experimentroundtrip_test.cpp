@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -515,8 +516,8 @@ bool IsCountLine(const std::vector<std::string>& lines, std::size_t i)
 // (text after its values, cut after its first word, a NUL or a CR inside,
 // a record's last key removed, a count one higher or lower), is refused
 // with an error naming that line, or reads as the unchanged file: never
-// another answer without a word. Checked are the name-value sections, the
-// run settings, the breakpoints and the counts of the plot specifications.
+// another answer without a word. Checked are the lines of every section
+// but those named below.
 TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
 {
     const std::string baseline = Text(target);
@@ -578,11 +579,13 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
     };
-    // The lines of the sections read line by line and of the breakpoints'
-    // records, and the counts of the plot specifications.
-    const std::vector<std::string> checked = {"Parameters",   "Initial Values", "Favorites",
-                                              "Input Probes", "Output Probes",  "Units",
-                                              "BreakPoints",  "Plot Specifications", "Run Specifications"};
+    // Every line of every section but the plot blocks (graph and 3-D) after
+    // the number of plots, the lines of a library's settings text (taken
+    // as written: a change to one is another text) with its end line
+    // (a line that is not the end line exactly is text, which an empty
+    // line may end), and the key lines of
+    // the RungeKutta8 block, which its reader takes in any order, each
+    // optional, up to the first line that is none.
     std::vector<bool> wanted(lines.size(), false);
     std::string section;
     bool past = false;  // past the part of the section that is checked
@@ -594,13 +597,16 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             past = false;
             continue;
         }
+        if (section == "Version" || lines[i] == "EndDLLSettings") continue;
         if (section == "Plot Specifications" && i > 0 && !lines[i - 1].empty() && lines[i - 1].front() == '"' &&
             lines[i].find_first_not_of("0123456789") == std::string::npos)
             wanted[i] = !past, past = true;  // the number of plots ends what is checked
-        else if (section == "Run Specifications" && IsCountLine(lines, i))
-            past = true;  // the method blocks follow
+        else if (section == "Run Specifications" && lines[i] == "RungeKutta8")
+            wanted[i] = true, past = true;
+        else if (section == "Run Specifications" && lines[i] == "EndRungeKutta8")
+            past = false;
         else
-            wanted[i] = !past && std::find(checked.begin(), checked.end(), section) != checked.end();
+            wanted[i] = !past;
     }
     std::vector<std::string> errors;
     std::string silent, unnamed;
@@ -631,6 +637,13 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             for (const std::string& e : errors) {
                 for (const std::string& form : {"line " + number, "Line " + number, "lines " + number, "and " + number})
                     if (e.find(form) != std::string::npos) names = true;
+                // A block's lines, from its first to where its reader stopped.
+                long first = 0, last = 0;
+                const std::size_t range = e.find(" at lines ");
+                if (named && range != std::string::npos &&
+                    std::sscanf(e.c_str() + range, " at lines %ld to %ld", &first, &last) == 2 &&
+                    first <= static_cast<long>(named) && static_cast<long>(named) <= last)
+                    names = true;
                 std::string compact = e;
                 compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
                 if (!entry.name.empty() &&
