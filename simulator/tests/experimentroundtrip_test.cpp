@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "kernel/methods/mebdfimethod.h"
 #include "kernel/methods/rungekutta8.h"
 #include "kernel/simulator.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/entryline.h"
 #include "simulator/experiment/experimentexports.h"
@@ -524,11 +526,19 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
     Configure();
     const std::string written = Text(source);
     const std::vector<std::string> lines = SplitLines(written);
-    auto load = [&](const std::string& text, std::vector<std::string>& errors) {
+    auto load = [&](const std::string& text, std::vector<std::string>& errors, int part = ExperimentAll) {
         std::ofstream(file, std::ios::binary) << text;
-        EXPECT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
         errors.clear();
-        for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors.push_back(GetModelError(target.model, i));
+        if (part == ExperimentAll) {
+            EXPECT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+            for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors.push_back(GetModelError(target.model, i));
+        } else {
+            // A load of one part, its errors taken as the whole load's are.
+            LogErrorCapture capture;
+            M(target)->SetUnmatchedExperimentNames(0);
+            EXPECT_EQ(LoadExperimentFile(*M(target), file.string(), part), 1);
+            errors = capture.Errors();
+        }
         return GetUnmatchedExperimentNames(target.model) == 0;
     };
     struct Slip {
@@ -579,14 +589,14 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
     };
-    // Every line of every section but the plot blocks (graph and 3-D) after
-    // the number of plots, the lines of a library's settings text (taken
+    // Every line of every section but the lines of a library's settings text (taken
     // as written: a change to one is another text) with its end line
     // (a line that is not the end line exactly is text, which an empty
     // line may end), and the key lines of
     // the RungeKutta8 block, which its reader takes in any order, each
     // optional, up to the first line that is none.
     std::vector<bool> wanted(lines.size(), false);
+    std::vector<std::string> sectionOf(lines.size());
     std::string section;
     bool past = false;  // past the part of the section that is checked
     VerbatimLines verbatim;
@@ -597,11 +607,9 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             past = false;
             continue;
         }
+        sectionOf[i] = section;
         if (section == "Version" || lines[i] == "EndDLLSettings") continue;
-        if (section == "Plot Specifications" && i > 0 && !lines[i - 1].empty() && lines[i - 1].front() == '"' &&
-            lines[i].find_first_not_of("0123456789") == std::string::npos)
-            wanted[i] = !past, past = true;  // the number of plots ends what is checked
-        else if (section == "Run Specifications" && lines[i] == "RungeKutta8")
+        if (section == "Run Specifications" && lines[i] == "RungeKutta8")
             wanted[i] = true, past = true;
         else if (section == "Run Specifications" && lines[i] == "EndRungeKutta8")
             past = false;
@@ -611,8 +619,30 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
     std::vector<std::string> errors;
     std::string silent, unnamed;
     int tried = 0;
+    // A slip in a section that a load can read alone is read so, the other
+    // sections holding what the unchanged file gave them: the 3-D scene is
+    // then built only for the slips of the plot specifications.
+    const std::pair<const char*, int> parts[] = {
+        {"Parameters", ExperimentParameters},         {"Initial Values", ExperimentInitialValues},
+        {"Units", ExperimentUnits},                   {"Plot Specifications", ExperimentPlots},
+        {"Run Specifications", ExperimentRunSettings}, {"Multiple Run Specifications", ExperimentMultipleRun},
+        {"Export Data", ExperimentExportData},        {"BreakPoints", ExperimentBreakPoints}};
+    auto partOf = [&](const std::string& name) {
+        for (const auto& [section, part] : parts)
+            if (name == section) return part;
+        return static_cast<int>(ExperimentAll);
+    };
+    bool whole = false;  // whether the sections hold what the unchanged file gave them
+    // A line whose key stands between the same keys as one tried before
+    // (the objects of a 3-D scene repeat their blocks) is read by the same
+    // code: it is tried once, to keep the test fast.
+    std::set<std::string> shapes;
+    auto key = [&](std::size_t i) { return i < lines.size() ? FirstWord(lines[i]) : std::string(); };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!wanted[i]) continue;
+        const std::string shape = sectionOf[i] == "Plot Specifications" ? key(i - 1) + "\n" + key(i)
+                                                                        : key(i - 1) + "\n" + key(i) + "\n" + key(i + 1);
+        if (!shapes.insert(sectionOf[i] + "\n" + shape).second && !IsCountLine(lines, i)) continue;
         for (const Slip& slip : slips) {
             std::vector<std::string> changed = lines;
             std::size_t named = i + 1;
@@ -620,10 +650,19 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             const std::string text = JoinLines(changed);
             if (text == written) continue;
             ++tried;
-            // From the defaults, so that a line read past shows.
-            ASSERT_TRUE(load(baseline, errors));
-            ASSERT_TRUE(errors.empty()) << errors[0];
-            const bool matched = load(text, errors);
+            const int part = partOf(sectionOf[i]);
+            if (part != ExperimentAll && !whole) {
+                ASSERT_TRUE(load(written, errors));
+                ASSERT_TRUE(errors.empty()) << errors[0];
+            }
+            whole = part != ExperimentAll;
+            // From the defaults, so that a line read past shows; a load of
+            // plot specifications keeps no plot of the load before.
+            if (part != ExperimentPlots) {
+                ASSERT_TRUE(load(baseline, errors, part));
+                ASSERT_TRUE(errors.empty()) << errors[0];
+            }
+            const bool matched = load(text, errors, part);
             const std::string where = "line " + std::to_string(named) + " (" + slip.name + "): \"" + lines[i] + "\"";
             if (errors.empty() && matched) {
                 if (Text(target) != written) silent += "\n" + where;
