@@ -239,7 +239,8 @@ int GraphPlot::Read(PlotTextReader& in, double version)
     DeleteFonts();
 
     // Key lines are matched by name up to the first count line, so a missing
-    // or damaged line costs only its own setting.
+    // line (older files lack some) keeps its default; a known key without
+    // its one value refuses the block, naming the line.
     draw::LOGFONT font[3];
     for (int i = 0; i < 3; ++i) font[i] = fontDescriptions[i];
     in.RestOfLine();  // the end of the "BGColor" line
