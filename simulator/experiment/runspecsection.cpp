@@ -6,6 +6,7 @@
 #include <climits>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "kernel/methods/methodfactory.h"
 #include "kernel/simulator.h"
@@ -35,6 +36,25 @@ bool AtLineStart(std::istream& in)
     if (here == std::istream::pos_type(-1) || here == std::istream::pos_type(0)) return true;
     in.seekg(here - std::streamoff(1));
     return in.get() == '\n';
+}
+
+// The line that ends right before the position (a line start); the
+// stream is left where it was.
+std::string LastLineBefore(std::istream& in, std::istream::pos_type at)
+{
+    const std::istream::pos_type here = in.tellg();
+    std::string line;
+    std::streamoff begin = static_cast<std::streamoff>(at) - 1;  // the '\n' that ends it
+    while (begin > 0) {
+        in.seekg(begin - 1);
+        if (in.get() == '\n') break;
+        --begin;
+    }
+    in.seekg(std::max<std::streamoff>(begin, 0));
+    std::getline(in, line);
+    in.clear();
+    in.seekg(here);
+    return line;
 }
 
 // " at line N of the experiment", N the line holding the position.
@@ -166,6 +186,33 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
                 return false;
             }
             const std::istream::pos_type stop = in.tellg();
+            // A block read by lines (RungeKutta8's keys) ends with its end
+            // line: another line there was taken for its end.
+            if (AtLineStart(in) && stop != std::istream::pos_type(-1) && LineNumberAt(in, stop) >= LineNumberAt(in, at) + 2) {
+                const std::string last = LastLineBefore(in, stop);
+                const std::string lines = " at lines " + std::to_string(LineNumberAt(in, at)) + " to " +
+                                          std::to_string(LineNumberAt(in, stop) - 1) + " of the experiment";
+                if (ShownText(last) != "End" + name) {
+                    PostLogError(("The block of the integration method " + name.substr(0, 255) + lines +
+                                  " ends with \"" + ShownText(last) + "\", not End" + name.substr(0, 255))
+                                     .c_str());
+                    return false;
+                }
+                // Its reader takes the keys in any order, each once; the
+                // block holds every one its writer writes.
+                std::ostringstream written;
+                method.WriteExperimentData(written);
+                const std::string text = written.str();
+                const long expected = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+                const long given = LineNumberAt(in, stop) - LineNumberAt(in, at);
+                if (given != expected) {
+                    PostLogError(("The block of the integration method " + name.substr(0, 255) + lines + " holds " +
+                                  std::to_string(given) + " lines, not the " + std::to_string(expected) +
+                                  " its writer writes")
+                                     .c_str());
+                    return false;
+                }
+            }
             if (!AtLineStart(in) && !OnlyBlanksToLineEnd(in)) {
                 PostLogError(("Line " + std::to_string(LineNumberAt(in, stop)) +
                               " of the experiment holds more than the settings of the integration method " +

@@ -340,8 +340,8 @@ int ReadFrequencyResponses(int model, std::istream& in, long headerLine)
         if (!r->ReadExperimentData(in, &refused, headerLine > 0 ? &number : nullptr, &refusedLine)) {
             DeleteLinearizationInfo(r->data.handle);
             // Fewer records than counted, or one cut short.
-            PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment" + where() +
-                          ": the record ends before its EndFrequencyResponseInfo line")
+            PostLogError(("Error reading the frequency responses of the experiment" + where() + ": record " +
+                          std::to_string(i + 1) + " ends before its EndFrequencyResponseInfo line")
                              .c_str());
             return 0;
         }

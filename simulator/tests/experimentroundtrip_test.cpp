@@ -589,32 +589,23 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
     };
-    // Every line of every section but the lines of a library's settings text (taken
-    // as written: a change to one is another text) with its end line
-    // (a line that is not the end line exactly is text, which an empty
-    // line may end), and the key lines of
-    // the RungeKutta8 block, which its reader takes in any order, each
-    // optional, up to the first line that is none.
+    // Every line of every section but the lines of a library's settings
+    // text (taken as written: a change to one is another text) with its end
+    // line (a line that is not the end line exactly is text, which an empty
+    // line may end).
     std::vector<bool> wanted(lines.size(), false);
     std::vector<std::string> sectionOf(lines.size());
     std::string section;
-    bool past = false;  // past the part of the section that is checked
     VerbatimLines verbatim;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (verbatim.Holds(section, lines[i])) continue;
         if (!lines[i].empty() && lines[i].front() == '[' && lines[i].back() == ']') {
             section = lines[i].substr(1, lines[i].size() - 2);
-            past = false;
             continue;
         }
         sectionOf[i] = section;
         if (section == "Version" || lines[i] == "EndDLLSettings") continue;
-        if (section == "Run Specifications" && lines[i] == "RungeKutta8")
-            wanted[i] = true, past = true;
-        else if (section == "Run Specifications" && lines[i] == "EndRungeKutta8")
-            past = false;
-        else
-            wanted[i] = !past;
+        wanted[i] = true;
     }
     std::vector<std::string> errors;
     std::string silent, unnamed;
