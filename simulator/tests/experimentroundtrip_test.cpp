@@ -623,7 +623,9 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             if (name == section) return part;
         return static_cast<int>(ExperimentAll);
     };
-    bool whole = false;  // whether the sections hold what the unchanged file gave them
+    // The part the last slip was read with: the other sections hold what
+    // the unchanged file gave them.
+    int lastPart = ExperimentAll;
     // A line whose key stands between the same keys as one tried before
     // (the objects of a 3-D scene repeat their blocks) is read by the same
     // code: it is tried once, to keep the test fast.
@@ -642,11 +644,11 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             if (text == written) continue;
             ++tried;
             const int part = partOf(sectionOf[i]);
-            if (part != ExperimentAll && !whole) {
+            if (part != ExperimentAll && part != lastPart) {
                 ASSERT_TRUE(load(written, errors));
                 ASSERT_TRUE(errors.empty()) << errors[0];
             }
-            whole = part != ExperimentAll;
+            lastPart = part;
             // From the defaults, so that a line read past shows; a load of
             // plot specifications keeps no plot of the load before.
             if (part != ExperimentPlots) {
