@@ -284,8 +284,8 @@ bool ReadPlotSpecifications(Model& model, std::istream& in, long headerLine)
     }
     if (model.GetPlotManager() >= 0) {
         std::vector<int> newPlots, newD3DPlots;
-        if (plots &&
-            !GuardedExport(0, [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots); })) {
+        auto read = [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots); };
+        if (plots && !GuardedExport(0, read)) {
             const std::string why = plots->ReadRefused().empty() ? std::string("the plots are not whole")
                                                                  : "at " + plots->ReadRefused();
             PostLogError(("Error reading the plot specifications of the experiment " + why).c_str());

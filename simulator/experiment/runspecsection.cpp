@@ -188,7 +188,8 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
             const std::istream::pos_type stop = in.tellg();
             // A block read by lines (RungeKutta8's keys) ends with its end
             // line: another line there was taken for its end.
-            if (AtLineStart(in) && stop != std::istream::pos_type(-1) && LineNumberAt(in, stop) >= LineNumberAt(in, at) + 2) {
+            if (AtLineStart(in) && stop != std::istream::pos_type(-1) &&
+                LineNumberAt(in, stop) >= LineNumberAt(in, at) + 2) {
                 const std::string last = LastLineBefore(in, stop);
                 const std::string lines = " at lines " + std::to_string(LineNumberAt(in, at)) + " to " +
                                           std::to_string(LineNumberAt(in, stop) - 1) + " of the experiment";

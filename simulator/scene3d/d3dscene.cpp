@@ -734,7 +734,8 @@ int D3DScene::ReadScenery(SceneryReader& in)
     while (ParseSceneKey(line))
         if (!in.ReadLine(line)) return 0;
     if (line != "D3DFrame") {
-        if (in.strict) in.Refuse("\"" + line.substr(0, 64) + "\" is neither a key of the scene with its value nor D3DFrame");
+        if (in.strict)
+            in.Refuse("\"" + line.substr(0, 64) + "\" is neither a key of the scene with its value nor D3DFrame");
         return 0;
     }
     root = new D3DFrame(this, nullptr);

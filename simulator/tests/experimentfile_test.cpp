@@ -233,7 +233,8 @@ TEST_F(ExperimentFileTest, EndlessLine)
     std::istringstream badIn(bad);
     ReadExperimentText(*M(), badIn, ExperimentRunSettings);
     EXPECT_EQ(M()->endless, 1);
-    EXPECT_EQ(simtest::LastLogLine(), "Error: Error reading the run specifications: EndlessSimulation \"\" is not 0 or 1");
+    EXPECT_EQ(simtest::LastLogLine(),
+              "Error: Error reading the run specifications: EndlessSimulation \"\" is not 0 or 1");
 }
 
 TEST_F(ExperimentFileTest, ResponsesAndBreakPointsPassThroughUnchanged)

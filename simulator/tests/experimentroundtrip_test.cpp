@@ -633,8 +633,8 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
     auto key = [&](std::size_t i) { return i < lines.size() ? FirstWord(lines[i]) : std::string(); };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!wanted[i]) continue;
-        const std::string shape = sectionOf[i] == "Plot Specifications" ? key(i - 1) + "\n" + key(i)
-                                                                        : key(i - 1) + "\n" + key(i) + "\n" + key(i + 1);
+        std::string shape = key(i - 1) + "\n" + key(i);
+        if (sectionOf[i] != "Plot Specifications") shape += "\n" + key(i + 1);
         if (!shapes.insert(sectionOf[i] + "\n" + shape).second && !IsCountLine(lines, i)) continue;
         for (const Slip& slip : slips) {
             std::vector<std::string> changed = lines;
@@ -694,4 +694,54 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
     EXPECT_GT(tried, 150);
     EXPECT_EQ(silent, "") << "read as something else without an error";
     EXPECT_EQ(unnamed, "") << "refused without naming the line";
+}
+
+// The slips that were read as something else without a word, each refused
+// now with its line: a key line of a frequency response, a plot, a 3-D
+// scene or the export data cut after its key, a library name cut, an end
+// line with text after it, a key of a RungeKutta8 block or its end line
+// left out, text after a method's numbers.
+TEST_F(ExperimentRoundTrip, SlipsOnceReadAsSomethingElseAreRefusedWithTheirLine)
+{
+    Configure();
+    const std::string written = Text(source);
+    const struct {
+        const char* from;  // the first line of the text so, whole
+        const char* to;    // what it becomes
+        int offset;        // the line named, from the changed one
+        const char* error; // a part of the error
+    } cases[] = {
+        {"Input\t\"[k]\"", "Input", 0, "Input \"\" is not a name between double quotes"},
+        {"FreqRangeMax\t100000\n", "", 0, "gives a part of the frequency range"},
+        {"Title\t\"m\"", "Title", 0, "Title \"\" is not one value of its kind"},
+        {"Scaling\t3", "Scaling", 0, "Scaling is not followed by a whole number alone"},
+        {"TRUE\t\"time\"", "TRUE", 0, "is neither FALSE nor TRUE with a variable's name"},
+        {"ScaleValue\nvalue\t1", "ScaleValue\nvalue", 1, "\"value\" is not a value line"},
+        {"FrameEnd", "FrameEnd\t1", 0, "\"FrameEnd\t1\" is no key of the block before FrameEnd"},
+        {"ObjectName\t\"Reference Frame\"", "ObjectName", 0, "\"ObjectName\" is no key of the block"},
+        {"ReadFilename\t\"in.n\"", "ReadFilename", 0, "ReadFilename \"\" is not a name between double quotes"},
+        {"DllName\t\"lib/runseries.so\"", "DllName", 0, "is outside every section"},
+        {"MaxNrStiffnessSteps\t5\n", "", -9, "holds 10 lines, not the 11 its writer writes"},
+        {"EndRungeKutta8\n", "", -10, "ends with \"RungeKuttaFehlberg\", not EndRungeKutta8"},
+        {"\t0.002\n", "\t0.002\t1\n", 0, "holds more than the settings of the integration method Euler"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t at = written.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        std::string text = written;
+        text.replace(at, std::strlen(c.from), c.to);
+        const long line =
+            static_cast<long>(std::count(written.begin(), written.begin() + static_cast<long>(at), '\n')) + 1;
+        std::ofstream(file, std::ios::binary) << text;
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        std::string errors;
+        for (int i = 0; i < GetModelErrorCount(target.model); ++i)
+            errors += std::string(GetModelError(target.model, i)) + "\n";
+        EXPECT_NE(errors.find(c.error), std::string::npos) << c.from << "\n" << errors;
+        const std::string named = std::to_string(line + c.offset);
+        EXPECT_TRUE(errors.find("line " + named) != std::string::npos ||
+                    errors.find("Line " + named) != std::string::npos ||
+                    errors.find("lines " + named) != std::string::npos)
+            << c.from << ": line " << named << "\n" << errors;
+    }
 }

@@ -318,7 +318,9 @@ TEST_F(ExperimentSlips, LinesOfTheLibrarySettingsAreNoHeaders)
 TEST_F(ExperimentSlips, ExportDataAndMultipleRunNumbersAreReadWhole)
 {
     // The export data's errors name the line.
-    auto data = [](int line) { return "Error reading the export data of the experiment at line " + std::to_string(line) + ": "; };
+    auto data = [](int line) {
+        return "Error reading the export data of the experiment at line " + std::to_string(line) + ": ";
+    };
     const std::string runs = "Error reading the multiple run specifications: ";
     const struct {
         const char* from;
