@@ -74,7 +74,9 @@ public:
 
     // ---- Experiment file ----
     int WriteExperimentData(std::ostream& out);
-    int ReadExperimentData(std::istream& in);
+    // Given the number of the section's header line, the errors name the
+    // line they are about.
+    int ReadExperimentData(std::istream& in, long headerLine = 0);
     void WriteDescription(std::vector<std::string>& lines) const;
     void AppendFileNames(std::vector<std::string>& names) const;
 

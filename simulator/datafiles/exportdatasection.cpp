@@ -33,19 +33,22 @@ std::string KeyAtLineStart(const std::string& line)
     return line.substr(0, end);
 }
 
-void Refuse(const std::string& what)
+// The error names the line read last (its number), when it is known (> 0).
+void Refuse(const std::string& what, long lineNumber)
 {
-    const std::string text = "Error reading the export data of the experiment: " + what;
+    const std::string where = lineNumber > 0 ? " at line " + std::to_string(lineNumber) : std::string();
+    const std::string text = "Error reading the export data of the experiment" + where + ": " + what;
     PostLogError(text.c_str());
 }
 
 // A count line is the count alone; what it is not is said in the log.
-bool ParseCount(const std::string& line, const char* what, long& count)
+bool ParseCount(const std::string& line, long lineNumber, const char* what, long& count)
 {
     if (platform::ReadWholeField(line, 0, datafiles::kMaxColumns, count) == platform::FieldResult::FieldRead)
         return true;
     Refuse(std::string("the number of ") + what + " \"" + ShownText(line) + "\" is not a whole number from 0 to " +
-           std::to_string(datafiles::kMaxColumns));
+           std::to_string(datafiles::kMaxColumns),
+           lineNumber);
     return false;
 }
 
@@ -69,13 +72,20 @@ int DataFileManager::WriteExperimentData(std::ostream& out)
     return out.good() ? 1 : 0;
 }
 
-int DataFileManager::ReadExperimentData(std::istream& in)
+int DataFileManager::ReadExperimentData(std::istream& in, long headerLine)
 {
     Reset();
     int* const flags[] = {&writeAsText, &readAsText, &writeHeader, &readHeader, &doWrite};
     std::string line;
     bool haveLine = false;
-    while ((haveLine = GetLine(in, line))) {
+    long lineNumber = headerLine;
+    // Counts lines only when the header line is known.
+    auto getLine = [&] {
+        if (!GetLine(in, line)) return false;
+        if (lineNumber > 0) ++lineNumber;
+        return true;
+    };
+    while ((haveLine = getLine())) {
         const std::string word = KeyAtLineStart(line);
         bool keyword = false;
         for (int i = 0; i < 5; ++i) {
@@ -87,26 +97,28 @@ int DataFileManager::ReadExperimentData(std::istream& in)
             if (platform::ReadWholeField(rest, 0, 1, value) == platform::FieldResult::FieldRead)
                 *flags[i] = static_cast<int>(value);
             else
-                Refuse(word + " \"" + ShownText(rest) +
-                       "\" is not 0 or 1");
+                Refuse(word + " \"" + ShownText(rest) + "\" is not 0 or 1", lineNumber);
         }
         if (word == "ReadFilename" || word == "WriteFilename") {
             keyword = true;
-            const std::size_t first = line.find('"'), last = line.rfind('"');
-            if (first != std::string::npos && last > first)
-                (word == "ReadFilename" ? readFileName : writeFileName) = line.substr(first + 1, last - first - 1);
+            // A name between quotes, and nothing after it.
+            const std::string quoted = ShownText(std::string_view(line).substr(word.size()));
+            if (quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"')
+                (word == "ReadFilename" ? readFileName : writeFileName) = quoted.substr(1, quoted.size() - 2);
+            else
+                Refuse(word + " \"" + ShownText(quoted) + "\" is not a name between double quotes", lineNumber);
         }
         if (!keyword) break;
     }
     // The names of each list, taken as far as they were read.
     auto readNames = [&](ColumnList& list, const char* what) {
         long count = 0;
-        if (!ParseCount(line, what, count)) return 0;
+        if (!ParseCount(line, lineNumber, what, count)) return 0;
         std::vector<std::string> names;
         int ok = 1;
         for (long i = 0; i < count; ++i) {
-            if (!GetLine(in, line)) {
-                Refuse("the experiment ends before " + std::to_string(count) + " " + what);
+            if (!getLine()) {
+                Refuse("the experiment ends before " + std::to_string(count) + " " + what, lineNumber);
                 ok = 0;
                 break;
             }
@@ -117,12 +129,12 @@ int DataFileManager::ReadExperimentData(std::istream& in)
         return ok;
     };
     if (!haveLine) {
-        Refuse("the experiment ends before the number of output variables");
+        Refuse("the experiment ends before the number of output variables", lineNumber);
         return 0;
     }
     if (!readNames(writeColumns, "output variables")) return 0;
     // The section may end before the input variables: there are none.
-    if (!GetLine(in, line) || EndsSectionEntries(line)) return 1;
+    if (!getLine() || EndsSectionEntries(line)) return 1;
     return readNames(readColumns, "input variables");
 }
 

@@ -29,3 +29,22 @@ std::string ShownText(std::string_view text)
     }
     return text.size() > kShownCharacters ? shown + "..." : shown;
 }
+
+long LineNumberAt(std::istream& in, std::istream::pos_type at)
+{
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    const std::istream::pos_type here = in.tellg();
+    long number = 1;
+    if (at != std::istream::pos_type(-1) && in.seekg(0)) {
+        for (std::streamoff i = 0; i < static_cast<std::streamoff>(at); ++i) {
+            const int c = in.get();
+            if (c == std::char_traits<char>::eof()) break;
+            if (c == '\n') ++number;
+        }
+    }
+    in.clear();
+    in.seekg(here);
+    in.setstate(state);
+    return number;
+}

@@ -13,3 +13,7 @@ bool ReadExperimentLine(std::istream& in, std::string& line);
 // The text a message quotes: without blanks around it, and cut after 64
 // characters ("..."), a NUL shown as \0.
 std::string ShownText(std::string_view text);
+
+// The number (from 1) of the line of the text that holds the position;
+// the stream is left where it was.
+long LineNumberAt(std::istream& in, std::istream::pos_type at);

@@ -284,8 +284,14 @@ bool ReadPlotSpecifications(Model& model, std::istream& in, long headerLine)
     }
     if (model.GetPlotManager() >= 0) {
         std::vector<int> newPlots, newD3DPlots;
-        if (plots)
-            GuardedExport(0, [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots); });
+        auto read = [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots); };
+        if (plots && !GuardedExport(0, read)) {
+            const std::string why = plots->ReadRefused().empty() ? std::string("the plots are not whole")
+                                                                 : "at " + plots->ReadRefused();
+            PostLogError(("Error reading the plot specifications of the experiment " + why).c_str());
+            release();
+            return false;
+        }
         model.AddLoadedPlots(newPlots, newD3DPlots);
     }
     release();
@@ -313,8 +319,9 @@ std::string_view AfterFirstWord(const std::string& line)
 void ReadEndlessRun(Model& model, const std::string& line)
 {
     long endless = 0;
-    if (platform::ReadWholeField(AfterFirstWord(line), 0, 1, endless) != platform::FieldResult::FieldRead)
-        PostLogError("Error reading runspecifications");
+    std::string refused;
+    if (!ReadKeyedWhole("EndlessSimulation", AfterFirstWord(line), 0, 1, endless, refused))
+        PostLogError(("Error reading the run specifications: " + refused).c_str());
     else
         model.endless = endless != 0;
 }
@@ -389,13 +396,15 @@ public:
 private:
     const Model& model;
     // Whether a line of the section's body holds a NUL, or a CR inside it
-    // in the sections of keyed settings, whose lines hold no text that
-    // could hold one (said with the line).
+    // (said with the line). The sections read by counts and keys hold no
+    // line that could hold a CR but those of a library's settings text,
+    // which are taken as written.
     bool RefusedControl(const SectionPlace& place, const std::string& name)
     {
-        const bool keyed = name == "Run Specifications" || name == "BreakPoints";
         std::string line;
+        VerbatimLines verbatim;
         for (long number = place.headerLine + 1; in.tellg() < place.end && ReadExperimentLine(in, line); ++number) {
+            const bool keyed = !verbatim.Holds(name, line);
             const char* what = nullptr;
             if (line.find('\0') != std::string::npos)
                 what = "a NUL character";
@@ -472,10 +481,8 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
             text.Read(selections[type - 1], entries([&, type](long first) { ReadSelection(model, in, first, type); }));
         const int owner = ModelTableIndexOf(&model);
         if (owner >= 0)
-            text.Read("Frequency Responses", [&](const SectionPlace&) {
-                if (ReadFrequencyResponses(owner, in)) return true;
-                PostLogError("Error reading the frequency responses of the experiment");
-                return false;
+            text.Read("Frequency Responses", [&](const SectionPlace& place) {
+                return ReadFrequencyResponses(owner, in, place.headerLine) != 0;
             });
     }
     if (Wanted(part, {0, 3})) text.Read("Units", entries([&](long first) { ReadUnits(model, in, first); }));
@@ -503,7 +510,9 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
         DataFileManager* files = model.GetDataFiles();
         if (files) {
             files->Reset();
-            text.Read("Export Data", [&](const SectionPlace&) { return files->ReadExperimentData(in) != 0; });
+            text.Read("Export Data", [&](const SectionPlace& place) {
+                return files->ReadExperimentData(in, place.headerLine) != 0;
+            });
         }
     }
     if (Wanted(part, {0, 8})) {

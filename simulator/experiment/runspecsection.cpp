@@ -6,6 +6,7 @@
 #include <climits>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "kernel/methods/methodfactory.h"
 #include "kernel/simulator.h"
@@ -13,6 +14,7 @@
 #include "platform/numberfield.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/model/methodkinds.h"
 #include "simulator/model/tables.h"
 
@@ -25,6 +27,40 @@ bool OnlyBlanksToLineEnd(std::istream& in)
     for (int c = in.peek(); c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; c = in.peek()) in.get();
     const int c = in.peek();
     return c == '\n' || c == std::char_traits<char>::eof();
+}
+
+// Whether the stream stands at the start of a line (or of the text).
+bool AtLineStart(std::istream& in)
+{
+    const std::istream::pos_type here = in.tellg();
+    if (here == std::istream::pos_type(-1) || here == std::istream::pos_type(0)) return true;
+    in.seekg(here - std::streamoff(1));
+    return in.get() == '\n';
+}
+
+// The line that ends right before the position (a line start); the
+// stream is left where it was.
+std::string LastLineBefore(std::istream& in, std::istream::pos_type at)
+{
+    const std::istream::pos_type here = in.tellg();
+    std::string line;
+    std::streamoff begin = static_cast<std::streamoff>(at) - 1;  // the '\n' that ends it
+    while (begin > 0) {
+        in.seekg(begin - 1);
+        if (in.get() == '\n') break;
+        --begin;
+    }
+    in.seekg(std::max<std::streamoff>(begin, 0));
+    std::getline(in, line);
+    in.clear();
+    in.seekg(here);
+    return line;
+}
+
+// " at line N of the experiment", N the line holding the position.
+std::string AtLine(std::istream& in, std::istream::pos_type at)
+{
+    return " at line " + std::to_string(LineNumberAt(in, at)) + " of the experiment";
 }
 
 bool BelongsTo(IntMethodContainer* container, const Simulator* simulator)
@@ -86,6 +122,8 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
 {
     if (!simulator) return 0;
     std::string line;
+    // Where the line read last begins.
+    std::istream::pos_type lineAt = in.tellg();
     std::getline(in, line);
     simulator->PreReadExperimentActions();
     // A setting given twice is refused: the first one stays.
@@ -100,6 +138,7 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
             break;
         }
         keys.push_back(key);
+        lineAt = in.tellg();
         if (!std::getline(in, line)) {
             PostLogError("Unexpected End Of File while reading Run Specifications");
             return 0;
@@ -107,17 +146,83 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
     }
     long n = 0;
     if (platform::ReadWholeField(line, 0, LONG_MAX, n) != platform::FieldResult::FieldRead) {
-        PostLogError("Error reading runspecifications");
+        in.clear();
+        const std::string where = lineAt == std::istream::pos_type(-1) ? std::string() : AtLine(in, lineAt);
+        PostLogError(("Error reading the run specifications" + where + ": the number of integration methods \"" +
+                      ShownText(line) + "\" is not a whole number")
+                         .c_str());
         return 0;
     }
     std::vector<IntegrationMethod*> read;  // null: a skipped block
     std::vector<std::string> names;
     for (long i = 0; i < n; ++i) {
+        // A block begins with a line that holds the method's name alone.
         std::string name;
-        if (!(in >> name)) {
+        in >> std::ws;
+        const std::istream::pos_type at = in.tellg();
+        if (!ReadExperimentLine(in, line)) {
             PostLogError("Unexpected End Of File while reading Run Specifications");
             return 0;
         }
+        name = FirstWord(line);
+        if (ShownText(line) != name) {
+            const std::string text = "Line " + std::to_string(LineNumberAt(in, at)) +
+                                     " of the experiment holds more than the name of an integration method: \"" +
+                                     ShownText(line) + "\"";
+            PostLogError(text.c_str());
+            return 0;
+        }
+        // A block read to its end leaves nothing on its last line; one
+        // refused says where it stands.
+        auto readBlock = [&](IntegrationMethod& method) {
+            if (!method.ReadExperimentData(in)) {
+                const std::istream::pos_type stop = in.tellg();
+                in.clear();
+                const long last = stop == std::istream::pos_type(-1) ? LineNumberAt(in, at) : LineNumberAt(in, stop);
+                PostLogError(("The block of the integration method " + name.substr(0, 255) + " at lines " +
+                              std::to_string(LineNumberAt(in, at)) + " to " + std::to_string(last) +
+                              " of the experiment is not read")
+                                 .c_str());
+                return false;
+            }
+            const std::istream::pos_type stop = in.tellg();
+            // A block read by lines (RungeKutta8's keys) ends with its end
+            // line: another line there was taken for its end.
+            if (AtLineStart(in) && stop != std::istream::pos_type(-1) &&
+                LineNumberAt(in, stop) >= LineNumberAt(in, at) + 2) {
+                const std::string last = LastLineBefore(in, stop);
+                const std::string lines = " at lines " + std::to_string(LineNumberAt(in, at)) + " to " +
+                                          std::to_string(LineNumberAt(in, stop) - 1) + " of the experiment";
+                if (ShownText(last) != "End" + name) {
+                    PostLogError(("The block of the integration method " + name.substr(0, 255) + lines +
+                                  " ends with \"" + ShownText(last) + "\", not End" + name.substr(0, 255))
+                                     .c_str());
+                    return false;
+                }
+                // Its reader takes the keys in any order, each once; the
+                // block holds every one its writer writes.
+                std::ostringstream written;
+                method.WriteExperimentData(written);
+                const std::string text = written.str();
+                const long expected = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+                const long given = LineNumberAt(in, stop) - LineNumberAt(in, at);
+                if (given != expected) {
+                    PostLogError(("The block of the integration method " + name.substr(0, 255) + lines + " holds " +
+                                  std::to_string(given) + " lines, not the " + std::to_string(expected) +
+                                  " its writer writes")
+                                     .c_str());
+                    return false;
+                }
+            }
+            if (!AtLineStart(in) && !OnlyBlanksToLineEnd(in)) {
+                PostLogError(("Line " + std::to_string(LineNumberAt(in, stop)) +
+                              " of the experiment holds more than the settings of the integration method " +
+                              name.substr(0, 255))
+                                 .c_str());
+                return false;
+            }
+            return true;
+        };
         if (std::find(names.begin(), names.end(), name) != names.end()) {
             const std::string text = "The integration method " + name.substr(0, 255) +
                                      " is given twice in the run specifications";
@@ -130,19 +235,19 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
             IntegrationMethod* method = IntegrationMethodTable.Get(handle)->GetMethod();
             read.push_back(method);
             // The block names what was wrong with it.
-            if (!method->ReadExperimentData(in)) return 0;
+            if (!readBlock(*method)) return 0;
             continue;
         }
         std::unique_ptr<IntegrationMethod> skip = CreateMethodFromExperimentName(name.c_str());
         if (!skip) {
             // A misspelt method would leave the run to a method nobody chose.
             const std::string text = "Unknown integration method \"" + name.substr(0, 255) +
-                                     "\" in the run specifications";
+                                     "\" in the run specifications" + AtLine(in, at);
             PostLogError(text.c_str());
             return 0;
         }
         read.push_back(nullptr);
-        if (!skip->ReadExperimentData(in)) return 0;
+        if (!readBlock(*skip)) return 0;
     }
     // The chosen block: a whole number on its own, 0 to n - 1, or -1 when
     // there is no block. Anything else would leave the run to a method
@@ -151,14 +256,18 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
     long position = 0;
     const long lowest = read.empty() ? -1 : 0;
     const long highest = static_cast<long>(read.size()) - 1;
+    in >> std::ws;
+    const std::istream::pos_type chosenAt = in.tellg();
     const bool found = static_cast<bool>(in >> word);
     if (!found || !OnlyBlanksToLineEnd(in) ||
         platform::ReadWholeField(word, lowest, highest, position) != platform::FieldResult::FieldRead) {
         const std::string shown = found ? "\"" + word.substr(0, 64) + "\"" : std::string("missing");
         const std::string range =
             read.empty() ? std::string("-1") : "a whole number from 0 to " + std::to_string(highest);
-        const std::string text =
-            "The number of the chosen integration method in the run specifications is " + shown + ", not " + range;
+        in.clear();
+        const std::string where = chosenAt == std::istream::pos_type(-1) ? std::string() : AtLine(in, chosenAt);
+        const std::string text = "The number of the chosen integration method in the run specifications" + where +
+                                 " is " + shown + ", not " + range;
         PostLogError(text.c_str());
         return 0;
     }

@@ -138,15 +138,9 @@ bool GetLine(std::istream& in, std::string& line)
 
 bool Blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
-std::string Quoted(const std::string& line)
-{
-    const std::size_t a = line.find('"'), b = line.rfind('"');
-    return a != std::string::npos && b > a ? line.substr(a + 1, b - a - 1) : std::string();
-}
-
 }  // namespace
 
-int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused)
+int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber, long* refusedLine)
 {
     struct Flag {
         const char* key;
@@ -167,10 +161,20 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
                               {"LinearSystemTolerance", &data.linearSystemTolerance, true},
                               {"FreqRangeMin", &data.freqRangeMin, false},
                               {"FreqRangeMax", &data.freqRangeMax, false}};
+    // The range is written whole or not at all (files before 3.3): a part
+    // of it would leave a bound nobody wrote.
+    const char* const range[] = {"AutoFrequencyRange", "FrequencyInHz", "FreqRangeMin", "FreqRangeMax"};
+    int rangeGiven = 0;
     std::string why;
     std::string line;
     bool first = true;
+    // The first reason the record is refused, with the line it stands on.
+    long whyLine = 0;
+    auto refuse = [&](const std::string& reason) {
+        if (why.empty()) why = reason;
+    };
     while (GetLine(in, line)) {
+        if (lineNumber) ++*lineNumber;
         if (Blank(line)) {
             if (first) {
                 first = false;
@@ -185,21 +189,31 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
         const std::size_t end = line.find_first_of(" \t", start);
         const std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const std::string_view rest = end == std::string::npos ? std::string_view() : std::string_view(line).substr(end);
+        const std::size_t before = why.size();
         if (key == "EndFrequencyResponseInfo") {
+            if (!ShownText(rest).empty()) refuse("\"" + ShownText(line) + "\" holds more than its key");
+            if (rangeGiven != 0 && rangeGiven != static_cast<int>(std::size(range)))
+                refuse("the record gives a part of the frequency range (AutoFrequencyRange, FrequencyInHz, "
+                       "FreqRangeMin and FreqRangeMax come together)");
+            if (before == 0 && !why.empty() && lineNumber) whyLine = *lineNumber;
             if (refused) *refused = why;
+            if (refusedLine) *refusedLine = whyLine;
             return 1;
         }
+        for (const char* k : range)
+            if (key == k) ++rangeGiven;
         // Every number is the whole field; a record with one that is not
         // is read to its end and refused.
         long whole = 0;
         if (key == "Input" || key == "Output") {
-            const std::string n = Quoted(line);
-            if (n.empty())
-                continue;
+            // A name between quotes, and nothing after it.
+            const std::string quoted = ShownText(rest);
+            if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+                refuse(key + " \"" + ShownText(rest) + "\" is not a name between double quotes");
             else if (key == "Input")
-                AddInput(n);
+                AddInput(quoted.substr(1, quoted.size() - 2));
             else
-                AddOutput(n);
+                AddOutput(quoted.substr(1, quoted.size() - 2));
         } else if (key == "SimulateToTime") {
             if (ReadKeyedWhole(key, rest, 0, 1, whole, why)) data.atStart = whole == 0 ? 1 : 0;
         }
@@ -207,6 +221,7 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
             if (key == f.key && ReadKeyedWhole(key, rest, 0, 1, whole, why)) *f.field = static_cast<std::int32_t>(whole);
         for (const Number& n : numbers)
             if (key == n.key) ReadKeyedNumber(key, rest, n.notNegative, *n.field, why);
+        if (before == 0 && !why.empty() && lineNumber) whyLine = *lineNumber;
     }
     return 0;
 }
@@ -305,29 +320,37 @@ void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion)
     for (const LinearizationInfo* r : records) r->WriteExperimentData(out, formatVersion);
 }
 
-int ReadFrequencyResponses(int model, std::istream& in)
+int ReadFrequencyResponses(int model, std::istream& in, long headerLine)
 {
     DeleteLinearizationInfosOfModel(model);
     std::string line, refused;
     long count = 0;
+    long number = headerLine + 1;
+    auto where = [&] { return headerLine > 0 ? " at line " + std::to_string(number) : std::string(); };
     if (!GetLine(in, line)) return 0;
     // An empty section holds no records.
     if (EndsSectionEntries(line)) return 1;
     if (!ReadKeyedWhole("the number of frequency responses", line, 0, LONG_MAX, count, refused)) {
-        PostLogError(("Error reading the frequency responses of the experiment: " + refused).c_str());
+        PostLogError(("Error reading the frequency responses of the experiment" + where() + ": " + refused).c_str());
         return 1;
     }
     for (long i = 0; i < count; ++i) {
         LinearizationInfo* r = CreateLinearizationInfo(model);
-        if (!r->ReadExperimentData(in, &refused)) {
+        long refusedLine = 0;
+        if (!r->ReadExperimentData(in, &refused, headerLine > 0 ? &number : nullptr, &refusedLine)) {
             DeleteLinearizationInfo(r->data.handle);
+            // Fewer records than counted, or one cut short.
+            PostLogError(("Error reading the frequency responses of the experiment" + where() + ": record " +
+                          std::to_string(i + 1) + " ends before its EndFrequencyResponseInfo line")
+                             .c_str());
             return 0;
         }
         // No analysis runs with a number nobody wrote: the record is dropped.
         if (!refused.empty()) {
             DeleteLinearizationInfo(r->data.handle);
-            PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment: " +
-                          refused)
+            const std::string at = refusedLine > 0 ? " at line " + std::to_string(refusedLine) : std::string();
+            PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment" + at +
+                          ": " + refused)
                              .c_str());
         }
     }

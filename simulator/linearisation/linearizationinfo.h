@@ -67,9 +67,13 @@ public:
 
     void WriteExperimentData(std::ostream& out, double formatVersion) const;
     // 1 when the record ended at "EndFrequencyResponseInfo". A number that
-    // is not one whole field of its range is read past, keeping the
-    // field's value, and said in `refused` (empty when there is none).
-    int ReadExperimentData(std::istream& in, std::string* refused = nullptr);
+    // is not one whole field of its range, a name not between quotes, text
+    // after a key's value or a part of the frequency range is read past,
+    // keeping the field's value, and said in `refused` (empty when there is
+    // none); given lineNumber (the number of the line read last, counted
+    // on), refusedLine gets the number of the line refused.
+    int ReadExperimentData(std::istream& in, std::string* refused = nullptr, long* lineNumber = nullptr,
+                           long* refusedLine = nullptr);
     void WriteDescription(std::vector<std::string>& lines) const;
 
 private:
@@ -92,8 +96,9 @@ void DeleteLinearizationInfosOfModel(int model);
 // records. Reading replaces the model's records; 0 when a record does not
 // read to its end (that record is dropped). A count or a record with a
 // number that is not one is refused here, with an error in the log that
-// names the field: no record is read, or that record is dropped.
+// names the field: no record is read, or that record is dropped. Given
+// the number of the section's header line, the errors name the lines.
 void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion);
-int ReadFrequencyResponses(int model, std::istream& in);
+int ReadFrequencyResponses(int model, std::istream& in, long headerLine = 0);
 
 #endif  // __cplusplus

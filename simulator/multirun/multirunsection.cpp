@@ -243,9 +243,12 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
         (type ? s.runType : s.optimizationMethod) = index;
         return true;
     }
+    // A name between quotes, and nothing after it; a line of another form
+    // ends the section, and the check of what follows names it.
+    std::string quotedRest;
     if (key == "OptimizationVariable" || key == "CompareVariable") {
         std::string name;
-        if (!Quoted(line, name)) return false;
+        if (!Quoted(line, name, &quotedRest) || !Tokens(quotedRest).empty()) return false;
         if (key == "OptimizationVariable")
             s.SetResultVariable(name);
         else
@@ -268,7 +271,8 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     }
     if (key == "DllName") {
         std::string name;
-        s.DllName = Quoted(line, name) ? name : "";
+        if (!Quoted(line, name, &quotedRest) || !Tokens(quotedRest).empty()) return false;
+        s.DllName = name;
         return true;
     }
     if (key == "DLLSettings") {

@@ -157,12 +157,18 @@ void Curve::Write(PlotTextWriter& out, double version) const
     }
 }
 
-bool Curve::ReadKeyLine(const std::string& line)
+bool Curve::ReadKeyLine(const std::string& line, bool* bad)
 {
     std::istringstream words(line);
-    std::string key, first, second;
-    words >> key >> first >> second;
+    std::string key, first, second, more;
+    words >> key >> first >> second >> more;
     long long value = 0;
+    // A key of the curve holds one number, TickStyle one or two.
+    if (IsCurveKey(key) && (!ParseInt(first, value) || !more.empty() || (!second.empty() && key != "TickStyle") ||
+                            (!second.empty() && !ParseInt(second, value)))) {
+        if (bad) *bad = true;
+        return false;
+    }
     if (!ParseInt(first, value)) return false;
     const int v = static_cast<int>(value);
     if (key == "LineColor")
@@ -213,7 +219,33 @@ std::string TrimLeft(const std::string& s)
     return start == std::string::npos ? std::string() : s.substr(start);
 }
 
+// A coordinate's line: FALSE, or TRUE and the variable's name (between
+// quotes, and nothing after them). False for any other line.
+bool CoordinateLine(const std::string& line, bool& given, std::string& name)
+{
+    const std::string text = TrimLeft(line);
+    const std::size_t end = text.find_last_not_of(" \t");
+    if (text.empty() || text.substr(0, end + 1) == "FALSE") {
+        given = false;
+        return !text.empty();
+    }
+    if (text.compare(0, 4, "TRUE") != 0 || text.size() <= 4 || (text[4] != ' ' && text[4] != '\t')) return false;
+    const std::string rest = TrimLeft(text.substr(4));
+    given = true;
+    if (!rest.empty() && rest.front() == '"') return WholeQuoted(rest, name);
+    name = NameOfLine(text);
+    return !name.empty();
+}
+
 }  // namespace
+
+bool Curve::IsCurveKey(const std::string& key)
+{
+    for (const char* k : {"LineColor", "LineStyle", "TickColor", "TickStyle", "LineThickness", "LineOrder",
+                          "ShowYValues", "ShowXUnit", "ShowYUnit", "ShowZUnit", "PixelThreshold"})
+        if (key == k) return true;
+    return false;
+}
 
 void Curve::Read(VariableDataList& list, PlotTextReader& in)
 {
@@ -221,14 +253,25 @@ void Curve::Read(VariableDataList& list, PlotTextReader& in)
     if (TrimLeft(line).empty()) line = in.RestOfLine(2048);
     showXUnit = showYUnit = showZUnit = 1;
     tickDistance = 10;
-    while (ReadKeyLine(line)) line = in.RestOfLine(2048);
-
-    line = TrimLeft(line);
-    if (line.compare(0, 4, "TRUE") == 0) SetXVariable(list, NameOfLine(line), nullptr);
-    for (int coordinate = 1; coordinate <= 2; ++coordinate) {
-        if (in.Word() != "TRUE") continue;
-        const std::string name = NameOfLine("TRUE" + in.RestOfLine(2048));
-        if (coordinate == 1)
+    bool bad = false;
+    while (ReadKeyLine(line, &bad)) line = in.RestOfLine(2048);
+    if (bad) {
+        in.Refuse("\"" + TrimLeft(line).substr(0, 64) + "\" is not a key of a curve with its value");
+        return;
+    }
+    // The X, Y and Z coordinates' lines.
+    for (int coordinate = 0; coordinate <= 2; ++coordinate) {
+        if (coordinate > 0) line = in.RestOfLine(2048);
+        bool given = false;
+        std::string name;
+        if (!CoordinateLine(line, given, name)) {
+            in.Refuse("\"" + TrimLeft(line).substr(0, 64) + "\" is neither FALSE nor TRUE with a variable's name");
+            return;
+        }
+        if (!given) continue;
+        if (coordinate == 0)
+            SetXVariable(list, name, nullptr);
+        else if (coordinate == 1)
             SetYVariable(list, name, nullptr);
         else
             SetZVariable(list, name, nullptr);

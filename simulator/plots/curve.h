@@ -107,7 +107,10 @@ private:
     int ReRange(const Mapping& m, double value, bool isX, int& pixel) const;
     void StampTick(draw::DeviceContext& dc, const draw::DeviceContext& cell, int x, int y) const;
     std::unique_ptr<draw::DeviceContext> MakeTickCell(draw::DeviceContext& target) const;
-    bool ReadKeyLine(const std::string& line);
+    // Reads a key line; false for a line that is none, and also for a key of
+    // a curve without its value alone, which sets `bad`.
+    bool ReadKeyLine(const std::string& line, bool* bad = nullptr);
+    static bool IsCurveKey(const std::string& key);
 
     int id;
     draw::COLORREF lineColor = 0x00FF0000;

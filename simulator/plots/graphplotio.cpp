@@ -1,6 +1,7 @@
 // GraphPlot settings: the profile defaults of section "GraphPlot" and the
 // plot's block in the experiment's plot specifications.
 #include <cctype>
+#include <climits>
 #include <sstream>
 
 #include "platform/profile.h"
@@ -178,35 +179,48 @@ int GraphPlot::Write(PlotTextWriter& out, double version)
 
 namespace {
 
-// One key line of the plot block; false for a key it does not know.
+// One key line of the plot block; false for a key it does not know, or
+// one whose value is not one field of its kind (`bad` then tells).
 struct BlockKeys {
     std::string word;
     std::string rest;
-    bool Int(const char* key, int& value) const
+    bool bad = false;
+    bool Int(const char* key, int& value)
     {
+        if (word != key) return false;
         long long v = 0;
         std::istringstream in(rest);
-        std::string text;
+        std::string text, more;
         in >> text;
-        if (word != key || !ParseInt(text, v)) return false;
+        if (in >> more || !ParseInt(text, v)) return !(bad = true);
         value = static_cast<int>(v);
         return true;
     }
-    bool Color(const char* key, draw::COLORREF& value) const
+    bool Color(const char* key, draw::COLORREF& value)
     {
         int v = 0;
         if (!Int(key, v)) return false;
         value = static_cast<draw::COLORREF>(v);
         return true;
     }
-    bool Quoted(const char* key, std::string& value) const { return word == key && BetweenQuotes(rest, value); }
+    bool Quoted(const char* key, std::string& value)
+    {
+        if (word != key) return false;
+        if (!WholeQuoted(rest, value)) return !(bad = true);
+        return true;
+    }
 };
 
+// A count alone on its line.
 int ReadCount(PlotTextReader& in)
 {
-    int n = 0;
-    if (!in.Int(n) || n < 0) return 0;
-    return n > kMaxBlocks ? kMaxBlocks : n;
+    const std::string word = in.Word();
+    long long n = 0;
+    if (!ParseInt(word, n) || n < 0 || n > INT_MAX || !in.LineEnds()) {
+        in.Refuse("\"" + word.substr(0, 64) + "\" is not a count alone");
+        return 0;
+    }
+    return n > kMaxBlocks ? kMaxBlocks : static_cast<int>(n);
 }
 
 }  // namespace
@@ -225,7 +239,8 @@ int GraphPlot::Read(PlotTextReader& in, double version)
     DeleteFonts();
 
     // Key lines are matched by name up to the first count line, so a missing
-    // or damaged line costs only its own setting.
+    // line (older files lack some) keeps its default; a known key without
+    // its one value refuses the block, naming the line.
     draw::LOGFONT font[3];
     for (int i = 0; i < 3; ++i) font[i] = fontDescriptions[i];
     in.RestOfLine();  // the end of the "BGColor" line
@@ -270,6 +285,9 @@ int GraphPlot::Read(PlotTextReader& in, double version)
                 else if (k.Int(Key(p, "StrikeOut").c_str(), v)) f.lfStrikeOut = static_cast<std::uint8_t>(v);
                 else if (k.Quoted(Key(p, "FontName").c_str(), text)) draw::SetFaceName(f, text);
             }
+            // A key of another version is passed over; a known one must
+            // hold its value.
+            if (k.bad) in.Refuse(k.word + " \"" + k.rest.substr(0, 64) + "\" is not one value of its kind");
         }
     }
     for (int i = 0; i < 3; ++i) CreateFont(i, font[i]);

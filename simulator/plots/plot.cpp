@@ -104,12 +104,17 @@ int Plot::Write(PlotTextWriter& out, double)
 
 int Plot::Read(PlotTextReader& in, double)
 {
+    // Each a key line of one value; the colours' switch may be missing.
     std::string word = in.Word();
     if (word == "UseWindowsDefaultColors") {
-        in.Int(useWindowsColors);
+        if (!in.Int(useWindowsColors) || !in.LineEnds())
+            in.Refuse("UseWindowsDefaultColors is not followed by a whole number alone");
         word = in.Word();
     }
-    if (word == "BGColor") in.Color(backgroundColor);
+    if (word != "BGColor")
+        in.Refuse("\"" + word.substr(0, 64) + "\" stands where BGColor belongs");
+    else if (!in.Color(backgroundColor) || !in.LineEnds())
+        in.Refuse("BGColor is not followed by a colour alone");
     return 1;
 }
 

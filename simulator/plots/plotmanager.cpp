@@ -202,14 +202,20 @@ void SkipToNextPlot(PlotTextReader& reader)
 int PlotManager::ReadPlots(std::istream& in, double version)
 {
     PlotTextReader reader(in);
+    readRefused.clear();
     // The count is read as every count of an experiment: the whole field.
     long m = 0;
     if (platform::ReadWholeField(reader.Word(), 0, INT_MAX, m) != platform::FieldResult::FieldRead) return 0;
-    for (long i = 0; i < m; ++i) {
+    std::vector<Plot*> read;
+    for (long i = 0; i < m && reader.Refused().empty(); ++i) {
         // Fewer plots than counted: the section ends at the next header.
         const std::string next = PeekWord(in);
         if (next.empty() || next[0] == '[') break;
         const std::string word = reader.Word();
+        if (IsPlotKeyword(word) && !reader.LineEnds()) {
+            reader.Refuse("\"" + word + "\" is not alone on its line");
+            break;
+        }
         Plot* plot = nullptr;
         if (word == "GraphPlot")
             plot = CreateGraphPlot();
@@ -225,7 +231,11 @@ int PlotManager::ReadPlots(std::istream& in, double version)
             plot = CreateHistogram();
         else if (word == "D3DPlot")
             plot = CreateD3DPlot();
-        if (plot && !plot->Read(reader, version)) RemovePlot(plot);
+        if (plot && !plot->Read(reader, version)) {
+            RemovePlot(plot);
+            reader.Refuse("the " + word + " block is not whole");
+        } else if (plot)
+            read.push_back(plot);
         // A block of a kind this reader does not know (a newer file's) is
         // skipped whole, wherever it stands, so the plots after it stay in
         // step and nothing of it is left after the section.
@@ -234,7 +244,11 @@ int PlotManager::ReadPlots(std::istream& in, double version)
             SkipToNextPlot(reader);
         }
     }
-    return 1;
+    if (reader.Refused().empty()) return 1;
+    // A block misread would give plots nobody made: none of this text stays.
+    for (Plot* plot : read) RemovePlot(plot);
+    readRefused = reader.Refused();
+    return 0;
 }
 
 void PlotManager::DescribePlots(std::vector<std::string>& lines)

@@ -56,7 +56,12 @@ public:
     // The plot count line and every stored plot's block; a trailing text
     // (a kept 3-D plot) counts as one more plot.
     virtual int WritePlots(std::ostream& out, double version, const std::string& trailing);
+    // 0 when a block is not what its kind holds (a key line without its
+    // value or with more, a count or a coordinate line of another form):
+    // the plots read so far in this call are removed, and ReadRefused says
+    // why, with the line.
     virtual int ReadPlots(std::istream& in, double version);
+    const std::string& ReadRefused() const { return readRefused; }
     void DescribePlots(std::vector<std::string>& lines);
     // 0 when the plot is not in the list.
     int RemovePlot(Plot* plot);
@@ -96,6 +101,7 @@ private:
     std::vector<std::pair<const void*, PlotRemovalListener>> removalListeners;
     VariableDataList variables;
     double formatVersion = 3.2;
+    std::string readRefused;
 };
 
 extern HandleTable<PlotManager> PlotManagerTable;

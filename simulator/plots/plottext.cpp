@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/roundtripnumbers.h"
+#include "simulator/experiment/experimentlines.h"
 
 std::string FormatDouble13(double value)
 {
@@ -68,15 +69,58 @@ bool BetweenQuotes(const std::string& line, std::string& text)
     return true;
 }
 
+bool WholeQuoted(const std::string& field, std::string& text)
+{
+    const std::size_t begin = field.find_first_not_of(" \t\r");
+    const std::size_t end = field.find_last_not_of(" \t\r");
+    if (begin == std::string::npos || end == begin || field[begin] != '"' || field[end] != '"') return false;
+    text = field.substr(begin + 1, end - begin - 1);
+    return true;
+}
+
+namespace {
+
+bool IsLineBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
 std::string PlotTextReader::Word()
 {
+    in >> std::ws;
+    lineStart = in.tellg();
     std::string word;
     in >> word;
     return word;
 }
 
+std::string PlotTextReader::LineWord()
+{
+    while (IsLineBlank(in.peek())) in.get();
+    std::string word;
+    for (int c = in.peek(); c != std::char_traits<char>::eof() && c != '\n' && !IsLineBlank(c); c = in.peek())
+        word += static_cast<char>(in.get());
+    return word;
+}
+
+bool PlotTextReader::LineEnds()
+{
+    while (IsLineBlank(in.peek())) in.get();
+    const int c = in.peek();
+    return c == '\n' || c == std::char_traits<char>::eof();
+}
+
 std::string PlotTextReader::RestOfLine(std::size_t maxChars)
 {
+    // A line read whole from its start is the one a refusal names.
+    const std::istream::pos_type here = in.tellg();
+    if (here != std::istream::pos_type(-1)) {
+        bool atStart = here == std::istream::pos_type(0);
+        if (!atStart) {
+            in.seekg(here - std::streamoff(1));
+            atStart = in.get() == '\n';
+        }
+        if (atStart) lineStart = here;
+    }
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -90,7 +134,16 @@ bool PlotTextReader::AtEnd()
     return in.peek() == std::char_traits<char>::eof();
 }
 
-bool PlotTextReader::Int(long long& value) { return ParseInt(Word(), value); }
+void PlotTextReader::Refuse(const std::string& why)
+{
+    if (!refused.empty()) return;
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    refused = "line " + std::to_string(LineNumberAt(in, lineStart)) + ": " + why;
+    in.setstate(state);
+}
+
+bool PlotTextReader::Int(long long& value) { return ParseInt(LineWord(), value); }
 
 bool PlotTextReader::Int(int& value)
 {
@@ -108,29 +161,44 @@ bool PlotTextReader::Color(std::uint32_t& value)
     return true;
 }
 
-bool PlotTextReader::Double(double& value) { return ParseDouble(Word(), value); }
+bool PlotTextReader::Double(double& value) { return ParseDouble(LineWord(), value); }
 
+// A key line: the key, one value and nothing else.
 bool PlotTextReader::KeyInt(const char* key, int& value)
 {
-    if (Word() != key) {
+    const std::string word = Word();
+    if (word != key) {
+        Refuse(std::string("\"") + word.substr(0, 64) + "\" stands where " + key + " belongs");
         RestOfLine();
         return false;
     }
-    return Int(value);
+    if (Int(value) && LineEnds()) return true;
+    Refuse(std::string(key) + " is not followed by a whole number alone");
+    return false;
 }
 
 bool PlotTextReader::KeyDouble(const char* key, double& value)
 {
-    if (Word() != key) {
+    const std::string word = Word();
+    if (word != key) {
+        Refuse(std::string("\"") + word.substr(0, 64) + "\" stands where " + key + " belongs");
         RestOfLine();
         return false;
     }
-    return Double(value);
+    if (Double(value) && LineEnds()) return true;
+    Refuse(std::string(key) + " is not followed by a number alone");
+    return false;
 }
 
 bool PlotTextReader::KeyQuoted(const char* key, std::string& text)
 {
-    const bool matched = Word() == key;
+    const std::string word = Word();
     const std::string rest = RestOfLine();
-    return matched && BetweenQuotes(rest, text);
+    if (word != key) {
+        Refuse(std::string("\"") + word.substr(0, 64) + "\" stands where " + key + " belongs");
+        return false;
+    }
+    if (WholeQuoted(rest, text)) return true;
+    Refuse(std::string(key) + " is not followed by a text between double quotes alone");
+    return false;
 }

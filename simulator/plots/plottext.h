@@ -33,13 +33,16 @@ std::string FormatG(double value);
 class PlotTextReader {
 public:
     explicit PlotTextReader(std::istream& in) : in(in) {}
-    // The next whitespace-separated word; empty at the end.
+    // The next whitespace-separated word, on this line or a later one; empty
+    // at the end. Its line becomes the one a refusal names.
     std::string Word();
     // The rest of the current line (without the line end), at most
     // maxChars characters kept.
     std::string RestOfLine(std::size_t maxChars = 8095);
-    // The next word as a number; false (nothing consumed beyond the word)
-    // when it is none.
+    // Whether only blanks are left on the current line (its end stays).
+    bool LineEnds();
+    // The next word of the current line as a number; false (nothing
+    // consumed beyond the word) when it is none or the line has no more.
     bool Int(long long& value);
     bool Int(int& value);
     bool Color(std::uint32_t& value);
@@ -54,13 +57,31 @@ public:
     bool KeyQuoted(const char* key, std::string& text);
     bool AtEnd();
     std::istream& Stream() { return in; }
+    // Says that the text is not what its block holds, with the number of
+    // the line read last; the first reason given is kept.
+    void Refuse(const std::string& why);
+    // The first reason given, with its line; empty when there is none.
+    const std::string& Refused() const { return refused; }
+    // Takes the refusal of a reader of a part of the text ("line N: why").
+    void TakeRefusal(const std::string& lineAndWhy)
+    {
+        if (refused.empty()) refused = lineAndWhy;
+    }
 
 private:
+    // The next word of the current line; empty when it has no more.
+    std::string LineWord();
+
     std::istream& in;
+    std::istream::pos_type lineStart = 0;
+    std::string refused;
 };
 
 // The text between the first and the second double quote; false when
 // either is missing.
 bool BetweenQuotes(const std::string& line, std::string& text);
+// The text between double quotes that, blanks around it aside, is the
+// whole field; false when the field is not such a text.
+bool WholeQuoted(const std::string& field, std::string& text);
 bool ParseInt(const std::string& word, long long& value);
 bool ParseDouble(const std::string& word, double& value);

@@ -241,7 +241,10 @@ int D3DCamera::ReadScenery(SceneryReader& in)
             return 1;
         }
         if (word == "CameraName") {
-            if (!QuotedText(line, name)) name = "Camera";
+            if (!QuotedText(line, name)) {
+                if (in.strict) return 0;
+                name = "Camera";
+            }
             return 1;
         }
         if (word == "LookAtPosition") return LookAtPosition.ReadScenery(in);

@@ -428,7 +428,10 @@ int D3DBasicObject::ParseSceneryKey(SceneryReader& in, const std::string& line)
     const std::string word = FirstWord(line, &rest);
     int n = 0;
     if (word == "ObjectName") {
-        if (!QuotedText(line, name)) name = "No Name";
+        if (!QuotedText(line, name)) {
+            if (in.strict) return 0;
+            name = "No Name";
+        }
         return 1;
     }
     if (word == "ShowReferenceFrame") return KeyInt(line, showReferenceFrame) ? 1 : 0;
@@ -464,10 +467,14 @@ int D3DBasicObject::ParseSceneryKey(SceneryReader& in, const std::string& line)
             if (keyword == "D3DXFileChildObject") continue;
             if (in.depth >= SceneryReader::kMaxDepth) return 0;
             D3DBasicObject* child = CreateChildByKeyword(keyword);
-            if (!child) return 0;
+            if (!child) {
+                if (in.strict) in.Refuse("\"" + keyword.substr(0, 64) + "\" is no kind of 3-D object");
+                return 0;
+            }
             ++in.depth;
-            child->ReadScenery(in);
+            const int read = child->ReadScenery(in);
             --in.depth;
+            if (!read && in.strict) return 0;
         }
         return 1;
     }

@@ -116,7 +116,8 @@ protected:
     // Sets the frame's orientation from the orientation's direction and up.
     void OrientFrame();
     // Reads key lines while parse accepts them, then expects the exact end
-    // marker, skipping lines up to it; 0 when the text ends first.
+    // marker, skipping lines up to it (refusing any, when the reader is
+    // strict); 0 when the text ends first.
     template <typename Parse>
     static int ReadKeys(SceneryReader& in, const char* endMarker, Parse parse);
     int WriteChildren(SceneryWriter& out);
@@ -142,6 +143,10 @@ int D3DBasicObject::ReadKeys(SceneryReader& in, const char* endMarker, Parse par
     if (!in.ReadLine(line)) return 0;
     while (line != endMarker && parse(line)) {
         if (!in.ReadLine(line)) return 0;
+    }
+    if (line != endMarker && in.strict) {
+        in.Refuse("\"" + line.substr(0, 64) + "\" is no key of the block before " + endMarker + " with its value");
+        return 0;
     }
     while (line != endMarker) {
         if (!in.ReadLine(line)) return 0;

@@ -125,7 +125,11 @@ int D3DPlot::Read(PlotTextReader& in, double version)
 {
     Plot::Read(in, version);
     SceneryReader reader(in.Stream(), 3.3);
-    if (!scene->ReadScenery(reader)) {
+    // The scene of an experiment is the system's own text.
+    reader.strict = true;
+    const int read = scene->ReadScenery(reader);
+    if (!reader.Refused().empty()) in.TakeRefusal(reader.Refused());
+    if (!read || !reader.Refused().empty()) {
         // The old scene's values and objects are gone with it.
         values.clear();
         objects.clear();

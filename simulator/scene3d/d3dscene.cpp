@@ -733,7 +733,11 @@ int D3DScene::ReadScenery(SceneryReader& in)
     if (line.empty() && !in.ReadLine(line)) return 0;
     while (ParseSceneKey(line))
         if (!in.ReadLine(line)) return 0;
-    if (line != "D3DFrame") return 0;
+    if (line != "D3DFrame") {
+        if (in.strict)
+            in.Refuse("\"" + line.substr(0, 64) + "\" is neither a key of the scene with its value nor D3DFrame");
+        return 0;
+    }
     root = new D3DFrame(this, nullptr);
     root->SetName("World");
     return root->ReadScenery(in);

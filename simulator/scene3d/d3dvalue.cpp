@@ -26,10 +26,39 @@ int D3DValue::ParseScenery(const std::string& rest)
     return 1;
 }
 
+namespace {
+
+// Whether the line is a value's as written: "value" and one number, or
+// "variable", a name between quotes and one number; nothing after.
+bool IsValueLine(const std::string& line)
+{
+    std::string rest;
+    const std::string word = FirstWord(line, &rest);
+    if (word == "variable") {
+        const std::size_t a = rest.find('"');
+        const std::size_t b = a == std::string::npos ? a : rest.find('"', a + 1);
+        if (b == std::string::npos || rest.find_first_not_of(" \t") != a) return false;
+        rest = rest.substr(b + 1);
+    } else if (word != "value") {
+        return false;
+    }
+    float v = 0.0f;
+    std::size_t end = 0;
+    return ParseFloat(rest, v, &end) && rest.find_first_not_of(" \t", end) == std::string::npos;
+}
+
+void RefuseValueLine(SceneryReader& in, const std::string& line)
+{
+    if (in.strict && !IsValueLine(line)) in.Refuse("\"" + line.substr(0, 64) + "\" is not a value line");
+}
+
+}  // namespace
+
 int D3DValue::ReadScenery(SceneryReader& in)
 {
     std::string line, rest;
     if (!in.ReadLine(line)) return 0;
+    RefuseValueLine(in, line);
     const std::string word = FirstWord(line, &rest);
     if (word.empty()) return 0;
     if (word == "value") return ParseScenery(rest);
@@ -107,6 +136,7 @@ std::unique_ptr<D3DValue> ReadSceneryValue(SceneryReader& in)
 {
     std::string line;
     in.ReadLine(line);
+    RefuseValueLine(in, line);
     return ReadSceneryValue(line);
 }
 

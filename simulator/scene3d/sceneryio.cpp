@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/roundtripnumbers.h"
+#include "simulator/experiment/experimentlines.h"
 
 namespace {
 
@@ -29,8 +30,18 @@ std::string SceneryWriter::FormatFloat(float value) const
     return General(value, precision);
 }
 
+void SceneryReader::Refuse(const std::string& why)
+{
+    if (!refused.empty()) return;
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    refused = "line " + std::to_string(LineNumberAt(in, lastLineStart)) + ": " + why;
+    in.setstate(state);
+}
+
 bool SceneryReader::ReadLine(std::string& line)
 {
+    lastLineStart = in.tellg();
     line.clear();
     for (;;) {
         const int c = in.get();

@@ -53,12 +53,24 @@ public:
     // Nesting depth of object blocks, bounded so that a crafted text cannot
     // exhaust the stack.
     int depth = 0;
+    // Set for the scene of an experiment, whose blocks are the system's
+    // own: a line that is not what its block holds there (a key without its
+    // value, text after an end marker, a value line of another form) is
+    // refused, not passed over as in scenery files of other versions.
+    bool strict = false;
+    // Says why the text is refused, with the number of the line read last;
+    // the first reason given is kept.
+    void Refuse(const std::string& why);
+    // "line N: why", or empty.
+    const std::string& Refused() const { return refused; }
     static constexpr std::size_t kMaxLine = 65536;
     static constexpr int kMaxDepth = 64;
 
 private:
     std::istream& in;
     double version;
+    std::istream::pos_type lastLineStart = 0;
+    std::string refused;
 };
 
 // The first whitespace-separated word of a line and the rest after it.

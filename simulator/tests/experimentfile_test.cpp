@@ -233,7 +233,8 @@ TEST_F(ExperimentFileTest, EndlessLine)
     std::istringstream badIn(bad);
     ReadExperimentText(*M(), badIn, ExperimentRunSettings);
     EXPECT_EQ(M()->endless, 1);
-    EXPECT_EQ(simtest::LastLogLine(), "Error: Error reading runspecifications");
+    EXPECT_EQ(simtest::LastLogLine(),
+              "Error: Error reading the run specifications: EndlessSimulation \"\" is not 0 or 1");
 }
 
 TEST_F(ExperimentFileTest, ResponsesAndBreakPointsPassThroughUnchanged)
@@ -481,7 +482,8 @@ TEST_F(RunSpecTest, EmptyAndTruncated)
     EXPECT_EQ(ReadRunSpecifications(a, unknown), 0);
     // A misspelt method is named: the run would otherwise use a method
     // nobody chose.
-    EXPECT_EQ(simtest::LastLogLine(), "Error: Unknown integration method \"NoSuchMethod\" in the run specifications");
+    EXPECT_EQ(simtest::LastLogLine(),
+              "Error: Unknown integration method \"NoSuchMethod\" in the run specifications at line 3 of the experiment");
     std::istringstream fewer("StartTime\t0\n2\nEuler\n\t0.5\n");
     EXPECT_EQ(ReadRunSpecifications(a, fewer), 0);
     EXPECT_EQ(simtest::LastLogLine(), "Error: Unexpected End Of File while reading Run Specifications");

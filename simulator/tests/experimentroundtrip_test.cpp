@@ -11,10 +11,12 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "kernel/methods/mebdfimethod.h"
 #include "kernel/methods/rungekutta8.h"
 #include "kernel/simulator.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/entryline.h"
 #include "simulator/experiment/experimentexports.h"
@@ -515,19 +518,27 @@ bool IsCountLine(const std::vector<std::string>& lines, std::size_t i)
 // (text after its values, cut after its first word, a NUL or a CR inside,
 // a record's last key removed, a count one higher or lower), is refused
 // with an error naming that line, or reads as the unchanged file: never
-// another answer without a word. Checked are the name-value sections, the
-// run settings, the breakpoints and the counts of the plot specifications.
+// another answer without a word. Checked are the lines of every section
+// but those named below.
 TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
 {
     const std::string baseline = Text(target);
     Configure();
     const std::string written = Text(source);
     const std::vector<std::string> lines = SplitLines(written);
-    auto load = [&](const std::string& text, std::vector<std::string>& errors) {
+    auto load = [&](const std::string& text, std::vector<std::string>& errors, int part = ExperimentAll) {
         std::ofstream(file, std::ios::binary) << text;
-        EXPECT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
         errors.clear();
-        for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors.push_back(GetModelError(target.model, i));
+        if (part == ExperimentAll) {
+            EXPECT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+            for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors.push_back(GetModelError(target.model, i));
+        } else {
+            // A load of one part, its errors taken as the whole load's are.
+            LogErrorCapture capture;
+            M(target)->SetUnmatchedExperimentNames(0);
+            EXPECT_EQ(LoadExperimentFile(*M(target), file.string(), part), 1);
+            errors = capture.Errors();
+        }
         return GetUnmatchedExperimentNames(target.model) == 0;
     };
     struct Slip {
@@ -578,35 +589,53 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
     };
-    // The lines of the sections read line by line and of the breakpoints'
-    // records, and the counts of the plot specifications.
-    const std::vector<std::string> checked = {"Parameters",   "Initial Values", "Favorites",
-                                              "Input Probes", "Output Probes",  "Units",
-                                              "BreakPoints",  "Plot Specifications", "Run Specifications"};
+    // Every line of every section but the lines of a library's settings
+    // text (taken as written: a change to one is another text) with its end
+    // line (a line that is not the end line exactly is text, which an empty
+    // line may end).
     std::vector<bool> wanted(lines.size(), false);
+    std::vector<std::string> sectionOf(lines.size());
     std::string section;
-    bool past = false;  // past the part of the section that is checked
     VerbatimLines verbatim;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (verbatim.Holds(section, lines[i])) continue;
         if (!lines[i].empty() && lines[i].front() == '[' && lines[i].back() == ']') {
             section = lines[i].substr(1, lines[i].size() - 2);
-            past = false;
             continue;
         }
-        if (section == "Plot Specifications" && i > 0 && !lines[i - 1].empty() && lines[i - 1].front() == '"' &&
-            lines[i].find_first_not_of("0123456789") == std::string::npos)
-            wanted[i] = !past, past = true;  // the number of plots ends what is checked
-        else if (section == "Run Specifications" && IsCountLine(lines, i))
-            past = true;  // the method blocks follow
-        else
-            wanted[i] = !past && std::find(checked.begin(), checked.end(), section) != checked.end();
+        sectionOf[i] = section;
+        if (section == "Version" || lines[i] == "EndDLLSettings") continue;
+        wanted[i] = true;
     }
     std::vector<std::string> errors;
     std::string silent, unnamed;
     int tried = 0;
+    // A slip in a section that a load can read alone is read so, the other
+    // sections holding what the unchanged file gave them: the 3-D scene is
+    // then built only for the slips of the plot specifications.
+    const std::pair<const char*, int> parts[] = {
+        {"Parameters", ExperimentParameters},         {"Initial Values", ExperimentInitialValues},
+        {"Units", ExperimentUnits},                   {"Plot Specifications", ExperimentPlots},
+        {"Run Specifications", ExperimentRunSettings}, {"Multiple Run Specifications", ExperimentMultipleRun},
+        {"Export Data", ExperimentExportData},        {"BreakPoints", ExperimentBreakPoints}};
+    auto partOf = [&](const std::string& name) {
+        for (const auto& [section, part] : parts)
+            if (name == section) return part;
+        return static_cast<int>(ExperimentAll);
+    };
+    // The part the last slip was read with: the other sections hold what
+    // the unchanged file gave them.
+    int lastPart = ExperimentAll;
+    // A line whose key stands between the same keys as one tried before
+    // (the objects of a 3-D scene repeat their blocks) is read by the same
+    // code: it is tried once, to keep the test fast.
+    std::set<std::string> shapes;
+    auto key = [&](std::size_t i) { return i < lines.size() ? FirstWord(lines[i]) : std::string(); };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!wanted[i]) continue;
+        std::string shape = key(i - 1) + "\n" + key(i);
+        if (sectionOf[i] != "Plot Specifications") shape += "\n" + key(i + 1);
+        if (!shapes.insert(sectionOf[i] + "\n" + shape).second && !IsCountLine(lines, i)) continue;
         for (const Slip& slip : slips) {
             std::vector<std::string> changed = lines;
             std::size_t named = i + 1;
@@ -614,10 +643,19 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             const std::string text = JoinLines(changed);
             if (text == written) continue;
             ++tried;
-            // From the defaults, so that a line read past shows.
-            ASSERT_TRUE(load(baseline, errors));
-            ASSERT_TRUE(errors.empty()) << errors[0];
-            const bool matched = load(text, errors);
+            const int part = partOf(sectionOf[i]);
+            if (part != ExperimentAll && part != lastPart) {
+                ASSERT_TRUE(load(written, errors));
+                ASSERT_TRUE(errors.empty()) << errors[0];
+            }
+            lastPart = part;
+            // From the defaults, so that a line read past shows; a load of
+            // plot specifications keeps no plot of the load before.
+            if (part != ExperimentPlots) {
+                ASSERT_TRUE(load(baseline, errors, part));
+                ASSERT_TRUE(errors.empty()) << errors[0];
+            }
+            const bool matched = load(text, errors, part);
             const std::string where = "line " + std::to_string(named) + " (" + slip.name + "): \"" + lines[i] + "\"";
             if (errors.empty() && matched) {
                 if (Text(target) != written) silent += "\n" + where;
@@ -631,6 +669,13 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             for (const std::string& e : errors) {
                 for (const std::string& form : {"line " + number, "Line " + number, "lines " + number, "and " + number})
                     if (e.find(form) != std::string::npos) names = true;
+                // A block's lines, from its first to where its reader stopped.
+                long first = 0, last = 0;
+                const std::size_t range = e.find(" at lines ");
+                if (named && range != std::string::npos &&
+                    std::sscanf(e.c_str() + range, " at lines %ld to %ld", &first, &last) == 2 &&
+                    first <= static_cast<long>(named) && static_cast<long>(named) <= last)
+                    names = true;
                 std::string compact = e;
                 compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
                 if (!entry.name.empty() &&
@@ -649,4 +694,54 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
     EXPECT_GT(tried, 150);
     EXPECT_EQ(silent, "") << "read as something else without an error";
     EXPECT_EQ(unnamed, "") << "refused without naming the line";
+}
+
+// The slips that were read as something else without a word, each refused
+// now with its line: a key line of a frequency response, a plot, a 3-D
+// scene or the export data cut after its key, a library name cut, an end
+// line with text after it, a key of a RungeKutta8 block or its end line
+// left out, text after a method's numbers.
+TEST_F(ExperimentRoundTrip, SlipsOnceReadAsSomethingElseAreRefusedWithTheirLine)
+{
+    Configure();
+    const std::string written = Text(source);
+    const struct {
+        const char* from;  // the first line of the text so, whole
+        const char* to;    // what it becomes
+        int offset;        // the line named, from the changed one
+        const char* error; // a part of the error
+    } cases[] = {
+        {"Input\t\"[k]\"", "Input", 0, "Input \"\" is not a name between double quotes"},
+        {"FreqRangeMax\t100000\n", "", 0, "gives a part of the frequency range"},
+        {"Title\t\"m\"", "Title", 0, "Title \"\" is not one value of its kind"},
+        {"Scaling\t3", "Scaling", 0, "Scaling is not followed by a whole number alone"},
+        {"TRUE\t\"time\"", "TRUE", 0, "is neither FALSE nor TRUE with a variable's name"},
+        {"ScaleValue\nvalue\t1", "ScaleValue\nvalue", 1, "\"value\" is not a value line"},
+        {"FrameEnd", "FrameEnd\t1", 0, "\"FrameEnd\t1\" is no key of the block before FrameEnd"},
+        {"ObjectName\t\"Reference Frame\"", "ObjectName", 0, "\"ObjectName\" is no key of the block"},
+        {"ReadFilename\t\"in.n\"", "ReadFilename", 0, "ReadFilename \"\" is not a name between double quotes"},
+        {"DllName\t\"lib/runseries.so\"", "DllName", 0, "is outside every section"},
+        {"MaxNrStiffnessSteps\t5\n", "", -9, "holds 10 lines, not the 11 its writer writes"},
+        {"EndRungeKutta8\n", "", -10, "ends with \"RungeKuttaFehlberg\", not EndRungeKutta8"},
+        {"\t0.002\n", "\t0.002\t1\n", 0, "holds more than the settings of the integration method Euler"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t at = written.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        std::string text = written;
+        text.replace(at, std::strlen(c.from), c.to);
+        const long line =
+            static_cast<long>(std::count(written.begin(), written.begin() + static_cast<long>(at), '\n')) + 1;
+        std::ofstream(file, std::ios::binary) << text;
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        std::string errors;
+        for (int i = 0; i < GetModelErrorCount(target.model); ++i)
+            errors += std::string(GetModelError(target.model, i)) + "\n";
+        EXPECT_NE(errors.find(c.error), std::string::npos) << c.from << "\n" << errors;
+        const std::string named = std::to_string(line + c.offset);
+        EXPECT_TRUE(errors.find("line " + named) != std::string::npos ||
+                    errors.find("Line " + named) != std::string::npos ||
+                    errors.find("lines " + named) != std::string::npos)
+            << c.from << ": line " << named << "\n" << errors;
+    }
 }

@@ -118,41 +118,52 @@ TEST_F(ExperimentSlips, TheWrittenTextLoadsCleanly)
 
 TEST_F(ExperimentSlips, TheMethodPartRefusesWhatWouldRunAnotherMethod)
 {
-    const std::string chosen = "The number of the chosen integration method in the run specifications is ";
+    const std::string chosen =
+        "The number of the chosen integration method in the run specifications at line 42 of the experiment is ";
     const std::string rkfBlock = "Error reading the RungeKuttaFehlberg block of the run specifications: the ";
+    // A block refused by its reader is said with its lines, from its name to
+    // where the reader stopped.
+    const std::string rkfLines = "The block of the integration method RungeKuttaFehlberg at lines 40 to 41 of the "
+                                 "experiment is not read";
     const struct {
         const char* blocks;
         std::string error;
+        std::string lines;  // the second error, when there is one
     } cases[] = {
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n7\n",
-         chosen + "\"7\", not a whole number from 0 to 2"},
+         chosen + "\"7\", not a whole number from 0 to 2", ""},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n-1\n",
-         chosen + "\"-1\", not a whole number from 0 to 2"},
+         chosen + "\"-1\", not a whole number from 0 to 2", ""},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\nfast\n",
-         chosen + "\"fast\", not a whole number from 0 to 2"},
+         chosen + "\"fast\", not a whole number from 0 to 2", ""},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1.0\n",
-         chosen + "\"1.0\", not a whole number from 0 to 2"},
+         chosen + "\"1.0\", not a whole number from 0 to 2", ""},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1 2\n",
-         chosen + "\"1\", not a whole number from 0 to 2"},
+         chosen + "\"1\", not a whole number from 0 to 2", ""},
         // Without the number, the next line stands in its place.
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n",
-         chosen + "\"EndlessSimulation\", not a whole number from 0 to 2"},
+         chosen + "\"EndlessSimulation\", not a whole number from 0 to 2", ""},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\tnan\n1\n",
-         rkfBlock + "relative tolerance \"nan\" is out of range"},
+         rkfBlock + "relative tolerance \"nan\" is out of range", rkfLines},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\tsmall\t1e-06\n1\n",
-         rkfBlock + "absolute tolerance \"small\" is not a number"},
+         rkfBlock + "absolute tolerance \"small\" is not a number", rkfLines},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\tnan\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1\n",
-         "Error reading the RungeKutta4 block of the run specifications: the step size \"nan\" is out of range"},
+         "Error reading the RungeKutta4 block of the run specifications: the step size \"nan\" is out of range",
+         "The block of the integration method RungeKutta4 at lines 38 to 39 of the experiment is not read"},
         {"3\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nEuler\n\t0.02\n1\n",
-         "The integration method Euler is given twice in the run specifications"},
+         "The integration method Euler is given twice in the run specifications", ""},
         {"3x\nEuler\n\t0.01\nRungeKutta4\n\t0.01\nRungeKuttaFehlberg\n\t0\t0.001\t0\t1\t1e-06\t1e-06\n1\n",
-         "Error reading runspecifications"},
+         "Error reading the run specifications at line 35 of the experiment: the number of integration methods \"3x\" "
+         "is not a whole number", ""},
     };
     for (const auto& c : cases) {
         SetIntegrationMethod(sim, rkf);
         const std::vector<std::string> errors = Load(With(kBlocks, c.blocks));
-        ASSERT_EQ(errors.size(), 1u) << c.blocks << Joined(errors);
+        ASSERT_EQ(errors.size(), c.lines.empty() ? 1u : 2u) << c.blocks << Joined(errors);
         EXPECT_EQ(errors[0], c.error);
+        if (!c.lines.empty()) {
+            EXPECT_EQ(errors[1], c.lines);
+        }
         EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rkf)) << c.blocks;
         // The other sections are still read.
         EXPECT_EQ(*k, -1.0) << c.blocks;
@@ -166,12 +177,14 @@ TEST_F(ExperimentSlips, AFileCutInsideItsLastBlockIsRefused)
     ASSERT_NE(at, std::string::npos);
     for (std::size_t end : {at + 19, at + 30}) {
         const std::vector<std::string> errors = Load(written.substr(0, end));
-        ASSERT_EQ(errors.size(), 1u) << end << Joined(errors);
+        ASSERT_EQ(errors.size(), 2u) << end << Joined(errors);
         EXPECT_EQ(errors[0].rfind("Error reading the RungeKuttaFehlberg block of the run specifications: the experiment "
                                   "ends before the ",
                                   0),
                   0u)
             << errors[0];
+        EXPECT_EQ(errors[1].rfind("The block of the integration method RungeKuttaFehlberg at lines ", 0), 0u)
+            << errors[1];
         EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rkf));
     }
 }
@@ -183,8 +196,10 @@ TEST_F(ExperimentSlips, RunSettingsAreReadStrictly)
         const char* to;
         const char* error;
     } cases[] = {
-        {"EndlessSimulation\t0", "EndlessSimulation\t1e400", "Error reading runspecifications"},
-        {"EndlessSimulation\t0", "EndlessSimulation\t2", "Error reading runspecifications"},
+        {"EndlessSimulation\t0", "EndlessSimulation\t1e400",
+         "Error reading the run specifications: EndlessSimulation \"1e400\" is not 0 or 1"},
+        {"EndlessSimulation\t0", "EndlessSimulation\t2",
+         "Error reading the run specifications: EndlessSimulation \"2\" is not 0 or 1"},
         {"FinishTime\t1\n", "FinishTime\t10x\n", "Error reading Finish Time information"},
         {"OutputAfterEach\t0\n", "OutputAfterEach\t1x\n", "Error reading Output After Each information"},
         {"EventEpsilon\t1e-06\n", "EventEpsilon\t-1\n", "Error reading Event Epsilon information"},
@@ -302,19 +317,22 @@ TEST_F(ExperimentSlips, LinesOfTheLibrarySettingsAreNoHeaders)
 // which keeps its value.
 TEST_F(ExperimentSlips, ExportDataAndMultipleRunNumbersAreReadWhole)
 {
-    const std::string data = "Error reading the export data of the experiment: ";
+    // The export data's errors name the line.
+    auto data = [](int line) {
+        return "Error reading the export data of the experiment at line " + std::to_string(line) + ": ";
+    };
     const std::string runs = "Error reading the multiple run specifications: ";
     const struct {
         const char* from;
         const char* to;
         std::string error;
     } cases[] = {
-        {"WriteAsText\t1\n", "WriteAsText\t0.9\n", data + "WriteAsText \"0.9\" is not 0 or 1"},
-        {"DoWrite\t0\n", "DoWrite\t1x\n", data + "DoWrite \"1x\" is not 0 or 1"},
-        {"ReadHeader\t1\n", "ReadHeader\t2\n", data + "ReadHeader \"2\" is not 0 or 1"},
-        {"ReadHeader\t1\n", "ReadHeader\n", data + "ReadHeader \"\" is not 0 or 1"},
+        {"WriteAsText\t1\n", "WriteAsText\t0.9\n", data(64) + "WriteAsText \"0.9\" is not 0 or 1"},
+        {"DoWrite\t0\n", "DoWrite\t1x\n", data(70) + "DoWrite \"1x\" is not 0 or 1"},
+        {"ReadHeader\t1\n", "ReadHeader\t2\n", data(67) + "ReadHeader \"2\" is not 0 or 1"},
+        {"ReadHeader\t1\n", "ReadHeader\n", data(67) + "ReadHeader \"\" is not 0 or 1"},
         {"DoWrite\t0\n1\n", "DoWrite\t0\n1x\n",
-         data + "the number of output variables \"1x\" is not a whole number from 0 to 100000"},
+         data(71) + "the number of output variables \"1x\" is not a whole number from 0 to 100000"},
         {"Steps\t10\n", "Steps\t10x\n", runs + "Steps \"10x\" is not a whole number, 0 or more"},
         {"Steps\t10\n", "Steps\t-1\n", runs + "Steps \"-1\" is not a whole number, 0 or more"},
         {"CopyFromStates\t0\n", "CopyFromStates\t2\n", runs + "CopyFromStates \"2\" is not 0 or 1"},

@@ -162,14 +162,20 @@ TEST_F(PlotSpecTest, AbsurdValuesAreBounded)
 {
     std::string text = kGolden;
     text.replace(text.find("TitleHeight\t16"), 14, "TitleHeight\t99999999");
-    text.replace(text.find("0\n1\nLineColor"), 3, "0\n2000000000\n");
     std::istringstream in(text);
     std::vector<int> indices;
     ASSERT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 1);
     ASSERT_EQ(indices.size(), 1u);
     auto* g = GraphPlotFromIndex(indices[0]);
     EXPECT_LE(g->FontDescription(GraphPlot::kTitleFont).lfHeight, 500);
-    EXPECT_LE(g->GetCurves().size(), 100000u);
+    // A count of curves far beyond the curves given reads no more than
+    // there are: the block is refused, with the line the reader stopped at.
+    text.replace(text.find("0\n1\nLineColor"), 3, "0\n2000000000\n");
+    std::istringstream absurd(text);
+    indices.clear();
+    EXPECT_EQ(PlotManagerReadPlots(pm, &indices, &absurd, 3.3), 0);
+    EXPECT_TRUE(indices.empty());
+    EXPECT_EQ(GetPlotManager(pm)->ReadRefused().rfind("line ", 0), 0u) << GetPlotManager(pm)->ReadRefused();
 }
 
 TEST_F(PlotSpecTest, UnknownBlockIsSkippedWhole)
