@@ -60,6 +60,7 @@ void ProgressWatch::StartStretch(double t)
     lastEvent = t;
     leastGap = 0.0;
     eventSteps = 0;
+    resetting = false;
 }
 
 double ProgressWatch::SlowShare() const { return kSlowStepShare * std::fabs(span); }
@@ -84,10 +85,12 @@ bool ProgressWatch::StepEnded(double t, bool withEvents, double slowBelow, doubl
     if (gap > 0.0 || eventSteps == 0) leastGap = eventSteps == 0 || leastGap == 0.0 ? gap : std::fmin(leastGap, gap);
     lastEvent = t;
     if (++eventSteps < kSlowStepLimit) return true;
-    // Events as evenly spaced as a clock's go on, where their gaps are at
-    // least `keptFrom`: the next stretch is judged afresh.
+    // Events as evenly spaced as a clock's go on: the next stretch is judged
+    // afresh. Crossings closer than the event epsilon are one to their
+    // location, unless they reset states.
     const double meanGap = (t - stretchStart) / eventSteps;
-    if (keptFrom >= 0.0 && leastGap >= kKeptSpacing * meanGap && meanGap > 0.0 && meanGap >= keptFrom) {
+    if (keptFrom >= 0.0 && meanGap > 0.0 && leastGap >= kKeptSpacing * meanGap &&
+        (resetting || meanGap >= keptFrom)) {
         StartStretch(t);
         return true;
     }

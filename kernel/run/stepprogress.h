@@ -42,13 +42,15 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 // end it; what ends it is events (crossings located and fired, time events,
 // steps cut short by them) piling up with the time hardly moving: once
 // kSlowStepLimit steps with events have advanced the time by less than
-// `slowBelow` each on average, and they did not keep their spacing (the
-// least gap between them below kKeptSpacing of their mean, or a mean below
-// the event epsilon), events or a discontinuity are chattering there. Events
-// that keep their spacing (a clock, however fast) are not piling up, however
-// many there are. The pace is a share of the run's span (kSlowStepShare; of each
-// continuation of an endless run on its own), never more than an event
-// epsilon above 0, the spacing below which events are one to their location.
+// `slowBelow` each on average, and they did not keep their spacing, events
+// or a discontinuity are chattering there. Events keep their spacing where
+// no gap between two of them is below kKeptSpacing of their mean gap and
+// either that mean is at least the event epsilon (closer crossings are one
+// to their location) or they reset states (a clock that counts, a sawtooth:
+// a reset is the model's own doing, whatever the epsilon). Such events are
+// not piling up, however many there are. The pace is a share of the run's
+// span (kSlowStepShare; of each continuation of an endless run on its own),
+// and never more than an event epsilon above 0.
 constexpr double kSlowStepShare = 1e-7;
 constexpr int kSlowStepLimit = 100000;
 constexpr double kKeptSpacing = 0.5;
@@ -60,13 +62,15 @@ public:
     // The pace below which events pile up: a share of the span, at most an
     // `eventEpsilon` above 0.
     double SlowBelow(double eventEpsilon) const;
+    // A firing reset states: the events counted now keep their spacing
+    // whatever the event epsilon.
+    void StatesReset() { resetting = true; }
     // A step of the run ended at t, with events in it or not. False when the
     // events have piled up with the time hardly moving. Events that keep
     // their spacing go on where their gaps are `keptFrom` or more (the event
-    // epsilon: closer events are one to their location); below 0, they
-    // count as well (the user's fixed step cut short by them, however
-    // regularly).
-    bool StepEnded(double t, bool withEvents, double slowBelow, double keptFrom = 0.0);
+    // epsilon) or they reset states; where `keptFrom` is below 0, they count
+    // however regularly (the user's fixed step cut short by them).
+    bool StepEnded(double t, bool withEvents, double slowBelow, double keptFrom);
     int EventSteps() const { return eventSteps; }
     // The pace of steps that are slow for the run (a share of its span).
     double SlowShare() const;
@@ -79,6 +83,7 @@ private:
     double lastEvent = 0.0;     // the time of the last one
     double leastGap = 0.0;      // the least time between two of them
     int eventSteps = 0;
+    bool resetting = false;  // a firing of the stretch reset states
 };
 
 // Chatter without events: where a rate flips at a discontinuity that the

@@ -56,14 +56,18 @@ TEST(StepProgress, AResolvedStepSpansFourUnitsInTheLastPlace)
 }
 
 // The progress watch, fed the ends of steps with events: how many steps it
-// lets through before it ends the run (-1: all of them).
-int ProgressWatchEnds(const std::function<double(int)>& timeOfStep, double slowBelow, double keptFrom,
+// lets through before it ends the run (-1: all of them). `keptFrom`: the
+// event epsilon, below 0 for the steps of a fixed step; `resets`: each
+// firing reset states.
+int ProgressWatchEnds(const std::function<double(int)>& timeOfStep, double slowBelow, double keptFrom, bool resets,
                       int steps = 3 * kernel::kSlowStepLimit)
 {
     kernel::ProgressWatch watch;
     watch.Restart(0.0, 1e6);
-    for (int k = 0; k < steps; ++k)
+    for (int k = 0; k < steps; ++k) {
         if (!watch.StepEnded(timeOfStep(k), true, slowBelow, keptFrom)) return k;
+        if (resets) watch.StatesReset();
+    }
     return -1;
 }
 
@@ -76,36 +80,52 @@ TEST(StepProgress, OnlyEventsComingEverCloserEndTheRun)
     EXPECT_DOUBLE_EQ(watch.SlowBelow(0.0), 0.1);  // an epsilon of 0 bounds nothing
     // Ordinary steps, however short and however many, never count.
     double t = 0.0;
-    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 1e-12, false, 0.5));
+    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 1e-12, false, 0.5, 0.0));
     const int limit = kernel::kSlowStepLimit;
+    const auto clock = [](int k) { return 0.01 * (k + 1); };
     const struct {
         const char* what;
         std::function<double(int)> at;  // the time of event step k
         double slowBelow, keptFrom;
+        bool resets;
         int ends;  // the step that ends the run, -1: none
     } cases[] = {
-        // A clock of 0.01 over 1e6 at every pace it is below (an epsilon of
-        // 0.02, the share of the span for an epsilon of 0), a clock far below
-        // the pace, a clock of 1e-9 from 1e6 (its gaps rounded to the time).
-        {"clock of 0.01, pace 0.1, epsilon 0", [](int k) { return 0.01 * (k + 1); }, 0.1, 0.0, -1},
-        {"clock of 0.01, pace 1e-6, epsilon 1e-6", [](int k) { return 0.01 * (k + 1); }, 1e-6, 1e-6, -1},
-        {"clock of 1e-9 from 1e6, epsilon 5e-10", [](int k) { return 1e6 + 1e-9 * (k + 1); }, 0.1, 5e-10, -1},
-        // A clock closer than the event epsilon: its events are one to
-        // their location.
-        {"clock of 0.01, pace 0.02, epsilon 0.02", [](int k) { return 0.01 * (k + 1); }, 0.02, 0.02, limit - 1},
+        // A clock of 0.01 over 1e6 that counts (a reset at each tick) at
+        // the pace of every event epsilon (0 and the default: the share of
+        // the span; else the epsilon, closer or wider than its spacing).
+        {"counting clock, epsilon 0", clock, 0.1, 0.0, true, -1},
+        {"counting clock, epsilon 1e-9", clock, 1e-9, 1e-9, true, -1},
+        {"counting clock, epsilon 1e-6", clock, 1e-6, 1e-6, true, -1},
+        {"counting clock, epsilon 1e-3", clock, 1e-3, 1e-3, true, -1},
+        {"counting clock, epsilon 0.01", clock, 0.01, 0.01, true, -1},
+        {"counting clock, epsilon 0.02", clock, 0.02, 0.02, true, -1},
+        {"counting clock, epsilon 0.1", clock, 0.1, 0.1, true, -1},
+        // Without resets, at its spacing or wider apart than the epsilon.
+        {"clock, epsilon 0", clock, 0.1, 0.0, false, -1},
+        {"clock, epsilon 0.01", clock, 0.01, 0.01, false, -1},
+        {"clock of 1e-9 from 1e6, epsilon 5e-10", [](int k) { return 1e6 + 1e-9 * (k + 1); }, 0.1, 5e-10, false, -1},
+        // Evenly spaced crossings that reset nothing, closer than the
+        // epsilon: one to their location (a crossing at every step of a
+        // method that steps across a discontinuity and back; the first
+        // starts the stretch).
+        {"even crossings closer than the epsilon", [](int k) { return 1.0 + 2.1e-7 * k; }, 1e-6, 1e-6, false, limit},
         // Events half the pace apart, and a long gap that brings the mean
         // above the pace again, go on even when their gaps vary.
-        {"events at twice the pace", [](int k) { return 0.25 * (k + 1); }, 0.125, 0.0, -1},
-        {"a long gap", [](int k) { return k < limit - 1 ? 0.1 * (k + 1) : 0.1 * k + 0.125 * limit; }, 0.125, 0.0, -1},
-        // Events ever closer end it at the limit: a gap of 1e-3 every
-        // 100th step among gaps of 1e-9, gaps that shrink, events at one time.
-        {"uneven gaps", [](int k) { return 1e-9 * k + 1e-3 * (k / 100); }, 1e-4, 0.0, limit - 1},
-        {"shrinking gaps", [](int k) { return 1.0 - std::pow(0.9999, k + 1); }, 0.1, 0.0, limit - 1},
-        {"one time", [](int) { return 5.0; }, 0.1, 0.0, limit},  // the first starts the stretch
+        {"events at twice the pace", [](int k) { return 0.25 * (k + 1); }, 0.125, 0.0, false, -1},
+        {"a long gap", [](int k) { return k < limit - 1 ? 0.1 * (k + 1) : 0.1 * k + 0.125 * limit; }, 0.125, 0.0, false,
+         -1},
+        // Events ever closer end it at the limit, resets or not: a gap of
+        // 1e-3 every 100th step among gaps of 1e-9, gaps that shrink,
+        // events at one time.
+        {"uneven gaps", [](int k) { return 1e-9 * k + 1e-3 * (k / 100); }, 1e-4, 0.0, false, limit - 1},
+        {"uneven gaps with resets", [](int k) { return 1e-9 * k + 1e-3 * (k / 100); }, 1e-4, 0.0, true, limit - 1},
+        {"shrinking gaps", [](int k) { return 1.0 - std::pow(0.9999, k + 1); }, 0.1, 0.0, true, limit - 1},
+        {"one time", [](int) { return 5.0; }, 0.1, 0.0, true, limit},  // the first starts the stretch
         // Steps of a fixed step cut short by a clock count however evenly.
-        {"a fixed step cut by a clock", [](int k) { return 1e-9 * (k + 1); }, 0.005, -1.0, limit - 1},
+        {"a fixed step cut by a clock", [](int k) { return 1e-9 * (k + 1); }, 0.005, -1.0, true, limit - 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProgressWatchEnds(c.at, c.slowBelow, c.keptFrom), c.ends) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgressWatchEnds(c.at, c.slowBelow, c.keptFrom, c.resets), c.ends) << c.what;
 }
 
 // The held-state watch, fed step ends of a state and its rate (some of them
