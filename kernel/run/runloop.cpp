@@ -165,6 +165,11 @@ int RunLoop::KeepsProgressing(bool withEvents, bool statesReset)
     if (system.held.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep, absolute,
                               relative))
         return 1;
+    if (system.held.Zigzagged())
+        return EndWithoutProgress(platform::StringFormatC(
+            "%d steps in a row without events moved a state to and fro by more than its tolerance, against its "
+            "rate's change of sign: a discontinuity chatters there; a fixed-step method can run the model",
+            kernel::kZigzagWindows * kernel::kZigzagWindowSteps));
     return EndWithoutProgress(platform::StringFormatC(
         "%d steps in a row without events held a state where its rate says it moves: a discontinuity chatters "
         "there; a fixed-step method can run the model",

@@ -106,12 +106,29 @@ private:
 // A stiff equilibrium is neither: its state stays put while its rate,
 // rounding noise of a stiff term, keeps one sign. kHeldWindows such
 // windows in a row end the run.
+// Sooner, in kZigzagWindows windows of kZigzagWindowSteps in a row: the
+// rate flipped its sign (at kZigzagFlipShare of the steps or more) while
+// the state jumped across, at those steps, by moves its rates do not
+// explain (the move less the trapezoid of its rates at the step's ends) of
+// more than kZigzag times its tolerance on average, and these moves are
+// kAgainstShare of the reach and of the state's range in the window or
+// more: an explicit method stepping across a discontinuity and back, its
+// error far outside its tolerance. An explicit method at the edge of its
+// stability on a stiff state zigzags too, but its error control keeps the
+// jumps within about its tolerance (1.6 of it for RungeKutta8, 0.7 for
+// RungeKuttaFehlberg, whatever the stiffness); the coarse steps of a
+// high-order method on a smooth oscillation leave a trapezoid error of a
+// small share of the oscillation's range.
 constexpr int kHeldWindowSteps = 10000;
 constexpr int kHeldWindows = 10;
 constexpr double kFlipShare = 0.5;
 constexpr double kHeldBand = 1e-1;
 constexpr double kHeldRange = 1e-3;
 constexpr double kAgainstShare = 0.25;
+constexpr int kZigzagWindowSteps = 1000;
+constexpr int kZigzagWindows = 2;
+constexpr double kZigzagFlipShare = 0.25;
+constexpr double kZigzag = 3.0;
 
 class HeldStateWatch {
 public:
@@ -126,13 +143,24 @@ public:
     bool StepEnded(double t, const double* x, const double* r, int n, double absoluteTolerance,
                    double relativeTolerance);
     int HeldWindows() const { return heldWindows; }
+    // Whether the last end came from the zigzag rule.
+    bool Zigzagged() const { return zigzagWindows >= kZigzagWindows; }
 
 private:
     void StartWindow(const double* x, int n);
+    void StartZigzagWindow(const double* x, int n);
     bool WindowHeld(double absoluteTolerance, double relativeTolerance) const;
+    bool WindowZigzagged() const;
 
     std::vector<double> lastStates, lastRates, lowest, highest, reach, against;
     std::vector<int> flips;
+    // The zigzag rule's window: flips, the moves the rates do not explain
+    // at them (in units of the state's tolerance, and as they are), and the
+    // reach.
+    std::vector<int> zigzagFlips;
+    std::vector<double> unexplainedInTolerances, unexplained, zigzagReach, zigzagLowest, zigzagHighest;
+    int zigzagSteps = 0;
+    int zigzagWindows = 0;
     double lastTime = 0.0;
     bool started = false;
     int steps = 0;

@@ -321,16 +321,13 @@ TEST_F(RunEnds, ASolutionThatGrowsWithoutBoundEndsWithTheTimeAndTheCause)
 
 // x' = -sign x from x = 1: at t = 1 the rate flips at every crossing of 0,
 // watched by an event or not, with a clock of time events every 1e-3 beside
-// it or not. Each run has one outcome: it ends near t = 1 with the message
-// (its events pile up, or the state is held where its rate says it moves),
-// or it finishes with x within the method's tolerance of 0, in a bounded
-// number of steps. Without an event, the explicit methods step across 0 and
-// back with x kept within their tolerance, as they would follow a stiff
-// state (RungeKutta8), and MeBDFi over a short span takes a few long steps;
-// over a longer one its steps hold x against its rate. Left out:
-// RungeKuttaFehlberg without an event, which holds x within 1e-5 (ten times
-// its tolerance) with rates flipping at each step, where neither watch can
-// tell it from an explicit method following a stiff state.
+// it or not. Each run has one outcome, the same over every span: it ends
+// near t = 1 with the message (its events pile up, or the state is held
+// where its rate says it moves, or moved to and fro by more than its
+// tolerance), or it finishes with x within the method's tolerance of 0, in
+// a bounded number of steps. The fixed-step methods step through (RK4's
+// step of 0.01 leaves x at 0.0033); Backward Euler's implicit step has no
+// solution across 0 and ends the run there with its own error.
 struct Chatter {
     double sign = 0.0, pulse = 0.0, tick = 0.0, period = 1e-3, zero = 0.0;
     Chatter(Simulator& s, bool event, bool clock = false)
@@ -344,66 +341,112 @@ struct Chatter {
     }
 };
 
+enum class Outcome { Ends, Finishes, NoSolution };
+
+// Runs the chatter to its end; where it ended, what it said last.
+struct ChatterRun {
+    double time = 0.0, x = 0.0, absolute = 0.0;
+    int calls = 0, stopped = 0;
+    std::string last;
+};
+
+ChatterRun RunChatter(const char* method, bool event, bool clock, double finish)
+{
+    Outputs().clear();
+    Simulator s;
+    Chatter model(s, event, clock);
+    Method m(MethodFactory::Create(method, &s));
+    s.SetIntegrationMethod(m.get());
+    ChatterRun r;
+    if (s.Initialize(0.0, finish) != 1) return r;
+    r.calls = RunToEnd(s, 1000000);
+    r.time = s.time;
+    r.x = s.GetKorvexIndepStates()[0];
+    r.stopped = s.stopRequested;
+    r.last = LastError();
+    double relative = 0.0;
+    StepTolerances(m.get(), r.absolute, relative);
+    s.SetIntegrationMethod(nullptr);
+    return r;
+}
+
+TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
+{
+    const double spans[] = {1.2, 1.5, 3.0, 10.0, 100.0};
+    const struct {
+        const char* method;
+        bool clock;
+        Outcome outcome;
+        double within;  // of 0 where it finishes (0: the method's tolerance)
+    } cases[] = {
+        {"Euler", false, Outcome::Finishes, 1e-12},        {"Euler", true, Outcome::Finishes, 1e-12},
+        {"AdamsBashforth", false, Outcome::Finishes, 1e-12}, {"AdamsBashforth", true, Outcome::Finishes, 1e-12},
+        {"RungeKutta2", false, Outcome::Finishes, 1e-12},  {"RungeKutta2", true, Outcome::Finishes, 1e-12},
+        {"RungeKutta4", false, Outcome::Finishes, 4e-3},   {"RungeKutta4", true, Outcome::Finishes, 4e-3},
+        {"BackwardEuler", false, Outcome::NoSolution, 0},  {"BackwardEuler", true, Outcome::NoSolution, 0},
+        {"RungeKutta8", false, Outcome::Ends, 0},          {"RungeKutta8", true, Outcome::Ends, 0},
+        {"RungeKuttaFehlberg", false, Outcome::Ends, 0},   {"VodeAdams", false, Outcome::Ends, 0},
+        {"BDFMethod", false, Outcome::Ends, 0},            {"BDFMethod", true, Outcome::Ends, 0},
+    };
+    for (const auto& c : cases) {
+        for (double finish : spans) {
+            SCOPED_TRACE(testing::Message() << c.method << (c.clock ? " beside a clock" : "") << " to " << finish);
+            const ChatterRun r = RunChatter(c.method, false, c.clock, finish);
+            EXPECT_LT(r.calls, 400000);
+            switch (c.outcome) {
+            case Outcome::Ends:
+                EXPECT_EQ(r.stopped, 1);
+                EXPECT_GT(r.time, 0.99);
+                EXPECT_LT(r.time, 1.2);
+                EXPECT_TRUE(Begins(r.last, "Simulation error: the run makes no progress at time ")) << r.last;
+                EXPECT_NE(r.last.find("a discontinuity chatters there; a fixed-step method can run the model"),
+                          std::string::npos)
+                    << r.last;
+                break;
+            case Outcome::Finishes:
+                EXPECT_EQ(r.stopped, 0) << r.last;
+                EXPECT_EQ(r.time, finish);
+                EXPECT_LE(std::fabs(r.x), c.within > 0.0 ? c.within : r.absolute);
+                break;
+            case Outcome::NoSolution:
+                EXPECT_EQ(r.stopped, 1);
+                EXPECT_GT(r.time, 0.98);  // the step that would reach 0, or the clock's tick before it
+                EXPECT_LT(r.time, 1.0);
+                EXPECT_NE(r.last.find("the equations of the implicit step have no solution"), std::string::npos)
+                    << r.last;
+                break;
+            }
+        }
+    }
+}
+
+// With an event on x, every method that chooses its steps ends with the
+// message (an event's crossing in the step right after its firing is not
+// looked at, so Runge-Kutta-Fehlberg's steps with events come half as
+// often, and the held-state rule ends its run later than the piling events
+// would); a fixed step runs through.
 TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
 {
     const struct {
         const char* method;
-        bool event, clock;
-        double finish;
-        bool ends;
-        // Where a run that ends has ended at the latest. An event's crossing
-        // in the step right after its firing is not looked at, so steps with
-        // events come half as often and the held-state rule may end the run
-        // first, later than the piling events would.
         double endsBy = 1.3;
     } cases[] = {
-        {"VodeAdams", false, false, 1.2, true},     {"VodeAdams", false, false, 10.0, true},
-        {"VodeAdams", true, false, 3.0, true},      {"VodeAdams", false, true, 3.0, true},
-        {"BDFMethod", false, false, 1.2, true},     {"BDFMethod", false, false, 10.0, true},
-        {"BDFMethod", true, false, 3.0, true},      {"BDFMethod", false, true, 3.0, true},
-        {"MeBDFiMethod", false, false, 1.2, false}, {"MeBDFiMethod", false, false, 10.0, true},
-        {"MeBDFiMethod", true, false, 3.0, true},   {"MeBDFiMethod", false, true, 3.0, true},
-        {"RungeKutta8", false, false, 1.2, false},  {"RungeKutta8", false, false, 3.0, false},
-        {"RungeKutta8", true, false, 3.0, true},    {"RungeKutta8", false, true, 3.0, false},
-        {"RungeKuttaFehlberg", true, false, 3.0, true, 2.5},
+        {"RungeKutta8"}, {"VodeAdams"}, {"BDFMethod"}, {"MeBDFiMethod"}, {"RungeKuttaFehlberg", 2.5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.method << (c.event ? " with an event" : "")
-                                        << (c.clock ? " beside a clock" : "") << " to " << c.finish);
-        Outputs().clear();
-        Simulator s;
-        Chatter model(s, c.event, c.clock);
-        Method m(MethodFactory::Create(c.method, &s));
-        s.SetIntegrationMethod(m.get());
-        ASSERT_EQ(s.Initialize(0.0, c.finish), 1);
-        const int calls = RunToEnd(s, 1000000);
-        EXPECT_LT(calls, 400000);
-        const std::string last = LastError();
-        if (c.ends) {
-            EXPECT_EQ(s.stopRequested, 1);
-            EXPECT_GT(s.time, 0.99);
-            EXPECT_LT(s.time, c.endsBy);
-            EXPECT_TRUE(Begins(last, "Simulation error: the run makes no progress at time ")) << last;
-            EXPECT_NE(last.find("a fixed-step method can run the model"), std::string::npos) << last;
-        } else {
-            EXPECT_EQ(s.stopRequested, 0) << last;
-            EXPECT_EQ(s.time, c.finish);
-            double absolute = 0.0, relative = 0.0;
-            StepTolerances(m.get(), absolute, relative);
-            EXPECT_LE(std::fabs(s.GetKorvexIndepStates()[0]), absolute);
-        }
-        s.SetIntegrationMethod(nullptr);
+        SCOPED_TRACE(c.method);
+        const ChatterRun r = RunChatter(c.method, true, false, 3.0);
+        EXPECT_LT(r.calls, 400000);
+        EXPECT_EQ(r.stopped, 1);
+        EXPECT_GT(r.time, 0.99);
+        EXPECT_LT(r.time, c.endsBy);
+        EXPECT_TRUE(Begins(r.last, "Simulation error: the run makes no progress at time ")) << r.last;
+        EXPECT_NE(r.last.find("a fixed-step method can run the model"), std::string::npos) << r.last;
     }
-    Simulator s;
-    Chatter model(s, true);
-    Method m(MethodFactory::Create("RungeKutta4", &s));
-    s.SetIntegrationMethod(m.get());
-    ASSERT_EQ(s.Initialize(0.0, 3.0), 1);
-    RunToEnd(s);
-    EXPECT_EQ(s.stopRequested, 0);
-    EXPECT_EQ(s.time, 3.0);
-    EXPECT_LE(std::fabs(s.GetKorvexIndepStates()[0]), 0.01);
-    s.SetIntegrationMethod(nullptr);
+    const ChatterRun r = RunChatter("RungeKutta4", true, false, 3.0);
+    EXPECT_EQ(r.stopped, 0);
+    EXPECT_EQ(r.time, 3.0);
+    EXPECT_LE(std::fabs(r.x), 0.01);
 }
 
 // x' = 1 with a frequency event of the given period from time 0, stepped by
