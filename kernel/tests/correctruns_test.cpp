@@ -286,6 +286,38 @@ TEST_F(CorrectRuns, StiffRunsOfManyStepsGoOn)
     }
 }
 
+// y' = -K y from 1: at rest at 0 after a transient of 1/K.
+struct StiffDecay {
+    double K, ky = 0.0;
+    StiffDecay(Simulator& s, double stiffness) : K(stiffness)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        s.AddDynamicInstruction("mul", &ky, s.GetKorvexIndepStates(), &K);
+        s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), &ky, nullptr);
+    }
+};
+
+// An explicit method at the edge of its stability on a stiff state: its
+// steps zigzag about the equilibrium, at rest or moving, within about its
+// tolerance (the rule that ends a zigzag across a discontinuity judges
+// windows of 1000 steps; these runs take 15000 to 60000).
+TEST_F(CorrectRuns, AStiffStateUnderAnExplicitMethodRunsOn)
+{
+    for (const char* method : {"RungeKutta8", "RungeKuttaFehlberg"}) {
+        for (double K : {1e3, 1e6}) {
+            Simulator s;
+            StiffDecay model(s, K);
+            const Case c{"stiff decay", method, 0, 0, 0, K == 1e3 ? 100.0 : 0.1, 0, 0, 1e-5};
+            Check(c, s, [](double) { return 0.0; });
+        }
+        Simulator s;
+        StiffCosine model(s, -1e6);
+        const Case c{"stiff cosine", method, 0, 0, 0, 0.2, 0, 0, 1e-5};
+        Check(c, s, [&model](double t) { return model.At(t); });
+    }
+}
+
 // An oscillator beside a stiff node resting at its equilibrium: the node's
 // rate is rounding noise of one sign, not chatter. Past where the held-state
 // watch ended the runs (12.6 and 44.8; 5061 for the slower pair).

@@ -133,29 +133,45 @@ TEST(StepProgress, OnlyEventsComingEverCloserEndTheRun)
 // stepped, a state at rest whose rate is noise below its tolerance and a
 // stiff state at its equilibrium run on; a state that its rate pushes at
 // every step while it keeps to one point, crosses it each step or moves
-// against it ends the run after kHeldWindows windows.
+// against it ends the run after kHeldWindows windows; one that zigzags
+// across a discontinuity by more than its tolerance, after kZigzagWindows
+// shorter ones.
 TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
 {
     const int limit = kernel::kHeldWindows * kernel::kHeldWindowSteps;
+    const int zigzag = kernel::kZigzagWindows * kernel::kZigzagWindowSteps;
     const int steps = 3 * limit;
     const struct {
         const char* what;
         std::function<void(int, double&, double&)> at;  // step k: x, rate
         double h, tolerance;
         int eventEvery;  // every so many steps a step with events (0: none)
-        bool ends;
+        int ends;        // the step counted that ends the run (-1: none)
     } cases[] = {
-        {"cos t, 200 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 0.0314); r = -std::sin(k * 0.0314); }, 0.0314, 1e-6, 0, false},
-        {"cos t, 3 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 2.1); r = -std::sin(k * 2.1); }, 2.1, 1e-6, 0, false},
-        {"at rest, rate noise", [](int k, double& x, double& r) { x = 1.0; r = (k % 2 ? 1e-12 : -1e-12); }, 1e-3, 1e-6, 0, false},
+        {"cos t, 200 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 0.0314); r = -std::sin(k * 0.0314); }, 0.0314, 1e-6, 0, -1},
+        {"cos t, 3 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 2.1); r = -std::sin(k * 2.1); }, 2.1, 1e-6, 0, -1},
+        {"at rest, rate noise", [](int k, double& x, double& r) { x = 1.0; r = (k % 2 ? 1e-12 : -1e-12); }, 1e-3, 1e-6, 0, -1},
         // z' = K (2 - 3 z) at the double nearest 2/3: a rate of 1.1e-16 K.
-        {"stiff equilibrium, K = 1e8", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 0, false},
-        {"stiff equilibrium, K = 1e6", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e6 * (2.0 - 3.0 * x); }, 10.0, 1e-8, 0, false},
-        {"stiff equilibrium, events", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 100, false},
-        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, true},
-        {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, 1e-6, 0, true},
-        {"crossing each step", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-9 : -2.5e-9; r = -x / 2.5e-9; }, 5e-9, 1e-5, 0, true},
-        {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, true},
+        {"stiff equilibrium, K = 1e8", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 0, -1},
+        {"stiff equilibrium, K = 1e6", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e6 * (2.0 - 3.0 * x); }, 10.0, 1e-8, 0, -1},
+        {"stiff equilibrium, events", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 100, -1},
+        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, limit},
+        {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, 1e-6, 0, limit},
+        {"crossing each step", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-9 : -2.5e-9; r = -x / 2.5e-9; }, 5e-9, 1e-5, 0, limit},
+        {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, limit},
+        // An explicit method at the edge of its stability on y' = -1e6 y:
+        // y zigzags about 0 within its tolerance (0.8 of it for
+        // RungeKutta8), and a fast oscillation stepped coarsely by a
+        // high-order method (8 steps a period, its range far above the
+        // tolerance): both run on.
+        {"explicit stiff zigzag", [](int k, double& x, double& r) { x = k % 2 ? 8.07e-7 : -8.07e-7; r = -1e6 * x; }, 6.39e-6, 1e-6, 0, -1},
+        {"oscillation, 8 steps a period", [](int k, double& x, double& r) { x = 3.4e-6 * std::sin(k * 0.785); r = 3.4e-6 * std::cos(k * 0.785) / 7.85e-4; }, 7.85e-4, 1e-8, 0, -1},
+        // An explicit method stepping across the discontinuity of x' = -sign x
+        // and back, x 4 and 9.5 times its tolerance off 0: the zigzag rule
+        // ends it, with a clock beside it or not.
+        {"zigzag across a discontinuity", [](int k, double& x, double& r) { x = k % 2 ? 4.1e-6 : -4.1e-6; r = x > 0 ? -1.0 : 1.0; }, 7.7e-6, 1e-6, 0, zigzag},
+        {"zigzag, every other step", [](int k, double& x, double& r) { const int p = k % 4; x = p == 0 ? -4e-6 : p == 1 ? 4e-6 : p == 2 ? -2e-6 : 3e-6; r = x > 0 ? -1.0 : 1.0; }, 7.7e-6, 1e-6, 0, zigzag},
+        {"zigzag, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 9.5e-6 : -9.5e-6; r = x > 0 ? -1.0 : 1.0; }, 5.41e-5, 1e-6, 19, zigzag},
     };
     for (const auto& c : cases) {
         kernel::HeldStateWatch watch;
@@ -171,10 +187,7 @@ TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
             ++counted;
             if (!watch.StepEnded(k * c.h, &x, &r, 1, c.tolerance, c.tolerance)) ended = counted;
         }
-        EXPECT_EQ(ended >= 0, c.ends) << c.what << " ended at step " << ended;
-        if (c.ends) {
-            EXPECT_EQ(ended, limit) << c.what;
-        }
+        EXPECT_EQ(ended, c.ends) << c.what;
     }
 }
 
