@@ -121,8 +121,8 @@ bool HeldStateWatch::WindowZigzagged() const
     for (std::size_t i = 0; i < zigzagFlips.size(); ++i) {
         if (!(zigzagFlips[i] >= kZigzagFlipShare * zigzagSteps) || zigzagFlips[i] == 0) continue;
         const double jump = unexplained[i] / zigzagFlips[i];
-        if (unexplainedInTolerances[i] / zigzagFlips[i] > kZigzag && unexplained[i] >= kAgainstShare * zigzagReach[i] &&
-            jump >= kAgainstShare * (zigzagHighest[i] - zigzagLowest[i]))
+        if (unexplainedInTolerances[i] / zigzagFlips[i] > kZigzag && unexplained[i] >= kZigzagShare * zigzagReach[i] &&
+            jump >= kZigzagShare * (zigzagHighest[i] - zigzagLowest[i]))
             return true;
     }
     return false;

@@ -111,7 +111,7 @@ private:
 // the state jumped across, at those steps, by moves its rates do not
 // explain (the move less the trapezoid of its rates at the step's ends) of
 // more than kZigzag times its tolerance on average, and these moves are
-// kAgainstShare of the reach and of the state's range in the window or
+// kZigzagShare of the reach and of the state's range in the window or
 // more: an explicit method stepping across a discontinuity and back, its
 // error far outside its tolerance. An explicit method at the edge of its
 // stability on a stiff state zigzags too, but its error control keeps the
@@ -121,10 +121,11 @@ private:
 // small share of the oscillation's range.
 constexpr int kHeldWindowSteps = 10000;
 constexpr int kHeldWindows = 10;
-constexpr double kFlipShare = 0.5;
+constexpr double kFlipShare = 0.25;
 constexpr double kHeldBand = 1e-1;
 constexpr double kHeldRange = 1e-3;
-constexpr double kAgainstShare = 0.25;
+constexpr double kAgainstShare = 0.2;
+constexpr double kZigzagShare = 0.25;
 constexpr int kZigzagWindowSteps = 1000;
 constexpr int kZigzagWindows = 2;
 constexpr double kZigzagFlipShare = 0.25;
