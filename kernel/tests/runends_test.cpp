@@ -158,6 +158,9 @@ TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
         {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, limit},
         {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, 1e-6, 0, limit},
         {"crossing each step", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-9 : -2.5e-9; r = -x / 2.5e-9; }, 5e-9, 1e-5, 0, limit},
+        // Vode Adams restarted by a clock's firings: the rate flips at a
+        // third of its steps, and x falls against it by 0.22 of the reach.
+        {"restarted Vode Adams", [](int k, double& x, double& r) { const double xs[] = {-2.85e-8, -2.3e-9, -2.85e-8, 3.76e-8, 1.13e-8, 3.76e-8}; x = xs[k % 6]; r = k % 6 < 3 ? 1.0 : -1.0; }, 3.9e-8, 1e-6, 0, limit},
         {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, limit},
         // An explicit method at the edge of its stability on y' = -1e6 y:
         // y zigzags about 0 within its tolerance (0.8 of it for
