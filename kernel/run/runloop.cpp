@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "kernel/events/eventfiring.h"
 #include "kernel/events/firingheading.h"
@@ -120,7 +121,18 @@ bool RunLoop::MethodChoosesItsSteps()
     return system.methodChoosesSteps;
 }
 
-int RunLoop::KeepsProgressing(bool withEvents)
+bool RunLoop::FireEventsMovingStates()
+{
+    const int n = s.continuousSystem ? s.continuousSystem->nIndep : 0;
+    const double* x = s.GetKorvexIndepStates();
+    const std::vector<double> before(x, x + (n > 0 ? n : 0));
+    FireEvents();
+    for (int i = 0; i < n; ++i)
+        if (!(x[i] == before[static_cast<std::size_t>(i)])) return true;
+    return false;
+}
+
+int RunLoop::KeepsProgressing(bool withEvents, bool statesReset)
 {
     ContinuousSystem& system = *s.continuousSystem;
     kernel::ProgressWatch& watch = system.progress;
@@ -129,6 +141,7 @@ int RunLoop::KeepsProgressing(bool withEvents)
     // A step of the method's own is the user's choice, however short; the
     // events pile up when they cut it shorter than half, however evenly.
     if (!choosesSteps) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
+    if (statesReset) watch.StatesReset();
     if (!watch.StepEnded(s.time, withEvents, slowBelow, choosesSteps ? s.eventEpsilon : -1.0)) {
         // Only events cut the steps of a method with a step of its own, and
         // a fixed-step method is no remedy for one already in use.
@@ -157,6 +170,11 @@ int RunLoop::KeepsProgressing(bool withEvents)
     if (system.held.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep, absolute,
                               relative))
         return 1;
+    if (system.held.Zigzagged())
+        return EndWithoutProgress(platform::StringFormatC(
+            "%d steps in a row without events moved a state to and fro by more than its tolerance, against its "
+            "rate's change of sign: a discontinuity chatters there; a fixed-step method can run the model",
+            kernel::kZigzagWindows * kernel::kZigzagWindowSteps));
     return EndWithoutProgress(platform::StringFormatC(
         "%d steps in a row without events held a state where its rate says it moves: a discontinuity chatters "
         "there; a fixed-step method can run the model",
@@ -179,7 +197,7 @@ int RunLoop::OneSimulationStep()
         // Events detected by the last call fire now, without advancing the
         // time, so that the results hold the values before and after them.
         if (s.hasEvents && (s.eventPending || s.resetPending)) {
-            FireEvents();
+            if (FireEventsMovingStates()) s.continuousSystem->progress.StatesReset();
             ++s.stepCount;
             // The states a firing reset moved by no rate: the next step is
             // measured from here.
@@ -192,18 +210,20 @@ int RunLoop::OneSimulationStep()
             const double before = s.time;
             int b = NormalStep();
             const bool withEvents = s.eventPending || s.resetPending;
+            bool statesReset = false;
             if (s.hasEvents && b == 1) {
                 LocateAndRemember();
                 // An event placed back where the step began (a time event at
                 // the start time) is at the point recorded last: it fires
                 // now, so that its time gets two rows, not a third.
-                if (s.time == before && (s.eventPending || s.resetPending) && !s.stopRequested) FireEvents();
+                if (s.time == before && (s.eventPending || s.resetPending) && !s.stopRequested)
+                    statesReset = FireEventsMovingStates();
             }
             // A call that ends the run (at the finish time, on a stop) counts
             // no step: the events stamped by the last step stay current, so
             // that a continued run still detects a crossing in its first step.
             if (b != 0) ++s.stepCount;
-            if (b == 1 && !KeepsProgressing(withEvents)) return 0;
+            if (b == 1 && !KeepsProgressing(withEvents, statesReset)) return 0;
             return b;
         }
 
@@ -221,6 +241,7 @@ int RunLoop::OneSimulationStep()
         while (!s.stopRequested && b == 1 && !s.eventPending && !(s.time > target)) {
             b = NormalStep();
             const bool withEvents = s.eventPending || s.resetPending;
+            bool statesReset = false;
             if (s.hasEvents && b == 1) {
                 if (!s.eventPending) {
                     s.RememberState();
@@ -228,14 +249,15 @@ int RunLoop::OneSimulationStep()
                         FireEventsAndReInitialize();
                         s.resetPending = 0;
                         s.RememberState();
+                        statesReset = true;
                     }
                 } else {
                     LocateAndRemember();
-                    FireEvents();
+                    statesReset = FireEventsMovingStates();
                 }
             }
             if (b != 0) ++s.stepCount;
-            if (b == 1 && !KeepsProgressing(withEvents)) return 0;
+            if (b == 1 && !KeepsProgressing(withEvents, statesReset)) return 0;
             if (s.stopWaiters.load(std::memory_order_relaxed)) break;
         }
         if (s.hasEvents && b == 1) LocateAndRemember();

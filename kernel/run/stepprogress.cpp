@@ -60,6 +60,7 @@ void ProgressWatch::StartStretch(double t)
     lastEvent = t;
     leastGap = 0.0;
     eventSteps = 0;
+    resetting = false;
 }
 
 double ProgressWatch::SlowShare() const { return kSlowStepShare * std::fabs(span); }
@@ -84,10 +85,12 @@ bool ProgressWatch::StepEnded(double t, bool withEvents, double slowBelow, doubl
     if (gap > 0.0 || eventSteps == 0) leastGap = eventSteps == 0 || leastGap == 0.0 ? gap : std::fmin(leastGap, gap);
     lastEvent = t;
     if (++eventSteps < kSlowStepLimit) return true;
-    // Events as evenly spaced as a clock's go on, where their gaps are at
-    // least `keptFrom`: the next stretch is judged afresh.
+    // Events as evenly spaced as a clock's go on: the next stretch is judged
+    // afresh. Crossings closer than the event epsilon are one to their
+    // location, unless they reset states.
     const double meanGap = (t - stretchStart) / eventSteps;
-    if (keptFrom >= 0.0 && leastGap >= kKeptSpacing * meanGap && meanGap > 0.0 && meanGap >= keptFrom) {
+    if (keptFrom >= 0.0 && meanGap > 0.0 && leastGap >= kKeptSpacing * meanGap &&
+        (resetting || meanGap >= keptFrom)) {
         StartStretch(t);
         return true;
     }
@@ -98,6 +101,31 @@ void HeldStateWatch::Forget()
 {
     started = false;
     heldWindows = 0;
+    zigzagWindows = 0;
+}
+
+void HeldStateWatch::StartZigzagWindow(const double* x, int n)
+{
+    const auto size = static_cast<std::size_t>(n);
+    zigzagLowest.assign(x, x + size);
+    zigzagHighest.assign(x, x + size);
+    zigzagFlips.assign(size, 0);
+    unexplainedInTolerances.assign(size, 0.0);
+    unexplained.assign(size, 0.0);
+    zigzagReach.assign(size, 0.0);
+    zigzagSteps = 0;
+}
+
+bool HeldStateWatch::WindowZigzagged() const
+{
+    for (std::size_t i = 0; i < zigzagFlips.size(); ++i) {
+        if (!(zigzagFlips[i] >= kZigzagFlipShare * zigzagSteps) || zigzagFlips[i] == 0) continue;
+        const double jump = unexplained[i] / zigzagFlips[i];
+        if (unexplainedInTolerances[i] / zigzagFlips[i] > kZigzag && unexplained[i] >= kZigzagShare * zigzagReach[i] &&
+            jump >= kZigzagShare * (zigzagHighest[i] - zigzagLowest[i]))
+            return true;
+    }
+    return false;
 }
 
 void HeldStateWatch::StartWindow(const double* x, int n)
@@ -118,7 +146,9 @@ void HeldStateWatch::PassOver(double t, const double* x, const double* r, int n)
     if (!started || lastRates.size() != size) {
         started = true;
         heldWindows = 0;
+        zigzagWindows = 0;
         StartWindow(x, n);
+        StartZigzagWindow(x, n);
     }
     lastTime = t;
     lastStates.assign(x, x + size);
@@ -157,16 +187,32 @@ bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n
     const double h = t - lastTime;
     for (std::size_t i = 0; i < size; ++i) {
         const double moved = x[i] - lastStates[i];
-        reach[i] += 0.5 * std::fabs(h) * (std::fabs(lastRates[i]) + std::fabs(r[i]));
-        if ((lastRates[i] < 0.0 && r[i] > 0.0) || (lastRates[i] > 0.0 && r[i] < 0.0)) ++flips[i];
-        else if ((lastRates[i] > 0.0 && moved < 0.0) || (lastRates[i] < 0.0 && moved > 0.0))
+        const double push = 0.5 * std::fabs(h) * (std::fabs(lastRates[i]) + std::fabs(r[i]));
+        reach[i] += push;
+        zigzagReach[i] += push;
+        if ((lastRates[i] < 0.0 && r[i] > 0.0) || (lastRates[i] > 0.0 && r[i] < 0.0)) {
+            ++flips[i];
+            ++zigzagFlips[i];
+            const double jump = std::fabs(moved - 0.5 * h * (lastRates[i] + r[i]));
+            const double floor = std::fmax(absoluteTolerance,
+                                           relativeTolerance * std::fmax(std::fabs(x[i]), std::fabs(lastStates[i])));
+            unexplained[i] += jump;
+            if (floor > 0.0) unexplainedInTolerances[i] += jump / floor;
+        } else if ((lastRates[i] > 0.0 && moved < 0.0) || (lastRates[i] < 0.0 && moved > 0.0))
             against[i] += std::fabs(moved);
         lowest[i] = std::fmin(lowest[i], x[i]);
         highest[i] = std::fmax(highest[i], x[i]);
+        zigzagLowest[i] = std::fmin(zigzagLowest[i], x[i]);
+        zigzagHighest[i] = std::fmax(zigzagHighest[i], x[i]);
     }
     lastTime = t;
     lastStates.assign(x, x + size);
     lastRates.assign(r, r + size);
+    if (++zigzagSteps >= kZigzagWindowSteps) {
+        zigzagWindows = WindowZigzagged() ? zigzagWindows + 1 : 0;
+        StartZigzagWindow(x, n);
+        if (zigzagWindows >= kZigzagWindows) return false;
+    }
     if (++steps < kHeldWindowSteps) return true;
     heldWindows = WindowHeld(absoluteTolerance, relativeTolerance) ? heldWindows + 1 : 0;
     StartWindow(x, n);

@@ -44,13 +44,15 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 // end it; what ends it is events (crossings located and fired, time events,
 // steps cut short by them) piling up with the time hardly moving: once
 // kSlowStepLimit steps with events have advanced the time by less than
-// `slowBelow` each on average, and they did not keep their spacing (the
-// least gap between them below kKeptSpacing of their mean, or a mean below
-// the event epsilon), events or a discontinuity are chattering there. Events
-// that keep their spacing (a clock, however fast) are not piling up, however
-// many there are. The pace is a share of the run's span (kSlowStepShare; of each
-// continuation of an endless run on its own), never more than an event
-// epsilon above 0, the spacing below which events are one to their location.
+// `slowBelow` each on average, and they did not keep their spacing, events
+// or a discontinuity are chattering there. Events keep their spacing where
+// no gap between two of them is below kKeptSpacing of their mean gap and
+// either that mean is at least the event epsilon (closer crossings are one
+// to their location) or they reset states (a clock that counts, a sawtooth:
+// a reset is the model's own doing, whatever the epsilon). Such events are
+// not piling up, however many there are. The pace is a share of the run's
+// span (kSlowStepShare; of each continuation of an endless run on its own),
+// and never more than an event epsilon above 0.
 constexpr double kSlowStepShare = 1e-7;
 constexpr int kSlowStepLimit = 100000;
 constexpr double kKeptSpacing = 0.5;
@@ -62,13 +64,15 @@ public:
     // The pace below which events pile up: a share of the span, at most an
     // `eventEpsilon` above 0.
     double SlowBelow(double eventEpsilon) const;
+    // A firing reset states: the events counted now keep their spacing
+    // whatever the event epsilon.
+    void StatesReset() { resetting = true; }
     // A step of the run ended at t, with events in it or not. False when the
     // events have piled up with the time hardly moving. Events that keep
     // their spacing go on where their gaps are `keptFrom` or more (the event
-    // epsilon: closer events are one to their location); below 0, they
-    // count as well (the user's fixed step cut short by them, however
-    // regularly).
-    bool StepEnded(double t, bool withEvents, double slowBelow, double keptFrom = 0.0);
+    // epsilon) or they reset states; where `keptFrom` is below 0, they count
+    // however regularly (the user's fixed step cut short by them).
+    bool StepEnded(double t, bool withEvents, double slowBelow, double keptFrom);
     int EventSteps() const { return eventSteps; }
     // The pace of steps that are slow for the run (a share of its span).
     double SlowShare() const;
@@ -81,6 +85,7 @@ private:
     double lastEvent = 0.0;     // the time of the last one
     double leastGap = 0.0;      // the least time between two of them
     int eventSteps = 0;
+    bool resetting = false;  // a firing of the stretch reset states
 };
 
 // Chatter without events: where a rate flips at a discontinuity that the
@@ -103,12 +108,30 @@ private:
 // A stiff equilibrium is neither: its state stays put while its rate,
 // rounding noise of a stiff term, keeps one sign. kHeldWindows such
 // windows in a row end the run.
+// Sooner, in kZigzagWindows windows of kZigzagWindowSteps in a row: the
+// rate flipped its sign (at kZigzagFlipShare of the steps or more) while
+// the state jumped across, at those steps, by moves its rates do not
+// explain (the move less the trapezoid of its rates at the step's ends) of
+// more than kZigzag times its tolerance on average, and these moves are
+// kZigzagShare of the reach and of the state's range in the window or
+// more: an explicit method stepping across a discontinuity and back, its
+// error far outside its tolerance. An explicit method at the edge of its
+// stability on a stiff state zigzags too, but its error control keeps the
+// jumps within about its tolerance (1.6 of it for RungeKutta8, 0.7 for
+// RungeKuttaFehlberg, whatever the stiffness); the coarse steps of a
+// high-order method on a smooth oscillation leave a trapezoid error of a
+// small share of the oscillation's range.
 constexpr int kHeldWindowSteps = 10000;
 constexpr int kHeldWindows = 10;
-constexpr double kFlipShare = 0.5;
+constexpr double kFlipShare = 0.25;
 constexpr double kHeldBand = 1e-1;
 constexpr double kHeldRange = 1e-3;
-constexpr double kAgainstShare = 0.25;
+constexpr double kAgainstShare = 0.2;
+constexpr double kZigzagShare = 0.25;
+constexpr int kZigzagWindowSteps = 1000;
+constexpr int kZigzagWindows = 2;
+constexpr double kZigzagFlipShare = 0.25;
+constexpr double kZigzag = 3.0;
 
 class HeldStateWatch {
 public:
@@ -123,13 +146,24 @@ public:
     bool StepEnded(double t, const double* x, const double* r, int n, double absoluteTolerance,
                    double relativeTolerance);
     int HeldWindows() const { return heldWindows; }
+    // Whether the last end came from the zigzag rule.
+    bool Zigzagged() const { return zigzagWindows >= kZigzagWindows; }
 
 private:
     void StartWindow(const double* x, int n);
+    void StartZigzagWindow(const double* x, int n);
     bool WindowHeld(double absoluteTolerance, double relativeTolerance) const;
+    bool WindowZigzagged() const;
 
     std::vector<double> lastStates, lastRates, lowest, highest, reach, against;
     std::vector<int> flips;
+    // The zigzag rule's window: flips, the moves the rates do not explain
+    // at them (in units of the state's tolerance, and as they are), and the
+    // reach.
+    std::vector<int> zigzagFlips;
+    std::vector<double> unexplainedInTolerances, unexplained, zigzagReach, zigzagLowest, zigzagHighest;
+    int zigzagSteps = 0;
+    int zigzagWindows = 0;
     double lastTime = 0.0;
     bool started = false;
     int steps = 0;

@@ -257,6 +257,38 @@ TEST_F(CorrectRuns, StiffRunsOfManyStepsGoOn)
     }
 }
 
+// y' = -K y from 1: at rest at 0 after a transient of 1/K.
+struct StiffDecay {
+    double K, ky = 0.0;
+    StiffDecay(Simulator& s, double stiffness) : K(stiffness)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        s.AddDynamicInstruction("mul", &ky, s.GetKorvexIndepStates(), &K);
+        s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), &ky, nullptr);
+    }
+};
+
+// An explicit method at the edge of its stability on a stiff state: its
+// steps zigzag about the equilibrium, at rest or moving, within about its
+// tolerance (the rule that ends a zigzag across a discontinuity judges
+// windows of 1000 steps; these runs take 15000 to 60000).
+TEST_F(CorrectRuns, AStiffStateUnderAnExplicitMethodRunsOn)
+{
+    for (const char* method : {"RungeKutta8", "RungeKuttaFehlberg"}) {
+        for (double K : {1e3, 1e6}) {
+            Simulator s;
+            StiffDecay model(s, K);
+            const Case c{"stiff decay", method, 0, 0, 0, K == 1e3 ? 100.0 : 0.1, 0, 0, 1e-5};
+            Check(c, s, [](double) { return 0.0; });
+        }
+        Simulator s;
+        StiffCosine model(s, -1e6);
+        const Case c{"stiff cosine", method, 0, 0, 0, 0.2, 0, 0, 1e-5};
+        Check(c, s, [&model](double t) { return model.At(t); });
+    }
+}
+
 // An oscillator beside a stiff node resting at its equilibrium: the node's
 // rate is rounding noise of one sign, not chatter. Past where the held-state
 // watch ended the runs (12.6 and 44.8; 5061 for the slower pair).
@@ -280,18 +312,27 @@ TEST_F(CorrectRuns, AStiffStateAtItsEquilibriumRunsOn)
 }
 
 // A clock of events every 0.01 over 1e6 keeps its spacing: it is no pile of
-// events where the event epsilon is 0 (or below its spacing), past where the
-// progress rule ended it (999.99, 10^5 events). The counter is 100 t + 1 at
-// every row.
+// events at any event epsilon, closer or wider than its spacing, past where
+// the progress rule ended it (999.99, 10^5 events). The counter is 100 t + 1
+// at every row. Each method at the epsilon that ended it (0.02), the
+// three the rule saw most of at every epsilon (-1: the default).
 TEST_F(CorrectRuns, AClockOfManyEventsRunsOn)
 {
-    for (const char* method : {"RungeKuttaFehlberg", "BDFMethod"}) {
-        for (double epsilon : {0.0, 1e-3}) {
+    const double everyEpsilon[] = {-1.0, 0.0, 1e-9, 1e-3, 0.01, 0.02, 0.1};
+    const char* const every[] = {"Euler",       "AdamsBashforth",     "RungeKutta2", "RungeKutta4",
+                                 "BackwardEuler", "RungeKutta8",      "RungeKuttaFehlberg", "VodeAdams",
+                                 "BDFMethod",   "MeBDFiMethod"};
+    for (const char* method : every) {
+        const std::string name = method;
+        const bool atEvery = name == "RungeKuttaFehlberg" || name == "BDFMethod" || name == "RungeKutta4";
+        for (double epsilon : everyEpsilon) {
+            if (!atEvery && epsilon != 0.02) continue;
+            SCOPED_TRACE(testing::Message() << "epsilon " << epsilon);
             Simulator s;
             Clock model(s, 0.01);
-            s.eventEpsilon = epsilon;
-            const Case c{"clock", method, 0, 0, 0, 1e6, 100, 1100, 1.0};
-            Check(c, s, [](double t) { return 100.0 * t + 1.0; });
+            if (epsilon >= 0.0) s.eventEpsilon = epsilon;
+            const Case c{"clock", method, 0, 0, 0, 1e6, 100, 1100, 1e-6};
+            Check(c, s, [](double t) { return std::floor(100.0 * t + 1e-6) + 1.0; });
         }
     }
 }

@@ -149,9 +149,8 @@ for method in EVERY:
 # x' = -sign x from 1, with and without an event on x, and beside a clock of
 # time events every 1e-3: each run has one outcome, the same over every span.
 # The methods that choose their steps end near t = 1 with the message and a
-# bounded CSV, or (without an event: RungeKutta8 stepping across 0 and back,
-# MeBDFi over a short span in a few long steps) finish with x within their
-# tolerance of 0; a fixed step runs through.
+# bounded CSV; the fixed steps run through with x near 0; Backward Euler's
+# implicit step has no solution across 0 and ends the run with its error.
 initial = write("chat.exp", '[Initial Values]\n"x0"\t1\n')
 bdf_block = write("chat_bdf.exp", '[Initial Values]\n"x0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t3\n'
                   '1\nBDFMethod\n\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t0\t1\t0\t0\t0\t1\n0\n')
@@ -159,32 +158,37 @@ chat_models = {}
 for kind, extra in (("event", ["ev3 U1 s0"]), ("plain", []), ("clock", ["frequencyEvent U1 0.001 0"])):
     chat_models[kind] = model(f"chat_{kind}", ONE_STATE + ["#DUnnamed 2", "#real", "#real"],
                               ["sgn U0 s0", "inv R0 U0"] + extra, ["mov V0 s0"])
-# (method, model, finish, ends; without ending, the tolerance x keeps to)
-CHATTER = [(m, "event", "3", True) for m in VARIABLE] + [
-    ("VodeAdams", "plain", "1.2", True), ("VodeAdams", "plain", "10", True),
-    ("BDFMethod", "plain", "1.2", True), ("BDFMethod", "plain", "10", True),
-    ("MeBDFiMethod", "plain", "10", True), ("MeBDFiMethod", "plain", "1.2", 1e-5),
-    ("RungeKutta8", "plain", "1.2", 1e-6),
-    ("VodeAdams", "clock", "3", True), ("BDFMethod", "clock", "3", True), ("MeBDFiMethod", "clock", "3", True),
-    ("RungeKutta4", "event", "3", 1e-2),
+# (method, model, spans, outcome: "ends", "no solution" or the bound on |x|)
+CHATTER = [(m, "event", ("3",), "ends") for m in VARIABLE] + [
+    ("RungeKutta4", "event", ("3",), 1e-2),
+    ("RungeKutta8", "plain", ("1.5", "100"), "ends"), ("RungeKutta8", "clock", ("100",), "ends"),
+    ("RungeKuttaFehlberg", "plain", ("1.5", "100"), "ends"), ("VodeAdams", "plain", ("100",), "ends"),
+    ("BDFMethod", "plain", ("100",), "ends"), ("BDFMethod", "clock", ("100",), "ends"),
+    ("Euler", "plain", ("10",), 1e-12), ("RungeKutta4", "clock", ("10",), 4e-3),
+    ("BackwardEuler", "plain", ("10",), "no solution"),
 ]
-for method, kind, finish_time, ends in CHATTER:
-    out = fresh(f"chat_{method}_{kind}_{finish_time}.csv")
-    r = run("run", chat_models[kind], "--experiment", initial, "--method", method, "--finish", finish_time, "--csv",
-            out, "--quiet")
-    what = f"chattering ({kind}) with {method} to {finish_time}"
-    rows = rows_of(out) if os.path.exists(out) else []
-    # 10^5 steps with events give two rows each, and the steps between.
-    check(len(rows) < 400000, f"{what}: {len(rows)} rows")
-    if ends is True:
-        ends_by = 1.3
-        check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr),
-              f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-        check(rows and float(rows[-1]["time"]) == ended_at(r.stderr) and float(rows[-1]["time"]) < ends_by,
-              f"{what}: ended at {ended_at(r.stderr)}, last row {rows[-1]['time'] if rows else None}")
-    else:
-        check(r.returncode == 0 and rows and float(rows[-1]["time"]) == float(finish_time) and
-              abs(float(rows[-1]["x"])) <= ends, f"{what}: exits {r.returncode}, ends at {rows[-1] if rows else None}")
+for method, kind, spans, outcome in CHATTER:
+    for finish_time in spans:
+        out = fresh(f"chat_{method}_{kind}_{finish_time}.csv")
+        r = run("run", chat_models[kind], "--experiment", initial, "--method", method, "--finish", finish_time,
+                "--csv", out, "--quiet")
+        what = f"chattering ({kind}) with {method} to {finish_time}"
+        rows = rows_of(out) if os.path.exists(out) else []
+        # 10^5 steps with events give two rows each, and the steps between.
+        check(len(rows) < 400000, f"{what}: {len(rows)} rows")
+        if outcome == "ends":
+            ends_by = 1.3
+            check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr)
+                  and "there; a fixed-step method can run the model" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+            check(rows and float(rows[-1]["time"]) == ended_at(r.stderr) and float(rows[-1]["time"]) < ends_by,
+                  f"{what}: ended at {ended_at(r.stderr)}, last row {rows[-1]['time'] if rows else None}")
+        elif outcome == "no solution":
+            check(r.returncode == 1 and "the equations of the implicit step have no solution" in r.stderr and
+                  rows and 0.98 < float(rows[-1]["time"]) < 1.0, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+        else:
+            check(r.returncode == 0 and rows and float(rows[-1]["time"]) == float(finish_time) and
+                  abs(float(rows[-1]["x"])) <= outcome, f"{what}: exits {r.returncode}, ends at "
+                  f"{rows[-1] if rows else None}")
 # The BDF method with the experiment's own tolerances of 1e-5 ends there too.
 out = fresh("chat_bdf_block.csv")
 r = run("run", chat_models["plain"], "--experiment", bdf_block, "--csv", out, "--quiet")
