@@ -60,7 +60,7 @@ protected:
     double Value(const std::string& file, int column, double x, int kind = 1)
     {
         double out = -12345.0;
-        if (!ReadTableValue(file.c_str(), column, x, &out, kind, &simulator)) return std::nan("");
+        if (ReadTableValue(file.c_str(), column, x, &out, kind, &simulator) != 1) return std::nan("");
         return out;
     }
 

@@ -492,6 +492,8 @@ int Model::BeginRun()
         if (!multipleRunBusy) setUpState = SettingUp;
         const int begun = BeginFreshRun();
         setUpStopped = setUpState.exchange(NotSettingUp) == SetUpStopRequested;
+        if (setUpStopped)
+            if (Simulator* s = boundSimulator.Get()) --s->stopWaiters;
         return setUpStopped ? 0 : begun;
     }
     default: PostLogError("Unknown simulation state"); return 0;
@@ -539,8 +541,15 @@ bool Model::CallMark::Stopped() const { return owner && state.load(std::memory_o
 
 bool Model::StopSetUp()
 {
+    // The engine's long passes of the set-up (a table file read ahead to a
+    // start far into it) see the stop as a waiter, counted until the set-up
+    // ends (BeginRun).
+    Simulator* s = boundSimulator.Get();
+    if (s) ++s->stopWaiters;
     int state = SettingUp;
-    return setUpState.compare_exchange_strong(state, SetUpStopRequested) || state == SetUpStopRequested;
+    if (setUpState.compare_exchange_strong(state, SetUpStopRequested)) return true;
+    if (s) --s->stopWaiters;
+    return state == SetUpStopRequested;
 }
 
 int Model::InitializeRun()

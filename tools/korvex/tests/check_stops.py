@@ -18,6 +18,7 @@ usage: check_stops.py KORVEX LIBSIMULATOR WORKDIR
        check_stops.py --series LIBSIMULATOR MODEL EXPERIMENT (one row's front end)
        check_stops.py --call LIBSIMULATOR WHAT MODEL EXPERIMENT (one row's front end)"""
 import ctypes
+import itertools
 import os
 import signal
 import subprocess
@@ -214,6 +215,44 @@ write("bigset.u", "Korvex plot version 2 #Oxaxis\n#Otime 0 5 0\n#Oyaxis 0 v0 -1 
 write("bigset.r", "Korvex run specifications version 2\n2\nstart time 0\nfinish time 0.01\n#Tstep 0.01\n"
                   "#Tcomint 0 0.1\n")
 
+# A table file that a pipe fills slowly (a hundred thousand rows a
+# second, from 0 at each opening): a model that looks its time up in it,
+# run in steps of 1e8, reads ahead for hours in its first step, and the
+# same from a start far into it before the run.
+table = os.path.join(folder, "table.fifo")
+if not os.path.exists(table):
+    os.mkfifo(table)
+
+
+def fill_table():
+    while True:
+        try:
+            with open(table, "w") as pipe:
+                for first in itertools.count(0, 200):
+                    # Under the pipe's atomic size, so that no row is cut.
+                    pipe.write("".join(f"{x} {x}\n" for x in range(first, first + 200)))
+                    pipe.flush()
+                    time.sleep(0.002)
+        except BrokenPipeError:
+            continue
+
+
+threading.Thread(target=fill_table, daemon=True).start()
+tabled = write("tabled.l", "\n".join([
+    "Model tabled version 1", "#DParam 1", "#string file", "#DIncond 1", "#real x0", "#DVariable 1", "#real looked",
+    "#Dstate_ind 1", "#real x", "#DRate_ind 1", "#real dx", "#DUnnamed 1", "#real", "#Edynamic 2", "inp V0 P0",
+    "mov R0 V0"]) + "\n")
+
+
+def tabled_experiment(name, start):
+    lines = ["[Parameters]", f'"file"\t"{table}"', "", "[Run Specifications]", f"StartTime\t{start}",
+             "FinishTime\t1e9", "OutputAfterEach\t0", "OutputAfterEachTime\t0.1", "1", "RungeKutta4", "\t1e8", "0", ""]
+    return write(name, "\n".join(lines))
+
+
+tabled_run = tabled_experiment("tabled_run.exp", 0)
+tabled_far = tabled_experiment("tabled_far.exp", 5e7)
+
 OLD_CSV = "time,old\n1,2\n"
 
 
@@ -257,6 +296,10 @@ ROWS = [
      "series stopped"),
     ("an optimisation of runs to an output grid", series(optimisation), "Starting Multiple Run Simulation", None,
      signal.SIGTERM, "series stopped"),
+    ("a table file read ahead during a run", korvex(tabled, tabled_run), "Starting Simulation", None,
+     signal.SIGTERM, "stopped by SIGTERM at time"),
+    ("a table file read ahead to a start far into it", korvex(tabled, tabled_far), "Experiment loaded successfully",
+     None, signal.SIGINT, "stopped by SIGINT before the run began"),
     ("an older experiment set's load", call("older set", set_model, old_set), "Loading Experiment File",
      "Experiment loaded successfully", signal.SIGTERM, "Loading of the experiment stopped"),
     ("a linearisation", call("linearisation", linearised, linearised_values), "Calling for the linearisation", None, signal.SIGTERM,
