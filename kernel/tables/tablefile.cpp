@@ -245,10 +245,11 @@ int tableFile::ReadAhead(double x)
     }
     // Skip forward to the row that reaches x; the ring keeps the latest rows.
     while (v < x) {
-        if (stopNow()) return 0;
         int stored = StoreRow(v);
         if (stored < 0) return FinishReading();
         if (stored == 0) return 0;
+        // Between two rows, so that reading on starts with a row's x.
+        if (stopNow()) return 0;
         result = ReadNumber(file, &v);
         if (result == readEnd) {
             Close();
