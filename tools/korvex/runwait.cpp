@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -131,20 +130,21 @@ void ForgetOnAbort(const std::string& path)
 
 namespace {
 
-// The load (or another long call) on a thread of its own; this one asks the
-// model to stop it when a signal comes (again and again: a load still
-// waiting for the lock may not see the first request). Once asked, the call
-// is not waited for: it may take as long again to let go of what it read,
-// and the driver ends.
-int CallStoppable(int model, std::function<int()> call)
+// The load on a thread of its own; this one asks the model to stop it when
+// a signal comes (again and again: a load still waiting for the lock may
+// not see the first request). Once asked, the load is not waited for: it
+// may take as long again to let go of what it read, and the driver ends.
+int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file)
 {
     struct Shared {
         std::atomic<bool> loaded{false};
         int result = 0;
+        std::string file;
     };
     auto shared = std::make_shared<Shared>();
-    std::thread load([shared, call = std::move(call)] {
-        shared->result = call();
+    shared->file = file ? file : "";
+    std::thread load([shared, model, loadFile] {
+        shared->result = loadFile(model, shared->file.c_str());
         shared->loaded.store(true);
         Wake();
     });
@@ -164,23 +164,11 @@ int CallStoppable(int model, std::function<int()> call)
     return shared->result;
 }
 
-int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file)
-{
-    return CallStoppable(model, [model, loadFile, name = std::string(file ? file : "")] {
-        return loadFile(model, name.c_str());
-    });
-}
-
 }  // namespace
 
 int LoadModelStoppable(int model, const char* file) { return LoadStoppable(model, &LoadModel, file); }
 
 int LoadExperimentStoppable(int model, const char* file) { return LoadStoppable(model, &LoadExperiment, file); }
-
-int InitializeSimulatorTimeStoppable(int model, int sim, double start, double finish)
-{
-    return CallStoppable(model, [sim, start, finish] { return InitializeSimulatorTime(sim, start, finish); });
-}
 
 void OnRunDone()
 {

@@ -24,9 +24,6 @@ void ForgetOnAbort(const std::string& path);
 // end by itself while the driver ends).
 int LoadModelStoppable(int model, const char* file);
 int LoadExperimentStoppable(int model, const char* file);
-// InitializeSimulatorTime the same way: the check of the run's settings
-// evaluates the model at its start, which may read a table file far ahead.
-int InitializeSimulatorTimeStoppable(int model, int sim, double start, double finish);
 
 // The run's completion callback for StartSimulation.
 void OnRunDone();

@@ -218,8 +218,7 @@ write("bigset.r", "Korvex run specifications version 2\n2\nstart time 0\nfinish 
 
 # A table file that a pipe fills slowly (a hundred thousand rows a
 # second, from 0 at each opening): a model that looks its time up in it,
-# run in steps of 1e8, reads ahead for hours in its first step, and the
-# same from a start far into it before the run.
+# run in steps of 1e8, reads ahead for hours in its first step.
 table = os.path.join(folder, "table.fifo")
 if not os.path.exists(table):
     os.mkfifo(table)
@@ -252,7 +251,6 @@ def tabled_experiment(name, start):
 
 
 tabled_run = tabled_experiment("tabled_run.exp", 0)
-tabled_far = tabled_experiment("tabled_far.exp", 5e7)
 
 OLD_CSV = "time,old\n1,2\n"
 
@@ -299,8 +297,6 @@ ROWS = [
      signal.SIGTERM, "series stopped"),
     ("a table file read ahead during a run", korvex(tabled, tabled_run), "Starting Simulation", None,
      signal.SIGTERM, "stopped by SIGTERM at time"),
-    ("a table file read ahead to a start far into it", korvex(tabled, tabled_far), "Experiment loaded successfully",
-     None, signal.SIGINT, "stopped by SIGINT before the run began"),
     ("an older experiment set's load", call("older set", set_model, old_set), "Loading Experiment File",
      "Experiment loaded successfully", signal.SIGTERM, "Loading of the experiment stopped"),
     ("a linearisation", call("linearisation", linearised, linearised_values), "Calling for the linearisation", None, signal.SIGTERM,
