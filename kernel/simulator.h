@@ -96,7 +96,9 @@ public:
     // How many callers wait to stop the run between two calls of the run
     // loop (the model's stop takes the lock the caller of the loop holds):
     // while any does, a call that steps on to its next output point returns
-    // after the step it is on. Counted by those callers, never reset here.
+    // after the step it is on, and a table file's read-ahead gives up. Counted
+    // by those callers (and by a stop of a model's run set-up until the
+    // set-up ends), never reset here.
     std::atomic<int> stopWaiters{0};
     int initializing = 1;
     int initialCalculation = 1;

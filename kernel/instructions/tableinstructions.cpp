@@ -2,10 +2,23 @@
 
 #include "filehelpers.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
 #include "kernel/tables/tablefile.h"
 #include "platform/cnumbers.h"
 
 namespace {
+
+// A look-up that gave up for a stop (a long read-ahead) ends the pass: the
+// step is taken back as one whose algebraic loop failed, so that the run
+// ends at its last whole row, and nothing is said.
+int StoppedLookup(Simulator* simulator)
+{
+    if (simulator) {
+        simulator->stopRequested = 1;
+        if (simulator->continuousSystem) simulator->continuousSystem->loopFailed = 1;
+    }
+    return 0;
+}
 
 int ReportDataFileError(Simulator* simulator, const char* name)
 {
@@ -34,10 +47,14 @@ int inpInstruction::Lookup(int column, double x)
 {
     if (simulator && simulator->initializing) ResolvePath();
     const int kind = 1;
-    if (ReadTableValue(path, column, x, p, kind, simulator)) return index + 1;
+    int read = ReadTableValue(path, column, x, p, kind, simulator);
+    if (read > 0) return index + 1;
+    if (read < 0) return StoppedLookup(simulator);
     if (!path.IsEmpty()) return ReportDataFileError(simulator, path);
     ResolvePath();
-    if (ReadTableValue(path, column, x, p, kind, simulator)) return index + 1;
+    read = ReadTableValue(path, column, x, p, kind, simulator);
+    if (read > 0) return index + 1;
+    if (read < 0) return StoppedLookup(simulator);
     return ReportDataFileError(simulator, nullptr);
 }
 
@@ -59,7 +76,9 @@ double in2Instruction::Argument() const { return simulator ? simulator->time : 0
 int in2Instruction::Execute()
 {
     const char* name = NameOperand(q);
-    if (ReadTableValue(name, Column(), Argument(), p, Kind(), simulator)) return index + 1;
+    const int read = ReadTableValue(name, Column(), Argument(), p, Kind(), simulator);
+    if (read > 0) return index + 1;
+    if (read < 0) return StoppedLookup(simulator);
     return ReportDataFileError(simulator, name);
 }
 

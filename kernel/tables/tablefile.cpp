@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kernel/engineoutput.h"
+#include "kernel/simulator.h"
 #include "platform/cnumbers.h"
 #include "platform/paths.h"
 
@@ -30,6 +31,10 @@ ReadResult ReadNumber(std::FILE* file, double* value)
 }
 
 bool StartsNumber(int c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// How many values a read-ahead reads between two looks for a stop (a few
+// thousand rows of a few columns).
+constexpr std::int64_t valuesBetweenStopLooks = 1 << 14;
 
 // At most this many steps of a knot grid are counted before the argument is
 // taken as out of reach.
@@ -204,9 +209,26 @@ int tableFile::FinishReading()
     return rowCount > 0 ? 1 : 0;
 }
 
+bool tableFile::StopWaits() const
+{
+    return simulator && simulator->stopWaiters.load(std::memory_order_relaxed) > 0;
+}
+
 int tableFile::ReadAhead(double x)
 {
     if (!file || columnCount < 1) return 0;
+    // A stop gives up here with the rows read so far in file order and the
+    // file where it was, so that a continued run reads on from there.
+    std::int64_t read = 0, nextLook = valuesBetweenStopLooks;
+    auto stopNow = [this, &read, &nextLook] {
+        read += columnCount;
+        if (read < nextLook) return false;
+        nextLook = read + valuesBetweenStopLooks;
+        if (!StopWaits()) return false;
+        FinishReading();
+        stopped = true;
+        return true;
+    };
     CLocaleScope locale;
     double v = 0.0;
     ReadResult result = ReadNumber(file, &v);
@@ -226,6 +248,8 @@ int tableFile::ReadAhead(double x)
         int stored = StoreRow(v);
         if (stored < 0) return FinishReading();
         if (stored == 0) return 0;
+        // Between two rows, so that reading on starts with a row's x.
+        if (stopNow()) return 0;
         result = ReadNumber(file, &v);
         if (result == readEnd) {
             Close();
@@ -271,8 +295,9 @@ int tableFile::Seek(double x) { return SeekWithMargin(x, 0); }
 
 int tableFile::GetValue(double x, int c, double* out)
 {
+    stopped = false;
     if (!Seek(x)) {
-        Reset();
+        if (!stopped) Reset();
         return -1;
     }
     if (c < 0 || c >= columnCount) {
@@ -462,7 +487,8 @@ int ReadTableValue(const char* fileName, int column, double x, double* out, int 
 {
     tableFile* reader = GetTableFile(fileName, kind, simulator);
     if (!reader || !out) return 0;
-    return reader->GetValue(x, column, out) >= 0 ? 1 : 0;
+    if (reader->GetValue(x, column, out) >= 0) return 1;
+    return reader->stopped ? -1 : 0;
 }
 
 void FreeTableFiles() { TableFileRegistry::Instance().FreeAll(); }

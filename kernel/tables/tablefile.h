@@ -12,6 +12,12 @@
 // Readers are shared through a process-wide registry keyed by file name and
 // interpolation kind (1 linear, 2 second order, 3 the same second-order
 // scheme under its own kind). Access is serialised by the simulation lock.
+//
+// Reading ahead through a long file (a run that starts far into it, an
+// argument that jumps) may take minutes: while a stop waits for the run
+// (Simulator::stopWaiters) the reader gives up every few thousand rows,
+// keeping the rows it read and its place in the file, and the look-up
+// fails as stopped.
 
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +44,7 @@ public:
     int lastInterval = 0;       // where the next interval search starts
     int separatorError = 0;
     std::FILE* file = nullptr;  // open while rows remain to be read
+    bool stopped = false;       // the last look-up gave up for a stop
 
     tableFile(const char* fileName, Simulator* simulator);
     tableFile(const tableFile&) = delete;
@@ -72,6 +79,8 @@ private:
     // Empties the buffer and reads from the file's start up to x.
     int Restart(double x);
     int ReadAhead(double x);
+    // Whether a stop waits for the run (never without a simulator).
+    bool StopWaits() const;
     // Reads the rest of the row that starts with x into the ring: 1 stored,
     // -1 the file ended first (nothing stored), 0 a value could not be read.
     int StoreRow(double x);
@@ -119,7 +128,8 @@ private:
 // file) when there is none; null for a null name or a kind outside 1 to 3.
 tableFile* GetTableFile(const char* fileName, int kind, Simulator* simulator);
 
-// 1 when *out holds the column at x, 0 otherwise.
+// 1 when *out holds the column at x, -1 when the reader gave up for a stop
+// (nothing said), 0 otherwise.
 int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator);
 
 // Deletes every reader; the next request reads its file from the start.

@@ -60,7 +60,7 @@ protected:
     double Value(const std::string& file, int column, double x, int kind = 1)
     {
         double out = -12345.0;
-        if (!ReadTableValue(file.c_str(), column, x, &out, kind, &simulator)) return std::nan("");
+        if (ReadTableValue(file.c_str(), column, x, &out, kind, &simulator) != 1) return std::nan("");
         return out;
     }
 
@@ -339,3 +339,40 @@ TEST_F(TableFileTest, RandomBytesNeverBreakTheReader)
 }
 
 }  // namespace
+
+// A stop waiting for the run makes a long read-ahead give up, for each kind
+// and for a jump into the file as for its first read: the look-up says so
+// (-1, no message), the reader keeps its place, and once no stop waits the
+// same look-up reads on to the right value.
+TEST_F(TableFileTest, AReadAheadGivesUpWhileAStopWaitsAndReadsOnAfterwards)
+{
+    std::string text;
+    const int rows = 200000;
+    for (int i = 0; i < rows; ++i) text += std::to_string(i) + " " + std::to_string(2 * i) + "\n";
+    const std::string file = Write("long.txt", text);
+    for (int kind = 1; kind <= 3; ++kind) {
+        for (bool jump : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "kind " << kind << (jump ? ", a jump" : ", a first read"));
+            FreeTableFiles();
+            if (jump) {
+                ASSERT_DOUBLE_EQ(Value(file, 1, 10.5, kind), 21.0);
+            }
+            const std::size_t said = Outputs().size();
+            double out = -12345.0;
+            ++simulator.stopWaiters;
+            EXPECT_EQ(ReadTableValue(file.c_str(), 1, 150000.5, &out, kind, &simulator), -1);
+            --simulator.stopWaiters;
+            EXPECT_EQ(out, -12345.0);
+            EXPECT_EQ(Outputs().size(), said);
+            tableFile* reader = GetTableFile(file.c_str(), kind, &simulator);
+            ASSERT_NE(reader, nullptr);
+            ASSERT_NE(reader->file, nullptr);
+            const int n = reader->BufferedRowCount();
+            ASSERT_GT(n, 0);
+            // Given up well before the row asked for, with rows in file order.
+            EXPECT_LT(reader->BufferedValue(n - 1, 0), 150000.0);
+            for (int r = 1; r < n; ++r) ASSERT_EQ(reader->BufferedValue(r, 0), reader->BufferedValue(r - 1, 0) + 1);
+            EXPECT_DOUBLE_EQ(Value(file, 1, 150000.5, kind), 300001.0);
+        }
+    }
+}

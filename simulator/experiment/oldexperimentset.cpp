@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/simulator.h"
@@ -18,6 +19,7 @@
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
+#include "simulator/model/variablenameindex.h"
 
 namespace {
 
@@ -44,40 +46,56 @@ std::string WithUnderscore(const std::string& name)
     return sep == std::string::npos ? "_" + name : name.substr(0, sep + 1) + "_" + name.substr(sep + 1);
 }
 
-Variable* FindNamed(const std::vector<Variable*>& list, const std::string& name)
-{
-    for (Variable* v : list)
-        if (v->HasName(name.c_str())) return v;
-    return nullptr;
-}
-
-// The variable a name of the file finds: the name as written (a model file
-// keeps its backquotes), with backslashes, then with "_" before its last
-// part; initial values also with "_initial" after it.
-Variable* FindOlderName(const std::vector<Variable*>& list, const std::string& written, bool initial)
-{
-    const std::string name = WithBackslashes(written);
-    std::vector<std::string> forms{written, name, WithUnderscore(name)};
-    if (initial) {
-        forms.push_back(name + "_initial");
-        forms.push_back(WithUnderscore(name + "_initial"));
+// The variables of the lists a parameter file names, by name: a file of a
+// large model's values is read in a time linear in its length (reading
+// adds, renames and deletes no variable).
+class OlderNames {
+public:
+    explicit OlderNames(Model& model)
+        : model(model),
+          index({&model.GetList(Model::Parameters), &model.GetList(Model::InitialValues), &model.GetList(Model::States)})
+    {
     }
-    for (const std::string& form : forms)
-        if (Variable* v = FindNamed(list, form)) return v;
-    return nullptr;
-}
 
-// The initial value of the state a name finds: a model file declares the
-// k-th initial value for the k-th state.
-Variable* InitialValueOfState(Model& model, const std::string& written)
-{
-    const auto& states = model.GetList(Model::States);
-    const auto& initials = model.GetList(Model::InitialValues);
-    const Variable* state = FindOlderName(states, written, false);
-    for (std::size_t k = 0; state && k < states.size() && k < initials.size(); ++k)
-        if (states[k] == state) return initials[k];
-    return nullptr;
-}
+    // The variable a name of the file finds: the name as written (a model
+    // file keeps its backquotes), with backslashes, then with "_" before
+    // its last part; initial values also with "_initial" after it.
+    Variable* Find(Model::ListId list, const std::string& written, bool initial) const
+    {
+        const std::string name = WithBackslashes(written);
+        std::vector<std::string> forms{written, name, WithUnderscore(name)};
+        if (initial) {
+            forms.push_back(name + "_initial");
+            forms.push_back(WithUnderscore(name + "_initial"));
+        }
+        for (const std::string& form : forms)
+            if (Variable* v = index.First(model.GetList(list), form)) return v;
+        return nullptr;
+    }
+
+    // The initial value of the state a name finds: a model file declares
+    // the k-th initial value for the k-th state.
+    Variable* InitialValueOfState(const std::string& written)
+    {
+        const auto& states = model.GetList(Model::States);
+        const auto& initials = model.GetList(Model::InitialValues);
+        const Variable* state = Find(Model::States, written, false);
+        if (!state) return nullptr;
+        if (statePlaces.empty())
+            for (std::size_t k = 0; k < states.size(); ++k) statePlaces.try_emplace(states[k], k);
+        const auto at = statePlaces.find(state);
+        return at != statePlaces.end() && at->second < initials.size() ? initials[at->second] : nullptr;
+    }
+
+private:
+    Model& model;
+    const VariableNameIndex index;
+    std::unordered_map<const Variable*, std::size_t> statePlaces;
+};
+
+// A load asked to stop ends the reading of its files every few thousand
+// entries, as the experiment reader does.
+bool StopAskedAt(const Model& model, std::size_t entry) { return entry % 4096 == 4095 && model.LoadStopAsked(); }
 
 // The words of the file with the number of the line each stands on.
 class WordReader {
@@ -113,12 +131,12 @@ struct Entry {
 
 // The entries of a section up to the next '#' word (left in `next`) or the
 // end of the file.
-std::vector<Entry> ReadEntries(WordReader& words, std::string& next)
+std::vector<Entry> ReadEntries(const Model& model, WordReader& words, std::string& next)
 {
     std::vector<Entry> entries;
     next.clear();
     Entry e;
-    while (words.Next(e.name)) {
+    while (!StopAskedAt(model, entries.size()) && words.Next(e.name)) {
         if (e.name[0] == '#') {
             next = e.name;
             break;
@@ -178,12 +196,14 @@ int ReadOldParameterFile(Model& model, const std::string& file)
     for (int i = 0; i < 5 && words.Next(word); ++i) {
     }
     std::map<const Variable*, Entry> given;
+    OlderNames names(model);
     if (word == "#DParam") {
         // Every entry is read, also beyond the model's count: an entry left
         // unread would be a value nobody set.
-        const auto& parameters = model.GetList(Model::Parameters);
-        for (const Entry& e : ReadEntries(words, next)) {
-            Variable* v = FindOlderName(parameters, e.name, false);
+        const std::vector<Entry> entries = ReadEntries(model, words, next);
+        for (std::size_t i = 0; i < entries.size() && !StopAskedAt(model, i); ++i) {
+            const Entry& e = entries[i];
+            Variable* v = names.Find(Model::Parameters, e.name, false);
             if (!v) {
                 model.AddUnmatchedExperimentName();
                 LogFormatted(e.value[0] == '"' ? "Parameter '%s' not found" : "Parameter '%s' not found, value is %g",
@@ -195,20 +215,21 @@ int ReadOldParameterFile(Model& model, const std::string& file)
         word = next;
     }
     // Skip to the initial values past whatever else comes first.
-    while (!word.empty() && word != "#DIncond" && words.Next(word)) {
+    for (std::size_t skipped = 0;
+         !word.empty() && word != "#DIncond" && !StopAskedAt(model, skipped) && words.Next(word); ++skipped) {
     }
-    if (word != "#DIncond") return 1;
+    if (word != "#DIncond" || model.LoadStopAsked()) return 1;
     const auto& initials = model.GetList(Model::InitialValues);
     std::string modelFile;
     // A model from a model file takes the values in order, so a name must
     // name the initial value at its place, or the state of that place, as
     // older sets wrote them.
     const bool inOrder = model.GetModelFileName(modelFile) != 0;
-    const std::vector<Entry> entries = ReadEntries(words, next);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::vector<Entry> entries = ReadEntries(model, words, next);
+    for (std::size_t i = 0; i < entries.size() && !StopAskedAt(model, i); ++i) {
         const Entry& e = entries[i];
-        Variable* v = FindOlderName(initials, e.name, true);
-        if (!v && inOrder) v = InitialValueOfState(model, e.name);
+        Variable* v = names.Find(Model::InitialValues, e.name, true);
+        if (!v && inOrder) v = names.InitialValueOfState(e.name);
         if (!v) {
             model.AddUnmatchedExperimentName();
             LogFormatted("Initial Value '%s' not found, value is %g", WithBackslashes(e.name), ParseNumber(e.value));
@@ -238,6 +259,8 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
         PostLogError("Error loading parameters and initial values");
         return -1;
     }
+    // No file of the set is begun after a stop (the caller says so).
+    if (model.LoadStopAsked()) return -1;
     const std::size_t dot = file.rfind('.');
     if (dot == std::string::npos) {
         PostLogWarning("Strange filename, cannot create additional filenames. Stopping loading experiment");
@@ -248,17 +271,21 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
         PostLogError("Error loading plot specifications");
         return -1;
     }
+    if (model.LoadStopAsked()) return -1;
     Simulator* simulator = model.GetBoundSimulator();
     std::vector<IntegrationMethod*> methods;
     CollectMethodsForVersion(simulator, methods, 1e9);
-    const int chosen = ReadOldRunSpecsFile(base + "r", simulator, methods);
+    const int chosen = ReadOldRunSpecsFile(base + "r", simulator, methods, [&] { return model.LoadStopAsked(); });
+    if (model.LoadStopAsked()) return -1;
     if (chosen < 0) {
         PostLogError("Error loading simulation specifications");
         return -1;
     }
     simulator->SetIntegrationMethod(methods[chosen]);
     model.BindRecordedData();
+    if (model.LoadStopAsked()) return -1;
     // The caller says when the whole set loaded without a fault.
-    if (!ReadOldMultipleRunFile(model, base + "mr")) PostLogError("Error loading multiple run specifications");
-    return 1;
+    if (!ReadOldMultipleRunFile(model, base + "mr") && !model.LoadStopAsked())
+        PostLogError("Error loading multiple run specifications");
+    return model.LoadStopAsked() ? -1 : 1;
 }

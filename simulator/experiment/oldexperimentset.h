@@ -15,5 +15,7 @@ class Model;
 int ReadOldParameterFile(Model& model, const std::string& file);
 // Reads the set named by any of its files (the caller holds the model's
 // lock): 1, or -1 when the parameters, the plot or the run settings cannot
-// be read. The plot joins the model's plots.
+// be read. The plot joins the model's plots. A load asked to stop
+// (Model::LoadStopAsked) ends every few thousand entries or lines, at the
+// next curve or multiple-run parameter, and begins no further file: -1.
 int LoadOldExperimentSet(Model& model, const std::string& file);

@@ -32,7 +32,9 @@ int ReadOldMultipleRunFile(Model& model, const std::string& file)
     settings.Steps = steps;
     settings.CopyFromStates = copy;
     settings.parameters.clear();
-    for (long i = 0; i < count; ++i) {
+    // Each entry looks its parameter up among all of the model's: a load
+    // asked to stop ends at the next one.
+    for (long i = 0; i < count && !model.LoadStopAsked(); ++i) {
         std::string name, spacing;
         int unused1 = 0, unused2 = 0;
         double minimum = 0.0, maximum = 0.0;

@@ -97,7 +97,9 @@ int ReadOldPlotFile(Model& model, const std::string& file)
     bool first = true;
     word.clear();
     in >> word;
-    while (!word.empty()) {
+    // Each curve looks its variable up among all of the model's: a load
+    // asked to stop ends at the next one.
+    while (!word.empty() && !model.LoadStopAsked()) {
         CurveBlock block;
         if (word != "#Oyaxis" || !ReadBlock(in, block)) {
             PostLogError("Error reading y-axis values");

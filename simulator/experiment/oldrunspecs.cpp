@@ -21,7 +21,8 @@ const char* const kOldMethodNames[] = {"Euler",
 
 }  // namespace
 
-int ReadOldRunSpecsFile(const std::string& file, Simulator* simulator, const std::vector<IntegrationMethod*>& list)
+int ReadOldRunSpecsFile(const std::string& file, Simulator* simulator, const std::vector<IntegrationMethod*>& list,
+                        const std::function<bool()>& stopped)
 {
     if (!simulator) return -1;
     std::string contents;
@@ -45,7 +46,8 @@ int ReadOldRunSpecsFile(const std::string& file, Simulator* simulator, const std
     simulator->finishTime = finish;
     std::string line;
     std::getline(in, line);
-    while (std::getline(in, line)) {
+    for (long read = 0; std::getline(in, line); ++read) {
+        if (read % 4096 == 4095 && stopped && stopped()) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) break;
         if (chosen >= 0) list[chosen]->ReadOldVersionString(line.c_str());

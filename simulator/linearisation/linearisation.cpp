@@ -1,5 +1,6 @@
 #include "simulator/linearisation/linearisation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -151,6 +152,15 @@ public:
     bool perturbingState = false;
 };
 
+// A stop asked for meanwhile (Model::StopSimulation) ends a linearisation
+// between two perturbations, with the perturbed cell back in place and no
+// result written: the caller's matrices keep the system they held.
+int Stopped()
+{
+    PostLogError("Linearisation of the model stopped");
+    return 0;
+}
+
 void PutColumn(Dense& block, int column, const std::vector<double>& values)
 {
     for (int r = 0; r < block.rows; ++r) block(r, column) = values[r];
@@ -162,6 +172,7 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
+    const Model::CallMark mark(model);
     Simulator* s = model.GetBoundSimulator();
     if (!s || !ValidArguments(io)) return 0;
     Linearizer lin(*s, io);
@@ -224,6 +235,7 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
     Effect e;
     lin.perturbingState = true;
     for (int i = 0; i < n; ++i) {
+        if (mark.Stopped()) return Stopped();
         lin.Perturb(&x[i], e);
         PutColumn(X, i, e.xdot);
         PutColumn(R, i, e.z);
@@ -232,6 +244,7 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
     }
     lin.Evaluate();
     for (int i = 0; i < m; ++i) {
+        if (mark.Stopped()) return Stopped();
         lin.Perturb(&zdot[i], e);
         PutColumn(S, i, e.xdot);
         PutColumn(Y, i, e.g);
@@ -239,6 +252,7 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
     }
     lin.Evaluate();
     for (int i = 0; i < k; ++i) {
+        if (mark.Stopped()) return Stopped();
         lin.Perturb(&a[i], e);
         PutColumn(O, i, e.xdot);
         PutColumn(J, i, e.z);
@@ -247,12 +261,14 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
     }
     lin.Evaluate();
     lin.perturbingState = false;
+    if (mark.Stopped()) return Stopped();
     lin.Perturb(io.inputCell, e);
     PutColumn(W, 0, e.xdot);
     PutColumn(P, 0, e.z);
     PutColumn(L, 0, e.g);
     U(0, 0) = e.y;
     lin.Evaluate();
+    if (mark.Stopped()) return Stopped();
 
     Dense Mi = Dense::Identity(k) - M;
     bool singular = !Invert(Mi);
@@ -314,6 +330,7 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
+    const Model::CallMark mark(model);
     Simulator* s = model.GetBoundSimulator();
     if (!s || !ValidArguments(io)) return 0;
     const int h = s->GetRealNrDiscreteStates(system);
@@ -355,17 +372,27 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
         for (int r = 0; r < h; ++r) column[r * stride] = (up[r] - down[r]) / (2 * step);
         *outputSlope = (yUp - yDown) / (2 * step);
     };
+    // Made apart and copied whole, so that a stop leaves the caller's system.
+    const std::size_t hh = static_cast<std::size_t>(h);
+    std::vector<double> a(hh * hh), b(hh), c(hh);
+    double d = 0;
     for (int i = 0; i < h; ++i) {
+        if (mark.Stopped()) return Stopped();
         if (&states[i] == io.inputCell) {
-            for (int r = 0; r < h; ++r) io.a[r * h + i] = 0;
-            io.c[i] = 0;
+            for (int r = 0; r < h; ++r) a[static_cast<std::size_t>(r) * hh + i] = 0;
+            c[i] = 0;
             continue;
         }
-        difference(&states[i], io.a + i, h, io.c + i);
+        difference(&states[i], a.data() + i, h, c.data() + i);
     }
+    if (mark.Stopped()) return Stopped();
     evaluate();
-    difference(io.inputCell, io.b, 1, io.d);
+    difference(io.inputCell, b.data(), 1, &d);
     *io.inputCell = *io.inputValue;
+    std::copy(a.begin(), a.end(), io.a);
+    std::copy(b.begin(), b.end(), io.b);
+    std::copy(c.begin(), c.end(), io.c);
+    *io.d = d;
     if (!AllFinite(io.point, h) || !AllFinite(io.rates, h) || !std::isfinite(*io.outputValue)) {
         ReportNotFinite(model, "the operating point");
         return 0;
@@ -377,6 +404,7 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
+    const Model::CallMark mark(model);
     Simulator* s = model.GetBoundSimulator();
     if (!s || !outputCell || (!sensitivities && !model.GetList(Model::Parameters).empty())) return 0;
     const int n = s->GetRealNrIndStates();
@@ -386,11 +414,18 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
         for (int i = 0; i < n; ++i) x[i] = s->GetRealInitialStates()[i];
     SimulatorCalculateOnce(s);
     const bool pointFinite = std::isfinite(*outputCell) && AllFinite(x, n) && AllFinite(s->GetRealIndepRates(), n);
-    int i = 0;
+    // Made apart and copied whole, so that a stop leaves the caller's array.
+    std::vector<double> slopes;
+    slopes.reserve(model.GetList(Model::Parameters).size());
+    bool stopped = false;
     for (Variable* p : model.GetList(Model::Parameters)) {
+        if (mark.Stopped()) {
+            stopped = true;
+            break;
+        }
         double* cell = p->GetStorage();
         if (!cell) {
-            sensitivities[i++] = 0;
+            slopes.push_back(0);
             continue;
         }
         const double v = *cell;
@@ -402,15 +437,17 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
         SimulatorCalculateOnce(s);
         const double down = *outputCell;
         *cell = v;
-        sensitivities[i++] = (up - down) / (2 * step);
+        slopes.push_back((up - down) / (2 * step));
     }
     std::copy(kept.begin(), kept.end(), x);
     SimulatorCalculateOnce(s);
+    if (stopped) return Stopped();
+    std::copy(slopes.begin(), slopes.end(), sensitivities);
     if (!pointFinite) {
         ReportNotFinite(model, "the operating point");
         return 0;
     }
-    i = 0;
+    int i = 0;
     for (Variable* p : model.GetList(Model::Parameters)) {
         if (!std::isfinite(sensitivities[i])) {
             PostLogError(("Linearisation: the sensitivity to \"" + p->GetName() + "\" is not a finite number").c_str());

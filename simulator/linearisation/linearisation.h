@@ -9,7 +9,8 @@
 //
 // The evaluations run on the caller's thread under the global simulation
 // lock, which is held for the whole linearisation so that no run can start
-// in between. DetermineABCD keeps the simulator's state for
+// in between; the call is marked (Model::CallMark), so that a stop ends it
+// between two perturbations without a result. DetermineABCD keeps the simulator's state for
 // AfterCalculationOfABCD, one saved set per model.
 
 class Model;

@@ -453,6 +453,25 @@ public:
     // LoadOldModel under the lock it took.
     int ReadOldModelFile(const char* file);
 
+    // Marks a long call on the caller's thread under the lock (a
+    // linearisation, a linear system's frequency response) for as long as
+    // it goes on, so that StopSimulation asks it to stop instead of waiting
+    // for the lock; the call looks every state or few frequencies and ends
+    // without a result. A call made within a marked one leaves the mark to it.
+    class CallMark {
+    public:
+        explicit CallMark(Model& model);
+        ~CallMark();
+        CallMark(const CallMark&) = delete;
+        CallMark& operator=(const CallMark&) = delete;
+        // Whether a stop was asked for this call (at any moment so far).
+        bool Stopped() const;
+
+    private:
+        std::atomic<int>& state;
+        bool owner;
+    };
+
     // Settings (from the profile "GenSimProps").
     int catchUpInRealtime = 0, maximumLagTimeMs = 0, performRealtime = 0, updateAfterNPoints = 15,
         bruteForceAlways = 0, clearVarsAtStart = 1, distributeCurvesAtEnd = 0, maxVarsToShow = 0, loop3DReplay = 0,
@@ -609,6 +628,12 @@ private:
     bool SetUpStopAsked() const { return setUpState.load(std::memory_order_relaxed) == SetUpStopRequested; }
     // Asks a set-up going on to stop; false when none goes on.
     bool StopSetUp();
+    // A long call under the lock marked by a CallMark, and whether
+    // StopSimulation asked it to stop.
+    enum CallState { NotCalling, Calling, CallStopRequested };
+    std::atomic<int> callState{NotCalling};
+    // Asks a marked call going on to stop; false when none goes on.
+    bool StopCall();
     // The last BeginRun failed because its set-up was stopped (model
     // thread, under the lock).
     bool setUpStopped = false;

@@ -261,9 +261,10 @@ int Model::StopSimulation()
     }
     if (loading == Loading || loading == LoadStopRequested) return 1;
     const bool stoppedWaitingLoad = loading == LoadWaiting;
-    // A run's set-up, too, holds the lock until it is done: it is asked
-    // through its mark, also when it begins while this waits for the lock.
-    if (StopSetUp()) return 1;
+    // A run's set-up and a long call (a linearisation), too, hold the lock
+    // until they are done: they are asked through their marks, also when
+    // they begin while this waits for the lock.
+    if (StopSetUp() || StopCall()) return 1;
     platform::SingleLock lock(GlobalSimulationMutex());
     bool locked = false;
     {
@@ -272,7 +273,7 @@ int Model::StopSimulation()
         const SimulatorStopWaiter waiter(boundSimulator.Get());
         for (int waited = 0; !locked && waited < kStopLockWaitMs; waited += kStopLockSliceMs) {
             locked = lock.Lock(kStopLockSliceMs);
-            if (!locked && StopSetUp()) return 1;
+            if (!locked && (StopSetUp() || StopCall())) return 1;
         }
     }
     if (!locked) {
@@ -491,6 +492,8 @@ int Model::BeginRun()
         if (!multipleRunBusy) setUpState = SettingUp;
         const int begun = BeginFreshRun();
         setUpStopped = setUpState.exchange(NotSettingUp) == SetUpStopRequested;
+        if (setUpStopped)
+            if (Simulator* s = boundSimulator.Get()) --s->stopWaiters;
         return setUpStopped ? 0 : begun;
     }
     default: PostLogError("Unknown simulation state"); return 0;
@@ -517,10 +520,36 @@ int Model::BeginFreshRun()
     return 1;
 }
 
+bool Model::StopCall()
+{
+    int state = Calling;
+    return callState.compare_exchange_strong(state, CallStopRequested) || state == CallStopRequested;
+}
+
+Model::CallMark::CallMark(Model& model) : state(model.callState)
+{
+    int none = NotCalling;
+    owner = state.compare_exchange_strong(none, Calling);
+}
+
+Model::CallMark::~CallMark()
+{
+    if (owner) state.store(NotCalling);
+}
+
+bool Model::CallMark::Stopped() const { return owner && state.load(std::memory_order_relaxed) == CallStopRequested; }
+
 bool Model::StopSetUp()
 {
+    // The engine's long passes of the set-up (a table file read ahead to a
+    // start far into it) see the stop as a waiter, counted until the set-up
+    // ends (BeginRun).
+    Simulator* s = boundSimulator.Get();
+    if (s) ++s->stopWaiters;
     int state = SettingUp;
-    return setUpState.compare_exchange_strong(state, SetUpStopRequested) || state == SetUpStopRequested;
+    if (setUpState.compare_exchange_strong(state, SetUpStopRequested)) return true;
+    if (s) --s->stopWaiters;
+    return state == SetUpStopRequested;
 }
 
 int Model::InitializeRun()

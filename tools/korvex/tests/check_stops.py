@@ -5,9 +5,10 @@ SIGTERM sent while the loop goes on ends the process within a second with
 the signal's exit code, saying what it stopped, and what it leaves is whole
 rows: a CSV of whole rows, or the old CSV as it was when the stop came
 before the run. The loops of the command-line driver run in korvex; the
-series of runs, which only a front end starts, in this script run again as
-a front end of the main library (ctypes), which asks the model to stop
-when the signal comes, as korvex does.
+series of runs, the linearisation and the load of an older experiment set,
+which a front end calls, in this script run again as a front end of the
+main library (ctypes), which asks the model to stop when the signal comes,
+as korvex does, and waits for the call to return.
 
 The bound is a second on an idle machine; a busy one (CI) stretches it by
 half of the phase's measured length for the loads and the set-up, and to
@@ -15,8 +16,10 @@ two seconds for the runs. A loop that looked for no stop held the signal
 for the rest of its work, a run's call for ten seconds.
 
 usage: check_stops.py KORVEX LIBSIMULATOR WORKDIR
-       check_stops.py --series LIBSIMULATOR MODEL EXPERIMENT (one row's front end)"""
+       check_stops.py --series LIBSIMULATOR MODEL EXPERIMENT (one row's front end)
+       check_stops.py --call LIBSIMULATOR WHAT MODEL EXPERIMENT (one row's front end)"""
 import ctypes
+import itertools
 import os
 import signal
 import subprocess
@@ -55,6 +58,72 @@ if sys.argv[1] == "--series":
             ended.wait()
             print("series stopped by SIGTERM", file=sys.stderr, flush=True)
             os._exit(143)
+    os._exit(0)
+
+if sys.argv[1] == "--call":
+    # A front end of one long call on a thread of its own (the linearisation
+    # or the sensitivities of the model with the values of EXPERIMENT, the
+    # load of EXPERIMENT as an older experiment set), asking the
+    # model to stop at SIGTERM until the call returns. Exits 143 when the
+    # call returned its failure after the stop and left the caller's arrays
+    # as they were, 1 when it did not, 0 when the call ended by itself.
+    library, what, model_file, experiment_file = sys.argv[2:6]
+    os.environ["KORVEX_LOG_STDERR"] = "1"
+    lib = ctypes.CDLL(library)
+    lib.CreateModel.argtypes = [ctypes.c_char_p]
+    lib.LoadModel.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.LoadExperiment.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.GetMemorySpace.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.GetMemorySpace.restype = ctypes.POINTER(ctypes.c_double)
+    sim = lib.CreateSimulator()
+    lib.CreateIntegrationMethodByName.argtypes = [ctypes.c_int, ctypes.c_char_p]
+    lib.SetIntegrationMethod(sim, lib.CreateIntegrationMethodByName(sim, b"RungeKutta4"))
+    model = lib.CreateModel(b"call")
+    lib.SetSimulatorAndPlotManager(model, sim, lib.CreatePlotManager())
+    if lib.LoadModel(model, model_file.encode()) != 1 or (
+            what != "older set" and lib.LoadExperiment(model, experiment_file.encode()) != 1):
+        sys.exit("cannot load the model or its values")
+    # The caller's arrays, which a stopped call leaves as they were.
+    KEPT = 7.0
+    Doubles = ctypes.c_double * (1 << 16)
+    arrays = [Doubles(*([KEPT] * (1 << 16))) for _ in range(5)]
+    point, initial, rates = (Doubles() for _ in range(3))
+    value_in, value_out = ctypes.c_double(), ctypes.c_double()
+    if what == "linearisation":
+        call = (lib.DetermineABCD, (model, 0, point, initial, rates, *arrays[:4], lib.GetMemorySpace(model, b"k"),
+                                    lib.GetMemorySpace(model, b"y"), ctypes.byref(value_in),
+                                    ctypes.byref(value_out), ctypes.c_double(1e-6), ctypes.c_double(1e-6)), 0)
+        kept = arrays[:4]
+    elif what == "sensitivities":
+        call = (lib.DetermineS, (model, 0, arrays[4], 0, 0, lib.GetMemorySpace(model, b"y")), 0)
+        kept = arrays[4:]
+    else:
+        call = (lib.LoadExperiment, (model, experiment_file.encode()), -1)
+        kept = []
+    function, arguments, failed = call
+    result = []
+    ended = threading.Event()
+
+    def run():
+        result.append(function(*arguments))
+        ended.set()
+
+    stopped = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stopped.set())
+    print(f"Calling for the {what}", file=sys.stderr, flush=True)
+    threading.Thread(target=run, daemon=True).start()
+    while not ended.is_set():
+        if stopped.wait(0.01):
+            # Again and again: a call not yet marked would not see the first.
+            while True:
+                lib.StopSimulation(model)
+                if ended.wait(0.05):
+                    break
+            untouched = all(all(v == KEPT for v in a) for a in kept)
+            print(f"the {what} stopped: returns {result[0]}, the caller's arrays "
+                  f"{'kept' if untouched else 'written'}", file=sys.stderr, flush=True)
+            os._exit(143 if result[0] == failed and untouched else 1)
+    print(f"the {what} ended: returns {result[0]}", file=sys.stderr, flush=True)
     os._exit(0)
 
 from driverchecks import check, finish, folder_files  # noqa: E402
@@ -122,12 +191,79 @@ big = write("big.l", "".join(
 big_experiment = write("big.exp", "".join(["[Parameters]\n"] + [f'"p{i}"\t{i}\n' for i in range(N)] + ["\n"]) +
                        "\n".join(run_specs(0.01, None, ["RungeKutta4", "\t0.01"])))
 
+# A model of M states whose every evaluation counts to the parameter
+# "work" (a loop of the instruction list), with M more parameters: its
+# linearisation and its sensitivities take two evaluations per state or
+# parameter, minutes in all.
+M = 200
+linearised = write("linearised.l", "\n".join(
+    ["Model linearised version 1", f"#DParam {M + 4}", "#real k", "#real work", "#real zero", "#real one"] +
+    [f"#real p{i}" for i in range(M)] + [f"#DIncond {M}"] + [f"#real x0_{i}" for i in range(M)] +
+    ["#DVariable 1", "#real y", f"#Dstate_ind {M}"] + [f"#real x{i}" for i in range(M)] + [f"#DRate_ind {M}"] +
+    [f"#real dx{i}" for i in range(M)] + ["#DUnnamed 1", "#real", f"#Edynamic {M + 3}"] +
+    [f"mul R{i} s{i} P0" for i in range(M)] + ["mov U0 P2", "add U0 U0 P3", "blt -1 U0 P1", "#Eoutputs 1",
+                                               "mov V0 s0"]) + "\n")
+linearised_values = write("linearised.exp", "[Parameters]\n\"k\"\t-1\n\"work\"\t3e6\n\"zero\"\t0\n\"one\"\t1\n\n")
+
+# An older experiment set of a model of many parameters: its parameter
+# file gives every parameter, the plot and run files are small.
+SET_N = 100000
+set_model = write("bigset.l", "".join([f"Model bigset version 1\n#DParam {SET_N}\n"] +
+                                      [f"#real p{i}\n" for i in range(SET_N)] + ["#DVariable 1\n#real v0\n"]))
+old_set = write("bigset.p", "".join(["Korvex parameters version 2\n#DParam\n"] +
+                                    [f"p{i} {i}\n" for i in range(SET_N)] + ["#DIncond\n"]))
+write("bigset.u", "Korvex plot version 2 #Oxaxis\n#Otime 0 5 0\n#Oyaxis 0 v0 -1 1 19 0 0 3 1 volts\n")
+write("bigset.r", "Korvex run specifications version 2\n2\nstart time 0\nfinish time 0.01\n#Tstep 0.01\n"
+                  "#Tcomint 0 0.1\n")
+
+# A table file that a pipe fills slowly (a hundred thousand rows a
+# second, from 0 at each opening): a model that looks its time up in it,
+# run in steps of 1e8, reads ahead for hours in its first step.
+table = os.path.join(folder, "table.fifo")
+if not os.path.exists(table):
+    os.mkfifo(table)
+
+
+def fill_table():
+    while True:
+        try:
+            with open(table, "w") as pipe:
+                for first in itertools.count(0, 200):
+                    # Under the pipe's atomic size, so that no row is cut.
+                    pipe.write("".join(f"{x} {x}\n" for x in range(first, first + 200)))
+                    pipe.flush()
+                    time.sleep(0.002)
+        except BrokenPipeError:
+            continue
+
+
+threading.Thread(target=fill_table, daemon=True).start()
+tabled = write("tabled.l", "\n".join([
+    "Model tabled version 1", "#DParam 1", "#string file", "#DIncond 1", "#real x0", "#DVariable 1", "#real looked",
+    "#Dstate_ind 1", "#real x", "#DRate_ind 1", "#real dx", "#DUnnamed 1", "#real", "#Edynamic 2", "inp V0 P0",
+    "mov R0 V0"]) + "\n")
+
+
+def tabled_experiment(name, start):
+    lines = ["[Parameters]", f'"file"\t"{table}"', "", "[Run Specifications]", f"StartTime\t{start}",
+             "FinishTime\t1e9", "OutputAfterEach\t0", "OutputAfterEachTime\t0.1", "1", "RungeKutta4", "\t1e8", "0", ""]
+    return write(name, "\n".join(lines))
+
+
+tabled_run = tabled_experiment("tabled_run.exp", 0)
+
 OLD_CSV = "time,old\n1,2\n"
 
 
 def korvex(model, experiment):
     def command(csv):
         return [driver, "run", model, "--experiment", experiment, "--csv", csv]
+    return command
+
+
+def call(what, model, *files):
+    def command(csv):
+        return [sys.executable, "-B", os.path.abspath(__file__), "--call", library, what, model, *files]
     return command
 
 
@@ -159,6 +295,14 @@ ROWS = [
      "series stopped"),
     ("an optimisation of runs to an output grid", series(optimisation), "Starting Multiple Run Simulation", None,
      signal.SIGTERM, "series stopped"),
+    ("a table file read ahead during a run", korvex(tabled, tabled_run), "Starting Simulation", None,
+     signal.SIGTERM, "stopped by SIGTERM at time"),
+    ("an older experiment set's load", call("older set", set_model, old_set), "Loading Experiment File",
+     "Experiment loaded successfully", signal.SIGTERM, "Loading of the experiment stopped"),
+    ("a linearisation", call("linearisation", linearised, linearised_values), "Calling for the linearisation", None, signal.SIGTERM,
+     "Linearisation of the model stopped"),
+    ("the sensitivities to the parameters", call("sensitivities", linearised, linearised_values), "Calling for the sensitivities", None,
+     signal.SIGTERM, "Linearisation of the model stopped"),
 ]
 
 log = os.path.join(folder, "stops.log")
@@ -246,6 +390,6 @@ for name, command, begins, ends, sig, text in ROWS:
           f"{name}: {sig.name} exits {rc} {took:.2f} s later (bound {bound:.2f} s): {log_text[-300:]!r}")
     check(whole_rows(csv), f"{name}: the CSV is no whole rows: {open(csv).read()[-200:]!r}")
 
-for path in (big, big_experiment):
+for path in (big, big_experiment, set_model, old_set):
     os.remove(path)
 finish()
