@@ -200,13 +200,16 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
                     return false;
                 }
                 // Its reader takes the keys in any order, each once; the
-                // block holds every one its writer writes.
+                // block holds every one its writer writes, or none in its
+                // short form (the name, the numbers and the end line: each
+                // key at its default), which hand-written files use.
                 std::ostringstream written;
                 method.WriteExperimentData(written);
                 const std::string text = written.str();
                 const long expected = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
                 const long given = LineNumberAt(in, stop) - LineNumberAt(in, at);
-                if (given != expected) {
+                constexpr long kShortForm = 3;
+                if (given != expected && given != kShortForm) {
                     PostLogError(("The block of the integration method " + name.substr(0, 255) + lines + " holds " +
                                   std::to_string(given) + " lines, not the " + std::to_string(expected) +
                                   " its writer writes")

@@ -745,3 +745,29 @@ TEST_F(ExperimentRoundTrip, SlipsOnceReadAsSomethingElseAreRefusedWithTheirLine)
             << c.from << ": line " << named << "\n" << errors;
     }
 }
+
+// A RungeKutta8 block in its short form (the name, the numbers and the end
+// line, as hand-written files have it) is read with every key at its
+// default; its numbers are taken as written.
+TEST_F(ExperimentRoundTrip, TheShortFormOfARungeKutta8BlockTakesTheDefaults)
+{
+    Configure();
+    const std::string written = Text(source);
+    const std::size_t name = written.find("\nRungeKutta8\n");
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t keys = written.find('\n', written.find('\n', name + 1) + 1) + 1;
+    const std::size_t end = written.find("EndRungeKutta8\n", keys);
+    ASSERT_NE(end, std::string::npos);
+    const std::string numbers = written.substr(name + 13, keys - name - 13);
+    std::string text = written;
+    text.erase(keys, end - keys);
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+    EXPECT_EQ(GetModelErrorCount(target.model), 0) << (GetModelErrorCount(target.model) ? GetModelError(target.model, 0) : "");
+    EXPECT_NE(Text(target).find("RungeKutta8\n" + numbers +
+                                "SafetyFactor\t0.9\nFactor1\t0.33\nFactor2\t6\nBeta\t0\nUseMaxNrSteps\t0\n"
+                                "MaxNrSteps\t100000\nUseStiffnessDetection\t0\nMaxNrStiffnessSteps\t1000\n"
+                                "EndRungeKutta8\n"),
+              std::string::npos)
+        << Text(target);
+}
