@@ -121,16 +121,16 @@ Model::Model() : lock_(GlobalSimulationMutex())
     multipleRun = std::make_unique<CMultipleRun>(this);
     recorders = {&plotRecorder, nullptr};
     ReplaceDataFiles();
-    OnMessage(StartSimulationMessage, [this](platform::Message&) { OnStartSimulation(); });
-    OnMessage(ContinueSimulationMessage, [this](platform::Message&) { OnContinueSimulation(); });
-    OnMessage(RealTimeSimulationMessage, [this](platform::Message&) { OnRealTimeSimulation(); });
-    OnMessage(OneStepMessage, [this](platform::Message&) { OnOneStep(); });
-    OnMessage(MultipleRunMessage, [this](platform::Message&) { OnMultipleRun(); });
-    OnMessage(ReadDataFileMessage, [this](platform::Message&) { OnReadDataFile(); });
-    OnMessage(CalculateOnceMessage, [this](platform::Message& m) { OnCalculateOnce(m); });
-    OnMessage(StartMatlabMessage, [this](platform::Message&) { OnStartMatlab(); });
-    OnMessage(ReplayMessage, [this](platform::Message&) { OnReplay(); });
-    OnMessage(RealTimeReplayMessage, [this](platform::Message&) { OnRealTimeReplay(); });
+    OnMessage(StartSimulationMessage, Guarded([this](platform::Message&) { OnStartSimulation(); }));
+    OnMessage(ContinueSimulationMessage, Guarded([this](platform::Message&) { OnContinueSimulation(); }));
+    OnMessage(RealTimeSimulationMessage, Guarded([this](platform::Message&) { OnRealTimeSimulation(); }));
+    OnMessage(OneStepMessage, Guarded([this](platform::Message&) { OnOneStep(); }));
+    OnMessage(MultipleRunMessage, Guarded([this](platform::Message&) { OnMultipleRun(); }));
+    OnMessage(ReadDataFileMessage, Guarded([this](platform::Message&) { OnReadDataFile(); }));
+    OnMessage(CalculateOnceMessage, Guarded([this](platform::Message& m) { OnCalculateOnce(m); }));
+    OnMessage(StartMatlabMessage, Guarded([this](platform::Message&) { OnStartMatlab(); }));
+    OnMessage(ReplayMessage, Guarded([this](platform::Message&) { OnReplay(); }));
+    OnMessage(RealTimeReplayMessage, Guarded([this](platform::Message&) { OnRealTimeReplay(); }));
     OnMessage(StopThreadMessage, [this](platform::Message&) { EndThread(0); });
 }
 

@@ -538,6 +538,12 @@ private:
     // A run that could not begin: ends it as finished (as interrupted when
     // its set-up was stopped) and leaves the model idle.
     void AbandonRunStart();
+    // A command of the model's thread that threw (memory ran out while a run
+    // ended or wrote its log): the run ends as failed, its caller hears of
+    // it and the lock is let go, so that nobody waits for a run that is over.
+    void EndCommandAfterException(const std::exception& e) noexcept;
+    // The model's own thread message handler, ended as above if it throws.
+    platform::ThreadMessageHandler Guarded(std::function<void(platform::Message&)> handler);
     // Steps until the steps run out (false) or a stop is requested (true);
     // the lock is held on return either way.
     bool StepUntilStopped();
@@ -576,6 +582,7 @@ private:
     bool PostCommand(unsigned message, int retries, std::any payload = {});
     void StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message);
     void ReportCompletion(int stopped);
+    std::atomic<unsigned long> completionsReported{0};
     void ClearCompletionTarget();
     // Tells the caller at once that the command is complete (not stopped).
     void CompleteAtOnce(CompletionCallback callback, platform::HWND window, unsigned message);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <condition_variable>
 
@@ -69,6 +70,7 @@ void Model::ClearCompletionTarget()
 
 void Model::ReportCompletion(int stopped)
 {
+    ++completionsReported;
     if (completionCallback)
         completionCallback();
     else if (notifyWindow && notifyMessage)
@@ -784,6 +786,51 @@ void Model::EndRun()
     if (!continues) ReportCompletion(now == RunStopRequested ? 1 : 0);
     if (now == RunFinished && !continues) ClearCompletionTarget();
     if (!multipleRunBusy) StopProgressTimer();
+}
+
+platform::ThreadMessageHandler Model::Guarded(std::function<void(platform::Message&)> handler)
+{
+    return [this, handler = std::move(handler)](platform::Message& m) {
+        try {
+            handler(m);
+        } catch (const std::exception& e) {
+            EndCommandAfterException(e);
+        }
+    };
+}
+
+void Model::EndCommandAfterException(const std::exception& e) noexcept
+{
+    const unsigned long reported = completionsReported.load();
+    try {
+        // Memory that ran out in a run most likely did so for its results
+        // (the message saying so may be what could not be made).
+        char text[600];
+        if (dynamic_cast<const std::bad_alloc*>(&e) && runState != RunIdle && outputPoints > 0)
+            std::snprintf(text, sizeof text, "Out of memory at time %s, its last row: the run ends there as failed",
+                          platform::RoundTripText(lastRecordedTime).c_str());
+        else
+            std::snprintf(text, sizeof text, "The command ends as failed: %.400s",
+                          dynamic_cast<const std::bad_alloc*>(&e) ? "out of memory" : e.what());
+        PostLogError(text);
+    } catch (...) {
+    }
+    if (runState != RunIdle) {
+        runFailed = 1;
+        runState = RunFinished;
+        try {
+            EndRun();
+        } catch (...) {
+        }
+        runState = RunIdle;
+    }
+    // However far the run's end came, its caller hears of it once.
+    if (completionsReported.load() == reported) {
+        if (completionCallback || (notifyWindow && notifyMessage)) ReportCompletion(1);
+    }
+    ClearCompletionTarget();
+    multipleRunBusy = false;
+    for (int held = 0; held < 64 && lock_.IsLocked(); ++held) lock_.Unlock();
 }
 
 void Model::AbandonRunStart()

@@ -195,7 +195,9 @@ def out_of_memory_run():
                        preexec_fn=memory_limited(limit or 640))
     rows = csv_rows(open(out).read()) if os.path.exists(out) else []
     said = r.stderr
-    check(r.returncode == 1 and "Out of memory for the recorded results at time" in said,
+    # Memory may run out for the results or for the message saying so.
+    check(r.returncode == 1 and ("Out of memory for the recorded results at time" in said or
+                                 "Out of memory at time" in said),
           f"a run out of memory at {limit} MB exits {r.returncode}: {said[-300:]!r}")
     check("Adding Data Error" not in said, f"the failure is told per array, not once for the run: {said[-300:]!r}")
     check(len(rows) > 2 and rows[0] == ["time", "yout", "y", "dy"], f"the CSV out of memory begins {rows[:2]}")
