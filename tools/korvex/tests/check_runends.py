@@ -179,7 +179,7 @@ for method, kind, spans, outcome in CHATTER:
         if outcome == "ends":
             ends_by = 1.3
             check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr)
-                  and "there; a fixed-step method can run the model" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+                  and "a fixed-step method can run the model" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
             check(rows and float(rows[-1]["time"]) == ended_at(r.stderr) and float(rows[-1]["time"]) < ends_by,
                   f"{what}: ended at {ended_at(r.stderr)}, last row {rows[-1]['time'] if rows else None}")
         elif outcome == "no solution":
