@@ -20,19 +20,8 @@ namespace {
 
 const double kMagnitudes[] = {0.0, 4.9406564584124654e-324, 1e-320, 1e-300, 1.0, -1e-300, 1e300, -1e300};
 
-bool Finite(const Vec& v)
-{
-    for (double x : v)
-        if (!std::isfinite(x)) return false;
-    return true;
-}
-
-// The 1-state system every case starts from: x' = -x + u, y = x + u/2.
-void SetBase(LinearSystem& s)
-{
-    double a[] = {-1}, b[] = {1}, c[] = {1}, d[] = {0.5};
-    ASSERT_EQ(s.SetABCD(a, b, c, d, 1, 1, 1, 0), 1);
-}
+// The system every case starts from.
+void SetBase(LinearSystem& s) { ASSERT_EQ(SetFirstOrderBase(s), 1); }
 
 Vec StateSpace(LinearSystem& s, int& result)
 {
@@ -63,13 +52,13 @@ void ExpectOnlyFiniteAnswers(LinearSystem& s)
     int result = 0;
     const Vec abcd = StateSpace(s, result);
     if (result == 1) {
-        EXPECT_TRUE(Finite(abcd));
+        EXPECT_TRUE(AllFinite(abcd));
         EXPECT_GE(s.GetOrder(0), 0);
     }
     const int count = std::max(s.GetNrNumeratorCoefs(), s.GetNrDenominatorCoefs());
     Vec num(static_cast<std::size_t>(count) + 1), den(static_cast<std::size_t>(count) + 1);
     if (s.GetTransferPolynoms(num.data(), den.data()) == 1) {
-        EXPECT_TRUE(Finite(num) && Finite(den));
+        EXPECT_TRUE(AllFinite(num) && AllFinite(den));
         EXPECT_GE(s.GetOrder(1), 0);
     }
     for (MyCArray<Complex*>* roots : {s.GetZeros(), s.GetPoles()}) {

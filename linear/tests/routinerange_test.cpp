@@ -37,19 +37,8 @@ using Failures = std::string;
 
 void Fail(Failures& f, const std::string& what) { f += what + "\n"; }
 
-bool Finite(const Vec& v)
-{
-    for (double x : v)
-        if (!std::isfinite(x)) return false;
-    return true;
-}
-
-// The 1-state system every row starts from: x' = -x + u, y = x + u/2.
-void SetBase(LinearSystem& s)
-{
-    double a[] = {-1}, b[] = {1}, c[] = {1}, d[] = {0.5};
-    s.SetABCD(a, b, c, d, 1, 1, 1, 0);
-}
+// The system every row starts from.
+void SetBase(LinearSystem& s) { SetFirstOrderBase(s); }
 
 bool IsBase(LinearSystem& s)
 {
@@ -73,12 +62,12 @@ void CheckAnswers(LinearSystem& s, const std::string& when, Failures& f)
             vb.pop_back();
             vc.pop_back();
             vd.pop_back();
-            if (!Finite(va) || !Finite(vb) || !Finite(vc) || !Finite(vd)) Fail(f, when + ": GetABCD not finite");
+            if (!AllFinite(va) || !AllFinite(vb) || !AllFinite(vc) || !AllFinite(vd)) Fail(f, when + ": GetABCD not finite");
         }
     }
     const int count = std::max(s.GetNrNumeratorCoefs(), s.GetNrDenominatorCoefs());
     Vec num(static_cast<std::size_t>(count) + 1), den(static_cast<std::size_t>(count) + 1);
-    if (s.GetTransferPolynoms(num.data(), den.data()) == 1 && !(Finite(num) && Finite(den)))
+    if (s.GetTransferPolynoms(num.data(), den.data()) == 1 && !(AllFinite(num) && AllFinite(den)))
         Fail(f, when + ": GetTransferPolynoms not finite");
     for (MyCArray<Complex*>* roots : {s.GetZeros(), s.GetPoles()})
         for (const Cplx& r : RootsOf(roots))
@@ -101,11 +90,11 @@ void CheckFrequencyData(LinearSystem& s, double lo, double hi, double warp, Fail
     const int n = 40;
     Vec w(n), re(n), im(n);
     if (s.GetRealImData(w.data(), re.data(), im.data(), lo, hi, n, 1, warp) == 1 &&
-        !(Finite(w) && Finite(re) && Finite(im)))
+        !(AllFinite(w) && AllFinite(re) && AllFinite(im)))
         Fail(f, name + ": real/imaginary data not finite");
     for (int decibels : {0, 1}) {
         if (s.GetAmplPhaseData(w.data(), re.data(), im.data(), lo, hi, n, 1, decibels, 1) == 1 &&
-            !(Finite(w) && Finite(re) && Finite(im)))
+            !(AllFinite(w) && AllFinite(re) && AllFinite(im)))
             Fail(f, name + ": amplitude/phase data not finite");
     }
 }

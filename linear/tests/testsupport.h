@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <fstream>
@@ -206,6 +207,22 @@ inline Vec Coefficients(LinearSystem& s, bool numerator)
     Vec n, d;
     TransferFunction(s, n, d);
     return numerator ? n : d;
+}
+
+// Whether every value is finite.
+inline bool AllFinite(const Vec& v)
+{
+    for (double x : v)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+// The 1-state system x' = -x + u, y = x + u/2 that table rows start from;
+// SetABCD's result.
+inline int SetFirstOrderBase(LinearSystem& s)
+{
+    double a[] = {-1}, b[] = {1}, c[] = {1}, d[] = {0.5};
+    return s.SetABCD(a, b, c, d, 1, 1, 1, 0);
 }
 
 }  // namespace lineartest
