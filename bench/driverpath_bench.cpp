@@ -25,18 +25,12 @@
 
 #include <unistd.h>
 
+#include "benchfiles.h"
 #include "childprocess.h"
 
 namespace {
 
-const std::string& WorkDir()
-{
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/driverpath_bench_XXXXXX";
-        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-    }();
-    return dir;
-}
+const std::string& WorkDir() { return bench::WorkDir("driverpath_bench"); }
 
 std::string Korvex()
 {
@@ -44,14 +38,7 @@ std::string Korvex()
     return other && *other ? other : KORVEX_PROGRAM;
 }
 
-std::string WriteModel(int n)
-{
-    const std::string file = WorkDir() + "/big" + std::to_string(n) + ".l";
-    std::ofstream out(file);
-    out << "Model big version 1\n#DVariable " << n << "\n";
-    for (int i = 0; i < n; ++i) out << "#real v" << i << "\n";
-    return out ? file : std::string();
-}
+std::string WriteModel(int n) { return bench::WriteVariablesModel(WorkDir(), n); }
 
 void BM_DriverPath(benchmark::State& state)
 {

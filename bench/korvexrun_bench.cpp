@@ -30,18 +30,12 @@
 
 #include <unistd.h>
 
+#include "benchfiles.h"
 #include "childprocess.h"
 
 namespace {
 
-const std::string& WorkDir()
-{
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/korvexrun_bench_XXXXXX";
-        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-    }();
-    return dir;
-}
+const std::string& WorkDir() { return bench::WorkDir("korvexrun_bench"); }
 
 std::string Korvex()
 {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "benchfiles.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
 #include "simulator/simulatorexports.h"
@@ -23,10 +24,7 @@ void BM_LoadModel(benchmark::State& state)
 {
     const bool chain = state.range(0) == 0;
     const int n = static_cast<int>(state.range(1));
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/modelload_bench_XXXXXX";
-        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-    }();
+    const std::string& dir = bench::WorkDir("modelload_bench");
     setenv("KORVEX_PROFILE", (dir + "/profile.ini").c_str(), 1);
     const std::string file = GenerateModel(dir, chain ? "chain" : "lorenz96", n);
     if (file.empty()) {

@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "benchfiles.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
 #include "simulator/model/modelexports.h"
@@ -35,23 +36,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string& WorkDir()
-{
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/runsetup_bench_XXXXXX";
-        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-    }();
-    return dir;
-}
+const std::string& WorkDir() { return bench::WorkDir("runsetup_bench"); }
 
-std::string WriteModel(int n)
-{
-    const std::string file = WorkDir() + "/big" + std::to_string(n) + ".l";
-    std::ofstream out(file);
-    out << "Model big version 1\n#DVariable " << n << "\n";
-    for (int i = 0; i < n; ++i) out << "#real v" << i << "\n";
-    return out ? file : std::string();
-}
+std::string WriteModel(int n) { return bench::WriteVariablesModel(WorkDir(), n); }
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
 double StatusBytes(const char* field)
