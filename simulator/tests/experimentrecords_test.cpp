@@ -21,7 +21,7 @@
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
-#include "simulatortest.h"
+#include "experimenttexttest.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -29,11 +29,11 @@ using namespace std::string_literals;
 namespace {
 
 // T' = -k (T - Ta), T(0) = T0, with one breakpoint on T.
-class ExperimentRecords : public simtest::TablesTest {
+class ExperimentRecords : public simtest::ExperimentTextTest {
 protected:
     void SetUp() override
     {
-        TablesTest::SetUp();
+        ExperimentTextTest::SetUp();
         file = fs::path(::testing::TempDir()) / ("records_" + std::to_string(::getpid()) + ".exp");
         sim = CreateSimulator();
         SetIntegrationMethod(sim, CreateRungeKutta4(sim));
@@ -61,32 +61,6 @@ protected:
         *k = *ta = *t0 = -7;
         S()->finishTime = 3;
     }
-    void TearDown() override
-    {
-        ClearModel(model);
-        fs::remove(file);
-        TablesTest::TearDown();
-    }
-    Model* M() { return ModelFromIndex(model); }
-    Simulator* S() { return SimulatorFromIndex(sim); }
-    // The errors the load kept, which the command-line driver fails on.
-    std::vector<std::string> Load(const std::string& text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-        EXPECT_EQ(LoadExperiment(model, file.string().c_str()), 1);
-        std::vector<std::string> errors;
-        for (int i = 0; i < GetModelErrorCount(model); ++i) errors.push_back(GetModelError(model, i));
-        return errors;
-    }
-    // The written text with its first stretch `from` replaced.
-    std::string With(const std::string& from, const std::string& to) const
-    {
-        std::string text = written;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
-    }
     // The number of the line on which `fragment` begins in the text.
     static long LineOf(const std::string& text, const std::string& fragment)
     {
@@ -95,19 +69,11 @@ protected:
         return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
     }
 
-    fs::path file;
-    int sim = -1, model = -1;
     double cells[2] = {};
     double *k = nullptr, *ta = nullptr, *t0 = nullptr;
-    std::string written;
 };
 
-std::string Joined(const std::vector<std::string>& errors)
-{
-    std::string text;
-    for (const std::string& e : errors) text += "\n" + e;
-    return text;
-}
+using simtest::Joined;
 
 TEST_F(ExperimentRecords, TheWrittenTextLoadsCleanly)
 {

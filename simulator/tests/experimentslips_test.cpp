@@ -27,18 +27,18 @@
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/multirun/multirunsettings.h"
-#include "simulatortest.h"
+#include "experimenttexttest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // y' = k y with Euler, Runge-Kutta 4 (current) and Runge-Kutta-Fehlberg.
-class ExperimentSlips : public simtest::TablesTest {
+class ExperimentSlips : public simtest::ExperimentTextTest {
 protected:
     void SetUp() override
     {
-        TablesTest::SetUp();
+        ExperimentTextTest::SetUp();
         file = fs::path(::testing::TempDir()) / ("slips_" + std::to_string(::getpid()) + ".exp");
         sim = CreateSimulator();
         euler = CreateEulerMethod(sim);
@@ -62,47 +62,13 @@ protected:
         SetIntegrationMethod(sim, rkf);
         *k = 5;
     }
-    void TearDown() override
-    {
-        ClearModel(model);
-        fs::remove(file);
-        TablesTest::TearDown();
-    }
-    Model* M() { return ModelFromIndex(model); }
-    Simulator* S() { return SimulatorFromIndex(sim); }
-    // Loads the text as a file through the front end's export; the errors
-    // it kept, which the command-line driver reports and fails on.
-    std::vector<std::string> Load(const std::string& text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-        EXPECT_EQ(LoadExperiment(model, file.string().c_str()), 1);
-        std::vector<std::string> errors;
-        for (int i = 0; i < GetModelErrorCount(model); ++i) errors.push_back(GetModelError(model, i));
-        return errors;
-    }
-    // The written text with one stretch of it replaced.
-    std::string With(const std::string& from, const std::string& to) const
-    {
-        std::string text = written;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
-    }
 
-    fs::path file;
-    int sim = -1, model = -1, euler = -1, rk4 = -1, rkf = -1;
+    int euler = -1, rk4 = -1, rkf = -1;
     double parameterCell = 0;
     double *k = nullptr, *y0 = nullptr;
-    std::string written;
 };
 
-std::string Joined(const std::vector<std::string>& errors)
-{
-    std::string text;
-    for (const std::string& e : errors) text += "\n" + e;
-    return text;
-}
+using simtest::Joined;
 
 // The methods' part of the written text: the count, three blocks, and the
 // number of the chosen one.
