@@ -107,22 +107,19 @@ void HeldStateWatch::Forget()
 void HeldStateWatch::StartZigzagWindow(const double* x, int n)
 {
     const auto size = static_cast<std::size_t>(n);
-    zigzagLowest.assign(x, x + size);
-    zigzagHighest.assign(x, x + size);
-    zigzagFlips.assign(size, 0);
+    zigzag.Start(x, size);
     unexplainedInTolerances.assign(size, 0.0);
     unexplained.assign(size, 0.0);
-    zigzagReach.assign(size, 0.0);
-    zigzagSteps = 0;
 }
 
 bool HeldStateWatch::WindowZigzagged() const
 {
-    for (std::size_t i = 0; i < zigzagFlips.size(); ++i) {
-        if (!(zigzagFlips[i] >= kZigzagFlipShare * zigzagSteps) || zigzagFlips[i] == 0) continue;
-        const double jump = unexplained[i] / zigzagFlips[i];
-        if (unexplainedInTolerances[i] / zigzagFlips[i] > kZigzag && unexplained[i] >= kZigzagShare * zigzagReach[i] &&
-            jump >= kZigzagShare * (zigzagHighest[i] - zigzagLowest[i]))
+    for (std::size_t i = 0; i < zigzag.flips.size(); ++i) {
+        const int flips = zigzag.flips[i];
+        if (!(flips >= kZigzagFlipShare * zigzag.steps) || flips == 0) continue;
+        const double jump = unexplained[i] / flips;
+        if (unexplainedInTolerances[i] / flips > kZigzag && unexplained[i] >= kZigzagShare * zigzag.reach[i] &&
+            jump >= kZigzagShare * (zigzag.highest[i] - zigzag.lowest[i]))
             return true;
     }
     return false;
@@ -131,12 +128,8 @@ bool HeldStateWatch::WindowZigzagged() const
 void HeldStateWatch::StartWindow(const double* x, int n)
 {
     const auto size = static_cast<std::size_t>(n);
-    lowest.assign(x, x + size);
-    highest.assign(x, x + size);
-    reach.assign(size, 0.0);
+    held.Start(x, size);
     against.assign(size, 0.0);
-    flips.assign(size, 0);
-    steps = 0;
 }
 
 void HeldStateWatch::PassOver(double t, const double* x, const double* r, int n)
@@ -157,20 +150,20 @@ void HeldStateWatch::PassOver(double t, const double* x, const double* r, int n)
 
 bool HeldStateWatch::WindowHeld(double absoluteTolerance, double relativeTolerance) const
 {
-    for (std::size_t i = 0; i < reach.size(); ++i) {
+    for (std::size_t i = 0; i < held.reach.size(); ++i) {
         const double floor = std::fmax(absoluteTolerance,
-                                       relativeTolerance * std::fmax(std::fabs(lowest[i]), std::fabs(highest[i])));
-        if (!(reach[i] > floor)) continue;
+                                       relativeTolerance * std::fmax(std::fabs(held.lowest[i]), std::fabs(held.highest[i])));
+        if (!(held.reach[i] > floor)) continue;
         // Rates flipping at every step about a state kept far inside its
         // tolerance...
-        if (flips[i] >= kFlipShare * steps && highest[i] - lowest[i] <= kHeldBand * floor) return true;
+        if (held.flips[i] >= kFlipShare * held.steps && held.highest[i] - held.lowest[i] <= kHeldBand * floor) return true;
         // ...or a state going where its rates do not take it...
-        if (against[i] >= kAgainstShare * reach[i]) return true;
+        if (against[i] >= kAgainstShare * held.reach[i]) return true;
         // ...or kept to one point while they push it, at each step, by a
         // share of its tolerance (rounding noise of a stiff term at an
         // equilibrium pushes it by far less).
-        const double push = reach[i] / steps;
-        if (highest[i] - lowest[i] < kHeldRange * push && push > kHeldBand * floor) return true;
+        const double push = held.reach[i] / held.steps;
+        if (held.highest[i] - held.lowest[i] < kHeldRange * push && push > kHeldBand * floor) return true;
     }
     return false;
 }
@@ -188,11 +181,10 @@ bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n
     for (std::size_t i = 0; i < size; ++i) {
         const double moved = x[i] - lastStates[i];
         const double push = 0.5 * std::fabs(h) * (std::fabs(lastRates[i]) + std::fabs(r[i]));
-        reach[i] += push;
-        zigzagReach[i] += push;
-        if ((lastRates[i] < 0.0 && r[i] > 0.0) || (lastRates[i] > 0.0 && r[i] < 0.0)) {
-            ++flips[i];
-            ++zigzagFlips[i];
+        const bool flipped = (lastRates[i] < 0.0 && r[i] > 0.0) || (lastRates[i] > 0.0 && r[i] < 0.0);
+        held.Take(i, x[i], push, flipped);
+        zigzag.Take(i, x[i], push, flipped);
+        if (flipped) {
             const double jump = std::fabs(moved - 0.5 * h * (lastRates[i] + r[i]));
             const double floor = std::fmax(absoluteTolerance,
                                            relativeTolerance * std::fmax(std::fabs(x[i]), std::fabs(lastStates[i])));
@@ -200,20 +192,16 @@ bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n
             if (floor > 0.0) unexplainedInTolerances[i] += jump / floor;
         } else if ((lastRates[i] > 0.0 && moved < 0.0) || (lastRates[i] < 0.0 && moved > 0.0))
             against[i] += std::fabs(moved);
-        lowest[i] = std::fmin(lowest[i], x[i]);
-        highest[i] = std::fmax(highest[i], x[i]);
-        zigzagLowest[i] = std::fmin(zigzagLowest[i], x[i]);
-        zigzagHighest[i] = std::fmax(zigzagHighest[i], x[i]);
     }
     lastTime = t;
     lastStates.assign(x, x + size);
     lastRates.assign(r, r + size);
-    if (++zigzagSteps >= kZigzagWindowSteps) {
+    if (++zigzag.steps >= kZigzagWindowSteps) {
         zigzagWindows = WindowZigzagged() ? zigzagWindows + 1 : 0;
         StartZigzagWindow(x, n);
         if (zigzagWindows >= kZigzagWindows) return false;
     }
-    if (++steps < kHeldWindowSteps) return true;
+    if (++held.steps < kHeldWindowSteps) return true;
     heldWindows = WindowHeld(absoluteTolerance, relativeTolerance) ? heldWindows + 1 : 0;
     StartWindow(x, n);
     return heldWindows < kHeldWindows;

@@ -4,6 +4,8 @@
 // whole must go on moving instead of piling steps (or events) up at one
 // instant. The rules are plain functions of times, so they are tested alone.
 
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,31 @@ constexpr int kZigzagWindows = 2;
 constexpr double kZigzagFlipShare = 0.25;
 constexpr double kZigzag = 3.0;
 
+// The tallies of one window of steps, for each state: its range, the reach
+// of its rates (what they would move it by) and the changes of their sign.
+struct StateWindow {
+    std::vector<double> lowest, highest, reach;
+    std::vector<int> flips;
+    int steps = 0;
+
+    void Start(const double* x, std::size_t n)
+    {
+        lowest.assign(x, x + n);
+        highest.assign(x, x + n);
+        reach.assign(n, 0.0);
+        flips.assign(n, 0);
+        steps = 0;
+    }
+    // State i, now at x, was pushed by its rates as far as push.
+    void Take(std::size_t i, double x, double push, bool flipped)
+    {
+        reach[i] += push;
+        if (flipped) ++flips[i];
+        lowest[i] = std::fmin(lowest[i], x);
+        highest[i] = std::fmax(highest[i], x);
+    }
+};
+
 class HeldStateWatch {
 public:
     // Forgets the steps so far: the next step starts a new stretch.
@@ -155,18 +182,17 @@ private:
     bool WindowHeld(double absoluteTolerance, double relativeTolerance) const;
     bool WindowZigzagged() const;
 
-    std::vector<double> lastStates, lastRates, lowest, highest, reach, against;
-    std::vector<int> flips;
-    // The zigzag rule's window: flips, the moves the rates do not explain
-    // at them (in units of the state's tolerance, and as they are), and the
-    // reach.
-    std::vector<int> zigzagFlips;
-    std::vector<double> unexplainedInTolerances, unexplained, zigzagReach, zigzagLowest, zigzagHighest;
-    int zigzagSteps = 0;
+    std::vector<double> lastStates, lastRates;
+    // The held rule's window, and the moves against the rates in it.
+    StateWindow held;
+    std::vector<double> against;
+    // The zigzag rule's window, and the moves the rates do not explain at
+    // their flips (in units of the state's tolerance, and as they are).
+    StateWindow zigzag;
+    std::vector<double> unexplainedInTolerances, unexplained;
     int zigzagWindows = 0;
     double lastTime = 0.0;
     bool started = false;
-    int steps = 0;
     int heldWindows = 0;
 };
 
