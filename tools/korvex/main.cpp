@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -51,6 +52,7 @@
 #include "korvex/version.h"
 #include "tools/korvex/csvstream.h"
 #include "tools/korvex/csvwriter.h"
+#include "tools/korvex/memoryreserve.h"
 #include "tools/korvex/options.h"
 #include "tools/korvex/outputtarget.h"
 #include "tools/korvex/plotoutput.h"
@@ -427,9 +429,10 @@ std::string CsvHeader(const std::vector<VariableData*>& columns)
     return header + '\n';
 }
 
-// Writes the rows from `first` on through the writer; false (errno set)
-// when a write failed.
-bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int first)
+// Writes the rows from `first` on through the writer, formatted by up to
+// `threads` threads in blocks of `blockRows` (0: the usual); false (errno
+// set) when a write failed. Throws std::bad_alloc when memory runs short.
+bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int first, int threads, int blockRows = 0)
 {
     std::vector<CsvColumn> samples;
     int rows = 0;
@@ -438,10 +441,25 @@ bool WriteCsv(CsvWriter& csv, const std::vector<VariableData*>& columns, int fir
         samples.push_back(run ? CsvColumn{run->GetData(), run->GetSize()} : CsvColumn{});
         rows = std::max(rows, samples.back().size);
     }
+    return WriteCsvRows(csv, samples, rows, threads, blockRows, first);
+}
+
+// The whole CSV written anew from the start of `out` with as little memory
+// as it can be: one thread, a small buffer and small blocks. The way out
+// when the usual writing found no memory, after a run that ended for want
+// of it.
+bool WriteLeanCsv(std::FILE* out, const std::vector<VariableData*>& columns)
+{
+    errno = 0;
+    if (std::fflush(out) != 0 || ::ftruncate(fileno(out), 0) != 0 || std::fseek(out, 0, SEEK_SET) != 0) {
+        // Standard output, a device or a pipe keeps what reached it.
+        errno = ENOMEM;
+        return false;
+    }
     try {
-        const int threads = std::clamp(UsableProcessors(), 1, 4);
-        return WriteCsvRows(csv, samples, rows, threads, 0, first);
-    } catch (const std::exception&) {
+        CsvWriter csv(out, std::size_t(64) << 10);
+        return csv.Text(CsvHeader(columns)) && WriteCsv(csv, columns, 0, 1, 256);
+    } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return false;
     }
@@ -480,12 +498,17 @@ bool SaveCsv(OutputTarget& target, const std::vector<VariableData*>& columns, Cs
         std::setvbuf(out, nullptr, _IONBF, 0);
         first = 0;
     }
-    std::unique_ptr<CsvWriter> csv = std::move(streamed.csv);
-    if (!csv) {
-        csv = std::make_unique<CsvWriter>(out);
-        ok = ok && csv->Text(CsvHeader(columns));
+    try {
+        std::unique_ptr<CsvWriter> csv = std::move(streamed.csv);
+        if (!csv) {
+            csv = std::make_unique<CsvWriter>(out);
+            ok = ok && csv->Text(CsvHeader(columns));
+        }
+        ok = ok && WriteCsv(*csv, columns, first, std::clamp(UsableProcessors(), 1, 4));
+    } catch (const std::bad_alloc&) {
+        ok = ok && WriteLeanCsv(out, columns);
     }
-    ok = ok && WriteCsv(*csv, columns, first) && std::fflush(out) == 0 && !std::ferror(out);
+    ok = ok && std::fflush(out) == 0 && !std::ferror(out);
     int error = errno;
     // The stream wrote through a stream of its own on the same file.
     if (out == streamed.out && std::fclose(out) != 0 && ok) {
@@ -510,7 +533,14 @@ int main(int argc, char** argv)
 {
     CatchStopSignals();
     NoteStandardStreams();
-    const int code = RunDriver(argc, argv);
+    int code = 1;
+    try {
+        code = RunDriver(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The outputs being made are given up (their temporary files gone
+        // with the stack); nothing was put in their place.
+        std::fputs("korvex: out of memory: the outputs were not written\n", stderr);
+    }
     // The outputs are complete or gone by now, and what the library holds
     // goes with the process, without its destructors (a large model's
     // would take as long as its load). An output still buffered is written
@@ -729,8 +759,11 @@ int RunDriver(int argc, char** argv)
         stream = std::make_unique<CsvStream>(csvTarget.WrittenPath(), CsvHeader(streamedColumns), streamedColumns);
         data->SetListener(stream.get());
     }
+    // Room for writing the outputs should the run's results fill memory.
+    MemoryReserve reserve(std::size_t(16) << 20);
     StartSimulation(objects.model, &OnRunDone);
     WaitForRun(objects.model, objects.sim, isatty(STDERR_FILENO) == 1);
+    reserve.Release();
     CsvStream::Outcome streamed;
     if (stream) {
         data->SetListener(nullptr);

@@ -188,19 +188,30 @@ def out_of_memory_run():
             limit = megabytes
             break
     check(limit is not None, "no address-space limit lets a short run record")
+    # Where memory runs out (for the results, a message, the writer's
+    # buffers or threads) moves with the limit: a few limits above the least.
+    for megabytes in range(limit or 640, (limit or 640) + 16, 4):
+        long_run_out_of_memory(megabytes)
+
+
+def long_run_out_of_memory(megabytes):
     out = fresh("oom.csv")
     # 3 million rows of four columns need some 100 MB more than the short run.
     r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "0.3", "--step", "1e-7",
                         "--quiet", "--csv", out], capture_output=True, text=True, timeout=300,
-                       preexec_fn=memory_limited(limit or 640))
+                       preexec_fn=memory_limited(megabytes))
     rows = csv_rows(open(out).read()) if os.path.exists(out) else []
     said = r.stderr
+    check(not leftovers(), f"a run out of memory at {megabytes} MB leaves temporary files {leftovers()}")
+    if r.returncode == 0 and len(rows) == 3000002:
+        return  # all of it fitted
     # Memory may run out for the results or for the message saying so.
     check(r.returncode == 1 and ("Out of memory for the recorded results at time" in said or
                                  "Out of memory at time" in said),
-          f"a run out of memory at {limit} MB exits {r.returncode}: {said[-300:]!r}")
+          f"a run out of memory at {megabytes} MB exits {r.returncode}: {said[-300:]!r}")
     check("Adding Data Error" not in said, f"the failure is told per array, not once for the run: {said[-300:]!r}")
-    check(len(rows) > 2 and rows[0] == ["time", "yout", "y", "dy"], f"the CSV out of memory begins {rows[:2]}")
+    check(len(rows) > 2 and rows[0] == ["time", "yout", "y", "dy"],
+          f"the CSV out of memory at {megabytes} MB begins {rows[:2]}: {said[-300:]!r}")
     check(all(len(row) == 4 and all(row) for row in rows[1:]), "the CSV out of memory has rows with empty fields")
     if len(rows) > 2:
         # The point that did not fit is in no result: the time said is the
