@@ -373,10 +373,24 @@ TEST_P(OutputsInventory, TwoWritersAtOnceLeaveTheWholeOutputOfOne)
     EXPECT_EQ(folder.Names().size(), o.partner ? 2u : 1u);
 }
 
-TEST_P(OutputsInventory, AWriteGivenUpMidwayKeepsTheOldFile)
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputsInventory, ::testing::ValuesIn(kOutputs),
+                         [](const ::testing::TestParamInfo<Output>& info) { return info.param.name; });
+
+// The outputs written in more than one call, which can be given up between
+// them (the rest are written in one call and have nothing to give up).
+class OutputsGivenUp : public OutputsInventory {};
+
+std::vector<Output> OutputsWrittenInSteps()
+{
+    std::vector<Output> outputs;
+    for (const Output& o : kOutputs)
+        if (o.giveUp) outputs.push_back(o);
+    return outputs;
+}
+
+TEST_P(OutputsGivenUp, AWriteGivenUpMidwayKeepsTheOldFile)
 {
     const Output& o = GetParam();
-    if (!o.giveUp) GTEST_SKIP() << "written in one call";
     Folder folder(std::string("giveup_") + o.name);
     const std::string file = folder / "out.bin";
     WriteAll(file, "old");
@@ -391,7 +405,7 @@ TEST_P(OutputsInventory, AWriteGivenUpMidwayKeepsTheOldFile)
     EXPECT_EQ(folder.Names(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, OutputsInventory, ::testing::ValuesIn(kOutputs),
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputsGivenUp, ::testing::ValuesIn(OutputsWrittenInSteps()),
                          [](const ::testing::TestParamInfo<Output>& info) { return info.param.name; });
 
 // A temporary left by a save that was killed (no process holds it) is
