@@ -7,25 +7,32 @@
 
 namespace platform {
 
-std::string RoundTripText(double value)
+std::size_t RoundTripChars(double value, char (&text)[kRoundTripCharsSize])
 {
-    char buffer[64];
+    char buffer[kRoundTripCharsSize];
+    std::size_t n = 0;
+    auto put = [&](std::string_view part) {
+        for (char c : part) text[n++] = c;
+    };
     if (!std::isfinite(value)) {
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return std::string(buffer, r.ptr);
+        put(std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer)));
+        text[n] = '\0';
+        return n;
     }
     // The shortest digits that read back to the value: "-d.ddde+xx".
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view scientific(buffer, static_cast<std::size_t>(r.ptr - buffer));
-    std::string text;
     if (scientific.front() == '-') {
-        text = "-";
+        put("-");
         scientific.remove_prefix(1);
     }
     const std::size_t e = scientific.find('e');
-    std::string digits;
+    char digitBuffer[20];
+    std::size_t digitCount = 0;
     for (char c : scientific.substr(0, e))
-        if (c != '.') digits += c;
+        if (c != '.') digitBuffer[digitCount++] = c;
+    const std::string_view digits(digitBuffer, digitCount);
     const std::string_view exponentText = scientific.substr(e);  // "e+05", "e-324"
     int exponent = 0;
     std::from_chars(exponentText.data() + 2, exponentText.data() + exponentText.size(), exponent);
@@ -33,14 +40,36 @@ std::string RoundTripText(double value)
     // %g's choice with at least 13 digits of precision.
     const int precision = std::max(static_cast<int>(digits.size()), 13);
     if (exponent < -4 || exponent >= precision) {
-        text += digits.substr(0, 1);
-        if (digits.size() > 1) text += "." + digits.substr(1);
-        return text += exponentText;
+        put(digits.substr(0, 1));
+        if (digits.size() > 1) {
+            put(".");
+            put(digits.substr(1));
+        }
+        put(exponentText);
+    } else if (exponent < 0) {
+        put("0.");
+        for (int i = 0; i < -exponent - 1; ++i) put("0");
+        put(digits);
+    } else {
+        const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            put(digits);
+            for (std::size_t i = digits.size(); i < whole; ++i) put("0");
+        } else {
+            put(digits.substr(0, whole));
+            put(".");
+            put(digits.substr(whole));
+        }
     }
-    if (exponent < 0) return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) return text + digits + std::string(whole - digits.size(), '0');
-    return text + digits.substr(0, whole) + "." + digits.substr(whole);
+    text[n] = '\0';
+    return n;
+}
+
+std::string RoundTripText(double value)
+{
+    char text[kRoundTripCharsSize];
+    const std::size_t n = RoundTripChars(value, text);
+    return std::string(text, n);
 }
 
 namespace {
@@ -53,7 +82,9 @@ protected:
             std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
         if ((stream.flags() & kAsked) || stream.width() > 0)
             return std::num_put<char>::do_put(out, stream, fill, value);
-        for (char c : RoundTripText(value)) *out++ = c;
+        char text[kRoundTripCharsSize];
+        const std::size_t n = RoundTripChars(value, text);
+        for (std::size_t i = 0; i < n; ++i) *out++ = text[i];
         return out;
     }
 };

@@ -2,6 +2,7 @@
 // Numbers of the files the system saves and reads back as settings: each
 // double is written as the shortest decimal text that reads back to it.
 
+#include <cstddef>
 #include <locale>
 #include <string>
 
@@ -16,6 +17,11 @@ namespace platform {
 // than it needs (0.30000000000000004). "nan", "inf" and "-inf" as they are.
 // Settings that the system saves and reads back are written so.
 KVX_PLATFORM_API std::string RoundTripText(double value);
+
+// The same text into `text`, ended by a NUL, without taking any memory (for
+// messages made when memory has run out); returns its length.
+constexpr std::size_t kRoundTripCharsSize = 32;
+KVX_PLATFORM_API std::size_t RoundTripChars(double value, char (&text)[kRoundTripCharsSize]);
 
 // The "C" locale, but a stream's doubles in the default (general) format
 // are written as RoundTripText writes them; fixed, scientific, a width or

@@ -20,6 +20,16 @@ namespace platform {
 
 namespace {
 
+// A handler that threw is traced and its message dropped; a trace that
+// finds no memory either is dropped too, so that the thread goes on.
+void TraceHandlerFailure(const char* kind, unsigned message, const char* what) noexcept
+{
+    try {
+        TraceFormat("%s %#x: %s", kind, message, what);
+    } catch (...) {
+    }
+}
+
 struct SentItem;
 
 struct Queue {
@@ -179,7 +189,7 @@ bool HandleOneSent(Queue& queue, std::unique_lock<std::mutex>& lock)
     try {
         result = DispatchMessage(item->message);
     } catch (const std::exception& e) {
-        TraceFormat("sent message %#x: %s", item->message.message, e.what());
+        TraceHandlerFailure("sent message", item->message.message, e.what());
     }
     Complete(item, result, false);
     item.reset();
@@ -570,7 +580,7 @@ int UiThread::Run()
         try {
             Dispatch(message);
         } catch (const std::exception& e) {
-            TraceFormat("thread message %#x: %s", message.message, e.what());
+            TraceHandlerFailure("thread message", message.message, e.what());
         }
         if (endRequested_) return endCode_;
     }
@@ -609,7 +619,18 @@ void UiThread::Main(ThreadPriority priority)
         int nice = ::getpriority(PRIO_PROCESS, tid);
         if (errno == 0) ::setpriority(PRIO_PROCESS, tid, nice + 1);
     }
-    int exitCode = InitInstance() ? Run() : ExitInstance();
+    int exitCode = -1;
+    try {
+        exitCode = InitInstance() ? Run() : ExitInstance();
+    } catch (const std::exception& e) {
+        // A thread that could not set itself up (memory ran out, say)
+        // ends as failed instead of ending the process.
+        TraceHandlerFailure("thread start", 0, e.what());
+        try {
+            ExitInstance();
+        } catch (...) {
+        }
+    }
     Finish(exitCode);
 }
 

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -452,49 +454,78 @@ namespace {
 
 // A message as lines of a terminal: the engine's texts break their lines
 // with CR LF, and many end with one, which the echo's own line end would
-// double.
-std::string StderrLines(std::string_view text)
+// double. Written taking no memory: the line may say that memory ran out.
+void EchoLines(std::string_view prefix, std::string_view text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    std::string lines;
-    lines.reserve(text.size());
+    char line[2048];
+    if (prefix.size() + text.size() < sizeof line) {
+        // Most lines: one write.
+        std::size_t n = 0;
+        for (char c : prefix) line[n++] = c;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) line[n++] = text[i];
+        line[n++] = '\n';
+        std::fwrite(line, 1, n, stderr);
+        return;
+    }
+    // A long one whole among the other threads' output.
+    flockfile(stderr);
+    std::fwrite(prefix.data(), 1, prefix.size(), stderr);
+    std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
-    return lines;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            std::fwrite(text.data() + from, 1, i - from, stderr);
+            from = i + 1;
+        }
+    std::fwrite(text.data() + from, 1, text.size() - from, stderr);
+    std::fputc('\n', stderr);
+    funlockfile(stderr);
 }
 
 // The innermost capture of this thread's error lines, or null.
 thread_local LogErrorCapture* errorCapture = nullptr;
 
-void PostLine(unsigned message, std::string line, bool information = false)
+// Posts `prefix` and `text` as one line of the log. A line that finds no
+// memory to be made or queued is lost from the log, not from the echo.
+void PostLine(unsigned message, std::string_view prefix, const char* text, bool information = false)
 {
+    const std::string_view body = text ? text : "";
     // A program without a log window (the command-line driver) asks for the
     // lines on stderr as well: "1" every line, "errors" all but the
     // information lines.
     if (const char* echo = std::getenv("KORVEX_LOG_STDERR"); echo && *echo && *echo != '0' &&
                                                             !(information && std::strcmp(echo, "errors") == 0))
-        std::fprintf(stderr, "%s\n", StderrLines(line).c_str());
-    platform::ThreadId thread = 0;
-    {
-        std::lock_guard<std::mutex> guard(lifecycleMutex);
-        if (!logOpen) return;  // no log: the line is lost
-        if (!logThread && message == LogLineMessage && heldLines.size() < LogText::kMaxLines) {
-            heldLines.push_back({message, std::move(line)});
-            return;
+        EchoLines(prefix, body);
+    try {
+        std::string line;
+        line.reserve(prefix.size() + body.size());
+        line.append(prefix).append(body);
+        platform::ThreadId thread = 0;
+        {
+            std::lock_guard<std::mutex> guard(lifecycleMutex);
+            if (!logOpen) return;  // no log: the line is lost
+            if (!logThread && message == LogLineMessage && heldLines.size() < LogText::kMaxLines) {
+                heldLines.push_back({message, std::move(line)});
+                return;
+            }
+            thread = StartedLogThread();
         }
-        thread = StartedLogThread();
+        // A failed post frees the line with the message.
+        if (thread) platform::PostThreadMessage(thread, message, 0, 0, std::move(line));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+        // No thread for the log could be started.
     }
-    // A failed post frees the line with the message.
-    if (thread) platform::PostThreadMessage(thread, message, 0, 0, std::move(line));
 }
 
 }  // namespace
 
 // ---- Posters ----
 
-void PostLogInfo(const char* text) { PostLine(LogLineMessage, text ? text : "", true); }
+void PostLogInfo(const char* text) { PostLine(LogLineMessage, "", text, true); }
 
-void PostLogWarning(const char* text) { PostLine(LogLineMessage, std::string("Warning: ") + (text ? text : "")); }
+void PostLogWarning(const char* text) { PostLine(LogLineMessage, "Warning: ", text); }
 
 namespace {
 std::atomic<unsigned long> postedErrors{0};
@@ -505,15 +536,20 @@ unsigned long PostedLogErrors() { return postedErrors.load(); }
 void PostLogError(const char* text)
 {
     ++postedErrors;
-    if (errorCapture) errorCapture->errors_.emplace_back(text ? text : "");
-    PostLine(LogLineShowMessage, std::string("Error: ") + (text ? text : ""));
+    if (errorCapture) {
+        try {
+            errorCapture->errors_.emplace_back(text ? text : "");
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    PostLine(LogLineShowMessage, "Error: ", text);
 }
 
 LogErrorCapture::LogErrorCapture() : outer_(errorCapture) { errorCapture = this; }
 
 LogErrorCapture::~LogErrorCapture() { errorCapture = outer_; }
 
-void PostLogText(const char* text) { PostLine(LogLineShowMessage, text ? text : ""); }
+void PostLogText(const char* text) { PostLine(LogLineShowMessage, "", text); }
 
 // ---- Start and end ----
 

@@ -692,12 +692,16 @@ bool Model::RecordOutputPoint()
         // data file and any listener keep the same rows.
         if (recorder == &plotRecorder && plotRecorder.Refused()) {
             // The point refused is in no result: the run ends at the row before.
-            const std::string where = outputPoints > 0
-                                          ? "at time " + platform::RoundTripText(lastRecordedTime) + ", its last row"
-                                          : "before its first row";
-            PostLogError(("Out of memory for the recorded results " + where +
-                          ": the run is stopped there (each recorded variable takes 8 bytes per output point)")
-                             .c_str());
+            // Made without taking memory, which has just run out.
+            char time[platform::kRoundTripCharsSize];
+            platform::RoundTripChars(lastRecordedTime, time);
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "Out of memory for the recorded results %s%s%s: the run is stopped there (each recorded "
+                          "variable takes 8 bytes per output point)",
+                          outputPoints > 0 ? "at time " : "before its first row", outputPoints > 0 ? time : "",
+                          outputPoints > 0 ? ", its last row" : "");
+            PostLogError(text);
             runFailed = 1;
             return false;
         }
@@ -806,12 +810,15 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
         // Memory that ran out in a run most likely did so for its results
         // (the message saying so may be what could not be made).
         char text[600];
-        if (dynamic_cast<const std::bad_alloc*>(&e) && runState != RunIdle && outputPoints > 0)
+        if (dynamic_cast<const std::bad_alloc*>(&e) && runState != RunIdle && outputPoints > 0) {
+            char time[platform::kRoundTripCharsSize];
+            platform::RoundTripChars(lastRecordedTime, time);
             std::snprintf(text, sizeof text, "Out of memory at time %s, its last row: the run ends there as failed",
-                          platform::RoundTripText(lastRecordedTime).c_str());
-        else
+                          time);
+        } else {
             std::snprintf(text, sizeof text, "The command ends as failed: %.400s",
                           dynamic_cast<const std::bad_alloc*>(&e) ? "out of memory" : e.what());
+        }
         PostLogError(text);
     } catch (...) {
     }

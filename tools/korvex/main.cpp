@@ -31,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -540,6 +541,9 @@ int main(int argc, char** argv)
         // The outputs being made are given up (their temporary files gone
         // with the stack); nothing was put in their place.
         std::fputs("korvex: out of memory: the outputs were not written\n", stderr);
+    } catch (const std::system_error& e) {
+        // A thread the driver needed could not be started.
+        std::fprintf(stderr, "korvex: %s: the outputs were not written\n", e.what());
     }
     // The outputs are complete or gone by now, and what the library holds
     // goes with the process, without its destructors (a large model's

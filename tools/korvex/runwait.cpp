@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -143,11 +144,18 @@ int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file
     };
     auto shared = std::make_shared<Shared>();
     shared->file = file ? file : "";
-    std::thread load([shared, model, loadFile] {
-        shared->result = loadFile(model, shared->file.c_str());
-        shared->loaded.store(true);
-        Wake();
-    });
+    std::thread load;
+    try {
+        load = std::thread([shared, model, loadFile] {
+            shared->result = loadFile(model, shared->file.c_str());
+            shared->loaded.store(true);
+            Wake();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (memory or threads ran out): loaded here,
+        // where a signal is seen once the load is done.
+        return loadFile(model, shared->file.c_str());
+    }
     while (!shared->loaded.load()) {
         pollfd wake{wakePipe[0], POLLIN, 0};
         ::poll(&wake, 1, 250);
