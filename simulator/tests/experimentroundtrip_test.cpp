@@ -390,6 +390,8 @@ TEST_F(ExperimentRoundTrip, LibrarySettingsTextsWithCarriageReturnsComeBack)
                                  "a\r\\",
                                  "x\\\r\\\\\r\n\\",
                                  "EndDLLSettings\r\nEndDLLSettings\r",
+                                 // Lines that begin with the end word.
+                                 "EndDLLSettings\t1\n EndDLLSettings\nEndDLLSettings x\n\tEndDLLSettings\t",
                                  "\\\r\n[Run Specifications]\r\n"};
     for (const char* text : texts) {
         CMultipleRunSettings& r = *M(source)->GetMultipleRun()->settings;
