@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -18,7 +19,8 @@ using namespace lineartest;
 
 namespace {
 
-const double kMagnitudes[] = {0.0, 4.9406564584124654e-324, 1e-320, 1e-300, 1.0, -1e-300, 1e300, -1e300};
+const double kMagnitudes[] = {0.0,  4.9406564584124654e-324, 1e-320, 1e-300, 1.0, -1e-300, 1e300, -1e300,
+                              DBL_MAX, -DBL_MAX};
 
 // The system every case starts from.
 void SetBase(LinearSystem& s) { ASSERT_EQ(SetFirstOrderBase(s), 1); }
@@ -185,6 +187,43 @@ TEST(ExtremeMagnitudes, AnOverflowingTransferFunctionKeepsTheSystem)
         host.Clear();
         Vec num = c.num, den = c.den;
         EXPECT_EQ(s.SetTransferPolynoms(num.data(), den.data(), static_cast<int>(num.size()) - 1, 0), 0);
+        ASSERT_FALSE(host.Messages().empty());
+        EXPECT_EQ(host.Messages().back().caption, "Korvex Error") << host.Messages().back().text;
+        ExpectBase(s);
+    }
+}
+
+// The largest double as a coefficient, alone or beside others: the call
+// returns (a conversion that looped on it would never return), and either
+// every form is finite or the setting is refused with an error and the
+// system is the one set before.
+TEST(ExtremeMagnitudes, TheLargestDoubleAsACoefficientIsFiniteOrRefused)
+{
+    platform::RecordingMessageHost host;
+    const struct {
+        Vec num, den;  // highest power first
+    } cases[] = {
+        {{0, DBL_MAX}, {1, 1}},
+        {{DBL_MAX, 0}, {1, 1}},
+        {{DBL_MAX, -DBL_MAX}, {1, 1}},
+        {{1, 1}, {1, DBL_MAX}},
+        {{1, 1}, {DBL_MAX, 1}},
+        {{1, 1}, {DBL_MAX, DBL_MAX}},
+        {{0, 0, DBL_MAX}, {1, DBL_MAX, 1}},
+        {{0, 0, 1}, {1, 0, DBL_MAX}},
+        {{0, 0, 1}, {1, -DBL_MAX, DBL_MAX}},
+        {{DBL_MAX, DBL_MAX, DBL_MAX}, {DBL_MAX, DBL_MAX, DBL_MAX}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.num) + " / " + ::testing::PrintToString(c.den));
+        LinearSystem s;
+        SetBase(s);
+        host.Clear();
+        Vec num = c.num, den = c.den;
+        const int result = s.SetTransferPolynoms(num.data(), den.data(), static_cast<int>(num.size()) - 1, 0);
+        ExpectOnlyFiniteAnswers(s);
+        if (result == 1) continue;
+        EXPECT_EQ(result, 0);
         ASSERT_FALSE(host.Messages().empty());
         EXPECT_EQ(host.Messages().back().caption, "Korvex Error") << host.Messages().back().text;
         ExpectBase(s);

@@ -127,8 +127,8 @@ void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPla
 // experiment is outside every section: "<line>" <where>".
 void ReportLineOutsideSections(long number, const std::string& line, const std::string& where);
 // The library settings text of the multiple-run section is read verbatim,
-// from a line "DLLSettings" to "EndDLLSettings" or an empty line: a line
-// of it is text, whatever it begins with. Fed every line of a text with
+// from a line "DLLSettings" to a line that begins with "EndDLLSettings" or
+// an empty line: a line of it is text, whatever else it begins with. Fed every line of a text with
 // the section it stands in, says which are such text.
 class VerbatimLines {
 public:

@@ -545,12 +545,13 @@ int LoadExperimentFile(Model& model, const std::string& file, int part)
     std::string oldFile;
     model.GetExperimentFileName(oldFile);
     model.SetExperimentName(file.c_str());
+    // Plots titled by the old experiment are titled by the new one, before
+    // the plots of the new one are read: their titles stay as written.
+    if (part == 0) UpdatePlotTitles(model, file, oldFile);
     ReadExperimentText(model, in, part);
     if (part != 0) {
         model.SetExperimentName(oldFile.c_str());
     } else {
-        // Plots titled by the old experiment are titled by the new one.
-        UpdatePlotTitles(model, file, oldFile);
         model.SetExperimentChanged(0);
     }
     model.NotifyValuesChanged();

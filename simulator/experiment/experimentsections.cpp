@@ -80,7 +80,9 @@ bool VerbatimLines::Holds(const std::string& section, const std::string& line)
     std::string text = line;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (inside) {
-        if (text.empty() || text == "EndDLLSettings") inside = false;
+        // A line that begins with the end marker ends the text; the reader
+        // refuses one with more on it.
+        if (text.empty() || FirstWord(text) == "EndDLLSettings") inside = false;
         return inside;
     }
     if (section == "Multiple Run Specifications" && FirstWord(text) == "DLLSettings") inside = true;

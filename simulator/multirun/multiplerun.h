@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ios>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -128,6 +129,8 @@ public:
 
 private:
     bool ParseExperimentLine(const std::string& line, std::istream& in);
+    // Says why the line read last (from lineStart) is refused, with its number.
+    void LineError(std::istream& in, const std::string& what);
     bool ParseVariables(int count, std::istream& in);
     void VariableLineError(const std::string& name, const std::string& what);
     void ClearRunOfSeries(bool redraw);
@@ -148,6 +151,7 @@ private:
     int runsMade = 0;
     std::unique_ptr<MultipleRunHost> ownedHost;
     MultipleRunHost* host;
+    std::streampos lineStart{};
     std::vector<double> savedInitialStates;
     bool haveSavedStates = false;
     std::atomic<COptimizationMethod*> method{nullptr};

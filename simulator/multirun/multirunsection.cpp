@@ -80,8 +80,16 @@ bool Quoted(const std::string& line, std::string& text, std::string* rest = null
     return true;
 }
 
+// A line whose first word is the end marker: the end line, or one refused
+// as the end line with text beside it.
+bool IsEndLine(const std::string& line)
+{
+    const std::vector<std::string> t = Tokens(line);
+    return !t.empty() && t[0] == kEndSettings;
+}
+
 // The library settings text, a line of the file for each of its lines. A
-// line that is empty, is the end marker or starts with a backslash gets a
+// line that is empty, begins with the end marker or with a backslash gets a
 // backslash before it, and one that ends with CR (and backslashes after it)
 // a backslash after it, so that neither a reader's CR LF nor the marker
 // can take it; the reader takes both away.
@@ -91,7 +99,7 @@ void WriteSettingsText(std::ostream& out, const std::string& text)
     for (std::size_t begin = 0;;) {
         const std::size_t end = text.find('\n', begin);
         const std::string line = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        if (line.empty() || line == kEndSettings || line[0] == '\\') out << '\\';
+        if (line.empty() || IsEndLine(line) || line[0] == '\\') out << '\\';
         out << line;
         const std::size_t last = line.find_last_not_of('\\');
         if (last != std::string::npos && line[last] == '\r') out << '\\';
@@ -178,6 +186,7 @@ int CMultipleRun::ReadExperimentData(std::istream& in)
     std::string line;
     for (;;) {
         const std::istream::pos_type start = in.tellg();
+        lineStart = start;
         if (!ReadExperimentLine(in, line)) break;
         if (line.size() <= kMaxLine && ParseExperimentLine(line, in)) continue;
         // The section ends before a line it does not take, which stays for
@@ -237,6 +246,12 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     if (key == "MultipleRunType" || key == "OptimizationMethod") {
         if (value.size() > kMaxWord) return false;
         const bool type = key == "MultipleRunType";
+        // One keyword alone: text after it would be read as nobody wrote it.
+        if (t.size() > 2) {
+            LineError(in, key + " \"" + ShownText(ValueField(line, key)) + "\" is not one " +
+                              (type ? "run type" : "optimisation method") + " alone");
+            return true;
+        }
         const int index = type ? KeywordIndex(kRunTypeKeywords, RunTypeCount, value)
                                : KeywordIndex(kMethodKeywords, kMethodCount, value);
         if (index < 0) return false;
@@ -278,7 +293,19 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     if (key == "DLLSettings") {
         std::string text, l;
         bool first = true;
-        while (ReadExperimentLine(in, l) && !l.empty() && l != kEndSettings) {
+        for (;;) {
+            lineStart = in.tellg();
+            if (!ReadExperimentLine(in, l) || l.empty()) break;
+            if (IsEndLine(l)) {
+                // The writer puts a backslash before a line of the text that
+                // begins so: this is the end line, which holds nothing else.
+                if (l != kEndSettings) {
+                    LineError(in, "\"" + ShownText(l) + "\" holds more than " + kEndSettings +
+                                      ": the library settings text is not read");
+                    return false;
+                }
+                break;
+            }
             if (!first) text += '\n';
             text += SettingsTextLine(l);
             first = false;
@@ -351,6 +378,13 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
         if (p) s.parameters.push_back(std::move(p));
     }
     return true;
+}
+
+void CMultipleRun::LineError(std::istream& in, const std::string& what)
+{
+    if (host)
+        host->LogError("Error reading the multiple run specifications at line " +
+                       std::to_string(LineNumberAt(in, lineStart)) + " of the experiment: " + what);
 }
 
 void CMultipleRun::VariableLineError(const std::string& name, const std::string& what)

@@ -40,16 +40,17 @@ int ReadRegisteredPlots(PlotManager& manager, std::vector<int>* newIndices, std:
     std::vector<Plot*> before;
     for (int i = 0; i < manager.GetPlotCount(); ++i) before.push_back(manager.GetPlot(i));
     if (!manager.ReadPlots(in, version)) return 0;
-    for (int i = 0; i < manager.GetPlotCount(); ++i) {
-        Plot* p = manager.GetPlot(i);
-        if (std::find(before.begin(), before.end(), p) != before.end()) continue;
-        if (p->GetKind() == Plot::kGraph) {
-            const int index = GraphPlotTable.Add(p);
-            if (newIndices && index >= 0) newIndices->push_back(index);
-        } else if (p->GetKind() == Plot::k3D) {
-            const int index = D3DPlotTable.Add(p);
-            if (newD3DIndices && index >= 0) newD3DIndices->push_back(index);
-        }
+    std::vector<Plot*> read;
+    for (int i = 0; i < manager.GetPlotCount(); ++i)
+        if (std::find(before.begin(), before.end(), manager.GetPlot(i)) == before.end()) read.push_back(manager.GetPlot(i));
+    // Every plot read is handed out, the 2-D kinds (graphs, Bode plots,
+    // histograms, visual plots) in the graph table: none stays in the
+    // manager without a handle, out of reach of the next load.
+    for (Plot* p : read) {
+        const bool scene = p->GetKind() == Plot::k3D;
+        const int index = RegisterNewPlot(scene ? D3DPlotTable : GraphPlotTable, manager, p);
+        std::vector<int>* indices = scene ? newD3DIndices : newIndices;
+        if (indices && index >= 0) indices->push_back(index);
     }
     return 1;
 }

@@ -455,12 +455,17 @@ int D3DBasicObject::ParseSceneryKey(SceneryReader& in, const std::string& line)
             if (!ParseFloat(rest.substr(at), x, &end)) return 0;
             at += end;
         }
+        // Three numbers and nothing after them.
+        if (rest.find_first_not_of(" \t\r\v\f", at) != std::string::npos) return 0;
         std::copy(v, v + 3, offsets);
         return 1;
     }
     if (word == "NumberOfChilds") {
         long long count = 0;
-        if (!ParseInteger(rest, count) || count < 0 || count > kMaxChildren) return 0;
+        int whole = 0;
+        if (!KeyInt(line, whole)) return 0;
+        count = whole;
+        if (count < 0 || count > kMaxChildren) return 0;
         for (long long i = 0; i < count; ++i) {
             std::string keyword;
             if (!in.ReadLine(keyword)) return 0;

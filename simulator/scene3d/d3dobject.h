@@ -117,7 +117,8 @@ protected:
     void OrientFrame();
     // Reads key lines while parse accepts them, then expects the exact end
     // marker, skipping lines up to it (refusing any, when the reader is
-    // strict); 0 when the text ends first.
+    // strict, and a key line of another form than "Key<TAB>value"); 0 when
+    // the text ends first.
     template <typename Parse>
     static int ReadKeys(SceneryReader& in, const char* endMarker, Parse parse);
     int WriteChildren(SceneryWriter& out);
@@ -141,9 +142,10 @@ int D3DBasicObject::ReadKeys(SceneryReader& in, const char* endMarker, Parse par
 {
     std::string line;
     if (!in.ReadLine(line)) return 0;
-    while (line != endMarker && parse(line)) {
+    while (line != endMarker && !in.RefuseKeyLine(line) && parse(line)) {
         if (!in.ReadLine(line)) return 0;
     }
+    if (!in.Refused().empty()) return 0;
     if (line != endMarker && in.strict) {
         in.Refuse("\"" + line.substr(0, 64) + "\" is no key of the block before " + endMarker + " with its value");
         return 0;

@@ -696,7 +696,8 @@ int D3DScene::ParseSceneKey(const std::string& line)
     std::string rest;
     FirstWord(line, &rest);
     if (word == "SceneBackgroundColor" || word == "SceneRenderQuality" || word == "FoggingColor") {
-        if (!ParseInteger(rest, v) || v < 0 || v > 0xFFFFFFFFll) return 0;
+        double whole = 0;
+        if (!KeyDouble(line, whole) || !ParseInteger(rest, v) || v != whole || v < 0 || v > 0xFFFFFFFFll) return 0;
         if (word == "SceneBackgroundColor") backgroundColor = Argb(v);
         if (word == "SceneRenderQuality") renderQuality = unsigned(v);
         if (word == "FoggingColor") {
@@ -717,7 +718,7 @@ int D3DScene::ParseSceneKey(const std::string& line)
     }
     if (word == "FogParamStart" || word == "FogParamEnd") {
         float f = 0;
-        if (!ParseFloat(rest, f)) return 0;
+        if (!KeyFloat(line, f)) return 0;
         (word == "FogParamStart" ? fogStart : fogEnd) = f;
         fogEnabled = 1;
         return 1;
@@ -731,8 +732,9 @@ int D3DScene::ReadScenery(SceneryReader& in)
     std::string line;
     if (!in.ReadLine(line)) return 0;
     if (line.empty() && !in.ReadLine(line)) return 0;
-    while (ParseSceneKey(line))
+    while (!in.RefuseKeyLine(line) && ParseSceneKey(line))
         if (!in.ReadLine(line)) return 0;
+    if (!in.Refused().empty()) return 0;
     if (line != "D3DFrame") {
         if (in.strict)
             in.Refuse("\"" + line.substr(0, 64) + "\" is neither a key of the scene with its value nor D3DFrame");

@@ -1,5 +1,6 @@
 #include "simulator/scene3d/sceneryio.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -37,6 +38,13 @@ void SceneryReader::Refuse(const std::string& why)
     in.clear();
     refused = "line " + std::to_string(LineNumberAt(in, lastLineStart)) + ": " + why;
     in.setstate(state);
+}
+
+bool SceneryReader::RefuseKeyLine(const std::string& line)
+{
+    if (!strict || IsKeyLine(line)) return false;
+    Refuse("\"" + ShownText(line) + "\" is not a key alone or a key, a TAB and its value");
+    return true;
 }
 
 bool SceneryReader::ReadLine(std::string& line)
@@ -100,12 +108,48 @@ bool ParseInteger(const std::string& text, long long& value)
     return r.ec == std::errc();
 }
 
+namespace {
+
+bool Blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Nothing but blanks from `at` on.
+bool BlankFrom(const std::string& text, std::size_t at)
+{
+    return std::all_of(text.begin() + static_cast<long>(std::min(at, text.size())), text.end(), Blank);
+}
+
+}  // namespace
+
+bool IsKeyLine(const std::string& line)
+{
+    const std::size_t tab = line.find('\t');
+    const std::string key = line.substr(0, tab);
+    if (key.empty() || std::any_of(key.begin(), key.end(), Blank)) return false;
+    if (tab == std::string::npos) return true;
+    const std::string value = line.substr(tab + 1);
+    if (value.empty()) return false;
+    if (value.front() == '"') return value.size() >= 2 && value.back() == '"';
+    for (std::size_t at = 0;;) {
+        const std::size_t end = value.find('\t', at);
+        const std::string field = value.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (field.empty() || std::any_of(field.begin(), field.end(), Blank)) return false;
+        if (end == std::string::npos) return true;
+        at = end + 1;
+    }
+}
+
 bool KeyInt(const std::string& line, int& value)
 {
     std::string rest;
     FirstWord(line, &rest);
     long long v = 0;
-    if (!ParseInteger(rest, v) || v < INT32_MIN || v > INT32_MAX) return false;
+    std::size_t a = 0;
+    while (a < rest.size() && Blank(rest[a])) ++a;
+    if (a < rest.size() && rest[a] == '+') ++a;
+    const auto r = std::from_chars(rest.data() + a, rest.data() + rest.size(), v);
+    if (r.ec != std::errc() || !BlankFrom(rest, static_cast<std::size_t>(r.ptr - rest.data())) || v < INT32_MIN ||
+        v > INT32_MAX)
+        return false;
     value = static_cast<int>(v);
     return true;
 }
@@ -114,14 +158,22 @@ bool KeyDouble(const std::string& line, double& value)
 {
     std::string rest;
     FirstWord(line, &rest);
-    return ParseDouble(rest, value);
+    std::size_t end = 0;
+    double v = 0;
+    if (!ParseDouble(rest, v, &end) || !BlankFrom(rest, end)) return false;
+    value = v;
+    return true;
 }
 
 bool KeyFloat(const std::string& line, float& value)
 {
     std::string rest;
     FirstWord(line, &rest);
-    return ParseFloat(rest, value);
+    std::size_t end = 0;
+    float v = 0;
+    if (!ParseFloat(rest, v, &end) || !BlankFrom(rest, end)) return false;
+    value = v;
+    return true;
 }
 
 bool QuotedText(const std::string& line, std::string& text)

@@ -61,6 +61,9 @@ public:
     // Says why the text is refused, with the number of the line read last;
     // the first reason given is kept.
     void Refuse(const std::string& why);
+    // For a strict reader, refuses a key line read last that is not a key
+    // alone or "Key<TAB>value" exactly (see IsKeyLine); true when refused.
+    bool RefuseKeyLine(const std::string& line);
     // "line N: why", or empty.
     const std::string& Refused() const { return refused; }
     static constexpr std::size_t kMaxLine = 65536;
@@ -80,7 +83,12 @@ std::string FirstWord(const std::string& line, std::string* rest = nullptr);
 bool ParseFloat(const std::string& text, float& value, std::size_t* end = nullptr);
 bool ParseDouble(const std::string& text, double& value, std::size_t* end = nullptr);
 bool ParseInteger(const std::string& text, long long& value);
-// Key lines "Key<TAB>value": the value of a line whose first word is key.
+// A key alone, or "Key<TAB>value" with nothing else: no blank before the
+// key or after the value, the value a text between double quotes or
+// numbers each after one TAB.
+bool IsKeyLine(const std::string& line);
+// Key lines "Key<TAB>value": the value of a line whose first word is key,
+// one number with nothing but blanks after it.
 bool KeyInt(const std::string& line, int& value);
 bool KeyDouble(const std::string& line, double& value);
 bool KeyFloat(const std::string& line, float& value);

@@ -43,7 +43,10 @@
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/multirun/multirunparameter.h"
 #include "simulator/multirun/multirunsettings.h"
+#include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plottables.h"
+#include "simulator/plots/plot.h"
 #include "simulator/plots/variabledata.h"
 #include "simulatortest.h"
 #include "testfiles.h"
@@ -245,8 +248,13 @@ protected:
         Method<BDFMethod>(b, 8)->SetCommunicationInterval(0.05);
         Method<MeBDFiMethod>(b, 9)->SetCommunicationInterval(0.025);
         SetIntegrationMethod(b.sim, b.methods[9]);
-        // A plot of the state and the output, and a 3-D plot.
+        // A plot of every kind an experiment keeps: a graph of the state and
+        // the output, the 2-D analysis kinds (each written as a graph), a
+        // visual plot and a 3-D plot.
         ASSERT_GE(CreateGraphPlot(b.model), 0);
+        for (auto create : {CreateStepResponsePlot, CreatePoleZeroPlot, CreateNyquistPlot, CreateNicholsPlot})
+            ASSERT_GE(create(b.model), 0);
+        ASSERT_NE(m.GetBoundPlotManager()->CreateVisualPlot(), nullptr);
         ASSERT_GE(m.CreateD3DPlot(), 0);
         // Export data, every switch turned.
         DataFileManager& d = *m.GetDataFiles();
@@ -299,8 +307,9 @@ protected:
 TEST_F(ExperimentRoundTrip, EverySettingComesBack)
 {
     Configure();
-    const std::string written = Text(source);
+    // The file's writer gives the untitled plots its name first.
     ASSERT_EQ(WriteExperimentFile(*M(source), file.string(), kExperimentVersion), 1);
+    const std::string written = Text(source);
     ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
     std::string errors;
     for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors += std::string(GetModelError(target.model, i)) + "\n";
@@ -334,7 +343,8 @@ TEST_F(ExperimentRoundTrip, EverySettingComesBack)
     EXPECT_PRED2(SameNumber, 1e-310, r.parameters[0]->GetMean());
     EXPECT_PRED2(SameNumber, 1e-300, r.Tolerance);
     EXPECT_EQ(M(target)->GetDataFiles()->WriteColumnNames(), (std::vector<std::string>{"time", "y"}));
-    EXPECT_EQ(M(target)->GetGraphPlots().size(), 1u);
+    // The graph, the four analysis kinds and the visual plot.
+    EXPECT_EQ(M(target)->GetGraphPlots().size(), 6u);
 
     // Bracketed names in every selection list, the frequency responses and
     // the breakpoints.
@@ -380,6 +390,8 @@ TEST_F(ExperimentRoundTrip, LibrarySettingsTextsWithCarriageReturnsComeBack)
                                  "a\r\\",
                                  "x\\\r\\\\\r\n\\",
                                  "EndDLLSettings\r\nEndDLLSettings\r",
+                                 // Lines that begin with the end word.
+                                 "EndDLLSettings\t1\n EndDLLSettings\nEndDLLSettings x\n\tEndDLLSettings\t",
                                  "\\\r\n[Run Specifications]\r\n"};
     for (const char* text : texts) {
         CMultipleRunSettings& r = *M(source)->GetMultipleRun()->settings;
@@ -411,7 +423,9 @@ TEST_F(ExperimentRoundTrip, LoadsOneAfterAnotherKeepOnlyTheLastPlots)
         return plots;
     };
     for (int i = 0; i < 3; ++i) ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
-    EXPECT_EQ(m.GetGraphPlots().size(), 1u);
+    EXPECT_EQ(m.GetGraphPlots().size(), 6u);
+    // The manager holds what the last load made, and the plots made there.
+    EXPECT_EQ(m.GetBoundPlotManager()->GetPlotCount(), 7);
     EXPECT_EQ(d3dPlots().size(), 1u);
     EXPECT_EQ(Text(target), first);
     // Plots made through the exports stay.
@@ -420,11 +434,61 @@ TEST_F(ExperimentRoundTrip, LoadsOneAfterAnotherKeepOnlyTheLastPlots)
     const int own3D = m.CreateD3DPlot();
     ASSERT_GE(own3D, 0);
     ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
-    EXPECT_EQ(m.GetGraphPlots().size(), 2u);
+    EXPECT_EQ(m.GetGraphPlots().size(), 7u);
     EXPECT_NE(std::find(m.GetGraphPlots().begin(), m.GetGraphPlots().end(), own), m.GetGraphPlots().end());
     const std::vector<int> shown = d3dPlots();
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_NE(std::find(shown.begin(), shown.end(), own3D), shown.end());
+}
+
+// A 2-D block under any keyword a reader knows is made as its kind and
+// kept as the model's plot, so that the next load replaces it: none stays
+// in the manager out of the model's reach, piling up load after load.
+TEST_F(ExperimentRoundTrip, EveryPlotBlockReadIsTheModelsUntilTheNextLoad)
+{
+    Configure();
+    const std::string written = Text(source);
+    const std::size_t graph = written.find("\nGraphPlot\n");
+    ASSERT_NE(graph, std::string::npos);
+    Model& m = *M(target);
+    for (const char* keyword : {"GraphPlot", "StepResponsePlot", "BodePlot", "NyquistPlot", "Histogram"}) {
+        std::string text = written;
+        text.replace(graph + 1, 9, keyword);
+        std::ofstream(file, std::ios::binary) << text;
+        for (int load = 0; load < 2; ++load) {
+            ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+            EXPECT_EQ(GetModelErrorCount(target.model), 0)
+                << keyword << ": " << (GetModelErrorCount(target.model) ? GetModelError(target.model, 0) : "");
+            EXPECT_EQ(m.GetGraphPlots().size(), 6u) << keyword;
+            EXPECT_EQ(m.GetBoundPlotManager()->GetPlotCount(), 7) << keyword;
+            for (int plot : m.GetGraphPlots()) EXPECT_NE(GetGraphPlot(plot), nullptr) << keyword;
+        }
+    }
+}
+
+// A plot's title is read as written, the empty one too, even where it is
+// the name of the experiment the model held before (which titles taken
+// from that name leave for the new one).
+TEST_F(ExperimentRoundTrip, APlotTitleIsReadAsWritten)
+{
+    const fs::path first = file.string() + ".first.exp";
+    std::ofstream(first, std::ios::binary) << Text(target);
+    ASSERT_EQ(LoadExperiment(target.model, first.string().c_str()), 1);
+    const std::vector<std::string> titles = {"", first.stem().string(), "m", file.stem().string()};
+    for (const std::string& title : titles) {
+        const int plot = CreateGraphPlot(source.model);
+        ASSERT_GE(plot, 0);
+        SetPlotTitle(plot, title.c_str());
+    }
+    // The text as written, the empty title too (the file's writer would
+    // give that plot the file's name).
+    std::ofstream(file, std::ios::binary) << Text(source);
+    ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+    EXPECT_EQ(GetModelErrorCount(target.model), 0);
+    std::vector<std::string> read;
+    for (int plot : M(target)->GetGraphPlots()) read.push_back(GetGraphPlot(plot)->Title());
+    EXPECT_EQ(read, titles);
+    fs::remove(first);
 }
 
 // A data-file column that added its own variable takes it away when the
@@ -520,11 +584,17 @@ bool IsCountLine(const std::vector<std::string>& lines, std::size_t i)
 // with an error naming that line, or reads as the unchanged file: never
 // another answer without a word. Checked are the lines of every section
 // but those named below.
-TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
+class ExperimentLineSlips : public ExperimentRoundTrip {
+protected:
+    // Tries every slip on every line of `written` (of the section `only`
+    // alone when given), each load starting from `baseline`; at least
+    // `atLeast` slips are tried.
+    void CheckSlips(const std::string& written, const std::string& baseline, const char* only, int atLeast);
+};
+
+void ExperimentLineSlips::CheckSlips(const std::string& written, const std::string& baseline, const char* only,
+                                     int atLeast)
 {
-    const std::string baseline = Text(target);
-    Configure();
-    const std::string written = Text(source);
     const std::vector<std::string> lines = SplitLines(written);
     auto load = [&](const std::string& text, std::vector<std::string>& errors, int part = ExperimentAll) {
         std::ofstream(file, std::ios::binary) << text;
@@ -605,6 +675,7 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
         }
         sectionOf[i] = section;
         if (section == "Version" || lines[i] == "EndDLLSettings") continue;
+        if (only && section != only) continue;
         wanted[i] = true;
     }
     std::vector<std::string> errors;
@@ -691,9 +762,34 @@ TEST_F(ExperimentRoundTrip, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
             if (!names) unnamed += "\n" + where + " -> " + errors[0];
         }
     }
-    EXPECT_GT(tried, 150);
+    EXPECT_GT(tried, atLeast);
     EXPECT_EQ(silent, "") << "read as something else without an error";
     EXPECT_EQ(unnamed, "") << "refused without naming the line";
+}
+
+TEST_F(ExperimentLineSlips, EverySlipOfALineIsRefusedNamingItOrReadTheSame)
+{
+    const std::string baseline = Text(target);
+    Configure();
+    CheckSlips(Text(source), baseline, nullptr, 150);
+}
+
+// The lines of the multiple runs of every kind, each with another
+// optimisation method: what a kind reads differently (a sweep's spacing) is
+// slipped too.
+TEST_F(ExperimentLineSlips, EverySlipOfAMultipleRunLineOfEveryKindIsRefusedOrReadTheSame)
+{
+    const std::string baseline = Text(target);
+    Configure();
+    CMultipleRunSettings& r = *M(source)->GetMultipleRun()->settings;
+    for (int type = 0; type < RunTypeCount; ++type) {
+        SCOPED_TRACE(kRunTypeKeywords[type]);
+        r.runType = type;
+        r.optimizationMethod = type % kMethodCount;
+        // A sweep takes a logarithmic range above 0 only.
+        r.parameters[0]->SetLinear(type == SweepRun ? 1 : 0);
+        CheckSlips(Text(source), baseline, "Multiple Run Specifications", 30);
+    }
 }
 
 // The slips that were read as something else without a word, each refused
@@ -724,6 +820,20 @@ TEST_F(ExperimentRoundTrip, SlipsOnceReadAsSomethingElseAreRefusedWithTheirLine)
         {"MaxNrStiffnessSteps\t5\n", "", -9, "holds 10 lines, not the 11 its writer writes"},
         {"EndRungeKutta8\n", "", -10, "ends with \"RungeKuttaFehlberg\", not EndRungeKutta8"},
         {"\t0.002\n", "\t0.002\t1\n", 0, "holds more than the settings of the integration method Euler"},
+        // The line before the one changed ends where `from` begins.
+        {"\nMinimize\t", " 1\nMinimize\t", 0, "MultipleRunType \"ToleranceVarianceAnalysis 1\" is not one run type alone"},
+        {"\nNumberOfVariables\t", "\tx\nNumberOfVariables\t", 0,
+         "OptimizationMethod \"PerpendicularSearch\tx\" is not one optimisation method alone"},
+        {"\nEndDLLSettings\n", "\nEndDLLSettings\t1\n", 1,
+         "\"EndDLLSettings\t1\" holds more than EndDLLSettings: the library settings text is not read"},
+        {"ShowReferenceFrame\t1\n", "ShowReferenceFrame\t1\t0\n", 0,
+         "is no key of the block"},
+        {"ShowReferenceFrame\t1\n", "ShowReferenceFrame\t1 \n", 0,
+         "\"ShowReferenceFrame\t1\" is not a key alone or a key, a TAB and its value"},
+        {"ShowReferenceFrame\t1\n", "ShowReferenceFrame 1\n", 0,
+         "\"ShowReferenceFrame 1\" is not a key alone or a key, a TAB and its value"},
+        {"ShowReferenceFrame\t1\n", "ShowReferenceFrame\t1x\n", 0, "is no key of the block"},
+        {"DuplicatePositionOffset\t0\t0\t0\n", "DuplicatePositionOffset\t0\t0\t0\t1\n", 0, "is no key of the block"},
     };
     for (const auto& c : cases) {
         const std::size_t at = written.find(c.from);
