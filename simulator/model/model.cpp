@@ -845,8 +845,12 @@ void Model::ClearModelData(int keepBindings)
 
 void Model::ClearVariableValues()
 {
+    // A large model's million variables take a while: a stop of the run's
+    // set-up ends the clearing, which the next start does again whole.
+    std::size_t looked = 0;
     for (ListId id : {PlainVariables, ExportVariables, ImportVariables, Rates, DependentStates, AlgLoopOut}) {
         for (Variable* v : lists[id]) {
+            if (looked++ % 4096 == 0 && SetUpStopAsked()) return;
             if (v->arithType == Variable::String || !v->GetStorage()) continue;
             if (v->GetIndex() < 0) continue;  // the kernel's time cell is the kernel's
             const long n = static_cast<long>(v->rows) * v->cols;
@@ -883,19 +887,26 @@ void Model::BindRecordedData()
     }
     // One index for all names keeps binding linear in the number of
     // variables; it lives only while nothing can change them.
+    // A run's set-up stopped on request: the names from the first let go of
+    // the unit proxies just cleared and are bound again at the next start.
+    auto letGoFrom = [&data](int first) {
+        for (int j = first; j < data.GetSize(); ++j) data.GetAt(j)->Bind(nullptr, 0);
+    };
     std::vector<const std::vector<Variable*>*> indexed;
     for (ListId id : kSearchOrder) indexed.push_back(&lists[id]);
-    VariableNameIndex index(indexed);
+    VariableNameIndex index(indexed, [this] { return SetUpStopAsked(); });
+    if (!index.Complete()) {
+        letGoFrom(0);
+        return;
+    }
     struct Scope {
         explicit Scope(VariableNameIndex* i) { bindingIndex = i; }
         ~Scope() { bindingIndex = nullptr; }
     } scope(&index);
     for (int i = 0; i < data.GetSize(); ++i) {
         VariableData* d = data.GetAt(i);
-        // A run's set-up stopped on request: the rest let go of the unit
-        // proxies just cleared and are bound again at the next start.
         if (i % 4096 == 0 && SetUpStopAsked()) {
-            for (int j = i; j < data.GetSize(); ++j) data.GetAt(j)->Bind(nullptr, 0);
+            letGoFrom(i);
             return;
         }
         double* cell = FindStorage(d->GetName());

@@ -9,6 +9,7 @@
 // the lock, ends the thread, joins it and then deletes the model.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -126,6 +127,9 @@ public:
     RunEnd GetRunEnd() const { return static_cast<RunEnd>(runEnd.load()); }
     // What the last loaded model file declares (a copy, under the lock).
     ModelDescription GetDescription();
+    // The same into copy, asking stopAsked every 4096 variables; false (copy
+    // left empty) when it said stop.
+    bool CopyDescription(ModelDescription& copy, const std::function<bool()>& stopAsked);
     CMultipleRun* GetMultipleRun() const { return multipleRun.get(); }
     void SetValuesChangedWindow(platform::HWND window) { valuesChangedWindow = window; }
 

@@ -34,3 +34,7 @@ struct ModelDescription {
 // Copies the description of the model's last load into *description
 // (emptied first); 0 for an unknown model or a null description.
 KVX_SIMULATOR_API int GetModelDescription(int model, ModelDescription* description);
+// The same, asking stopAsked (when not null) every 4096 variables whether to
+// go on: a non-zero answer ends the copy, leaves *description empty and
+// returns -1. A million variables take about a second to copy.
+KVX_SIMULATOR_API int GetModelDescriptionUntil(int model, ModelDescription* description, int (*stopAsked)(void));

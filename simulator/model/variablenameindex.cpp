@@ -2,15 +2,26 @@
 
 #include <algorithm>
 
-VariableNameIndex::VariableNameIndex(const std::vector<const std::vector<Variable*>*>& indexed) : lists(indexed)
+VariableNameIndex::VariableNameIndex(const std::vector<const std::vector<Variable*>*>& indexed,
+                                     const std::function<bool()>& stopAsked)
+    : lists(indexed)
 {
     std::size_t names = 0;
     for (const auto* list : lists) names += list->size();
     chains.reserve(names);
     hits.reserve(names);
+    std::size_t looked = 0;
     for (const auto* list : lists) {
         for (Variable* v : *list) {
             for (const std::string& name : v->names) {
+                if (stopAsked && looked++ % kNamesPerStopLook == 0 && stopAsked()) {
+                    // Nothing half built stays to be mistaken for the index.
+                    complete = false;
+                    lists.clear();
+                    chains.clear();
+                    hits.clear();
+                    return;
+                }
                 auto [it, fresh] = chains.try_emplace(name, Chain{-1, -1});
                 Chain& chain = it->second;
                 // Only the first variable of a name counts in each list.
@@ -29,11 +40,13 @@ VariableNameIndex::VariableNameIndex(const std::vector<const std::vector<Variabl
 
 bool VariableNameIndex::Covers(const std::vector<Variable*>& list) const
 {
+    if (!complete) return false;
     return std::find(lists.begin(), lists.end(), &list) != lists.end();
 }
 
 Variable* VariableNameIndex::First(const std::vector<Variable*>& list, std::string_view name) const
 {
+    if (!complete) return nullptr;
     if (!lastChain || name != lastName) {
         const auto it = chains.find(name);
         if (it == chains.end()) return nullptr;
@@ -47,7 +60,7 @@ Variable* VariableNameIndex::First(const std::vector<Variable*>& list, std::stri
 
 void VariableNameIndex::Add(const std::vector<Variable*>& list, Variable* variable)
 {
-    if (!Covers(list)) return;
+    if (!Covers(list)) return;  // also when incomplete
     for (const std::string& name : variable->names) {
         // Appended last, so it counts only where its name is new in the list.
         if (First(list, name)) continue;

@@ -6,7 +6,14 @@
 // without the walk. The index points into the variables' own names: it is
 // valid only while no variable is renamed or deleted, and added ones are
 // given to Add.
+//
+// A model of a million names takes about a second to index: a stop callback,
+// when given, is looked at every 4096 names, and a true answer ends the
+// build. Such an index is incomplete (Complete() is false) and answers no
+// look-up (First gives null, Covers false), so that no caller can take a
+// missing name for one the model lacks.
 
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,10 +22,17 @@
 
 class VariableNameIndex {
 public:
-    // Indexes the lists given, each of them searchable by its address.
-    explicit VariableNameIndex(const std::vector<const std::vector<Variable*>*>& lists);
+    // Indexes the lists given, each of them searchable by its address;
+    // stopAsked, when given, may end the build (see above).
+    explicit VariableNameIndex(const std::vector<const std::vector<Variable*>*>& lists,
+                               const std::function<bool()>& stopAsked = {});
 
-    // True when the list is one of those indexed.
+    // Names looked at between two calls of the stop callback.
+    static constexpr std::size_t kNamesPerStopLook = 4096;
+
+    // False when the build was stopped: the index must not be used.
+    bool Complete() const { return complete; }
+    // True when the list is one of those indexed (false when incomplete).
     bool Covers(const std::vector<Variable*>& list) const;
     // The first variable in that list having the name, or null.
     Variable* First(const std::vector<Variable*>& list, std::string_view name) const;
@@ -43,4 +57,5 @@ private:
     // elements stay where they are as it grows.)
     mutable std::string_view lastName;
     mutable const Chain* lastChain = nullptr;
+    bool complete = true;
 };

@@ -94,4 +94,40 @@ TEST_F(ModelDescriptionTest, AnUnknownModelOrNoPlaceToCopyToGivesNothing)
     EXPECT_EQ(GetModelDescription(model, nullptr), 0);
 }
 
+// The copy that a stop may end: asked at the first variable and every
+// 4096th, it is whole when never told to stop and empty (-1) when told.
+int asked = 0;
+int stopAtLook = 0;
+int StopAtLook() { return ++asked == stopAtLook; }
+
+TEST_F(ModelDescriptionTest, ACopyThatAStopEndsIsEmpty)
+{
+    std::string text = "Model many version 1\n#DVariable 10000\n";
+    for (int i = 0; i < 10000; ++i) text += "#real v" + std::to_string(i) + "\n";
+    ASSERT_EQ(Load(text), 1);
+    const struct {
+        int stopAt;  // the look that says stop; 0: none
+        int result;
+        int looks;
+        std::size_t variables;
+    } cases[] = {{0, 1, 3, 10000}, {1, -1, 1, 0}, {2, -1, 2, 0}, {3, -1, 3, 0}};
+    for (const auto& c : cases) {
+        asked = 0;
+        stopAtLook = c.stopAt;
+        ModelDescription d;
+        d.Declare('V', 0, {"stale"});
+        EXPECT_EQ(GetModelDescriptionUntil(model, &d, &StopAtLook), c.result) << c.stopAt;
+        EXPECT_EQ(asked, c.looks) << c.stopAt;
+        ASSERT_EQ(d.variables.size(), c.variables) << c.stopAt;
+        if (c.result == 1) {
+            EXPECT_EQ(d.modelName, "many1");
+            EXPECT_EQ(d.variables.back().name, "v9999");
+        }
+    }
+    ModelDescription d;
+    EXPECT_EQ(GetModelDescriptionUntil(model, &d, nullptr), 1);
+    EXPECT_EQ(d.variables.size(), 10000u);
+    EXPECT_EQ(GetModelDescriptionUntil(model + 1000, &d, &StopAtLook), 0);
+}
+
 }  // namespace

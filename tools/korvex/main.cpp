@@ -156,14 +156,24 @@ int Help()
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
+// The passes over a large model's names look for a stop signal every this
+// many names, a few milliseconds apart.
+constexpr std::size_t kNamesPerStopLook = 4096;
+
+bool StopCaughtAt(std::size_t name) { return name % kNamesPerStopLook == 0 && CaughtStopSignal() != 0; }
+
 // The names of the variables a run records: every declared one but the
-// parameters, the initial values and the texts.
-std::vector<std::string> RecordedNames(const ModelDescription& description)
+// parameters, the initial values and the texts. False, and names
+// incomplete, when a stop signal came meanwhile.
+bool RecordedNames(const ModelDescription& description, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    for (const DeclaredVariable& v : description.variables)
+    names.clear();
+    for (std::size_t i = 0; i < description.variables.size(); ++i) {
+        if (StopCaughtAt(i)) return false;
+        const DeclaredVariable& v = description.variables[i];
         if (v.kind != 'P' && v.kind != 'I' && v.arithmeticType != 3) names.push_back(v.name);
-    return names;
+    }
+    return true;
 }
 
 const char* KindWord(char kind)
@@ -217,8 +227,11 @@ private:
 // The recorded data are bound to the model's cells by name, and so are the
 // columns: a recorded name that another declaration (a name or an alias) or
 // the time column shares would fill its column with another's values.
-// Says which names, and whose, and returns false when there are any.
-bool RecordedNamesAreTheirOwn(const ModelDescription& description, const std::vector<std::string>& recorded)
+// Says which names, and whose, and answers Shared when there are any;
+// Stopped when a stop signal came before the answer.
+enum class NameCheck { Own, Shared, Stopped };
+
+NameCheck RecordedNamesAreTheirOwn(const ModelDescription& description, const std::vector<std::string>& recorded)
 {
     // A name is bound among the recorded kinds before the initial values,
     // so an initial value named as its own state (which the model file
@@ -230,15 +243,19 @@ bool RecordedNamesAreTheirOwn(const ModelDescription& description, const std::ve
     for (const DeclaredVariable& v : description.variables) count += 1 + v.aliases.size();
     NameCounts holderCount(count);
     holderCount.Add("time");
-    for (const DeclaredVariable& v : description.variables) {
+    for (std::size_t i = 0; i < description.variables.size(); ++i) {
+        if (StopCaughtAt(i)) return NameCheck::Stopped;
+        const DeclaredVariable& v = description.variables[i];
         if (!holds(v)) continue;
         holderCount.Add(v.name);
         for (const std::string& alias : v.aliases) holderCount.Add(alias);
     }
     std::map<std::string_view, std::vector<std::string>> holders;
-    for (const std::string& name : recorded)
-        if (holderCount.Of(name) > 1) holders[name];
-    if (holders.empty()) return true;
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        if (StopCaughtAt(i)) return NameCheck::Stopped;
+        if (holderCount.Of(recorded[i]) > 1) holders[recorded[i]];
+    }
+    if (holders.empty()) return NameCheck::Own;
     if (auto time = holders.find("time"); time != holders.end()) time->second.push_back("the time column");
     for (const DeclaredVariable& v : description.variables) {
         if (!holds(v)) continue;
@@ -258,7 +275,7 @@ bool RecordedNamesAreTheirOwn(const ModelDescription& description, const std::ve
         std::fprintf(stderr, "korvex: the name \"%s\" is used by %s: its recorded values could not be told apart\n",
                      name.c_str(), text.c_str());
     }
-    return false;
+    return NameCheck::Shared;
 }
 
 bool HasExpExtension(const std::string& file)
@@ -716,8 +733,9 @@ int RunDriver(int argc, char** argv)
     // pass over the model's name index; looking each name up here as well
     // would walk the variable lists once per name.
     // The passes over the names of a large model take a while: a signal
-    // meanwhile ends the driver before the run, looked for between them
-    // and between the names handed to the plot manager.
+    // meanwhile ends the driver before the run, looked for every few
+    // thousand names in each pass and at each name handed to the plot
+    // manager.
     auto stoppedBeforeRun = [] {
         const int signal = CaughtStopSignal();
         if (signal)
@@ -727,10 +745,14 @@ int RunDriver(int argc, char** argv)
     };
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
     ModelDescription description;
-    GetModelDescription(objects.model, &description);
-    const std::vector<std::string> names = RecordedNames(description);
+    std::vector<std::string> names;
+    // Each pass ends early only at a signal, which the look after it finds.
+    if (GetModelDescriptionUntil(objects.model, &description, &CaughtStopSignal) >= 0)
+        RecordedNames(description, names);
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
-    if (!RecordedNamesAreTheirOwn(description, names)) return 1;
+    const NameCheck nameCheck = RecordedNamesAreTheirOwn(description, names);
+    if (const int signal = stoppedBeforeRun()) return 128 + signal;
+    if (nameCheck != NameCheck::Own) return 1;
     // The CSV columns while the run goes on: the time, then each recorded
     // name's data as the plot manager hands it over (CsvColumns, without
     // looking each name up again).

@@ -6,6 +6,7 @@ on a terminal, and runs stopped by SIGINT and SIGTERM.
 usage: check_commandline.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR"""
 import os
 import pty
+import select
 import signal
 import subprocess
 import sys
@@ -136,9 +137,17 @@ long_csv = os.path.join(workdir, "cl_progress.csv")
 p = subprocess.Popen([driver, "run", model, "--finish", "1e6", "--quiet", "--csv", long_csv],
                      stdout=subprocess.DEVNULL, stderr=slave)
 os.close(slave)
-time.sleep(1.5)
-p.send_signal(signal.SIGINT)
 seen = b""
+# The signal goes once the progress line is shown, however long a busy
+# machine takes to start the run.
+shown_by = time.monotonic() + 120
+while b"%" not in seen and time.monotonic() < shown_by and p.poll() is None:
+    if select.select([master], [], [], 0.1)[0]:
+        try:
+            seen += os.read(master, 4096)
+        except OSError:
+            break
+p.send_signal(signal.SIGINT)
 while True:
     try:
         chunk = os.read(master, 4096)
@@ -161,52 +170,69 @@ check(r.returncode == 0 and r.stderr == "", f"progress shown on a pipe: {r.stder
 
 # The first SIGTERM ends the load of a large model at once, whatever the
 # load is doing when it comes (waiting for the lock, reading the file,
-# reading the entries), with the exit code of a stopped run.
+# reading the entries), with the exit code of a stopped run. The model is
+# written once and serves every run below.
 big = os.path.join(workdir, "cl_big.l")
 with open(big, "w") as f:
     f.write("Model big version 1\n#DVariable 1000000\n")
     f.writelines(f"#real v{i}\n" for i in range(1000000))
 log = os.path.join(workdir, "cl_big.log")
+big_csv = os.path.join(workdir, "cl_big.csv")
 
 
-def logged(text, seconds):
-    """Waits until the log holds the text; the time it took, or None."""
+def logged(text, seconds, p=None):
+    """Waits until the log holds the text; the time it took, or None (also
+    when the process ended first)."""
     begin = time.monotonic()
     while time.monotonic() < begin + seconds:
         if text in open(log, errors="replace").read():
             return time.monotonic() - begin
+        if p is not None and p.poll() is not None:
+            return None
         time.sleep(0.005)
     return None
 
 
-# How long a whole load takes here, to send the signal early and midway
-# through it. A busy machine loads more slowly, never faster; a load that
-# has ended all the same when the signal goes is tried again, as is one
-# whose last look for a stop came just before the signal did (it then
-# loads and the driver stops before the run). A load that misses the
-# signal does so every time and fails all the tries, the early ones too.
+def ended(p, seconds):
+    try:
+        return p.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return p.wait()
+
+
+# One run measures the load and the set-up after it (from the end of the
+# load to the first step) and is ended there: the run and its CSV of a
+# million columns add nothing. A busy machine loads more slowly, never
+# faster; each later run measures its own load, and the bounds stretch
+# with it when that run is slower than the measured one.
 with open(log, "w") as err:
-    p = started(["run", big, "--finish", "0.01", "--csv", os.path.join(workdir, "cl_big.csv")], err)
-    logged("Loading Model File", 60)
-    whole = logged("Model loaded successfully", 120)
+    p = started(["run", big, "--finish", "0.01", "--csv", big_csv], err)
+    logged("Loading Model File", 120, p)
+    whole = logged("Model loaded successfully", 300, p)
+    set_up = logged("Starting Simulation", 600, p)
     p.kill()
     p.wait()
-check(whole is not None, "the large model does not load")
+check(whole is not None and set_up is not None, f"the large model does not run: {open(log).read()[-300:]!r}")
+whole = whole or 1.0
+set_up = set_up or 1.0
+
+# The signal goes early and midway through a load; a load that has ended
+# all the same when the signal goes is tried again, as is one whose last
+# look for a stop came just before the signal did (it then loads and the
+# driver stops before the run). A load that misses the signal does so
+# every time and fails all the tries, the early ones too.
 for share in (0.0, 0.25, 0.5):
     for attempt in range(5):
         with open(log, "w") as err:
-            p = started(["run", big, "--csv", os.path.join(workdir, "cl_big.csv")], err)
-            logged("Loading Model File", 60)
+            p = started(["run", big, "--csv", big_csv], err)
+            logged("Loading Model File", 120, p)
             # A load measured on a busier machine than now: each late try
             # sends its signal at half the time of the one before.
-            time.sleep(share * (whole or 0) / 2 ** attempt)
+            time.sleep(share * whole / 2 ** attempt)
             ended_before = "Model loaded successfully" in open(log, errors="replace").read()
             p.send_signal(signal.SIGTERM)
-            try:
-                rc = p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                rc = p.wait()
+            rc = ended(p, 60)
         said = open(log, errors="replace").read()
         late = "Model loaded successfully" in said and "before the run began" in said
         if not ended_before and not late:
@@ -214,6 +240,7 @@ for share in (0.0, 0.25, 0.5):
     check(rc == 143 and "the load of the model" in said and "stopped by SIGTERM" in said and
           "Model loaded successfully" not in said,
           f"SIGTERM at {share:.0%} of a load exits {rc}: {said[-300:]!r}")
+
 
 # SIGTERM after the load, while the driver and the model set the run up
 # (binding a million recorded variables, a new run and its samples in
@@ -224,32 +251,23 @@ for share in (0.0, 0.25, 0.5):
 # of the time from the end of the load to the first step; at least one
 # lands in the model's own set-up, which then ends as an interrupted run
 # without a row.
-def after_load(delay):
-    """SIGTERM `delay` seconds after the load: the exit code, the seconds
-    from the signal to the end, and the log."""
+def after_load(share):
+    """SIGTERM at the share of the measured set-up after the load, scaled by
+    this run's load: the exit code, the seconds from the signal to the end,
+    the bound, and the log."""
     with open(log, "w") as err:
-        p = started(["run", big, "--finish", "0.01", "--csv", os.path.join(workdir, "cl_big.csv")], err)
-        logged("Model loaded successfully", 300)
-        time.sleep(delay)
+        p = started(["run", big, "--finish", "0.01", "--csv", big_csv], err)
+        logged("Loading Model File", 120, p)
+        load = logged("Model loaded successfully", 300, p) or whole
+        slower = max(1.0, load / whole)
+        time.sleep(share * set_up * slower)
         sent = time.monotonic()
         p.send_signal(signal.SIGTERM)
-        try:
-            rc = p.wait(timeout=300)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            rc = p.wait()
+        rc = ended(p, 300)
         took = time.monotonic() - sent
-    return rc, took, open(log, errors="replace").read()
+    return rc, took, 1.0 + 0.5 * set_up * slower, open(log, errors="replace").read()
 
 
-with open(log, "w") as err:
-    p = started(["run", big, "--finish", "0.01", "--csv", os.path.join(workdir, "cl_big.csv")], err)
-    at_load = logged("Model loaded successfully", 300)
-    set_up = logged("Starting Simulation", 600)
-    rc = p.wait(timeout=600)
-check(at_load is not None and set_up is not None and rc == 0, f"the large model does not run: exits {rc}")
-set_up = set_up or 0.0
-bound = 1.0 + 0.5 * set_up
 in_set_up = 0
 for share in (0.6, 0.75, 0.9, 0.8, 0.7, 0.95):
     if in_set_up and share not in (0.6, 0.75, 0.9):
@@ -258,7 +276,7 @@ for share in (0.6, 0.75, 0.9, 0.8, 0.7, 0.95):
     # with it, before the signal goes: that try is made again with half the
     # delay. A set-up that misses the signal exits 0 on every try.
     for attempt in range(5):
-        rc, took, said = after_load(share * set_up / 2 ** attempt)
+        rc, took, bound, said = after_load(share / 2 ** attempt)
         if not (rc == 0 and "Starting Simulation" in said):
             break
     check(rc == 143 and took < bound,

@@ -156,18 +156,30 @@ for name, command, target_name, stoppable in ROWS:
     now = read(target)
     check(0 in codes and now in (references[1], references[2]) and not temporaries(),
           f"{name}: two writers at once: exits {codes}, {len(now)} bytes, temporaries {temporaries()}")
-    # A stop before the first row: the old file as it was.
+    # A stop before the first row: the old file as it was. The signal goes
+    # once the driver has logged the load's beginning (its handler is in
+    # place by then, however busy the machine); a load already over when
+    # it goes is tried again.
     if stoppable:
-        with open(target, "w") as f:
-            f.write("old")
-        stopped = [big_model if a == model else a for a in command(target_name, 1)]
-        p = subprocess.Popen(stopped, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        time.sleep(0.25)
-        p.send_signal(signal.SIGTERM)
-        code = p.wait(timeout=60)
-        p.stderr.close()
+        for attempt in range(5):
+            with open(target, "w") as f:
+                f.write("old")
+            stopped = [big_model if a == model else a for a in command(target_name, 1) if a != "--quiet"]
+            log = fresh("stopped.log")
+            with open(log, "w") as err:
+                p = subprocess.Popen(stopped, cwd=folder, stdout=subprocess.DEVNULL, stderr=err)
+            said = ""
+            while "Loading Model File" not in said and p.poll() is None:
+                time.sleep(0.005)
+                said = open(log, errors="replace").read()
+            over = "Model loaded successfully" in said
+            p.send_signal(signal.SIGTERM)
+            code = p.wait(timeout=120)
+            if not over:
+                break
         check(code == 143 and read(target) == b"old" and not temporaries(),
-              f"{name}: stopped at once: exit {code}, old file {read(target)[:20]!r}, temporaries {temporaries()}")
+              f"{name}: stopped at once: exit {code}, old file {read(target)[:20]!r}, temporaries {temporaries()}, "
+              f"{open(log, errors='replace').read()[-300:]!r}")
     fresh(target_name)
 
 # ---- Standard output by another name is standard output, written there

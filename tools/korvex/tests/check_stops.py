@@ -273,6 +273,23 @@ def series(experiment):
     return command
 
 
+# The run's set-up is a row at each of these shares of its measured length,
+# so that a signal lands in each of its passes: the driver's over the names
+# (the model's description copied, the recorded names picked, the check
+# that each is its own, the data handed to the plot manager), then the
+# model's (its values cleared, the recorded names bound through an index of
+# the variables, the new run sized).
+SET_UP_SHARES = (0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95)
+SET_UP_ROW = "the run's set-up"
+
+
+def share_of(name):
+    for share in SET_UP_SHARES:
+        if name == f"{SET_UP_ROW}, {share:.0%} in":
+            return share
+    return 0.5
+
+
 # The inventory: what goes on, the process, the log line that begins the
 # loop and the one that ends it (None: it runs on until stopped), the
 # signal, and what the process says when stopped.
@@ -281,8 +298,8 @@ ROWS = [
      signal.SIGTERM, "the load of the model"),
     ("the experiment's load", korvex(big, big_experiment), "Loading Experiment File", "Experiment loaded successfully",
      signal.SIGTERM, "the load of the experiment"),
-    ("the run's set-up", korvex(big, big_experiment), "Experiment loaded successfully", "Starting Simulation",
-     signal.SIGTERM, "stopped"),
+    *[(f"the run's set-up, {share:.0%} in", korvex(big, big_experiment), "Experiment loaded successfully",
+       "Starting Simulation", signal.SIGTERM, "stopped") for share in SET_UP_SHARES],
     ("steps, a row each", korvex(spring, spring_rows), "Starting Simulation", None, signal.SIGINT,
      "stopped by SIGINT at time"),
     ("steps to an output grid", korvex(spring, spring_grid), "Starting Simulation", None, signal.SIGINT,
@@ -353,13 +370,25 @@ def whole_rows(csv):
     return text.endswith("\n") and len(lines) > 2 and all(line.count(",") == width for line in lines[:-1])
 
 
-# How long each loop with an end takes here, from the run that measures it.
+def model_load(p):
+    """Waits for the model's load; the time it took, or None."""
+    if seen("Loading Model File", 300, p) is None:
+        return None
+    return seen("Model loaded successfully", 300, p)
+
+
+# How long each loop with an end takes here, from the run that measures it;
+# for the run's set-up also the model's load in the same run: a later try
+# whose load is slower (a busier machine) stretches the set-up alike.
 lengths = {}
+reference_load = None
 for name, command, begins, ends, sig, text in ROWS:
     if ends is None or (begins, ends) in lengths:
         continue
     csv = fresh("measure.csv")
     p = started(command, csv)
+    if name.startswith(SET_UP_ROW):
+        reference_load = model_load(p)
     at_begin = seen(begins, 300, p)
     at_end = seen(ends, 300, p)
     p.kill()
@@ -368,15 +397,20 @@ for name, command, begins, ends, sig, text in ROWS:
     lengths[(begins, ends)] = at_end or 0.0
 
 for name, command, begins, ends, sig, text in ROWS:
-    length = lengths.get((begins, ends), 0.0)
-    bound = 1.0 + 0.5 * length if ends else 2.0
+    measured = lengths.get((begins, ends), 0.0)
     # A loop faster than the measured one may be over before the signal
     # goes: that try is made again with half the delay.
     for attempt in range(5):
         csv = fresh("stopped.csv")
         p = started(command, csv)
+        length = measured
+        if name.startswith(SET_UP_ROW):
+            load = model_load(p)
+            if load and reference_load:
+                length *= max(1.0, load / reference_load)
+        bound = 1.0 + 0.5 * length if ends else 2.0
         at_begin = seen(begins, 300, p)
-        time.sleep(0.5 * length / 2 ** attempt if ends else 0.5)
+        time.sleep(share_of(name) * length / 2 ** attempt if ends else 0.5)
         over = ends is not None and ends in said()
         sent = time.monotonic()
         p.send_signal(sig)
