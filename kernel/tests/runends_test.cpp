@@ -394,6 +394,9 @@ ChatterRun RunChatter(const char* method, bool event, bool clock, double finish)
     return r;
 }
 
+// At the methods' default tolerances (tolerances of 1e-4 and 1e-3 still
+// give RungeKuttaFehlberg, Vode Adams and MeBDFi one outcome over short
+// spans and another over long ones: kernel/README.md, "what ends a run").
 TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
 {
     const double spans[] = {1.2, 1.5, 2.0, 3.0, 10.0, 100.0};
