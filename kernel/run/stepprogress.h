@@ -98,9 +98,10 @@ private:
 // state where its rates' reach (the integral of their magnitude) is above
 // the state's absolute tolerance (and its relative one) and either
 // - the rate flipped its sign from step to step (at kFlipShare of the steps
-//   or more) while the state stayed within kHeldBand of its tolerance: the
-//   steps cross the discontinuity each time (an error control that followed
-//   the state alone would not cut them), or
+//   or more) while the state's spread (its highest less its lowest value)
+//   stayed within kHeldBand of its tolerance: the steps cross the
+//   discontinuity each time (an error control that followed the state
+//   alone would not cut them), or
 // - the state moved against its rate, in steps whose rates at both ends
 //   agree in sign, by kAgainstShare of the reach or more: the steps end on
 //   one side while the solver went to the other inside them, or
