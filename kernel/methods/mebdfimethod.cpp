@@ -243,8 +243,13 @@ void MeBDFiMethod::Step()
     // solver's mode that lands on it exactly.
     if (IDID == 1 && H0 > TOUT - t0) H0 = TOUT - t0;
     if (IDID == 1 && !useInitialStep && !insideDesiredStep) H0 = BoundedFirstStep(H0);
-    const bool landing = IDID == 3 && (solverState.t + solverState.h - TOUT) * solverState.h > 0.0;
+    // Landing is one step per call as well (the steps of a run are watched
+    // one by one); a call of the communication interval integrates over all
+    // of it.
+    const bool landing = (IDID == 3 && (solverState.t + solverState.h - TOUT) * solverState.h > 0.0) ||
+                         (IDID == 2 && !insideDesiredStep);
     if (landing) IDID = 2;
+    solverState.landStepByStep = !insideDesiredStep;
     double tend = TOUT;
     // The maximum step bounds every step directly (a TEND ahead of the
     // time would bound it only at the first call, and ten times too wide).

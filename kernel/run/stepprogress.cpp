@@ -159,11 +159,11 @@ bool HeldStateWatch::WindowHeld(double absoluteTolerance, double relativeToleran
         if (held.flips[i] >= kFlipShare * held.steps && held.highest[i] - held.lowest[i] <= kHeldBand * floor) return true;
         // ...or a state going where its rates do not take it...
         if (against[i] >= kAgainstShare * held.reach[i]) return true;
-        // ...or kept to one point while they push it, at each step, by a
-        // share of its tolerance (rounding noise of a stiff term at an
+        // ...or not moved by the steps while they push it, at each step, by
+        // a share of its tolerance (rounding noise of a stiff term at an
         // equilibrium pushes it by far less).
         const double push = held.reach[i] / held.steps;
-        if (held.highest[i] - held.lowest[i] < kHeldRange * push && push > kHeldBand * floor) return true;
+        if (held.moves[i] < kHeldRange * held.reach[i] && push > kHeldPush * floor) return true;
     }
     return false;
 }
@@ -182,8 +182,8 @@ bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n
         const double moved = x[i] - lastStates[i];
         const double push = 0.5 * std::fabs(h) * (std::fabs(lastRates[i]) + std::fabs(r[i]));
         const bool flipped = (lastRates[i] < 0.0 && r[i] > 0.0) || (lastRates[i] > 0.0 && r[i] < 0.0);
-        held.Take(i, x[i], push, flipped);
-        zigzag.Take(i, x[i], push, flipped);
+        held.Take(i, x[i], moved, push, flipped);
+        zigzag.Take(i, x[i], moved, push, flipped);
         if (flipped) {
             const double jump = std::fabs(moved - 0.5 * h * (lastRates[i] + r[i]));
             const double floor = std::fmax(absoluteTolerance,

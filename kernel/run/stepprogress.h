@@ -98,15 +98,17 @@ private:
 // state where its rates' reach (the integral of their magnitude) is above
 // the state's absolute tolerance (and its relative one) and either
 // - the rate flipped its sign from step to step (at kFlipShare of the steps
-//   or more) while the state stayed within kHeldBand of its tolerance: the
-//   steps cross the discontinuity each time (an error control that followed
-//   the state alone would not cut them), or
+//   or more) while the state's spread (its highest less its lowest value)
+//   stayed within kHeldBand of its tolerance: the steps cross the
+//   discontinuity each time (an error control that followed the state
+//   alone would not cut them), or
 // - the state moved against its rate, in steps whose rates at both ends
 //   agree in sign, by kAgainstShare of the reach or more: the steps end on
 //   one side while the solver went to the other inside them, or
-// - the state stayed within kHeldRange of the push its rates give it at a
-//   step, a push of more than kHeldBand of its tolerance: an implicit step
-//   that has no solution across the discontinuity left it where it was.
+// - the steps moved the state by less than kHeldRange of the push its rates
+//   give it (however often events between them reset it), a push of more
+//   than kHeldPush of its tolerance a step: an implicit step that has no
+//   solution across the discontinuity left it where it was.
 // A stiff equilibrium is neither: its state stays put while its rate,
 // rounding noise of a stiff term, keeps one sign. kHeldWindows such
 // windows in a row end the run.
@@ -124,13 +126,14 @@ private:
 // high-order method on a smooth oscillation leave a trapezoid error of a
 // small share of the oscillation's range.
 constexpr int kHeldWindowSteps = 10000;
-constexpr int kHeldWindows = 10;
+constexpr int kHeldWindows = 5;
 constexpr double kFlipShare = 0.25;
-constexpr double kHeldBand = 1e-1;
+constexpr double kHeldBand = 0.2;
+constexpr double kHeldPush = 0.1;
 constexpr double kHeldRange = 1e-3;
 constexpr double kAgainstShare = 0.2;
 constexpr double kZigzagShare = 0.25;
-constexpr int kZigzagWindowSteps = 1000;
+constexpr int kZigzagWindowSteps = 500;
 constexpr int kZigzagWindows = 2;
 constexpr double kZigzagFlipShare = 0.25;
 constexpr double kZigzag = 3.0;
@@ -138,7 +141,7 @@ constexpr double kZigzag = 3.0;
 // The tallies of one window of steps, for each state: its range, the reach
 // of its rates (what they would move it by) and the changes of their sign.
 struct StateWindow {
-    std::vector<double> lowest, highest, reach;
+    std::vector<double> lowest, highest, reach, moves;
     std::vector<int> flips;
     int steps = 0;
 
@@ -147,13 +150,16 @@ struct StateWindow {
         lowest.assign(x, x + n);
         highest.assign(x, x + n);
         reach.assign(n, 0.0);
+        moves.assign(n, 0.0);
         flips.assign(n, 0);
         steps = 0;
     }
-    // State i, now at x, was pushed by its rates as far as push.
-    void Take(std::size_t i, double x, double push, bool flipped)
+    // State i moved by `moved` to x in a step whose rates pushed it as far
+    // as push.
+    void Take(std::size_t i, double x, double moved, double push, bool flipped)
     {
         reach[i] += push;
+        moves[i] += std::fabs(moved);
         if (flipped) ++flips[i];
         lowest[i] = std::fmin(lowest[i], x);
         highest[i] = std::fmax(highest[i], x);

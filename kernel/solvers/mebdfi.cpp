@@ -1321,6 +1321,13 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
                         s.h = (tout - s.t) * (1.0 - 4.0 * uround);
                         s.jstart = -1;
                     }
+                    if (s.landStepByStep) {
+                        std::copy(solver.Y(1), solver.Y(1) + n, y0);
+                        *t0 = s.t;
+                        *ho = s.h;
+                        derivativeOut();
+                        return;
+                    }
                 } else if ((s.t - tout) * s.h >= 0.0) {
                     returnAtTout(s.kflag);
                     return;

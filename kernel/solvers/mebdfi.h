@@ -40,6 +40,10 @@ struct MebdfiState {
     double t = 0.0, h = 0.0, hmin = 0.0, hmax = 0.0;
     // Optional cap on HMAX (0: none), kept whenever HMAX is set.
     double maximumStep = 0.0;
+    // In the mode that lands on TOUT (IDID = 2), return after each step on
+    // the way there, as in the one-step mode (IDID = 3), instead of only at
+    // TOUT: the caller sees every step (IDID stays 2 until TOUT is reached).
+    bool landStepByStep = false;
     int kflag = 0, jstart = 0, nhcut = 0;
     // Core step.
     int nq = 1, l = 2, lmax = 8, idoub = 3, kfail = 0, jchang = 0, iweval = 0, newpar = 0, nrenew = 0;

@@ -442,6 +442,32 @@ TEST(Mebdfi, ModeTwoHitsToutWithoutPassingIt)
     }
 }
 
+// Landing step by step: each call of mode 2 takes one step towards TOUT
+// (IDID stays 2), never past it, and the last lands on it (IDID 0) with
+// the solution there.
+TEST(Mebdfi, LandingStepByStepReturnsAfterEachStepAndEndsOnTout)
+{
+    CapturedUnits quiet;
+    Problem run(1, Decay, {1.0}, {-1.0}, 1e-8, 1e-12);
+    run.tend = 10.0;
+    run.Call(2.9);
+    run.state.landStepByStep = true;
+    int calls = 0;
+    double last = run.t;
+    run.idid = 2;
+    while (run.idid == 2 && calls < 100000) {
+        run.Call(2.9);
+        ++calls;
+        ASSERT_GT(run.t, last);
+        ASSERT_LE(run.t, 2.9);
+        EXPECT_NEAR(run.y[0], std::exp(-run.t), 1e-6);
+        last = run.t;
+    }
+    EXPECT_EQ(run.idid, 0);
+    EXPECT_EQ(run.t, 2.9);
+    EXPECT_GT(calls, 10);  // the steps of a tolerance of 1e-8, one a call
+}
+
 TEST(Mebdfi, RestartWithATinyStepIsRefused)
 {
     CapturedUnits units;

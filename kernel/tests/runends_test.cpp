@@ -155,12 +155,20 @@ TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
         {"stiff equilibrium, K = 1e8", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 0, -1},
         {"stiff equilibrium, K = 1e6", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e6 * (2.0 - 3.0 * x); }, 10.0, 1e-8, 0, -1},
         {"stiff equilibrium, events", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 100, -1},
+        // A sawtooth seen only at the first step after each reset (the step
+        // to the next tooth has events and is passed over): x ends every
+        // counted step at 0.001, but each step moved it by its push.
+        {"sawtooth, the steps after its resets", [](int k, double& x, double& r) { x = k % 2 ? 0.001 : 0.0; r = 1.0; }, 0.001, 1e-6, 2, -1},
         {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, limit},
         {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, 1e-6, 0, limit},
         {"crossing each step", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-9 : -2.5e-9; r = -x / 2.5e-9; }, 5e-9, 1e-5, 0, limit},
         // Vode Adams restarted by a clock's firings: the rate flips at a
         // third of its steps, and x falls against it by 0.22 of the reach.
         {"restarted Vode Adams", [](int k, double& x, double& r) { const double xs[] = {-2.85e-8, -2.3e-9, -2.85e-8, 3.76e-8, 1.13e-8, 3.76e-8}; x = xs[k % 6]; r = k % 6 < 3 ? 1.0 : -1.0; }, 3.9e-8, 1e-6, 0, limit},
+        // Vode Adams beside a clock, its steps flipping the rate while x
+        // keeps within 0.14 of its tolerance (and within a fifth).
+        {"flipping within a fifth of the tolerance", [](int k, double& x, double& r) { x = k % 3 == 0 ? 1.018e-7 : k % 3 == 1 ? -3.84e-8 : 2.77e-8; r = x > 0 ? -1.0 : 1.0; }, 3.95e-8, 1e-6, 0, limit},
+        {"flipping, half the tolerance apart", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-7 : -2.5e-7; r = x > 0 ? -1.0 : 1.0; }, 5e-7, 1e-6, 0, -1},
         {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, limit},
         // An explicit method at the edge of its stability on y' = -1e6 y:
         // y zigzags about 0 within its tolerance (0.8 of it for
@@ -386,20 +394,17 @@ ChatterRun RunChatter(const char* method, bool event, bool clock, double finish)
     return r;
 }
 
+// At the methods' default tolerances (tolerances of 1e-4 and 1e-3 still
+// give RungeKuttaFehlberg, Vode Adams and MeBDFi one outcome over short
+// spans and another over long ones: kernel/README.md, "what ends a run").
 TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
 {
-    const double spans[] = {1.2, 1.5, 3.0, 10.0, 100.0};
+    const double spans[] = {1.2, 1.5, 2.0, 3.0, 10.0, 100.0};
     const struct {
         const char* method;
         bool clock;
         Outcome outcome;
         double within;  // of 0 where it finishes (0: the method's tolerance)
-        // The longest span run (Vode Adams beside the clock over 100 holds
-        // x for 4.6 million steps before the held-state rule ends it).
-        double longest = 100.0;
-        // The shortest span run (Vode Adams beside the clock to 1.2 still
-        // creeps on past a million steps: a case not yet ended).
-        double shortest = 0.0;
     } cases[] = {
         {"Euler", false, Outcome::Finishes, 1e-12},        {"Euler", true, Outcome::Finishes, 1e-12},
         {"AdamsBashforth", false, Outcome::Finishes, 1e-12}, {"AdamsBashforth", true, Outcome::Finishes, 1e-12},
@@ -407,18 +412,18 @@ TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
         {"RungeKutta4", false, Outcome::Finishes, 4e-3},   {"RungeKutta4", true, Outcome::Finishes, 4e-3},
         {"BackwardEuler", false, Outcome::NoSolution, 0},  {"BackwardEuler", true, Outcome::NoSolution, 0},
         {"RungeKutta8", false, Outcome::Ends, 0},          {"RungeKutta8", true, Outcome::Ends, 0},
-        {"RungeKuttaFehlberg", false, Outcome::Ends, 0},   {"VodeAdams", false, Outcome::Ends, 0},
-        {"VodeAdams", true, Outcome::Ends, 0, 10.0, 1.5},
+        {"RungeKuttaFehlberg", false, Outcome::Ends, 0},   {"RungeKuttaFehlberg", true, Outcome::Ends, 0},
+        {"VodeAdams", false, Outcome::Ends, 0},            {"VodeAdams", true, Outcome::Ends, 0},
         {"BDFMethod", false, Outcome::Ends, 0},            {"BDFMethod", true, Outcome::Ends, 0},
+        {"MeBDFiMethod", false, Outcome::Ends, 0},         {"MeBDFiMethod", true, Outcome::Ends, 0},
     };
     for (const auto& c : cases) {
         for (double finish : spans) {
-            if (finish > c.longest || finish < c.shortest) continue;
             SCOPED_TRACE(testing::Message() << c.method << (c.clock ? " beside a clock" : "") << " to " << finish);
             const ChatterRun r = RunChatter(c.method, false, c.clock, finish);
-            EXPECT_LT(r.calls, 500000);  // Vode Adams beside the clock over 1.5: 422000
             switch (c.outcome) {
             case Outcome::Ends:
+                EXPECT_LT(r.calls, 100000);  // 62280 at most (MeBDFi beside the clock)
                 EXPECT_EQ(r.stopped, 1);
                 EXPECT_GT(r.time, 0.99);
                 EXPECT_LT(r.time, 1.2);

@@ -159,11 +159,10 @@ for kind, extra in (("event", ["ev3 U1 s0"]), ("plain", []), ("clock", ["frequen
     chat_models[kind] = model(f"chat_{kind}", ONE_STATE + ["#DUnnamed 2", "#real", "#real"],
                               ["sgn U0 s0", "inv R0 U0"] + extra, ["mov V0 s0"])
 # (method, model, spans, outcome: "ends", "no solution" or the bound on |x|)
+SPANS = ("1.2", "1.5", "2", "3", "10", "100")
 CHATTER = [(m, "event", ("3",), "ends") for m in VARIABLE] + [
+    (m, kind, SPANS, "ends") for m in VARIABLE for kind in ("plain", "clock")] + [
     ("RungeKutta4", "event", ("3",), 1e-2),
-    ("RungeKutta8", "plain", ("1.5", "100"), "ends"), ("RungeKutta8", "clock", ("100",), "ends"),
-    ("RungeKuttaFehlberg", "plain", ("1.5", "100"), "ends"), ("VodeAdams", "plain", ("100",), "ends"),
-    ("BDFMethod", "plain", ("100",), "ends"), ("BDFMethod", "clock", ("100",), "ends"),
     ("Euler", "plain", ("10",), 1e-12), ("RungeKutta4", "clock", ("10",), 4e-3),
     ("BackwardEuler", "plain", ("10",), "no solution"),
 ]
@@ -174,10 +173,11 @@ for method, kind, spans, outcome in CHATTER:
                 "--csv", out, "--quiet")
         what = f"chattering ({kind}) with {method} to {finish_time}"
         rows = rows_of(out) if os.path.exists(out) else []
-        # 10^5 steps with events give two rows each, and the steps between.
-        check(len(rows) < 400000, f"{what}: {len(rows)} rows")
+        # 10^5 steps with events give two rows each, and the steps between;
+        # without an event, the held state ends the run within 62283 rows.
+        check(len(rows) < (400000 if kind == "event" else 100000), f"{what}: {len(rows)} rows")
         if outcome == "ends":
-            ends_by = 1.3
+            ends_by = 1.3 if kind == "event" else 1.2
             check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr)
                   and "a fixed-step method can run the model" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
             check(rows and float(rows[-1]["time"]) == ended_at(r.stderr) and float(rows[-1]["time"]) < ends_by,
