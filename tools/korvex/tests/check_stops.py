@@ -251,6 +251,9 @@ def tabled_experiment(name, start):
 
 
 tabled_run = tabled_experiment("tabled_run.exp", 0)
+# The same table from a start far into it: korvex's check of the run's
+# settings evaluates the model there and reads ahead before the run.
+tabled_far = tabled_experiment("tabled_far.exp", 5e7)
 
 OLD_CSV = "time,old\n1,2\n"
 
@@ -303,6 +306,8 @@ ROWS = [
      "Linearisation of the model stopped"),
     ("the sensitivities to the parameters", call("sensitivities", linearised, linearised_values), "Calling for the sensitivities", None,
      signal.SIGTERM, "Linearisation of the model stopped"),
+    ("a table file read ahead to a start far into it", korvex(tabled, tabled_far), "Experiment loaded successfully",
+     None, signal.SIGINT, "stopped by SIGINT before the run began"),
 ]
 
 log = os.path.join(folder, "stops.log")
