@@ -5,10 +5,11 @@ SIGTERM sent while the loop goes on ends the process within a second with
 the signal's exit code, saying what it stopped, and what it leaves is whole
 rows: a CSV of whole rows, or the old CSV as it was when the stop came
 before the run. The loops of the command-line driver run in korvex; the
-series of runs, the linearisation and the load of an older experiment set,
-which a front end calls, in this script run again as a front end of the
-main library (ctypes), which asks the model to stop when the signal comes,
-as korvex does, and waits for the call to return.
+series of runs, the linearisation, the load of an older experiment set and
+a linear system's frequency responses, which a front end calls, in this
+script run again as a front end of the main library (ctypes), which asks
+the model to stop when the signal comes, as korvex does, and waits for the
+call to return.
 
 The bound is a second on an idle machine; a busy one (CI) stretches it by
 half of the phase's measured length for the loads and the set-up, and to
