@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "linear/fortran.h"
@@ -37,9 +39,13 @@ namespace {
 // stored, unwarped angular frequency. A point exactly on a pole of the
 // axis (value fails) takes the value a hair beside it, which is large and
 // has the right phase; a point where that fails as well is an error.
+// stop, when given, is asked before every 64th point; once it answers true
+// the grid is left there and stopped set.
+constexpr int kStopCheckPoints = 64;
+
 template <class Value>
 int FillGrid(double* frequencies, double* re, double* im, double lo, double hi, int n, int radPerSec, double h,
-             Value value)
+             const std::function<bool()>& stop, bool& stopped, Value value)
 {
     if (h > 0.0) {
         const double c = std::log10(6.276902121872407 * 0.5 / h);
@@ -47,6 +53,10 @@ int FillGrid(double* frequencies, double* re, double* im, double lo, double hi, 
     }
     const double step = n > 1 ? (hi - lo) / (n - 1) : 0.0;
     for (int i = 0; i < n; ++i) {
+        if (i % kStopCheckPoints == 0 && stop && stop()) {
+            stopped = true;
+            return 0;
+        }
         const double w = std::pow(10.0, lo + i * step);
         double vr = 0.0, vi = 0.0;
         if (!value(w, vr, vi) && !value(w * (1.0 + 1e-9), vr, vi)) {
@@ -62,9 +72,12 @@ int FillGrid(double* frequencies, double* re, double* im, double lo, double hi, 
 
 }  // namespace
 
+void LinearSystem::SetStopCheck(std::function<bool()> check) { stopCheck = std::move(check); }
+
 int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, double lo, double hi, int n,
                                 int radPerSec, double warpSampleTime)
 {
+    stopped = false;
     if (!HasTransferFunction()) {
         ShowMessage("No transfer function available");
         return 0;
@@ -88,7 +101,7 @@ int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, dou
         if (lo == hi) DetermineFrequencyRange(lo, hi);
         linear_detail::StateSpaceResponse response(*A, *B, *C, *D, true);
         const double h = sampleTime;
-        return FillGrid(frequencies, re, im, lo, hi, n, radPerSec, h, [&](double w, double& vr, double& vi) {
+        return FillGrid(frequencies, re, im, lo, hi, n, radPerSec, h, stopCheck, stopped, [&](double w, double& vr, double& vi) {
             std::complex<double> g;
             if (!response.At(std::polar(1.0, w * h), g)) return false;
             vr = g.real();
@@ -117,7 +130,7 @@ int LinearSystem::GetRealImData(double* frequencies, double* re, double* im, dou
     }
     std::reverse(den.begin(), den.end());
     std::reverse(num.begin(), num.end());
-    return FillGrid(frequencies, re, im, lo, hi, n, radPerSec, h, [&](double w, double& vr, double& vi) {
+    return FillGrid(frequencies, re, im, lo, hi, n, radPerSec, h, stopCheck, stopped, [&](double w, double& vr, double& vi) {
         // Hz, at the warped frequency when a sample time is given.
         const double fe = (h > 0.0 ? (2.0 / h) * std::tan(w * h / 2.0) : w) / (2.0 * kPi);
         if (!linear_detail::PointInRange(fe)) return false;

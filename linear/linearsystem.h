@@ -14,6 +14,8 @@
 // Pointers handed out by the getters (GetA, GetZeros, ...) point into the
 // object and are replaced by the next setting call.
 
+#include <functional>
+
 #include "linear/export.h"
 #include "linear/polynom.h"
 #include "matrix.h"
@@ -107,6 +109,13 @@ public:
                       int radPerSec, double warpSampleTime);
     int GetAmplPhaseData(double* frequencies, double* amplitudes, double* phases, double lo,
                          double hi, int n, int radPerSec, int decibels, int degrees);
+    // A check asked every 64 frequencies while GetRealImData (and so
+    // GetAmplPhaseData) fills its grid, from any thread's stop: once it
+    // answers true the grid is left unfinished and the call returns 0
+    // without a message, and WasStopped() is true until the next call. An
+    // empty check (the default) lets every grid be filled.
+    void SetStopCheck(std::function<bool()> check);
+    bool WasStopped() const { return stopped; }
     void GetMinMaxFrequency(double& smallest, double& largest);
     void DetermineFrequencyRange(double& lo, double& hi);
     int GetSettlingTime(double& time);
@@ -204,4 +213,6 @@ private:
     double sampleTime;
     c2dTransformMethod transformMethod;
     LinearSystem* continuousCounterpart;
+    std::function<bool()> stopCheck;
+    bool stopped = false;
 };

@@ -322,14 +322,14 @@ void BSplineRunNetwork::LoadWeights()
                          "Message", platform::MB_OK);
 }
 
-void BSplineRunNetwork::Finish()
+bool BSplineRunNetwork::Finish()
 {
-    if (s_.save != 1 || !ready_) return;
+    if (s_.save != 1 || !ready_) return true;
     ui::CFileDialog dialog(false, "wgt", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kFilter);
     dialog.Request().title = name.empty() ? "Save Weight File" : "Save Weight File for \"" + name + "\"";
-    if (dialog.DoModal() != ui::IDOK) return;
+    if (dialog.DoModal() != ui::IDOK) return true;
     // A file that cannot be written is said to the person; an older one stays.
-    network::SaveWeightFile(dialog.GetPathName(), WeightText(), "Message");
+    return network::SaveWeightFile(dialog.GetPathName(), WeightText(), "Message");
 }
 
 // ---- Run-time functions ----

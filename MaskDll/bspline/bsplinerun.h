@@ -94,7 +94,7 @@ public:
     // than P numbers can be read.
     bool ReadWeightText(const std::string& text);
 
-    void Finish() override;
+    bool Finish() override;
     // The learning positions: the select values after the inputs (an
     // input without one learns where it is).
     double* SelectPositions(const double* x, int available);

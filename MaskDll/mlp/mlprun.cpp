@@ -172,13 +172,13 @@ void MlpRunNetwork::LoadWeightsFromChosenFile()
     }
 }
 
-void MlpRunNetwork::Finish()
+bool MlpRunNetwork::Finish()
 {
-    if (writeFlag != 1) return;
+    if (writeFlag != 1) return true;
     ui::CFileDialog dialog(false, "mlp", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kFilter);
-    if (dialog.DoModal() != ui::IDOK) return;
+    if (dialog.DoModal() != ui::IDOK) return true;
     // A file that cannot be written is said to the person; an older one stays.
-    network::SaveWeightFile(dialog.GetPathName(), WeightText(), "Mlp-message");
+    return network::SaveWeightFile(dialog.GetPathName(), WeightText(), "Mlp-message");
 }
 
 int MlpInit(network::InstanceTables& table, const double* inarr, int inputs, double* outarr, int outputs)

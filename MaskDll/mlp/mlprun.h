@@ -69,7 +69,7 @@ public:
     WeightFileResult ReadWeightText(const std::string& text);
 
     // At the end of the run: saves the weights when the write flag is 1.
-    void Finish() override;
+    bool Finish() override;
     // At Init: asks for a weight file until one fits or the person stops.
     void LoadWeightsFromChosenFile();
 

@@ -65,18 +65,20 @@ void InstanceTables::StartRun()
     }
 }
 
-void InstanceTables::EndRun()
+bool InstanceTables::EndRun()
 {
     Table finishing;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto at = tables_.find(std::this_thread::get_id());
-        if (at == tables_.end()) return;
+        if (at == tables_.end()) return true;
         finishing.swap(at->second);
         tables_.erase(at);
     }
     // Finishing may ask for files: no lock is held meanwhile.
-    for (auto& instance : finishing) instance->Finish();
+    bool saved = true;
+    for (auto& instance : finishing) saved = instance->Finish() && saved;
+    return saved;
 }
 
 void InstanceTables::ReleaseAll()

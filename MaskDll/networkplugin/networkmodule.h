@@ -41,8 +41,9 @@ public:
 class RunNetwork {
 public:
     virtual ~RunNetwork();
-    // End of the run: saves the weights when the settings ask for it.
-    virtual void Finish() {}
+    // End of the run: saves the weights when the settings ask for it; false
+    // when they were to be saved and could not be (the person was told why).
+    virtual bool Finish() { return true; }
 };
 
 // The run-time instances, one table per calling thread.
@@ -65,8 +66,8 @@ public:
     // Start of a run: deletes the calling thread's instances.
     void StartRun();
     // End of a run: finishes the calling thread's instances in order, then
-    // deletes them.
-    void EndRun();
+    // deletes them; false when an instance could not save its weights.
+    bool EndRun();
     // Module exit: deletes every instance without finishing it.
     void ReleaseAll();
 
@@ -188,6 +189,8 @@ bool TruncatedInt(double value, int low, int high, int& result);
     }                                                                                                               \
     KVX_MASK_EXPORT int TerminateRun()                                                                              \
     {                                                                                                               \
-        Guarded([&] { Module().Instances().EndRun(); });                                                            \
-        return 0;                                                                                                   \
+        /* 1: weights that were to be saved were not (the person was told). */                                      \
+        int failed = 0;                                                                                             \
+        Guarded([&] { failed = Module().Instances().EndRun() ? 0 : 1; });                                           \
+        return failed;                                                                                              \
     }

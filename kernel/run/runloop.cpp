@@ -82,12 +82,14 @@ void RunLoop::MethodStep()
     system.KeepStepStart();
     system.loopFailed = 0;
     system.stepRejected = 0;
+    system.stepTakenBack = 0;
     const double start = s.time;
     s.integrationMethod->Step();
     // The states and the time are those of a point where the model has no
     // solution, and no results are recorded for it.
     if (system.loopFailed) {
         system.ReturnToStepStart();
+        system.stepTakenBack = 1;
         return;
     }
     // A step the time cannot tell from rounding (t + h == t at worst) moved

@@ -26,6 +26,11 @@ public:
     int loopInfo = 0;
     int loopFailed = 0;  // a failure was reported (set by the solve, cleared by the run loop)
     int stepRejected = 0;  // the method's step must not count (set through the problem, cleared by the run loop)
+    // The run loop's last step was taken back (a failed loop, a table look-up
+    // that gave up for a stop): the time and states are the step's start
+    // again, the model's other values those of the point given up, which no
+    // row may show. Cleared as the next step begins.
+    int stepTakenBack = 0;
     double* loopWork = nullptr;
     double* loopResiduals = nullptr;
     // The loop inputs a solve starts from, the sizes its tolerance is

@@ -30,7 +30,7 @@ int MinimumBSplineWidth(LinearSystem& t, double& width, std::string& report)
     t.DetermineFrequencyRange(lo, hi);
     // Hz, linear amplitude, unwrapped phase in radians.
     FrequencyResponse r;
-    if (!CalculateFrequencyResponse(t, lo, hi, Units{0, 0, 0}, r) || r.amplitude.empty()) return 0;
+    if (CalculateFrequencyResponse(t, lo, hi, Units{0, 0, 0}, r) != 1 || r.amplitude.empty()) return 0;
     const std::size_t n = r.amplitude.size();
 
     std::size_t a = 0;

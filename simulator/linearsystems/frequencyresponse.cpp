@@ -93,7 +93,7 @@ int CalculateFrequencyResponse(LinearSystem& system, double lo, double hi, const
     // A failure leaves the arrays unset: nothing of them is used.
     if (!system.GetRealImData(r.frequency.data(), r.re.data(), r.im.data(), lo, hi, n, 0, 0.0)) {
         r.Clear();
-        return 0;
+        return system.WasStopped() ? -1 : 0;
     }
     FillAmplitudePhase(r, units, window, pmin, pmax);
     return 1;

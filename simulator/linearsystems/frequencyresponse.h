@@ -36,7 +36,8 @@ void FillAmplitudePhase(FrequencyResponse& r, const Units& units, bool window = 
                         double pmax = 0);
 
 // The response of the system at n points from 10^lo to 10^hi rad/s; 0 (and
-// the arrays empty) when the system cannot give it.
+// the arrays empty) when the system cannot give it, -1 (the arrays empty)
+// when its stop check stopped it.
 int CalculateFrequencyResponse(LinearSystem& system, double lo, double hi, const Units& units,
                                FrequencyResponse& r, bool window = false, double pmin = 0, double pmax = 0);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "simulator/linearsystems/bsplinewidth.h"
 #include "simulator/plots/axis.h"
@@ -98,7 +99,16 @@ bool LinearSubSystem::ManualBodeRange(const linearsystems::Units& units, double&
 
 int LinearSubSystem::CalculateFrequencyResponse()
 {
-    response.Clear();
+    linearsystems::FrequencyResponse computed;
+    const int computedOk = ComputeFrequencyResponse(computed);
+    if (computedOk < 0) return 0;
+    response = std::move(computed);
+    return computedOk;
+}
+
+int LinearSubSystem::ComputeFrequencyResponse(linearsystems::FrequencyResponse& into)
+{
+    into.Clear();
     if (!HasFrequencyPlot()) return 0;
     const linearsystems::AnalysisSettings s = Settings();
     double lo = 0, hi = 0, pmin = 0, pmax = 0;
@@ -109,7 +119,7 @@ int LinearSubSystem::CalculateFrequencyResponse()
         system->DetermineFrequencyRange(lo, hi);
     }
     const bool manual = ManualBodeRange(s.units, lo, hi, pmin, pmax);
-    return linearsystems::CalculateFrequencyResponse(*system, lo, hi, s.units, response, manual, pmin, pmax);
+    return linearsystems::CalculateFrequencyResponse(*system, lo, hi, s.units, into, manual, pmin, pmax);
 }
 
 void LinearSubSystem::RecomputeMarkers()

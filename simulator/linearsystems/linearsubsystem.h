@@ -76,7 +76,14 @@ public:
     // of the Bode plot (whose manual phase axis then moves the phase by
     // whole turns towards it). Empty without a Bode, Nyquist or Nichols
     // plot, or when the system cannot give it; 1 when computed.
+    // A calculation stopped through the system's stop check keeps the
+    // response as it was and returns 0.
     int CalculateFrequencyResponse();
+    // The same into the given response, leaving this one's as it is: 1 when
+    // computed, 0 when empty, -1 when the system's stop check stopped it.
+    int ComputeFrequencyResponse(linearsystems::FrequencyResponse& into);
+    // A computed response becomes this sub-system's.
+    void TakeFrequencyResponse(linearsystems::FrequencyResponse&& computed) { response = std::move(computed); }
     // Clears the bound plots' markers and adds the margins and peak of the
     // current response.
     void RecomputeMarkers();

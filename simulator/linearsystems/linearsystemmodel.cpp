@@ -1,10 +1,13 @@
 #include "simulator/linearsystems/linearsystemmodel.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "linear/polynom.h"
 #include "platform/messagebox.h"
+#include "simulator/app/messagelog.h"
 #include "platform/profile.h"
 #include "simulator/dialogs/abcdeditor.h"
 #include "simulator/dialogs/transferfunctioneditor.h"
@@ -372,10 +375,41 @@ int LinearSystemModel::CalculateLoopFunctions()
         ok &= SetPolynoms(slots[ComplSensitivity]->System(), open, closedDen);
         ok &= SetPolynoms(slots[CommandResponse]->System(), rNum, rDen);
     }
-    // Whether or not the loop could be formed.
-    for (auto& s : slots)
-        if (s) s->CalculateFrequencyResponse();
+    // Whether or not the loop could be formed; all of them or none.
+    const AnalysisMark mark(*this);
+    std::array<linearsystems::FrequencyResponse, kSlots> computed;
+    for (int i = 0; i < kSlots && !mark.Stopped(); ++i)
+        if (slots[i]) slots[i]->ComputeFrequencyResponse(computed[i]);
+    if (mark.Stopped()) {
+        PostLogError("Calculation of the frequency responses stopped: each keeps the one before");
+        return ok;
+    }
+    for (int i = 0; i < kSlots; ++i)
+        if (slots[i]) slots[i]->TakeFrequencyResponse(std::move(computed[i]));
     return ok;
+}
+
+LinearSystemModel::AnalysisMark::AnalysisMark(LinearSystemModel& m) : model(m)
+{
+    if (model.analysisMark) return;
+    call = std::make_unique<CallMark>(model);
+    model.analysisMark = this;
+    for (auto& s : model.slots)
+        if (s) s->System().SetStopCheck([this] { return call->Stopped(); });
+}
+
+LinearSystemModel::AnalysisMark::~AnalysisMark()
+{
+    if (model.analysisMark != this) return;
+    for (auto& s : model.slots)
+        if (s) s->System().SetStopCheck({});
+    model.analysisMark = nullptr;
+}
+
+bool LinearSystemModel::AnalysisMark::Stopped() const
+{
+    const AnalysisMark* first = model.analysisMark;
+    return first && first->call && first->call->Stopped();
 }
 
 void LinearSystemModel::Recalculate(int full)

@@ -105,8 +105,30 @@ public:
 
     // ---- Analysis ----
     // The loop functions from the four blocks (only with all eight slots);
-    // 0 when they cannot be formed.
+    // 0 when they cannot be formed. Then every sub-system's frequency
+    // response, marked (AnalysisMark): a stop of this model meanwhile leaves
+    // each response as it was before (the systems as they are now) and logs
+    // so.
     int CalculateLoopFunctions();
+    // Marks a calculation of the frequency responses for as long as it goes
+    // on, as a Model::CallMark marks a linearisation: StopSimulation of
+    // this model then asks it to stop instead of finding nothing to stop,
+    // and each sub-system's linear system looks for that every 64
+    // frequencies (LinearSystem::SetStopCheck). A mark made within a marked
+    // calculation leaves the mark to the first.
+    class AnalysisMark {
+    public:
+        explicit AnalysisMark(LinearSystemModel& model);
+        ~AnalysisMark();
+        AnalysisMark(const AnalysisMark&) = delete;
+        AnalysisMark& operator=(const AnalysisMark&) = delete;
+        // Whether a stop was asked for the marked calculation so far.
+        bool Stopped() const;
+
+    private:
+        LinearSystemModel& model;
+        std::unique_ptr<CallMark> call;
+    };
     // Fresh runs for the analysis data, the loop functions (full), every
     // sub-system's data, then the plots scaled and redrawn.
     void Recalculate(int full);
@@ -215,6 +237,8 @@ private:
     std::array<std::unique_ptr<CMatrix>, kStepMatrices> stepMatrices;
     int stepDiscreteSystem = -1;
     int ownSimulator = -1;
+    // The mark of the calculation going on, or null.
+    AnalysisMark* analysisMark = nullptr;
 };
 
 // The model of that handle when it is a linear-system model.

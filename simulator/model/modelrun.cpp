@@ -10,6 +10,7 @@
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
 #include "platform/roundtripnumbers.h"
@@ -654,6 +655,9 @@ void Model::RecordFinishPoint()
 {
     Simulator* s = boundSimulator.Get();
     if (!s || !s->everythingOk || runFailed || !(s->time > lastRecordedTime)) return;
+    // A step taken back (a table look-up that gave up for a stop) left the
+    // time at its start, but the model's values at the point given up.
+    if (s->continuousSystem && s->continuousSystem->stepTakenBack) return;
     // The finish time (as the run loop judges it: summed steps may end a
     // hair short), or the point a stop ended the run at (a "stop" of the
     // model, a method that failed there): the last row is where the run ended.

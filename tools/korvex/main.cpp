@@ -717,7 +717,12 @@ int RunDriver(int argc, char** argv)
     // methods cut any step that would pass the finish time; settings that
     // cannot make a run (a step of 0, say) are refused here, for a run and
     // for an experiment written to run later alike.
-    if (!InitializeSimulatorTime(objects.sim, start, finish)) {
+    const int initialized = InitializeSimulatorTimeStoppable(objects.model, objects.sim, start, finish);
+    if (const int signal = CaughtStopSignal()) {
+        std::fprintf(stderr, "korvex: stopped by %s before the run began\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + signal;
+    }
+    if (!initialized) {
         std::fprintf(stderr, "korvex: %s cannot start a run with these settings (the error above says why)%s\n",
                      modelFile, writing ? ": the experiment is not written" : "");
         return 1;

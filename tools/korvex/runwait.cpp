@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -131,45 +132,58 @@ void ForgetOnAbort(const std::string& path)
 
 namespace {
 
-// The load on a thread of its own; this one asks the model to stop it when
-// a signal comes (again and again: a load still waiting for the lock may
-// not see the first request). Once asked, the load is not waited for: it
-// may take as long again to let go of what it read, and the driver ends.
-int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file)
+// The load (or another long call) on a thread of its own; this one asks the
+// model to stop it when a signal comes (again and again: a load still
+// waiting for the lock may not see the first request). Once asked, the call
+// is not waited for: it may take as long again to let go of what it read,
+// and the driver ends. A thread that cannot be made (a process out of
+// memory) or a call that throws there leaves the call to this thread, which
+// then sees a signal only after it.
+int CallStoppable(int model, const std::function<int()>& call)
 {
     struct Shared {
-        std::atomic<bool> loaded{false};
+        std::atomic<bool> ended{false};
+        bool threw = false;
         int result = 0;
-        std::string file;
+        std::function<int()> call;
     };
-    auto shared = std::make_shared<Shared>();
-    shared->file = file ? file : "";
-    std::thread load;
+    std::shared_ptr<Shared> shared;
+    std::thread worker;
     try {
-        load = std::thread([shared, model, loadFile] {
-            shared->result = loadFile(model, shared->file.c_str());
-            shared->loaded.store(true);
+        shared = std::make_shared<Shared>();
+        shared->call = call;
+        worker = std::thread([shared] {
+            try {
+                shared->result = shared->call();
+            } catch (...) {
+                shared->threw = true;
+            }
+            shared->ended.store(true);
             Wake();
         });
-    } catch (const std::system_error&) {
-        // No thread to be had (memory or threads ran out): loaded here,
-        // where a signal is seen once the load is done.
-        return loadFile(model, shared->file.c_str());
+    } catch (...) {
+        return call();
     }
-    while (!shared->loaded.load()) {
+    while (!shared->ended.load()) {
         pollfd wake{wakePipe[0], POLLIN, 0};
         ::poll(&wake, 1, 250);
         char bytes[64];
         while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (caughtSignal.load() && !shared->loaded.load()) {
+        if (caughtSignal.load() && !shared->ended.load()) {
             StopSimulation(model);
-            load.detach();
+            worker.detach();
             return 0;
         }
     }
-    load.join();
-    return shared->result;
+    worker.join();
+    return shared->threw ? call() : shared->result;
+}
+
+int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file)
+{
+    const std::string name = file ? file : "";
+    return CallStoppable(model, [model, loadFile, name] { return loadFile(model, name.c_str()); });
 }
 
 }  // namespace
@@ -177,6 +191,11 @@ int LoadStoppable(int model, int (*loadFile)(int, const char*), const char* file
 int LoadModelStoppable(int model, const char* file) { return LoadStoppable(model, &LoadModel, file); }
 
 int LoadExperimentStoppable(int model, const char* file) { return LoadStoppable(model, &LoadExperiment, file); }
+
+int InitializeSimulatorTimeStoppable(int model, int sim, double start, double finish)
+{
+    return CallStoppable(model, [sim, start, finish] { return InitializeSimulatorTime(sim, start, finish); });
+}
 
 void OnRunDone()
 {

@@ -24,6 +24,11 @@ void ForgetOnAbort(const std::string& path);
 // end by itself while the driver ends).
 int LoadModelStoppable(int model, const char* file);
 int LoadExperimentStoppable(int model, const char* file);
+// InitializeSimulatorTime the same way: the check of the run's settings
+// evaluates the model at its start, which may read a table file far ahead.
+// Where no thread can be made, or the call throws on its own, it is made on
+// the calling thread (and a signal is seen after it).
+int InitializeSimulatorTimeStoppable(int model, int sim, double start, double finish);
 
 // The run's completion callback for StartSimulation.
 void OnRunDone();

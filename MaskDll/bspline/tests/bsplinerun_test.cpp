@@ -417,7 +417,7 @@ TEST(BSplineWeightFile, FilesAreChosenAtInitAndSavedAtTheEndOfTheRun)
     b.Network().name = "Plant";
     b.Network().Weights()[2] = 1.0 / 3.0;
     person.AnswerNextFile({saved});
-    b.table.EndRun();
+    EXPECT_TRUE(b.table.EndRun());
     ASSERT_EQ(person.FileRequests().size(), 3u);
     EXPECT_EQ(person.FileRequests()[2].title, "Save Weight File for \"Plant\"");
     EXPECT_TRUE(person.FileRequests()[2].flags & ui::OFN_OVERWRITEPROMPT);
@@ -442,7 +442,7 @@ TEST(BSplineWeightFile, ASaveThatFailsSaysWhyAndKeepsTheOldFile)
         if (situation.Replaces()) person.AnswerNextMessage(platform::IDYES);
         {
             network::FailedSaveLimit limit(c);
-            net.table.EndRun();
+            EXPECT_FALSE(net.table.EndRun());
         }
         ASSERT_EQ(person.MessageTexts().size(), situation.Replaces() ? 2u : 1u) << c.name;
         EXPECT_EQ(person.MessageTexts().back(),

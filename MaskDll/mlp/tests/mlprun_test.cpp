@@ -349,7 +349,7 @@ TEST(MlpWeightFile, FilesAreChosenAtInitAndSavedAtTheEndOfTheRun)
     EXPECT_EQ(net->W2(0, 2), 3.0);
 
     person.AnswerNextFile({saved});
-    table.EndRun();
+    EXPECT_TRUE(table.EndRun());
     ASSERT_EQ(person.FileRequests().size(), 3u);
     EXPECT_FALSE(person.FileRequests()[2].open);
     EXPECT_TRUE(person.FileRequests()[2].flags & ui::OFN_OVERWRITEPROMPT);
@@ -407,7 +407,7 @@ TEST(MlpWeightFile, ASaveThatFailsSaysWhyAndKeepsTheOldFile)
         if (situation.Replaces()) person.AnswerNextMessage(platform::IDYES);
         {
             network::FailedSaveLimit limit(c);
-            table.EndRun();
+            EXPECT_FALSE(table.EndRun());
         }
         ASSERT_EQ(person.MessageTexts().size(), situation.Replaces() ? 2u : 1u) << c.name;
         EXPECT_EQ(person.MessageTexts().back(),

@@ -17,13 +17,19 @@ namespace {
 
 using network::InstanceTables;
 
-// An instance that records when it is finished and deleted.
+// An instance that records when it is finished and deleted; one that
+// saves nothing fails its finish.
 struct Probe : network::RunNetwork {
-    Probe(int tag, std::vector<std::string>& log) : tag(tag), log(log) {}
+    Probe(int tag, std::vector<std::string>& log, bool saves = true) : tag(tag), log(log), saves(saves) {}
     ~Probe() override { log.push_back("delete " + std::to_string(tag)); }
-    void Finish() override { log.push_back("finish " + std::to_string(tag)); }
+    bool Finish() override
+    {
+        log.push_back("finish " + std::to_string(tag));
+        return saves;
+    }
     int tag;
     std::vector<std::string>& log;
+    bool saves;
 };
 
 TEST(InstanceTables, IdsRunInOrderOfCreationAndRestartWithEachRun)
@@ -36,12 +42,28 @@ TEST(InstanceTables, IdsRunInOrderOfCreationAndRestartWithEachRun)
         EXPECT_EQ(t.Append(std::make_unique<Probe>(10 * run + 1, log)), 1);
         const double one[] = {1.0};
         EXPECT_EQ(static_cast<Probe*>(t.Select(one, 1))->tag, 10 * run + 1);
-        t.EndRun();
+        EXPECT_TRUE(t.EndRun());
     }
     EXPECT_EQ(log, (std::vector<std::string>{"finish 0", "finish 1", "delete 0", "delete 1", "finish 10", "finish 11",
                                              "delete 10", "delete 11"}));
     EXPECT_EQ(t.Count(), 0);
-    t.EndRun();  // none: nothing happens
+    EXPECT_TRUE(t.EndRun());  // none: nothing happens
+}
+
+// A run's end reports an instance that could not save its weights, having
+// finished every instance all the same.
+TEST(InstanceTables, EndRunReportsAFailedFinish)
+{
+    for (const int failing : {0, 1, 2}) {
+        SCOPED_TRACE(failing);
+        std::vector<std::string> log;
+        InstanceTables t;
+        t.StartRun();
+        for (int tag = 0; tag < 3; ++tag) t.Append(std::make_unique<Probe>(tag, log, tag != failing));
+        EXPECT_FALSE(t.EndRun());
+        EXPECT_EQ(log, (std::vector<std::string>{"finish 0", "finish 1", "finish 2", "delete 0", "delete 1",
+                                                 "delete 2"}));
+    }
 }
 
 // With one instance the id is not looked at; with two or more an id that

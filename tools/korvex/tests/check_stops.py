@@ -5,10 +5,11 @@ SIGTERM sent while the loop goes on ends the process within a second with
 the signal's exit code, saying what it stopped, and what it leaves is whole
 rows: a CSV of whole rows, or the old CSV as it was when the stop came
 before the run. The loops of the command-line driver run in korvex; the
-series of runs, the linearisation and the load of an older experiment set,
-which a front end calls, in this script run again as a front end of the
-main library (ctypes), which asks the model to stop when the signal comes,
-as korvex does, and waits for the call to return.
+series of runs, the linearisation, the load of an older experiment set and
+a linear system's frequency responses, which a front end calls, in this
+script run again as a front end of the main library (ctypes), which asks
+the model to stop when the signal comes, as korvex does, and waits for the
+call to return.
 
 The bound is a second on an idle machine; a busy one (CI) stretches it by
 half of the phase's measured length for the loads and the set-up, and to
@@ -63,13 +64,35 @@ if sys.argv[1] == "--series":
 if sys.argv[1] == "--call":
     # A front end of one long call on a thread of its own (the linearisation
     # or the sensitivities of the model with the values of EXPERIMENT, the
-    # load of EXPERIMENT as an older experiment set), asking the
+    # load of EXPERIMENT as an older experiment set, a change of a linear
+    # system whose frequency responses are calculated), asking the
     # model to stop at SIGTERM until the call returns. Exits 143 when the
     # call returned its failure after the stop and left the caller's arrays
     # as they were, 1 when it did not, 0 when the call ended by itself.
     library, what, model_file, experiment_file = sys.argv[2:6]
     os.environ["KORVEX_LOG_STDERR"] = "1"
     lib = ctypes.CDLL(library)
+    linear = -1
+    if what == "frequency responses":
+        # A linear-system model showing its Bode plot, whose next change
+        # (balancing its state space) calculates the response at 600001
+        # frequencies (10^-300 to 10^300 rad/s), each from the state space of
+        # a discrete Butterworth filter of the order MODEL. The change returns
+        # 1 also when stopped: the new system is kept, the response is the one
+        # before.
+        linear = lib.CreateLinearSystemModel()
+        lib.LinearSystemButterworthFilter.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_double, ctypes.c_int,
+                                                      ctypes.c_double]
+        lib.LinearSystemSetSampleTime.argtypes = [ctypes.c_int, ctypes.c_double]
+        lib.SetLinearSystemFrequencyRange.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_double, ctypes.c_double,
+                                                      ctypes.c_int]
+        if (lib.LinearSystemButterworthFilter(linear, int(model_file), 10.0, 1, 0.0) != 1 or
+                lib.LinearSystemSetSampleTime(linear, 0.001) != 1):
+            sys.exit("cannot make the linear system")
+        # Over the automatic range (10000 frequencies) while it is bound.
+        lib.LinearSystemModelSetBodePlot(linear, lib.CreateBodePlot(linear))
+        if lib.SetLinearSystemFrequencyRange(linear, 0, 1e-300, 1e300, 0) != 1:
+            sys.exit("cannot set the frequency range")
     lib.CreateModel.argtypes = [ctypes.c_char_p]
     lib.LoadModel.argtypes = [ctypes.c_int, ctypes.c_char_p]
     lib.LoadExperiment.argtypes = [ctypes.c_int, ctypes.c_char_p]
@@ -78,10 +101,11 @@ if sys.argv[1] == "--call":
     sim = lib.CreateSimulator()
     lib.CreateIntegrationMethodByName.argtypes = [ctypes.c_int, ctypes.c_char_p]
     lib.SetIntegrationMethod(sim, lib.CreateIntegrationMethodByName(sim, b"RungeKutta4"))
-    model = lib.CreateModel(b"call")
-    lib.SetSimulatorAndPlotManager(model, sim, lib.CreatePlotManager())
-    if lib.LoadModel(model, model_file.encode()) != 1 or (
-            what != "older set" and lib.LoadExperiment(model, experiment_file.encode()) != 1):
+    model = linear if linear >= 0 else lib.CreateModel(b"call")
+    if linear < 0:
+        lib.SetSimulatorAndPlotManager(model, sim, lib.CreatePlotManager())
+    if linear < 0 and (lib.LoadModel(model, model_file.encode()) != 1 or (
+            what != "older set" and lib.LoadExperiment(model, experiment_file.encode()) != 1)):
         sys.exit("cannot load the model or its values")
     # The caller's arrays, which a stopped call leaves as they were.
     KEPT = 7.0
@@ -94,6 +118,9 @@ if sys.argv[1] == "--call":
                                     lib.GetMemorySpace(model, b"y"), ctypes.byref(value_in),
                                     ctypes.byref(value_out), ctypes.c_double(1e-6), ctypes.c_double(1e-6)), 0)
         kept = arrays[:4]
+    elif what == "frequency responses":
+        call = (lib.LinearSystemModelBalanceABCD, (model,), 1)
+        kept = []
     elif what == "sensitivities":
         call = (lib.DetermineS, (model, 0, arrays[4], 0, 0, lib.GetMemorySpace(model, b"y")), 0)
         kept = arrays[4:]
@@ -251,6 +278,12 @@ def tabled_experiment(name, start):
 
 
 tabled_run = tabled_experiment("tabled_run.exp", 0)
+# The same table from a start far into it: korvex's check of the run's
+# settings evaluates the model there and reads ahead before the run.
+tabled_far = tabled_experiment("tabled_far.exp", 5e7)
+# The order of the discrete filter whose frequency responses take some
+# seconds here (seven at order 30 on an idle machine).
+LINEAR_ORDER = 30
 
 OLD_CSV = "time,old\n1,2\n"
 
@@ -320,6 +353,11 @@ ROWS = [
      "Linearisation of the model stopped"),
     ("the sensitivities to the parameters", call("sensitivities", linearised, linearised_values), "Calling for the sensitivities", None,
      signal.SIGTERM, "Linearisation of the model stopped"),
+    ("a table file read ahead to a start far into it", korvex(tabled, tabled_far), "Experiment loaded successfully",
+     None, signal.SIGINT, "stopped by SIGINT before the run began"),
+    ("a linear system's frequency responses", call("frequency responses", str(LINEAR_ORDER), "-"),
+     "Calling for the frequency responses", None, signal.SIGTERM,
+     "Calculation of the frequency responses stopped: each keeps the one before"),
 ]
 
 log = os.path.join(folder, "stops.log")
