@@ -55,8 +55,11 @@ if sys.argv[1] == "--series":
     lib.StartMultipleRunSimulation(model, on_done)
     while not ended.is_set():
         if stopped.wait(0.01):
+            # Asked again until the series ends, as the driver does: a
+            # request made before the series has begun finds nothing to stop.
             lib.StopSimulation(model)
-            ended.wait()
+            while not ended.wait(0.25):
+                lib.StopSimulation(model)
             print("series stopped by SIGTERM", file=sys.stderr, flush=True)
             os._exit(143)
     os._exit(0)
