@@ -572,10 +572,11 @@ int Model::InitializeRun()
     if (SetUpStopAsked()) return 0;
     if (newRunPerStart) {
         const int points = boundSimulator.Call(0, [](Simulator& s) { return ExpectedOutputPoints(s); });
-        boundPlotManager.Call([points](PlotManager& m) {
-            m.CreateNewRun();
-            m.SizeNewRuns(points);
+        // A stop asked for while the new runs are made takes them back.
+        const bool made = boundPlotManager.Call(true, [this, points](PlotManager& m) {
+            return m.CreateNewRun(points, [this] { return SetUpStopAsked(); });
         });
+        if (!made) return 0;
     }
     if (!RecordOutputPoint()) return 0;
     runState = RunRunning;

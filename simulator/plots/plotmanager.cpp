@@ -304,10 +304,26 @@ int PlotManager::CollectUsedFiles(std::vector<std::string>& files)
 
 int PlotManager::RecordValues() { return variables.RecordLive(); }
 
-void PlotManager::CreateNewRun()
+bool PlotManager::CreateNewRun(int points, const std::function<bool()>& stopAsked)
 {
-    for (int i = 0; i < variables.GetSize(); ++i) variables.GetAt(i)->NewRun();
+    const int n = variables.GetSize();
+    int made = 0;
+    bool stopped = false;
+    for (; made < n; ++made) {
+        if (made % VariableDataList::kEntriesPerStopLook == 0 && stopAsked && stopAsked()) {
+            stopped = true;
+            break;
+        }
+        variables.GetAt(made)->NewRun();
+    }
+    if (!stopped && !variables.SizeNewRuns(points, stopAsked)) stopped = true;
+    if (stopped) {
+        // Each new run is still empty: taking them back leaves no run half made or half sized.
+        for (int i = 0; i < made; ++i) variables.GetAt(i)->TakeBackNewRun();
+        return false;
+    }
     for (Plot* p : plots) p->NewRun();
+    return true;
 }
 
 void PlotManager::ClearLastRun()

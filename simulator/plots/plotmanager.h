@@ -74,10 +74,13 @@ public:
     // Run events.
     // 0 when the point could not be recorded (VariableDataList::RecordLive).
     int RecordValues();
-    void CreateNewRun();
-    // Room for a run of that many output points in the new runs (see
-    // VariableDataList::SizeNewRuns).
-    void SizeNewRuns(int points) { variables.SizeNewRuns(points); }
+    // A new run for every recorded variable and plot, with room for
+    // `points` output points where that pays (VariableDataList::SizeNewRuns).
+    // stopAsked, when given, is asked at the first variable and every
+    // VariableDataList::kEntriesPerStopLook-th of each pass: a true answer
+    // takes back the new runs made so far, leaving every variable's runs as
+    // they were, and returns false.
+    bool CreateNewRun(int points = 0, const std::function<bool()>& stopAsked = nullptr);
     void ClearLastRun();
     void ClearPreviousRuns();
     void ClearAllRuns();

@@ -103,6 +103,17 @@ void VariableData::NewRun()
     Changed();
 }
 
+int VariableData::TakeBackNewRun()
+{
+    if (runs.empty() || runs[0]->GetSize() != 0) return 0;
+    delete runs.front();
+    runs.erase(runs.begin());
+    // NewRun folded the run before into the range.
+    foldedSamples = runs.empty() ? 0 : runs[0]->GetSize();
+    Changed();
+    return 1;
+}
+
 int VariableData::GetRunCount() const { return static_cast<int>(runs.size()); }
 
 SampleArray* VariableData::GetRun(int n) const
@@ -352,20 +363,32 @@ void VariableDataList::MakePlan()
     planRowsValid = false;
 }
 
-void VariableDataList::SizeNewRuns(int points)
+bool VariableDataList::SizeNewRuns(int points, const std::function<bool()>& stopAsked)
 {
-    if (points <= 0) return;
+    auto stopAt = [&stopAsked](std::size_t i) { return i % kEntriesPerStopLook == 0 && stopAsked && stopAsked(); };
+    if (points <= 0) return true;
     std::vector<SampleArray*> empty;
-    for (VariableData* d : entries)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (stopAt(i)) return false;
+        const VariableData* d = entries[i];
         if (d->live && !d->recordOnce && !d->runs.empty() && d->runs[0]->GetSize() == 0) empty.push_back(d->runs[0]);
+    }
     const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(points);
     // Small runs do as well in the pool.
     constexpr std::size_t kWorthIt = std::size_t(1) << 20;
-    if (empty.empty() || bytes * empty.size() < kWorthIt) return;
+    if (empty.empty() || bytes * empty.size() < kWorthIt) return true;
     std::vector<double*> buffers;
     std::size_t reserved = 0;
-    if (!samplestorage::AllocateSideBySide(empty.size(), bytes, buffers, reserved)) return;
-    for (std::size_t i = 0; i < empty.size(); ++i) empty[i]->RecordInto(buffers[i], reserved);
+    if (!samplestorage::AllocateSideBySide(empty.size(), bytes, buffers, reserved)) return true;
+    for (std::size_t i = 0; i < empty.size(); ++i) {
+        if (stopAt(i)) {
+            // The buffers not handed out go, the mapping with the last one.
+            for (std::size_t j = i; j < empty.size(); ++j) samplestorage::Free(buffers[j], reserved, 0);
+            return false;
+        }
+        empty[i]->RecordInto(buffers[i], reserved);
+    }
+    return true;
 }
 
 int VariableDataList::SettledRows()

@@ -21,6 +21,7 @@
 // it hears up to which row every newest run is final, and it hears of any
 // change to them that is not an append.
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     int GetRecordOnce() const { return recordOnce; }
 
     void NewRun();
+    // Takes back the newest run while it holds no sample (a new run whose
+    // set-up was stopped): the runs and the range are as before its NewRun.
+    // 0 when the newest run holds samples or there is none.
+    int TakeBackNewRun();
     int GetRunCount() const;
     // Run n (0 = newest), null past the last run.
     SampleArray* GetRun(int n) const;
@@ -122,7 +127,12 @@ public:
     // The newest runs of the entries that record every point, still empty,
     // are given room for `points` samples at once, side by side; nothing
     // changes for fewer than `points` or where that room cannot be had.
-    void SizeNewRuns(int points);
+    // stopAsked, when given, is asked at the first entry and every
+    // kEntriesPerStopLook-th of each pass over them: a true answer ends the
+    // sizing and returns false, some of the runs given room and others not
+    // (the caller takes the new runs back: PlotManager::CreateNewRun).
+    bool SizeNewRuns(int points, const std::function<bool()>& stopAsked = nullptr);
+    static constexpr int kEntriesPerStopLook = 4096;
 
     // Told on the recording thread (RecordLive's, or whichever changes the
     // runs); it must not change the list.

@@ -57,6 +57,7 @@
 #include "tools/korvex/options.h"
 #include "tools/korvex/outputtarget.h"
 #include "tools/korvex/plotoutput.h"
+#include "tools/korvex/recordednames.h"
 #include "tools/korvex/runoutcome.h"
 #include "tools/korvex/runwait.h"
 #include "tools/korvex/standardstreams.h"
@@ -156,127 +157,9 @@ int Help()
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-// The passes over a large model's names look for a stop signal every this
-// many names, a few milliseconds apart.
-constexpr std::size_t kNamesPerStopLook = 4096;
-
-bool StopCaughtAt(std::size_t name) { return name % kNamesPerStopLook == 0 && CaughtStopSignal() != 0; }
-
-// The names of the variables a run records: every declared one but the
-// parameters, the initial values and the texts. False, and names
-// incomplete, when a stop signal came meanwhile.
-bool RecordedNames(const ModelDescription& description, std::vector<std::string>& names)
-{
-    names.clear();
-    for (std::size_t i = 0; i < description.variables.size(); ++i) {
-        if (StopCaughtAt(i)) return false;
-        const DeclaredVariable& v = description.variables[i];
-        if (v.kind != 'P' && v.kind != 'I' && v.arithmeticType != 3) names.push_back(v.name);
-    }
-    return true;
-}
-
-const char* KindWord(char kind)
-{
-    switch (kind) {
-    case 'P': return "parameter";
-    case 'I': return "initial value";
-    case 's': return "state";
-    case 'R': return "rate";
-    case 'S': return "dependent state";
-    case 'r': return "dependent rate";
-    case 'A': return "algebraic-loop variable";
-    default: return "variable";
-    }
-}
-
-// How often each name occurs, in one flat table of open addressing: a
-// million names make no million small blocks. The names must outlive it.
-class NameCounts {
-public:
-    explicit NameCounts(std::size_t names)
-    {
-        std::size_t size = 16;
-        while (size < 2 * names) size *= 2;
-        slots.resize(size);
-    }
-    void Add(std::string_view name) { ++Find(name).count; }
-    int Of(std::string_view name) { return Find(name).count; }
-
-private:
-    struct Slot {
-        std::string_view name;
-        int count = 0;
-    };
-    // The name's slot, or the empty one where it would go (the table is
-    // never more than half full).
-    Slot& Find(std::string_view name)
-    {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots[i];
-            if (slot.count == 0 || slot.name == name) {
-                if (slot.count == 0) slot.name = name;
-                return slot;
-            }
-        }
-    }
-    std::vector<Slot> slots;
-};
-
-// The recorded data are bound to the model's cells by name, and so are the
-// columns: a recorded name that another declaration (a name or an alias) or
-// the time column shares would fill its column with another's values.
-// Says which names, and whose, and answers Shared when there are any;
-// Stopped when a stop signal came before the answer.
-enum class NameCheck { Own, Shared, Stopped };
-
-NameCheck RecordedNamesAreTheirOwn(const ModelDescription& description, const std::vector<std::string>& recorded)
-{
-    // A name is bound among the recorded kinds before the initial values,
-    // so an initial value named as its own state (which the model file
-    // allows) leaves the state its column.
-    auto holds = [](const DeclaredVariable& v) { return v.kind != 'I'; };
-    // Counted first, named only for the names shared: a large model has a
-    // million names and, as a rule, none shared.
-    std::size_t count = 1;
-    for (const DeclaredVariable& v : description.variables) count += 1 + v.aliases.size();
-    NameCounts holderCount(count);
-    holderCount.Add("time");
-    for (std::size_t i = 0; i < description.variables.size(); ++i) {
-        if (StopCaughtAt(i)) return NameCheck::Stopped;
-        const DeclaredVariable& v = description.variables[i];
-        if (!holds(v)) continue;
-        holderCount.Add(v.name);
-        for (const std::string& alias : v.aliases) holderCount.Add(alias);
-    }
-    std::map<std::string_view, std::vector<std::string>> holders;
-    for (std::size_t i = 0; i < recorded.size(); ++i) {
-        if (StopCaughtAt(i)) return NameCheck::Stopped;
-        if (holderCount.Of(recorded[i]) > 1) holders[recorded[i]];
-    }
-    if (holders.empty()) return NameCheck::Own;
-    if (auto time = holders.find("time"); time != holders.end()) time->second.push_back("the time column");
-    for (const DeclaredVariable& v : description.variables) {
-        if (!holds(v)) continue;
-        if (auto h = holders.find(v.name); h != holders.end()) h->second.push_back(std::string("the ") + KindWord(v.kind));
-        for (const std::string& alias : v.aliases)
-            if (auto h = holders.find(alias); h != holders.end())
-                h->second.push_back(std::string("an alias of the ") + KindWord(v.kind) + " \"" + v.name + "\"");
-    }
-    std::set<std::string_view> told;
-    for (const std::string& name : recorded) {
-        const auto whose = holders.find(name);
-        if (whose == holders.end() || !told.insert(name).second) continue;
-        const std::vector<std::string>& list = whose->second;
-        std::string text;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == list.size() ? " and " : ", ") + list[i];
-        std::fprintf(stderr, "korvex: the name \"%s\" is used by %s: its recorded values could not be told apart\n",
-                     name.c_str(), text.c_str());
-    }
-    return NameCheck::Shared;
-}
+// The passes over a large model's names look for a stop signal
+// (recordednames.h).
+bool StopCaught() { return CaughtStopSignal() != 0; }
 
 bool HasExpExtension(const std::string& file)
 {
@@ -753,21 +636,16 @@ int RunDriver(int argc, char** argv)
     std::vector<std::string> names;
     // Each pass ends early only at a signal, which the look after it finds.
     if (GetModelDescriptionUntil(objects.model, &description, &CaughtStopSignal) >= 0)
-        RecordedNames(description, names);
+        RecordedNames(description, names, StopCaught);
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
-    const NameCheck nameCheck = RecordedNamesAreTheirOwn(description, names);
+    const NameCheck nameCheck = RecordedNamesAreTheirOwn(description, names, StopCaught);
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
     if (nameCheck != NameCheck::Own) return 1;
     // The CSV columns while the run goes on: the time, then each recorded
     // name's data as the plot manager hands it over (CsvColumns, without
     // looking each name up again).
     std::vector<VariableData*> streamedColumns{nullptr};
-    streamedColumns.reserve(names.size() + 1);
-    for (const std::string& n : names) {
-        if (CaughtStopSignal()) break;
-        if (VariableData* d = PlotManagerAcquireVariableData(objects.plots, n.c_str(), nullptr))
-            streamedColumns.push_back(d);
-    }
+    AcquireRecordedData(objects.plots, names, streamedColumns, StopCaught);
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
 
     std::vector<std::string> plotNames;

@@ -314,7 +314,9 @@ def series(experiment):
 # (the model's description copied, the recorded names picked, the check
 # that each is its own, the data handed to the plot manager), then the
 # model's (its values cleared, the recorded names bound through an index of
-# the variables, the new run sized).
+# the variables, the new run made and sized). A fast machine finishes a pass
+# that does not look within the bound too: the unit tests named in the
+# inventory count the looks of each pass.
 SET_UP_SHARES = (0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95)
 SET_UP_ROW = "the run's set-up"
 
