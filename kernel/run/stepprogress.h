@@ -126,6 +126,9 @@ private:
 // high-order method on a smooth oscillation leave a trapezoid error of a
 // small share of the oscillation's range.
 constexpr int kHeldWindowSteps = 10000;
+constexpr int kHeldLeastSteps = 100;
+constexpr double kHeldReach = 20.0;
+constexpr double kHeldCarried = 0.9;
 constexpr int kHeldWindows = 5;
 constexpr double kFlipShare = 0.25;
 constexpr double kHeldBand = 0.2;
@@ -179,13 +182,16 @@ public:
     bool StepEnded(double t, const double* x, const double* r, int n, double absoluteTolerance,
                    double relativeTolerance);
     int HeldWindows() const { return heldWindows; }
+    // The steps of those windows.
+    int HeldSteps() const { return heldSteps; }
     // Whether the last end came from the zigzag rule.
     bool Zigzagged() const { return zigzagWindows >= kZigzagWindows; }
 
 private:
     void StartWindow(const double* x, int n);
     void StartZigzagWindow(const double* x, int n);
-    bool WindowHeld(double absoluteTolerance, double relativeTolerance) const;
+    bool WindowHeld(double absoluteTolerance, double relativeTolerance, bool quick) const;
+    int WindowReached(double absoluteTolerance, double relativeTolerance) const;
     bool WindowZigzagged() const;
 
     std::vector<double> lastStates, lastRates;
@@ -200,6 +206,7 @@ private:
     double lastTime = 0.0;
     bool started = false;
     int heldWindows = 0;
+    int heldSteps = 0;
 };
 
 }  // namespace kernel
