@@ -112,6 +112,16 @@ private:
 // A stiff equilibrium is neither: its state stays put while its rate,
 // rounding noise of a stiff term, keeps one sign. kHeldWindows such
 // windows in a row end the run.
+// A window closes sooner, after kHeldLeastSteps or more, once a state's
+// rates reached kHeldReach times its tolerance: held where every such state
+// kept within kHeldBand of its tolerance and one of them is held as above,
+// the rate flipping only where the steps moved the state by kHeldCarried of
+// their push or more (the state carried to and fro across the
+// discontinuity; an explicit method at the edge of its stability moves a
+// stiff state by less); not held where such a state left that band;
+// otherwise it runs on to its kHeldWindowSteps. So a loose tolerance, whose
+// steps are long, ends the run as soon after the chatter begins as a tight
+// one.
 // Sooner, in kZigzagWindows windows of kZigzagWindowSteps in a row: the
 // rate flipped its sign (at kZigzagFlipShare of the steps or more) while
 // the state jumped across, at those steps, by moves its rates do not
