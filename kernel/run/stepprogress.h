@@ -114,14 +114,14 @@ private:
 // windows in a row end the run.
 // A window closes sooner, after kHeldLeastSteps or more, once a state's
 // rates reached kHeldReach times its tolerance: held where every such state
-// kept within kHeldBand of its tolerance and one of them is held as above,
+// kept within kHeldBand of its tolerance and a state so kept is held as above,
 // the rate flipping only where the steps moved the state by kHeldCarried of
 // their push or more (the state carried to and fro across the
 // discontinuity; an explicit method at the edge of its stability moves a
 // stiff state by less); not held where such a state left that band;
 // otherwise it runs on to its kHeldWindowSteps. So a loose tolerance, whose
-// steps are long, ends the run as soon after the chatter begins as a tight
-// one.
+// steps are long, ends the run soon after the chatter begins, as a tight
+// one does.
 // Sooner, in kZigzagWindows windows of kZigzagWindowSteps in a row: the
 // rate flipped its sign (at kZigzagFlipShare of the steps or more) while
 // the state jumped across, at those steps, by moves its rates do not
