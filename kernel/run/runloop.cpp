@@ -180,7 +180,7 @@ int RunLoop::KeepsProgressing(bool withEvents, bool statesReset)
     return EndWithoutProgress(platform::StringFormatC(
         "%d steps in a row without events held a state where its rate says it moves: a discontinuity chatters "
         "there; a fixed-step method can run the model",
-        kernel::kHeldWindows * kernel::kHeldWindowSteps));
+        system.held.HeldSteps()));
 }
 
 int RunLoop::EndWithoutProgress(const std::string& why)

@@ -101,6 +101,7 @@ void HeldStateWatch::Forget()
 {
     started = false;
     heldWindows = 0;
+    heldSteps = 0;
     zigzagWindows = 0;
 }
 
@@ -139,6 +140,7 @@ void HeldStateWatch::PassOver(double t, const double* x, const double* r, int n)
     if (!started || lastRates.size() != size) {
         started = true;
         heldWindows = 0;
+        heldSteps = 0;
         zigzagWindows = 0;
         StartWindow(x, n);
         StartZigzagWindow(x, n);
@@ -148,15 +150,40 @@ void HeldStateWatch::PassOver(double t, const double* x, const double* r, int n)
     lastRates.assign(r, r + size);
 }
 
-bool HeldStateWatch::WindowHeld(double absoluteTolerance, double relativeTolerance) const
+namespace {
+
+// The tolerance of a state within [lowest, highest].
+double StateFloor(double lowest, double highest, double absoluteTolerance, double relativeTolerance)
+{
+    return std::fmax(absoluteTolerance, relativeTolerance * std::fmax(std::fabs(lowest), std::fabs(highest)));
+}
+
+}  // namespace
+
+int HeldStateWatch::WindowReached(double absoluteTolerance, double relativeTolerance) const
+{
+    int reached = 0;
+    for (std::size_t i = 0; i < held.reach.size(); ++i) {
+        const double floor = StateFloor(held.lowest[i], held.highest[i], absoluteTolerance, relativeTolerance);
+        if (!(held.reach[i] >= kHeldReach * floor)) continue;
+        if (held.highest[i] - held.lowest[i] > kHeldBand * floor) return -1;
+        reached = 1;
+    }
+    return reached;
+}
+
+bool HeldStateWatch::WindowHeld(double absoluteTolerance, double relativeTolerance, bool quick) const
 {
     for (std::size_t i = 0; i < held.reach.size(); ++i) {
-        const double floor = std::fmax(absoluteTolerance,
-                                       relativeTolerance * std::fmax(std::fabs(held.lowest[i]), std::fabs(held.highest[i])));
+        const double floor = StateFloor(held.lowest[i], held.highest[i], absoluteTolerance, relativeTolerance);
         if (!(held.reach[i] > floor)) continue;
+        const bool banded = held.highest[i] - held.lowest[i] <= kHeldBand * floor;
+        if (quick && !banded) continue;
         // Rates flipping at every step about a state kept far inside its
         // tolerance...
-        if (held.flips[i] >= kFlipShare * held.steps && held.highest[i] - held.lowest[i] <= kHeldBand * floor) return true;
+        if (held.flips[i] >= kFlipShare * held.steps && banded &&
+            (!quick || held.moves[i] >= kHeldCarried * held.reach[i]))
+            return true;
         // ...or a state going where its rates do not take it...
         if (against[i] >= kAgainstShare * held.reach[i]) return true;
         // ...or not moved by the steps while they push it, at each step, by
@@ -201,8 +228,27 @@ bool HeldStateWatch::StepEnded(double t, const double* x, const double* r, int n
         StartZigzagWindow(x, n);
         if (zigzagWindows >= kZigzagWindows) return false;
     }
-    if (++held.steps < kHeldWindowSteps) return true;
-    heldWindows = WindowHeld(absoluteTolerance, relativeTolerance) ? heldWindows + 1 : 0;
+    if (++held.steps < kHeldWindowSteps) {
+        // A window whose rates reached far beyond the tolerance ends sooner:
+        // held, where a state kept within its band; not held, where one of
+        // those states left it; otherwise it runs whole.
+        if (held.steps < kHeldLeastSteps) return true;
+        const int reached = WindowReached(absoluteTolerance, relativeTolerance);
+        if (reached == 0 || (reached > 0 && !WindowHeld(absoluteTolerance, relativeTolerance, true))) return true;
+        if (reached > 0) {
+            ++heldWindows;
+            heldSteps += held.steps;
+        } else {
+            heldWindows = 0;
+            heldSteps = 0;
+        }
+    } else if (WindowHeld(absoluteTolerance, relativeTolerance, false)) {
+        ++heldWindows;
+        heldSteps += held.steps;
+    } else {
+        heldWindows = 0;
+        heldSteps = 0;
+    }
     StartWindow(x, n);
     return heldWindows < kHeldWindows;
 }

@@ -112,6 +112,16 @@ private:
 // A stiff equilibrium is neither: its state stays put while its rate,
 // rounding noise of a stiff term, keeps one sign. kHeldWindows such
 // windows in a row end the run.
+// A window closes sooner, after kHeldLeastSteps or more, once a state's
+// rates reached kHeldReach times its tolerance: held where every such state
+// kept within kHeldBand of its tolerance and a state so kept is held as above,
+// the rate flipping only where the steps moved the state by kHeldCarried of
+// their push or more (the state carried to and fro across the
+// discontinuity; an explicit method at the edge of its stability moves a
+// stiff state by less); not held where such a state left that band;
+// otherwise it runs on to its kHeldWindowSteps. So a loose tolerance, whose
+// steps are long, ends the run soon after the chatter begins, as a tight
+// one does.
 // Sooner, in kZigzagWindows windows of kZigzagWindowSteps in a row: the
 // rate flipped its sign (at kZigzagFlipShare of the steps or more) while
 // the state jumped across, at those steps, by moves its rates do not
@@ -126,6 +136,9 @@ private:
 // high-order method on a smooth oscillation leave a trapezoid error of a
 // small share of the oscillation's range.
 constexpr int kHeldWindowSteps = 10000;
+constexpr int kHeldLeastSteps = 100;
+constexpr double kHeldReach = 20.0;
+constexpr double kHeldCarried = 0.9;
 constexpr int kHeldWindows = 5;
 constexpr double kFlipShare = 0.25;
 constexpr double kHeldBand = 0.2;
@@ -179,13 +192,16 @@ public:
     bool StepEnded(double t, const double* x, const double* r, int n, double absoluteTolerance,
                    double relativeTolerance);
     int HeldWindows() const { return heldWindows; }
+    // The steps of those windows.
+    int HeldSteps() const { return heldSteps; }
     // Whether the last end came from the zigzag rule.
     bool Zigzagged() const { return zigzagWindows >= kZigzagWindows; }
 
 private:
     void StartWindow(const double* x, int n);
     void StartZigzagWindow(const double* x, int n);
-    bool WindowHeld(double absoluteTolerance, double relativeTolerance) const;
+    bool WindowHeld(double absoluteTolerance, double relativeTolerance, bool quick) const;
+    int WindowReached(double absoluteTolerance, double relativeTolerance) const;
     bool WindowZigzagged() const;
 
     std::vector<double> lastStates, lastRates;
@@ -200,6 +216,7 @@ private:
     double lastTime = 0.0;
     bool started = false;
     int heldWindows = 0;
+    int heldSteps = 0;
 };
 
 }  // namespace kernel

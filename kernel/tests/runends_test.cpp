@@ -4,6 +4,7 @@
 // a model without states on the finish time itself, and a time event at the
 // start time fires once there.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -140,6 +141,12 @@ TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
 {
     const int limit = kernel::kHeldWindows * kernel::kHeldWindowSteps;
     const int zigzag = kernel::kZigzagWindows * kernel::kZigzagWindowSteps;
+    // Held windows that close once the rates reached kHeldReach tolerances
+    // (pushing the state by `push` a step).
+    const auto quick = [](double push, double tolerance) {
+        return kernel::kHeldWindows *
+               std::max(kernel::kHeldLeastSteps, static_cast<int>(std::ceil(kernel::kHeldReach * tolerance / push)));
+    };
     const int steps = 3 * limit;
     const struct {
         const char* what;
@@ -159,17 +166,25 @@ TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
         // to the next tooth has events and is passed over): x ends every
         // counted step at 0.001, but each step moved it by its push.
         {"sawtooth, the steps after its resets", [](int k, double& x, double& r) { x = k % 2 ? 0.001 : 0.0; r = 1.0; }, 0.001, 1e-6, 2, -1},
-        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, limit},
+        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, quick(9.05e-8, 1e-6)},
         {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, 1e-6, 0, limit},
         {"crossing each step", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-9 : -2.5e-9; r = -x / 2.5e-9; }, 5e-9, 1e-5, 0, limit},
         // Vode Adams restarted by a clock's firings: the rate flips at a
         // third of its steps, and x falls against it by 0.22 of the reach.
-        {"restarted Vode Adams", [](int k, double& x, double& r) { const double xs[] = {-2.85e-8, -2.3e-9, -2.85e-8, 3.76e-8, 1.13e-8, 3.76e-8}; x = xs[k % 6]; r = k % 6 < 3 ? 1.0 : -1.0; }, 3.9e-8, 1e-6, 0, limit},
+        {"restarted Vode Adams", [](int k, double& x, double& r) { const double xs[] = {-2.85e-8, -2.3e-9, -2.85e-8, 3.76e-8, 1.13e-8, 3.76e-8}; x = xs[k % 6]; r = k % 6 < 3 ? 1.0 : -1.0; }, 3.9e-8, 1e-6, 0, quick(3.9e-8, 1e-6)},
         // Vode Adams beside a clock, its steps flipping the rate while x
         // keeps within 0.14 of its tolerance (and within a fifth).
-        {"flipping within a fifth of the tolerance", [](int k, double& x, double& r) { x = k % 3 == 0 ? 1.018e-7 : k % 3 == 1 ? -3.84e-8 : 2.77e-8; r = x > 0 ? -1.0 : 1.0; }, 3.95e-8, 1e-6, 0, limit},
+        {"flipping within a fifth of the tolerance", [](int k, double& x, double& r) { x = k % 3 == 0 ? 1.018e-7 : k % 3 == 1 ? -3.84e-8 : 2.77e-8; r = x > 0 ? -1.0 : 1.0; }, 3.95e-8, 1e-6, 0, quick(3.95e-8, 1e-6)},
+        // MeBDFi at 1e-3: x kept at -6.25e-5 while its rate pushes it by a
+        // fifth of the tolerance a step; the windows close after 100 steps.
+        {"kept against its rate, a loose tolerance", [](int, double& x, double& r) { x = -6.25e-5; r = 1.0; }, 2.1e-4, 1e-3, 0, quick(2.1e-4, 1e-3)},
+        // RungeKuttaFehlberg at the edge of its stability on y' = -1e6 y,
+        // y within a tenth of its tolerance: its steps move it by half its
+        // push, so no window closes before its 10000 steps (the method's
+        // own zigzag varies its size there and runs on: correctruns_test).
+        {"explicit stiff zigzag within a tenth", [](int k, double& x, double& r) { x = k % 2 ? 4.9e-8 : -4.9e-8; r = -1e6 * x; }, 3.65e-6, 1e-6, 0, limit},
         {"flipping, half the tolerance apart", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-7 : -2.5e-7; r = x > 0 ? -1.0 : 1.0; }, 5e-7, 1e-6, 0, -1},
-        {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, limit},
+        {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, quick(9.05e-8, 1e-6)},
         // An explicit method at the edge of its stability on y' = -1e6 y:
         // y zigzags about 0 within its tolerance (0.8 of it for
         // RungeKutta8), and a fast oscillation stepped coarsely by a
@@ -199,6 +214,7 @@ TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
             if (!watch.StepEnded(k * c.h, &x, &r, 1, c.tolerance, c.tolerance)) ended = counted;
         }
         EXPECT_EQ(ended, c.ends) << c.what;
+        if (ended > 0 && !watch.Zigzagged()) EXPECT_EQ(watch.HeldSteps(), ended) << c.what;
     }
 }
 
@@ -374,12 +390,20 @@ struct ChatterRun {
     std::string last;
 };
 
-ChatterRun RunChatter(const char* method, bool event, bool clock, double finish)
+// `tolerance` above 0: all of the method's tolerances (else its own).
+ChatterRun RunChatter(const char* method, bool event, bool clock, double finish, double tolerance = 0.0)
 {
     Outputs().clear();
     Simulator s;
     Chatter model(s, event, clock);
     Method m(MethodFactory::Create(method, &s));
+    if (tolerance > 0.0) {
+        runcases::SetTolerances(*m, tolerance, tolerance);
+        if (auto* implicit = dynamic_cast<ImplicitMethod*>(m.get())) {
+            implicit->SetAlgAbsoluteTolerance(tolerance);
+            implicit->SetAlgRelativeTolerance(tolerance);
+        }
+    }
     s.SetIntegrationMethod(m.get());
     ChatterRun r;
     if (s.Initialize(0.0, finish) != 1) return r;
@@ -394,9 +418,10 @@ ChatterRun RunChatter(const char* method, bool event, bool clock, double finish)
     return r;
 }
 
-// At the methods' default tolerances (tolerances of 1e-4 and 1e-3 still
-// give RungeKuttaFehlberg, Vode Adams and MeBDFi one outcome over short
-// spans and another over long ones: kernel/README.md, "what ends a run").
+// At the methods' default tolerances, and for the implicit methods and Vode
+// Adams at 1e-4 and 1e-3 too (RungeKuttaFehlberg at those still has one
+// outcome over short spans and another over long ones: kernel/README.md,
+// "what ends a run").
 TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
 {
     const double spans[] = {1.2, 1.5, 2.0, 3.0, 10.0, 100.0};
@@ -404,7 +429,8 @@ TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
         const char* method;
         bool clock;
         Outcome outcome;
-        double within;  // of 0 where it finishes (0: the method's tolerance)
+        double within;            // of 0 where it finishes (0: the method's tolerance)
+        double tolerance = 0.0;  // all of the method's tolerances (0: its own)
     } cases[] = {
         {"Euler", false, Outcome::Finishes, 1e-12},        {"Euler", true, Outcome::Finishes, 1e-12},
         {"AdamsBashforth", false, Outcome::Finishes, 1e-12}, {"AdamsBashforth", true, Outcome::Finishes, 1e-12},
@@ -416,11 +442,18 @@ TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
         {"VodeAdams", false, Outcome::Ends, 0},            {"VodeAdams", true, Outcome::Ends, 0},
         {"BDFMethod", false, Outcome::Ends, 0},            {"BDFMethod", true, Outcome::Ends, 0},
         {"MeBDFiMethod", false, Outcome::Ends, 0},         {"MeBDFiMethod", true, Outcome::Ends, 0},
+        {"VodeAdams", false, Outcome::Ends, 0, 1e-4},         {"VodeAdams", true, Outcome::Ends, 0, 1e-4},
+        {"VodeAdams", false, Outcome::Ends, 0, 1e-3},
+        {"BDFMethod", false, Outcome::Ends, 0, 1e-4},         {"BDFMethod", true, Outcome::Ends, 0, 1e-4},
+        {"BDFMethod", false, Outcome::Ends, 0, 1e-3},         {"BDFMethod", true, Outcome::Ends, 0, 1e-3},
+        {"MeBDFiMethod", false, Outcome::Ends, 0, 1e-4},      {"MeBDFiMethod", true, Outcome::Ends, 0, 1e-4},
+        {"MeBDFiMethod", false, Outcome::Ends, 0, 1e-3},      {"MeBDFiMethod", true, Outcome::Ends, 0, 1e-3},
     };
     for (const auto& c : cases) {
         for (double finish : spans) {
-            SCOPED_TRACE(testing::Message() << c.method << (c.clock ? " beside a clock" : "") << " to " << finish);
-            const ChatterRun r = RunChatter(c.method, false, c.clock, finish);
+            SCOPED_TRACE(testing::Message() << c.method << (c.clock ? " beside a clock" : "") << " to " << finish
+                                            << " at tolerance " << c.tolerance);
+            const ChatterRun r = RunChatter(c.method, false, c.clock, finish, c.tolerance);
             switch (c.outcome) {
             case Outcome::Ends:
                 EXPECT_LT(r.calls, 100000);  // 62280 at most (MeBDFi beside the clock)

@@ -189,6 +189,35 @@ for method, kind, spans, outcome in CHATTER:
             check(r.returncode == 0 and rows and float(rows[-1]["time"]) == float(finish_time) and
                   abs(float(rows[-1]["x"])) <= outcome, f"{what}: exits {r.returncode}, ends at "
                   f"{rows[-1] if rows else None}")
+# At looser tolerances, all of the method's tolerances 1e-4 and 1e-3 in the
+# experiment's block, the implicit methods and Vode Adams end there too,
+# soon after t = 1, over every span (RungeKuttaFehlberg, and Vode Adams
+# beside a clock at 1e-3, do not yet: kernel/README.md, what ends a run).
+
+
+def loose_block(method, finish_time, tolerance):
+    if method in ("BDFMethod", "MeBDFiMethod"):
+        line = "\t".join([tolerance] * 4 + ["0", "0.001", "0", "1", "0", "0", "0", "1"])
+    else:
+        line = "\t".join(["0", "0.001", "0", "1", tolerance, tolerance])
+    return (f'[Initial Values]\n"x0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t{finish_time}\n1\n'
+            f"{method}\n\t{line}\n0\n")
+
+
+LOOSE = [(m, kind, tolerance) for m in ("VodeAdams", "BDFMethod", "MeBDFiMethod") for kind in ("plain", "clock")
+         for tolerance in ("1e-4", "1e-3") if (m, kind, tolerance) != ("VodeAdams", "clock", "1e-3")]
+for method, kind, tolerance in LOOSE:
+    for finish_time in SPANS:
+        exp = write(f"chat_{method}_{tolerance}_{finish_time}.exp", loose_block(method, finish_time, tolerance))
+        out = fresh(f"chat_{method}_{kind}_{tolerance}_{finish_time}.csv")
+        r = run("run", chat_models[kind], "--experiment", exp, "--csv", out, "--quiet")
+        what = f"chattering ({kind}) with {method} at {tolerance} to {finish_time}"
+        rows = rows_of(out) if os.path.exists(out) else []
+        check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr)
+              and "a fixed-step method can run the model" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
+        check(rows and len(rows) < 100000 and float(rows[-1]["time"]) == ended_at(r.stderr) and
+              float(rows[-1]["time"]) < 1.2, f"{what}: ended at {ended_at(r.stderr)}, {len(rows)} rows")
+
 # The BDF method with the experiment's own tolerances of 1e-5 ends there too.
 out = fresh("chat_bdf_block.csv")
 r = run("run", chat_models["plain"], "--experiment", bdf_block, "--csv", out, "--quiet")
