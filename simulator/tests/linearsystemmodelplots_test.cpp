@@ -26,6 +26,7 @@
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/variabledata.h"
+#include "linearsystemmodeltest.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -33,26 +34,12 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class LinearSystemModelPlotsTest : public simtest::TablesTest {
+class LinearSystemModelPlotsTest : public simtest::LinearSystemResponseTest {
 protected:
     void SetUp() override
     {
-        simtest::TablesTest::SetUp();
-        draw::ResetSysColors();
-        // rad/s, dB and degrees, whatever an earlier test left.
-        for (const char* key : {"UseRadPerSec", "UseDecibels", "UseDegrees"})
-            platform::WriteProfileInt("LinearSystem", key, 1);
-        model = CreateLinearSystemModel();
-        ASSERT_GE(model, 0);
-        m = LinearSystemModelFromIndex(model);
-        pm = m->GetPlotManager();
-        double num[] = {0, 1}, den[] = {1, 1};  // 1/(s+1)
-        ASSERT_EQ(SetLinearSystemModelTransferPolynoms(model, num, den, 1), 1);
-    }
-    void TearDown() override
-    {
-        if (model >= 0) ClearModel(model);
-        simtest::TablesTest::TearDown();
+        simtest::LinearSystemResponseTest::SetUp();
+        SetFirstOrder(model);
     }
     // A plot of the manager with one curve, as the front end makes them.
     static int WithCurve(int plot)
@@ -61,24 +48,11 @@ protected:
             PlotAddCurve(plot);
         return plot;
     }
-    std::vector<double> Newest(const char* name, int run = 0)
-    {
-        std::vector<double> out;
-        const VariableData* v = PlotManagerFromIndex(pm)->GetVariableDataList().Find(name);
-        const SampleArray* r = v ? v->GetRun(run) : nullptr;
-        if (r)
-            for (int i = 0; i < r->GetSize(); ++i) out.push_back((*r)[i]);
-        return out;
-    }
     int Runs(const char* name)
     {
         const VariableData* v = PlotManagerFromIndex(pm)->GetVariableDataList().Find(name);
         return v ? v->GetRunCount() : 0;
     }
-    LinearSubSystem& Plant() { return *m->GetSubSystem(LinearSystemModel::Plant); }
-
-    int model = -1, pm = -1;
-    LinearSystemModel* m = nullptr;
 };
 
 TEST_F(LinearSystemModelPlotsTest, BindsOnlyItsOwnPlotsOfTheRightKind)

@@ -22,6 +22,7 @@
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/variabledata.h"
+#include "linearsystemmodeltest.h"
 #include "simulatortest.h"
 
 namespace {
@@ -32,39 +33,17 @@ using Clock = std::chrono::steady_clock;
 constexpr double kStopBoundSeconds = 1.0;
 constexpr char kStoppedLine[] = "Error: Calculation of the frequency responses stopped: each keeps the one before";
 
-class LinearSystemStopTest : public simtest::TablesTest {
+class LinearSystemStopTest : public simtest::LinearSystemResponseTest {
 protected:
     void SetUp() override
     {
-        simtest::TablesTest::SetUp();
-        for (const char* key : {"UseRadPerSec", "UseDecibels", "UseDegrees"})
-            platform::WriteProfileInt("LinearSystem", key, 1);
-        model = CreateLinearSystemModel();
-        ASSERT_GE(model, 0);
-        m = LinearSystemModelFromIndex(model);
-        pm = m->GetPlotManager();
+        simtest::LinearSystemResponseTest::SetUp();
         // 10^-300 to 10^300 rad/s: 600001 frequencies.
         ASSERT_EQ(SetLinearSystemFrequencyRange(model, 0, 1e-300, 1e300, 0), 1);
         ASSERT_EQ(linearsystems::FrequencyPointCount(-300, 300), 600001);
-        double num[] = {0, 1}, den[] = {1, 1};  // 1/(s+1)
-        ASSERT_EQ(SetLinearSystemModelTransferPolynoms(model, num, den, 1), 1);
+        SetFirstOrder(model);
         LinearSystemModelSetBodePlot(model, PlotManagerCreateBodePlot(pm));
         ASSERT_EQ(Plant().Response().re.size(), 600001u);
-    }
-    void TearDown() override
-    {
-        if (model >= 0) ClearModel(model);
-        simtest::TablesTest::TearDown();
-    }
-    LinearSubSystem& Plant() { return *m->GetSubSystem(LinearSystemModel::Plant); }
-    std::vector<double> Shown(const char* name)
-    {
-        std::vector<double> out;
-        const VariableData* v = PlotManagerFromIndex(pm)->GetVariableDataList().Find(name);
-        const SampleArray* r = v ? v->GetRun(0) : nullptr;
-        if (r)
-            for (int i = 0; i < r->GetSize(); ++i) out.push_back((*r)[i]);
-        return out;
     }
     // Sets the transfer function num/den (first order) while another thread
     // asks the model to stop again and again (a calculation not yet marked
@@ -83,14 +62,12 @@ protected:
         return took;
     }
 
-    int model = -1, pm = -1;
-    LinearSystemModel* m = nullptr;
 };
 
 TEST_F(LinearSystemStopTest, AStopKeepsEachResponseAsItWasAndTheNewSystem)
 {
     const linearsystems::FrequencyResponse before = Plant().Response();
-    const std::vector<double> shownBefore = Shown("Linear System amplitude");
+    const std::vector<double> shownBefore = Newest("Linear System amplitude");
     ASSERT_EQ(shownBefore.size(), 600001u);
     // 2/(s+4): its gain at low frequencies is 1/2, -6 dB, where 1/(s+1)'s
     // is 0 dB.
@@ -104,7 +81,7 @@ TEST_F(LinearSystemStopTest, AStopKeepsEachResponseAsItWasAndTheNewSystem)
     EXPECT_EQ(after.im, before.im);
     EXPECT_EQ(after.amplitude, before.amplitude);
     EXPECT_EQ(after.phase, before.phase);
-    EXPECT_EQ(Shown("Linear System amplitude"), shownBefore);
+    EXPECT_EQ(Newest("Linear System amplitude"), shownBefore);
     // The new system is kept.
     double kept[2] = {}, keptDen[2] = {};
     ASSERT_EQ(GetLinearSystemModelTransferPolynoms(model, kept, keptDen), 1);

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from driverchecks import check, finish, rows_of, runner
+from driverchecks import check, ended, finish, rows_of, runner
 
 driver, model, example, workdir = sys.argv[1:5]
 run = runner(driver)
@@ -191,14 +191,6 @@ def logged(text, seconds, p=None):
             return None
         time.sleep(0.005)
     return None
-
-
-def ended(p, seconds):
-    try:
-        return p.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        return p.wait()
 
 
 # One run measures the load and the set-up after it (from the end of the

@@ -156,7 +156,7 @@ if sys.argv[1] == "--call":
     print(f"the {what} ended: returns {result[0]}", file=sys.stderr, flush=True)
     os._exit(0)
 
-from driverchecks import check, finish, folder_files  # noqa: E402
+from driverchecks import check, ended, finish, folder_files  # noqa: E402
 
 driver, library, workdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 folder = os.path.join(workdir, "stops")
@@ -392,14 +392,6 @@ def seen(text, seconds, p):
             return None
         time.sleep(0.005)
     return None
-
-
-def ended(p, seconds):
-    try:
-        return p.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        return p.wait()
 
 
 def whole_rows(csv):

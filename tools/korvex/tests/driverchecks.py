@@ -1,5 +1,5 @@
 """What the driver's check scripts share: running the driver, collecting the
-checks that failed, reading its CSV output, the code blocks of a page of
+checks that failed, waiting for a process, reading its CSV output, the code blocks of a page of
 docs/ and ending with the verdict."""
 import csv
 import os
@@ -15,6 +15,15 @@ def runner(driver):
     def run(*args, stdout=subprocess.PIPE):
         return subprocess.run([driver, *args], stdout=stdout, stderr=subprocess.PIPE, text=True, timeout=120)
     return run
+
+
+def ended(p, seconds):
+    """The exit code of process p within the seconds given, or once killed."""
+    try:
+        return p.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return p.wait()
 
 
 def check(condition, what):
