@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/events/eventinstructions.h"
+#include "kernel/methods/integrationmethod.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "kernel/solvers/leaststep.h"
@@ -15,8 +16,16 @@ namespace kernel {
 namespace {
 
 // The probe's length: the event epsilon (the time within which crossings
-// count as one), but far above the rounding of the time and of the states.
-double ProbeLength(const Simulator& s) { return std::fmax(s.eventEpsilon, 1e3 * solvers::LeastResolvedStep(s.time)); }
+// count as one), but no longer than the method's last step (a signal faster
+// than the epsilon, resolved by the steps, turns within it: crossings of
+// sin(2 pi 6e5 t) 1.67e-6 apart, probed 1e-6 ahead, seemed to head back),
+// and far above the rounding of the time and of the states.
+double ProbeLength(const Simulator& s)
+{
+    const double step = s.integrationMethod ? s.integrationMethod->GetLastStepSize() : 0.0;
+    const double within = step > 0.0 ? std::fmin(s.eventEpsilon, step) : s.eventEpsilon;
+    return std::fmax(within, 1e3 * solvers::LeastResolvedStep(s.time));
+}
 
 // The signal of each event now (`now`) and its change over one Euler step of
 // the probe's length along the rates, as intermediate evaluations; the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/events/eventfiring.h"
+#include "kernel/events/eventinstructions.h"
 #include "kernel/events/firingheading.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/run/runend.h"
@@ -59,8 +60,23 @@ int RunLoop::FireEventsAndReInitialize()
 void RunLoop::FireEvents()
 {
     int resetBefore = s.resetPending;
+    // The state events that fire now, for the watch on their spacing.
+    std::vector<int>& firing = s.continuousSystem->firingEvents;
+    firing.clear();
+    for (int i = 0; i < s.stateEvents.count; ++i)
+        if (static_cast<rstInstruction*>(s.stateEvents[i])->fireRequested) firing.push_back(i);
     FireEventsAndReInitialize();
     if (!resetBefore && s.resetPending) FireEventsAndReInitialize();
+    for (int i : firing)
+        if (!s.stopRequested && !s.continuousSystem->progress.Fired(i, s.time, s.eventEpsilon)) {
+            // The run ends at the next call, as at a stop of the model.
+            Simulator::ShowErrorMessage(NoProgressMessage("events pile up there: the firings of an event come ever "
+                                                          "closer, their times converging inside the run (a ball at "
+                                                          "its Zeno time)")
+                                            .c_str());
+            s.stopRequested = 1;
+            break;
+        }
     s.eventPending = 0;
     s.resetPending = 0;
     // The next location goes back to the state after the firing, not to the
@@ -123,71 +139,38 @@ bool RunLoop::MethodChoosesItsSteps()
     return system.methodChoosesSteps;
 }
 
-bool RunLoop::FireEventsMovingStates()
-{
-    const int n = s.continuousSystem ? s.continuousSystem->nIndep : 0;
-    const double* x = s.GetKorvexIndepStates();
-    const std::vector<double> before(x, x + (n > 0 ? n : 0));
-    FireEvents();
-    for (int i = 0; i < n; ++i)
-        if (!(x[i] == before[static_cast<std::size_t>(i)])) return true;
-    return false;
-}
-
-int RunLoop::KeepsProgressing(bool withEvents, bool statesReset)
+int RunLoop::KeepsProgressing(bool withEvents)
 {
     ContinuousSystem& system = *s.continuousSystem;
-    kernel::ProgressWatch& watch = system.progress;
-    double slowBelow = watch.SlowBelow(s.eventEpsilon);
-    const bool choosesSteps = MethodChoosesItsSteps();
-    // A step of the method's own is the user's choice, however short; the
-    // events pile up when they cut it shorter than half, however evenly.
-    if (!choosesSteps) slowBelow = std::fmin(slowBelow, 0.5 * s.integrationMethod->GetLastStepSize());
-    if (statesReset) watch.StatesReset();
-    if (!watch.StepEnded(s.time, withEvents, slowBelow, choosesSteps ? s.eventEpsilon : -1.0)) {
-        // Only events cut the steps of a method with a step of its own, and
-        // a fixed-step method is no remedy for one already in use.
-        const std::string pace =
-            choosesSteps ? platform::StringFormatC("%g, unevenly: events or a discontinuity chatter there; a "
-                                                   "fixed-step method can run the model",
-                                                   slowBelow)
-                         : platform::StringFormatC("%g (events cut its steps of %g short): events fire there too often "
-                                                   "for the run to go on, each just after the one before",
-                                                   slowBelow, s.integrationMethod->GetLastStepSize());
-        return EndWithoutProgress(platform::StringFormatC("%d steps with events advanced the time by less than %s",
-                                                          kernel::kSlowStepLimit, pace.c_str()));
-    }
-    // The steps of a fixed step are watched above only.
-    if (!choosesSteps) {
-        system.held.Forget();
-        return 1;
-    }
-    // A step with events (a reset moves a state by no rate) is passed over.
-    if (withEvents) {
-        system.held.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep);
-        return 1;
-    }
-    double absolute = 0.0, relative = 0.0;
-    StepTolerances(s.integrationMethod, absolute, relative);
-    if (system.held.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep, absolute,
-                              relative))
-        return 1;
-    if (system.held.Zigzagged())
+    if (!system.progress.StepEnded(s.time, withEvents))
         return EndWithoutProgress(platform::StringFormatC(
-            "%d steps in a row without events moved a state to and fro by more than its tolerance, against its "
-            "rate's change of sign: a discontinuity chatters there; a fixed-step method can run the model",
-            kernel::kZigzagWindows * kernel::kZigzagWindowSteps));
-    return EndWithoutProgress(platform::StringFormatC(
-        "%d steps in a row without events held a state where its rate says it moves: a discontinuity chatters "
-        "there; a fixed-step method can run the model",
-        system.held.HeldSteps()));
+            "events pile up there: %d steps with events in a row came closer than rounding can tell apart",
+            kernel::kUnresolvedEventSteps));
+    // Chatter is told, not ended; a fixed step does not shrink into it.
+    if (!MethodChoosesItsSteps()) return 1;
+    kernel::ChatterWatch& chatter = system.chatter;
+    // A step with events (whose resets move states by no rate) is passed
+    // over: the next step is measured from its end.
+    if (withEvents) {
+        chatter.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep);
+        return 1;
+    }
+    if (chatter.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep)) {
+        chatter.SetWarning(kernel::ChatterWarning(chatter.State(), s.time));
+        Simulator::ShowWarningMessage(chatter.Warning().c_str());
+    }
+    return 1;
+}
+
+std::string RunLoop::NoProgressMessage(const std::string& why) const
+{
+    return platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %s", s.time,
+                                   why.c_str());
 }
 
 int RunLoop::EndWithoutProgress(const std::string& why)
 {
-    Simulator::ShowErrorMessage(
-        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: %s", s.time, why.c_str())
-            .c_str());
+    Simulator::ShowErrorMessage(NoProgressMessage(why).c_str());
     s.stopRequested = 1;
     RunEnd(s).EndSimulation();
     return 0;
@@ -199,11 +182,11 @@ int RunLoop::OneSimulationStep()
         // Events detected by the last call fire now, without advancing the
         // time, so that the results hold the values before and after them.
         if (s.hasEvents && (s.eventPending || s.resetPending)) {
-            if (FireEventsMovingStates()) s.continuousSystem->progress.StatesReset();
+            FireEvents();
             ++s.stepCount;
             // The states a firing reset moved by no rate: the next step is
             // measured from here.
-            s.continuousSystem->held.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(),
+            s.continuousSystem->chatter.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(),
                                               s.continuousSystem->nIndep);
             return 1;
         }
@@ -212,20 +195,18 @@ int RunLoop::OneSimulationStep()
             const double before = s.time;
             int b = NormalStep();
             const bool withEvents = s.eventPending || s.resetPending;
-            bool statesReset = false;
             if (s.hasEvents && b == 1) {
                 LocateAndRemember();
                 // An event placed back where the step began (a time event at
                 // the start time) is at the point recorded last: it fires
                 // now, so that its time gets two rows, not a third.
-                if (s.time == before && (s.eventPending || s.resetPending) && !s.stopRequested)
-                    statesReset = FireEventsMovingStates();
+                if (s.time == before && (s.eventPending || s.resetPending) && !s.stopRequested) FireEvents();
             }
             // A call that ends the run (at the finish time, on a stop) counts
             // no step: the events stamped by the last step stay current, so
             // that a continued run still detects a crossing in its first step.
             if (b != 0) ++s.stepCount;
-            if (b == 1 && !KeepsProgressing(withEvents, statesReset)) return 0;
+            if (b == 1 && !KeepsProgressing(withEvents)) return 0;
             return b;
         }
 
@@ -243,7 +224,6 @@ int RunLoop::OneSimulationStep()
         while (!s.stopRequested && b == 1 && !s.eventPending && !(s.time > target)) {
             b = NormalStep();
             const bool withEvents = s.eventPending || s.resetPending;
-            bool statesReset = false;
             if (s.hasEvents && b == 1) {
                 if (!s.eventPending) {
                     s.RememberState();
@@ -251,15 +231,14 @@ int RunLoop::OneSimulationStep()
                         FireEventsAndReInitialize();
                         s.resetPending = 0;
                         s.RememberState();
-                        statesReset = true;
                     }
                 } else {
                     LocateAndRemember();
-                    statesReset = FireEventsMovingStates();
+                    FireEvents();
                 }
             }
             if (b != 0) ++s.stepCount;
-            if (b == 1 && !KeepsProgressing(withEvents, statesReset)) return 0;
+            if (b == 1 && !KeepsProgressing(withEvents)) return 0;
             if (s.stopWaiters.load(std::memory_order_relaxed)) break;
         }
         if (s.hasEvents && b == 1) LocateAndRemember();
@@ -338,8 +317,8 @@ void RunLoop::AddTimeToFinishTime(double extra)
     try {
         if (FinishTimeReached()) s.finishTime = s.time + extra;
         if (s.continuousSystem) {
-            s.continuousSystem->progress.Restart(s.time, s.finishTime - s.time);
-            s.continuousSystem->held.Forget();
+            s.continuousSystem->progress.Restart(s.time, s.finishTime);
+            s.continuousSystem->chatter.Forget();
         }
         if (s.integrationMethod) s.integrationMethod->ReInitialize(1, 0);
     } catch (...) {

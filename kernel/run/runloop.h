@@ -25,8 +25,6 @@ private:
     int FireEventsAndReInitialize();
     // Fires what is due, and once more when the firing requested a reset.
     void FireEvents();
-    // FireEvents, and whether the firing moved a state (a reset).
-    bool FireEventsMovingStates();
     int NormalStep();
     // The method's step. A step that met an algebraic loop it could not
     // close leaves the run where it began: the last point the run reached.
@@ -35,12 +33,13 @@ private:
     // remembers the state the next step starts from.
     void LocateAndRemember();
     // After a step of the run and its events (`withEvents`: the step met
-    // some; `statesReset`: a firing in this call moved a state by no rate):
-    // 0 (the run ended with an error) when steps with events have piled up
-    // with the time hardly moving, or a state is held where its rate says it
-    // moves (stepprogress.h).
-    int KeepsProgressing(bool withEvents, bool statesReset);
-    // Ends the run with "the run makes no progress at time ...: why"; 0.
+    // some): 0 (the run ended with an error) where rounding can no longer
+    // tell the events' times apart; a rate that chatters is warned of once
+    // (chatterwatch.h), and the run goes on.
+    int KeepsProgressing(bool withEvents);
+    // "Simulation error: the run makes no progress at time ...: why".
+    std::string NoProgressMessage(const std::string& why) const;
+    // Ends the run with that error; 0.
     int EndWithoutProgress(const std::string& why);
     // ChoosesItsSteps of the run's method, asked once per method.
     bool MethodChoosesItsSteps();

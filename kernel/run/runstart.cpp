@@ -127,8 +127,8 @@ int RunStart::Initialize()
         }
         s.initializing = 0;
         s.initialCalculation = 0;
-        s.continuousSystem->progress.Restart(s.time, s.finishTime - s.startTime);
-        s.continuousSystem->held.Forget();
+        s.continuousSystem->progress.Restart(s.time, s.finishTime);
+        s.continuousSystem->chatter.Restart();
         s.continuousSystem->stepKindOf = nullptr;
         return 1;
     } catch (...) {

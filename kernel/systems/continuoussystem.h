@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "kernel/run/chatterwatch.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/systems/continuousproblem.h"
 #include "kernel/systems/dynamicsystem.h"
@@ -115,10 +116,13 @@ public:
     // way back to them when the step fails.
     void KeepStepStart();
     void ReturnToStepStart();
-    // Whether the run's steps still move the time, and whether its states
-    // still follow their rates (kept by the run loop).
+    // Whether the run's events accumulate at one time, and whether a rate
+    // chatters (kept by the run loop).
     kernel::ProgressWatch progress;
-    kernel::HeldStateWatch held;
+    kernel::ChatterWatch chatter;
+    // The state events of the firing going on (the run loop's, kept for
+    // their room).
+    std::vector<int> firingEvents;
     // Whether the method of the run chooses its steps, found out once per
     // method (the run loop asks at every step; RunStart clears it).
     const IntegrationMethod* stepKindOf = nullptr;

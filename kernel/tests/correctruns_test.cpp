@@ -3,7 +3,7 @@
 // stretch inside a long run, stiff runs, runs that start at a time in Unix
 // seconds, bounces far from 0, a decay into subnormal numbers, a sawtooth of
 // many teeth and an endless run continued again and again. None of them
-// chatters, so no rule against chattering or unresolvable steps may end them.
+// chatters or piles events up, so no rule may end them, nor warn of chatter.
 
 #include <cmath>
 #include <string>
@@ -11,8 +11,8 @@
 #include "eventstest.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
+#include "kernel/run/runwarning.h"
 #include "kerneltest.h"
-#include "kernel/run/stepprogress.h"
 #include "runcases.h"
 
 namespace {
@@ -194,6 +194,7 @@ protected:
             if (c.past > 0.0 && s.time > c.past && s.stepCount >= leastSteps) break;
         EXPECT_EQ(s.stopRequested, 0) << "ended at " << s.time << ": " << LastError();
         EXPECT_EQ(LastError(), "");
+        EXPECT_EQ(kernel::DoubtfulRunWarning(s), "");
         if (c.past > 0.0) {
             EXPECT_GT(s.time, c.past);
         } else {
@@ -206,8 +207,7 @@ protected:
 
 // Long smooth runs of many steps: each step is a tiny share of the run, and
 // none of them chatters. The oscillator over 1e6 (its rows every 1000) goes
-// on past where the progress rule stood, for five times the steps the
-// held-state watch needs to end a run; the burst runs whole.
+// on for 250000 steps and more; the burst runs whole.
 TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
 {
     const Case oscillator[] = {
@@ -220,7 +220,7 @@ TEST_F(CorrectRuns, ManyOrdinaryStepsNeverEndARun)
     for (const Case& c : oscillator) {
         Simulator s;
         Oscillator model(s, 1.0);
-        Check(c, s, [](double t) { return std::cos(t); }, 5 * kernel::kHeldWindows * kernel::kHeldWindowSteps);
+        Check(c, s, [](double t) { return std::cos(t); }, 250000);
     }
     // 50 Hz for an hour, past where the rule stood (t = 100).
     const Case fast[] = {
@@ -271,8 +271,7 @@ struct StiffDecay {
 
 // An explicit method at the edge of its stability on a stiff state: its
 // steps zigzag about the equilibrium, at rest or moving, within about its
-// tolerance (the rule that ends a zigzag across a discontinuity judges
-// windows of 1000 steps; these runs take 15000 to 60000).
+// tolerance; no chatter (these runs take 15000 to 60000 steps).
 TEST_F(CorrectRuns, AStiffStateUnderAnExplicitMethodRunsOn)
 {
     for (const char* method : {"RungeKutta8", "RungeKuttaFehlberg"}) {
@@ -290,8 +289,7 @@ TEST_F(CorrectRuns, AStiffStateUnderAnExplicitMethodRunsOn)
 }
 
 // An oscillator beside a stiff node resting at its equilibrium: the node's
-// rate is rounding noise of one sign, not chatter. Past where the held-state
-// watch ended the runs (12.6 and 44.8; 5061 for the slower pair).
+// rate is rounding noise of one sign, not chatter.
 TEST_F(CorrectRuns, AStiffStateAtItsEquilibriumRunsOn)
 {
     const struct {
@@ -312,10 +310,9 @@ TEST_F(CorrectRuns, AStiffStateAtItsEquilibriumRunsOn)
 }
 
 // A clock of events every 0.01 over 1e6 keeps its spacing: it is no pile of
-// events at any event epsilon, closer or wider than its spacing, past where
-// the progress rule ended it (999.99, 10^5 events). The counter is 100 t + 1
-// at every row. Each method at the epsilon that ended it (0.02), the
-// three the rule saw most of at every epsilon (-1: the default).
+// events at any event epsilon, closer or wider than its spacing, past 10^5
+// events. The counter is 100 t + 1 at every row. Each method at an epsilon
+// of 0.02, three of them at every epsilon (-1: the default).
 TEST_F(CorrectRuns, AClockOfManyEventsRunsOn)
 {
     const double everyEpsilon[] = {-1.0, 0.0, 1e-9, 1e-3, 0.01, 0.02, 0.1};

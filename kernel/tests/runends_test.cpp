@@ -1,20 +1,27 @@
-// Runs that cannot go on as asked end where they stood, with their message:
-// steps the time cannot resolve, steps piling up where events or a
-// discontinuity chatter. A stop of the model ends on the point it fired at,
-// a model without states on the finish time itself, and a time event at the
-// start time fires once there.
+// Runs that cannot go on end where they stood, with their message: steps the
+// time cannot resolve, a method's own failure, events that accumulate at one
+// time. Chatter is warned of, and the run goes on. A stop of the model ends
+// on the point it fired at, a model without states on the finish time
+// itself, and a time event at the start time fires once there.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kernel/methods/bdfmethod.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
 #include "kernel/run/runreach.h"
+#include "kernel/run/chatterwatch.h"
+#include "kernel/run/runwarning.h"
 #include "kernel/run/stepprogress.h"
+#include "eventstest.h"
 #include "kerneltest.h"
 #include "runcases.h"
 #include "platform/cnumbers.h"
@@ -56,165 +63,166 @@ TEST(StepProgress, AResolvedStepSpansFourUnitsInTheLastPlace)
     for (const auto& c : cases) EXPECT_EQ(kernel::StepResolved(c.from, c.to), c.resolved) << c.from << " " << c.to;
 }
 
-// The progress watch, fed the ends of steps with events: how many steps it
-// lets through before it ends the run (-1: all of them). `keptFrom`: the
-// event epsilon, below 0 for the steps of a fixed step; `resets`: each
-// firing reset states.
-int ProgressWatchEnds(const std::function<double(int)>& timeOfStep, double slowBelow, double keptFrom, bool resets,
-                      int steps = 3 * kernel::kSlowStepLimit)
+// The pile-up rules, fed firings of state events (each with its own
+// spacing) and the steps with events they come in: how many firings or steps
+// they let through before they end the run (-1: all of them).
+struct Firing {
+    int event;
+    double time;
+};
+
+int PileUpEnds(const std::vector<Firing>& firings, double finish, double epsilon)
 {
     kernel::ProgressWatch watch;
-    watch.Restart(0.0, 1e6);
-    for (int k = 0; k < steps; ++k) {
-        if (!watch.StepEnded(timeOfStep(k), true, slowBelow, keptFrom)) return k;
-        if (resets) watch.StatesReset();
-    }
+    watch.Restart(0.0, finish);
+    for (std::size_t k = 0; k < firings.size(); ++k)
+        if (!watch.StepEnded(firings[k].time, true) || !watch.Fired(firings[k].event, firings[k].time, epsilon))
+            return static_cast<int>(k);
     return -1;
 }
 
-TEST(StepProgress, OnlyEventsComingEverCloserEndTheRun)
+// n firings of one event at times(k).
+std::vector<Firing> OneEvent(int n, const std::function<double(int)>& times)
 {
-    kernel::ProgressWatch watch;
-    watch.Restart(0.0, 1e6);
-    EXPECT_EQ(watch.SlowBelow(1e-6), 1e-6);       // the event epsilon is the lesser
-    EXPECT_DOUBLE_EQ(watch.SlowBelow(1.0), 0.1);  // a ten-millionth of the span
-    EXPECT_DOUBLE_EQ(watch.SlowBelow(0.0), 0.1);  // an epsilon of 0 bounds nothing
-    // Ordinary steps, however short and however many, never count.
-    double t = 0.0;
-    for (int i = 0; i < 3 * kernel::kSlowStepLimit; ++i) ASSERT_TRUE(watch.StepEnded(t += 1e-12, false, 0.5, 0.0));
-    const int limit = kernel::kSlowStepLimit;
-    const auto clock = [](int k) { return 0.01 * (k + 1); };
-    const struct {
-        const char* what;
-        std::function<double(int)> at;  // the time of event step k
-        double slowBelow, keptFrom;
-        bool resets;
-        int ends;  // the step that ends the run, -1: none
-    } cases[] = {
-        // A clock of 0.01 over 1e6 that counts (a reset at each tick) at
-        // the pace of every event epsilon (0 and the default: the share of
-        // the span; else the epsilon, closer or wider than its spacing).
-        {"counting clock, epsilon 0", clock, 0.1, 0.0, true, -1},
-        {"counting clock, epsilon 1e-9", clock, 1e-9, 1e-9, true, -1},
-        {"counting clock, epsilon 1e-6", clock, 1e-6, 1e-6, true, -1},
-        {"counting clock, epsilon 1e-3", clock, 1e-3, 1e-3, true, -1},
-        {"counting clock, epsilon 0.01", clock, 0.01, 0.01, true, -1},
-        {"counting clock, epsilon 0.02", clock, 0.02, 0.02, true, -1},
-        {"counting clock, epsilon 0.1", clock, 0.1, 0.1, true, -1},
-        // Without resets, at its spacing or wider apart than the epsilon.
-        {"clock, epsilon 0", clock, 0.1, 0.0, false, -1},
-        {"clock, epsilon 0.01", clock, 0.01, 0.01, false, -1},
-        {"clock of 1e-9 from 1e6, epsilon 5e-10", [](int k) { return 1e6 + 1e-9 * (k + 1); }, 0.1, 5e-10, false, -1},
-        // Evenly spaced crossings that reset nothing, closer than the
-        // epsilon: one to their location (a crossing at every step of a
-        // method that steps across a discontinuity and back; the first
-        // starts the stretch).
-        {"even crossings closer than the epsilon", [](int k) { return 1.0 + 2.1e-7 * k; }, 1e-6, 1e-6, false, limit},
-        // Events half the pace apart, and a long gap that brings the mean
-        // above the pace again, go on even when their gaps vary.
-        {"events at twice the pace", [](int k) { return 0.25 * (k + 1); }, 0.125, 0.0, false, -1},
-        {"a long gap", [](int k) { return k < limit - 1 ? 0.1 * (k + 1) : 0.1 * k + 0.125 * limit; }, 0.125, 0.0, false,
-         -1},
-        // Events ever closer end it at the limit, resets or not: a gap of
-        // 1e-3 every 100th step among gaps of 1e-9, gaps that shrink,
-        // events at one time.
-        {"uneven gaps", [](int k) { return 1e-9 * k + 1e-3 * (k / 100); }, 1e-4, 0.0, false, limit - 1},
-        {"uneven gaps with resets", [](int k) { return 1e-9 * k + 1e-3 * (k / 100); }, 1e-4, 0.0, true, limit - 1},
-        {"shrinking gaps", [](int k) { return 1.0 - std::pow(0.9999, k + 1); }, 0.1, 0.0, true, limit - 1},
-        {"one time", [](int) { return 5.0; }, 0.1, 0.0, true, limit},  // the first starts the stretch
-        // Steps of a fixed step cut short by a clock count however evenly.
-        {"a fixed step cut by a clock", [](int k) { return 1e-9 * (k + 1); }, 0.005, -1.0, true, limit - 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProgressWatchEnds(c.at, c.slowBelow, c.keptFrom, c.resets), c.ends) << c.what;
+    std::vector<Firing> f;
+    for (int k = 0; k < n; ++k) f.push_back({0, times(k)});
+    return f;
 }
 
-// The held-state watch, fed step ends of a state and its rate (some of them
-// steps with events, passed over): smooth motion, however coarsely or finely
-// stepped, a state at rest whose rate is noise below its tolerance and a
-// stiff state at its equilibrium run on; a state that its rate pushes at
-// every step while it keeps to one point, crosses it each step or moves
-// against it ends the run after kHeldWindows windows; one that zigzags
-// across a discontinuity by more than its tolerance, after kZigzagWindows
-// shorter ones.
-TEST(StepProgress, OnlyAStateHeldAgainstItsRateEndsTheRun)
+// The firings of two clocks of periods p and q up to `until`, in time order.
+std::vector<Firing> TwoClocks(double p, double q, double until)
 {
-    const int limit = kernel::kHeldWindows * kernel::kHeldWindowSteps;
-    const int zigzag = kernel::kZigzagWindows * kernel::kZigzagWindowSteps;
-    // Held windows that close once the rates reached kHeldReach tolerances
-    // (pushing the state by `push` a step).
-    const auto quick = [](double push, double tolerance) {
-        return kernel::kHeldWindows *
-               std::max(kernel::kHeldLeastSteps, static_cast<int>(std::ceil(kernel::kHeldReach * tolerance / push)));
+    std::vector<Firing> f;
+    for (int k = 1; k * p <= until; ++k) f.push_back({0, k * p});
+    for (int k = 1; k * q <= until; ++k) f.push_back({1, k * q});
+    std::stable_sort(f.begin(), f.end(), [](const Firing& a, const Firing& b) { return a.time < b.time; });
+    return f;
+}
+
+TEST(StepProgress, OnlyEventsThatAccumulateAtOneTimeEndTheRun)
+{
+    // Ordinary steps, however short and however many, never count.
+    kernel::ProgressWatch watch;
+    watch.Restart(0.0, 1.0);
+    for (int i = 0; i < 3 * kernel::kUnresolvedEventSteps; ++i) ASSERT_TRUE(watch.StepEnded(1e-300 * i, false));
+    // The landings of a ball with restitution e, its first at t1: they
+    // converge at t1 (1 + e) / (1 - e).
+    const auto ball = [](double e, double t1) {
+        return [e, t1](int k) { return t1 + 2.0 * t1 * e * (1.0 - std::pow(e, k)) / (1.0 - e); };
     };
-    const int steps = 3 * limit;
+    const double zeno = 1.4278 * 1.8 / 0.2;  // g 9.81, e 0.8, h0 10
+    // The first landing whose gap to the one before is below the epsilon,
+    // or below a resolved step of the time at 0.
+    const auto below = [](const std::vector<Firing>& f, double epsilon) {
+        for (std::size_t k = 1; k < f.size(); ++k) {
+            const double told = std::fmax(epsilon, kernel::kResolvedStepUlps * kernel::UnitInLastPlace(f[k].time));
+            if (f[k].time - f[k - 1].time < told) return static_cast<int>(k);
+        }
+        return -1;
+    };
+    const std::vector<Firing> ball08 = OneEvent(200, ball(0.8, 1.4278)), ball05 = OneEvent(200, ball(0.5, 1.5713));
     const struct {
         const char* what;
-        std::function<void(int, double&, double&)> at;  // step k: x, rate
-        double h, tolerance;
-        int eventEvery;  // every so many steps a step with events (0: none)
-        int ends;        // the step counted that ends the run (-1: none)
+        std::vector<Firing> firings;
+        double finish, epsilon;
+        int ends;  // the firing that ends the run, -1: none
     } cases[] = {
-        {"cos t, 200 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 0.0314); r = -std::sin(k * 0.0314); }, 0.0314, 1e-6, 0, -1},
-        {"cos t, 3 steps a period", [](int k, double& x, double& r) { x = std::cos(k * 2.1); r = -std::sin(k * 2.1); }, 2.1, 1e-6, 0, -1},
-        {"at rest, rate noise", [](int k, double& x, double& r) { x = 1.0; r = (k % 2 ? 1e-12 : -1e-12); }, 1e-3, 1e-6, 0, -1},
-        // z' = K (2 - 3 z) at the double nearest 2/3: a rate of 1.1e-16 K.
-        {"stiff equilibrium, K = 1e8", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 0, -1},
-        {"stiff equilibrium, K = 1e6", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e6 * (2.0 - 3.0 * x); }, 10.0, 1e-8, 0, -1},
-        {"stiff equilibrium, events", [](int, double& x, double& r) { x = 2.0 / 3.0; r = 1e8 * (2.0 - 3.0 * x); }, 1e-4, 1e-8, 100, -1},
-        // A sawtooth seen only at the first step after each reset (the step
-        // to the next tooth has events and is passed over): x ends every
-        // counted step at 0.001, but each step moved it by its push.
-        {"sawtooth, the steps after its resets", [](int k, double& x, double& r) { x = k % 2 ? 0.001 : 0.0; r = 1.0; }, 0.001, 1e-6, 2, -1},
-        {"falls against its rate", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 0, quick(9.05e-8, 1e-6)},
-        {"pinned, rate flipping", [](int k, double& x, double& r) { x = 1e-16; r = k % 2 ? 1.0 : -1.0; }, 5e-9, 1e-6, 0, limit},
-        {"crossing each step", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-9 : -2.5e-9; r = -x / 2.5e-9; }, 5e-9, 1e-5, 0, limit},
-        // Vode Adams restarted by a clock's firings: the rate flips at a
-        // third of its steps, and x falls against it by 0.22 of the reach.
-        {"restarted Vode Adams", [](int k, double& x, double& r) { const double xs[] = {-2.85e-8, -2.3e-9, -2.85e-8, 3.76e-8, 1.13e-8, 3.76e-8}; x = xs[k % 6]; r = k % 6 < 3 ? 1.0 : -1.0; }, 3.9e-8, 1e-6, 0, quick(3.9e-8, 1e-6)},
-        // Vode Adams beside a clock, its steps flipping the rate while x
-        // keeps within 0.14 of its tolerance (and within a fifth).
-        {"flipping within a fifth of the tolerance", [](int k, double& x, double& r) { x = k % 3 == 0 ? 1.018e-7 : k % 3 == 1 ? -3.84e-8 : 2.77e-8; r = x > 0 ? -1.0 : 1.0; }, 3.95e-8, 1e-6, 0, quick(3.95e-8, 1e-6)},
-        // MeBDFi at 1e-3: x kept at -6.25e-5 while its rate pushes it by a
-        // fifth of the tolerance a step; the windows close after 100 steps.
-        {"kept against its rate, a loose tolerance", [](int, double& x, double& r) { x = -6.25e-5; r = 1.0; }, 2.1e-4, 1e-3, 0, quick(2.1e-4, 1e-3)},
-        // RungeKuttaFehlberg at the edge of its stability on y' = -1e6 y,
-        // y within a tenth of its tolerance: its steps move it by half its
-        // push, so no window closes before its 10000 steps (the method's
-        // own zigzag varies its size there and runs on: correctruns_test).
-        {"explicit stiff zigzag within a tenth", [](int k, double& x, double& r) { x = k % 2 ? 4.9e-8 : -4.9e-8; r = -1e6 * x; }, 3.65e-6, 1e-6, 0, limit},
-        {"flipping, half the tolerance apart", [](int k, double& x, double& r) { x = k % 2 ? 2.5e-7 : -2.5e-7; r = x > 0 ? -1.0 : 1.0; }, 5e-7, 1e-6, 0, -1},
-        {"falls against its rate, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 1.12e-7 : 2.16e-8; r = -1.0; }, 9.05e-8, 1e-6, 997, quick(9.05e-8, 1e-6)},
-        // An explicit method at the edge of its stability on y' = -1e6 y:
-        // y zigzags about 0 within its tolerance (0.8 of it for
-        // RungeKutta8), and a fast oscillation stepped coarsely by a
-        // high-order method (8 steps a period, its range far above the
-        // tolerance): both run on.
-        {"explicit stiff zigzag", [](int k, double& x, double& r) { x = k % 2 ? 8.07e-7 : -8.07e-7; r = -1e6 * x; }, 6.39e-6, 1e-6, 0, -1},
-        {"oscillation, 8 steps a period", [](int k, double& x, double& r) { x = 3.4e-6 * std::sin(k * 0.785); r = 3.4e-6 * std::cos(k * 0.785) / 7.85e-4; }, 7.85e-4, 1e-8, 0, -1},
-        // An explicit method stepping across the discontinuity of x' = -sign x
-        // and back, x 4 and 9.5 times its tolerance off 0: the zigzag rule
-        // ends it, with a clock beside it or not.
-        {"zigzag across a discontinuity", [](int k, double& x, double& r) { x = k % 2 ? 4.1e-6 : -4.1e-6; r = x > 0 ? -1.0 : 1.0; }, 7.7e-6, 1e-6, 0, zigzag},
-        {"zigzag, every other step", [](int k, double& x, double& r) { const int p = k % 4; x = p == 0 ? -4e-6 : p == 1 ? 4e-6 : p == 2 ? -2e-6 : 3e-6; r = x > 0 ? -1.0 : 1.0; }, 7.7e-6, 1e-6, 0, zigzag},
-        {"zigzag, a clock beside", [](int k, double& x, double& r) { x = k % 2 ? 9.5e-6 : -9.5e-6; r = x > 0 ? -1.0 : 1.0; }, 5.41e-5, 1e-6, 19, zigzag},
+        // Steady spacings, however dense: clocks at every epsilon, closer
+        // or wider than their ticks, two clocks side by side (their
+        // merged gaps uneven, some a hair apart), crossings closer than the
+        // epsilon that keep their spacing.
+        {"a clock of 0.01", OneEvent(300000, [](int k) { return 0.01 * (k + 1); }), 1e6, 1e-6, -1},
+        {"a clock of 0.01, epsilon 0.02", OneEvent(300000, [](int k) { return 0.01 * (k + 1); }), 1e6, 0.02, -1},
+        {"two clocks, epsilon 0.02", TwoClocks(0.01, 0.0137, 3000.0), 1e6, 0.02, -1},
+        {"two clocks, epsilon 1e-6", TwoClocks(0.01, 0.0137, 3000.0), 1e6, 1e-6, -1},
+        {"crossings 1.67e-6 apart, epsilon 1e-6", OneEvent(300000, [](int k) { return 1.67e-6 * k; }), 1.0, 1e-6, -1},
+        {"even crossings 2.1e-7 apart", OneEvent(300000, [](int k) { return 1.0 + 2.1e-7 * k; }), 3.0, 1e-6, -1},
+        {"a clock of 1e-9 from 1e6", OneEvent(300000, [](int k) { return 1e6 + 1e-9 * (k + 1); }), 2e6, 5e-10, -1},
+        // Gaps that shrink without converging (a chirp: crossings of
+        // sin t^2), or stop shrinking above the epsilon (a ball that comes
+        // to rest by a rule of its own), or would converge after the finish.
+        {"a chirp", OneEvent(300000, [](int k) { return std::sqrt(3.14159 * (k + 1)); }), 1e6, 1e-6, -1},
+        {"a ball coming to rest", OneEvent(33, ball(0.8, 1.4278)), 100.0, 1e-6, -1},
+        {"a ball finishing before its Zeno time", OneEvent(200, ball(0.8, 1.4278)), zeno - 1e-3, 1e-6, -1},
+        // Firings that converge inside the run: ended once their gap is
+        // below the epsilon (or a resolved step of the time, at 0).
+        {"a ball at its Zeno time", ball08, 14.0, 1e-6, below(ball08, 1e-6)},
+        {"a ball at its Zeno time, epsilon 1e-9", ball05, 6.0, 1e-9, below(ball05, 1e-9)},
+        {"a ball at its Zeno time, epsilon 0", ball05, 20.0, 0.0, below(ball05, 0.0)},
+        // Event steps that rounding cannot tell apart.
+        {"one time", OneEvent(5000, [](int) { return 5.0; }), 10.0, 1e-6, kernel::kUnresolvedEventSteps},
+        {"a unit apart at 1e6", OneEvent(5000, [](int k) { return 1e6 + 0x1p-33 * k; }), 2e6, 0.0,
+         kernel::kUnresolvedEventSteps},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PileUpEnds(c.firings, c.finish, c.epsilon), c.ends) << c.what;
+}
+
+// The chatter watch, fed the ends of steps of a state and its rate (some of
+// them steps with events, passed over): the step it warns at (-1: none).
+// Smooth motion, however coarsely or finely stepped, an explicit method's
+// zigzag at the edge of its stability, rounding noise of a stiff term and a
+// sawtooth are no chatter; steps that collapse onto a discontinuity that the
+// rate flips at, or that move the state against its rate there, are.
+TEST(StepProgress, ChatterIsARateFlippingAtCollapsedSteps)
+{
+    // Steps of `before` along x' = -1 from 1 to 0, then steps of h about 0.
+    const auto sign = [](double before, double h, std::function<double(int)> x) {
+        const int approach = static_cast<int>(std::ceil(1.0 / before));
+        return [=](int k, double& t, double& state, double& rate) {
+            if (k <= approach) {
+                t = k * before;
+                state = 1.0 - t;
+                rate = -1.0;
+                return;
+            }
+            t = approach * before + (k - approach) * h;
+            state = x(k);
+            rate = state > 0.0 ? -1.0 : 1.0;
+        };
+    };
+    const int window = kernel::kChatterWindowSteps;
+    const struct {
+        const char* what;
+        std::function<void(int, double&, double&, double&)> at;  // step k: its end time, x, rate
+        int eventEvery;  // every so many steps a step with events (0: none)
+        int warns;       // the step that warns (-1: none)
+    } cases[] = {
+        {"cos t, 200 steps a period", [](int k, double& t, double& x, double& r) { t = 0.0314 * k; x = std::cos(t); r = -std::sin(t); }, 0, -1},
+        {"cos t, 3 steps a period", [](int k, double& t, double& x, double& r) { t = 2.1 * k; x = std::cos(t); r = -std::sin(t); }, 0, -1},
+        {"explicit stiff zigzag", [](int k, double& t, double& x, double& r) { t = 3.65e-6 * k; x = k % 2 ? 8e-7 : -8e-7; r = -1e6 * x; }, 0, -1},
+        {"rate noise at rest", [](int k, double& t, double& x, double& r) { t = 10.0 * k; x = 0.5; r = k % 2 ? 1e-12 : -1e-12; }, 0, -1},
+        {"sawtooth", [](int k, double& t, double& x, double& r) { t = 1e-3 * k; x = k % 2 ? 0.001 : 0.0; r = 1.0; }, 2, -1},
+        // The approach takes the first window, the chatter the second.
+        {"flipping across 0", sign(0.01, 1e-8, [](int k) { return k % 2 ? 5e-9 : -5e-9; }), 0, 2 * window},
+        {"held above 0 against the rate", sign(0.01, 1e-8, [](int k) { return k % 2 ? 1.1e-8 : 2e-9; }), 0, 2 * window},
+        {"held where the rate pushes it", sign(0.01, 1e-8, [](int) { return 7.68e-9; }), 0, 2 * window},
+        // The watch cannot tell an explicit method's zigzag at the edge of
+        // its stability on a state that turned stiff after long steps: it
+        // warns there too (its warning says the results may be wrong).
+        {"stiff zigzag after long steps", [](int k, double& t, double& x, double& r) { t = k < 300 ? 0.1 * k : 30.0 + 3.65e-6 * (k - 300); x = k < 300 || k % 2 ? 8e-7 : -8e-7; r = -1e6 * x; }, 0, 4 * window},
+        // With every 37th step one with events, passed over: 5 of them in
+        // each window.
+        {"flipping across 0, a clock beside", sign(0.01, 1e-8, [](int k) { return k % 2 ? 5e-9 : -5e-9; }), 37, 2 * window + 5},
     };
     for (const auto& c : cases) {
-        kernel::HeldStateWatch watch;
-        double x = 0.0, r = 0.0;
-        int ended = -1, counted = 0;
-        for (int k = 0; k < steps && ended < 0; ++k) {
-            c.at(k, x, r);
-            // The run's start, and the steps with events, are passed over.
+        kernel::ChatterWatch watch;
+        watch.Restart();
+        int warned = -1, warnings = 0;
+        for (int k = 0; k < 20 * window; ++k) {
+            double t = 0.0, x = 0.0, r = 0.0;
+            c.at(k, t, x, r);
             if (k == 0 || (c.eventEvery > 0 && k % c.eventEvery == 0)) {
-                watch.PassOver(k * c.h, &x, &r, 1);
+                watch.PassOver(t, &x, &r, 1);
                 continue;
             }
-            ++counted;
-            if (!watch.StepEnded(k * c.h, &x, &r, 1, c.tolerance, c.tolerance)) ended = counted;
+            if (watch.StepEnded(t, &x, &r, 1)) {
+                if (warned < 0) warned = k;
+                ++warnings;
+                watch.SetWarning(kernel::ChatterWarning(watch.State(), t));
+            }
         }
-        EXPECT_EQ(ended, c.ends) << c.what;
-        if (ended > 0 && !watch.Zigzagged()) EXPECT_EQ(watch.HeldSteps(), ended) << c.what;
+        EXPECT_EQ(warned, c.warns) << c.what;
+        EXPECT_LE(warnings, 1) << c.what;
     }
 }
 
@@ -359,153 +367,136 @@ TEST_F(RunEnds, ASolutionThatGrowsWithoutBoundEndsWithTheTimeAndTheCause)
     s.SetIntegrationMethod(nullptr);
 }
 
-// x' = -sign x from x = 1: at t = 1 the rate flips at every crossing of 0,
-// watched by an event or not, with a clock of time events every 1e-3 beside
-// it or not. Each run has one outcome, the same over every span: it ends
-// near t = 1 with the message (its events pile up, or the state is held
-// where its rate says it moves, or moved to and fro by more than its
-// tolerance), or it finishes with x within the method's tolerance of 0, in
-// a bounded number of steps. The fixed-step methods step through (RK4's
-// step of 0.01 leaves x at 0.0033); Backward Euler's implicit step has no
-// solution across 0 and ends the run there with its own error.
+// x' = -sign x from x = 1: at t = 1 the rate flips at every crossing of 0.
 struct Chatter {
-    double sign = 0.0, pulse = 0.0, tick = 0.0, period = 1e-3, zero = 0.0;
-    Chatter(Simulator& s, bool event, bool clock = false)
+    double sign = 0.0;
+    explicit Chatter(Simulator& s)
     {
         s.AllocateStatesAndRates(1, 0, 0, 0);
         s.GetKorvexInitialStates()[0] = 1.0;
         s.AddDynamicInstruction("sgn", &sign, s.GetKorvexIndepStates(), nullptr);
         s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), &sign, nullptr);
-        if (event) s.AddDynamicInstruction("ev3", &pulse, s.GetKorvexIndepStates(), nullptr);
-        if (clock) s.AddDynamicInstruction("frequencyEvent", &tick, &period, &zero);
     }
 };
 
-enum class Outcome { Ends, Finishes, NoSolution };
-
-// Runs the chatter to its end; where it ended, what it said last.
-struct ChatterRun {
-    double time = 0.0, x = 0.0, absolute = 0.0;
-    int calls = 0, stopped = 0;
-    std::string last;
-};
-
-// `tolerance` above 0: all of the method's tolerances (else its own).
-ChatterRun RunChatter(const char* method, bool event, bool clock, double finish, double tolerance = 0.0)
+// Chatter without events is told once, in a warning that names the state,
+// the time and the remedies, and the run goes on: it answers a stop within a
+// second (with an output grid, inside the call that runs to the next grid
+// point), its last row whole, or ends where its method cannot go on with
+// the method's own reason; no rule of the run loop ends it.
+TEST_F(RunEnds, ChatterIsWarnedOfOnceAndTheRunGoesOnUntilStopped)
 {
-    Outputs().clear();
-    Simulator s;
-    Chatter model(s, event, clock);
-    Method m(MethodFactory::Create(method, &s));
-    if (tolerance > 0.0) {
-        runcases::SetTolerances(*m, tolerance, tolerance);
-        if (auto* implicit = dynamic_cast<ImplicitMethod*>(m.get())) {
-            implicit->SetAlgAbsoluteTolerance(tolerance);
-            implicit->SetAlgRelativeTolerance(tolerance);
+    for (const char* method : kVariableStep) {
+        SCOPED_TRACE(method);
+        Outputs().clear();
+        Simulator s;
+        Chatter model(s);
+        Method m(MethodFactory::Create(method, &s));
+        s.SetIntegrationMethod(m.get());
+        s.outputAfterEach = 1;
+        s.outputAfterEachTime = 1.0;
+        ASSERT_EQ(s.Initialize(0.0, 100.0), 1);
+        // Into the chatter (reached in some tens of steps, warned of some
+        // hundreds later), then a stop from another thread, timed from when
+        // it is asked.
+        std::atomic<long long> askedAt{0};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            askedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            s.StopSimulation();
+        });
+        const auto warnings = [] {
+            int n = 0;
+            for (const auto& o : Outputs()) n += o.kind == 'w' && o.text.find("chatter") != std::string::npos;
+            return n;
+        };
+        RunToEnd(s);
+        const long long endedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        stopper.join();
+        EXPECT_EQ(warnings(), 1);
+        std::string warning;
+        for (const auto& o : Outputs())
+            if (o.kind == 'w' && o.text.find("chatter") != std::string::npos) warning = o.text;
+        EXPECT_TRUE(Begins(warning, "Simulation warning: chatter at time 1.")) << warning;
+        for (const char* part : {"the rate of s0 flips its sign across them", "an event with hysteresis", "a maximum step",
+                                 "a fixed-step method"})
+            EXPECT_NE(warning.find(part), std::string::npos) << part << ": " << warning;
+        EXPECT_EQ(kernel::DoubtfulRunWarning(s), warning);
+        // No rule of the run ends it: stopped, or the method's own end.
+        EXPECT_EQ(LastError().find("makes no progress"), std::string::npos) << LastError();
+        EXPECT_GT(s.time, 1.0);
+        if (askedAt > 0 && LastError().empty()) {
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::duration(endedAt - askedAt)).count(),
+                      1.0);
+            EXPECT_EQ(s.stopRequested, 1);
         }
+        s.SetIntegrationMethod(nullptr);
     }
-    s.SetIntegrationMethod(m.get());
-    ChatterRun r;
-    if (s.Initialize(0.0, finish) != 1) return r;
-    r.calls = RunToEnd(s, 1000000);
-    r.time = s.time;
-    r.x = s.GetKorvexIndepStates()[0];
-    r.stopped = s.stopRequested;
-    r.last = LastError();
-    double relative = 0.0;
-    StepTolerances(m.get(), r.absolute, relative);
-    s.SetIntegrationMethod(nullptr);
-    return r;
 }
 
-// At the methods' default tolerances, and for the implicit methods and Vode
-// Adams at 1e-4 and 1e-3 too (RungeKuttaFehlberg at those still has one
-// outcome over short spans and another over long ones: kernel/README.md,
-// "what ends a run").
-TEST_F(RunEnds, ChatterWithoutEventsEndsOrFinishesTheSameWayOverEverySpan)
+// The height of a ball dropped from h0 (g, restitution e) at time t before
+// its Zeno time: it lands at t1 = sqrt(2 h0 / g), then after flights that
+// shrink by e.
+double BallHeightAt(double g, double e, double h0, double t)
 {
-    const double spans[] = {1.2, 1.5, 2.0, 3.0, 10.0, 100.0};
+    double landed = std::sqrt(2.0 * h0 / g), v = e * g * landed;
+    if (t < landed) return h0 - 0.5 * g * t * t;
+    for (;;) {
+        const double flight = 2.0 * v / g;
+        if (t < landed + flight) return v * (t - landed) - 0.5 * g * (t - landed) * (t - landed);
+        landed += flight;
+        v *= e;
+    }
+}
+
+// The balls of docs/model-files.md past their Zeno time, with each of the
+// ten methods: the landings pile up, and the run ends there with "events
+// pile up", on the ground, or holds the ground to the finish; never below it.
+// Stopped before the Zeno time, a ball finishes right.
+TEST_F(RunEnds, AccumulatingEventsEndTheRunOrHoldTheGround)
+{
     const struct {
-        const char* method;
-        bool clock;
-        Outcome outcome;
-        double within;            // of 0 where it finishes (0: the method's tolerance)
-        double tolerance = 0.0;  // all of the method's tolerances (0: its own)
-    } cases[] = {
-        {"Euler", false, Outcome::Finishes, 1e-12},        {"Euler", true, Outcome::Finishes, 1e-12},
-        {"AdamsBashforth", false, Outcome::Finishes, 1e-12}, {"AdamsBashforth", true, Outcome::Finishes, 1e-12},
-        {"RungeKutta2", false, Outcome::Finishes, 1e-12},  {"RungeKutta2", true, Outcome::Finishes, 1e-12},
-        {"RungeKutta4", false, Outcome::Finishes, 4e-3},   {"RungeKutta4", true, Outcome::Finishes, 4e-3},
-        {"BackwardEuler", false, Outcome::NoSolution, 0},  {"BackwardEuler", true, Outcome::NoSolution, 0},
-        {"RungeKutta8", false, Outcome::Ends, 0},          {"RungeKutta8", true, Outcome::Ends, 0},
-        {"RungeKuttaFehlberg", false, Outcome::Ends, 0},   {"RungeKuttaFehlberg", true, Outcome::Ends, 0},
-        {"VodeAdams", false, Outcome::Ends, 0},            {"VodeAdams", true, Outcome::Ends, 0},
-        {"BDFMethod", false, Outcome::Ends, 0},            {"BDFMethod", true, Outcome::Ends, 0},
-        {"MeBDFiMethod", false, Outcome::Ends, 0},         {"MeBDFiMethod", true, Outcome::Ends, 0},
-        {"VodeAdams", false, Outcome::Ends, 0, 1e-4},         {"VodeAdams", true, Outcome::Ends, 0, 1e-4},
-        {"VodeAdams", false, Outcome::Ends, 0, 1e-3},
-        {"BDFMethod", false, Outcome::Ends, 0, 1e-4},         {"BDFMethod", true, Outcome::Ends, 0, 1e-4},
-        {"BDFMethod", false, Outcome::Ends, 0, 1e-3},         {"BDFMethod", true, Outcome::Ends, 0, 1e-3},
-        {"MeBDFiMethod", false, Outcome::Ends, 0, 1e-4},      {"MeBDFiMethod", true, Outcome::Ends, 0, 1e-4},
-        {"MeBDFiMethod", false, Outcome::Ends, 0, 1e-3},      {"MeBDFiMethod", true, Outcome::Ends, 0, 1e-3},
+        double g, e, h0, finish;
+    } balls[] = {
+        {9.81, 0.8, 10.0, 14.0},  // Zeno at 12.85
+        {1.62, 0.5, 2.0, 6.0},    // Zeno at 4.714
+        {1.62, 0.5, 2.0, 20.0},
+        {1.62, 0.5, 2.0, 4.5},    // the finish before the Zeno time
     };
-    for (const auto& c : cases) {
-        for (double finish : spans) {
-            SCOPED_TRACE(testing::Message() << c.method << (c.clock ? " beside a clock" : "") << " to " << finish
-                                            << " at tolerance " << c.tolerance);
-            const ChatterRun r = RunChatter(c.method, false, c.clock, finish, c.tolerance);
-            switch (c.outcome) {
-            case Outcome::Ends:
-                EXPECT_LT(r.calls, 100000);  // 62280 at most (MeBDFi beside the clock)
-                EXPECT_EQ(r.stopped, 1);
-                EXPECT_GT(r.time, 0.99);
-                EXPECT_LT(r.time, 1.2);
-                EXPECT_TRUE(Begins(r.last, "Simulation error: the run makes no progress at time ")) << r.last;
-                EXPECT_NE(r.last.find("a discontinuity chatters there; a fixed-step method can run the model"),
-                          std::string::npos)
-                    << r.last;
-                break;
-            case Outcome::Finishes:
-                EXPECT_EQ(r.stopped, 0) << r.last;
-                EXPECT_EQ(r.time, finish);
-                EXPECT_LE(std::fabs(r.x), c.within > 0.0 ? c.within : r.absolute);
-                break;
-            case Outcome::NoSolution:
-                EXPECT_EQ(r.stopped, 1);
-                EXPECT_GT(r.time, 0.98);  // the step that would reach 0, or the clock's tick before it
-                EXPECT_LT(r.time, 1.0);
-                EXPECT_NE(r.last.find("the equations of the implicit step have no solution"), std::string::npos)
-                    << r.last;
-                break;
+    for (const auto& b : balls) {
+        const double t1 = std::sqrt(2.0 * b.h0 / b.g);
+        const double zeno = t1 * (1.0 + b.e) / (1.0 - b.e);
+        for (const char* method : kEveryMethod) {
+            SCOPED_TRACE(testing::Message() << method << " g " << b.g << " e " << b.e << " to " << b.finish);
+            Outputs().clear();
+            Simulator s;
+            eventstest::BouncingBall ball(s, b.h0, b.e);
+            ball.minusG = -b.g;
+            Method m(MethodFactory::Create(method, &s));
+            if (MethodFactory::HasFixedStep(MethodFactory::KindOf(method))) MethodFactory::SetStep(*m, 0.001);
+            s.SetIntegrationMethod(m.get());
+            ASSERT_EQ(s.Initialize(0.0, b.finish), 1);
+            RunToEnd(s, 3000000);
+            const double h = s.GetKorvexIndepStates()[0];
+            const std::string error = LastError();
+            if (b.finish < zeno) {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(s.time, b.finish);
+                EXPECT_NEAR(h, BallHeightAt(b.g, b.e, b.h0, b.finish), 2e-2 * b.h0);
+            } else if (s.stopRequested) {
+                EXPECT_NE(error.find("events pile up"), std::string::npos) << error;
+                EXPECT_LT(s.time, zeno + 1e-3);
+                EXPECT_GT(s.time, 0.75 * zeno);
+            } else {
+                // Held the ground to the finish (where the last row lies
+                // exactly is the event location's matter).
+                EXPECT_GE(s.time, b.finish);
+                EXPECT_LE(std::fabs(h), 1e-3);
             }
+            EXPECT_GE(h, -1e-3) << "at " << s.time << ": " << error;
+            s.SetIntegrationMethod(nullptr);
         }
     }
-}
-
-// With an event on x, every method that chooses its steps ends with the
-// message soon after the chatter begins at t = 1; a fixed step runs through.
-TEST_F(RunEnds, ChatteringStepsEndTheRunWithTheMessage)
-{
-    const struct {
-        const char* method;
-        double endsBy = 1.3;
-    } cases[] = {
-        {"RungeKutta8"}, {"VodeAdams"}, {"BDFMethod"}, {"MeBDFiMethod"}, {"RungeKuttaFehlberg"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.method);
-        const ChatterRun r = RunChatter(c.method, true, false, 3.0);
-        EXPECT_LT(r.calls, 400000);
-        EXPECT_EQ(r.stopped, 1);
-        EXPECT_GT(r.time, 0.99);
-        EXPECT_LT(r.time, c.endsBy);
-        EXPECT_TRUE(Begins(r.last, "Simulation error: the run makes no progress at time ")) << r.last;
-        EXPECT_NE(r.last.find("a fixed-step method can run the model"), std::string::npos) << r.last;
-    }
-    const ChatterRun r = RunChatter("RungeKutta4", true, false, 3.0);
-    EXPECT_EQ(r.stopped, 0);
-    EXPECT_EQ(r.time, 3.0);
-    EXPECT_LE(std::fabs(r.x), 0.01);
 }
 
 // x' = 1 with a frequency event of the given period from time 0, stepped by
@@ -524,22 +515,20 @@ struct PulsedClock {
     }
 };
 
-// Time events every 1e-9 cut the steps of a fixed-step method: the run makes
-// no progress, and the message does not send the user to the kind of
-// method already in use.
-TEST_F(RunEnds, EventsThatCutAFixedStepEndTheRunWithoutAdvisingAFixedStep)
+// Time events every 1e-6 cut each step of a fixed-step method short: a
+// steady spacing, however dense, is no pile-up, and the run finishes with
+// every tick counted.
+TEST_F(RunEnds, ADenseClockBesideAFixedStepRunsOn)
 {
     Simulator s;
-    PulsedClock model(s, 1e-9, 0.01);
-    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
-    const int calls = RunToEnd(s, 1000000);
-    EXPECT_LT(calls, 1000000);
-    EXPECT_EQ(s.stopRequested, 1);
-    EXPECT_LT(s.time, 1e-3);
-    const std::string last = LastError();
-    EXPECT_TRUE(Begins(last, "Simulation error: the run makes no progress at time ")) << last;
-    EXPECT_EQ(last.find("fixed-step method"), std::string::npos) << last;
-    EXPECT_NE(last.find("events cut its steps of 0.01 short"), std::string::npos) << last;
+    PulsedClock model(s, 1e-6, 0.01);
+    ASSERT_EQ(s.Initialize(0.0, 0.25), 1);
+    int ticks = 0;
+    while (s.OneSimulationStep())
+        if (model.pulse == 1.0) ++ticks;
+    EXPECT_EQ(s.stopRequested, 0) << LastError();
+    EXPECT_EQ(s.time, 0.25);
+    EXPECT_NEAR(ticks, 250001, 2);
     s.SetIntegrationMethod(nullptr);
 }
 

@@ -41,6 +41,7 @@
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
+#include "kernel/run/runwarning.h"
 #include "kernel/simulator.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
@@ -698,16 +699,32 @@ int RunDriver(int argc, char** argv)
     const double ended = simulatorTime ? *simulatorTime : (*times)[times->GetSize() - 1];
     const int runEnd = GetModelRunEnd(objects.model);
     const bool ok = RunIsNormal(runEnd);
+    // A result computed through chatter is never a plain success: the
+    // run's warning ends the driver's last line (the log's own copy is not
+    // shown with --quiet).
+    Simulator* engine = integrationMethod ? integrationMethod->GetSimulator() : nullptr;
+    const std::string doubtful = engine ? kernel::DoubtfulRunWarning(*engine) : std::string();
+    const std::string warned = doubtful.empty() ? std::string() : "; " + doubtful;
     if (stopSignal)
-        std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g\n",
-                                           stopSignal == SIGINT ? "SIGINT" : "SIGTERM", ended)
+        std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g%s\n",
+                                           stopSignal == SIGINT ? "SIGINT" : "SIGTERM", ended, warned.c_str())
                        .c_str(),
                    stderr);
     else if (!ok && ended != finish)
-        std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g\n", ended, finish).c_str(),
+        std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g%s\n", ended,
+                                           finish, warned.c_str())
+                       .c_str(),
                    stderr);
     else if (!ok)
-        std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g\n", RunEndText(runEnd), finish).c_str(), stderr);
+        std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g%s\n", RunEndText(runEnd), finish,
+                                           warned.c_str())
+                       .c_str(),
+                   stderr);
+    else if (!doubtful.empty())
+        std::fputs(platform::StringFormatC("korvex: the run finished at the finish time %.17g with a warning%s\n",
+                                           finish, warned.c_str())
+                       .c_str(),
+                   stderr);
 
     const std::vector<VariableData*> columns = CsvColumns(data, names);
     if (!SaveCsv(csvTarget, columns, std::move(streamed), columns == streamedColumns))

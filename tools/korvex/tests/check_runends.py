@@ -3,16 +3,20 @@
 answer or ends with its message and exit 1, and its last row is where it
 ended. The cooling body of docs/model-files.md far from time 0 (closed form
 T(t0 + 10) = 20 + 70 e^-5), y' = y^2 growing without bound at t = 1,
-x' = -sign x chattering at t = 1, a "stop" once x >= 0.5, a model without
-states, a frequency event from the start time and an output that is NaN.
+chatter at a discontinuity (warned of, not ended), a "stop" once x >= 0.5,
+a model without states, a frequency event from the start time and an output
+that is NaN.
 
 usage: check_runends.py KORVEX COOLING_MODEL COOLING_EXPERIMENT WORKDIR"""
 import math
 import os
 import re
+import signal
+import subprocess
 import sys
+import time
 
-from driverchecks import check, finish, folder_files, rows_of, runner
+from driverchecks import check, ended, finish, folder_files, rows_of, runner
 
 driver, cooling, cooling_exp, workdir = sys.argv[1:5]
 folder = os.path.join(workdir, "runends")
@@ -146,92 +150,47 @@ for method in EVERY:
                                                                "no solution" in errors[-1]),
                   f"{what}: {errors[-1] if errors else r.stderr}")
 
-# x' = -sign x from 1, with and without an event on x, and beside a clock of
-# time events every 1e-3: each run has one outcome, the same over every span.
-# The methods that choose their steps end near t = 1 with the message and a
-# bounded CSV; the fixed steps run through with x near 0; Backward Euler's
-# implicit step has no solution across 0 and ends the run with its error.
-initial = write("chat.exp", '[Initial Values]\n"x0"\t1\n')
-bdf_block = write("chat_bdf.exp", '[Initial Values]\n"x0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t3\n'
-                  '1\nBDFMethod\n\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t0\t1\t0\t0\t0\t1\n0\n')
-chat_models = {}
-for kind, extra in (("event", ["ev3 U1 s0"]), ("plain", []), ("clock", ["frequencyEvent U1 0.001 0"])):
-    chat_models[kind] = model(f"chat_{kind}", ONE_STATE + ["#DUnnamed 2", "#real", "#real"],
-                              ["sgn U0 s0", "inv R0 U0"] + extra, ["mov V0 s0"])
-# (method, model, spans, outcome: "ends", "no solution" or the bound on |x|)
-SPANS = ("1.2", "1.5", "2", "3", "10", "100")
-CHATTER = [(m, "event", ("3",), "ends") for m in VARIABLE] + [
-    (m, kind, SPANS, "ends") for m in VARIABLE for kind in ("plain", "clock")] + [
-    ("RungeKutta4", "event", ("3",), 1e-2),
-    ("Euler", "plain", ("10",), 1e-12), ("RungeKutta4", "clock", ("10",), 4e-3),
-    ("BackwardEuler", "plain", ("10",), "no solution"),
-]
-for method, kind, spans, outcome in CHATTER:
-    for finish_time in spans:
-        out = fresh(f"chat_{method}_{kind}_{finish_time}.csv")
-        r = run("run", chat_models[kind], "--experiment", initial, "--method", method, "--finish", finish_time,
-                "--csv", out, "--quiet")
-        what = f"chattering ({kind}) with {method} to {finish_time}"
-        rows = rows_of(out) if os.path.exists(out) else []
-        # 10^5 steps with events give two rows each, and the steps between;
-        # without an event, the held state ends the run within 62283 rows.
-        check(len(rows) < (400000 if kind == "event" else 100000), f"{what}: {len(rows)} rows")
-        if outcome == "ends":
-            ends_by = 1.3 if kind == "event" else 1.2
-            check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr)
-                  and "a fixed-step method can run the model" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-            check(rows and float(rows[-1]["time"]) == ended_at(r.stderr) and float(rows[-1]["time"]) < ends_by,
-                  f"{what}: ended at {ended_at(r.stderr)}, last row {rows[-1]['time'] if rows else None}")
-        elif outcome == "no solution":
-            check(r.returncode == 1 and "the equations of the implicit step have no solution" in r.stderr and
-                  rows and 0.98 < float(rows[-1]["time"]) < 1.0, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-        else:
-            check(r.returncode == 0 and rows and float(rows[-1]["time"]) == float(finish_time) and
-                  abs(float(rows[-1]["x"])) <= outcome, f"{what}: exits {r.returncode}, ends at "
-                  f"{rows[-1] if rows else None}")
-# At looser tolerances, all of the method's tolerances 1e-4 and 1e-3 in the
-# experiment's block, the implicit methods and Vode Adams end there too,
-# soon after t = 1, over every span (RungeKuttaFehlberg, and Vode Adams
-# beside a clock at 1e-3, do not yet: kernel/README.md, what ends a run).
-
-
-def loose_block(method, finish_time, tolerance):
-    if method in ("BDFMethod", "MeBDFiMethod"):
-        line = "\t".join([tolerance] * 4 + ["0", "0.001", "0", "1", "0", "0", "0", "1"])
-    else:
-        line = "\t".join(["0", "0.001", "0", "1", tolerance, tolerance])
-    return (f'[Initial Values]\n"x0"\t1\n\n[Run Specifications]\nStartTime\t0\nFinishTime\t{finish_time}\n1\n'
-            f"{method}\n\t{line}\n0\n")
-
-
-LOOSE = [(m, kind, tolerance) for m in ("VodeAdams", "BDFMethod", "MeBDFiMethod") for kind in ("plain", "clock")
-         for tolerance in ("1e-4", "1e-3") if (m, kind, tolerance) != ("VodeAdams", "clock", "1e-3")]
-for method, kind, tolerance in LOOSE:
-    for finish_time in SPANS:
-        exp = write(f"chat_{method}_{tolerance}_{finish_time}.exp", loose_block(method, finish_time, tolerance))
-        out = fresh(f"chat_{method}_{kind}_{tolerance}_{finish_time}.csv")
-        r = run("run", chat_models[kind], "--experiment", exp, "--csv", out, "--quiet")
-        what = f"chattering ({kind}) with {method} at {tolerance} to {finish_time}"
-        rows = rows_of(out) if os.path.exists(out) else []
-        check(r.returncode == 1 and "makes no progress at time " in r.stderr and last_word_is_an_error(r.stderr)
-              and "a fixed-step method can run the model" in r.stderr, f"{what}: exits {r.returncode}: {r.stderr[-300:]}")
-        check(rows and len(rows) < 100000 and float(rows[-1]["time"]) == ended_at(r.stderr) and
-              float(rows[-1]["time"]) < 1.2, f"{what}: ended at {ended_at(r.stderr)}, {len(rows)} rows")
-
-# The BDF method with the experiment's own tolerances of 1e-5 ends there too.
-out = fresh("chat_bdf_block.csv")
-r = run("run", chat_models["plain"], "--experiment", bdf_block, "--csv", out, "--quiet")
-check(r.returncode == 1 and "makes no progress at time 1." in r.stderr and len(rows_of(out)) < 150000,
-      f"chattering with BDFMethod at 1e-5: exits {r.returncode}: {r.stderr[-300:]}")
-
-# Time events every 1e-9 cut every step of RK4: no progress, and the message
-# does not send the user to the kind of method in use.
-often = model("often", ONE_STATE + ["#DUnnamed 1", "#real"], ["mov R0 1", "frequencyEvent U0 1e-9 0"], ["mov V0 s0"])
-out = fresh("often.csv")
-r = run("run", often, "--method", "RungeKutta4", "--finish", "1", "--csv", out, "--quiet")
-what = "events every 1e-9 with RungeKutta4"
-check(r.returncode == 1 and "makes no progress at time" in r.stderr and "fixed-step method" not in r.stderr and
-      last_word_is_an_error(r.stderr), f"{what}: exits {r.returncode}: {r.stderr}")
+# Chatter is told, not ended: x' = -sign x from 1 chatters at t = 1, and a
+# sliding mode (a' = b, b' = -sign(a + b)) from t = 6.35. The run goes on; the
+# log has one warning, and the driver repeats it in its last line, so the
+# result is never a plain success. Runge-Kutta-Fehlberg steps across 0 to
+# its finish; Vode Adams slides to t = 100 with a = -1.27 (the truth is near
+# 0); BDF, whose steps there are some 1e-9 long, answers SIGTERM at once.
+chat = model("chat", ONE_STATE + ["#DUnnamed 2", "#real", "#real"], ["sgn U0 s0", "inv R0 U0"], ["mov V0 s0"])
+chat_initial = write("chat.exp", '[Initial Values]\n"x0"\t1\n')
+slide = model("slide", ["#DIncond 2", "#real a0", "#real b0", "#DVariable 1", "#real ao", "#Dstate_ind 2", "#real a",
+                        "#real b", "#DRate_ind 2", "#real da", "#real db", "#DUnnamed 2", "#real", "#real"],
+              ["mov R0 s1", "add U0 s0 s1", "sgn U1 U0", "inv R1 U1"], ["mov V0 s0"])
+slide_initial = write("slide.exp", '[Initial Values]\n"a0"\t1\n"b0"\t0\n')
+WARNED = re.compile(r"^korvex: the run finished at the finish time (\S+) with a warning; Simulation warning: "
+                    r"chatter at time (\S+): .* the rate of (s\d) flips its sign .*an event with hysteresis.*"
+                    r"a maximum step.*a fixed-step method$")
+for what, model_file, initial, method, finish_time, state, begins, column, answer in (
+        ("x' = -sign x", chat, chat_initial, "RungeKuttaFehlberg", "1.2", "s0", 1.0, "x", 0.0),
+        ("a sliding mode", slide, slide_initial, "VodeAdams", "100", "s1", 6.3, "a", -1.2689604557442766)):
+    out = fresh(f"chatter_{method}.csv")
+    r = run("run", model_file, "--experiment", initial, "--method", method, "--finish", finish_time, "--csv", out,
+            "--quiet")
+    lines = r.stderr.strip().splitlines()
+    said = WARNED.match(lines[-1]) if lines else None
+    check(r.returncode == 0 and said and said.group(1) == finish_time and said.group(3) == state and
+          begins < float(said.group(2)) < begins + 0.1, f"{what} with {method}: exits {r.returncode}: {r.stderr[-500:]}")
+    check(sum("Warning: Simulation warning: chatter" in line for line in lines) == 1,
+          f"{what} with {method}: the log's warnings: {r.stderr[-500:]}")
+    rows = rows_of(out)
+    check(rows[-1]["time"] == finish_time and abs(float(rows[-1][column]) - answer) < 1e-3,
+          f"{what} with {method}: the last row is {rows[-1]}")
+p = subprocess.Popen([driver, "run", chat, "--experiment", chat_initial, "--method", "BDFMethod", "--finish", "100",
+                      "--csv", fresh("chatter_stopped.csv"), "--quiet"], stderr=subprocess.PIPE, text=True)
+time.sleep(1.5)
+asked = time.monotonic()
+p.send_signal(signal.SIGTERM)
+code = ended(p, 30)
+answered = time.monotonic() - asked
+err = p.stderr.read()
+check(code == 128 + signal.SIGTERM and answered < 10 and
+      re.search(r"^korvex: stopped by SIGTERM at time 1\.\d+; Simulation warning: chatter at time 1\.", err, re.M),
+      f"chatter with BDFMethod stopped by SIGTERM: exit {code} after {answered:.2f} s: {err[-400:]}")
 
 # "stop" once x >= 0.5 (x' = 1): the last row is the point the stop fired at,
 # the one the driver names.

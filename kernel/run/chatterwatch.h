@@ -1,0 +1,71 @@
+#pragma once
+// The watch on chatter: a rate that flips its sign at step after step while
+// the time hardly moves (a discontinuity that the steps of a method that
+// chooses its steps straddle again and again, as x' = -sign x does at 0).
+// No rule that weighs a state's moves can tell such chatter for certain from
+// a method whose steps cross a fast wave, an explicit method at the edge of
+// its stability or rounding noise of a stiff term, so the watch only warns,
+// once a run: the run goes on.
+//
+// It looks at the ends of the method's steps in windows of
+// kChatterWindowSteps. A window chatters for a state where, at
+// kChatterShare of its steps or more, the state's rate flipped its sign from
+// the step's start to its end, or the step moved the state against a rate of
+// one sign at both ends (the solver went across inside the step), or the
+// step held it (moved it by less than kChatterHeld of what its rates push it
+// by, a push well above the rounding of the state: an implicit step with no
+// solution across the discontinuity), with a rate of kChatterRate of the
+// largest the state had in the run or more (a discontinuity's jump; a fast
+// wave whose dying tail long steps alias has no such rate), while the
+// window's steps together were shorter than the longest single step the run
+// took before (its steps collapsed there). The call that only fires events, and a step with events,
+// are passed over: the next step is measured from their end.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kernel {
+
+constexpr int kChatterWindowSteps = 100;
+constexpr double kChatterShare = 0.25;
+constexpr double kChatterHeld = 1e-3;
+constexpr double kChatterRate = 1e-3;
+// A push below this share of the state is rounding's, not the rates'.
+constexpr double kChatterRounding = 1e-8;
+
+class ChatterWatch {
+public:
+    // A new run: forgets the steps and the warning.
+    void Restart();
+    // A continued run: forgets the steps, keeps the warning.
+    void Forget();
+    // The states after a call that moved no time (events fired): the next
+    // step is measured from here.
+    void PassOver(double t, const double* x, const double* r, int n);
+    // A step of the method ended at t with these states and rates. True once
+    // a run, at the window that chattered (State() names the state).
+    bool StepEnded(double t, const double* x, const double* r, int n);
+    int State() const { return state; }
+    // The warning given for the run ("" while none).
+    const std::string& Warning() const { return warning; }
+    void SetWarning(const std::string& text) { warning = text; }
+
+private:
+    void StartWindow(double t, int n);
+
+    void Note(const double* x, const double* r, std::size_t n);
+
+    std::vector<double> lastStates, lastRates, largestRates;
+    std::vector<int> chattered;  // steps of the window, per state
+    double lastTime = 0.0, windowStart = 0.0, longest = 0.0, windowLongest = 0.0;
+    int steps = 0;
+    int state = -1;
+    bool started = false;
+    std::string warning;
+};
+
+// The warning's text: the state (s0 is the first), the time and the remedies.
+std::string ChatterWarning(int state, double t);
+
+}  // namespace kernel

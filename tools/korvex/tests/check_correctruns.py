@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Correct runs finish right through the driver: exit 0, the finish time
+reached, the answer (a published reference or a closed form) and no warning
+in the driver's last line. Published stiff problems, explicit methods on
+stiff states, discontinuities stepped through with a maximum step, an
+equilibrium whose rate is rounding noise, crossings closer than the event
+epsilon that keep their spacing, long oscillations and two clocks side by
+side at a wide event epsilon. Each model is given whole, as a user writes it.
+
+usage: check_correctruns.py KORVEX WORKDIR"""
+import os
+import sys
+
+from driverchecks import check, finish, folder_files, rows_of, runner
+
+driver, workdir = sys.argv[1:3]
+folder = os.path.join(workdir, "correctruns")
+os.makedirs(folder, exist_ok=True)
+write, fresh = folder_files(folder)
+run = runner(driver)
+
+E5 = ("Model e5 version 1|#DParam 0|#DIncond 4|#real y0_0|#real y0_1|#real y0_2|#real y0_3|#DVariable 0|"
+      "#Dstate_ind 4|#real y0|#real y1|#real y2|#real y3|#DRate_ind 4|#real dy0|#real dy1|#real dy2|#real dy3|"
+      "#DUnnamed 11|#real|#real|#real|#real|#real|#real|#real|#real|#real|#real|#real|#Edynamic 15|"
+      "mul U0 s0 7.89e-10|mul U1 s0 s2|mul U2 U1 11000000.0|mul U3 s1 s2|mul U4 U3 1130000000.0|"
+      "mul U5 s3 1130.0|sub U6 U0 U4|sub U7 U2 U5|sub U8 0 U0|sub U9 U8 U2|mov R0 U9|mov R1 U6|"
+      "sub U10 U6 U7|mov R2 U10|mov R3 U7")
+OREGO = ("Model orego version 1|#DIncond 3|#real o10|#real o20|#real o30|#Dstate_ind 3|#real o1|#real o2|"
+         "#real o3|#DRate_ind 3|#real do1|#real do2|#real do3|#DUnnamed 1|#real|#Edynamic 12|mul U0 s0 8.375e-6|"
+         "sub U0 1 U0|sub U0 U0 s1|mul U0 U0 s0|add U0 U0 s1|mul R0 U0 77.27|add U0 s0 1|mul U0 U0 s1|"
+         "sub U0 s2 U0|div R1 U0 77.27|sub U0 s0 s2|mul R2 U0 0.161")
+STIFFCOS = ("Model stiffcos version 1|#DParam 1|#real lam|#DIncond 1|#real y0|#Dstate_ind 1|#real y|"
+            "#DRate_ind 1|#real dy|#DUnnamed 2|#real|#real|#Edynamic 4|tim U0|cos U1 U0|sub U1 s0 U1|mul R0 U1 P0")
+PWM = ("Model pwm version 1|#DParam 2|#real w|#real tau|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|"
+       "#real dx|#DUnnamed 4|#real|#real|#real|#real|#Edynamic 6|tim U0|mul U1 U0 P0|sin U1 U1|tge U2 U1 0|"
+       "sub U3 U2 s0|div R0 U3 P1")
+SQINT = ("Model sqint version 1|#DParam 2|#real w|#real a|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|"
+         "#real dx|#DUnnamed 1|#real|#Edynamic 5|tim U0|mul U0 U0 P0|sin U0 U0|sgn U0 U0|mul R0 U0 P1")
+BALANCE = ("Model balance version 1|#DParam 3|#real k1|#real k2|#real A|#DIncond 1|#real x0|#Dstate_ind 1|#real x|"
+           "#DRate_ind 1|#real dx|#DUnnamed 2|#real|#real|#Edynamic 4|sub U0 P2 s0|mul U0 U0 P0|mul U1 s0 P1|"
+           "sub R0 U0 U1")
+SINCLK = ("Model sinclk version 1|#DParam 1|#real w|#DIncond 2|#real n0|#real y0|#Dstate_ind 2|#real n|#real y|"
+          "#DRate_ind 2|#real dn|#real dy|#DUnnamed 4|#real|#real|#real|#real|#Edynamic 8|mov R0 0|mov R1 1|tim U0|"
+          "mul U0 U0 P0|sin U1 U0|ev2 U2 U1|add U3 s0 1|resint s0 U2 U3")
+# x'' = -w2 x from x = 1.
+OSC = ("Model osc version 1|#DParam 1|#real w2|#DIncond 2|#real x0|#real v0|#Dstate_ind 2|#real x|#real v|"
+       "#DRate_ind 2|#real dx|#real dv|#DUnnamed 1|#real|#Edynamic 3|mov R0 s1|mul U0 s0 P0|inv R1 U0")
+# The oscillator beside a stiff node z' = K (2 - 3 z), which rests at 2/3.
+FIGHT = ("Model fight version 1|#DParam 2|#real w2|#real K|#DIncond 3|#real x0|#real v0|#real z0|#Dstate_ind 3|"
+         "#real x|#real v|#real z|#DRate_ind 3|#real dx|#real dv|#real dz|#DUnnamed 2|#real|#real|#Edynamic 6|"
+         "mov R0 s1|mul U0 s0 P0|inv R1 U0|mul U1 s2 3|sub U1 2 U1|mul R2 U1 P1")
+TWOCLK = ("Model twoclk version 1|#DParam 2|#real q1|#real q2|#DIncond 2|#real c0|#real d0|#DVariable 1|#real co|"
+          "#Dstate_ind 2|#real c|#real d|#DRate_ind 2|#real dc|#real dd|#DUnnamed 4|#real|#real|#real|#real|"
+          "#Edynamic 8|mov R0 0|mov R1 0|frequencyEvent U0 P0|add U1 s0 1|resint s0 U0 U1|frequencyEvent U2 P1|"
+          "add U3 s1 1|resint s1 U2 U3|#Eoutputs 1|mov V0 s0")
+
+
+def block(method, atol=None, rtol=None, max_step=None, step=None):
+    """A method block: the tolerances (absolute, relative), a maximum step."""
+    use_max, size = (1, max_step) if max_step else (0, 1)
+    if method in ("BDFMethod", "MeBDFiMethod"):
+        return f"\t{atol}\t{rtol}\t{atol}\t{rtol}\t0\t0.001\t{use_max}\t{size}\t0\t0\t0\t1"
+    if method in ("RungeKuttaFehlberg", "VodeAdams", "RungeKutta8"):
+        line = f"\t0\t0.001\t{use_max}\t{size}\t{atol}\t{rtol}"
+        return line + ("\nEndRungeKutta8" if method == "RungeKutta8" else "")
+    return f"\t{step}"
+
+
+def experiment(name, values, method, line, finish_time, grid=None, epsilon=None):
+    text = ""
+    for section, pairs in values.items():
+        text += f"[{section}]\n" + "".join(f'"{k}"\t{v!r}\n' for k, v in pairs) + "\n"
+    text += f"[Run Specifications]\nStartTime\t0\nFinishTime\t{finish_time!r}\n"
+    if grid:
+        text += f"OutputAfterEach\t1\nOutputAfterEachTime\t{grid!r}\n"
+    if epsilon:
+        text += f"EventEpsilon\t{epsilon!r}\n"
+    return write(name, text + f"1\n{method}\n{line}\n0\n")
+
+
+def finishes_right(what, model_text, values, method, line, finish_time, answers, grid=None, epsilon=None):
+    """Runs the case; exit 0 at the finish time, each column within its
+    bound of its answer, no warning in the last line."""
+    name = what.replace(" ", "_").replace("/", "_")
+    model = write(f"{name}.l", model_text.replace("|", "\n") + "\n")
+    exp = experiment(f"{name}.exp", values, method, line, finish_time, grid, epsilon)
+    out = fresh(f"{name}.csv")
+    r = run("run", model, "--experiment", exp, "--csv", out, "--quiet")
+    lines = r.stderr.strip().splitlines()
+    check(r.returncode == 0 and not any(line.startswith("korvex:") for line in lines),
+          f"{what}: exits {r.returncode}: {r.stderr[-400:]}")
+    if r.returncode != 0:
+        return
+    last = rows_of(out)[-1]
+    check(float(last["time"]) == finish_time, f"{what}: the last row is at {last['time']}")
+    for column, (answer, within) in answers.items():
+        check(abs(float(last[column]) - answer) <= within,
+              f"{what}: {column} = {last[column]}, not {answer} within {within}")
+
+
+# E5 and the Oregonator of the published test set: its reference values.
+E5_REF = {"y1": 8.867655517642120e-23, "y2": 8.854814626268838e-23}
+for rtol, atol, digits in ((1e-8, 1e-28, 2.5), (1e-10, 1e-28, 2.5), (1e-8, 1e-20, 0.0)):
+    answers = {k: (v, max(v * 10 ** -digits, 10 * atol if digits == 0 else 0)) for k, v in E5_REF.items()}
+    finishes_right(f"E5 BDFMethod {rtol}/{atol}", E5, {"Initial Values": [("y0_0", 0.00176)]}, "BDFMethod",
+                   block("BDFMethod", atol, rtol), 1e13, answers)
+OREGO_REF = {"o1": 1.000814870318523, "o2": 1228.178521549917, "o3": 132.0554942846706}
+finishes_right("Oregonator RungeKutta8 1e-8", OREGO, {"Initial Values": [("o10", 1), ("o20", 2), ("o30", 3)]},
+               "RungeKutta8", block("RungeKutta8", 1e-8, 1e-8), 360.0,
+               {k: (v, 1e-6 * v) for k, v in OREGO_REF.items()}, grid=1.0)
+# y' = -1e6 (y - cos t) from 0 under RungeKutta8, at the edge of its
+# stability: y = cos t + 1e-6 sin t - e^(-1e6 t) to within 1e-12.
+finishes_right("stiff cosine RungeKutta8 1e-6", STIFFCOS, {"Parameters": [("lam", -1e6)],
+                                                           "Initial Values": [("y0", 0)]},
+               "RungeKutta8", block("RungeKutta8", 1e-6, 1e-6), 40.0, {"y": (-0.6669380616522619 + 7.4511316e-7, 1e-5)},
+               grid=1.0)
+# An RC filter on a 20 kHz square wave of mean 1/2, from 1/2: it keeps there
+# within its ripple (the period over tau, 5e-4).
+finishes_right("filter on a square wave BDFMethod", PWM, {"Parameters": [("w", 125663.70614359173), ("tau", 0.1)],
+                                                          "Initial Values": [("x0", 0.5)]},
+               "BDFMethod", "\t0.001\t0.001\t0.001\t0.001\t0\t0.001\t1\t2.5e-05\t0\t0\t0\t1", 0.2,
+               {"x": (0.5, 1e-3)})
+# x' = sign(sin(2 pi 1e4 t)) over 500 periods and a quarter: x = 2.5e-5.
+finishes_right("square wave integrated RungeKuttaFehlberg", SQINT,
+               {"Parameters": [("w", 62831.853071795864), ("a", 1)], "Initial Values": [("x0", 0)]},
+               "RungeKuttaFehlberg", block("RungeKuttaFehlberg", 1e-6, 1e-6, max_step=5e-5), 0.050025,
+               {"x": (2.5e-5, 2.5e-5)})
+# k1 (A - x) = k2 x at x0: the rate is rounding noise, and x stays.
+x_eq = 0.5361194447447228
+finishes_right("equilibrium of rounding noise BDFMethod", BALANCE,
+               {"Parameters": [("k1", 3141592653.589793), ("k2", 2718281828.459045), ("A", 1)],
+                "Initial Values": [("x0", x_eq)]},
+               "BDFMethod", "\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t1\t10.0\t0\t0\t0\t1", 1e4, {"x": (x_eq, 1e-9)})
+# Upward crossings of sin(2 pi 6e5 t), 1.67 us apart, counted with an event
+# epsilon of 1e-6: 6000 of them.
+finishes_right("fast counter RungeKutta4", SINCLK, {"Parameters": [("w", 3769911.1843077517)]}, "RungeKutta4",
+               "\t1e-08", 0.010000416666666666, {"n": (6000, 0.5)}, epsilon=1e-6)
+# x'' = -x over 1e6 at a loose tolerance: runs to its finish on the circle.
+for method, tolerance in (("RungeKutta8", 1e-3),):
+    name = f"oscillator {method} {tolerance}"
+    finishes_right(name, OSC, {"Parameters": [("w2", 1)], "Initial Values": [("x0", 1)]}, method,
+                   block(method, tolerance, tolerance), 1e6, {}, grid=1000.0)
+# The oscillator beside a stiff node at rest: z = 2/3.
+for tolerance in (1e-5, 1e-4, 1e-3):
+    finishes_right(f"oscillator beside a stiff node BDFMethod {tolerance}", FIGHT,
+                   {"Parameters": [("w2", 1), ("K", 1e6)], "Initial Values": [("x0", 1), ("z0", 2.0 / 3.0)]},
+                   "BDFMethod", block("BDFMethod", tolerance, tolerance), 1e6, {"z": (2.0 / 3.0, 1e-6)},
+                   grid=1000.0)
+# Two clocks of 0.01 and 0.0137 at an event epsilon of 0.02 each keep their
+# own spacing: ticks at 0, q, 2q, ... up to a finish between ticks.
+for method in ("RungeKuttaFehlberg", "BDFMethod", "VodeAdams", "RungeKutta8", "MeBDFiMethod"):
+    finishes_right(f"two clocks {method}", TWOCLK, {"Parameters": [("q1", 0.01), ("q2", 0.0137)]}, method,
+                   block(method, 1e-6, 1e-6), 999.995, {"c": (100000, 0.5), "d": (72993, 0.5)}, grid=100.0,
+                   epsilon=0.02)
+
+finish("correct runs finish right: published stiff problems, explicit methods on stiff states, discontinuities "
+       "with a maximum step, rounding noise, dense crossings and two clocks")
