@@ -216,7 +216,11 @@ void rstInstruction::RememberState()
         return;
     }
     clearTime = -std::numeric_limits<double>::infinity();
-    hasPreviousValue = currentValue != 0.0 || hasPreviousValue;
+    // 0 counts as positive: a signal that comes to exactly 0 from below has
+    // crossed upward there, and leaving 0 again is no crossing either way
+    // (a touch from below, q = -(t - 2)^2, is one upward crossing and no
+    // downward one). One that comes to 0 from above has not crossed yet.
+    hasPreviousValue = currentValue != 0.0 || (hasPreviousValue && Sign(previousValue) > 0);
     previousValue = currentValue;
     previousTime = s->time;
 }

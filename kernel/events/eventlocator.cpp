@@ -5,16 +5,19 @@
 #include "kernel/events/eventlocator.h"
 
 #include <cmath>
+#include <limits>
 
 #include "kernel/events/eventinstructions.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
+#include "kernel/solvers/leaststep.h"
 
 namespace {
 
-constexpr int maxProbes = 50;
-constexpr int maxCreepSteps = 50;
+// The bracket halves at least every second probe: enough for any bracket
+// of doubles.
+constexpr int maxProbes = 200;
 const char* const noProgressWarning = "Not making good progress in finding zero crossing for event function";
 
 rstInstruction* StateEvent(MyCArray<Instruction*>& registry, int i) { return static_cast<rstInstruction*>(registry[i]); }
@@ -123,10 +126,24 @@ rstInstruction* EarliestDetection(Simulator& s, double tL, double tM)
     return first;
 }
 
-double ClampIntoBracket(double t, double lower, double upper, double epsilon)
+// How far inside the bracket a probe stays from either end: a quarter of
+// the event epsilon, so that an estimate on a hair beside the crossing
+// closes the bracket within the epsilon, and at least a step the time
+// resolves. Half the bracket at most.
+double ProbeMargin(double lower, double upper, double epsilon)
 {
-    if (t <= lower) return lower + 0.1 * epsilon;
-    if (t >= upper) return upper - 0.1 * epsilon;
+    const double margin = std::fmax(0.25 * epsilon, solvers::LeastResolvedStep(upper));
+    return std::fmin(margin, 0.5 * (upper - lower));
+}
+
+// The bracket that locates a crossing: the event epsilon, or where the time
+// cannot resolve that, a few of the least steps it resolves.
+double LocatedWithin(double t, double epsilon) { return std::fmax(epsilon, 2.0 * solvers::LeastResolvedStep(t)); }
+
+double ClampIntoBracket(double t, double lower, double upper, double margin)
+{
+    if (!(t >= lower + margin)) return lower + margin;
+    if (t > upper - margin) return upper - margin;
     return t;
 }
 
@@ -159,6 +176,7 @@ int EventLocator::Locate()
     timeEventInstruction* timeEvent = FindFirstTimeEvent(s, timeEventTime);
     rstInstruction* stateEvent = FindFirstStateEvent(s, stateEventTime);
     const double epsilon = s.eventEpsilon;
+    const double within = LocatedWithin(s.time, epsilon);
 
     if (timeEvent && (!stateEvent || timeEventTime < stateEventTime)) {
         StepToTimeEvent(s, timeEventTime);
@@ -188,7 +206,7 @@ int EventLocator::Locate()
     }
     double dT = tR - tL;
     rstInstruction* best = stateEvent;
-    if (dT <= epsilon) {
+    if (dT <= within) {
         for (int i = 0; i < s.crossedEvents.count; ++i) StateEvent(s.crossedEvents, i)->fireRequested = 1;
         return 1;
     }
@@ -200,28 +218,33 @@ int EventLocator::Locate()
                                ? (tL + tR) / 2.0
                                : tL + std::fabs(e->lowerValue) / std::fabs(e->upperValue - e->lowerValue) * dT;
     }
-    double tE = ClampIntoBracket(EarliestCrossingTime(s, 1), tL, tR, epsilon);
+    double tE = ClampIntoBracket(EarliestCrossingTime(s, 1), tL, tR, ProbeMargin(tL, tR, epsilon));
     s.SetBackRememberedState();
     for (int i = 0; i < s.stateEvents.count; ++i) StateEvent(s.stateEvents, i)->SavePreviousValue();
 
-    // Narrowing: each probe integrates from the remembered state to tE.
+    // Narrowing: each probe integrates from the remembered state to tE. The
+    // bracket keeps an odd count of sign changes (the lower end has the
+    // remembered sign, the upper end the other), so that it closes on a
+    // true crossing however far the signal strays in it.
     int probes = 0;
     int crossed = 0;
-    int stopped = 0;
-    int lastAtLower = 0;
+    int closed = 0;
+    double widthBefore = std::numeric_limits<double>::infinity();
+    double widthTwoBefore = std::numeric_limits<double>::infinity();
     while (probes < maxProbes && !s.stopRequested) {
         s.integrationMethod->TakeDesiredStep(tE - s.time);
         const double tM = s.time;
         const double dL = tM - tL;
         const double dR = tR - tM;
-        const int lastProbe = dL == 0.0 || dR == 0.0;
+        // A probe that did not land inside the bracket tells nothing more.
+        const int lastProbe = !(dL > 0.0 && dR > 0.0);
         rstInstruction* found = best;
-        crossed = SelectCrossedEvent(s, found);
+        crossed = lastProbe ? 0 : SelectCrossedEvent(s, found);
         // A probe whose end shows no change may have passed two crossings: a
         // method that reached it in steps of its own saw the first at the
         // end of one of them. The bracket then ends there, so that a later
         // crossing is not taken for the first.
-        rstInstruction* early = crossed ? nullptr : EarliestDetection(s, tL, tM);
+        rstInstruction* early = crossed || lastProbe ? nullptr : EarliestDetection(s, tL, tM);
         if (early) {
             tR = early->detectionTime;
             for (int i = 0; i < s.crossedEvents.count; ++i) {
@@ -230,24 +253,14 @@ int EventLocator::Locate()
                 e->estimatedTime = (tL + tR) / 2.0;
             }
             best = early;
-            tE = (tL + tR) / 2.0;
-            dT = tR - tL;
-            if (dT <= epsilon) {
-                stopped = 1;
-                break;
-            }
-            s.SetBackRememberedState();
-            ++probes;
-            continue;
-        }
-        for (int i = 0; i < s.crossedEvents.count; ++i) {
-            rstInstruction* e = StateEvent(s.crossedEvents, i);
-            e->probeValue = e->CurrentValue();
-            int newton = 0;
-            if (!lastProbe) {
+        } else if (!lastProbe) {
+            for (int i = 0; i < s.crossedEvents.count; ++i) {
+                rstInstruction* e = StateEvent(s.crossedEvents, i);
+                e->probeValue = e->CurrentValue();
+                int newton = 0;
                 e->leftSlope = (e->probeValue - e->lowerValue) / dL;
                 e->rightSlope = (e->upperValue - e->probeValue) / dR;
-                e->centralSlope = (e->rightSlope * dL + e->leftSlope * dR) / dT;
+                e->centralSlope = (e->rightSlope * dL + e->leftSlope * dR) / (tR - tL);
                 if (e->leftSlope != 0.0 && e->rightSlope != 0.0 && e->centralSlope != 0.0 &&
                     (e->leftSlope > 0.0) == (e->rightSlope > 0.0)) {
                     const double estimate = tM - e->probeValue / e->centralSlope;
@@ -256,92 +269,101 @@ int EventLocator::Locate()
                         newton = 1;
                     }
                 }
+                if (!newton) e->estimatedTime = crossed ? (tM + tL) / 2.0 : (tM + tR) / 2.0;
             }
-            if (!newton) e->estimatedTime = crossed ? (tM + tL) / 2.0 : (tM + tR) / 2.0;
+            if (crossed) {
+                tR = tM;
+                for (int i = 0; i < s.crossedEvents.count; ++i) {
+                    rstInstruction* e = StateEvent(s.crossedEvents, i);
+                    e->upperValue = e->probeValue;
+                }
+                best = found;
+            } else {
+                tL = tM;
+                for (int i = 0; i < s.crossedEvents.count; ++i) {
+                    rstInstruction* e = StateEvent(s.crossedEvents, i);
+                    e->lowerValue = e->probeValue;
+                }
+            }
         }
-        if (crossed) {
-            tR = tM;
-            for (int i = 0; i < s.crossedEvents.count; ++i) {
-                rstInstruction* e = StateEvent(s.crossedEvents, i);
-                e->upperValue = e->probeValue;
-            }
-            best = found;
-        } else {
-            tL = tM;
-            for (int i = 0; i < s.crossedEvents.count; ++i) {
-                rstInstruction* e = StateEvent(s.crossedEvents, i);
-                e->lowerValue = e->probeValue;
-            }
-        }
-        tE = EarliestCrossingTime(s, crossed);
         dT = tR - tL;
-        if (lastProbe || dT <= epsilon || tE - tL == 0.0 || tR - tE == 0.0) {
-            lastAtLower = tE - tL == 0.0;
-            stopped = 1;
+        if (dT <= within) {
+            closed = 1;
             break;
         }
+        if (lastProbe) break;
+        tE = early ? (tL + tR) / 2.0 : EarliestCrossingTime(s, crossed);
+        crossed = 0;
+        // The estimates may creep along one end of the bracket (a signal
+        // far from linear in it): a bracket not halved within two probes is
+        // halved now.
+        if (dT > 0.5 * widthTwoBefore) tE = (tL + tR) / 2.0;
+        widthTwoBefore = widthBefore;
+        widthBefore = dT;
+        tE = ClampIntoBracket(tE, tL, tR, ProbeMargin(tL, tR, epsilon));
         s.SetBackRememberedState();
-        tE = ClampIntoBracket(tE, tL, tR, epsilon);
         ++probes;
     }
-    if (probes >= maxProbes) Simulator::ShowWarningMessage(noProgressWarning);
+    if (s.stopRequested) {
+        Simulator::ShowWarningMessage("Unexpected end of simulation during event localizing.");
+        return 0;
+    }
+    if (!closed) Simulator::ShowWarningMessage(noProgressWarning);
 
-    // Where the state ends.
-    if (!crossed) {
-        if (!stopped) {
-            s.integrationMethod->TakeDesiredStep(tL - s.time);
-        } else if (lastAtLower && dT >= epsilon) {
-            s.integrationMethod->TakeDesiredStep(tL - s.time);
-        } else {
-            s.SetBackRememberedState();
-            s.integrationMethod->TakeDesiredStep(tR - s.time);
+    // The closed bracket narrowed further by the secant, twice at most: a
+    // crossing is located as close as the signal's values tell, and the
+    // state that fires carries no more of the step past it than needed
+    // (a ball that comes to rest there bounces from its rest).
+    for (int polish = 0; closed && polish < 2 && best->upperValue != best->lowerValue; ++polish) {
+        const double share = std::fabs(best->lowerValue) / std::fabs(best->upperValue - best->lowerValue);
+        const double t = tL + share * dT;
+        if (!(t > tL && t < tR)) break;
+        s.SetBackRememberedState();
+        s.integrationMethod->TakeDesiredStep(t - s.time);
+        crossed = 0;
+        if (!(s.time > tL && s.time < tR)) break;
+        rstInstruction* found = best;
+        crossed = SelectCrossedEvent(s, found);
+        for (int i = 0; i < s.crossedEvents.count; ++i) {
+            rstInstruction* e = StateEvent(s.crossedEvents, i);
+            (crossed ? e->upperValue : e->lowerValue) = e->CurrentValue();
         }
+        if (crossed) {
+            tR = s.time;
+            best = found;
+        } else {
+            tL = s.time;
+        }
+        dT = tR - tL;
+    }
+    // Where the time cannot resolve the event epsilon the bracket is a few
+    // of its least steps: of its two ends the one the secant puts nearer
+    // the crossing is where the event fires, a hair to either side of 0.
+    int atLower = 0;
+    if (closed && dT > epsilon && best->upperValue != best->lowerValue) {
+        const double share = std::fabs(best->lowerValue) / std::fabs(best->upperValue - best->lowerValue);
+        atLower = share < 0.5;
+    }
+    // Where the state ends: at the bracket's upper end, within the event
+    // epsilon past the last point without the change.
+    if (atLower || !(closed && crossed)) {
+        s.SetBackRememberedState();
+        s.integrationMethod->TakeDesiredStep((atLower ? tL : tR) - s.time);
     }
 
     int timeEventTaken = 0;
-    if (!crossed) {
-        // Creeping towards the crossing from just before it.
-        if (timeEvent && timeEventTime < s.time) {
-            StepToTimeEvent(s, timeEventTime);
-            timeEventTaken = 1;
-        } else {
-            rstInstruction* found = best;
-            if (SelectCrossedEvent(s, found)) {
-                best = found;
-            } else {
-                double h = 0.1 * epsilon;
-                if (tR - tE > 0.0 && tR - tE < 0.1 * epsilon) h = 0.1 * (tR - tE);
-                int steps = 0;
-                int foundCrossing = 0;
-                for (; steps < maxCreepSteps; ++steps) {
-                    s.RememberState();
-                    s.integrationMethod->TakeDesiredStep(h);
-                    if (s.stopRequested) {
-                        Simulator::ShowWarningMessage("Unexpected end of simulation during event localizing.");
-                        return 0;
-                    }
-                    if (SelectCrossedEvent(s, found)) {
-                        best = found;
-                        foundCrossing = 1;
-                        break;
-                    }
-                    if (timeEvent && timeEventTime < s.time) {
-                        StepToTimeEvent(s, timeEventTime);
-                        timeEventTaken = 1;
-                        break;
-                    }
-                }
-                if (steps >= maxCreepSteps || !foundCrossing) Simulator::ShowWarningMessage(noProgressWarning);
-            }
-        }
-    }
-
-    if (!timeEventTaken && timeEvent && timeEventTime < s.time) {
+    if (timeEvent && timeEventTime < s.time) {
         StepToTimeEvent(s, timeEventTime);
         timeEventTaken = 1;
     }
 
+    // Only a crossing the bracket closed on fires, where the state shows it
+    // (or a hair before it): a firing is where its signal is within the
+    // event epsilon of 0.
     ClearCrossedPending(s);
-    if (!MarkEventsToFire(s) && !timeEventTaken) best->fireRequested = 1;
+    if (closed && !timeEventTaken) {
+        if (atLower) best->fireRequested = 1;
+        else MarkEventsToFire(s);
+    }
     return 0;
 }

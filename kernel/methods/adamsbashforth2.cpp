@@ -1,5 +1,7 @@
 #include "kernel/methods/adamsbashforth2.h"
 
+#include "kernel/scopedvalue.h"
+
 AdamsBashforth2::AdamsBashforth2(Simulator* simulator) : ExplicitFixedStep(simulator)
 {
     name = "Adams-Bashforth 2";
@@ -19,8 +21,14 @@ int AdamsBashforth2::Initialize()
 
 int AdamsBashforth2::ReInitialize(int major, int evaluate)
 {
-    start = 1;
+    if (!keepHistory) start = 1;
     return ExplicitMethod::ReInitialize(major, evaluate);
+}
+
+void AdamsBashforth2::TakeDesiredStep(double h)
+{
+    kernel::ScopedValue<int> keep(keepHistory, 1);
+    ExplicitFixedStep::TakeDesiredStep(h);
 }
 
 void AdamsBashforth2::Step()
@@ -35,15 +43,16 @@ void AdamsBashforth2::Step()
     if (start) {
         for (int i = 0; i < n; ++i) x[i] = x[i] + h * f[i];
         start = 0;
-    } else if (h == stepSize) {
+    } else if (h == previousStep) {
         for (int i = 0; i < n; ++i) x[i] = x[i] + (3.0 * f[i] - p[i]) * h * 0.5;
     } else {
-        // A shortened last step: the two-step formula for a step r times
-        // the one before.
-        const double r = h / stepSize;
+        // A step of another length than the one before (a shortened last
+        // step, a probe): the two-step formula for a step r times that one.
+        const double r = h / previousStep;
         for (int i = 0; i < n; ++i) x[i] = x[i] + ((1.0 + 0.5 * r) * f[i] - 0.5 * r * p[i]) * h;
     }
     for (int i = 0; i < n; ++i) p[i] = f[i];
+    previousStep = h;
     problem.SetTime(clock.Advance(problem.Time(), h));
     problem.Evaluate(1);
 }
@@ -54,6 +63,7 @@ void AdamsBashforth2::RememberState()
 {
     savedPreviousRates = previousRates;
     savedStart = start;
+    savedPreviousStep = previousStep;
 }
 
 void AdamsBashforth2::SetBackRememberedState()
@@ -61,4 +71,5 @@ void AdamsBashforth2::SetBackRememberedState()
     if (savedPreviousRates.empty()) return;
     previousRates = savedPreviousRates;
     start = savedStart;
+    previousStep = savedPreviousStep;
 }

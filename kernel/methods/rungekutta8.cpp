@@ -309,7 +309,14 @@ int RungeKutta8::AcceptedStep()
     const double atol = absoluteTolerance;
     const double rtol = relativeTolerance;
 
+    double rejectedHere = 0.0;  // the length of the attempt of this call rejected last
     for (;;) {
+        // A stop (a model's "stop", an interruption) ends the attempts: the
+        // model goes back to the last point accepted.
+        if (Problem().StopRequested()) {
+            Evaluate(x, Y, nullptr);
+            return -5;
+        }
         if (useMaxNrSteps && nstep > maxNrSteps) {
             Report(platform::StringFormatC("Exit of Dopri8(5,3) at x = %.13lg, more than nmax = %li are needed\r\n", x,
                                            maxNrSteps));
@@ -341,6 +348,16 @@ int RungeKutta8::AcceptedStep()
             // The step the time makes, so that the states are integrated
             // over the time that passes, however far from 0.
             h = kernel::StepTheTimeMakes(x, h);
+        }
+        // After a rejection every attempt is shorter: one that is not (the
+        // least step rounded up by the time) would be rejected again without
+        // end.
+        if (rejectedHere != 0.0 && std::fabs(h) >= std::fabs(rejectedHere)) {
+            Evaluate(x, Y, nullptr);
+            Report(platform::StringFormatC("Exit of Dopri8(5,3) at x = %.13lg, step size too small h = %.13lg\r\n", x,
+                                           h));
+            FreeWork();
+            return -3;
         }
         ++nstep;
 
@@ -452,6 +469,7 @@ int RungeKutta8::AcceptedStep()
         }
         hnew = h / std::min(facc1, fac11 / safetyFactor);
         rejected = h;
+        rejectedHere = h;
         reject = 1;
         if (naccpt >= 1) ++nrejct;
         last = 0;

@@ -67,7 +67,9 @@ private:
     void Evaluate(double s, const double* v, double* d);
     int Restart();
     double InitialStep();
-    // One accepted step (or an error end): the return code.
+    // One accepted step (or an error end): the return code; -5 when a stop
+    // was requested before a step was accepted (the model is back at the
+    // last point accepted).
     int AcceptedStep();
     void FreeWork();
 

@@ -276,6 +276,14 @@ int RunLoop::OneNormalSimulationStep()
             // The end of a step towards a chosen time (event location) is
             // not the end of the run.
             if (s.integrationMethod && s.integrationMethod->insideDesiredStep) return 0;
+            // A run the steps carried past its finish time did not end there.
+            if (!s.stopRequested && s.time > s.finishTime && kernel::StepResolved(s.finishTime, s.time)) {
+                Simulator::ShowErrorMessage(
+                    platform::StringFormatC("Simulation error: the run passed its finish time %.17g: it is at time %.17g",
+                                            s.finishTime, s.time)
+                        .c_str());
+                s.stopRequested = 1;
+            }
             // An event still pending at the finish time fires before the
             // run ends, so that neither it nor the end-of-run actions are lost.
             if (!s.stopRequested && s.eventPending && s.hasEvents) {
