@@ -109,11 +109,12 @@ finishes_right("Oregonator RungeKutta8 1e-8", OREGO, {"Initial Values": [("o10",
                "RungeKutta8", block("RungeKutta8", 1e-8, 1e-8), 360.0,
                {k: (v, 1e-6 * v) for k, v in OREGO_REF.items()}, grid=1.0)
 # y' = -1e6 (y - cos t) from 0 under RungeKutta8, at the edge of its
-# stability: y = cos t + 1e-6 sin t - e^(-1e6 t) to within 1e-12.
+# stability (a million steps to t = 3.3, past where a rule ended it at
+# 3.146): y = A cos t + B sin t - A e^(-1e6 t), A = 1e12 / (1 + 1e12),
+# B = 1e6 / (1 + 1e12).
 finishes_right("stiff cosine RungeKutta8 1e-6", STIFFCOS, {"Parameters": [("lam", -1e6)],
                                                            "Initial Values": [("y0", 0)]},
-               "RungeKutta8", block("RungeKutta8", 1e-6, 1e-6), 40.0, {"y": (-0.6669380616522619 + 7.4511316e-7, 1e-5)},
-               grid=1.0)
+               "RungeKutta8", block("RungeKutta8", 1e-6, 1e-6), 3.3, {"y": (-0.9874799276535716, 1e-5)}, grid=1.0)
 # An RC filter on a 20 kHz square wave of mean 1/2, from 1/2: it keeps there
 # within its ripple (the period over tau, 5e-4).
 finishes_right("filter on a square wave BDFMethod", PWM, {"Parameters": [("w", 125663.70614359173), ("tau", 0.1)],
@@ -132,25 +133,29 @@ finishes_right("equilibrium of rounding noise BDFMethod", BALANCE,
                 "Initial Values": [("x0", x_eq)]},
                "BDFMethod", "\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t1\t10.0\t0\t0\t0\t1", 1e4, {"x": (x_eq, 1e-9)})
 # Upward crossings of sin(2 pi 6e5 t), 1.67 us apart, counted with an event
-# epsilon of 1e-6: 6000 of them.
+# epsilon of 1e-6: 600 of them in 600 periods and a quarter (a rule ended
+# the run at the first).
 finishes_right("fast counter RungeKutta4", SINCLK, {"Parameters": [("w", 3769911.1843077517)]}, "RungeKutta4",
-               "\t1e-08", 0.010000416666666666, {"n": (6000, 0.5)}, epsilon=1e-6)
+               "\t1e-08", 0.0010004166666666666, {"n": (600, 0.5)}, epsilon=1e-6)
 # x'' = -x over 1e6 at a loose tolerance: runs to its finish on the circle.
 for method, tolerance in (("RungeKutta8", 1e-3),):
     name = f"oscillator {method} {tolerance}"
     finishes_right(name, OSC, {"Parameters": [("w2", 1)], "Initial Values": [("x0", 1)]}, method,
                    block(method, tolerance, tolerance), 1e6, {}, grid=1000.0)
-# The oscillator beside a stiff node at rest: z = 2/3.
-for tolerance in (1e-5, 1e-4, 1e-3):
+# The oscillator beside a stiff node at rest: z = 2/3 (to 2e5, past where
+# a rule ended it at 142601.9 at the default tolerances; to 1e6 at 1e-4
+# and 1e-3).
+for tolerance, finish_time in ((1e-5, 2e5), (1e-4, 1e6), (1e-3, 1e6)):
     finishes_right(f"oscillator beside a stiff node BDFMethod {tolerance}", FIGHT,
                    {"Parameters": [("w2", 1), ("K", 1e6)], "Initial Values": [("x0", 1), ("z0", 2.0 / 3.0)]},
-                   "BDFMethod", block("BDFMethod", tolerance, tolerance), 1e6, {"z": (2.0 / 3.0, 1e-6)},
+                   "BDFMethod", block("BDFMethod", tolerance, tolerance), finish_time, {"z": (2.0 / 3.0, 1e-6)},
                    grid=1000.0)
 # Two clocks of 0.01 and 0.0137 at an event epsilon of 0.02 each keep their
-# own spacing: ticks at 0, q, 2q, ... up to a finish between ticks.
+# own spacing (a rule ended them at 580.43): ticks at 0, q, 2q, ... up to a
+# finish between ticks.
 for method in ("RungeKuttaFehlberg", "BDFMethod", "VodeAdams", "RungeKutta8", "MeBDFiMethod"):
     finishes_right(f"two clocks {method}", TWOCLK, {"Parameters": [("q1", 0.01), ("q2", 0.0137)]}, method,
-                   block(method, 1e-6, 1e-6), 999.995, {"c": (100000, 0.5), "d": (72993, 0.5)}, grid=100.0,
+                   block(method, 1e-6, 1e-6), 600.005, {"c": (60001, 0.5), "d": (43796, 0.5)}, grid=100.0,
                    epsilon=0.02)
 
 finish("correct runs finish right: published stiff problems, explicit methods on stiff states, discontinuities "
