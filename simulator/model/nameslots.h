@@ -8,6 +8,7 @@
 // owner tells (nameOf). Sized ahead with Reserve, it never grows while
 // names are added.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -32,7 +33,10 @@ public:
     void Reserve(std::size_t names)
     {
         if (names <= limit) return;
-        const std::size_t size = names + names / 2 + 8;  // at most two thirds full
+        // Growing one name at a time, it doubles: adding n names moves
+        // fewer than 2n slots in all.
+        const std::size_t room = std::max(names, 2 * limit);
+        const std::size_t size = room + room / 2 + 8;  // at most two thirds full
         if (size >= UINT32_MAX) throw std::bad_alloc();
         // Zeroed by calloc: a large table comes as fresh pages, cleared once.
         SlotArray fresh(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
