@@ -37,15 +37,19 @@ double CpuMsOf(pid_t pid)
 
 // Reads the program's standard error to its end, noting when each watched
 // text first appears.
-void Watch(int fd, pid_t pid, const std::vector<std::string>& watched, ProgramCost& cost)
+void Watch(int fd, pid_t pid, const std::vector<std::string>& watched, std::chrono::steady_clock::time_point start,
+           ProgramCost& cost)
 {
     std::string said;
     char buffer[4096];
     for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
         said.append(buffer, static_cast<std::size_t>(got));
         for (const std::string& text : watched)
-            if (!cost.seenAtCpuMs.count(text) && said.find(text) != std::string::npos)
+            if (!cost.seenAtCpuMs.count(text) && said.find(text) != std::string::npos) {
                 cost.seenAtCpuMs[text] = CpuMsOf(pid);
+                cost.seenAtWallMs[text] =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            }
     }
 }
 
@@ -74,7 +78,7 @@ ProgramCost RunProgram(const std::vector<std::string>& argv, const std::vector<s
     posix_spawn_file_actions_destroy(&actions);
     if (!watched.empty()) {
         close(errors[1]);
-        if (spawned == 0) Watch(errors[0], pid, watched, cost);
+        if (spawned == 0) Watch(errors[0], pid, watched, start, cost);
         close(errors[0]);
     }
     if (spawned != 0) return cost;

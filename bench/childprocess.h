@@ -16,6 +16,8 @@ struct ProgramCost {
     // The CPU time the program had used when its standard error first held
     // each of the texts watched for (absent: never seen).
     std::map<std::string, double> seenAtCpuMs;
+    // The wall time from the start at the same moments.
+    std::map<std::string, double> seenAtWallMs;
 };
 
 // Standard output goes to /dev/null, and so does standard error unless

@@ -11,6 +11,8 @@
 //   everything let go);
 // - setup_per_load and end_per_load: setup_s and end_s over load_s (target:
 //   at most 1 each);
+// - the same by wall clock: load_wall_s (the whole load process), setup_wall_s
+//   and setup_wall_per_load (a loaded machine makes these noisy);
 // - run_above_load_bytes_per_var: the run's peak resident memory above the
 //   load's, per variable.
 // Run as: driverpath_bench --benchmark_counters_tabular=true
@@ -71,6 +73,11 @@ void BM_DriverPath(benchmark::State& state)
         state.counters["end_s"] = end;
         state.counters["setup_per_load"] = setUp / loadS;
         state.counters["end_per_load"] = end / loadS;
+        const double loadWall = load.wallMs / 1e3;
+        const double setUpWall = (run.seenAtWallMs.at(starting) - run.seenAtWallMs.at(loaded)) / 1e3;
+        state.counters["load_wall_s"] = loadWall;
+        state.counters["setup_wall_s"] = setUpWall;
+        state.counters["setup_wall_per_load"] = setUpWall / loadWall;
         state.counters["run_above_load_bytes_per_var"] = (run.peakBytes - load.peakBytes) / n;
     }
     std::remove(model.c_str());

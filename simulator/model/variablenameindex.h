@@ -14,10 +14,11 @@
 // missing name for one the model lacks.
 
 #include <functional>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "simulator/model/nameslots.h"
 #include "simulator/model/variable.h"
 
 class VariableNameIndex {
@@ -43,19 +44,24 @@ private:
     struct Hit {
         const std::vector<Variable*>* list;
         Variable* variable;
-        int next;  // the next hit of the same name, or -1
+        const std::string* name;  // among the variable's names
+        int next;                 // the next hit of the same name, or -1
+        int last;                 // at the first hit of a name: the name's last hit
     };
-    struct Chain {
-        int first;
-        int last;
-    };
+    // The first hit of the name, or -1.
+    int FirstHit(std::string_view name, std::uint32_t hash) const;
+    // Appends the hit after the name's last one (first: its first hit, or
+    // -1 for a name not indexed yet).
+    void Append(int first, std::uint32_t hash, const std::vector<Variable*>* list, Variable* variable,
+                const std::string* name);
+
     std::vector<const std::vector<Variable*>*> lists;
-    std::unordered_map<std::string_view, Chain> chains;
+    // Each name's first hit (from 1), the names read from the hits.
+    NameSlots firstHits;
     std::vector<Hit> hits;
-    // The chain of the name looked up last: a binding asks for one name in
-    // list after list, and for its cell and its variable apart. (The map's
-    // elements stay where they are as it grows.)
+    // The first hit of the name looked up last: a binding asks for one name
+    // in list after list, and for its cell and its variable apart.
     mutable std::string_view lastName;
-    mutable const Chain* lastChain = nullptr;
+    mutable int lastFirst = -1;
     bool complete = true;
 };

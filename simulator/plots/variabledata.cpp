@@ -266,53 +266,79 @@ VariableData* VariableDataList::Acquire(const char* name, double* live)
 {
     if (!name) {
         // A nameless entry is never found: each is a new one.
+        if (byNameValid) byName.Reserve(entries.size() + 1);
         auto* created = new VariableData(nullptr, live);
+        try {
+            entries.push_back(created);
+        } catch (...) {
+            delete created;
+            throw;
+        }
         created->owner = this;
-        entries.push_back(created);
-        if (byNameValid) byName.emplace(created->GetName(), created);
+        // The first entry of the name "" is the one found.
+        if (byNameValid && !FindHashed("", NameSlots::Hash(""))) byName.Insert(NameSlots::Hash(""), entries.size());
         planValid = false;
         return created;
     }
-    // One look-up finds the entry or makes its place: a large model's
-    // million names are acquired one by one.
+    // A large model's million names are acquired one by one: one hash of
+    // each finds its entry or its place.
     if (!byNameValid) MakeNameMap();
-    const auto [at, fresh] = byName.try_emplace(name, nullptr);
-    if (!fresh) {
-        VariableData* found = at->second;
+    const std::string_view key(name);
+    const std::uint32_t hash = NameSlots::Hash(key);
+    if (VariableData* found = FindHashed(key, hash)) {
         ++found->referenceCount;
         if (live) found->Bind(live, 0);
         return found;
     }
-    VariableData* created = nullptr;
+    // Room first, so that nothing is left half added when memory runs short.
+    byName.Reserve(entries.size() + 1);
+    auto* created = new VariableData(name, live);
     try {
-        created = new VariableData(name, live);
         entries.push_back(created);
     } catch (...) {
         delete created;
-        byName.erase(at);
         throw;
     }
     created->owner = this;
-    at->second = created;
+    byName.Insert(hash, static_cast<NameSlots::Ref>(entries.size()));
     planValid = false;
     return created;
 }
 
+void VariableDataList::Reserve(int count)
+{
+    if (count <= 0) return;
+    entries.reserve(static_cast<std::size_t>(count));
+    if (!byNameValid) MakeNameMap();
+    byName.Reserve(static_cast<std::size_t>(count));
+}
+
 void VariableDataList::MakeNameMap() const
 {
-    byName.clear();
-    byName.reserve(entries.size());
+    byName.Clear();
+    byName.Reserve(entries.size());
     // The first entry of a name is the one found.
-    for (VariableData* e : entries) byName.emplace(e->GetName(), e);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view name(entries[i]->name);
+        const std::uint32_t hash = NameSlots::Hash(name);
+        if (!FindHashed(name, hash)) byName.Insert(hash, static_cast<NameSlots::Ref>(i + 1));
+    }
     byNameValid = true;
+}
+
+VariableData* VariableDataList::FindHashed(std::string_view name, std::uint32_t hash) const
+{
+    const NameSlots::Ref ref =
+        byName.Find(name, hash, [this](NameSlots::Ref r) -> const std::string& { return entries[r - 1]->name; });
+    return ref ? entries[ref - 1] : nullptr;
 }
 
 VariableData* VariableDataList::Find(const char* name) const
 {
     if (!name) return nullptr;
     if (!byNameValid) MakeNameMap();
-    const auto it = byName.find(name);
-    return it == byName.end() ? nullptr : it->second;
+    const std::string_view key(name);
+    return FindHashed(key, NameSlots::Hash(key));
 }
 
 int VariableDataList::Release(const char* name)

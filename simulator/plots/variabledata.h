@@ -21,12 +21,14 @@
 // it hears up to which row every newest run is final, and it hears of any
 // change to them that is not an append.
 
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "simulator/export.h"
+#include "simulator/model/nameslots.h"
 #include "simulator/plots/samplearray.h"
 
 class VariableDataList;
@@ -111,6 +113,9 @@ public:
     // cell is given), or a new entry.
     VariableData* Acquire(const char* name, double* live);
     VariableData* Find(const char* name) const;
+    // Room for `count` entries in all, so that acquiring that many names one
+    // by one moves no entry and grows no look-up table.
+    void Reserve(int count);
     // 0 when no entry has the name; the entry is deleted at reference 0.
     int Release(const char* name);
     int ReadData(const char* name, SampleArray& column);
@@ -160,11 +165,15 @@ private:
     };
     void MakePlan();
     void MakeNameMap() const;
+    // The first entry of the name, or null; hash is NameSlots::Hash(name).
+    VariableData* FindHashed(std::string_view name, std::uint32_t hash) const;
     // The rows below which every newest run is final.
     int SettledRows();
 
     std::vector<VariableData*> entries;
-    mutable std::unordered_map<std::string, VariableData*> byName;
+    // The first entry of each name (1 + its place in entries), the names
+    // read from the entries themselves.
+    mutable NameSlots byName;
     mutable bool byNameValid = true;
     std::vector<RecordSlot> plan;
     // Entries recorded through RecordLive itself: those recorded once.

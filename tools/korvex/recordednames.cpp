@@ -1,10 +1,14 @@
 #include "tools/korvex/recordednames.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string_view>
 
+#include "simulator/model/nameslots.h"
 #include "simulator/plots/plotmanager.h"
 
 namespace {
@@ -20,6 +24,7 @@ bool RecordedNames(const ModelDescription& description, std::vector<std::string>
                    const std::function<bool()>& stopAsked)
 {
     names.clear();
+    names.reserve(description.variables.size());
     for (std::size_t i = 0; i < description.variables.size(); ++i) {
         if (StopAt(i, stopAsked)) return false;
         const DeclaredVariable& v = description.variables[i];
@@ -44,38 +49,43 @@ const char* KindWord(char kind)
     }
 }
 
-// How often each name occurs, in one flat table of open addressing: a
-// million names make no million small blocks. The names must outlive it.
+// How often each name occurs: the names in order of their first
+// occurrence, found through one flat table sized ahead (a million names make
+// no million small blocks). The names must outlive it.
 class NameCounts {
 public:
     explicit NameCounts(std::size_t names)
     {
-        std::size_t size = 16;
-        while (size < 2 * names) size *= 2;
-        slots.resize(size);
+        table.Reserve(names);
+        counted.reserve(names);
     }
-    void Add(std::string_view name) { ++Find(name).count; }
-    int Of(std::string_view name) { return Find(name).count; }
+    // The name's count, now one more.
+    int Add(std::string_view name)
+    {
+        const std::uint32_t hash = NameSlots::Hash(name);
+        if (const NameSlots::Ref ref = Find(name, hash)) return ++counted[ref - 1].count;
+        table.Reserve(counted.size() + 1);
+        counted.push_back({name, 1});
+        table.Insert(hash, static_cast<NameSlots::Ref>(counted.size()));
+        return 1;
+    }
+    int Of(std::string_view name) const
+    {
+        const NameSlots::Ref ref = Find(name, NameSlots::Hash(name));
+        return ref ? counted[ref - 1].count : 0;
+    }
 
 private:
-    struct Slot {
+    struct Counted {
         std::string_view name;
-        int count = 0;
+        int count;
     };
-    // The name's slot, or the empty one where it would go (the table is
-    // never more than half full).
-    Slot& Find(std::string_view name)
+    NameSlots::Ref Find(std::string_view name, std::uint32_t hash) const
     {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots[i];
-            if (slot.count == 0 || slot.name == name) {
-                if (slot.count == 0) slot.name = name;
-                return slot;
-            }
-        }
+        return table.Find(name, hash, [this](NameSlots::Ref r) { return counted[r - 1].name; });
     }
-    std::vector<Slot> slots;
+    NameSlots table;
+    std::vector<Counted> counted;
 };
 
 }  // namespace
@@ -93,17 +103,20 @@ NameCheck RecordedNamesAreTheirOwn(const ModelDescription& description, const st
     for (const DeclaredVariable& v : description.variables) count += 1 + v.aliases.size();
     NameCounts holderCount(count);
     holderCount.Add("time");
+    // Whether any name has two holders: when none has, no recorded name
+    // needs looking up again.
+    bool anyShared = false;
     for (std::size_t i = 0; i < description.variables.size(); ++i) {
         if (StopAt(i, stopAsked)) return NameCheck::Stopped;
         const DeclaredVariable& v = description.variables[i];
         if (!holds(v)) continue;
-        holderCount.Add(v.name);
-        for (const std::string& alias : v.aliases) holderCount.Add(alias);
+        anyShared |= holderCount.Add(v.name) > 1;
+        for (const std::string& alias : v.aliases) anyShared |= holderCount.Add(alias) > 1;
     }
     std::map<std::string_view, std::vector<std::string>> holders;
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         if (StopAt(i, stopAsked)) return NameCheck::Stopped;
-        if (holderCount.Of(recorded[i]) > 1) holders[recorded[i]];
+        if (anyShared && holderCount.Of(recorded[i]) > 1) holders[recorded[i]];
     }
     if (holders.empty()) return NameCheck::Own;
     if (auto time = holders.find("time"); time != holders.end()) time->second.push_back("the time column");
@@ -132,6 +145,9 @@ bool AcquireRecordedData(int plotManager, const std::vector<std::string>& names,
                          const std::function<bool()>& stopAsked)
 {
     columns.reserve(columns.size() + names.size());
+    // The plot manager's list is sized once for every name it may take.
+    if (VariableDataList* list = GetPlotManagerVariableDataList(plotManager))
+        list->Reserve(list->GetSize() + static_cast<int>(std::min<std::size_t>(names.size(), INT_MAX / 2)));
     for (const std::string& n : names) {
         if (stopAsked && stopAsked()) return false;
         if (VariableData* d = PlotManagerAcquireVariableData(plotManager, n.c_str(), nullptr)) columns.push_back(d);
