@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,117 @@ ZipInterface::ZipInterface() = default;
 ZipInterface::~ZipInterface()
 {
     if (archive_) zip_discard(archive_);
+    DropWriting();
+}
+
+void ZipInterface::DropWriting()
+{
+    if (written_) zip_source_free(written_);
+    written_ = nullptr;
+    replaced_.reset();
+}
+
+int ZipInterface::OpenForWriting(bool keepEntries)
+{
+    DropWriting();
+    const std::string file = Native(zipFileName_);
+    const std::string shown = static_cast<const char*>(zipFileName_);
+    // The file is opened for replacing first: one that may not be written,
+    // or is no regular file, is refused before anything is packed.
+    replaced_ = std::make_unique<platform::AtomicFile>();
+    std::string error;
+    if (!replaced_->Open(file, error)) {
+        replaced_.reset();
+        return Fail(error);
+    }
+    // The old archive's bytes, to add to; libzip writes the new one into
+    // the same buffer when it is closed.
+    void* bytes = nullptr;
+    zip_uint64_t size = 0;
+    if (keepEntries) {
+        std::FILE* in = std::fopen(platform::ReplacedFileOf(file).c_str(), "rbe");
+        if (in) {
+            std::vector<char> data;
+            char chunk[1 << 16];
+            std::size_t n;
+            while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) data.insert(data.end(), chunk, chunk + n);
+            const bool failed = std::ferror(in);
+            std::fclose(in);
+            if (failed) {
+                DropWriting();
+                return Fail("cannot read \"" + shown + "\"");
+            }
+            if (!data.empty()) {
+                bytes = std::malloc(data.size());
+                if (!bytes) {
+                    DropWriting();
+                    return Fail("cannot read \"" + shown + "\": out of memory");
+                }
+                std::memcpy(bytes, data.data(), data.size());
+                size = data.size();
+            }
+        }
+    }
+    zip_error_t zerror;
+    zip_error_init(&zerror);
+    written_ = zip_source_buffer_create(bytes, size, 1, &zerror);
+    if (!written_) {
+        std::free(bytes);
+        zip_error_fini(&zerror);
+        DropWriting();
+        return Fail("cannot open \"" + shown + "\": out of memory");
+    }
+    archive_ = zip_open_from_source(written_, keepEntries ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE, &zerror);
+    if (!archive_) {
+        const std::string text = "cannot open \"" + shown + "\": " + zip_error_strerror(&zerror);
+        zip_error_fini(&zerror);
+        DropWriting();
+        return Fail(text);
+    }
+    zip_error_fini(&zerror);
+    // Kept past zip_close, which writes the archive into it.
+    zip_source_keep(written_);
+    forReading_ = false;
+    current_ = -1;
+    return 1;
+}
+
+int ZipInterface::WriteOut(zip* archive)
+{
+    const std::string shown = static_cast<const char*>(zipFileName_);
+    if (zip_get_num_entries(archive, 0) <= 0) {
+        // Nothing to write: the old file, if any, stays as it was.
+        zip_discard(archive);
+        DropWriting();
+        return 1;
+    }
+    if (zip_close(archive) != 0) {
+        const std::string text = "cannot write \"" + shown + "\": " + ZipErrorText(archive);
+        zip_discard(archive);
+        DropWriting();
+        return Fail(text);
+    }
+    std::string error;
+    bool ok = zip_source_open(written_) == 0;
+    if (!ok) error = "cannot write \"" + shown + "\": " + zip_error_strerror(zip_source_error(written_));
+    std::vector<char> chunk(1 << 16);
+    while (ok) {
+        const zip_int64_t n = zip_source_read(written_, chunk.data(), chunk.size());
+        if (n == 0) break;
+        errno = 0;
+        if (n < 0) {
+            ok = false;
+            error = "cannot write \"" + shown + "\": " + zip_error_strerror(zip_source_error(written_));
+        } else if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n), replaced_->Stream()) !=
+                   static_cast<std::size_t>(n)) {
+            ok = false;
+            error = "cannot write \"" + shown + "\": " + std::strerror(errno ? errno : EIO);
+        }
+    }
+    zip_source_close(written_);
+    if (ok) ok = replaced_->Commit(error);
+    DropWriting();
+    return ok ? 1 : Fail(error);
 }
 
 int ZipInterface::Fail(const std::string& text)
@@ -93,11 +205,9 @@ int ZipInterface::OpenZipFile(int forReading)
     lastError_.clear();
     if (archive_) CloseZipFile();
     if (zipFileName_.IsEmpty()) return Fail("no archive name");
+    if (!forReading) return OpenForWriting(false);
     int code = 0;
-    // libzip writes a new archive beside the old one and renames it: given
-    // a link, the file it names is replaced and the link stays.
-    const std::string opened = forReading ? Native(zipFileName_) : platform::ReplacedFileOf(Native(zipFileName_));
-    archive_ = zip_open(opened.c_str(), forReading ? ZIP_RDONLY : ZIP_CREATE | ZIP_TRUNCATE, &code);
+    archive_ = zip_open(Native(zipFileName_).c_str(), ZIP_RDONLY, &code);
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -156,13 +266,7 @@ int ZipInterface::CloseZipFile()
         zip_discard(archive);
         return 1;
     }
-    if (zip_close(archive) != 0) {
-        const std::string text = std::string("cannot write \"") + static_cast<const char*>(zipFileName_) +
-                                 "\": " + ZipErrorText(archive);
-        zip_discard(archive);
-        return Fail(text);
-    }
-    return 1;
+    return WriteOut(archive);
 }
 
 int ZipInterface::EnsureReading()
@@ -218,10 +322,7 @@ int ZipInterface::AppendOrReplace(const MyCString& fullPath, const MyCString& na
 {
     if (IsOpenForWriting()) return AddToFile(fullPath, nameInArchive, comment);
     if (archive_) CloseZipFile();
-    int code = 0;
-    archive_ = zip_open(platform::ReplacedFileOf(Native(zipFileName_)).c_str(), ZIP_CREATE, &code);
-    if (!archive_) return Fail(std::string("cannot open \"") + static_cast<const char*>(zipFileName_) + "\"");
-    forReading_ = false;
+    if (!OpenForWriting(true)) return 0;
     const int added = AddToFile(fullPath, nameInArchive, comment);
     const std::string error = lastError_;
     const int closed = CloseZipFile();

@@ -10,8 +10,11 @@
 // that are symbolic links and never writes through a link on the way; a
 // file is written to a temporary file beside its target and renamed into
 // place only when it is complete (a set of them only when all are). An
-// archive written replaces the file a symbolic link names, as every other
-// writer does, and leaves the link.
+// archive written is made in memory and replaces its file the one way
+// every writer replaces a file (platform/atomicfile.h): the file a symbolic
+// link names is replaced and the link stays, the file keeps its owner,
+// group, mode and hard links, and a temporary file left by a pack that was
+// killed is removed by a later one.
 
 #include <memory>
 #include <string>
@@ -21,7 +24,9 @@
 #include "mycstring.h"
 
 struct zip;
+struct zip_source;
 namespace platform {
+class AtomicFile;
 class AtomicFileSet;
 }
 
@@ -57,7 +62,8 @@ public:
 
     void SetZipFileName(const char* name);
     const MyCString& GetZipFileName() const { return zipFileName_; }
-    // 0: create (an existing archive is replaced when closed), 1: read. An
+    // 0: create (an existing archive is replaced when closed; a file that
+    // cannot be replaced is refused here with the reason), 1: read. An
     // archive to be read is refused as a whole (nothing of it is unpacked)
     // when it holds more entries, or would unpack to more bytes, than the
     // bounds below.
@@ -72,7 +78,8 @@ public:
         maxUnpackedBytes_ = maxUnpackedBytes;
     }
     // Closes the archive; for writing, this is when the archive is written:
-    // 0 when that fails.
+    // 0 when that fails, the old file then kept. An archive left with no
+    // entry writes nothing.
     int CloseZipFile();
     int IsOpenForReading() const { return archive_ && forReading_; }
     int IsOpenForWriting() const { return archive_ && !forReading_; }
@@ -103,6 +110,12 @@ private:
     int EnsureReading();
     int AddSource(const std::string& fullPath, const std::string& stored, const std::string& comment);
     int WriteEntry(long long index, const std::string& targetPath);
+    // Opens the archive to be written in memory, from the bytes of the
+    // existing file when `keepEntries`; its file is opened for replacing.
+    int OpenForWriting(bool keepEntries);
+    // Writes the archive made in memory to its file and puts it in place.
+    int WriteOut(zip* archive);
+    void DropWriting();
 
     MyCString zipFileName_;
     zip* archive_ = nullptr;
@@ -112,4 +125,7 @@ private:
     long long maxEntries_ = kDefaultMaxEntries;
     long long maxUnpackedBytes_ = kDefaultMaxUnpackedBytes;
     std::unique_ptr<platform::AtomicFileSet> extracted_;
+    // While writing: the archive's bytes in memory, and its file.
+    zip_source* written_ = nullptr;
+    std::unique_ptr<platform::AtomicFile> replaced_;
 };

@@ -190,10 +190,12 @@ bool FolderRefusesNewFiles(int error) { return error == EACCES || error == EPERM
 
 }  // namespace
 
-bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t newFileMode, bool applyUmask)
+bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t newFileMode, bool applyUmask,
+                      bool keepUntilWritten)
 {
     Discard();
     error.clear();
+    keptUntilWritten_ = false;
     if (givenPath.empty() || givenPath.back() == '/') {
         error = "\"" + givenPath + "\" is no file name";
         return false;
@@ -250,8 +252,9 @@ bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t n
             return false;
         }
         // A writable file in a folder that takes no new file: written in
-        // place, as a plain open writes it.
-        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // place, as a plain open writes it (emptied only once the writer
+        // begins, when asked to keep it until then).
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (keepUntilWritten ? 0 : O_TRUNC));
         if (fd < 0) {
             error = "cannot write \"" + givenPath + "\": " + std::strerror(errno);
             return false;
@@ -283,6 +286,20 @@ bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t n
     target_ = path;
     temp_ = temp;
     way_ = way;
+    keptUntilWritten_ = keepUntilWritten && way == Way::Direct;
+    return true;
+}
+
+bool AtomicFile::BeginWriting(std::string& error)
+{
+    error.clear();
+    if (!stream_ || !keptUntilWritten_) return true;
+    errno = 0;
+    if (std::fflush(stream_) != 0 || ::ftruncate(fileno(stream_), 0) != 0 || std::fseek(stream_, 0, SEEK_SET) != 0) {
+        error = "cannot write \"" + given_ + "\": " + std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    keptUntilWritten_ = false;
     return true;
 }
 
@@ -370,6 +387,7 @@ bool AtomicFile::Commit(std::string& error)
 
 void AtomicFile::Discard()
 {
+    keptUntilWritten_ = false;
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
     if (!temp_.empty()) ::unlink(temp_.c_str());

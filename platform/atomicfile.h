@@ -52,8 +52,19 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // False with the reason in `error`. A new target gets `newFileMode`
-    // (less the process's umask when `applyUmask`).
-    bool Open(const std::string& path, std::string& error, mode_t newFileMode = 0666, bool applyUmask = true);
+    // (less the process's umask when `applyUmask`). With
+    // `keepUntilWritten`, a target written in place (its folder takes no
+    // new file) is opened without emptying it: it keeps its old text until
+    // BeginWriting, so a write given up before its first byte (a run
+    // stopped in its set-up) leaves the file as it was.
+    bool Open(const std::string& path, std::string& error, mode_t newFileMode = 0666, bool applyUmask = true,
+              bool keepUntilWritten = false);
+    // Whether the target is written in place and still holds its old text:
+    // the writer calls BeginWriting before its first byte.
+    bool KeptUntilWritten() const { return stream_ && keptUntilWritten_; }
+    // Empties a target kept until written, from where the stream writes;
+    // true at once for any other. False with the reason in `error`.
+    bool BeginWriting(std::string& error);
     // The stream being written, fully buffered; null unless open.
     std::FILE* Stream() const { return stream_; }
     // The temporary file's name; empty unless open, and when the target is
@@ -81,6 +92,7 @@ private:
     std::string temp_;
     std::FILE* stream_ = nullptr;
     Way way_ = Way::Rename;
+    bool keptUntilWritten_ = false;
 };
 
 // A new file gets the mode the umask leaves of 0666.

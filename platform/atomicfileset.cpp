@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include <unistd.h>
+
+#include "platform/folderlock.h"
 
 namespace platform {
 
@@ -38,6 +41,18 @@ bool AtomicFileSet::Commit(std::string& error)
             return false;
         }
     }
+    // The files take their places as one step against another set's commit
+    // into the same folders (two code generations at once): each folder is
+    // locked meanwhile, in the order of their names so that two sets never
+    // wait for each other.
+    std::set<std::string> folders;
+    for (auto& [path, file] : files_) {
+        const std::string target = ReplacedFileOf(path);
+        const std::size_t slash = target.find_last_of('/');
+        folders.insert(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash));
+    }
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    for (const std::string& folder : folders) locks.push_back(std::make_unique<FolderLock>(folder));
     for (auto& [path, file] : files_) {
         if (!file->Commit(error)) {
             Discard();

@@ -3,7 +3,9 @@
 // files of one unpacked archive) replaced as a set: each is written into a
 // temporary file beside it (platform/atomicfile.h), and none takes its
 // place until every one of them is complete on disk. A failure, or a set
-// given up, leaves every old file as it was and no temporary behind.
+// given up, leaves every old file as it was and no temporary behind. Two
+// sets committed at once into the same folders leave the whole set of one
+// of them (the folders are locked while a set takes its places).
 
 #include <cstdio>
 #include <memory>

@@ -15,6 +15,7 @@
 
 #include "korvex/version.h"
 #include "platform/atomicfile.h"
+#include "platform/folderlock.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -177,36 +178,9 @@ void RemoveStaleTemporaries(const std::string& path)
     for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
 }
 
-// An advisory lock on the profile's folder, held while the profile is read,
+// The profile's folder is locked (folderlock.h) while the profile is read,
 // changed and saved, so that processes saving at once take turns instead of
-// each writing back what it read before the other saved. The lock goes with
-// the descriptor; it is best effort (a folder that cannot be opened or
-// locked is saved to without it, and the save reports its own failure).
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder)
-    {
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        int result;
-        do {
-            result = ::flock(fd_, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        locked_ = result == 0;
-    }
-    ~FolderLock()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    bool Locked() const { return locked_; }
-
-private:
-    int fd_ = -1;
-    bool locked_ = false;
-};
+// each writing back what it read before the other saved.
 
 // Reads of this thread inside a ProfileReadBatch, and whether the file was
 // looked at since the outermost one began.

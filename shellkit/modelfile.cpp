@@ -30,11 +30,41 @@ struct KeptBlocks {
     std::string icon, info, model;
 };
 
+// Why the last save or read of a model file failed; empty after one that
+// succeeded.
+std::string& LastError()
+{
+    static std::string error;
+    return error;
+}
+
+int Failed(std::string why)
+{
+    LastError() = std::move(why);
+    return 0;
+}
+
 bool ReadKeptBlocks(const std::string& path, KeptBlocks& kept)
 {
+    // A name of an open descriptor that is no file (/dev/stdout on a pipe)
+    // is written as a stream: it has no blocks to keep.
+    struct stat info;
+    if (platform::DescriptorNamedBy(path) >= 0 && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return true;
     ModelFileReader reader(path);
     if (reader.GetStatus() == ModelFileReader::Status::Missing) return true;
-    if (!reader.Ok()) return false;
+    if (!reader.Ok()) {
+        switch (reader.GetStatus()) {
+        case ModelFileReader::Status::NotRegular:
+            Failed("\"" + path + "\" is not a regular file (or cannot be read); it was kept as it is");
+            break;
+        case ModelFileReader::Status::TooLarge:
+            Failed("\"" + path + "\" is too large to be a model file; it was kept as it is");
+            break;
+        default: Failed("\"" + path + "\" has a damaged header; it was kept as it is"); break;
+        }
+        return false;
+    }
     kept.old = !reader.Header().present;
     if (kept.old) {
         kept.model = reader.ModelText();
@@ -86,6 +116,15 @@ std::string LocalPathOf(const std::string& name)
     return path.find('\0') == std::string::npos ? path : std::string();
 }
 
+// The file written whole, or 0 with the reason kept for GetModelFileError.
+int WriteModelFile(const std::string& path, const std::string& bytes)
+{
+    std::string error;
+    if (!platform::WriteFileAtomically(path, bytes, error)) return Failed(error);
+    LastError().clear();
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -93,39 +132,41 @@ extern "C" {
 int SaveModelToFile(const char* path, const char* text, int length)
 {
     return GuardedExport(0, [&] {
-        if (!path || !*path || length < 0 || (length > 0 && !text)) return 0;
+        if (!path || !*path) return Failed("no file name was given");
+        if (length < 0 || (length > 0 && !text)) return Failed("no model text was given");
         KeptBlocks kept;
         if (!ReadKeptBlocks(path, kept)) return 0;
         const std::string model(text ? text : "", static_cast<std::size_t>(length));
-        return platform::WriteFileAtomically(path, ComposeModelFile(kept.version, kept.icon, kept.info, model)) ? 1
-                                                                                                               : 0;
+        return WriteModelFile(path, ComposeModelFile(kept.version, kept.icon, kept.info, model));
     });
 }
 
 int SaveModelInfoToFile(const char* path, const char* info)
 {
     return GuardedExport(0, [&] {
-        if (!path || !*path || !info) return 0;
+        if (!path || !*path) return Failed("no file name was given");
+        if (!info) return Failed("no information text was given");
         KeptBlocks kept;
         if (!ReadKeptBlocks(path, kept)) return 0;
-        return platform::WriteFileAtomically(path, ComposeModelFile(kept.version, kept.icon, info, kept.model)) ? 1
-                                                                                                              : 0;
+        return WriteModelFile(path, ComposeModelFile(kept.version, kept.icon, info, kept.model));
     });
 }
+
+const char* GetModelFileError(void) { return LastError().c_str(); }
 
 int SaveModelIconsToFile(const char* path, int bitCount, const void* pixels)
 {
     return GuardedExport(0, [&] {
         const int bits = bitCount & 0x3FFFFF;
         // A depth beyond 32 bits would read far past any picture of 32 x 32.
-        if (!path || !*path || !pixels || bits < 1 || bits > 32) return 0;
+        if (!path || !*path) return Failed("no file name was given");
+        if (!pixels || bits < 1 || bits > 32) return Failed("no icon of 1 to 32 bits per pixel was given");
         KeptBlocks kept;
         if (!ReadKeptBlocks(path, kept)) return 0;
         std::string icon;
         for (int i = 0; i < 4; ++i) icon.push_back(static_cast<char>((static_cast<unsigned>(bitCount) >> (8 * i)) & 0xFF));
         icon.append(static_cast<const char*>(pixels), static_cast<std::size_t>(bits) * 128);
-        return platform::WriteFileAtomically(path, ComposeModelFile(kept.version, icon, kept.info, kept.model)) ? 1
-                                                                                                              : 0;
+        return WriteModelFile(path, ComposeModelFile(kept.version, icon, kept.info, kept.model));
     });
 }
 

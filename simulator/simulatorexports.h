@@ -25,9 +25,9 @@ class BDFMethod;
 class MeBDFiMethod;
 
 // Simulators
-KVX_SIMULATOR_API int CreateSimulator();
+KVX_SIMULATOR_API int CreateSimulator(void);
 KVX_SIMULATOR_API void ClearSimulator(int sim);
-KVX_SIMULATOR_API void ClearAllSimulators();
+KVX_SIMULATOR_API void ClearAllSimulators(void);
 KVX_SIMULATOR_API double GetStartTime(int sim);
 KVX_SIMULATOR_API double GetFinishTime(int sim);
 KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double finish);
@@ -57,7 +57,7 @@ KVX_SIMULATOR_API const char* GetIntegrationMethodName(int sim);
 KVX_SIMULATOR_API double GetLastStepSize(int sim);
 KVX_SIMULATOR_API void ClearIntegrationMethod(int method);
 KVX_SIMULATOR_API void ClearIntegrationMethodsWithSimulator(int sim);
-KVX_SIMULATOR_API void ClearAllIntegrationMethods();
+KVX_SIMULATOR_API void ClearAllIntegrationMethods(void);
 // A method of the kind with that experiment name (MethodFactory), as its
 // kind's Create export makes it; -1 for an unknown name or simulator.
 KVX_SIMULATOR_API int CreateIntegrationMethodByName(int sim, const char* experimentName);
@@ -122,4 +122,4 @@ KVX_SIMULATOR_API void EngineCacheInstructions(int sim);
 KVX_SIMULATOR_API void EngineRestoreInstructions(int sim);
 
 // Message log
-KVX_SIMULATOR_API int ShowLogWindow();
+KVX_SIMULATOR_API int ShowLogWindow(void);

@@ -21,11 +21,27 @@ strict = ["-std=c11", "-Wall", "-Wextra", "-Wstrict-prototypes", "-pedantic", "-
 
 
 c_headers = []
+texts = {}
 for root, _, files in os.walk(include_root):
     for name in files:
         path = os.path.join(root, name)
-        if name.endswith(".h") and re.search(r'extern\s+"C"\s*\{', open(path, encoding="utf-8").read()):
-            c_headers.append(os.path.relpath(path, include_root))
+        if name.endswith(".h"):
+            texts[os.path.relpath(path, include_root)] = open(path, encoding="utf-8").read()
+for header, text in texts.items():
+    if re.search(r'extern\s+"C"\s*\{', text):
+        c_headers.append(header)
+
+# Functions declared with C linkage one by one (extern "C", or a macro that
+# stands for it, such as the main library's export mark) are called from C
+# too: an empty list of parameters there declares no prototype, which
+# -Wstrict-prototypes refuses. Each must say (void).
+c_marks = set(re.findall(r'#\s*define\s+(\w+)\s+extern\s+"C"', "\n".join(texts.values()))) | {'extern "C"'}
+mark = "|".join(re.escape(m) for m in sorted(c_marks))
+unprototyped = []
+for header, text in sorted(texts.items()):
+    for m in re.finditer(rf'^\s*(?:{mark})\b[^;{{}}()]*?\b(\w+)\s*\(\s*\)\s*;', text, re.M):
+        unprototyped.append(f"{header}: {m.group(1)}()")
+check(not unprototyped, "installed C declarations without a prototype (write (void)): " + ", ".join(unprototyped))
 check(len(c_headers) >= 10, f"only {len(c_headers)} installed headers declare C functions: {c_headers}")
 for header in sorted(c_headers):
     source = os.path.join(folder, "header.c")

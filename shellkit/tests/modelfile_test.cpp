@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
 #include "platform/draw/icons.h"
 #include "platform/draw/rasterimage.h"
+#include "platform/tests/filesizelimit.h"
 #include "shellkit/modelfile.h"
 #include "shellkit/modelicon.h"
 
@@ -101,6 +103,64 @@ TEST_F(ModelFileTest, EachWriterKeepsTheBlocksItDoesNotReplace)
     const std::string icon16 = Word(16) + std::string(2048, '\x11');
     ASSERT_EQ(SaveModelIconsToFile(path.c_str(), 16, icon16.data() + 4), 1);
     EXPECT_EQ(Read(path), Header(2, 2052, 0, 5) + icon16 + "other");
+}
+
+// A save that fails says why (GetModelFileError), for each writer and
+// each kind of failure, and keeps the old file; a save that succeeds
+// clears the reason. (A save to a full disk once returned 0 with no
+// reason.)
+TEST_F(ModelFileTest, AFailedSaveSaysWhyAndKeepsTheOldFile)
+{
+    const std::string icon = GradientBlock24();
+    const std::string big(100000, 'm');
+    const std::string old = Header(3, 0, 0, 3) + "old";
+    const std::string kept = Write("kept.kv", old);
+    const std::string folder = PathOf("");
+    const struct {
+        const char* what;
+        std::function<int()> save;
+        const char* reason;  // a part of the reason
+    } cases[] = {
+        {"a model text on a full disk", [&] { return SaveModelToFile(kept.c_str(), big.data(), int(big.size())); },
+         "File too large"},
+        {"an information text on a full disk", [&] { return SaveModelInfoToFile(kept.c_str(), big.c_str()); },
+         "File too large"},
+        {"a folder", [&] { return SaveModelToFile(folder.c_str(), "m", 1); }, "not a regular file"},
+        {"no name", [&] { return SaveModelIconsToFile("", 24, icon.data() + 4); }, "no file name"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SaveModelToFile(PathOf("fine.kv").c_str(), "m", 1), 1);
+        EXPECT_STREQ(GetModelFileError(), "");
+        platform::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        EXPECT_EQ(c.save(), 0) << c.what;
+        limit.Lift();
+        EXPECT_NE(std::string(GetModelFileError()).find(c.reason), std::string::npos)
+            << c.what << ": " << GetModelFileError();
+        EXPECT_EQ(Read(kept), old) << c.what;
+    }
+}
+
+// A name of standard output on a pipe (`> /dev/stdout | ...`) is written
+// there as a stream, with nothing to keep of an old file (it once failed
+// with no word).
+TEST_F(ModelFileTest, StandardOutputOnAPipeIsWrittenAsAStream)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(pipeEnds[1], STDOUT_FILENO), 0);
+    const int saved1 = SaveModelToFile("/dev/stdout", "model x;", 8);
+    const std::string why = GetModelFileError();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(pipeEnds[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, std::size_t(n));
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(saved1, 1) << why;
+    EXPECT_EQ(got, Header(3, 0, 0, 8) + "model x;");
 }
 
 TEST_F(ModelFileTest, OlderFilesAreModelTextFromTheirFirstByte)

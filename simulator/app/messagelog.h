@@ -128,7 +128,7 @@ bool LogThreadStarted();
 
 // Shows the log window (re-created around its text when it was closed) and
 // keeps it on top; 1, or 0 when the log does not exist.
-KVX_SIMULATOR_API int ShowLogWindow();
+KVX_SIMULATOR_API int ShowLogWindow(void);
 
 // The state of the log after every line posted before the call has been
 // handled (for tests and the library's own checks).

@@ -205,7 +205,9 @@ int DataFileManager::OpenWriteFile(int append)
     } else {
         auto file = std::make_unique<platform::AtomicFile>();
         std::string why;
-        if (!file->Open(path, why)) {
+        // A file written in place (its folder takes no new file) keeps its
+        // old text until the first row.
+        if (!file->Open(path, why, 0666, true, !append)) {
             Fail(Quoted("Cannot write the data file \"%s\": ", path) + ReasonOf(why));
             return 0;
         }
@@ -228,8 +230,23 @@ int DataFileManager::OpenWriteFile(int append)
             return 0;
         }
     }
-    if (!append && writeHeader) WriteHeader();
+    headerDue = !append && writeHeader;
+    if (!(replacing && replacing->KeptUntilWritten())) BeginRows();
     return 1;
+}
+
+bool DataFileManager::BeginRows()
+{
+    if (replacing && replacing->KeptUntilWritten()) {
+        std::string why;
+        if (!replacing->BeginWriting(why)) {
+            writeErrno = errno ? errno : EIO;
+            return false;
+        }
+    }
+    if (headerDue) WriteHeader();
+    headerDue = false;
+    return true;
 }
 
 void DataFileManager::Fail(const std::string& text)
@@ -272,6 +289,11 @@ void DataFileManager::WriteHeader()
 
 void DataFileManager::WriteValues(const std::vector<double>& values)
 {
+    if (replacing && replacing->KeptUntilWritten() && !BeginRows()) {
+        // The row is lost with the file, which the end reports.
+        ++rowsWritten;
+        return;
+    }
     errno = 0;
     if (writeAsText) {
         const platform::CLocaleScope numbers;
@@ -315,7 +337,7 @@ int DataFileManager::CloseWriteFile()
     int closed = 1;
     if (replacing) {
         std::string why;
-        if (std::ferror(writeFile)) {
+        if (std::ferror(writeFile) || writeErrno) {
             why = std::strerror(writeErrno ? writeErrno : EIO);
             replacing->Discard();
             closed = 0;

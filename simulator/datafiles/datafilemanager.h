@@ -96,6 +96,10 @@ private:
     void DiscardWriteFile();
     void NoteWriteError();
     void WriteHeader();
+    // Before the first row: empties a file written in place that kept its
+    // old text until now, and writes the header when one is due; false
+    // (writeErrno set) when the file cannot be emptied.
+    bool BeginRows();
     void WriteValues(const std::vector<double>& values);
     std::FILE* OpenReadFile(int asText, bool& notRegular);
     int ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader);
@@ -112,6 +116,7 @@ private:
     // end of the run; null for a device or pipe written as it is.
     std::unique_ptr<platform::AtomicFile> replacing;
     long long rowsWritten = 0;
+    bool headerDue = false;
     int writeErrno = 0;  // the first failed write's reason
     bool appending = false;
     std::string writePath;  // the open write file, for messages

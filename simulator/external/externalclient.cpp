@@ -84,8 +84,12 @@ int CModelExternalClient::Connect(const std::string& clientName, const std::stri
     name = clientName;
     reader = ExternalFrameReader();
     for (;;) {
-        socket = ConnectExternalSocket(server, port, kConnectWaitMs);
-        if (socket >= 0) break;
+        const int connected = ConnectExternalSocket(server, port, kConnectWaitMs);
+        if (connected >= 0) {
+            std::lock_guard<std::recursive_mutex> hold(sending);
+            socket = connected;
+            break;
+        }
         // No is the default: an unattended front end does not retry for ever.
         if (platform::MessageBox("Failed to connect to server\nTry again?", "Client Setup",
                                  platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
@@ -103,6 +107,7 @@ int CModelExternalClient::Connect(const std::string& clientName, const std::stri
 
 void CModelExternalClient::Close()
 {
+    std::lock_guard<std::recursive_mutex> hold(sending);
     if (!IsConnected()) return;
     ExternalMessage bye;
     bye.kind = ExternalCommandKind;
@@ -122,14 +127,22 @@ void CModelExternalClient::Close()
 
 int CModelExternalClient::StallMsLeft() const
 {
+    std::lock_guard<std::recursive_mutex> hold(sending);
     const auto waited = std::chrono::steady_clock::now() - lastProgress;
     const auto left = std::chrono::milliseconds(kExternalStallMs) -
                       std::chrono::duration_cast<std::chrono::milliseconds>(waited);
     return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
+bool CModelExternalClient::RepliesWaiting() const
+{
+    std::lock_guard<std::recursive_mutex> hold(sending);
+    return !outbox.empty();
+}
+
 void CModelExternalClient::FlushReplies()
 {
+    std::lock_guard<std::recursive_mutex> hold(sending);
     while (IsConnected() && sentOfOutbox < outbox.size()) {
         const ssize_t n =
             ::send(socket, outbox.data() + sentOfOutbox, outbox.size() - sentOfOutbox, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -153,6 +166,7 @@ void CModelExternalClient::FlushReplies()
 
 void CModelExternalClient::Release()
 {
+    std::lock_guard<std::recursive_mutex> hold(sending);
     if (socket >= 0) ::close(socket);
     socket = -1;
     pending = false;
@@ -172,16 +186,17 @@ bool CModelExternalClient::Pump(int timeoutMs)
     if (!IsConnected()) return false;
     const int budget = timeoutMs > 0 ? timeoutMs : 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
-    if (!outbox.empty()) {
+    if (RepliesWaiting()) {
         // Replies wait for the peer: no command runs before they have gone,
-        // and the wait ends with the budget or the stall limit.
-        pollfd p{socket, POLLOUT, 0};
+        // and the wait ends with the budget or the stall limit. (The wait is
+        // not under the lock: another thread may send meanwhile.)
+        pollfd p{Socket(), POLLOUT, 0};
         ::poll(&p, 1, std::min(budget, StallMsLeft()));
         FlushReplies();
-        if (!outbox.empty() || !IsConnected()) return IsConnected();
+        if (RepliesWaiting() || !IsConnected()) return IsConnected();
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{socket, POLLIN, 0};
+    pollfd p{Socket(), POLLIN, 0};
     if (pending || ::poll(&p, 1, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) > 0)
         ReceiveAll(deadline);
     return IsConnected();
@@ -193,11 +208,15 @@ void CModelExternalClient::ReceiveAll(std::chrono::steady_clock::time_point dead
     // Commands left over are run before more is read, so the buffer holds
     // at most one read's worth beyond them and a fast peer meets TCP's own
     // back-pressure.
-    if (!outbox.empty()) {
+    if (RepliesWaiting()) {
         pending = reader.Buffered() > 0;
         return;
     }
     if (!pending) {
+        // Read under the lock: a sender on another thread may release the
+        // socket.
+        std::lock_guard<std::recursive_mutex> hold(sending);
+        if (!IsConnected()) return;
         int arrived = 0;
         if (::ioctl(socket, FIONREAD, &arrived) != 0 || arrived < 0) arrived = 0;
         // Nothing counted: one read tells a closed connection from data
@@ -221,7 +240,7 @@ void CModelExternalClient::ReceiveAll(std::chrono::steady_clock::time_point dead
     std::string error;
     for (bool first = true;; first = false) {
         // Replies the peer has not taken yet hold the commands after them.
-        if (!first && (!outbox.empty() || std::chrono::steady_clock::now() >= deadline)) {
+        if (!first && (RepliesWaiting() || std::chrono::steady_clock::now() >= deadline)) {
             pending = reader.Buffered() > 0;
             return;
         }
@@ -238,12 +257,13 @@ void CModelExternalClient::ReceiveAll(std::chrono::steady_clock::time_point dead
 
 void CModelExternalClient::Send(const ExternalMessage& message)
 {
-    if (!IsConnected()) return;
     std::vector<std::uint8_t> bytes;
     if (!EncodeExternalMessage(message, bytes)) {
         model.Log("A message too large for the link was not sent");
         return;
     }
+    std::lock_guard<std::recursive_mutex> hold(sending);
+    if (!IsConnected()) return;
     if (outbox.empty()) lastProgress = std::chrono::steady_clock::now();
     outbox.insert(outbox.end(), bytes.begin(), bytes.end());
     FlushReplies();

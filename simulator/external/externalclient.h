@@ -6,9 +6,15 @@
 // front end's thread that owns the link cannot be held by a slow peer.
 // Whatever the peer sends is checked: bounded counts, finite numbers, and
 // a malformed frame ends the connection with a log line.
+//
+// The link's thread reads and runs the commands; any thread may send (a
+// stop or start of the run from another thread tells the master): the
+// replies waiting for the peer and the socket are shared under one lock, so
+// every message goes out whole and once, in the order it was sent.
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,7 +104,11 @@ public:
     // until the peer takes the replies before them.
     bool HasPendingCommands() const { return pending; }
     // Bytes of replies the peer has not taken yet.
-    std::size_t WaitingReplyBytes() const { return outbox.size() - sentOfOutbox; }
+    std::size_t WaitingReplyBytes() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(sending);
+        return outbox.size() - sentOfOutbox;
+    }
     // Writes what the socket takes of them without waiting; releases the
     // connection when the peer has taken nothing for kExternalStallMs.
     void FlushReplies();
@@ -107,8 +117,16 @@ public:
     // nothing for kExternalStallMs, releases the connection.
     void Send(const ExternalMessage& message);
 
-    bool IsConnected() const { return socket >= 0; }
-    int Socket() const { return socket; }
+    bool IsConnected() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(sending);
+        return socket >= 0;
+    }
+    int Socket() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(sending);
+        return socket;
+    }
     const std::string& ClientName() const { return name; }
 
     // Reply code 3 / 4 when a run of the model is started or stopped.
@@ -127,7 +145,13 @@ private:
     // What is left of the stall limit since the peer last took a byte.
     int StallMsLeft() const;
 
+    // Whether replies wait for the peer (under `sending`).
+    bool RepliesWaiting() const;
+
     ExternalModelPort& model;
+    // Guards the socket, the outbox and its progress: taken by whoever
+    // sends, flushes, reads or releases.
+    mutable std::recursive_mutex sending;
     int socket = -1;
     ExternalFrameReader reader;
     bool pending = false;

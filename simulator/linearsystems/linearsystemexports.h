@@ -17,8 +17,8 @@
 #include "simulator/export.h"
 
 // The model's handle, -1 when it cannot be made.
-KVX_SIMULATOR_API int CreateLinearSystemModel();
-KVX_SIMULATOR_API int CreateControllerDesignModel();
+KVX_SIMULATOR_API int CreateLinearSystemModel(void);
+KVX_SIMULATOR_API int CreateControllerDesignModel(void);
 // A slot outside 0..7 selects none; a different slot closes the open editors.
 KVX_SIMULATOR_API void SetSelectedLinearSubSystem(int model, int slot);
 KVX_SIMULATOR_API int GetSelectedLinearSubSystem(int model);

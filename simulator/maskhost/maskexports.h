@@ -22,4 +22,4 @@ KVX_SIMULATOR_API const char* DllMaskGetFullQuilletText(int handle);
 KVX_SIMULATOR_API int DllMaskGetPasteInParent(int handle);
 KVX_SIMULATOR_API void DllMaskShowEditor(int handle);
 KVX_SIMULATOR_API void DllMaskCloseEditor(int handle);
-KVX_SIMULATOR_API void ClearMaskDllTable();
+KVX_SIMULATOR_API void ClearMaskDllTable(void);

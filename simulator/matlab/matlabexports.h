@@ -9,7 +9,7 @@
 #include "simulator/export.h"
 
 // Loads the link (when needed) and starts the engine once more; 1 on success.
-KVX_SIMULATOR_API int StartMatlab();
+KVX_SIMULATOR_API int StartMatlab(void);
 KVX_SIMULATOR_API int MatlabSendMatrixToMatlab(const char* name, double* values, int rows, int columns);
 KVX_SIMULATOR_API int MatlabGetMatrixFromMatlab(const char* name, double* values, int* rows, int* columns);
 KVX_SIMULATOR_API int MatlabGetRowsColumnsFromMatlab(const char* name, int* rows, int* columns);

@@ -486,6 +486,10 @@ public:
     int keepRunStateOnChange = 0;
     int endless = 0;
     int bruteForce = 0;
+    // A command that steps to the run's last step ends its log with
+    // "Finished Simulation", said by EndRun before the caller hears of the
+    // end: a caller that ends the process then has every line of the run.
+    bool finishLineDue = false;
     int newRunPerStart = 1;
 
     // Counters of the current run (model thread, under the lock).
@@ -551,8 +555,8 @@ private:
     // Steps until the steps run out (false) or a stop is requested (true);
     // the lock is held on return either way.
     bool StepUntilStopped();
-    // After the last step: reports the end, or in endless mode halves the
-    // run and posts a continue.
+    // After the last step: in endless mode halves the run and posts a
+    // continue (the end itself was reported by EndRun).
     void FinishOrContinue();
     // Rescales, distributes the curves if so set, and redraws.
     void RefreshPlots();

@@ -786,6 +786,9 @@ void Model::EndRun()
         boundSimulator.Call([&info](Simulator& s) { s.GetResultsDescription(info); });
         if (info.GetLength() > 0) PostLogInfo(info);
     }
+    // Said before the end is reported: a caller may end the process then.
+    if (state == RunFinished && finishLineDue && (!endless || bruteForce)) PostLogInfo("Finished Simulation\n");
+    finishLineDue = false;
     if (!SimulatorCanContinue(boundSimulator.Get())) runState = RunIdle;
     if (!explicitEnd || runState == RunStopRequested) RefreshEditors(0);
     const int now = runState;
@@ -827,6 +830,7 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
         PostLogError(text);
     } catch (...) {
     }
+    finishLineDue = false;
     if (runState != RunIdle) {
         runFailed = 1;
         runState = RunFinished;
@@ -919,9 +923,7 @@ bool KeepLastSpan(const Simulator& s, PlotManager& m, const std::string& timeNam
 
 void Model::FinishOrContinue()
 {
-    if (!endless || bruteForce) {
-        PostLogInfo("Finished Simulation\n");
-    } else {
+    if (endless && !bruteForce) {
         const Simulator* s = boundSimulator.Get();
         PlotManager* m = boundPlotManager.Get();
         if (s && m && KeepLastSpan(*s, *m, timeName))
@@ -943,6 +945,7 @@ void Model::OnStartSimulation()
         lock_.Unlock();
         return;
     }
+    finishLineDue = true;
     if (StepUntilStopped())
         EndRun();
     else
@@ -969,6 +972,7 @@ void Model::OnContinueSimulation()
     if (s->time == s->startTime) runTimeMs = 0;
     runStartTick = platform::timeGetTime();
     runState = RunRunning;
+    finishLineDue = !multipleRunBusy;
     if (StepUntilStopped()) {
         EndRun();
         s->finishTime = finish;
@@ -991,6 +995,7 @@ void Model::OnRealTimeSimulation()
         return;
     }
     const double start = SimulatorStartTime(s);
+    finishLineDue = true;
     int ok = SimulationStep();
     lock_.Unlock();
     const std::uint32_t anchor = platform::timeGetTime();
@@ -1008,10 +1013,12 @@ void Model::OnRealTimeSimulation()
         if (ahead <= 0.0) {
             if (!catchUpInRealtime) lag -= ahead;
             if (maximumLagTimeMs > 0 && lag > maximumLagTimeMs) {
-                runState = RunFinished;
-                EndRun();
+                // Said before EndRun reports the end.
                 PostLogError("Simulation could not keep up with real time including allowed lag time, simulation "
                              "has stopped.");
+                finishLineDue = false;
+                runState = RunFinished;
+                EndRun();
                 lock_.Unlock();
                 return;
             }
@@ -1031,9 +1038,6 @@ void Model::OnRealTimeSimulation()
         ok = SimulationStep();
         lock_.Unlock();
     }
-    lock_.Lock(platform::kInfinite);
-    PostLogInfo("Finished Simulation\n");
-    lock_.Unlock();
 }
 
 void Model::OnOneStep()

@@ -6,4 +6,4 @@
 // Runs the editor of the units database modally: 1 when the person left
 // through File > Exit, else 0. Afterwards the library reads its units file
 // again, so models see what the person saved.
-KVX_SIMULATOR_API int ShowQuantsUnitDialog();
+KVX_SIMULATOR_API int ShowQuantsUnitDialog(void);

@@ -261,6 +261,11 @@ int SimZipInterface::Extract(const std::string& archiveName, const std::string& 
     DiscardExtracted();
     // Nothing was unpacked: no model to name.
     if (!result) modelFileName_.Empty();
+    // Unpacked, but the caller gets no model to load: it hears why.
+    if (result && modelFileName_.IsEmpty())
+        PostLogWarning(("\"" + archiveName + "\" was unpacked, but it holds no model file (.kv): there is no model "
+                        "to load")
+                           .c_str());
     CloseZipFile();
     CleanStringArray(names);
     return result;

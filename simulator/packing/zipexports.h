@@ -3,7 +3,7 @@
 
 #include "simulator/export.h"
 
-KVX_SIMULATOR_API int CreateZipInterface();
+KVX_SIMULATOR_API int CreateZipInterface(void);
 KVX_SIMULATOR_API int ClearZipInterface(int handle);
 KVX_SIMULATOR_API void SetZipInterfaceModel(int handle, int model);
 KVX_SIMULATOR_API void SetZipInterfaceFileName(int handle, const char* name);

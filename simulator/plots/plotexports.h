@@ -34,7 +34,7 @@ KVX_SIMULATOR_API int PlotManagerGraphPlotIndex(int plotManager, int n);
 KVX_SIMULATOR_API int PlotManagerD3DPlotIndex(int plotManager, int n);
 KVX_SIMULATOR_API void PlotManagerUpdateTitles(int plotManager, const char* newName, const char* oldName);
 KVX_SIMULATOR_API int PlotManagerReplayPoint(int plotManager, int run, int sample);
-KVX_SIMULATOR_API void ReadAllPlotDefaults();
+KVX_SIMULATOR_API void ReadAllPlotDefaults(void);
 // -1 for a bad manager, 0 when writing failed, else 1.
 KVX_SIMULATOR_API int PlotManagerWritePlots(int plotManager, std::ostream* out, double version, const char* trailing);
 // Reads the plots; the table indices of the new 2-D graphs go to newIndices.
@@ -79,9 +79,9 @@ KVX_SIMULATOR_API int GetClosestData(int plot, int x, int y, double* xValue, dou
 // plot area opens the plot properties); GetPlotProperties gives 0 for a
 // model index that names no model.
 KVX_SIMULATOR_API void DrawNumericalValuesCross(platform::HWND window, int plot, int x, int y);
-KVX_SIMULATOR_API int HasNumericalValuesDialog();
+KVX_SIMULATOR_API int HasNumericalValuesDialog(void);
 KVX_SIMULATOR_API int ScrollNumericalValuesDialog(int step);
-KVX_SIMULATOR_API void DestroyNumericalValuesDialog();
+KVX_SIMULATOR_API void DestroyNumericalValuesDialog(void);
 KVX_SIMULATOR_API void ActivateFromDoubleClickedPoint(platform::HWND window, int x, int y, int plot, int model);
 KVX_SIMULATOR_API int GetPlotProperties(int plot, int model);
 // The library's icons on a front-end window: WM_SETICON small, then big;

@@ -111,7 +111,7 @@ extern HandleTable<PlotManager> PlotManagerTable;
 PlotManager* PlotManagerFromIndex(int plotManager);
 
 // The plot-manager exports.
-KVX_SIMULATOR_API int CreatePlotManager();
+KVX_SIMULATOR_API int CreatePlotManager(void);
 KVX_SIMULATOR_API void ClearPlotManager(int plotManager);
 KVX_SIMULATOR_API PlotManager* GetPlotManager(int plotManager);
 KVX_SIMULATOR_API VariableDataList* GetPlotManagerVariableDataList(int plotManager);

@@ -106,14 +106,15 @@ public:
     {
         if (!Read(&f.kind, 4) || !Read(&f.code, 4)) return false;
         int n = 0, m = 0;
-        if (!Read(&f.value, 8) || !Read(&f.status, 4) || !Read(&n, 4)) return false;
+        // Counts no frame of the link can have: a torn frame.
+        if (!Read(&f.value, 8) || !Read(&f.status, 4) || !Read(&n, 4) || n < 0 || n > (1 << 20)) return false;
         f.values.resize(size_t(n));
         for (double& v : f.values)
             if (!Read(&v, 8)) return false;
-        if (!Read(&m, 4)) return false;
+        if (!Read(&m, 4) || m < 0 || m > (1 << 20)) return false;
         for (int i = 0; i < m; ++i) {
             int len = 0;
-            if (!Read(&len, 4)) return false;
+            if (!Read(&len, 4) || len < 0 || len > (1 << 24)) return false;
             std::string t(size_t(len), '\0');
             if (len > 0 && !Read(t.data(), t.size())) return false;
             f.texts.push_back(t);
@@ -837,6 +838,97 @@ TEST_F(ExternalModel, AUserStopIsToldAtOnceAndRepliesSayWhereTheRunStopped)
     EXPECT_NEAR(f.value, 0.4, 1e-12);
     ASSERT_EQ(f.values.size(), 1u);
     EXPECT_NEAR(f.values[0], std::pow(0.99, 40), 1e-12);
+    ClearModel(model);
+}
+
+// The user stops and starts a run the master drives, from another thread,
+// while the link's thread runs the master's commands: both send on the
+// link (code 4 for the stop, 3 for the start, reply 13 to each command
+// 12). Every message arrives whole and once: each command gets one reply,
+// and no code comes more often than it was sent. (The replies once shared
+// an unguarded outbox with the other thread's codes: the master got a
+// code twice, or two replies to one command.)
+TEST_F(ExternalModel, AStopAndStartFromAnotherThreadKeepTheLinkWhole)
+{
+    const int model = DecayModel("Euler");
+    Master master;
+    ui::ScriptedUi person;
+    person.OnModal("Client Setup", [&](ui::DialogDriver& d) {
+        d.SetText(CClientSetupDlg::kServerId, "127.0.0.1");
+        d.SetText(CClientSetupDlg::kChannelId, std::to_string(master.port));
+        d.PressEnter();
+    });
+    ASSERT_EQ(MakeModelExternalConnection(model), 1);
+    master.Accept();
+    Frame hello;
+    ASSERT_TRUE(master.ReadFrame(hello));
+    ASSERT_NE(ExternalLinkOfModel(model), nullptr);
+    CModelExternalClient& client = ExternalLinkOfModel(model)->Client();
+
+    std::atomic<bool> commandsDone{false}, pumpDone{false};
+    std::atomic<int> stops{0}, starts{0}, commandsSent{0};
+    std::thread pump([&] {
+        while (!pumpDone.load()) client.Pump(5);
+    });
+    // A stop and a start for each command, while the link's thread runs
+    // it (as fast as the master reads).
+    std::thread user([&] {
+        for (int seen = 0; !commandsDone.load();) {
+            if (commandsSent.load() == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = commandsSent.load();
+            StopSimulation(model);
+            ++stops;
+            StartSimulation(model, nullptr);
+            ++starts;
+        }
+    });
+    int codes3 = 0, codes4 = 0, malformed = 0;
+    auto take = [&](const Frame& f) {
+        if (f.kind != 1 || (f.code != 3 && f.code != 4 && f.code != 13) || (f.code == 13 && f.values.size() != 1))
+            ++malformed;
+        codes3 += f.code == 3;
+        codes4 += f.code == 4;
+    };
+    constexpr int kCommands = 400;
+    int replies = 0;
+    for (int k = 0; k < kCommands && malformed == 0; ++k) {
+        // Times that go past the finish now and then: new runs begin.
+        master.Write(Command(12, 0.01 * (k % 150), {1.0}));
+        ++commandsSent;
+        Frame f;
+        bool read = false;
+        while ((read = master.ReadFrame(f))) {
+            take(f);
+            if (f.code == 13) break;
+            f = Frame();
+        }
+        if (!read) {
+            ++malformed;
+            break;
+        }
+        ++replies;
+    }
+    commandsDone = true;
+    user.join();
+    // What the user's last stop and start sent, and nothing after it.
+    timeval shortWait{0, 300000};
+    setsockopt(master.peer, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
+    int lateReplies = 0;
+    for (Frame f; master.ReadFrame(f); f = Frame()) {
+        take(f);
+        lateReplies += f.code == 13;
+    }
+    pumpDone = true;
+    pump.join();
+    EXPECT_EQ(malformed, 0);
+    EXPECT_EQ(replies, kCommands);
+    EXPECT_EQ(lateReplies, 0);
+    EXPECT_LE(codes4, stops.load());
+    EXPECT_LE(codes3, starts.load());
+    EXPECT_GT(codes4, 0);
     ClearModel(model);
 }
 

@@ -286,11 +286,13 @@ protected:
         return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
     // What the writer makes of each variant, written alone.
-    static std::string Reference(const Output& o, int variant)
+    static std::string Reference(const Output& o, int variant) { return ReferenceSet(o, variant).first; }
+    // The same with its partner's text (empty for an output of one file).
+    static std::pair<std::string, std::string> ReferenceSet(const Output& o, int variant)
     {
         Folder alone(std::string("reference_") + o.name + std::to_string(variant));
         EXPECT_TRUE(o.write(alone / "out.bin", variant));
-        return ReadAll(alone / "out.bin");
+        return {ReadAll(alone / "out.bin"), o.partner ? ReadAll(o.partner(alone / "out.bin")) : std::string()};
     }
     mode_t mask_ = 022;
 };
@@ -326,6 +328,49 @@ TEST_P(OutputsInventory, ALinkIsWrittenThroughOrRefusedAndStays)
     EXPECT_EQ(ReadAll(real), o.writesThroughLinks ? Reference(o, 0) : std::string("old"));
 }
 
+// A replaced file keeps its owner, group, mode and other hard links, as a
+// write in place would (a pack once gave the root user's file to root and
+// replaced a file of two links with a new one of one link).
+TEST_P(OutputsInventory, AReplacedFileKeepsItsOwnerGroupModeAndHardLinks)
+{
+    const Output& o = GetParam();
+    Folder folder(std::string("owners_") + o.name);
+    const std::string file = folder / "out.bin";
+    const std::string other = folder / "other.bin";
+    WriteAll(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    // Another user's file when the test may give it one.
+    const uid_t owner = ::geteuid() == 0 ? 1234 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 2345 : ::getegid();
+    ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(o.write(file, 1));
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_nlink, 2u);
+    EXPECT_EQ(ReadAll(other), Reference(o, 1));
+}
+
+// A temporary left by a write that was killed (no process holds it) is
+// removed by the next write of the same file (a pack's once stayed for
+// good).
+TEST_P(OutputsInventory, AKilledWritersTemporaryIsRemovedByTheNextWrite)
+{
+    const Output& o = GetParam();
+    Folder folder(std::string("killed_") + o.name);
+    const std::string file = folder / "out.bin";
+    const std::string left = folder / (platform::AtomicTemporaryPrefix(file) + "Ab3dE9");
+    WriteAll(left, Noise(0, 1000));
+    // Older than a write in progress could be without its lock.
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    ASSERT_TRUE(o.write(file, 1));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(ReadAll(file), Reference(o, 1));
+}
+
 TEST_P(OutputsInventory, AFailedWriteSaysSoAndKeepsTheOldFileWholeWithNoTemporary)
 {
     const Output& o = GetParam();
@@ -355,20 +400,29 @@ TEST_P(OutputsInventory, AFailedWriteSaysSoAndKeepsTheOldFileWholeWithNoTemporar
 TEST_P(OutputsInventory, TwoWritersAtOnceLeaveTheWholeOutputOfOne)
 {
     const Output& o = GetParam();
-    const std::string first = Reference(o, 1), second = Reference(o, 2);
-    ASSERT_NE(first, second);
+    const auto first = ReferenceSet(o, 1), second = ReferenceSet(o, 2);
+    ASSERT_NE(first.first, second.first);
     Folder folder(std::string("two_") + o.name);
     const std::string file = folder / "out.bin";
     WriteAll(file, "old");
-    for (int round = 0; round < 3; ++round) {
+    // A set of files is the whole set of one writer too, never one file of
+    // each (they once mixed in about one try of six).
+    const int rounds = o.partner ? 40 : 3;
+    for (int round = 0; round < rounds; ++round) {
         bool a = false, b = false;
         std::thread one([&] { a = o.write(file, 1); });
         std::thread two([&] { b = o.write(file, 2); });
         one.join();
         two.join();
         EXPECT_TRUE(a || b);
-        const std::string now = ReadAll(file);
-        EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+        const std::pair<std::string, std::string> now{ReadAll(file),
+                                                      o.partner ? ReadAll(o.partner(file)) : std::string()};
+        EXPECT_TRUE(now == first || now == second)
+            << "round " << round << ": " << now.first.size() << " bytes"
+            << (now.first == first.first ? " of the first" : now.first == second.first ? " of the second" : "")
+            << ", its partner "
+            << (now.second == first.second ? "of the first" : now.second == second.second ? "of the second" : "neither");
+        if (::testing::Test::HasFailure()) break;
     }
     EXPECT_EQ(folder.Names().size(), o.partner ? 2u : 1u);
 }

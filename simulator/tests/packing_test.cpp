@@ -248,6 +248,29 @@ TEST_F(PackingTest, FullPathsOnlyAfterTheQuestion)
     EXPECT_EQ(ReadFile(dir / "src/plant.exp"), "experiment\r\n");
 }
 
+// An archive that holds no model file unpacks what it holds, and the log
+// says that there is no model to load (it once said nothing, and the
+// caller found no model file name).
+TEST_F(PackingTest, AnArchiveWithoutAModelSaysSo)
+{
+    WriteFile(dir / "src/notes.txt", "notes");
+    const std::string bare = dir / "bare.kvz";
+    {
+        ZipInterface plain;
+        plain.SetZipFileName(bare.c_str());
+        ASSERT_EQ(plain.OpenZipFile(0), 1);
+        ASSERT_EQ(plain.AddToFile((dir / "src/notes.txt").c_str(), "notes.txt", ""), 1);
+        ASSERT_EQ(plain.CloseZipFile(), 1);
+    }
+    const std::string out = dir / "bare";
+    fs::create_directories(out);
+    ASSERT_EQ(zip.Extract(bare, out, 1, 1), 1);
+    EXPECT_EQ(ReadFile(out + "/notes.txt"), "notes");
+    MyCString name;
+    EXPECT_EQ(zip.GetModelFileName(name), 0);
+    EXPECT_NE(simtest::LastLogLine().find("holds no model file"), std::string::npos) << simtest::LastLogLine();
+}
+
 TEST_F(PackingTest, YesToAllLastsOneUnpackOnly)
 {
     ASSERT_EQ(PackAll(), 1);

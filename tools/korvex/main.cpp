@@ -395,6 +395,12 @@ bool SaveCsv(OutputTarget& target, const std::vector<VariableData*>& columns, Cs
     }
     if (!out) {
         out = target.Stream();
+        // A file written in place held its old text until now.
+        if (std::string why; !target.BeginWriting(why)) {
+            std::fprintf(stderr, "korvex: %s\n", why.c_str());
+            target.Discard();
+            return false;
+        }
         // The writer gathers its own large pieces: the stream's buffer would
         // only split them.
         std::setvbuf(out, nullptr, _IONBF, 0);
@@ -655,9 +661,11 @@ int RunDriver(int argc, char** argv)
     VariableDataList* data = GetPlotManagerVariableDataList(objects.plots);
     streamedColumns[0] = data ? data->Find("time") : nullptr;
     // Opened before the run, so that a run whose results cannot be written
-    // is not made at all.
+    // is not made at all; a file written in place keeps its old text until
+    // the first rows are written (a stop before them leaves it as it was).
     OutputTarget csvTarget;
-    if (std::string why; !csvTarget.Open(csvFile, options.csvToStandardOutput ? results : nullptr, why)) {
+    if (std::string why;
+        !csvTarget.Open(csvFile, options.csvToStandardOutput ? results : nullptr, why, "", true)) {
         std::fprintf(stderr, "korvex: %s\n", why.c_str());
         return CaughtStopSignal() ? 128 + CaughtStopSignal() : 1;
     }
@@ -740,5 +748,12 @@ int RunDriver(int argc, char** argv)
         return stopSignal ? 128 + stopSignal : 1;
     }
     if (stopSignal) return 128 + stopSignal;
+    // A stop that came after the run's end, while its outputs were written:
+    // they hold the whole run, and the exit code says the stop.
+    if (const int late = CaughtStopSignal()) {
+        std::fprintf(stderr, "korvex: stopped by %s after the run's end: the outputs hold the whole run\n",
+                     late == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + late;
+    }
     return ok ? 0 : 1;
 }

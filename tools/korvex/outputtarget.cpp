@@ -38,7 +38,8 @@ std::FILE* OpenDirect(const std::string& file)
 
 }  // namespace
 
-bool OutputTarget::Open(const std::string& file, std::FILE* standardOutput, std::string& error, const std::string& what)
+bool OutputTarget::Open(const std::string& file, std::FILE* standardOutput, std::string& error, const std::string& what,
+                        bool keepUntilWritten)
 {
     Discard();
     error.clear();
@@ -67,7 +68,7 @@ bool OutputTarget::Open(const std::string& file, std::FILE* standardOutput, std:
     }
     // A new file gets the mode any program's new file gets.
     std::string why;
-    if (!atomic_.Open(file, why, 0666, true)) {
+    if (!atomic_.Open(file, why, 0666, true, keepUntilWritten)) {
         error = "cannot write " + Shown() + ": " + Reason(why);
         return false;
     }
@@ -75,6 +76,14 @@ bool OutputTarget::Open(const std::string& file, std::FILE* standardOutput, std:
     direct_ = false;
     RemoveOnAbort(atomic_.TemporaryPath());
     return true;
+}
+
+bool OutputTarget::BeginWriting(std::string& error)
+{
+    std::string why;
+    if (direct_ || atomic_.BeginWriting(why)) return true;
+    error = "cannot write " + Shown() + ": " + Reason(why);
+    return false;
 }
 
 const std::string& OutputTarget::WrittenPath() const { return direct_ ? file_ : atomic_.WrittenPath(); }

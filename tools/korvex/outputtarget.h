@@ -23,8 +23,14 @@ public:
     // file is then standard output, standardstreams.h), else the file. A
     // FIFO waits for its reader until a stop signal comes. False with the
     // reason (naming the file, after `what` when given: "the plot") in
-    // `error`.
-    bool Open(const std::string& file, std::FILE* standardOutput, std::string& error, const std::string& what = "");
+    // `error`. With `keepUntilWritten`, a file written in place (in a
+    // folder that takes no new file) keeps its old text until BeginWriting.
+    bool Open(const std::string& file, std::FILE* standardOutput, std::string& error, const std::string& what = "",
+              bool keepUntilWritten = false);
+    // Before the first byte through Stream(): empties a file kept until
+    // written (WrittenPath() opened anew with "w" empties it too). False
+    // with the reason in `error`.
+    bool BeginWriting(std::string& error);
     std::FILE* Stream() const { return stream_; }
     // The file the writing really goes to: the temporary file when
     // replacing, else the target itself (empty for standard output).

@@ -8,7 +8,7 @@ the umask leaves and a replaced one keeps its own; a link is written
 through and stays; a file-size limit (as a full disk) gives a non-zero
 exit, the old file whole and no temporary file; two writers at once leave
 the whole output of one of them; a stop before the first row leaves the
-old file. Standard output by any name is written there, as a stream.
+old file, also one written in place. Standard output by any name is written there, as a stream.
 
 usage: check_outputs_inventory.py KORVEX THUMBNAILER WORKDIR"""
 import os
@@ -182,6 +182,62 @@ for name, command, target_name, stoppable in ROWS:
               f"{open(log, errors='replace').read()[-300:]!r}")
     fresh(target_name)
 
+# ---- A stop during the run's set-up leaves an output written in place
+# as it was: a user who may write out.csv and out.n but not their folder
+# (no temporary file can be made beside them) had them emptied when the
+# run was set up. The signal goes once the run's data file is opened, in
+# the model's set-up of its 200,000 variables; a set-up already over when
+# it goes is tried again.
+in_place = os.path.join(folder, "in_place")
+home = os.path.join(folder, "in_place_home")
+for made in (in_place, home):
+    os.makedirs(made, exist_ok=True)
+os.chmod(home, 0o777)
+NOBODY = 65534
+
+
+def as_user_without_folder():
+    """A user who may write the files of in_place but not the folder: root
+    runs the driver as nobody, another user takes the folder's write
+    permission away (see below)."""
+    os.umask(0o022)
+    if os.geteuid() == 0:
+        os.setgid(NOBODY)
+        os.setuid(NOBODY)
+
+
+in_place_exp = experiment_writing("in_place/out.n")
+for name, target_name in (("the CSV", "out.csv"), ("the experiment's data file", "out.n")):
+    target = os.path.join(in_place, target_name)
+    for attempt in range(5):
+        os.chmod(in_place, 0o755)
+        for f in ("out.csv", "out.n"):
+            with open(os.path.join(in_place, f), "w") as out:
+                out.write("old")
+            os.chmod(os.path.join(in_place, f), 0o666)
+        if os.geteuid() != 0:
+            os.chmod(in_place, 0o555)
+        log = fresh("in_place.log")
+        with open(log, "w") as err:
+            p = subprocess.Popen([driver, "run", big_model, "--experiment", in_place_exp, "--csv",
+                                  os.path.join(in_place, "out.csv")], cwd=folder, stdout=subprocess.DEVNULL,
+                                 stderr=err, preexec_fn=as_user_without_folder, env=dict(os.environ, HOME=home))
+        said = ""
+        while "Writing data file" not in said and p.poll() is None:
+            time.sleep(0.005)
+            said = open(log, errors="replace").read()
+        over = "Starting Simulation" in said
+        p.send_signal(signal.SIGTERM)
+        code = p.wait(timeout=120)
+        if not over:
+            break
+    os.chmod(in_place, 0o755)
+    said = open(log, errors="replace").read()
+    check("Writing data file" in said, f"{name} written in place: the run did not begin: {said[-300:]!r}")
+    check(code == 143 and read(target) == b"old" and not any(n.startswith(".") for n in os.listdir(in_place)),
+          f"{name} written in place, stopped in the run's set-up: exit {code}, the file now {read(target)[:20]!r}, "
+          f"{said[-300:]!r}")
+
 # ---- Standard output by another name is standard output, written there
 # as a stream, while descriptor 1 is kept for the results.
 stdout_exp = experiment_writing("/dev/stdout")
@@ -214,5 +270,32 @@ r = subprocess.run([driver, "run", model, "--experiment", stdout_exp, "--finish"
                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
 check(r.returncode == 2 and b"name the same file" in r.stderr,
       f"the CSV and a data file both on standard output: exit {r.returncode}, {r.stderr[-300:]!r}")
+
+# ---- The log is written whole before the driver ends: every line the
+# run's end posts reaches standard error, in order, however busy the
+# machine ("Finished Simulation" was once missing in about half of the runs
+# on a loaded machine: it came after the run's end was reported, and the
+# driver had ended). 200 runs, 16 at a time: half of them to the finish
+# time, half failing (the value passes every double).
+growing = write("grows.exp", f'[Parameters]\n"k0"\t1000\n\n[Initial Values]\n"y0"\t1\n\n')
+LOG_ENDS = [
+    ("a run to its finish time", [driver, "run", model, "--finish", "2", "--csv", "/dev/null"], 0,
+     ["Starting Simulation", "Simulation stopped after", "Finished Simulation"]),
+    ("a failed run", [driver, "run", model, "--experiment", growing, "--finish", "10", "--csv", "/dev/null"], 1,
+     ["Starting Simulation", "Error: ", "Simulation interrupted after", "korvex: the run ended at"]),
+]
+running = []
+lost = []
+for n in range(200):
+    name, command, code, lines = LOG_ENDS[n % 2]
+    running.append((name, code, lines, subprocess.Popen(command, cwd=folder, stdout=subprocess.DEVNULL,
+                                                        stderr=subprocess.PIPE, text=True)))
+    while len(running) >= 16 or (n == 199 and running):
+        name, code, lines, p = running.pop(0)
+        err = p.communicate(timeout=120)[1]
+        at = [err.find(line) for line in lines]
+        if p.returncode != code or -1 in at or at != sorted(at):
+            lost.append(f"{name}: exit {p.returncode}, {err[-300:]!r}")
+check(not lost, f"lines missing from the log at the run's end in {len(lost)} of 200 runs: {lost[:3]}")
 
 finish("every file the driver and the thumbnailer write is replaced one way")

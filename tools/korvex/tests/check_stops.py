@@ -236,8 +236,11 @@ linearised = write("linearised.l", "\n".join(
 linearised_values = write("linearised.exp", "[Parameters]\n\"k\"\t-1\n\"work\"\t3e6\n\"zero\"\t0\n\"one\"\t1\n\n")
 
 # An older experiment set of a model of many parameters: its parameter
-# file gives every parameter, the plot and run files are small.
-SET_N = 100000
+# file gives every parameter, the plot and run files are small. Its load
+# (about a second on an idle machine) is signalled as soon as it is seen
+# begun: on a busy machine the load of a smaller set was over before a
+# signal sent later reached it.
+SET_N = 400000
 set_model = write("bigset.l", "".join([f"Model bigset version 1\n#DParam {SET_N}\n"] +
                                       [f"#real p{i}\n" for i in range(SET_N)] + ["#DVariable 1\n#real v0\n"]))
 old_set = write("bigset.p", "".join(["Korvex parameters version 2\n#DParam\n"] +
@@ -321,11 +324,14 @@ SET_UP_SHARES = (0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95)
 SET_UP_ROW = "the run's set-up"
 
 
+OLDER_SET_ROW = "an older experiment set's load"
+
+
 def share_of(name):
     for share in SET_UP_SHARES:
         if name == f"{SET_UP_ROW}, {share:.0%} in":
             return share
-    return 0.5
+    return 0.0 if name == OLDER_SET_ROW else 0.5
 
 
 # The inventory: what goes on, the process, the log line that begins the
@@ -352,7 +358,7 @@ ROWS = [
      signal.SIGTERM, "series stopped"),
     ("a table file read ahead during a run", korvex(tabled, tabled_run), "Starting Simulation", None,
      signal.SIGTERM, "stopped by SIGTERM at time"),
-    ("an older experiment set's load", call("older set", set_model, old_set), "Loading Experiment File",
+    (OLDER_SET_ROW, call("older set", set_model, old_set), "Loading Experiment File",
      "Experiment loaded successfully", signal.SIGTERM, "Loading of the experiment stopped"),
     ("a linearisation", call("linearisation", linearised, linearised_values), "Calling for the linearisation", None, signal.SIGTERM,
      "Linearisation of the model stopped"),
@@ -458,6 +464,45 @@ for name, command, begins, ends, sig, text in ROWS:
     check(rc == 128 + sig and took < bound and text in log_text,
           f"{name}: {sig.name} exits {rc} {took:.2f} s later (bound {bound:.2f} s): {log_text[-300:]!r}")
     check(whole_rows(csv), f"{name}: the CSV is no whole rows: {open(csv).read()[-200:]!r}")
+
+# ---- A stop after the run's end, while the CSV is written: the CSV is
+# finished whole and the exit code says the stop (it once exited 0 without
+# a word). The CSV goes to a FIFO that is read only after the signal, so
+# the driver is still writing it when the signal comes.
+late_experiment = write("oscillator_late.exp", "\n".join(
+    ['[Parameters]', '"w2"\t1e6', '', '[Initial Values]', '"x0"\t1', '"v0"\t0', ''] +
+    run_specs(0.2, None, ["RungeKutta4", "\t1e-05"])) + "\n")
+late_fifo = fresh("late.fifo")
+os.mkfifo(late_fifo)
+for sig in (signal.SIGINT, signal.SIGTERM):
+    reader = os.open(late_fifo, os.O_RDONLY | os.O_NONBLOCK)
+    with open(log, "w") as err:
+        p = subprocess.Popen([driver, "run", oscillator, "--experiment", late_experiment, "--csv", late_fifo],
+                             stdout=subprocess.DEVNULL, stderr=err)
+    finished = seen("Finished Simulation", 120, p)
+    p.send_signal(sig)
+    os.set_blocking(reader, True)
+    chunks = []
+    while True:
+        chunk = os.read(reader, 1 << 16)
+        if not chunk:
+            if p.poll() is not None:
+                break
+            time.sleep(0.01)
+            continue
+        chunks.append(chunk)
+    os.close(reader)
+    rc = ended(p, 60)
+    rows = b"".join(chunks).decode().split("\n")
+    check(finished is not None, f"a stop after the run's end: the run did not finish: {said()[-300:]!r}")
+    # (A signal that comes just before the driver has heard of the end is
+    # told as a stop at the finish time.)
+    check(rc == 128 + sig and f"stopped by {sig.name}" in said(),
+          f"a stop after the run's end: {sig.name} exits {rc}: {said()[-300:]!r}")
+    whole = (len(rows) > 20000 and rows[-1] == "" and
+             all(row.count(",") == rows[0].count(",") for row in rows[:-1]) and
+             abs(float(rows[-2].split(",")[0]) - 0.2) < 1e-9)
+    check(whole, f"a stop after the run's end: the CSV is not the whole run: {len(rows)} rows, ends {rows[-3:]!r}")
 
 for path in (big, big_experiment, set_model, old_set):
     os.remove(path)
