@@ -607,7 +607,10 @@ int OldModelReader::Load()
     std::string_view w1, w2, w3, w4;
     int number = 0;
     if (!words.Next(w1) || !words.Next(w2) || !words.Next(w3) || !words.Next(w4)) {
-        PostLogError("Error loading model");
+        const std::string text = "Error loading model: the model file ends at line " +
+                                 std::to_string(words.LineHere()) +
+                                 " before its header \"Model NAME version NUMBER\" is whole";
+        PostLogError(text.c_str());
         return 0;
     }
     words.PutBack(w4);
