@@ -13,6 +13,7 @@
 #include "kernel/engineoutput.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
+#include "platform/numberfield.h"
 #include "platform/paths.h"
 
 namespace {
@@ -20,15 +21,10 @@ namespace {
 // fscanf reads numbers by the thread's locale; table files always use '.'.
 using platform::CLocaleScope;
 
-enum ReadResult { readEnd = -1, readNoNumber = 0, readNumber = 1 };
+// Longer words are no numbers of ours.
+constexpr std::size_t maxNumberWord = 128;
 
-// The next number as "%lg" reads it: white space of any kind separates.
-ReadResult ReadNumber(std::FILE* file, double* value)
-{
-    int n = std::fscanf(file, "%lg", value);
-    if (n == 1) return readNumber;
-    return n == EOF ? readEnd : readNoNumber;
-}
+std::string Shortest(double v) { return platform::StringFormatC("%.17g", v); }
 
 bool StartsNumber(int c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
@@ -64,6 +60,39 @@ tableFile::~tableFile() { Reset(); }
 void tableFile::ReportError(const char* text) const
 {
     if (simulator) kernel::ErrorOutput(text);
+}
+
+void tableFile::ReportWarning(const char* text) const
+{
+    if (simulator) kernel::WarningOutput(text);
+}
+
+tableFile::ReadResult tableFile::ReadNumber(double* value, bool rowStart)
+{
+    int c = std::getc(file);
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+        if (c == '\n') ++line;
+        c = std::getc(file);
+    }
+    if (c == EOF) return readEnd;
+    std::string word;
+    while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) {
+        if (word.size() <= maxNumberWord) word.push_back(static_cast<char>(c));
+        c = std::getc(file);
+    }
+    if (c != EOF) std::ungetc(c, file);
+    if (word.size() <= maxNumberWord && word.find('\0') == std::string::npos &&
+        platform::ReadDoubleField(word, *value) == platform::FieldResult::FieldRead)
+        return readNumber;
+    if (word.size() > maxNumberWord) word = word.substr(0, maxNumberWord) + "...";
+    for (char& ch : word)
+        if (ch == '\0') ch = '?';
+    ReportError(platform::StringFormatC("Error reading value from file. \"%s\" line %ld: \"%s\" is not a finite "
+                                        "decimal number (%s)",
+                                        static_cast<const char*>(fileName), line, word.c_str(),
+                                        rowStart ? "the x of a row" : "a value of a row")
+                    .c_str());
+    return readNoNumber;
 }
 
 void tableFile::Close()
@@ -140,7 +169,8 @@ int tableFile::Scan()
     }
     std::fclose(scan);
     if (separatorError) {
-        ReportError(platform::StringFormatC("Data File \"%s\" contains '%c' as a separation character",
+        ReportError(platform::StringFormatC("Data File \"%s\" contains '%c' as a separation character (line 1, which "
+                                            "gives the column count by its numbers)",
                                             static_cast<const char*>(fileName), offending)
                         .c_str());
         return 0;
@@ -156,11 +186,14 @@ int tableFile::Open()
     if (fileName.GetLength() > maxFileNameLength) return 0;
     file = std::fopen(platform::ToNativePath(fileName).c_str(), "r");
     if (!file) return 0;
+    line = 1;
+    haveLastX = false;
     for (int lines = 0; lines < headerLineCount;) {
         int c = std::getc(file);
         if (c == EOF) break;
         if (c == '\n') ++lines;
     }
+    line = headerLineCount + 1;
     return 1;
 }
 
@@ -180,17 +213,38 @@ int tableFile::StoreRow(double x)
 {
     scratchRow.resize(static_cast<std::size_t>(columnCount));
     scratchRow[0] = x;
+    const long rowLine = line;
     for (int column = 1; column < columnCount; ++column) {
-        ReadResult result = ReadNumber(file, &scratchRow[static_cast<std::size_t>(column)]);
+        ReadResult result = ReadNumber(&scratchRow[static_cast<std::size_t>(column)], false);
         if (result == readEnd) {
+            // The row is read as the format says (not at all), but not
+            // without a word: a row cut short is a file cut short.
+            if (!warnedCut) {
+                warnedCut = true;
+                ReportWarning(platform::StringFormatC("the last row of the table file \"%s\" (line %ld) is cut "
+                                                      "short: %d of its %d numbers; it is not read",
+                                                      static_cast<const char*>(fileName), rowLine, column,
+                                                      columnCount)
+                                  .c_str());
+            }
             Close();
             return -1;
         }
-        if (result == readNoNumber) {
-            ReportError("Error reading value from file.");
-            return 0;
-        }
+        if (result == readNoNumber) return 0;
     }
+    // A row is the next n numbers: a value missing or one too many shifts
+    // every later row, which shows as an x that falls.
+    if (haveLastX && x < lastX && !warnedFalling) {
+        warnedFalling = true;
+        ReportWarning(platform::StringFormatC("the x column of the table file \"%s\" falls at line %ld (%s after "
+                                              "%s), where it must rise from row to row: a row before it has a value "
+                                              "missing or one too many (%d numbers a row)",
+                                              static_cast<const char*>(fileName), rowLine, Shortest(x).c_str(),
+                                              Shortest(lastX).c_str(), columnCount)
+                          .c_str());
+    }
+    haveLastX = true;
+    lastX = x;
     std::int64_t slot = rowCount % ringRows;
     std::memcpy(rows + slot * columnCount, scratchRow.data(), sizeof(double) * static_cast<std::size_t>(columnCount));
     ++rowCount;
@@ -231,7 +285,7 @@ int tableFile::ReadAhead(double x)
     };
     CLocaleScope locale;
     double v = 0.0;
-    ReadResult result = ReadNumber(file, &v);
+    ReadResult result = ReadNumber(&v, true);
     if (result == readEnd) {
         Close();
         return FinishReading();
@@ -250,7 +304,7 @@ int tableFile::ReadAhead(double x)
         if (stored == 0) return 0;
         // Between two rows, so that reading on starts with a row's x.
         if (stopNow()) return 0;
-        result = ReadNumber(file, &v);
+        result = ReadNumber(&v, true);
         if (result == readEnd) {
             Close();
             return FinishReading();
@@ -263,7 +317,7 @@ int tableFile::ReadAhead(double x)
     // Read on: fill the ring, or half of it past the row that reached x.
     std::int64_t further = rowCount < ringRows - 1 ? ringRows - rowCount : ringRows / 2;
     for (std::int64_t k = 0; k < further; ++k) {
-        result = ReadNumber(file, &v);
+        result = ReadNumber(&v, true);
         if (result == readEnd) {
             Close();
             break;
@@ -301,7 +355,11 @@ int tableFile::GetValue(double x, int c, double* out)
         return -1;
     }
     if (c < 0 || c >= columnCount) {
-        ReportError("Row size of table is smaller than desired");
+        ReportError(platform::StringFormatC("Row size of table is smaller than desired: \"%s\" has %d column%s (the "
+                                            "numbers of line %d), where column %d is asked for",
+                                            static_cast<const char*>(fileName), columnCount,
+                                            columnCount == 1 ? "" : "s", headerLineCount ? 2 : 1, c)
+                        .c_str());
         Reset();
         return -1;
     }

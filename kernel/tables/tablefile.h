@@ -4,7 +4,12 @@
 // A table file is text: either the system's own text data file ("t", the
 // column count, one quoted name per column, then the rows) or plain numeric
 // rows whose first line gives the column count. Column 0 is the argument x,
-// expected to rise from row to row. A reader keeps a window of at most 1024
+// expected to rise from row to row. Every value is one whole finite decimal
+// number (platform/numberfield.h); one that is not fails the look-up with its
+// line. A row is the next n numbers, wherever the line ends fall: an x that
+// falls (a value missing or one too many in a row before it) and a last row
+// that the file's end cuts short (not read) are warned about, with the line,
+// once per reader. A reader keeps a window of at most 1024
 // consecutive rows and follows the argument through files of any length:
 // moving forward reads on from the open file, a jump back before the window
 // reopens the file.
@@ -84,6 +89,19 @@ private:
     // Reads the rest of the row that starts with x into the ring: 1 stored,
     // -1 the file ended first (nothing stored), 0 a value could not be read.
     int StoreRow(double x);
+    enum ReadResult { readEnd = -1, readNoNumber = 0, readNumber = 1 };
+    // The next number of the open file: its whole word, white space of any
+    // kind around it. A word that is no finite decimal number is reported
+    // with its line (`row` tells whether it begins a row).
+    ReadResult ReadNumber(double* value, bool rowStart);
+    // The line of the file the reader stands on.
+    long line = 1;
+    // The x of the row stored last since the file was opened.
+    bool haveLastX = false;
+    double lastX = 0.0;
+    bool warnedFalling = false;
+    bool warnedCut = false;
+    void ReportWarning(const char* text) const;
     int FinishReading();
     double X(int row) const { return rows[row * columnCount]; }
 

@@ -17,6 +17,7 @@
 #include "kernel/tables/tablefile.h"
 #include "kerneltest.h"
 #include "platform/tests/commalocale.h"
+#include "platform/tests/linemutants.h"
 
 namespace {
 
@@ -248,18 +249,23 @@ struct MalformedCase {
     bool succeeds;
     double value;
     const char* message;  // the one error shown, or null; "%s" is the file name
+    char kind = 'e';      // 'w' for a warning
+    const char* warning = nullptr;
 };
 
 TEST_F(TableFileTest, MalformedFilesFailWithTheirMessage)
 {
     const MalformedCase cases[] = {
         {"binary", "b\x01\x02\x03", 1, 0.0, false, 0, "Data File \"%s\" contains binary data, this is not supported"},
-        {"word", "Time 1 2\n0 1 2\n", 1, 0.0, false, 0, "Data File \"%s\" contains 'e' as a separation character"},
-        {"emptyline", "\n0 1\n", 1, 0.0, false, 0, "Data File \"%s\" contains '\n' as a separation character"},
-        {"quote", "\"x\" 1\n", 1, 0.0, false, 0, "Data File \"%s\" contains '\"' as a separation character"},
-        {"commas", "1,2;3\n4 5 6\n", 1, 1.0, false, 0, "Error reading value from file."},
-        {"badvalue", "0 1\n1 x\n", 1, 0.5, false, 0, "Error reading value from file."},
-        {"badrowstart", "0 1\nx 2\n", 1, 0.0, false, 0, nullptr},
+        {"word", "Time 1 2\n0 1 2\n", 1, 0.0, false, 0, "Data File \"%s\" contains 'e' as a separation character (line 1, which gives the column count by its numbers)"},
+        {"emptyline", "\n0 1\n", 1, 0.0, false, 0, "Data File \"%s\" contains '\n' as a separation character (line 1, which gives the column count by its numbers)"},
+        {"quote", "\"x\" 1\n", 1, 0.0, false, 0, "Data File \"%s\" contains '\"' as a separation character (line 1, which gives the column count by its numbers)"},
+        {"commas", "1,2;3\n4 5 6\n", 1, 1.0, false, 0,
+         "Error reading value from file. \"%s\" line 1: \"1,2;3\" is not a finite decimal number (the x of a row)"},
+        {"badvalue", "0 1\n1 x\n", 1, 0.5, false, 0,
+         "Error reading value from file. \"%s\" line 2: \"x\" is not a finite decimal number (a value of a row)"},
+        {"badrowstart", "0 1\nx 2\n", 1, 0.0, false, 0,
+         "Error reading value from file. \"%s\" line 2: \"x\" is not a finite decimal number (the x of a row)"},
         {"empty", "", 1, 0.0, false, 0, nullptr},
         {"blanks", "   ", 1, 0.0, false, 0, nullptr},
         {"nocount", "t\n", 1, 0.0, false, 0, nullptr},
@@ -267,15 +273,20 @@ TEST_F(TableFileTest, MalformedFilesFailWithTheirMessage)
         {"negativecolumns", "t\n-3\n0 1\n", 0, 0.0, false, 0, nullptr},
         {"hugecolumns", "t\n99999999999\n", 0, 0.0, false, 0, nullptr},
         {"headeronly", "t\n2\n\"a\"\n\"b\"\n", 1, 0.0, false, 0, nullptr},
-        {"column", "0 1\n1 2\n", 2, 0.5, false, 0, "Row size of table is smaller than desired"},
-        {"negativecolumn", "0 1\n1 2\n", -1, 0.5, false, 0, "Row size of table is smaller than desired"},
+        {"column", "0 1\n1 2\n", 2, 0.5, false, 0,
+         "Row size of table is smaller than desired: \"%s\" has 2 columns (the numbers of line 1), where column 2 is "
+         "asked for"},
+        {"negativecolumn", "0 1\n1 2\n", -1, 0.5, false, 0,
+         "Row size of table is smaller than desired: \"%s\" has 2 columns (the numbers of line 1), where column -1 "
+         "is asked for"},
         {"firstequal", "1 2\n1 3\n2 4\n", 1, 0.0, false, 0,
          "Error: First entries in table equal but columns are different."},
         {"lastequal", "0 1\n1 2\n1 3\n", 1, 2.0, false, 0,
          "Error: Last entries in table equal but columns are different."},
         {"firstequalsame", "1 2\n1 2\n2 4\n", 1, 0.0, true, 2.0, nullptr},
         {"stepinside", "0 0\n1 1\n2 1\n2 5\n3 6\n", 1, 2.0, true, 1.0, nullptr},
-        {"cutshort", "0 2\n1\n", 1, 5.0, true, 2.0, nullptr},
+        {"cutshort", "0 2\n1\n", 1, 5.0, true, 2.0, nullptr, 'w',
+         "the last row of the table file \"%s\" (line 2) is cut short: 1 of its 2 numbers; it is not read"},
         {"singlerow", "3 4 5\n", 2, -1.0, true, 5.0, nullptr},
         {"nan", "0 1\n1 2\n", 1, std::nan(""), true, std::nan(""), nullptr},
     };
@@ -291,7 +302,11 @@ TEST_F(TableFileTest, MalformedFilesFailWithTheirMessage)
         } else if (c.succeeds) {
             EXPECT_DOUBLE_EQ(out, c.value);
         }
-        if (c.message) {
+        if (c.warning) {
+            char expected[1024];
+            std::snprintf(expected, sizeof expected, c.warning, file.c_str());
+            EXPECT_EQ(Outputs(), (std::vector<Output>{{c.kind, expected}}));
+        } else if (c.message) {
             char expected[1024];
             std::snprintf(expected, sizeof expected, c.message, file.c_str());
             EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', expected}}));
@@ -376,3 +391,55 @@ TEST_F(TableFileTest, AReadAheadGivesUpWhileAStopWaitsAndReadsOnAfterwards)
         }
     }
 }
+
+namespace {
+
+// Every line of a full table mutated: each mutant is refused naming its
+// line, read with a warning naming where the rows went wrong, read to the
+// same values, or is a row deleted (a table without that row is a table).
+TEST_F(TableFileTest, EveryMutatedLineIsRefusedWarnedOrReadTheSame)
+{
+    const std::string original = "0 0 1\n0.5 0.25 2\n1 1 4\n2 4 8\n3.5 12.25 -1e-3\n4 16 2.5e2\n";
+    auto sample = [&](const std::string& text, std::vector<Output>& said) {
+        FreeTableFiles();
+        Outputs().clear();
+        const std::string file = Write("mutant.txt", text);
+        std::vector<double> values;
+        for (int column = 1; column <= 2; ++column)
+            for (double x = 0.0; x <= 4.0; x += 0.125) {
+                double out = 0.0;
+                values.push_back(ReadTableValue(file.c_str(), column, x, &out, 1, &simulator) == 1 ? out : -12345.0);
+            }
+        said = Outputs();
+        return values;
+    };
+    std::vector<Output> said;
+    const std::vector<double> expected = sample(original, said);
+    ASSERT_TRUE(said.empty());
+    int refused = 0, warned = 0;
+    for (const linemutants::Mutant& m : linemutants::Mutants(original)) {
+        SCOPED_TRACE("line " + std::to_string(m.line) + " " + m.what + ":\n" + m.text);
+        const std::vector<double> values = sample(m.text, said);
+        bool error = false, warning = false;
+        for (const Output& o : said) {
+            if (o.kind == 'e') {
+                EXPECT_TRUE(linemutants::NamesLine(o.text, m.line)) << o.text;
+                error = true;
+            }
+            if (o.kind == 'w') {
+                bool named = false;
+                for (int line = m.line; line <= m.line + 8; ++line) named = named || linemutants::NamesLine(o.text, line);
+                EXPECT_TRUE(named) << o.text;
+                warning = true;
+            }
+        }
+        refused += error;
+        warned += warning && !error;
+        if (!error && !warning && m.what != "deleted") EXPECT_EQ(values, expected);
+    }
+    // Both kinds of slip are met.
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(warned, 5);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "simulator/experiment/oldexperimentset.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/oldmultirunfile.h"
 #include "simulator/experiment/oldplotfile.h"
+#include "simulator/experiment/olderwords.h"
 #include "simulator/experiment/oldrunspecs.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/model.h"
@@ -23,11 +25,12 @@
 
 namespace {
 
-void LogFormatted(const char* format, const std::string& name, double value)
+// The message, then its place (which may hold any character).
+void LogFormatted(const char* format, const std::string& name, double value, const std::string& place)
 {
     char text[1200];
     std::snprintf(text, sizeof text, format, name.substr(0, 1000).c_str(), value);
-    PostLogText(text);
+    PostLogText((text + (", " + place)).c_str());
 }
 
 double ParseNumber(const std::string& text) { return platform::ParseDoubleC(text.c_str(), nullptr); }
@@ -97,65 +100,62 @@ private:
 // entries, as the experiment reader does.
 bool StopAskedAt(const Model& model, std::size_t entry) { return entry % 4096 == 4095 && model.LoadStopAsked(); }
 
-// The words of the file with the number of the line each stands on.
-class WordReader {
-public:
-    explicit WordReader(const std::string& text) : text(text) {}
-    bool Next(std::string& word)
-    {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
-            if (text[at] == '\n') ++line;
-            ++at;
-        }
-        if (at == text.size()) return false;
-        const std::size_t begin = at;
-        while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-        word.assign(text, begin, at - begin);
-        wordLine = line;
-        return true;
-    }
-    // The line of the last word read.
-    long Line() const { return wordLine; }
-
-private:
-    const std::string& text;
-    std::size_t at = 0;
-    long line = 1;
-    long wordLine = 0;
-};
-
 struct Entry {
     std::string name, value;
     long line = 0;
 };
 
-// The entries of a section up to the next '#' word (left in `next`) or the
-// end of the file.
-std::vector<Entry> ReadEntries(const Model& model, WordReader& words, std::string& next)
+// The entries of a section from word `at` up to the next word that begins
+// with '#' (where `at` is left) or the end of the file. An entry without
+// its value is refused (false, with its place); a value on another line
+// than its name is read, as the words go, with a warning.
+bool ReadEntries(const Model& model, const std::vector<OlderWord>& words, std::size_t& at, const std::string& file,
+                 const char* section, std::vector<Entry>& entries)
 {
-    std::vector<Entry> entries;
-    next.clear();
-    Entry e;
-    while (!StopAskedAt(model, entries.size()) && words.Next(e.name)) {
-        if (e.name[0] == '#') {
-            next = e.name;
-            break;
+    while (at < words.size() && words[at].text[0] != '#' && !StopAskedAt(model, entries.size())) {
+        Entry e{words[at].text, "", words[at].line};
+        if (at + 1 >= words.size() || words[at + 1].text[0] == '#') {
+            const std::string text = "The entry '" + e.name.substr(0, 1000) + "' of the " + section + " section, " +
+                                     OlderPlace("parameter file", file, e.line) + ", has no value (" +
+                                     OlderWordsFrom(words, at + 1, 1) + " follows): \"NAME VALUE\" expected";
+            PostLogError(text.c_str());
+            return false;
         }
-        e.line = words.Line();
-        if (!words.Next(e.value)) break;
+        e.value = words[at + 1].text;
+        if (words[at + 1].line != e.line) {
+            const std::string text = "the value of '" + e.name.substr(0, 1000) + "', " +
+                                     OlderPlace("parameter file", file, e.line) + ", stands at line " +
+                                     std::to_string(words[at + 1].line) + ": \"NAME VALUE\" on one line expected";
+            PostLogWarning(text.c_str());
+        }
         entries.push_back(e);
+        at += 2;
     }
-    return entries;
+    return true;
+}
+
+// Words the reading passes over (the older reader goes by counts and
+// header words) are never passed over without a word.
+void WarnUnread(const std::vector<OlderWord>& words, std::size_t from, std::size_t to, const std::string& file,
+                const std::string& expected)
+{
+    if (from >= to || from >= words.size()) return;
+    const std::string text = OlderPlace("parameter file", file, words[from].line) + ": " +
+                             OlderWordsFrom(words, from, 4) + " stands where " + expected +
+                             " is expected; the words from line " + std::to_string(words[from].line) +
+                             " to line " + std::to_string(words[std::min(to, words.size()) - 1].line) +
+                             " are not read";
+    PostLogWarning(text.c_str());
 }
 
 // As the experiment reader: a number variable refuses a value that is not
 // a finite number (the old one stays), with the same message.
-void Store(Variable* v, const std::string& name, const std::string& value)
+void Store(Variable* v, const std::string& name, const std::string& value, const std::string& place)
 {
     if (v->arithType == Variable::Real || v->arithType == Variable::Integer) {
         const std::string problem = NumberValueProblem(name, value);
         if (!problem.empty()) {
-            PostLogError(problem.c_str());
+            PostLogError((problem + ", " + place).c_str());
             return;
         }
     }
@@ -191,48 +191,73 @@ int ReadOldParameterFile(Model& model, const std::string& file)
         PostLogError(text.c_str());
     }
     if (read != 1) return 0;
-    WordReader words(contents);
-    std::string word, next;
-    for (int i = 0; i < 5 && words.Next(word); ++i) {
-    }
+    const std::vector<OlderWord> words = SplitOlderWords(contents);
     std::map<const Variable*, Entry> given;
     OlderNames names(model);
-    if (word == "#DParam") {
+    // Four words of heading on the first line, then "#DParam".
+    std::size_t at = std::min<std::size_t>(5, words.size());
+    const bool headed = words.size() >= 5 && words[4].text == "#DParam";
+    if (headed && (words[3].line != words[0].line || words[4].line == words[3].line)) {
+        const std::string text = OlderPlace("parameter file", file, words[0].line) + ": the heading is " +
+                                 OlderWordsFrom(words, 0, 5) +
+                                 ", where four words on a line of their own are expected before \"#DParam\"";
+        PostLogWarning(text.c_str());
+    }
+    if (headed) {
         // Every entry is read, also beyond the model's count: an entry left
         // unread would be a value nobody set.
-        const std::vector<Entry> entries = ReadEntries(model, words, next);
+        std::vector<Entry> entries;
+        if (!ReadEntries(model, words, at, file, "#DParam", entries)) return 1;
         for (std::size_t i = 0; i < entries.size() && !StopAskedAt(model, i); ++i) {
             const Entry& e = entries[i];
             Variable* v = names.Find(Model::Parameters, e.name, false);
             if (!v) {
                 model.AddUnmatchedExperimentName();
                 LogFormatted(e.value[0] == '"' ? "Parameter '%s' not found" : "Parameter '%s' not found, value is %g",
-                             WithBackslashes(e.name), ParseNumber(e.value));
+                             WithBackslashes(e.name), ParseNumber(e.value),
+                             OlderPlace("parameter file", file, e.line));
                 continue;
             }
-            if (!GivenBefore(given, v, e, "#DParam")) Store(v, e.name, e.value);
+            if (!GivenBefore(given, v, e, "#DParam"))
+                Store(v, e.name, e.value, OlderPlace("parameter file", file, e.line));
         }
-        word = next;
     }
-    // Skip to the initial values past whatever else comes first.
-    for (std::size_t skipped = 0;
-         !word.empty() && word != "#DIncond" && !StopAskedAt(model, skipped) && words.Next(word); ++skipped) {
+    // Skip to the initial values past whatever else comes first, saying so.
+    std::size_t incond = headed ? at : std::min<std::size_t>(4, words.size());
+    while (incond < words.size() && words[incond].text != "#DIncond" && !StopAskedAt(model, incond)) ++incond;
+    if (!headed && !words.empty()) {
+        const std::size_t first = std::min<std::size_t>(4, words.size() - 1);
+        const std::string expected = "\"#DParam\" (the fifth word, after four words of heading)";
+        if (incond > first) {
+            WarnUnread(words, first, incond, file, expected);
+        } else {
+            const std::string text = OlderPlace("parameter file", file, words[first].line) + ": " +
+                                     OlderWordsFrom(words, first, 1) + " stands where " + expected +
+                                     " is expected: no parameter is read";
+            PostLogWarning(text.c_str());
+        }
+    } else {
+        WarnUnread(words, at, incond, file, "\"#DIncond\"");
     }
-    if (word != "#DIncond" || model.LoadStopAsked()) return 1;
+    if (incond >= words.size() || model.LoadStopAsked()) return 1;
+    at = incond + 1;
     const auto& initials = model.GetList(Model::InitialValues);
     std::string modelFile;
     // A model from a model file takes the values in order, so a name must
     // name the initial value at its place, or the state of that place, as
     // older sets wrote them.
     const bool inOrder = model.GetModelFileName(modelFile) != 0;
-    const std::vector<Entry> entries = ReadEntries(model, words, next);
+    std::vector<Entry> entries;
+    if (!ReadEntries(model, words, at, file, "#DIncond", entries)) return 1;
+    WarnUnread(words, at, words.size(), file, "the end of the file (nothing follows the #DIncond section)");
     for (std::size_t i = 0; i < entries.size() && !StopAskedAt(model, i); ++i) {
         const Entry& e = entries[i];
         Variable* v = names.Find(Model::InitialValues, e.name, true);
         if (!v && inOrder) v = names.InitialValueOfState(e.name);
         if (!v) {
             model.AddUnmatchedExperimentName();
-            LogFormatted("Initial Value '%s' not found, value is %g", WithBackslashes(e.name), ParseNumber(e.value));
+            LogFormatted("Initial Value '%s' not found, value is %g", WithBackslashes(e.name), ParseNumber(e.value),
+                         OlderPlace("parameter file", file, e.line));
             continue;
         }
         if (GivenBefore(given, v, e, "#DIncond")) continue;
@@ -246,7 +271,7 @@ int ReadOldParameterFile(Model& model, const std::string& file)
             PostLogError(text.c_str());
             continue;
         }
-        Store(v, e.name, e.value);
+        Store(v, e.name, e.value, OlderPlace("parameter file", file, e.line));
     }
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "kernel/instruction.h"
 #include "platform/inputfile.h"
 #include "platform/numberfield.h"
+#include "platform/texttable.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/enginefacade.h"
@@ -71,8 +72,19 @@ private:
         bool number = false;
         long length = 0;
     };
-    bool ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add);
+    // The instructions of the current #E section; `dynamic` for #Edynamic,
+    // the one list that may hold event instructions and whose results are
+    // noted for the check of the rates.
+    bool ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add,
+                          bool dynamic = false);
     bool ReadOperand(std::string_view word, Operand& operand);
+    // The table file a look-up names: a name between double quotes (blanks
+    // allowed) or a word that is neither a number nor a cell; a cell (a
+    // #string parameter) is read as any operand. False (and the error) for
+    // a number there or a quote left open.
+    bool ReadTableName(std::string_view word, std::string_view unclosed, Operand& operand);
+    // A warning for every rate that no dynamic instruction writes.
+    void WarnUnwrittenRates(const std::vector<Entry>& rates);
     // A cell for a number operand: numbers live in blocks of the model's
     // arrays, which keep their place for as long as the model.
     double* NewConstant(double value);
@@ -107,6 +119,16 @@ private:
     // The last section read, its header as written, and the line of the
     // instruction being read.
     std::string lastSection = "header";
+    int lastSectionLine = 1;
+    // A count that is not on its header's line: the header's line is named,
+    // with what stands where the count should.
+    std::string CountPlace(std::string_view word, const char* what)
+    {
+        const int line = words.LineOf(word);
+        if (line == lastSectionLine) return "\"" + std::string(word.substr(0, 64)) + "\" is not a number of " + what;
+        return "the number of " + std::string(what) + " is missing after " + lastSection + " (\"" +
+               std::string(word.substr(0, 64)) + "\" at line " + std::to_string(line) + " is not one)";
+    }
     int instructionLine = 0;
     double* constants = nullptr;
     std::size_t constantsLeft = 0;
@@ -121,6 +143,9 @@ private:
     // arrays of the last pair, which must not be another model's.
     bool haveHlg = false;
     bool haveFlk = false;
+    // The cells the dynamic instructions write, from their first operand
+    // (an array there: the cells from it to its storage's end).
+    std::vector<std::pair<const double*, long>> dynamicWrites;
 };
 
 bool OldModelReader::Section(const char* header)
@@ -129,6 +154,7 @@ bool OldModelReader::Section(const char* header)
     if (!haveCurrent || current != header) return false;
     haveCurrent = false;
     lastSection = header;
+    lastSectionLine = words.LineOf(current);
     return true;
 }
 
@@ -150,7 +176,7 @@ bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneNam
     }
     words.PutBack(word);
     if (!words.Integer(count) || count < 0) {
-        SectionError(section, words.LineOf(word), "\"" + std::string(word) + "\" is not a number of entries");
+        SectionError(section, lastSectionLine, CountPlace(word, "entries"));
         return false;
     }
     for (int j = 0; j < count; ++j) {
@@ -184,6 +210,14 @@ bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneNam
             }
             e.names.emplace_back(word);
             e.lines.push_back(words.LineOf(word));
+        }
+        // Unnamed cells take no names: words there are what a count or a
+        // header lost (instructions read as names), which no cell would run.
+        if (!named && !e.names.empty()) {
+            SectionError(section, e.lines[0],
+                         which() + " has a name (\"" + e.names[0].substr(0, 64) +
+                             "\"), where an unnamed cell takes only its type word");
+            return false;
         }
         if ((named && e.names.empty()) || (oneName && e.names.size() != 1)) {
             SectionError(section, line,
@@ -275,8 +309,9 @@ bool OldModelReader::CheckReadToTheEnd()
     // with everything after it: a model that runs without them is not the
     // model of the file.
     const std::string text = "Error in model file at line " + std::to_string(words.LineOf(rest)) + ": \"" +
-                             words.WordsFrom(rest, 3) + "\" after the " + lastSection +
-                             " section is not read (an entry count too small, or a section header misspelt or "
+                             words.WordsFrom(rest, 3) + "\" after the " + lastSection + " section" +
+                             (lastSection == "header" ? std::string() : " (from line " + std::to_string(lastSectionLine) + ")") +
+                             " is not read (an entry count too small, or a section header misspelt or "
                              "out of order)";
     PostLogError(text.c_str());
     return false;
@@ -343,6 +378,64 @@ bool OldModelReader::ReadOperand(std::string_view word, Operand& operand)
     operand.cell = span.base + index;
     operand.length = span.size - index;
     return true;
+}
+
+bool OldModelReader::ReadTableName(std::string_view word, std::string_view unclosed, Operand& operand)
+{
+    operand = Operand();
+    if (!unclosed.empty() && unclosed.data() == word.data()) {
+        OperandError(std::string(word.substr(0, 200)) + " (a table file's name without its closing double quote)",
+                     InstructionPlace());
+        return false;
+    }
+    std::string name;
+    if (!word.empty() && word[0] == '"') {
+        if (word.back() != '"' || word.size() < 3) {
+            OperandError(std::string(word.substr(0, 200)) +
+                             " (a table file's name is one word or a name between double quotes)",
+                         InstructionPlace());
+            return false;
+        }
+        name.assign(word.substr(1, word.size() - 2));
+    } else {
+        if (word.empty()) return true;
+        const unsigned char letter = static_cast<unsigned char>(word[0]);
+        long index = -1;
+        const bool cell = word.size() >= 2 && letter < 128 && std::strchr("PVUsRSraAcC", letter) &&
+                          std::from_chars(word.data() + 1, word.data() + word.size(), index).ptr ==
+                              word.data() + word.size();
+        if (cell) return ReadOperand(word, operand);
+        double value = 0.0;
+        if (platform::ReadDoubleField(word, value) == platform::FieldResult::FieldRead) {
+            OperandError(std::string(word) + " (a number where the table file's name belongs)", InstructionPlace());
+            return false;
+        }
+        name.assign(word);
+    }
+    if (name.find('\0') != std::string::npos) {
+        OperandError("a table file's name holding a NUL", InstructionPlace());
+        return false;
+    }
+    operand.cell = NewConstant(platform::StoreText(name.c_str()));
+    operand.length = 1;
+    return true;
+}
+
+void OldModelReader::WarnUnwrittenRates(const std::vector<Entry>& rates)
+{
+    const double* base = letters['R'].base;
+    for (long k = 0; base && k < letters['R'].size && k < static_cast<long>(rates.size()); ++k) {
+        const double* cell = base + k;
+        const bool written = std::any_of(dynamicWrites.begin(), dynamicWrites.end(), [&](const auto& w) {
+            return cell >= w.first && cell < w.first + w.second;
+        });
+        if (written) continue;
+        const std::string text = "the rate \"" + rates[k].names[0] + "\" (R" + std::to_string(k) + ", line " +
+                                 std::to_string(rates[k].lines[0]) +
+                                 " of the model file) is written by no instruction of #Edynamic: its state stays "
+                                 "at its initial value";
+        PostLogWarning(text.c_str());
+    }
 }
 
 bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_view (&words)[3],
@@ -430,7 +523,8 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
     return true;
 }
 
-bool OldModelReader::ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add)
+bool OldModelReader::ReadInstructions(const std::function<Instruction*(const char*, double*, double*, double*)>& add,
+                                      bool dynamic)
 {
     int count = 0;
     std::string_view word;
@@ -440,8 +534,7 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
     }
     words.PutBack(word);
     if (!words.Integer(count) || count < 0) {
-        SectionError(lastSection.c_str(), words.LineOf(word),
-                     "\"" + std::string(word) + "\" is not a number of instructions");
+        SectionError(lastSection.c_str(), lastSectionLine, CountPlace(word, "instructions"));
         return false;
     }
     std::string mnemonic;
@@ -470,10 +563,33 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
             return false;
         }
         const std::string_view (&w)[3] = line.words;
+        const bool table = ReadsTableFileName(mnemonic.c_str());
+        if (!line.unclosed.empty() && !(table && line.unclosed.data() == w[1].data())) {
+            OperandError(std::string(line.unclosed.substr(0, 200)) + " (a double quote left open)",
+                         InstructionPlace());
+            return false;
+        }
         Operand operands[3];
-        for (int k = 0; k < 3; ++k)
-            if (!ReadOperand(w[k], operands[k])) return false;
+        for (int k = 0; k < 3; ++k) {
+            const bool read = table && k == 1 ? ReadTableName(w[k], line.unclosed, operands[k])
+                                              : ReadOperand(w[k], operands[k]);
+            if (!read) return false;
+        }
         if (!CheckShape(mnemonic, w, operands)) return false;
+        // The engine looks for crossings among the dynamic instructions
+        // only: elsewhere an event would be seen at step ends, late.
+        if (!dynamic && IsOldEventInstruction(mnemonic.c_str())) {
+            const std::string text = "Error in instruction line: \"" + mnemonic +
+                                     "\" is an event instruction, which only the #Edynamic section takes" +
+                                     InstructionPlace();
+            PostLogError(text.c_str());
+            return false;
+        }
+        if (dynamic && operands[0].cell) {
+            const OldInstructionShape* shape = FindOldInstructionShape(mnemonic.c_str());
+            const char kind = shape && shape->operands ? shape->operands[0] : '-';
+            if (kind == 'c' || kind == 'a') dynamicWrites.emplace_back(operands[0].cell, kind == 'a' ? operands[0].length : 1);
+        }
         // A model file that loads must be the model that runs: an
         // instruction the engine does not take fails the load.
         if (!add(mnemonic.c_str(), operands[0].cell, operands[1].cell, operands[2].cell)) {
@@ -491,7 +607,10 @@ int OldModelReader::Load()
     std::string_view w1, w2, w3, w4;
     int number = 0;
     if (!words.Next(w1) || !words.Next(w2) || !words.Next(w3) || !words.Next(w4)) {
-        PostLogError("Error loading model");
+        const std::string text = "Error loading model: the model file ends at line " +
+                                 std::to_string(words.LineHere()) +
+                                 " before its header \"Model NAME version NUMBER\" is whole";
+        PostLogError(text.c_str());
         return 0;
     }
     words.PutBack(w4);
@@ -523,12 +642,14 @@ int OldModelReader::Load()
         {"#Drate_dept", "Dependent Rates", false, false, &depRates},
         {"#DAlgloop", "Algebraic Loop Variables", false, false, &algLoop},
     };
-    int inCondLine = 0, depStateLine = 0, depRateLine = 0;
+    int inCondLine = 0, depStateLine = 0, depRateLine = 0, stateLine = 0, rateLine = 0;
     for (const DSection& s : sections) {
         if (!Section(s.header)) continue;
         if (s.entries == &inconds) inCondLine = words.LineHere();
         if (s.entries == &depStates) depStateLine = words.LineHere();
         if (s.entries == &depRates) depRateLine = words.LineHere();
+        if (s.entries == &states) stateLine = words.LineHere();
+        if (s.entries == &rates) rateLine = words.LineHere();
         if (!ReadEntries(s.error, s.realOnly, s.oneName, *s.entries)) return 0;
     }
     const int nI = static_cast<int>(states.size());
@@ -543,6 +664,14 @@ int OldModelReader::Load()
     // words unread makes the counts and names meaningless, and is told
     // first.
     auto checkDeclarations = [&]() -> bool {
+        // The k-th rate is the rate of the k-th state: a state without one
+        // would never be integrated, a rate without a state is no column.
+        if (rates.size() != states.size()) {
+            SectionError("Independent Rates", rateLine ? rateLine : stateLine,
+                         Count(rates.size(), "rate") + " for " + Count(states.size(), "state") +
+                             " (#Dstate_ind): declare one rate per state");
+            return false;
+        }
         // The k-th dependent rate is the rate of the k-th dependent state; one
         // without the other would be left out of the model without a word.
         if (depRates.size() != depStates.size()) {
@@ -676,7 +805,7 @@ int OldModelReader::Load()
         if (!Section(e.header)) continue;
         if (!ReadInstructions([&](const char* m, double* p, double* q, double* r) {
                 return sim.Call(kNone, [&](Simulator& target) { return (target.*e.add)(m, p, q, r); });
-            }))
+            }, std::string_view(e.header) == "#Edynamic"))
             return 0;
     }
     if (Section("#Ediscrete")) {
@@ -692,6 +821,7 @@ int OldModelReader::Load()
             return 0;
     }
     if (Stopped() || !CheckReadToTheEnd() || !checkDeclarations()) return 0;
+    WarnUnwrittenRates(rates);
     return 1;
 }
 

@@ -77,3 +77,24 @@ const OldInstructionShape* FindOldInstructionShape(const char* mnemonic)
     const int found = ByMnemonic::Find(mnemonic);
     return found >= 0 ? &shapes[found] : nullptr;
 }
+
+bool IsOldEventInstruction(const char* mnemonic)
+{
+    static constexpr std::string_view events[] = {"resint",         "rst",         "evt",        "timeEvent",
+                                                  "frequencyEvent", "timeTrigger", "frequencyTrigger",
+                                                  "ev1",            "ev2",         "ev3",        "triggerDown",
+                                                  "triggerUp",      "trigger"};
+    if (!mnemonic) return false;
+    for (std::string_view e : events)
+        if (e == mnemonic) return true;
+    return false;
+}
+
+bool ReadsTableFileName(const char* mnemonic)
+{
+    static constexpr std::string_view tables[] = {"inp", "in2", "in3", "tab", "ta2", "ta3"};
+    if (!mnemonic) return false;
+    for (std::string_view t : tables)
+        if (t == mnemonic) return true;
+    return false;
+}

@@ -23,3 +23,13 @@ struct OldInstructionShape {
 // The shape of a mnemonic (exact, case-sensitive), or null when a model file
 // cannot hold it: not an instruction of the engine, or "constraint".
 const OldInstructionShape* FindOldInstructionShape(const char* mnemonic);
+
+// An instruction that detects or fires events ("evt", the triggers, time
+// and frequency events, integration resets): the engine looks for its
+// crossings only among the dynamic instructions, so a model file holds it
+// in #Edynamic.
+bool IsOldEventInstruction(const char* mnemonic);
+
+// A table look-up ("inp", "in2", "in3", "tab", "ta2", "ta3"), whose second
+// operand names its table file.
+bool ReadsTableFileName(const char* mnemonic);

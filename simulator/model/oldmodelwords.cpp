@@ -76,6 +76,15 @@ bool OldModelWords::RestOfLine(OperandWords& out)
         while (i < rest.size() && IsSpace(rest[i])) ++i;
         if (i == rest.size()) break;
         const std::size_t begin = i;
+        if (rest[i] == '"') {
+            const std::size_t close = rest.find('"', i + 1);
+            if (close == std::string_view::npos) {
+                out.unclosed = rest.substr(begin);
+                i = rest.size();
+            } else {
+                i = close + 1;
+            }
+        }
         while (i < rest.size() && !IsSpace(rest[i])) ++i;
         const std::string_view word = rest.substr(begin, i - begin);
         if (out.count < 3)

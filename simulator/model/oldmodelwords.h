@@ -38,13 +38,17 @@ public:
 
     // The rest of the current line (a word put back first) as operand
     // words: the first three in `words`, and how many there were in all
-    // (counting on past three). False when the line goes on for more than
+    // (counting on past three). A word that begins with a double quote runs
+    // to the next double quote, blanks and all (a table file's name); one
+    // whose closing quote is missing runs to the line's end and is kept in
+    // `unclosed`. False when the line goes on for more than
     // kMaxOperandsLength characters after the mnemonic (a CR ending the
     // line not counted). The reader goes on at the next line.
     struct OperandWords {
         std::string_view words[3];
         int count = 0;
-        std::string_view extra;  // the fourth word, when there is one
+        std::string_view extra;     // the fourth word, when there is one
+        std::string_view unclosed;  // a quoted word without its closing quote
     };
     bool RestOfLine(OperandWords& out);
 

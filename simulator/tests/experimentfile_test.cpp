@@ -575,7 +575,9 @@ TEST_F(ExperimentFileTest, NumbersThatAreNotFiniteNumbersAreRefusedWithAMessage)
         Spit(older, std::string("Korvex parameters version 2\n#DParam\nk ") + c.value + "\n#DIncond\nx0 0.5\n");
         EXPECT_EQ(ReadOldParameterFile(*M(), older.string()), 1);
         EXPECT_EQ(*k, 2.5) << c.value;
-        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.message) << c.value;
+        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.message + ", the parameter file \"" +
+                                              older.string() + "\" at line 3")
+            << c.value;
         EXPECT_EQ(*x0, 0.5) << "the entries after a refused one are read";
 
         const fs::path file = dir / "bad.exp";
@@ -685,13 +687,19 @@ namespace {
 TEST_F(ExperimentFileTest, OlderMultipleRunFileSetsStepsRangesAndResult)
 {
     const fs::path file = dir / "old.mr";
+    // A varied parameter the model lacks is refused with its line: a series
+    // would run the nominal value and look done.
     Spit(file, "Korvex multiple run 2\r\n7 1 parameters 2\r\nk\r\n0 0 1.5 4 linear\r\nmissing\r\n0 0 1 2 log\r\n"
                "0 0 0 x\r\n0.02 2 3\r\n");
+    EXPECT_EQ(ReadOldMultipleRunFile(*M(), file.string()), 0);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Error in the multiple-run file \"" + file.string() +
+                                          "\" at line 5: the varied parameter \"missing\" is not in the model");
+    Spit(file, "Korvex multiple run 2\r\n7 1 parameters 1\r\nk\r\n0 0 1.5 4 linear\r\n0 0 0 x\r\n0.02 2 3\r\n");
     ASSERT_EQ(ReadOldMultipleRunFile(*M(), file.string()), 1);
     CMultipleRunSettings& s = *M()->GetMultipleRun()->settings;
     EXPECT_EQ(s.Steps, 7);
     EXPECT_EQ(s.CopyFromStates, 1);
-    ASSERT_EQ(s.parameters.size(), 1u);  // "missing" is not a parameter of the model
+    ASSERT_EQ(s.parameters.size(), 1u);
     EXPECT_EQ(s.parameters[0]->GetMinimum(), 1.5);
     EXPECT_EQ(s.parameters[0]->GetMaximum(), 4.0);
     EXPECT_EQ(s.parameters[0]->IsLinear(), 1);

@@ -365,8 +365,10 @@ TEST_F(ModelTest, BrokenModelFilesFailWithoutCrash)
         const char* text;
         const char* error;
     } cases[] = {
-        {"", "Error loading model"},
-        {"Model m version", "Error loading model"},
+        {"", "Error loading model: the model file ends at line 1 before its header \"Model NAME version NUMBER\" is "
+             "whole"},
+        {"Model m version", "Error loading model: the model file ends at line 1 before its header \"Model NAME "
+                            "version NUMBER\" is whole"},
         // A header of four words that are not the header's: the line and why.
         {"Model cool model version 1\n#DParam 1\n#real p\n",
          "Error in model file header at line 1: \"Model cool model version 1\" is not \"Model NAME version NUMBER\": "

@@ -128,15 +128,15 @@ TEST_F(ModelFileTest, ASlipThatLeavesWordsUnreadFailsTheLoad)
         std::string error;
     } cases[] = {
         {"Model m version 1\n#DParam 1\n#real a\n#real b\n#DIncond 0\n",
-         "Error in model file at line 4: \"#real b #DIncond 0\" after the #DParam section" + unread},
+         "Error in model file at line 4: \"#real b #DIncond 0\" after the #DParam section (from line 2)" + unread},
         {"Model m version 1\n#Dparam 1\n#real k\n",
          "Error in model file at line 2: \"#Dparam 1 #real k\" after the header section" + unread},
         {"Model m version 1\n#DVariable 1\n#real v\n#DParam 1\n#real k\n",
-         "Error in model file at line 4: \"#DParam 1 #real k\" after the #DVariable section" + unread},
+         "Error in model file at line 4: \"#DParam 1 #real k\" after the #DVariable section (from line 2)" + unread},
         {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 1\nmov P0 1\nmov P0 2\n",
-         "Error in model file at line 6: \"mov P0 2\" after the #Edynamic section" + unread},
+         "Error in model file at line 6: \"mov P0 2\" after the #Edynamic section (from line 4)" + unread},
         {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 1\nmov P0 1\n#EOutputs 1\nmov P0 2\n",
-         "Error in model file at line 6: \"#EOutputs 1 mov P0\" after the #Edynamic section" + unread},
+         "Error in model file at line 6: \"#EOutputs 1 mov P0\" after the #Edynamic section (from line 4)" + unread},
         {"Modl vdp\n#DParam 1\n#real mu\n",
          "Error in model file header at line 1: \"Modl vdp #DParam 1\" is not \"Model NAME version NUMBER\""},
         {"Model m version 1\n#DIncond 1\n#real x0\n#Dstate_ind 2\n#real x\n#real v\n#DRate_ind 2\n#real dx\n#real dv\n",
@@ -298,10 +298,13 @@ TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
     // Line ends of either kind, and a file without a last one.
     EXPECT_EQ(Load("Model m version 1\r\n#DParam 1\r\n#real p\r\n#Edynamic 1\r\nmov P0 2\r\n"), 1);
     EXPECT_EQ(Load("Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P0 2"), 1);
+    const std::string shortHeader =
+        "Error: Error loading model: the model file ends at line 1 before its header \"Model NAME version NUMBER\" is "
+        "whole";
     EXPECT_EQ(Load(""), 0);
-    EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
+    EXPECT_EQ(simtest::LastLogLine(), shortHeader);
     EXPECT_EQ(Load("Model m version"), 0);
-    EXPECT_EQ(simtest::LastLogLine(), "Error: Error loading model");
+    EXPECT_EQ(simtest::LastLogLine(), shortHeader);
     // A file far beyond any model (sparse, so it costs no disk) is refused
     // before it is read.
     std::ofstream(file) << "Model m version 1\n";
@@ -325,7 +328,7 @@ TEST_F(ModelFileTest, LinesAreNamedFarIntoAFile)
         {"#Edynamic 2\nmov U0 1\n\n\nxyz U0\n",
          "Unknown instruction \"xyz\" in model file at line " + std::to_string(next + 4) + " of the #Edynamic section"},
         {"#Edynamic 1\nmov U0 1\n\nmov U1 2\n",
-         "Error in model file at line " + std::to_string(next + 3) + ": \"mov U1 2\" after the #Edynamic section" +
+         "Error in model file at line " + std::to_string(next + 3) + ": \"mov U1 2\" after the #Edynamic section (from line " + std::to_string(next) + ")" +
              " is not read (an entry count too small, or a section header misspelt or out of order)"},
         {"#Edynamic 1\n\n\n", "Error in #Edynamic section at line " + std::to_string(next + 3) +
                                   ": the file ends before instruction 1 of 1"},

@@ -100,7 +100,8 @@ MyCString SectionFile::ResolvePath(const char* name)
 int SectionFile::Read()
 {
     sections.DeleteAll();
-    MyCString path = ResolvePath(fileName);
+    unplaced.clear();
+    path = ResolvePath(fileName);
     if (path.IsEmpty()) return 0;
     // Opened without blocking and checked to be a regular file, so that a
     // pipe or device under the name cannot hang the reader.
@@ -128,7 +129,9 @@ int SectionFile::ReadStream(void* handle)
     Section* current = nullptr;
     std::string line;
     bool atEnd = false;
+    long number = 0;
     while (!atEnd) {
+        ++number;
         line.clear();
         bool tooLong = false;
         for (;;) {
@@ -157,18 +160,33 @@ int SectionFile::ReadStream(void* handle)
         std::string text = line.substr(first);
         if (text[0] == '[') {
             std::size_t close = text.find(']', 1);
-            if (close == std::string::npos) continue;
+            if (close == std::string::npos) {
+                unplaced.push_back({number, text.c_str()});
+                continue;
+            }
             text[0] = ' ';
             text[close] = ' ';
             current = new Section;
+            current->line = number;
             sections.Add(current);
             current->name = TrimmedBoth(text).c_str();
             continue;
         }
-        if (text[0] == ';' || !current) continue;
+        if (text[0] == ';') continue;
+        if (!current) {
+            unplaced.push_back({number, text.c_str()});
+            continue;
+        }
         current->lines.Add(new MyCString(text.c_str()));
+        current->lineNumbers.push_back(number);
     }
     return 1;
+}
+
+long SectionFile::LineNumber(const Section* section, int index)
+{
+    if (!section || index < 0 || static_cast<std::size_t>(index) >= section->lineNumbers.size()) return 0;
+    return section->lineNumbers[static_cast<std::size_t>(index)];
 }
 
 const SectionFile::Section* SectionFile::FindSection(const char* name) const

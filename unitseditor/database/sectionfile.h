@@ -3,6 +3,8 @@
 // comments, content lines of at most 2047 characters). Used for the units
 // database and other small configuration files of the system.
 
+#include <vector>
+
 #include "mycarray.h"
 #include "mycstring.h"
 
@@ -19,6 +21,9 @@ public:
 
         MyCString name;
         MyCArray<MyCString*> lines;
+        // The line of the file each content line stands on, and the header's.
+        std::vector<long> lineNumbers;
+        long line = 0;
     };
 
     explicit SectionFile(const char* name);
@@ -34,6 +39,8 @@ public:
     const Section* FindSection(const char* name) const;
     // Copies content line `index` into `out`: 1, or 0 past the end.
     static int GetLine(const Section* section, int index, MyCString& out);
+    // The line of the file content line `index` stands on (0 past the end).
+    static long LineNumber(const Section* section, int index);
 
     // Where a name is looked for: a name with a root or drive is used as it
     // is. A bare name is looked for in the folder of the library, the
@@ -50,6 +57,14 @@ public:
     static MyCString DataFolderFor(const MyCString& moduleFolder);
 
     MyCString fileName;
+    MyCString path;  // where Read found the file
+    // Lines that belong to no section: a header without its "]", content
+    // before the first header. Kept with their line for the caller to name.
+    struct Unplaced {
+        long line;
+        MyCString text;
+    };
+    std::vector<Unplaced> unplaced;
     MyCArray<Section*> sections;
 
 private:

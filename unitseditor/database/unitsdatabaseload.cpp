@@ -4,9 +4,16 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/cnumbers.h"
 #include "platform/messagebox.h"
+#include "platform/numberfield.h"
+#include "platform/roundtripnumbers.h"
 #include "unitseditor/database/sectionfile.h"
 #include "unitseditor/database/unitsdatabase.h"
 
@@ -17,32 +24,64 @@ namespace {
 constexpr int kMaxItemLine = 255;
 constexpr int kMaxNumberLength = 127;
 
-void ShowMessage(const char* format, const char* value = nullptr)
+// Where a line stands, for every message of the reading: the system's own
+// texts are followed by their place.
+struct Place {
+    const SectionFile* file;
+    long line;
+};
+
+std::string Where(const Place& at)
+{
+    return " (the units file \"" + std::string(static_cast<const char*>(at.file->path)).substr(0, 1000) +
+           "\" at line " + std::to_string(at.line) + ")";
+}
+
+void ShowMessage(const Place& at, const char* format, const char* value = nullptr)
 {
     MyCString text;
     if (value)
         text.Format(format, value);
     else
         text = format;
-    platform::MessageBox(text, "Korvex", platform::MB_OK);
+    const std::string shown = std::string(static_cast<const char*>(text)) + Where(at);
+    platform::MessageBox(shown.c_str(), "Korvex", platform::MB_OK);
 }
 
-bool IsTrue(const MyCString& value)
+void ShowText(const Place& at, const std::string& text)
 {
-    return value.CompareNoCase("TRUE") == 0;
+    const std::string shown = text + Where(at);
+    platform::MessageBox(shown.c_str(), "Korvex", platform::MB_OK);
+}
+
+// A switch: TRUE or FALSE in any case. Another word reads as FALSE, as the
+// file always did, and says so.
+bool ReadSwitch(const Place& at, const MyCString& key, const MyCString& value)
+{
+    if (value.CompareNoCase("TRUE") == 0) return true;
+    if (value.CompareNoCase("FALSE") != 0)
+        ShowText(at, "Warning: the value \"" + std::string(static_cast<const char*>(value)).substr(0, 200) +
+                         "\" of \"" + static_cast<const char*>(key) + "\" is neither TRUE nor FALSE: read as FALSE");
+    return false;
 }
 
 // One content line of a specification section: the key before the first
 // "=" as written, the value after it without leading blanks. False for a
 // line without "=" or one that is too long (which gets a message).
-bool SplitKeyLine(const MyCString& line, const SectionFile::Section& section, MyCString& key, MyCString& value)
+bool SplitKeyLine(const Place& at, const MyCString& line, const SectionFile::Section& section, MyCString& key,
+                  MyCString& value)
 {
     if (line.GetLength() > kMaxItemLine) {
-        ShowMessage("Line of more than 255 characters ignored in section \"%s\"", section.name);
+        ShowMessage(at, "Line of more than 255 characters ignored in section \"%s\"", section.name);
         return false;
     }
     int equals = line.Find('=');
-    if (equals < 0) return false;
+    if (equals < 0) {
+        ShowText(at, "Warning: the line \"" + std::string(static_cast<const char*>(line)).substr(0, 200) +
+                         "\" of section \"" + static_cast<const char*>(section.name) +
+                         "\" is not \"KEY=VALUE\": it is not read");
+        return false;
+    }
     key = line.Left(equals);
     const char* rest = static_cast<const char*>(line) + equals + 1;
     while (*rest == ' ' || *rest == '\t') ++rest;
@@ -70,15 +109,41 @@ int ReadIntegers(const char* text, long values[3])
     return n;
 }
 
-void ReadColour(DquDomain& domain, const MyCString& value)
+// Whether the text holds exactly `n` whole numbers and nothing else.
+bool OnlyIntegers(const char* text, int n)
+{
+    long v[3] = {0, 0, 0};
+    const char* p = text;
+    for (int k = 0; k < n; ++k) {
+        while (*p == ' ' || *p == '\t') ++p;
+        char* end = nullptr;
+        errno = 0;
+        v[0] = platform::ParseLongC(p, &end, 10);
+        if (end == p || errno == ERANGE || v[0] < INT_MIN || v[0] > INT_MAX) return false;
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p == '\0';
+}
+
+void ReadColour(const Place& at, DquDomain& domain, const MyCString& value)
 {
     long v[3] = {0, 0, 0};
     int n = ReadIntegers(value, v);
-    if (n < 0) return;  // an empty value leaves the colour as it was
-    if (n == 0) {
-        ShowMessage("Error in Read color");
+    if (n <= 0) {
+        // Nothing read: the colour stays as it was.
+        ShowText(at, "Error in Read color: \"" + std::string(static_cast<const char*>(value)).substr(0, 200) +
+                         "\" is not one colour number or three numbers R G B");
         return;
     }
+    // One or two numbers read give the first, as the file always did; but
+    // not without a word when the value holds more than one number or three.
+    if (!OnlyIntegers(value, 1) && !OnlyIntegers(value, 3))
+        ShowText(at, "Warning in Read color: \"" + std::string(static_cast<const char*>(value)).substr(0, 200) +
+                         "\" is not one colour number or three numbers R G B (blanks between): read as " +
+                         std::to_string(n == 3 ? v[0] : v[0]) + (n == 3 ? " " + std::to_string(v[1]) + " " +
+                                                                              std::to_string(v[2])
+                                                                        : std::string()));
     if (n == 3) {
         // 0x00BBGGRR; a blue beyond a byte spills over as it always did.
         domain.colour = (static_cast<std::uint32_t>(v[0]) & 0xFFu) + ((static_cast<std::uint32_t>(v[1]) & 0xFFu) << 8) +
@@ -88,21 +153,73 @@ void ReadColour(DquDomain& domain, const MyCString& value)
     }
 }
 
-// The factor when the value reads as one finite number; an unreadable value
-// is ignored.
-void ReadFactor(DquUnit& unit, const MyCString& value)
+// The factor when the value is one whole finite decimal number; any other
+// value is refused with its place and the factor stays.
+void ReadFactor(const Place& at, DquUnit& unit, const MyCString& value)
 {
-    if (value.GetLength() > kMaxNumberLength) return;
-    const char* text = value;
-    char* end = nullptr;
-    double factor = platform::ParseDoubleC(text, &end);
-    if (end == text || !std::isfinite(factor)) return;
+    double factor = 0.0;
+    const std::string text(static_cast<const char*>(value));
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    if (value.GetLength() > kMaxNumberLength ||
+        platform::ReadDoubleField(std::string_view(text).substr(0, end), factor) != platform::FieldResult::FieldRead) {
+        ShowText(at, "The multiplication factor \"" + text.substr(0, 200) + "\" of the unit \"" +
+                         static_cast<const char*>(unit.name) +
+                         "\" is not one finite decimal number: the factor stays " +
+                         platform::RoundTripText(unit.factor));
+        return;
+    }
     if (factor == 0.0) {
-        ShowMessage("Multiplication factor 0.0 found in Quantities and unit file. This is not allowed");
+        ShowMessage(at, "Multiplication factor 0.0 found in Quantities and unit file. This is not allowed");
         return;
     }
     unit.factor = factor;
 }
+
+// The keys of a section as they come: an unknown key (case counts) is not
+// read and a key given again replaces the one before; both say so.
+class KeyLines {
+public:
+    KeyLines(const SectionFile& file, const SectionFile::Section* section, const char* kind,
+             std::initializer_list<const char*> keys)
+        : file(file), section(section), kind(kind), keys(keys)
+    {
+    }
+    // The next line with a known key: false at the section's end.
+    bool Next(MyCString& key, MyCString& value, Place& at)
+    {
+        MyCString line;
+        while (SectionFile::GetLine(section, index, line)) {
+            at = Place{&file, SectionFile::LineNumber(section, index)};
+            ++index;
+            if (!SplitKeyLine(at, line, *section, key, value)) continue;
+            bool known = false;
+            for (const char* k : keys) known = known || key == k;
+            if (!known) {
+                std::string list;
+                for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
+                ShowText(at, "Warning: \"" + std::string(static_cast<const char*>(key)).substr(0, 200) +
+                                 "\" is not a key of a " + kind + " (" + list + "; case counts): the line is not read");
+                continue;
+            }
+            const std::string name(static_cast<const char*>(key));
+            const auto [before, fresh] = seen.emplace(name, at.line);
+            if (!fresh && name != "alias")
+                ShowText(at, "Warning: the key \"" + name + "\" is given again (first at line " +
+                                 std::to_string(before->second) + "): the last counts");
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const SectionFile& file;
+    const SectionFile::Section* section;
+    const char* kind;
+    std::vector<const char*> keys;
+    int index = 0;
+    std::map<std::string, long> seen;
+};
 
 template <class T>
 T* FindFirst(const MyCArray<T*>& list, const char* name)
@@ -127,10 +244,10 @@ const LinkKey kLinkKeys[LINK_COUNT] = {
 };
 
 // Declaration lines name items; longer ones than an item line are refused.
-bool DeclarationFits(const MyCString& line, const char* sectionName)
+bool DeclarationFits(const Place& at, const MyCString& line, const char* sectionName)
 {
     if (line.GetLength() <= kMaxItemLine) return true;
-    ShowMessage("Line of more than 255 characters ignored in section \"%s\"", sectionName);
+    ShowMessage(at, "Line of more than 255 characters ignored in section \"%s\"", sectionName);
     return false;
 }
 
@@ -139,25 +256,28 @@ bool DeclarationFits(const MyCString& line, const char* sectionName)
 void UnitsDatabase::ReadDomainSection(DquDomain& domain, const SectionFile& file)
 {
     const SectionFile::Section* section = file.FindSection(domain.identifier);
-    MyCString line, key, value;
-    for (int i = 0; SectionFile::GetLine(section, i, line); ++i) {
-        if (!SplitKeyLine(line, *section, key, value)) continue;
+    MyCString key, value;
+    Place at{&file, 0};
+    KeyLines lines(file, section, "domain",
+                   {"name", "superdomain", "color", "ismechanical", "ispseudo", "description", "effort", "flow",
+                    "inteffort", "intflow", "ddteffort", "ddtflow"});
+    while (lines.Next(key, value, at)) {
         if (key == "name") {
             domain.name = value;
         } else if (key == "superdomain") {
             DquDomain* super = FindFirst(domains, value);
             if (!super)
-                ShowMessage("SuperDomain \"%s\" not found when reading Domains", value);
+                ShowMessage(at, "SuperDomain \"%s\" not found when reading Domains", value);
             else if (super == &domain)
-                ShowMessage("Domain \"%s\" cannot be it's own SuperDomain", value);
+                ShowMessage(at, "Domain \"%s\" cannot be it's own SuperDomain", value);
             else
                 domain.superDomain = super;
         } else if (key == "color") {
-            ReadColour(domain, value);
+            ReadColour(at, domain, value);
         } else if (key == "ismechanical") {
-            domain.isMechanical = IsTrue(value);
+            domain.isMechanical = ReadSwitch(at, key, value);
         } else if (key == "ispseudo") {
-            domain.isPseudo = IsTrue(value);
+            domain.isPseudo = ReadSwitch(at, key, value);
         } else if (key == "description") {
             domain.description = value;
         } else {
@@ -167,7 +287,7 @@ void UnitsDatabase::ReadDomainSection(DquDomain& domain, const SectionFile& file
                     domain.links[k] = quantity;
                     domain.linkNames[k] = value;
                 } else {
-                    ShowMessage(kLinkKeys[k].notFound, value);
+                    ShowMessage(at, kLinkKeys[k].notFound, value);
                 }
                 break;
             }
@@ -178,9 +298,10 @@ void UnitsDatabase::ReadDomainSection(DquDomain& domain, const SectionFile& file
 void UnitsDatabase::ReadQuantitySection(DquQuantity& quantity, const SectionFile& file)
 {
     const SectionFile::Section* section = file.FindSection(quantity.GetName());
-    MyCString line, key, value;
-    for (int i = 0; SectionFile::GetLine(section, i, line); ++i) {
-        if (!SplitKeyLine(line, *section, key, value)) continue;
+    MyCString key, value;
+    Place at{&file, 0};
+    KeyLines lines(file, section, "quantity", {"alias", "varName", "SIsymbol", "domain", "description"});
+    while (lines.Next(key, value, at)) {
         if (key == "alias") {
             quantity.AddAlias(value);
         } else if (key == "varName") {
@@ -191,7 +312,7 @@ void UnitsDatabase::ReadQuantitySection(DquQuantity& quantity, const SectionFile
             if (DquDomain* domain = FindFirst(domains, value))
                 quantity.domain = domain;
             else
-                ShowMessage("Domain \"%s\" not found when reading Quantities", value);
+                ShowMessage(at, "Domain \"%s\" not found when reading Quantities", value);
         } else if (key == "description") {
             quantity.description = value;
         }
@@ -201,20 +322,21 @@ void UnitsDatabase::ReadQuantitySection(DquQuantity& quantity, const SectionFile
 void UnitsDatabase::ReadUnitSection(DquUnit& unit, const SectionFile& file)
 {
     const SectionFile::Section* section = file.FindSection(unit.name);
-    MyCString line, key, value;
-    for (int i = 0; SectionFile::GetLine(section, i, line); ++i) {
-        if (!SplitKeyLine(line, *section, key, value)) continue;
+    MyCString key, value;
+    Place at{&file, 0};
+    KeyLines lines(file, section, "unit", {"quantity", "symbol", "multiplication", "prefixAllowed", "description"});
+    while (lines.Next(key, value, at)) {
         if (key == "quantity") {
             if (DquQuantity* quantity = FindFirst(quantities, value))
                 unit.SetQuantity(quantity);
             else
-                ShowMessage("Quantity \"%s\" not found when reading Units", value);
+                ShowMessage(at, "Quantity \"%s\" not found when reading Units", value);
         } else if (key == "symbol") {
             unit.symbol = value;
         } else if (key == "multiplication") {
-            ReadFactor(unit, value);
+            ReadFactor(at, unit, value);
         } else if (key == "prefixAllowed") {
-            unit.prefixAllowed = IsTrue(value);
+            unit.prefixAllowed = ReadSwitch(at, key, value);
         } else if (key == "description") {
             unit.description = value;
         }
@@ -227,24 +349,78 @@ int UnitsDatabase::Load()
     SectionFile file(fileName);
     if (!file.Read()) return 0;
 
+    // A section that no declaration names (a header misspelt) is read by
+    // nobody; an item declared twice is two items of one name; a domain or
+    // quantity without a section keeps its defaults.
+    auto warnUnreadSections = [&]() {
+    for (int s = 0; s < file.sections.GetSize(); ++s) {
+            const SectionFile::Section& section = *file.sections[s];
+            const char* name = section.name;
+            bool declaredHere = section.name == "Domains" || section.name == "Quantities" || section.name == "Units";
+            for (int i = 0; !declaredHere && i < domains.GetSize(); ++i) declaredHere = domains[i]->identifier == name;
+            for (int i = 0; !declaredHere && i < quantities.GetSize(); ++i)
+                declaredHere = MyCString(quantities[i]->GetName()) == name;
+            for (int i = 0; !declaredHere && i < units.GetSize(); ++i) declaredHere = units[i]->name == name;
+            if (declaredHere && file.FindSection(name) != &section)
+                ShowText(Place{&file, section.line}, "Warning: the section \"" + std::string(name).substr(0, 200) +
+                                                        "\" is given again (first at line " +
+                                                        std::to_string(file.FindSection(name)->line) +
+                                                        "): only the first is read");
+            if (!declaredHere)
+                ShowText(Place{&file, section.line}, "Warning: the section \"" + std::string(name).substr(0, 200) +
+                                                        "\" is no declared domain, quantity or unit: it is not read");
+        }
+    };
+    for (const SectionFile::Unplaced& u : file.unplaced)
+        ShowText(Place{&file, u.line}, "Warning: the line \"" + std::string(static_cast<const char*>(u.text)).substr(0, 200) +
+                                          "\" belongs to no section (a header needs its \"]\"): it is not read");
     MyCString line;
+    auto at = [&](const SectionFile::Section* s, int i) { return Place{&file, SectionFile::LineNumber(s, i)}; };
+    std::map<std::string, long> declaredAt;
+    auto declare = [&](const SectionFile::Section* section, int i, const char* what) {
+        const std::string name(static_cast<const char*>(line));
+        const Place place = at(section, i);
+        const auto [first, fresh] = declaredAt.emplace(std::string(what) + name, place.line);
+        if (!fresh)
+            ShowText(place, "Warning: the " + std::string(what) + " \"" + name.substr(0, 200) +
+                                "\" is declared again (first at line " + std::to_string(first->second) + ")");
+        if (std::string(what) != "unit" && !file.FindSection(line))
+            ShowText(place, "Warning: the " + std::string(what) + " \"" + name.substr(0, 200) +
+                                "\" has no section of its own: it keeps its defaults");
+    };
     const SectionFile::Section* declared = file.FindSection("Domains");
     for (int i = 0; SectionFile::GetLine(declared, i, line); ++i)
-        if (DeclarationFits(line, "Domains")) domains.Add(new DquDomain(line));
+        if (DeclarationFits(at(declared, i), line, "Domains")) {
+            declare(declared, i, "domain");
+            domains.Add(new DquDomain(line));
+        }
     declared = file.FindSection("Quantities");
     for (int i = 0; SectionFile::GetLine(declared, i, line); ++i)
-        if (DeclarationFits(line, "Quantities")) quantities.Add(new DquQuantity(line));
+        if (DeclarationFits(at(declared, i), line, "Quantities")) {
+            declare(declared, i, "quantity");
+            quantities.Add(new DquQuantity(line));
+        }
 
     for (int i = 0; i < quantities.GetSize(); ++i) ReadQuantitySection(*quantities[i], file);
     for (int i = 0; i < domains.GetSize(); ++i) ReadDomainSection(*domains[i], file);
 
     declared = file.FindSection("Units");
-    if (!declared) return 0;
+    if (!declared) {
+        warnUnreadSections();
+        return 0;
+    }
     for (int i = 0; SectionFile::GetLine(declared, i, line); ++i) {
-        if (!DeclarationFits(line, "Units") || !file.FindSection(line)) continue;
+        if (!DeclarationFits(at(declared, i), line, "Units")) continue;
+        declare(declared, i, "unit");
+        if (!file.FindSection(line)) {
+            ShowText(at(declared, i), "Warning: the unit \"" + std::string(static_cast<const char*>(line)).substr(0, 200) +
+                                          "\" has no section of its own: it is not created");
+            continue;
+        }
         DquUnit* unit = new DquUnit(line);
         units.Add(unit);
         ReadUnitSection(*unit, file);
     }
+    warnUnreadSections();
     return 1;
 }
