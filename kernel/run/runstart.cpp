@@ -8,6 +8,7 @@
 #include "kernel/run/runfailure.h"
 #include "kernel/run/runreach.h"
 #include "kernel/run/runservices.h"
+#include "kernel/scopedvalue.h"
 #include "kernel/simulator.h"
 #include "kernel/steadystate/steadystateanalysis.h"
 #include "kernel/systems/continuoussystem.h"
@@ -149,7 +150,19 @@ int RunStart::InitialModelCalculation(int reinitialize)
                                                         : "No integration method set yet");
         return 0;
     }
+    bool sampled = false;
     for (int i = 0; i < s.discreteSystems.count; ++i)
-        if (s.discreteSystems[i]) s.discreteSystems[i]->PrepareRun();
+        if (s.discreteSystems[i]) {
+            s.discreteSystems[i]->PrepareRun();
+            sampled = true;
+        }
+    // The sample at the start comes after the method took its rates there:
+    // as after every later sample, the method starts again from rates that
+    // see what the sample wrote, or its first step would use the values of
+    // before it.
+    if (sampled && s.integrationMethod) {
+        kernel::ScopedValue<int> starting(s.initialCalculation, 1);
+        s.integrationMethod->ReInitialize(1, 1);
+    }
     return 1;
 }

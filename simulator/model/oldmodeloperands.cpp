@@ -34,7 +34,7 @@ constexpr OldInstructionShape shapes[] = {
     {"end", "---", false}, {"stop", "---", false}, {"warn", "---", false},
     // Delays, hold and sampling.
     {"dly", "ccc", false}, {"delay", "ccc", false}, {"hold", "ccc", false}, {"sample", "cc-", false},
-    {"sampletime", "c--", false}, {"tdl", "cc-", false},
+    {"sampletime", "cc.", false}, {"tdl", "cc-", false},
     // Noise (the seed may be absent).
     {"ran", "cc-", false}, {"gauss", "cc-", false}, {"ran2", "cc-", false},
     // Table look-ups (the file name and the column may be absent).

@@ -53,6 +53,8 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         {"mov P0", "Error in instruction operand: missing operand 2 of \"mov\""},
         {"add P0 P1", "Error in instruction operand: missing operand 3 of \"add\""},
         {"sin", "Error in instruction operand: missing operand 1 of \"sin\""},
+        // The number of the system whose sample time it reads.
+        {"sampletime P0", "Error in instruction operand: missing operand 2 of \"sampletime\""},
         {"mov P0 nan", "Error in instruction operand: nan"},
         {"mov P0 .5", "Error in instruction operand: .5"},
         {"mov P0 +1", "Error in instruction operand: +1"},

@@ -49,6 +49,7 @@
 #include "simulator/model/modeldescription.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/runend.h"
+#include "simulator/multirun/multirunexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
 #include "korvex/version.h"
@@ -564,6 +565,15 @@ int RunDriver(int argc, char** argv)
                          experimentFile.c_str(), unmatched, unmatched == 1 ? "" : "s", unmatched == 1 ? "" : "s");
             return 1;
         }
+        // The driver makes single runs: a series the experiment describes
+        // is not run, which the user is told rather than left to guess.
+        if (!writing && GetNthMulrunParameter(objects.model, 0))
+            std::fprintf(stderr,
+                         "korvex: the experiment \"%s\" describes a multiple run ([Multiple Run Specifications]), "
+                         "which korvex run does not run: it makes one run with the experiment's values; a program "
+                         "runs the series through the library's StartMultipleRunSimulation (docs/model-files.md, "
+                         "\"Multiple runs\")\n",
+                         experimentFile.c_str());
     }
     // A data file named by standard output goes where standard output
     // went when the driver started (descriptor 1 now leads to standard

@@ -28,7 +28,14 @@ const char* const kDriverMoreOptionsHelp =
     "second shows its progress there on one line. Ctrl-C (SIGINT) or SIGTERM\n"
     "stops the run: the CSV and the plot hold what was recorded, and the exit\n"
     "code is 130 (143 for SIGTERM). An experiment with EndlessSimulation 1\n"
-    "runs until it is stopped so.\n";
+    "runs until it is stopped so.\n"
+    "\n"
+    "korvex run makes single runs only: the series an experiment's [Multiple\n"
+    "Run Specifications] describes (a sweep, a Monte Carlo series, an\n"
+    "optimisation) is not run; the driver says so on standard error and makes\n"
+    "one run with the experiment's values. A program runs the series through\n"
+    "the library's StartMultipleRunSimulation (docs/model-files.md, \"Multiple\n"
+    "runs\").\n";
 
 namespace {
 
