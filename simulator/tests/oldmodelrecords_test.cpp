@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -90,8 +91,7 @@ TEST_F(ModelRecordsTest, ARateNoDynamicInstructionWritesIsNamedInAWarning)
 TEST_F(ModelRecordsTest, AnInstructionNamesItsTableFileAsAWordOrBetweenQuotes)
 {
     const std::string folder = ::testing::TempDir() + "tables " + std::to_string(::getpid());
-    std::remove((folder + "/my table.txt").c_str());
-    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::filesystem::create_directories(folder);
     std::ofstream(folder + "/my table.txt") << "0 10\n1 20\n";
     const std::string plain = ::testing::TempDir() + "plain_" + std::to_string(::getpid()) + ".txt";
     std::ofstream(plain) << "0 1\n1 3\n";
@@ -108,9 +108,8 @@ TEST_F(ModelRecordsTest, AnInstructionNamesItsTableFileAsAWordOrBetweenQuotes)
         // The rows (0, 10), (1, 20) and (0, 1), (1, 3), between them.
         EXPECT_NEAR(v, name[0] == '"' ? 10.0 + 10.0 * x : 1.0 + 2.0 * x, 1e-9);
     }
-    std::remove((folder + "/my table.txt").c_str());
     std::remove(plain.c_str());
-    std::remove(folder.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
