@@ -350,10 +350,9 @@ int UnitsDatabase::Load()
     if (!file.Read()) return 0;
 
     // A section that no declaration names (a header misspelt) is read by
-    // nobody; an item declared twice is two items of one name; a domain or
-    // quantity without a section keeps its defaults.
+    // nobody, and a second section of one name neither.
     auto warnUnreadSections = [&]() {
-    for (int s = 0; s < file.sections.GetSize(); ++s) {
+        for (int s = 0; s < file.sections.GetSize(); ++s) {
             const SectionFile::Section& section = *file.sections[s];
             const char* name = section.name;
             bool declaredHere = section.name == "Domains" || section.name == "Quantities" || section.name == "Units";
@@ -376,6 +375,8 @@ int UnitsDatabase::Load()
                                           "\" belongs to no section (a header needs its \"]\"): it is not read");
     MyCString line;
     auto at = [&](const SectionFile::Section* s, int i) { return Place{&file, SectionFile::LineNumber(s, i)}; };
+    // An item declared twice is two items of one name; a domain or quantity
+    // without a section keeps its defaults.
     std::map<std::string, long> declaredAt;
     auto declare = [&](const SectionFile::Section* section, int i, const char* what) {
         const std::string name(static_cast<const char*>(line));
