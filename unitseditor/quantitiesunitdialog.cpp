@@ -131,14 +131,15 @@ void CQuantitiesUnitDialog::DeclareControls()
     using K = ui::ControlKind;
     const std::uint32_t combo = ui::CBS_DROPDOWN | ui::CBS_SORT | ui::WS_TABSTOP;
     const std::uint32_t edit = ui::ES_AUTOHSCROLL | ui::WS_TABSTOP;
-    Declare(K::Tree, IDC_TREE, "", {7, 7, 125, 221},
+    Declare(K::Tree, IDC_TREE, "", {7, 7, 125, 217},
             ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_EDITLABELS | ui::TVS_SHOWSELALWAYS |
                 ui::WS_TABSTOP);
-    Declare(K::Edit, IDC_FIND_TEXT, "", {106, 223, 278, 235}, edit);
-    // Two lines high: the layer shows the button's text where a screen shows its icon.
-    Declare(K::PushButton, IDC_FIND, "Find :\nFind", {284, 216, 310, 236}, ui::BS_ICON);
-    Declare(K::PushButton, IDC_ADD, "Add", {7, 222, 52, 236});
-    Declare(K::PushButton, IDC_REMOVE, "Remove", {56, 222, 101, 236});
+    Declare(K::Edit, IDC_FIND_TEXT, "", {106, 221, 278, 233}, edit);
+    // The foot row on one line, a dialog's margin under it (the icon
+    // button once stood taller than its neighbours, from above their row).
+    Declare(K::PushButton, IDC_FIND, "Find :\nFind", {284, 220, 310, 234}, ui::BS_ICON);
+    Declare(K::PushButton, IDC_ADD, "Add", {7, 220, 52, 234});
+    Declare(K::PushButton, IDC_REMOVE, "Remove", {56, 220, 101, 234});
     Declare(K::Picture, IDC_PICTURE, "", {132, 7, 153, 27}).image = IDB_START;
     Declare(K::Static, IDC_START_TEXT1,
             "This Korvex editor allows you to edit domains, quantities and units that are used in Korvex.",
@@ -171,7 +172,7 @@ void CQuantitiesUnitDialog::DeclareControls()
     Declare(K::Static, IDC_SI_LABEL, "SI Symbol :", {132, 166, 194, 174});
     Declare(K::Edit, IDC_SI_SYMBOL, "", {196, 164, 310, 176}, edit);
     Declare(K::Static, IDC_UNIT_SYMBOL_LABEL, "Unit Symbol :", {132, 182, 194, 190});
-    Declare(K::Edit, IDC_UNIT_SYMBOL, "", {196, 180, 304, 192}, edit | ui::ES_READONLY);
+    Declare(K::Edit, IDC_UNIT_SYMBOL, "", {196, 180, 310, 192}, edit | ui::ES_READONLY);
 
     // Unit page.
     Declare(K::Static, IDC_QUANTITY_LABEL, "Quantity :", {132, 44, 194, 52});
@@ -284,7 +285,9 @@ void CQuantitiesUnitDialog::Layout(int w, int h)
         control->MoveWindow(r);
     };
     auto stretchTo = [&](int id, int right) { place(id, [right](ui::Rect& r) { r.right = right; }); };
-    place(IDC_TREE, [h](ui::Rect& r) { r.bottom = r.top + h - 44; });
+    // The foot row keeps a dialog's margin (7 units, 11 pixels) under it,
+    // the tree 2 pixels above it.
+    place(IDC_TREE, [h](ui::Rect& r) { r.bottom = r.top + h - 47; });
     // The texts and the line too: declared to the template's edge, they ran
     // past the window's at the smallest size.
     for (int id : {IDC_DESCRIPTION, IDC_QUANTITIES_GROUP, IDC_UNITS_GROUP, IDC_PSEUDO, IDC_VARNAME, IDC_SI_SYMBOL,
@@ -302,7 +305,7 @@ void CQuantitiesUnitDialog::Layout(int w, int h)
     for (int id : {IDC_ADD, IDC_REMOVE, IDC_FIND_TEXT, IDC_FIND})
         place(id, [h](ui::Rect& r) {
             const int height = r.Height();
-            r.bottom = h - 8;
+            r.bottom = h - 11;
             r.top = r.bottom - height;
         });
     place(IDC_FIND, [w](ui::Rect& r) {

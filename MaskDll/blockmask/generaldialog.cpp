@@ -28,7 +28,7 @@ bool ReadLine(std::istream& in, std::string& line)
 GeneralDialog::GeneralDialog(MaskReadyMessage& ready) : ui::CDialog(kTemplateId, nullptr), ready(ready)
 {
     SetCaption("General Dialog");
-    SetSize(186, 100);
+    SetSize(186, 75);
     Declare(ControlKind::GroupBox, -1, "Choose", {7, 7, 120, 50});
     Declare(ControlKind::RadioButton, kOption1Id, "Option 1", {14, 18, 110, 28}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, kOption2Id, "Option 2", {14, 32, 110, 42});

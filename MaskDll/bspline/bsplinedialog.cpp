@@ -26,7 +26,7 @@ CBSplineEditorDialog::CBSplineEditorDialog(BSplineNetworkModel& model, MaskReady
 {
     copy_.CopyFrom(model);
     SetCaption("Korvex BSpline Editor");
-    SetSize(408, 290);
+    SetSize(408, 267);
     Declare(ControlKind::Static, -1, "Network Name:", {7, 9, 62, 19});
     Declare(ControlKind::Edit, kNameId, "", {64, 7, 180, 19}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, -1, "Network Order:", {190, 9, 245, 19});

@@ -39,7 +39,7 @@ CMlpEditorDialog::CMlpEditorDialog(MlpNetworkModel& model, MaskReadyMessage& rea
     : ui::CDialog(129, nullptr), model_(model), ready_(ready)
 {
     SetCaption("Mlp Editor");
-    SetSize(330, 262);
+    SetSize(330, 258);
     Declare(ControlKind::Static, -1, "Network Name:", {7, 9, 70, 19});
     Declare(ControlKind::Edit, kNameId, "", {75, 7, 250, 19}, ui::WS_TABSTOP);
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {270, 7, 323, 21}, ui::WS_TABSTOP);

@@ -84,7 +84,7 @@ std::string ProfileModel::GetSummaryText() const
     text += motionType >= 0 && motionType < kMotionTypeCount ? kMotionSummary[motionType] : "Unknown";
     text += "\n";
     text += Line("Start Time\t: ", startTime) + Line("Stop Time\t: ", stopTime) + Line("Stroke \t\t: ", stroke);
-    if (IsPulse()) text += Line("Return Time\t: ", returnTime) + Line("End Time\t: ", endTime);
+    if (IsPulse()) text += Line("Return Time\t: ", returnTime) + Line("End Time\t\t: ", endTime);
     if (IsPeriodic()) text += Line("Period\t\t: ", period);
     text += std::string("Profile Type\t: ") + Labels(profileType).summary + "\n";
     std::string outputs;

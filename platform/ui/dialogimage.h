@@ -45,7 +45,8 @@ KVX_UI_API int MeasureDialogText(const std::string& text);
 // The texts that the pictures of the lists, list views and trees in the
 // window (itself and its shown children) cut where the list cannot be
 // scrolled to them: a text wider than its column, or past the list's edge
-// without a horizontal scroll bar. Each as
+// without a horizontal scroll bar; and a last column's title that begins
+// in sight but runs past the list's edge. Each as
 // "<control id> "<text>" needs <w> px, has <w>".
 KVX_UI_API std::vector<std::string> CutListTexts(CWnd& window);
 

@@ -387,9 +387,16 @@ void CutTextsOfList(const CWnd& control, DrawContext& dc, const Rect& rect, std:
     if (auto* list = dynamic_cast<const CListCtrl*>(&control)) {
         const ViewLayout l = LayOutView(*list, rect);
         for (int c = 0; c < list->GetColumnCount(); ++c) {
-            if (!(list->GetStyle() & LVS_NOCOLUMNHEADER))
-                NoteCut(dc, control, list->GetColumnText(c),
-                        ShownWidth({l.left[c], l.headerTop, l.left[c + 1], l.top}, l.bars), cut);
+            if (!(list->GetStyle() & LVS_NOCOLUMNHEADER)) {
+                // The last column's title, begun in sight, is whole there,
+                // scroll bar or not: a list that lacks a few pixels for its
+                // columns cut it ("Message T" at its edge).
+                const Rect title{l.left[c], l.headerTop, l.left[c + 1], l.top};
+                Bars inSight = l.bars;
+                inSight.horizontal = false;
+                const bool shownInPart = c == list->GetColumnCount() - 1 && ShownWidth(title, inSight) > 0;
+                NoteCut(dc, control, list->GetColumnText(c), ShownWidth(title, shownInPart ? inSight : l.bars), cut);
+            }
             for (int row = 0; row < list->GetItemCount(); ++row)
                 NoteCut(dc, control, list->GetItemText(row, c), ShownWidth(LabelCell(l, c, l.top), l.bars), cut);
         }

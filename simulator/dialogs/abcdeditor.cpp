@@ -23,7 +23,7 @@ constexpr int kMatrixIds[4] = {CABCDEditorDialog::kAId, CABCDEditorDialog::kBId,
 CABCDEditorDialog::CABCDEditorDialog(LinearSystemModel& model) : ui::CDialog(173, nullptr), model_(model)
 {
     SetCaption("ABCD Editor");
-    SetSize(260, 200);
+    SetSize(260, 202);
     const char* labels[] = {"A:", "B:", "C:", "D:"};
     for (int i = 0; i < 4; ++i) {
         const int top = 6 + 40 * i;

@@ -1,5 +1,6 @@
 #include "simulator/dialogs/breakpointsdialog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -92,7 +93,11 @@ bool CBreakPointsDialog::OnInitDialog()
     spin->SetBuddy(GetDlgItem(kSkipId));
     spin->SetRange(0, 32767);
     auto* list = Control<ui::CListCtrl>(kListId);
-    list->InsertColumn(0, "Condition", ui::LVCFMT_LEFT, 200);
+    // The conditions take what the other columns leave of the list's width
+    // inside its border, so that "When" shows whole and no scroll bar is
+    // needed across (at 200 pixels the columns were wider than the list).
+    const int others = 50 + 70 + 70;
+    list->InsertColumn(0, "Condition", ui::LVCFMT_LEFT, std::max(100, list->GetWindowRect().Width() - 4 - others));
     list->InsertColumn(1, "Active", ui::LVCFMT_LEFT, 50);
     list->InsertColumn(2, "Skip Times", ui::LVCFMT_LEFT, 70);
     list->InsertColumn(3, "When", ui::LVCFMT_LEFT, 70);

@@ -623,9 +623,10 @@ CD3DCameraLookAtPage::CD3DCameraLookAtPage()
     const char* titles[3] = {"X-LookAt-Position", "Y-LookAt-Position", "Z-LookAt-Position"};
     for (int i = 0; i < 3; ++i) groups[i].Declare(*this, titles[i], 6, 18 + i * 46);
     Check(1652, "Enable Always LookUp Vector", {6, 158, 140, 168});
-    DeclareNumber(1458, "X:", 6, 172, 10, 40);
-    DeclareNumber(1459, "Y:", 60, 172, 10, 40);
-    DeclareNumber(1460, "Z:", 114, 172, 10, 40);
+    // On Help's row, centred on it, as on the line page.
+    DeclareNumber(1458, "X:", 6, 181, 10, 40);
+    DeclareNumber(1459, "Y:", 60, 181, 10, 40);
+    DeclareNumber(1460, "Z:", 114, 181, 10, 40);
     AddHelpButton();
     LiveOnClick({1547, 1652, 1196, 1197, 1206, 1207, 1201, 1212});
     LiveOnFocus({1198, 1199, 1208, 1210, 1213, 1215, 1458, 1459, 1460});

@@ -862,7 +862,8 @@ CD3DVectorArrowPropertyPage::CD3DVectorArrowPropertyPage()
     DeclareNumber(kCircleElementsId, "Circle Elements:", 12, 110, 70);
     DeclareNumber(1336, "Cylinder Diameter:", 12, 126, 70);
     DeclareNumber(1338, "Cone Diameter:", 12, 142, 70);
-    DeclareNumber(1340, "Cone Height:", 134, 110, 56, 50);
+    // A column of its own, well clear of the fields to its left.
+    DeclareNumber(1340, "Cone Height:", 144, 110, 50, 50);
     AddHelpButton();
     LiveOnClick({1253, 1254});
     LiveOnFocus({1255, 1256, 1258, 1259, kCircleElementsId, 1336, 1338, 1340});

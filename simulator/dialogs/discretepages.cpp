@@ -25,7 +25,7 @@ CAdvancedDiscreteSystem::CAdvancedDiscreteSystem(ui::CWnd* parent, DiscreteSyste
     : ui::CDialog(213, parent), system_(system)
 {
     SetCaption("Advanced Discrete System Settings");
-    SetSize(300, 230);
+    SetSize(300, 220);
     Declare(ControlKind::GroupBox, kStatic, "Sample Time Event Determined From", {4, 4, 150, 40});
     Declare(ControlKind::RadioButton, 1613, "Global Time", {10, 14, 140, 24}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, 1614, "Previous Sample Event Time", {10, 26, 140, 36});
@@ -40,12 +40,13 @@ CAdvancedDiscreteSystem::CAdvancedDiscreteSystem(ui::CWnd* parent, DiscreteSyste
     Declare(ControlKind::RadioButton, 1611, "Uniform", {10, 116, 70, 126}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, 1612, "Gauss", {75, 116, 140, 126});
     Declare(ControlKind::Static, 1070, "Min:", {10, 130, 40, 140}, ui::WS_GROUP);
-    Declare(ControlKind::Edit, 1460, "", {42, 128, 75, 140}, ui::WS_TABSTOP);
-    // The second column's labels hold "Deviation:" whole.
+    Declare(ControlKind::Edit, 1460, "", {42, 128, 73, 140}, ui::WS_TABSTOP);
+    // The second column's labels hold "Deviation:" whole, clear of the
+    // first column's fields.
     Declare(ControlKind::Static, 1071, "Max:", {78, 130, 112, 140});
     Declare(ControlKind::Edit, 1461, "", {114, 128, 146, 140}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, 1075, "Mean:", {10, 146, 40, 156});
-    Declare(ControlKind::Edit, 1462, "", {42, 144, 75, 156}, ui::WS_TABSTOP);
+    Declare(ControlKind::Edit, 1462, "", {42, 144, 73, 156}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, 1620, "Deviation:", {78, 146, 112, 156});
     Declare(ControlKind::Edit, 1463, "", {114, 144, 146, 156}, ui::WS_TABSTOP);
     Declare(ControlKind::GroupBox, kStatic, "Hold Delay", {155, 4, 296, 40});

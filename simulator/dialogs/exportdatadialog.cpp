@@ -44,7 +44,7 @@ CExportDataDialog::CExportDataDialog(Model& model, DataFileManager& files, ui::C
     : ui::CDialog(143, parent), model_(model), files_(files)
 {
     SetCaption("Export and Import Variables");
-    SetSize(300, 230);
+    SetSize(300, 226);
     Declare(ControlKind::Tab, kTabId, "", {4, 4, 296, 190});
     // Writing.
     Declare(ControlKind::Edit, kWriteFileId, "", {10, 22, 240, 34}, ui::WS_TABSTOP);

@@ -29,7 +29,7 @@ CFftPropertiesDialog::CFftPropertiesDialog(unsigned proposed, bool equidistant, 
 {
     settings.sampleType = equidistant ? fftanalysis::FirstSamples : fftanalysis::ResampleAll;
     SetCaption("FFT Settings");
-    SetSize(250, 236);
+    SetSize(250, 237);
     Declare(ControlKind::Static, kStatic, "Number of samples:", {8, 10, 80, 20});
     Declare(ControlKind::Edit, kSamplesId, "", {84, 8, 140, 20}, ui::WS_TABSTOP);
     Declare(ControlKind::Spin, kSpinId, "", {140, 8, 150, 20}, ui::UDS_ALIGNRIGHT);

@@ -76,7 +76,7 @@ CFreqResponseDialog::CFreqResponseDialog(int model, ui::CWnd* parent) : ui::CDia
 {
     SetCaption("Frequency Response Settings");
     SetIcon(232);
-    SetSize(420, 300);
+    SetSize(420, 291);
     const std::uint32_t listStyle = ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS | ui::WS_TABSTOP;
     Declare(ControlKind::ListView, kInputsId, "", {8, 8, 204, 100}, listStyle);
     Declare(ControlKind::ListView, kOutputsId, "", {212, 8, 408, 100}, listStyle);
@@ -87,11 +87,11 @@ CFreqResponseDialog::CFreqResponseDialog(int model, ui::CWnd* parent) : ui::CDia
             ui::WS_TABSTOP);
     Declare(ControlKind::Static, kStatic, "Selected Combination:", {8, 126, 90, 136});
     Declare(ControlKind::Static, kCombinationId, "No Selection", {92, 126, 300, 136});
-    Declare(ControlKind::PushButton, kAddResponseId, "&Add Frequency Response", {304, 122, 408, 136},
+    Declare(ControlKind::PushButton, kAddResponseId, "&Add Frequency Response", {304, 124, 408, 138},
             ui::WS_TABSTOP);
     Declare(ControlKind::Static, kStatic, "Frequency Responses", {8, 142, 150, 152});
     Declare(ControlKind::ListBox, kResponsesId, "", {8, 154, 150, 262}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kDeleteResponseId, "&Delete Response", {8, 266, 100, 280}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kDeleteResponseId, "&Delete Response", {8, 270, 100, 284}, ui::WS_TABSTOP);
     Declare(ControlKind::GroupBox, kStatic, "Linearization Type", {156, 142, 280, 170});
     Declare(ControlKind::RadioButton, kSymbolicId, "&Symbolic", {162, 154, 216, 164}, ui::WS_GROUP | ui::WS_TABSTOP);
     Declare(ControlKind::RadioButton, kNumericId, "&Numeric", {218, 154, 276, 164});

@@ -135,7 +135,9 @@ void CMatrixEditor::PlaceWindowAndButtons()
     const int gridRight = kMargin + kColumnStep * columns_;
     const int gridBottom = kMargin + kRowStep * rows_;
     int width = gridRight + 5;
-    const int height = gridBottom + 2 * bh + 10;
+    // The buttons' row and the margin under it (the window's rectangle is
+    // its client area: no room for a title bar).
+    const int height = gridBottom + bh + kMargin;
     ui::Rect cancelRect{gridRight - 5 - bw, gridBottom, gridRight - 5, gridBottom + bh};
     ui::Rect okRect{cancelRect.left - 5 - bw, gridBottom, cancelRect.left - 5, gridBottom + bh};
     if (okRect.left < kMargin) {

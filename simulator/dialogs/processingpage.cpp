@@ -152,11 +152,11 @@ void ProfileSettingGroup::CopyOutAll() const
 CProcessingPage::CProcessingPage() : ui::CPropertyPage(189, "Processing")
 {
     Declare(ControlKind::GroupBox, kStatic, "Warnings / Errors", {4, 4, 292, 124});
-    Declare(ControlKind::ListView, kListId, "", {10, 16, 200, 118},
+    Declare(ControlKind::ListView, kListId, "", {10, 16, 220, 118},
             ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::LVS_SINGLESEL | ui::WS_TABSTOP);
-    Declare(ControlKind::RadioButton, 1005, "Ignore", {208, 30, 276, 40}, ui::WS_GROUP | ui::WS_TABSTOP);
-    Declare(ControlKind::RadioButton, 1006, "Warning", {208, 44, 276, 54});
-    Declare(ControlKind::RadioButton, 1007, "Error", {208, 58, 276, 68});
+    Declare(ControlKind::RadioButton, 1005, "Ignore", {226, 30, 288, 40}, ui::WS_GROUP | ui::WS_TABSTOP);
+    Declare(ControlKind::RadioButton, 1006, "Warning", {226, 44, 288, 54});
+    Declare(ControlKind::RadioButton, 1007, "Error", {226, 58, 288, 68});
     Declare(ControlKind::GroupBox, kStatic, "Model Optimization", {4, 128, 190, 196});
     Declare(ControlKind::CheckBox, 1001, "Transform dependent states", {10, 140, 186, 150}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1002, "Solve algebraic variables", {10, 151, 186, 161}, ui::WS_TABSTOP);
@@ -242,6 +242,9 @@ bool CProcessingPage::OnInitDialog()
     if (ui::CWnd* button = GetDlgItem(kModeButtonId)) button->SetIcon(kDebugModeIcon);
     BuildSettings();
     for (int row = 0; row < static_cast<int>(std::size(kReactions)); ++row) list->InsertItem(row, kReactions[row].text);
+    // The messages' column as wide as its texts, so that "Message Type"
+    // shows whole beside it (at 200 pixels it was cut at the scroll bar).
+    list->SetColumnWidth(0, ui::LVSCW_AUTOSIZE_USEHEADER);
     debugSet.ReadAll();
     normalSet.ReadAll();
     ShowReactions();

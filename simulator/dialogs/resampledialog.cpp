@@ -24,7 +24,7 @@ void Refuse(const char* text)
 CResampleDialog::CResampleDialog(ui::CWnd* parent) : CSampleTimeDialog(211, parent, 0.01)
 {
     SetCaption("Resample Properties");
-    SetSize(250, 150);
+    SetSize(250, 151);
     Declare(ControlKind::Static, kStatic, "Start Time :", {8, 10, 80, 20});
     Declare(ControlKind::Edit, kStartId, "", {84, 8, 160, 20}, ui::WS_TABSTOP);
     Declare(ControlKind::Static, kStatic, "Finish Time :", {8, 26, 80, 36});

@@ -91,16 +91,17 @@ CSampleDialog::CSampleDialog(ui::CWnd* parent) : CSampleTimeDialog(212, parent, 
     SetCaption("Sample/Frequency");
     // The fields as wide as the resample dialog's: a 2 pi omega of 15
     // digits shows whole on the desktop too.
-    SetSize(220, 130);
+    SetSize(220, 125);
     DeclareSampleFields(8, 160);
     Declare(ControlKind::GroupBox, kStatic, "Transformation Method", {8, 58, 160, 118});
     const char* names[] = {"&Tustin (Bilinear)", "&Forward Euler", "&Backward Difference", "&Zero Order Hold"};
     for (int i = 0; i < 4; ++i)
         Declare(ControlKind::RadioButton, kTustinId + i, names[i], {14, 68 + 12 * i, 154, 78 + 12 * i},
                 i == 0 ? ui::WS_GROUP | ui::WS_TABSTOP : 0);
-    Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {166, 8, 214, 22}, ui::WS_GROUP | ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {166, 26, 214, 40}, ui::WS_TABSTOP);
-    Declare(ControlKind::PushButton, kHelpId, "Help", {166, 44, 214, 58}, ui::WS_TABSTOP);
+    // Each button level with the field beside it.
+    Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {166, 7, 214, 21}, ui::WS_GROUP | ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {166, 23, 214, 37}, ui::WS_TABSTOP);
+    Declare(ControlKind::PushButton, kHelpId, "Help", {166, 39, 214, 53}, ui::WS_TABSTOP);
     OnCommand(kHelpId, ui::BN_CLICKED,
               [] { platform::ShowHelpTopic("LinearSystemEditor.chm", "Editor/Sampling.htm"); });
 }

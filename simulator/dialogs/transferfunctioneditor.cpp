@@ -41,7 +41,7 @@ CTransferFunctionEditorDialog::CTransferFunctionEditorDialog(LinearSystemModel& 
     Declare(ControlKind::Static, kStatic, "System Gain :", {6, 108, 80, 118});
     Declare(ControlKind::Static, kSystemGainId, "", {84, 108, 160, 118});
     Declare(ControlKind::CheckBox, kDiscreteId, "Discrete Linear System", {166, 84, 254, 94}, ui::WS_TABSTOP);
-    Declare(ControlKind::Static, kSampleTimeLabelId, "Sample Time h:", {166, 98, 220, 108});
+    Declare(ControlKind::Static, kSampleTimeLabelId, "Sample Time h:", {166, 97, 220, 107});
     Declare(ControlKind::Edit, kSampleTimeId, "", {220, 96, 254, 108}, ui::WS_TABSTOP);
     Declare(ControlKind::DefPushButton, ui::IDOK, "OK", {60, 130, 105, 144}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "Cancel", {110, 130, 155, 144}, ui::WS_TABSTOP);

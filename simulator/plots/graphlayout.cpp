@@ -234,7 +234,19 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
             xs.push_back(Trunc(i * step + x0 - ws.back() / 2));
             if (xs.back() < left) left = xs.back() - 5;
         }
-        for (std::size_t i : XValuesShown(xs, ws)) pen.Text(xs[i], bottom, texts[i]);
+        std::vector<std::size_t> shown = XValuesShown(xs, ws);
+        // A linear axis that ends between ticks (0 to 15 in steps of 2)
+        // has its end's value too, so that a person sees where it ends: in
+        // place of the value before it where the two would run together.
+        if (linear && ticks.back() < 1.0 - 1e-9) {
+            texts.push_back(ValueText(linear, minimum, span, 1.0));
+            ws.push_back(pen.Measure(texts.back()).cx);
+            xs.push_back(plotArea.right - ws.back() / 2);
+            shown.push_back(xs.size() - 1);
+            if (!KeepApart(shown, xs, ws) && shown.size() > 2) shown.erase(shown.end() - 2);
+            if (!KeepApart(shown, xs, ws)) shown.pop_back();
+        }
+        for (std::size_t i : shown) pen.Text(xs[i], bottom, texts[i]);
         right = xs.back() + ws.back();
         bottom += h;
     }
@@ -259,19 +271,33 @@ constexpr double kLeastAreaShare = 0.5;
 // label's start, and the next label starts this much farther on.
 constexpr int kMarkReach = 12;
 constexpr int kStackGap = 10;
+// Pixels between the last label column and the value column beside it,
+// past the one the label columns' advance keeps.
+constexpr int kLabelValueGap = 3;
 
 std::string MoreCurvesNote(std::size_t n) { return std::to_string(n) + (n == 1 ? " more curve" : " more curves"); }
 
-// Packs the slots in order into columns of the given height, a new column
+// The room along a column: `height` for labels stacked in it, `alone` for
+// one label by itself, which may reach past the plot area's ends into the
+// margins as a label does when each has a column of its own (names longer
+// than a small plot area is high showed six a column, but none of seven
+// once they had to flow).
+struct ColumnRoom {
+    int height = 0;
+    int alone = 0;
+};
+
+// Packs the slots in order into columns of the given room, a new column
 // when the next slot does not fit; false when that needs more than
-// `columns` columns or a slot is taller than a column.
-bool Pack(const std::vector<int>& slots, int columns, int height, std::vector<std::vector<std::size_t>>& out)
+// `columns` columns or a slot is longer than a column holds.
+bool Pack(const std::vector<int>& slots, int columns, ColumnRoom room, std::vector<std::vector<std::size_t>>& out)
 {
     out.clear();
+    const int height = room.height;
     int used = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        // A label longer than the column is high would run off the plot.
-        if (slots[i] > height) return false;
+        // A label longer than the column would run off the plot.
+        if (slots[i] > std::max(height, room.alone)) return false;
         if (out.empty() || used + kStackGap + slots[i] > height) {
             if (static_cast<int>(out.size()) == columns) return false;
             out.emplace_back();
@@ -294,30 +320,31 @@ struct LabelFlow {
 // Packs the slots into `columns` columns no taller than needed: the
 // shortest height that still takes them, so that the columns come out even
 // (nine labels and then one alone at mid-height read as a stray label).
-void PackEvenly(const std::vector<int>& slots, int columns, int height, std::vector<std::vector<std::size_t>>& out)
+void PackEvenly(const std::vector<int>& slots, int columns, ColumnRoom room, std::vector<std::vector<std::size_t>>& out)
 {
-    int low = 0, high = height;
-    for (int slot : slots) low = std::max(low, slot);
+    int low = 0, high = room.height;
+    for (int slot : slots) low = std::max(low, std::min(slot, room.height));
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (Pack(slots, columns, mid, out))
+        if (Pack(slots, columns, {mid, room.alone}, out))
             high = mid;
         else
             low = mid + 1;
     }
-    Pack(slots, columns, high, out);
+    Pack(slots, columns, {high, room.alone}, out);
 }
 
 // The most labels, in order, that fit the columns, with the note of those
 // left out after them in a column of its own (in the labels' column it
 // read as one more label), when there are columns to spare.
 LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t)>& noteSlot, int columns,
-                     int height)
+                     ColumnRoom room)
 {
     LabelFlow flow;
     flow.shown = slots.size();
-    if (Pack(slots, columns, height, flow.columns)) {
-        PackEvenly(slots, static_cast<int>(flow.columns.size()), height, flow.columns);
+    const int height = room.height;
+    if (Pack(slots, columns, room, flow.columns)) {
+        PackEvenly(slots, static_cast<int>(flow.columns.size()), room, flow.columns);
         return flow;
     }
     // No more than those packed without the note: only those few are
@@ -328,14 +355,15 @@ LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std:
     for (flow.shown = fit + 1; flow.shown-- > 0;) {
         std::vector<int> tried(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(flow.shown));
         if (ownColumn) {
-            if (noteSlot(slots.size() - flow.shown) <= height && Pack(tried, columns - 1, height, flow.columns)) {
-                if (!tried.empty()) PackEvenly(tried, static_cast<int>(flow.columns.size()), height, flow.columns);
+            if (noteSlot(slots.size() - flow.shown) <= std::max(height, room.alone) &&
+                Pack(tried, columns - 1, room, flow.columns)) {
+                if (!tried.empty()) PackEvenly(tried, static_cast<int>(flow.columns.size()), room, flow.columns);
                 flow.columns.push_back({flow.shown});
                 break;
             }
         } else {
             tried.push_back(noteSlot(slots.size() - flow.shown));
-            if (Pack(tried, columns, height, flow.columns)) break;
+            if (Pack(tried, columns, room, flow.columns)) break;
         }
     }
     if (flow.shown > slots.size()) {
@@ -350,6 +378,9 @@ LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std:
 
 void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, int& right, int& top, int& bottom)
 {
+    // How far the X axis's first value reaches left of the plot area, under
+    // the lowest Y value.
+    const int xValuesReach = std::max(0, plotArea.left - (left + 5));
     int V = 0;
     for (Curve* c : curves) V += c->IsVisible();
     int L = rect.left + 5, R = rect.right - 5;
@@ -482,6 +513,10 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             if (keep[i]) kept.push_back(std::move(columns[i]));
         columns = std::move(kept);
         textRoom -= used;
+        for (const bool right : {false, true})
+            if (std::any_of(labels.begin(), labels.end(), [right](const YLabel& l) { return l.right == right; }) &&
+                std::any_of(columns.begin(), columns.end(), [right](const Column& col) { return col.right == right; }))
+                textRoom -= kLabelValueGap;
     }
     textRoom = std::max(0, textRoom);
     int needs[2] = {0, 0}, thickness[2] = {0, 0};
@@ -501,6 +536,12 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     const int height = std::max(0, rect.bottom - rect.top - 10 - (plotArea.top - top) - (bottom - plotArea.bottom));
 
     pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
+    // The row a column of labels `length` long (colour marks included)
+    // starts from, centred on the plot area where it fits beside it, else
+    // moved to keep 5 pixels inside the plot's edges.
+    auto columnBottom = [&](int length) {
+        return std::max(std::min(c + length / 2, rect.bottom - 5), rect.top + 5 + length);
+    };
     // Draws a label (or the note, without a curve) reading upwards from row y.
     auto drawLabel = [&](const std::string& text, Curve* curve, bool right, int h, int y) {
         pen.Text(right ? R - h : L, y, text);
@@ -516,7 +557,8 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         if (needs[right] <= share[right]) {
             // One label a column, centred on the plot area.
             for (const YLabel* l : side) {
-                drawLabel(l->text, l->curve, right, l->size.cy, c + Trunc(l->size.cx / 2));
+                const int y = std::max(std::min(c + Trunc(l->size.cx / 2), rect.bottom - 5 - kMarkReach), rect.top + 5 + l->size.cx);
+                drawLabel(l->text, l->curve, right, l->size.cy, y);
                 advance(l->size.cy);
             }
             continue;
@@ -526,7 +568,9 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         const int most = std::max(1, share[right] / (thickness[right] + 1));
         auto noteSlot = [&](std::size_t n) { return pen.Measure(MoreCurvesNote(n)).cx; };
         // First label at the bottom of its column, where a rotated line starts.
-        const LabelFlow flow = FlowLabels(slots, noteSlot, most, height);
+        // A label alone in its column keeps 5 pixels inside the plot's edges.
+        const int alone = std::max(0, rect.bottom - rect.top - 10);
+        const LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
         const std::string note = MoreCurvesNote(side.size() - flow.shown);
         const Size noteSize = pen.Measure(note);
         for (const std::vector<std::size_t>& column : flow.columns) {
@@ -536,7 +580,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
                 total += (isNote ? noteSize.cx : slots[i]) + kStackGap;
                 h = std::max(h, isNote ? noteSize.cy : side[i]->size.cy);
             }
-            int slotBottom = c + total / 2;
+            int slotBottom = columnBottom(total);
             for (std::size_t i : column) {
                 if (i == flow.shown) {
                     drawLabel(note, nullptr, right, h, slotBottom);
@@ -547,6 +591,13 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             }
             advance(h);
         }
+    }
+    // The value columns keep from the labels the space the label columns
+    // keep among themselves (a label's letters stood a pixel from "-10000").
+    for (const bool right : {false, true}) {
+        const bool labelled = std::any_of(labels.begin(), labels.end(), [right](const YLabel& l) { return l.right == right; });
+        const bool valued = std::any_of(columns.begin(), columns.end(), [right](const Column& col) { return col.right == right; });
+        if (labelled && valued) (right ? R : L) += right ? -kLabelValueGap : kLabelValueGap;
     }
     if (missing) {
         left = std::min(left, rect.left - 5);
@@ -595,5 +646,10 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     }
 
     left = plotArea.left - (L - rect.left);
+    // The area stands 10 pixels from the left value column; an X value
+    // reaching further than 7 of them under it ("0.01" of a logarithmic
+    // axis) moves the area on, so the two keep 3 pixels apart.
+    if (std::any_of(columns.begin(), columns.end(), [](const Column& col) { return !col.right; }))
+        left -= std::max(0, xValuesReach - 7);
     right = std::max(right, plotArea.right - R + rect.right);
 }

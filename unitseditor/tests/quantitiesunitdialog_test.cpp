@@ -607,14 +607,14 @@ TEST_F(UnitsEditorTest, LayoutFollowsTheWindowAndKeepsItsMinimum)
             EXPECT_EQ(dialog.GetWindowRect().Width(), w);
             EXPECT_EQ(dialog.GetWindowRect().Height(), h);
             auto rect = [&](int id) { return d.Control(id)->GetWindowRect(); };
-            EXPECT_EQ(rect(kTree).Height(), h - 44);
+            EXPECT_EQ(rect(kTree).Height(), h - 47);
             EXPECT_EQ(rect(kDescription).right, w - 8);
             EXPECT_EQ(rect(kEffort).right, w - 16);
             EXPECT_EQ(rect(kUnitList).right, w - 16);
             EXPECT_EQ(rect(kColour).right, w - 8);
             EXPECT_EQ(rect(kFind).right, w - 8);
             EXPECT_EQ(rect(kFindText).right, w - 48);
-            for (int id : {kAdd, kRemove, kFindText, kFind}) EXPECT_EQ(rect(id).bottom, h - 8) << id;
+            for (int id : {kAdd, kRemove, kFindText, kFind}) EXPECT_EQ(rect(id).bottom, h - 11) << id;
             EXPECT_LT(rect(kRemove).right, rect(kFindText).left);
             EXPECT_LT(rect(kFindText).right, rect(kFind).left);
             EXPECT_LE(rect(kTree).bottom, rect(kAdd).top);

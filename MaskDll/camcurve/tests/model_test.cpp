@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MaskDll/camcurve/profilemodel.h"
+#include "MaskDll/profilewizard/tests/summarycolumns.h"
 
 namespace camcurve {
 namespace {
@@ -161,6 +162,21 @@ TEST(CamSettings, RoundTrip)
     c.ReadSettingsBlock();
     EXPECT_EQ(c.motionType, IntermittentStep);
     EXPECT_EQ(c.profileType, CrankRod);
+}
+
+// Every line of the summary has its colon in one column, whatever the
+// motion type and profile show.
+TEST(CamTexts, SummaryColonsStandInOneColumn)
+{
+    for (int type = 0; type < kMotionTypeCount; ++type)
+        for (int profile = 0; profile < kCamProfileCount; ++profile) {
+            ProfileModel m;
+            m.motionType = type;
+            m.profileType = profile;
+            const std::vector<int> columns = profiles::ColonColumns(m.GetSummaryText());
+            ASSERT_FALSE(columns.empty());
+            for (int x : columns) EXPECT_EQ(x, columns.front()) << m.GetSummaryText();
+        }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "MaskDll/motioncurve/profilemodel.h"
 #include "MaskDll/motioncurve/relations.h"
+#include "MaskDll/profilewizard/tests/summarycolumns.h"
 
 namespace motioncurve {
 namespace {
@@ -371,6 +372,19 @@ TEST(RelationRows, InputsAndOutputsByMotionType)
               (std::vector<int>{OutRise, OutEnd, OutMaxPosition, OutVMax, OutJMax, OutInitialJerk, OutCrossoverJerk, OutAlpha,
                                 OutN}));
     EXPECT_EQ(RelationOutputs(profiles::Cycloidal, 0, Pulse).size(), 7u);
+}
+
+// Every line of the summary has its colon in one column, whatever the
+// motion type shows.
+TEST(MotionTexts, SummaryColonsStandInOneColumn)
+{
+    for (int type = 0; type < kMotionTypeCount; ++type) {
+        ProfileModel m;
+        m.motionType = type;
+        const std::vector<int> columns = profiles::ColonColumns(m.GetSummaryText());
+        ASSERT_FALSE(columns.empty());
+        for (int x : columns) EXPECT_EQ(x, columns.front()) << "motion type " << type << ":\n" << m.GetSummaryText();
+    }
 }
 
 }  // namespace

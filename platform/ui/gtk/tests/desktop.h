@@ -623,7 +623,8 @@ namespace detail {
 // of a control) cuts where the person cannot scroll to them: a header or
 // a row's cells that need more than their column has, or that run past
 // the list's right edge while no horizontal scroll bar is in sight (GTK's
-// overlay bars show only once the pointer moves over the list).
+// overlay bars show only once the pointer moves over the list); and the
+// last column's header that begins in sight but runs past the edge.
 inline void CutListTexts(GtkTreeView* view, const std::string& name, std::vector<std::string>& cut)
 {
     GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(gtk_widget_get_parent(GTK_WIDGET(view)));
@@ -648,6 +649,13 @@ inline void CutListTexts(GtkTreeView* view, const std::string& name, std::vector
             int needs = 0;
             gtk_widget_get_preferred_width(button, nullptr, &needs);
             note(gtk_tree_view_column_get_title(column), needs, x, width);
+            // The last column's title, begun in sight, is whole there: one
+            // cut at the list's edge ("Message T") reads as cut, scroll bar
+            // or not.
+            const char* title = gtk_tree_view_column_get_title(column);
+            if (scrolls && !l->next && title && *title && x + 6 < edge && needs <= width && needs > edge - x)
+                cut.push_back(name + " \"" + title + "\" needs " + std::to_string(needs) + ", has " +
+                              std::to_string(edge - x) + " in sight");
         }
         if (!model) continue;
         // The rows in sight of a person who scrolls: those of expanded parents.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/gtk/tests/desktop.h"
+#include "platform/ui/tests/layoutfaults.h"
 
 namespace desktop {
 
@@ -192,12 +193,27 @@ inline void ExpectNoOverlaps(const std::string& title)
     EXPECT_EQ(Overlaps(title), std::vector<std::string>{}) << title;
 }
 
+// The layout of the window with that title as its controls are placed
+// (platform/ui/tests/layoutfaults.h): margins alike, no empty band at the
+// foot, the controls of a row on one line.
+inline void ExpectTidyLayout(const std::string& title)
+{
+    EXPECT_EQ(OnDesktop<std::vector<std::string>>([title] {
+                  ui::CDialog* dialog = ui::FindDialog(title);
+                  return dialog ? layoutcheck::LayoutFaults(*dialog) : std::vector<std::string>{};
+              }),
+              std::vector<std::string>{})
+        << title;
+}
+
 #ifdef KVX_PICTURE_DIR
-// The pictures of Pictures (desktop.h), and every control within its place.
+// The pictures of Pictures (desktop.h), every control within its place and
+// the layout tidy.
 inline void PicturesInPlace(const std::string& title, const std::string& name)
 {
     Pictures(title, name);
     ExpectNoOverlaps(title);
+    ExpectTidyLayout(title);
 }
 #endif
 
