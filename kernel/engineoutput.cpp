@@ -30,11 +30,22 @@ OutputFunction messageOutput = DefaultMessage;
 OutputFunction warningOutput = DefaultWarning;
 OutputFunction errorOutput = DefaultError;
 
+thread_local ScopedErrorCapture* capture = nullptr;
+
 }  // namespace
 
 void MessageOutput(const char* text) { messageOutput(text); }
 void WarningOutput(const char* text) { warningOutput(text); }
-void ErrorOutput(const char* text) { errorOutput(text); }
+void ErrorOutput(const char* text)
+{
+    if (capture)
+        capture->texts.emplace_back(text ? text : "");
+    else
+        errorOutput(text);
+}
+
+ScopedErrorCapture::ScopedErrorCapture() : outer(capture) { capture = this; }
+ScopedErrorCapture::~ScopedErrorCapture() { capture = outer; }
 
 void SetMessageOutput(OutputFunction function) { messageOutput = function ? function : DefaultMessage; }
 void SetWarningOutput(OutputFunction function) { warningOutput = function ? function : DefaultWarning; }

@@ -3,6 +3,11 @@
 // errors. Every Simulator of the process shares them. Until a function is
 // set, each text is shown in a topmost message box.
 
+#include <string>
+#include <vector>
+
+#include "kernel/export.h"
+
 namespace kernel {
 
 using OutputFunction = void (*)(const char*);
@@ -21,5 +26,22 @@ void SetErrorOutput(OutputFunction function);
 // memory as "Out of memory" and anything else as "Exception Raised: Unknown
 // exception".
 void ReportCaughtException();
+
+// While one lives, the error texts of its thread are kept in it instead of
+// going to the error output (a reader that says where they stand posts
+// them itself); captures nest, the innermost one keeps the texts.
+class KVX_KERNEL_API ScopedErrorCapture {
+public:
+    ScopedErrorCapture();
+    ~ScopedErrorCapture();
+    ScopedErrorCapture(const ScopedErrorCapture&) = delete;
+    ScopedErrorCapture& operator=(const ScopedErrorCapture&) = delete;
+    const std::vector<std::string>& Texts() const { return texts; }
+
+private:
+    friend void ErrorOutput(const char* text);
+    ScopedErrorCapture* outer;
+    std::vector<std::string> texts;
+};
 
 }  // namespace kernel

@@ -299,4 +299,9 @@ int Simulator::InterpretExperimentString(std::istream& in, const char* line)
     return RunSettingsText(*this).Interpret(in, line);
 }
 
+int Simulator::InterpretExperimentString(std::istream& in, const char* line, std::string& refused, long& refusedOffset)
+{
+    return RunSettingsText(*this).Interpret(in, line, &refused, &refusedOffset);
+}
+
 int Simulator::ReadExperimentData(std::istream&) { return 1; }

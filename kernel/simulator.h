@@ -257,6 +257,9 @@ public:
     // 1 when the line is one of the Simulator's (it may read the rest of a
     // discrete-system block from the stream), 0 otherwise.
     int InterpretExperimentString(std::istream& in, const char* line);
+    // The same, a refusal said in `refused` with the number of lines after
+    // `line` it stands on (RunSettingsText::Interpret).
+    int InterpretExperimentString(std::istream& in, const char* line, std::string& refused, long& refusedOffset);
     int ReadExperimentData(std::istream& in);
 
     // Used by instructions and systems.

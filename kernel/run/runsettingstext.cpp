@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -109,24 +110,29 @@ const IntKey blockInts[] = {
      false},
 };
 
-// One line of a discrete-system block; false when it ends the block.
-bool InterpretBlockLine(DiscreteSystem* system, const std::string& line)
+// The keys of a discrete-system block, each given once before its end line.
+constexpr std::size_t kBlockKeyCount = std::size(blockDoubles) + std::size(blockInts);
+
+// One line of a discrete-system block: 1 for a key read (or refused, said
+// through `report`), 0 for the end line, -1 for a line that is neither.
+template <typename Report>
+int InterpretBlockLine(DiscreteSystem* system, const std::string& line, Report report)
 {
     std::size_t after = 0;
     std::string key = FirstWord(line, after);
-    if (key == "DiscreteSystemEnd") return false;
+    if (key == "DiscreteSystemEnd") return IsBlankText(line.substr(after)) ? 0 : -1;
     for (const DoubleKey& k : blockDoubles) {
         if (key != k.key) continue;
-        if (!ReadDouble(line, after, system->*k.field)) Simulator::ShowErrorMessage(k.error);
-        return true;
+        if (!ReadDouble(line, after, system->*k.field)) report(k.error);
+        return 1;
     }
     for (const IntKey& k : blockInts) {
         if (key != k.key) continue;
         const bool read = k.flag ? ReadFlag(line, after, system->*k.field) : ReadInt(line, after, system->*k.field);
-        if (!read) Simulator::ShowErrorMessage(k.error);
-        return true;
+        if (!read) report(k.error);
+        return 1;
     }
-    return false;  // an unknown key ends the block; the line is consumed
+    return -1;
 }
 
 // The non-triggered systems in the order they are written and sampled:
@@ -177,8 +183,18 @@ int RunSettingsText::Write(std::ostream& out, double version)
     return 1;
 }
 
-int RunSettingsText::Interpret(std::istream& in, const char* text)
+int RunSettingsText::Interpret(std::istream& in, const char* text, std::string* refused, long* refusedOffset)
 {
+    // The first refusal, `offset` lines after this one.
+    auto refuseAt = [&](const std::string& why, long offset) {
+        if (!refused) {
+            Simulator::ShowErrorMessage(why.c_str());
+            return;
+        }
+        if (!refused->empty()) return;
+        *refused = why;
+        if (refusedOffset) *refusedOffset = offset;
+    };
     const std::string line = WithoutLineEnd(text);
     std::size_t after = 0;
     const std::string key = FirstWord(line, after);
@@ -200,7 +216,7 @@ int RunSettingsText::Interpret(std::istream& in, const char* text)
     };
     for (const SettingDouble& setting : doubles) {
         if (key != setting.key) continue;
-        if (!ReadDouble(line, after, *setting.field, setting.min)) Simulator::ShowErrorMessage(setting.error);
+        if (!ReadDouble(line, after, *setting.field, setting.min)) refuseAt(setting.error, 0);
         return 1;
     }
     struct SettingFlag {
@@ -215,7 +231,7 @@ int RunSettingsText::Interpret(std::istream& in, const char* text)
     };
     for (const SettingFlag& setting : flags) {
         if (key != setting.key) continue;
-        if (!ReadFlag(line, after, *setting.field)) Simulator::ShowErrorMessage(setting.error);
+        if (!ReadFlag(line, after, *setting.field)) refuseAt(setting.error, 0);
         return 1;
     }
     if (key != "DiscreteSystem") return 0;
@@ -229,7 +245,7 @@ int RunSettingsText::Interpret(std::istream& in, const char* text)
     const bool versioned = close != std::string::npos && !IsBlankText(line.substr(close + 1));
     if (close == std::string::npos || !ReadDouble(line.substr(0, open), after, sampleTime) ||
         (versioned && !ReadDouble(line, close + 1, writerVersion))) {
-        Simulator::ShowErrorMessage("Error reading Discrete System information");
+        refuseAt("Error reading Discrete System information", 0);
         return 1;
     }
     MyCString name(line.substr(open + 1, close - open - 1).c_str());
@@ -237,7 +253,7 @@ int RunSettingsText::Interpret(std::istream& in, const char* text)
     if (index < 0) {
         std::string message =
             platform::StringFormatC("No discrete system found with name: %s", name.operator const char*());
-        Simulator::ShowErrorMessage(message.c_str());
+        refuseAt(message, 0);
         int existing = 0;
         for (int i = 0; i < s.discreteSystems.count; ++i)
             if (s.discreteSystems[i]) {
@@ -254,10 +270,41 @@ int RunSettingsText::Interpret(std::istream& in, const char* text)
     // A writer's version after the name announces the block lines.
     if (versioned) {
         std::string blockLine;
+        std::vector<std::string> keys;
+        long offset = 0;
+        bool ended = false;
         while (std::getline(in, blockLine)) {
+            ++offset;
             if (!blockLine.empty() && blockLine.back() == '\r') blockLine.pop_back();
-            if (!InterpretBlockLine(system, blockLine)) break;
+            const int read = InterpretBlockLine(system, blockLine, [&](const char* why) { refuseAt(why, offset); });
+            if (read == 0) {
+                ended = true;
+                break;
+            }
+            // A line that is no key of the block (the block's end line left
+            // out) would be swallowed by it.
+            if (read < 0) {
+                refuseAt("Error reading Discrete System information: \"" + blockLine.substr(0, 64) +
+                             "\" stands where a key of the block or DiscreteSystemEnd belongs",
+                         offset);
+                break;
+            }
+            std::size_t after = 0;
+            const std::string key = FirstWord(blockLine, after);
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                refuseAt("Error reading Discrete System information: the key " + key + " is given twice", offset);
+            keys.push_back(key);
         }
+        if (ended && keys.size() < kBlockKeyCount) {
+            std::string missing;
+            for (const DoubleKey& k : blockDoubles)
+                if (std::find(keys.begin(), keys.end(), k.key) == keys.end() && missing.empty()) missing = k.key;
+            for (const IntKey& k : blockInts)
+                if (std::find(keys.begin(), keys.end(), k.key) == keys.end() && missing.empty()) missing = k.key;
+            if (!missing.empty())
+                refuseAt("Error reading Discrete System information: the block has no " + missing + " line", -offset);
+        }
+        if (!ended && in.eof()) refuseAt("Error reading Discrete System information: the text ends before DiscreteSystemEnd", offset);
     }
     ++s.discreteSectionCount;
     return 1;

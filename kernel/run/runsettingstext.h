@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "mycarray.h"
 #include "mycstring.h"
@@ -17,7 +18,12 @@ public:
     int Write(std::ostream& out, double version);
     // 1 when the line is one of the Simulator's (it may read the rest of a
     // discrete-system block from the stream), 0 otherwise.
-    int Interpret(std::istream& in, const char* line);
+    // Given `refused`, a value refused is said there (the first one, its
+    // text the one the log would get) with the number of lines after this
+    // one (0 for this one) that it stands on, instead of in the log. A
+    // versioned discrete-system block holds each of its keys once and ends
+    // with DiscreteSystemEnd; any other line in it is refused.
+    int Interpret(std::istream& in, const char* line, std::string* refused = nullptr, long* refusedOffset = nullptr);
     void Describe(MyCArray<MyCString*>& strings);
 
 private:

@@ -211,9 +211,18 @@ TEST_F(RunSettings, DiscreteBlockLinesAreReadStrictly)
         {"UseGlobalTime\t2", "Error reading Use Global Time  information"},
         {"ActionOnSampleMissed\t1e400", "Error reading Action Sample Missed information"},
     };
+    // A whole block, its key of the case replaced.
+    const std::string block =
+        "InitialSampleTimeDelay\t0\nFixedSampleTimeDelay\t0\nVariableTimeDelayMin\t0\nVariableTimeDelayMax\t0\n"
+        "VariableTimeDelayMean\t0\nVariableTimeDelayDeviation\t0\nUseVariableTimeDelay\t0\nUniformTimeDelay\t0\n"
+        "UseGlobalTime\t1\nHoldTimeDelay\t0\nActionOnSampleMissed\t0\nDiscreteSystemEnd\n";
     for (const auto& c : cases) {
         Outputs().clear();
-        std::istringstream in(std::string(c.line) + "\nDiscreteSystemEnd\n");
+        std::string text = block;
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find('\t') + 1);
+        const std::size_t at = text.find(key);
+        text.replace(at, text.find('\n', at) - at, c.line);
+        std::istringstream in(text);
         EXPECT_EQ(simulator.InterpretExperimentString(in, "DiscreteSystem\t0.5\t\"d\"\t3.3"), 1) << c.line;
         EXPECT_EQ(Outputs(), (std::vector<Output>{{'e', c.error}})) << c.line;
     }

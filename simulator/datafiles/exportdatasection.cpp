@@ -2,6 +2,7 @@
 // lines of the data-file settings.
 
 #include <algorithm>
+#include <climits>
 #include <istream>
 #include <ostream>
 #include <string_view>
@@ -85,16 +86,22 @@ int DataFileManager::ReadExperimentData(std::istream& in, long headerLine)
         if (lineNumber > 0) ++lineNumber;
         return true;
     };
+    // Each key once: a second one would leave the first unread.
+    std::vector<std::string> given;
+    int ok = 1;
     while ((haveLine = getLine())) {
         const std::string word = KeyAtLineStart(line);
         bool keyword = false;
+        const bool twice = std::find(given.begin(), given.end(), word) != given.end();
         for (int i = 0; i < 5; ++i) {
             if (word != kFlagKeys[i]) continue;
             // A switch is 0 or 1, the whole field; any other keeps its default.
             keyword = true;
             const std::string_view rest = std::string_view(line).substr(word.size());
             long value = 0;
-            if (platform::ReadWholeField(rest, 0, 1, value) == platform::FieldResult::FieldRead)
+            if (twice)
+                Refuse("the key " + word + " is given twice", lineNumber);
+            else if (platform::ReadWholeField(rest, 0, 1, value) == platform::FieldResult::FieldRead)
                 *flags[i] = static_cast<int>(value);
             else
                 Refuse(word + " \"" + ShownText(rest) + "\" is not 0 or 1", lineNumber);
@@ -103,30 +110,50 @@ int DataFileManager::ReadExperimentData(std::istream& in, long headerLine)
             keyword = true;
             // A name between quotes, and nothing after it.
             const std::string quoted = ShownText(std::string_view(line).substr(word.size()));
-            if (quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"')
+            if (twice)
+                Refuse("the key " + word + " is given twice", lineNumber);
+            else if (quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"' &&
+                     quoted.find('"', 1) == quoted.size() - 1)
                 (word == "ReadFilename" ? readFileName : writeFileName) = quoted.substr(1, quoted.size() - 2);
             else
                 Refuse(word + " \"" + ShownText(quoted) + "\" is not a name between double quotes", lineNumber);
         }
         if (!keyword) break;
+        given.push_back(word);
     }
-    // The names of each list, taken as far as they were read.
+    // The names of each list: as many name lines as counted, each a name
+    // between double quotes alone (or a word without quotes, as older hands
+    // wrote them); a count, a key or an empty line there means the count
+    // does not match the names. Nothing of a refused list is kept.
     auto readNames = [&](ColumnList& list, const char* what) {
         long count = 0;
         if (!ParseCount(line, lineNumber, what, count)) return 0;
         std::vector<std::string> names;
-        int ok = 1;
         for (long i = 0; i < count; ++i) {
             if (!getLine()) {
                 Refuse("the experiment ends before " + std::to_string(count) + " " + what, lineNumber);
-                ok = 0;
-                break;
+                return 0;
             }
-            std::string name = datafiles::NameOfLine(line);
-            if (!name.empty()) names.push_back(std::move(name));
+            const std::string shown = ShownText(line);
+            long number = 0;
+            const bool quoted = !shown.empty() && shown.front() == '"';
+            const bool whole = quoted ? shown.size() >= 2 && shown.back() == '"' && shown.find('"', 1) == shown.size() - 1
+                                      : !shown.empty() && shown.find_first_of(" \t\"") == std::string::npos &&
+                                            platform::ReadWholeField(shown, LONG_MIN, LONG_MAX, number) !=
+                                                platform::FieldResult::FieldRead &&
+                                            KeyAtLineStart(shown) == shown &&
+                                            std::find(std::begin(kFlagKeys), std::end(kFlagKeys), shown) ==
+                                                std::end(kFlagKeys);
+            if (!whole || (quoted && shown.size() == 2)) {
+                Refuse("\"" + shown + "\" is not the name of one of the " + std::to_string(count) + " " + what +
+                           " between double quotes",
+                       lineNumber);
+                return 0;
+            }
+            names.push_back(quoted ? shown.substr(1, shown.size() - 2) : shown);
         }
         AddColumns(list, names);
-        return ok;
+        return 1;
     };
     if (!haveLine) {
         Refuse("the experiment ends before the number of output variables", lineNumber);
@@ -134,8 +161,8 @@ int DataFileManager::ReadExperimentData(std::istream& in, long headerLine)
     }
     if (!readNames(writeColumns, "output variables")) return 0;
     // The section may end before the input variables: there are none.
-    if (!getLine() || EndsSectionEntries(line)) return 1;
-    return readNames(readColumns, "input variables");
+    if (!getLine() || EndsSectionEntries(line)) return ok;
+    return readNames(readColumns, "input variables") ? ok : 0;
 }
 
 void DataFileManager::WriteDescription(std::vector<std::string>& lines) const

@@ -122,7 +122,7 @@ ExperimentSections ScanSectionHeaders(std::istream& in);
 // that ends", "the <key> line that ends"). A reader that took the next
 // header left nothing to hold.
 void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPlace& place,
-                     const std::function<void(const std::string&)>& lastLine = nullptr);
+                     const std::function<void(const std::string&, long)>& lastLine = nullptr);
 // The error for a line that no section reads: "Line <number> of the
 // experiment is outside every section: "<line>" <where>".
 void ReportLineOutsideSections(long number, const std::string& line, const std::string& where);

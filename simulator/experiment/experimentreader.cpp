@@ -155,20 +155,41 @@ void ReadValues(Model& model, std::istream& in, long firstLine, Model::ListId li
     });
 }
 
+// "... not found at line N of the experiment": a name the model lacks is
+// refused with its line, and kept from the lists it would have named.
+void NameNotFound(const char* what, const std::string& name, long line)
+{
+    const std::string text = std::string(what) + " '" + name.substr(0, 1000) + "' not found at line " +
+                             std::to_string(line) + " of the experiment";
+    PostLogError(text.c_str());
+}
+
 void ReadSelection(Model& model, std::istream& in, long firstLine, int type)
 {
     std::vector<Variable*>& list = *model.SelectionList(type);
     for (Variable* v : list) delete v;
     list.clear();
-    ReadEntries(model, in, firstLine, EntryShape::NameAndValue, "Variable '%s' not found\n", [&](const EntryLine& entry, long) {
-        const std::string& name = entry.name;
-        int row = 0, col = 0;
-        if (!model.FindVariable(name, row, col, 1)) return false;
-        if (type == 1) model.AddFavoriteByName(name.c_str());
-        if (type == 2) model.AddInputProbeByName(name.c_str());
-        if (type == 3) model.AddOutputProbeByName(name.c_str());
-        return true;
-    });
+    std::vector<std::string> given;
+    ReadEntries(model, in, firstLine, EntryShape::NameAndValue, "Variable '%s' not found\n",
+                [&](const EntryLine& entry, long line) {
+                    const std::string& name = entry.name;
+                    int row = 0, col = 0;
+                    if (!model.FindVariable(name, row, col, 1)) {
+                        NameNotFound("Variable", name, line);
+                        return true;
+                    }
+                    if (std::find(given.begin(), given.end(), name) != given.end()) {
+                        const std::string text = "'" + name.substr(0, 1000) + "' is given twice in a selection of "
+                                                 "the experiment, again at line " + std::to_string(line);
+                        PostLogError(text.c_str());
+                        return true;
+                    }
+                    given.push_back(name);
+                    if (type == 1) model.AddFavoriteByName(name.c_str());
+                    if (type == 2) model.AddInputProbeByName(name.c_str());
+                    if (type == 3) model.AddOutputProbeByName(name.c_str());
+                    return true;
+                });
 }
 
 void ReadUnits(Model& model, std::istream& in, long firstLine)
@@ -186,8 +207,20 @@ void ReadUnits(Model& model, std::istream& in, long firstLine)
                     if (!v) v = FindIn(index, constants, name);
                     int row = 0, col = 0;
                     if (!v) v = model.FindVariable(name, row, col, 1);
-                    if (!v) return false;
+                    if (!v) {
+                        NameNotFound("Variable", name, line);
+                        return true;
+                    }
                     const std::string& unit = entry.value;
+                    // A variable without a unit (every one of a model file)
+                    // has no display unit: the line would be dropped.
+                    if (v->GetUnitName().empty()) {
+                        const std::string text = "The display unit of '" + name.substr(0, 1000) + "' at line " +
+                                                 std::to_string(line) +
+                                                 " of the experiment is refused: the variable has no unit";
+                        PostLogError(text.c_str());
+                        return true;
+                    }
                     if (unit.size() < 2 || unit.front() != '"') {
                         const std::string text = "The display unit of '" + name.substr(0, 1000) + "' at line " +
                                                  std::to_string(line) + " of the experiment is not a quoted text";
@@ -273,6 +306,8 @@ bool ReadPlotSpecifications(Model& model, std::istream& in, long headerLine)
             name = line.substr(1, close - 1);
         }
         double* storage = model.FindStorage(name);
+        // A curve of a name the model lacks would be dropped without a word.
+        if (!storage) NameNotFound("Variable", name, number);
         if (storage && plots &&
             GuardedExport(static_cast<VariableData*>(nullptr),
                           [&] { return plots->GetVariableDataList().Acquire(name.c_str(), storage); }))
@@ -316,24 +351,28 @@ std::string_view AfterFirstWord(const std::string& line)
 }
 
 // The line that may end the run settings.
-void ReadEndlessRun(Model& model, const std::string& line)
+void ReadEndlessRun(Model& model, const std::string& line, long number)
 {
     long endless = 0;
     std::string refused;
     if (!ReadKeyedWhole("EndlessSimulation", AfterFirstWord(line), 0, 1, endless, refused))
-        PostLogError(("Error reading the run specifications: " + refused).c_str());
+        PostLogError(("Error reading the run specifications at line " + std::to_string(number) +
+                      " of the experiment: " + refused)
+                         .c_str());
     else
         model.endless = endless != 0;
 }
 
 // The line that may end the breakpoints: its number is not used, but it
 // is a whole number.
-void ReadCheckForNan(const std::string& line)
+void ReadCheckForNan(const std::string& line, long number)
 {
     long unused = 0;
     std::string refused;
     if (!ReadKeyedWhole("CheckForNan", AfterFirstWord(line), LONG_MIN, LONG_MAX, unused, refused))
-        PostLogError(("Error reading the breakpoints of the experiment: " + refused).c_str());
+        PostLogError(("Error reading the breakpoints of the experiment at line " + std::to_string(number) + ": " +
+                      refused)
+                         .c_str());
 }
 
 // The sections of one text, each read where the text has it and then held
@@ -348,7 +387,7 @@ public:
     // to the next header is held to its rule, its last line (when it has
     // one) going to lastLine. False when the text has no such section.
     template <typename Reader>
-    bool Read(const std::string& name, Reader read, const std::function<void(const std::string&)>& lastLine = nullptr)
+    bool Read(const std::string& name, Reader read, const std::function<void(const std::string&, long)>& lastLine = nullptr)
     {
         const SectionPlace* place = sections.Find(name);
         if (!place || model.LoadStopAsked()) return false;
@@ -500,7 +539,7 @@ int ReadExperimentText(Model& model, std::istream& in, int part)
     if (Wanted(part, {0, 5}))
         text.Read(
             "Run Specifications", [&](const SectionPlace&) { return ReadRunSettings(model, in); },
-            [&](const std::string& line) { ReadEndlessRun(model, line); });
+            [&](const std::string& line, long number) { ReadEndlessRun(model, line, number); });
     if (Wanted(part, {0, 6}))
         text.Read("Multiple Run Specifications", [&](const SectionPlace&) {
             CMultipleRun* run = model.GetMultipleRun();

@@ -43,7 +43,7 @@ void ReportLineOutsideSections(long number, const std::string& line, const std::
 }
 
 void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPlace& place,
-                     const std::function<void(const std::string&)>& lastLine)
+                     const std::function<void(const std::string&, long)>& lastLine)
 {
     const SectionEnd* rule = FindSectionEnd(name);
     if (!rule) return;
@@ -58,10 +58,18 @@ void CheckSectionEnd(std::istream& in, const std::string& name, const SectionPla
     std::string line;
     if (rule->lastLineKey) {
         // The next line, or the one after it when that is empty.
+        std::istream::pos_type lineAt = in.tellg();
         bool read = ReadExperimentLine(in, line);
-        if (read && IsBlankLine(line) && in.tellg() >= 0 && in.tellg() < place.end) read = ReadExperimentLine(in, line);
+        if (read && IsBlankLine(line) && in.tellg() >= 0 && in.tellg() < place.end) {
+            lineAt = in.tellg();
+            read = ReadExperimentLine(in, line);
+        }
         if (read && FirstWord(line) == rule->lastLineKey) {
-            if (lastLine) lastLine(line);
+            const std::istream::pos_type after = in.tellg();
+            const long number = LineNumberAt(in, place, lineAt);
+            in.clear();
+            in.seekg(after);
+            if (lastLine) lastLine(line, number);
             ending = std::string(rule->lastLineKey) + " line that ends";
             in.clear();
             at = in.tellg();

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "kernel/engineoutput.h"
 #include "kernel/methods/methodfactory.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
@@ -131,11 +132,27 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
     for (;;) {
         const std::string key = FirstWord(line);
         const bool repeated = key != "DiscreteSystem" && std::find(keys.begin(), keys.end(), key) != keys.end();
+        std::string refused;
+        long offset = 0;
         if (repeated) {
-            const std::string text = "The setting " + key.substr(0, 255) + " is given twice in the run specifications";
+            in.clear();
+            const std::string text = "The setting " + key.substr(0, 255) + " is given twice in the run specifications" +
+                                     AtLine(in, lineAt);
             PostLogError(text.c_str());
-        } else if (simulator->InterpretExperimentString(in, line.c_str()) != 1) {
+        } else if (simulator->InterpretExperimentString(in, line.c_str(), refused, offset) != 1) {
             break;
+        } else if (!refused.empty()) {
+            // The simulator's own message, with the line it stands on.
+            const std::istream::iostate state = in.rdstate();
+            in.clear();
+            const long first = LineNumberAt(in, lineAt);
+            const std::string text = refused +
+                                     (offset < 0 ? " at lines " + std::to_string(first) + " to " +
+                                                       std::to_string(first - offset)
+                                                 : " at line " + std::to_string(first + offset)) +
+                                     " of the experiment";
+            in.setstate(state);
+            PostLogError(text.c_str());
         }
         keys.push_back(key);
         lineAt = in.tellg();
@@ -175,15 +192,21 @@ int ReadRunSpecifications(Simulator* simulator, std::istream& in)
         // A block read to its end leaves nothing on its last line; one
         // refused says where it stands.
         auto readBlock = [&](IntegrationMethod& method) {
-            if (!method.ReadExperimentData(in)) {
+            // The method's own message, with the lines of its block.
+            kernel::ScopedErrorCapture capture;
+            const int read = method.ReadExperimentData(in);
+            if (!read || !capture.Texts().empty()) {
                 const std::istream::pos_type stop = in.tellg();
                 in.clear();
                 const long last = stop == std::istream::pos_type(-1) ? LineNumberAt(in, at) : LineNumberAt(in, stop);
-                PostLogError(("The block of the integration method " + name.substr(0, 255) + " at lines " +
-                              std::to_string(LineNumberAt(in, at)) + " to " + std::to_string(last) +
-                              " of the experiment is not read")
-                                 .c_str());
-                return false;
+                const std::string lines = " at lines " + std::to_string(LineNumberAt(in, at)) + " to " +
+                                          std::to_string(last) + " of the experiment";
+                for (const std::string& text : capture.Texts()) PostLogError((text + lines).c_str());
+                if (capture.Texts().empty())
+                    PostLogError(("The block of the integration method " + name.substr(0, 255) + lines +
+                                  " is not read")
+                                     .c_str());
+                if (!read) return false;
             }
             const std::istream::pos_type stop = in.tellg();
             // A block read by lines (RungeKutta8's keys) ends with its end

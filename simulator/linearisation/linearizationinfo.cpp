@@ -1,5 +1,6 @@
 #include "simulator/linearisation/linearizationinfo.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -140,8 +141,15 @@ bool Blank(const std::string& line) { return line.find_first_not_of(" \t") == st
 
 }  // namespace
 
-int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber, long* refusedLine)
+int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber, long* refusedLine,
+                                          const std::function<bool(const std::string&)>& knows,
+                                          std::vector<std::string>* warnings)
 {
+    // What the record is read without (a key left out, a line of no key),
+    // as the reader has always read it, but said.
+    auto warn = [&](const std::string& text) {
+        if (warnings) warnings->push_back(text);
+    };
     struct Flag {
         const char* key;
         std::int32_t* field;
@@ -161,10 +169,18 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
                               {"LinearSystemTolerance", &data.linearSystemTolerance, true},
                               {"FreqRangeMin", &data.freqRangeMin, false},
                               {"FreqRangeMax", &data.freqRangeMax, false}};
-    // The range is written whole or not at all (files before 3.3): a part
-    // of it would leave a bound nobody wrote.
+    // Every key a record holds, each once; the range is written whole or
+    // not at all (files before 3.3): a part of it would leave a bound
+    // nobody wrote. LinearizationTime (older files) is taken and not used.
+    const char* const required[] = {"Numeric",          "AbsoluteTolerance",    "RelativeTolerance",
+                                    "LinearSystemTolerance", "SimulateToTime", "UseAbsTolIfNecessary",
+                                    "OutputAsLinearSystem"};
     const char* const range[] = {"AutoFrequencyRange", "FrequencyInHz", "FreqRangeMin", "FreqRangeMax"};
+    std::vector<std::string> given;
     int rangeGiven = 0;
+    bool settingsBegun = false;
+    // The record's first line, for a refusal of the record as a whole.
+    const long firstLine = lineNumber ? *lineNumber + 1 : 0;
     std::string why;
     std::string line;
     bool first = true;
@@ -173,6 +189,12 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
     auto refuse = [&](const std::string& reason) {
         if (why.empty()) why = reason;
     };
+    // The first refusal and its line go out also for a record cut short.
+    auto finish = [&](int result) {
+        if (refused) *refused = why;
+        if (refusedLine) *refusedLine = whyLine;
+        return result;
+    };
     while (GetLine(in, line)) {
         if (lineNumber) ++*lineNumber;
         if (Blank(line)) {
@@ -180,11 +202,11 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
                 first = false;
                 continue;  // the rest of the count line
             }
-            return 0;
+            return finish(0);
         }
         first = false;
         // A section line: the record ran into the next section.
-        if (line.front() == '[') return 0;
+        if (line.front() == '[') return finish(0);
         const std::size_t start = line.find_first_not_of(" \t");
         const std::size_t end = line.find_first_of(" \t", start);
         const std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -192,30 +214,61 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
         const std::size_t before = why.size();
         if (key == "EndFrequencyResponseInfo") {
             if (!ShownText(rest).empty()) refuse("\"" + ShownText(line) + "\" holds more than its key");
+            if (before == 0 && !why.empty() && lineNumber) whyLine = *lineNumber;
+            // What the record lacks is said with all its lines.
+            const std::string lines = lineNumber ? " (the record at lines " + std::to_string(firstLine) + " to " +
+                                                       std::to_string(*lineNumber) + ")"
+                                                 : std::string();
+            if (inputs.empty()) warn("has no Input line" + lines);
+            if (outputs.empty()) warn("has no Output line" + lines);
+            for (const char* k : required)
+                if (std::find(given.begin(), given.end(), k) == given.end())
+                    warn(std::string("has no ") + k + " line: it keeps its default" + lines);
             if (rangeGiven != 0 && rangeGiven != static_cast<int>(std::size(range)))
                 refuse("the record gives a part of the frequency range (AutoFrequencyRange, FrequencyInHz, "
-                       "FreqRangeMin and FreqRangeMax come together)");
+                       "FreqRangeMin and FreqRangeMax come together)" + lines);
             if (before == 0 && !why.empty() && lineNumber) whyLine = *lineNumber;
-            if (refused) *refused = why;
-            if (refusedLine) *refusedLine = whyLine;
-            return 1;
+            return finish(1);
+        }
+        const bool known = key == "Input" || key == "Output" || key == "LinearizationTime" ||
+                           std::find_if(std::begin(required), std::end(required),
+                                        [&](const char* k) { return key == k; }) != std::end(required) ||
+                           std::find_if(std::begin(range), std::end(range),
+                                        [&](const char* k) { return key == k; }) != std::end(range);
+        if (!known) {
+            warn("holds \"" + ShownText(line) + "\", no key of a frequency response, at line " +
+                 (lineNumber ? std::to_string(*lineNumber) : std::string("?")) + ": it is passed over");
+        } else if (key != "Input" && key != "Output") {
+            settingsBegun = true;
+            if (std::find(given.begin(), given.end(), key) != given.end())
+                refuse("the key " + key + " is given twice");
+            given.push_back(key);
         }
         for (const char* k : range)
             if (key == k) ++rangeGiven;
         // Every number is the whole field; a record with one that is not
         // is read to its end and refused.
         long whole = 0;
+        double unused = 0.0;
         if (key == "Input" || key == "Output") {
-            // A name between quotes, and nothing after it.
+            // A name between quotes, and nothing after it, before the
+            // settings as the writer puts it: a name after them is another
+            // record's.
             const std::string quoted = ShownText(rest);
-            if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+            if (settingsBegun)
+                refuse(key + " \"" + ShownText(rest) + "\" follows the settings of the record");
+            else if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
                 refuse(key + " \"" + ShownText(rest) + "\" is not a name between double quotes");
+            else if (knows && !knows(quoted.substr(1, quoted.size() - 2)))
+                refuse("Variable '" + quoted.substr(1, quoted.size() - 2).substr(0, 1000) + "' not found");
             else if (key == "Input")
                 AddInput(quoted.substr(1, quoted.size() - 2));
             else
                 AddOutput(quoted.substr(1, quoted.size() - 2));
         } else if (key == "SimulateToTime") {
             if (ReadKeyedWhole(key, rest, 0, 1, whole, why)) data.atStart = whole == 0 ? 1 : 0;
+        } else if (key == "LinearizationTime") {
+            ReadKeyedNumber(key, rest, false, unused, why);
         }
         for (const Flag& f : flags)
             if (key == f.key && ReadKeyedWhole(key, rest, 0, 1, whole, why)) *f.field = static_cast<std::int32_t>(whole);
@@ -223,7 +276,7 @@ int LinearizationInfo::ReadExperimentData(std::istream& in, std::string* refused
             if (key == n.key) ReadKeyedNumber(key, rest, n.notNegative, *n.field, why);
         if (before == 0 && !why.empty() && lineNumber) whyLine = *lineNumber;
     }
-    return 0;
+    return finish(0);
 }
 
 void LinearizationInfo::WriteDescription(std::vector<std::string>& lines) const
@@ -323,6 +376,12 @@ void WriteFrequencyResponses(int model, std::ostream& out, double formatVersion)
 int ReadFrequencyResponses(int model, std::istream& in, long headerLine)
 {
     DeleteLinearizationInfosOfModel(model);
+    // A response on a name the model lacks is no response of this model.
+    Model* owner = ModelFromIndex(model);
+    const std::function<bool(const std::string&)> knows = [owner](const std::string& name) {
+        int row = 0, column = 0;
+        return !owner || owner->FindVariable(name, row, column, 1) != nullptr;
+    };
     std::string line, refused;
     long count = 0;
     long number = headerLine + 1;
@@ -337,8 +396,20 @@ int ReadFrequencyResponses(int model, std::istream& in, long headerLine)
     for (long i = 0; i < count; ++i) {
         LinearizationInfo* r = CreateLinearizationInfo(model);
         long refusedLine = 0;
-        if (!r->ReadExperimentData(in, &refused, headerLine > 0 ? &number : nullptr, &refusedLine)) {
+        std::vector<std::string> warnings;
+        const int whole = r->ReadExperimentData(in, &refused, headerLine > 0 ? &number : nullptr, &refusedLine, knows,
+                                                &warnings);
+        for (const std::string& w : warnings)
+            PostLogWarning(("Frequency response " + std::to_string(i + 1) + " of the experiment " + w).c_str());
+        if (!whole) {
             DeleteLinearizationInfo(r->data.handle);
+            // A line refused on the way says where the record went wrong.
+            if (!refused.empty() && refusedLine > 0) {
+                PostLogError(("Error reading frequency response " + std::to_string(i + 1) + " of the experiment at line " +
+                              std::to_string(refusedLine) + ": " + refused)
+                                 .c_str());
+                return 0;
+            }
             // Fewer records than counted, or one cut short.
             PostLogError(("Error reading the frequency responses of the experiment" + where() + ": record " +
                           std::to_string(i + 1) + " ends before its EndFrequencyResponseInfo line")

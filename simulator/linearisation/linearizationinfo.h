@@ -8,6 +8,7 @@
 
 #ifdef __cplusplus
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -72,8 +73,16 @@ public:
     // keeping the field's value, and said in `refused` (empty when there is
     // none); given lineNumber (the number of the line read last, counted
     // on), refusedLine gets the number of the line refused.
+    // Its Input and Output lines stand before its settings, and each setting
+    // once (the range whole or not at all); names that `knows` (when given)
+    // does not know and keys given twice are refused alike. What the
+    // record is read without, as it always was (no Input or Output line, a
+    // key left out at its default, a line of no key passed over), goes to
+    // `warnings`, each text with its lines.
     int ReadExperimentData(std::istream& in, std::string* refused = nullptr, long* lineNumber = nullptr,
-                           long* refusedLine = nullptr);
+                           long* refusedLine = nullptr,
+                           const std::function<bool(const std::string&)>& knows = nullptr,
+                           std::vector<std::string>* warnings = nullptr);
     void WriteDescription(std::vector<std::string>& lines) const;
 
 private:

@@ -48,7 +48,12 @@ bool BreakPointList::ReadSection(std::istream& in, long headerLine)
     std::vector<std::unique_ptr<BreakPoint>> read;
     for (long i = 0; i < count; ++i) {
         auto b = std::make_unique<BreakPoint>(owner);
+        const long firstLine = number + 1;
         const bool whole = b->ReadExperimentData(in, &refused, &number) != 0;
+        // A key the record lacks is said with all the record's lines.
+        if (!whole && refused.rfind("the key ", 0) == 0 && refused.size() > 11 &&
+            refused.compare(refused.size() - 11, 11, " is missing") == 0 && headerLine > 0)
+            refused += " (the record at lines " + std::to_string(firstLine) + " to " + std::to_string(number) + ")";
         if (whole) {
             int row = 0, col = 0;
             const std::string& name = b->GetBreakVariableName();

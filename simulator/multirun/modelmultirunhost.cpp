@@ -68,6 +68,7 @@ public:
     }
     void LogError(const std::string& text) override { PostLogError(text.c_str()); }
     void LogText(const std::string& text) override { PostLogText(text.c_str()); }
+    void LogWarning(const std::string& text) override { PostLogWarning(text.c_str()); }
     void LogInfo(const std::string& text) override { PostLogInfo(text.c_str()); }
     std::string ExperimentFileName() override
     {

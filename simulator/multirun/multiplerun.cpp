@@ -110,6 +110,16 @@ int CMultipleRun::Run()
     seriesEnd = RunEndFinished;
     runsMade = 0;
     ClearResults();
+    // Settings read without a name the experiment gave them are not the
+    // series it describes.
+    if (!settings->namesNotFound.empty()) {
+        std::string names;
+        for (const std::string& n : settings->namesNotFound) names += (names.empty() ? "'" : ", '") + n + "'";
+        host->LogError("The multiple run is not started: the experiment names " + names +
+                       ", which the model does not have");
+        seriesEnd = RunEndFailed;
+        return 0;
+    }
     for (auto& p : settings->parameters) p->BindVariable(*host);
     // A sweep that threw goes on where it was at its next start.
     if (finished) runCounter = 0;

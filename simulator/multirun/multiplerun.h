@@ -132,7 +132,9 @@ private:
     // Says why the line read last (from lineStart) is refused, with its number.
     void LineError(std::istream& in, const std::string& what);
     bool ParseVariables(int count, std::istream& in);
-    void VariableLineError(const std::string& name, const std::string& what);
+    void VariableLineError(std::istream& in, const std::string& name, const std::string& what);
+    // A word read leniently, said with its line.
+    void VariableLineWarning(std::istream& in, const std::string& name, const std::string& what);
     void ClearRunOfSeries(bool redraw);
     int64_t ExpectedRuns() const;
     std::string ResolveLibraryPath() const;
@@ -152,6 +154,14 @@ private:
     std::unique_ptr<MultipleRunHost> ownedHost;
     MultipleRunHost* host;
     std::streampos lineStart{};
+    // While a section is read: its keys so far, and the logarithmic ranges
+    // (with where they stand) to check once the run type is known.
+    std::vector<std::string> keysGiven;
+    struct LogRange {
+        double first, second;
+        std::streampos line;
+    };
+    std::vector<std::pair<std::string, LogRange>> sweptLogarithmically;
     std::vector<double> savedInitialStates;
     bool haveSavedStates = false;
     std::atomic<COptimizationMethod*> method{nullptr};

@@ -38,6 +38,8 @@ public:
     virtual void LogError(const std::string& text) = 0;  // "Error: " prefixed, shown
     virtual void LogText(const std::string& text) = 0;   // shown
     virtual void LogInfo(const std::string& text) = 0;   // appended only
+    // "Warning: " prefixed, not shown.
+    virtual void LogWarning(const std::string& text) { LogInfo("Warning: " + text); }
 
     // Experiment file of the model; empty when none is set.
     virtual std::string ExperimentFileName() { return {}; }

@@ -183,6 +183,9 @@ int CMultipleRun::ReadExperimentData(std::istream& in)
     settings->compareVariableName.clear();
     settings->compareVariable = nullptr;
     settings->ResultVarUsage = 0;
+    settings->namesNotFound.clear();
+    keysGiven.clear();
+    sweptLogarithmically.clear();
     std::string line;
     for (;;) {
         const std::istream::pos_type start = in.tellg();
@@ -199,6 +202,16 @@ int CMultipleRun::ReadExperimentData(std::istream& in)
         }
         break;
     }
+    // Whether a range can be swept follows from the run type, which may
+    // stand after the variable lines.
+    if (settings->SweepsParameters())
+        for (const auto& [name, range] : sweptLogarithmically)
+            if (!(range.first > 0 && range.second > 0)) {
+                lineStart = range.line;
+                VariableLineError(in, name, "is swept logarithmically from " + platform::RoundTripText(range.first) +
+                                                " to " + platform::RoundTripText(range.second) +
+                                                ": a logarithmic range lies above 0");
+            }
     return 1;
 }
 
@@ -212,11 +225,18 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     // A value that is not one number of its range is refused with a message
     // and the field keeps its value; the section goes on.
     auto refuse = [&](const char* what) {
-        if (host)
-            host->LogError("Error reading the multiple run specifications: " + key + " \"" +
-                           ShownText(ValueField(line, key)) + "\" is not " + what);
+        LineError(in, key + " \"" + ShownText(ValueField(line, key)) + "\" is not " + what);
         return true;
     };
+    // Each key once: a second one would leave the first unread. The
+    // section's lines are one group of settings (the library text aside).
+    if (key != "DLLSettings" && key.front() != '"') {
+        if (std::find(keysGiven.begin(), keysGiven.end(), key) != keysGiven.end()) {
+            LineError(in, "the key " + key + " is given twice");
+            return true;
+        }
+        keysGiven.push_back(key);
+    }
     struct IntKey {
         const char* name;
         int* field;
@@ -264,6 +284,13 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     if (key == "OptimizationVariable" || key == "CompareVariable") {
         std::string name;
         if (!Quoted(line, name, &quotedRest) || !Tokens(quotedRest).empty()) return false;
+        int row = 0, column = 0;
+        if (!name.empty() && host && !host->FindVariable(name, row, column)) {
+            // A series would take 0 for the criterion of every run.
+            LineError(in, "Variable '" + name.substr(0, 1000) + "' not found");
+            s.namesNotFound.push_back(name);
+            return true;
+        }
         if (key == "OptimizationVariable")
             s.SetResultVariable(name);
         else
@@ -321,9 +348,17 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
     CMultipleRunSettings& s = *settings;
     std::string line;
     for (int i = 0; i < count; ++i) {
-        if (!ReadExperimentLine(in, line)) return false;
+        lineStart = in.tellg();
+        if (!ReadExperimentLine(in, line)) {
+            LineError(in, "the section ends before the " + std::to_string(count) + " variable lines of NumberOfVariables");
+            return false;
+        }
         std::string name, rest;
-        if (line.size() > kMaxLine || !Quoted(line, name, &rest)) return false;
+        if (line.size() > kMaxLine || !Quoted(line, name, &rest)) {
+            LineError(in, "\"" + ShownText(line) + "\" is not a variable line (a name between double quotes and its "
+                          "range) of the " + std::to_string(count) + " of NumberOfVariables");
+            return false;
+        }
         const std::vector<std::string> f = Tokens(rest);
         double min, max, mean = 0, deviation = 0, percentage = 1;
         // Seven fields (3.2 and later), six (3.1) or three (3.0), each number
@@ -334,16 +369,21 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
                                                ParseDouble(f[5], deviation))) &&
                             (f.size() != 7 || ParseDouble(f[6], percentage));
         if (!formOk) {
-            VariableLineError(name, "is not a minimum, a maximum and a spacing, with a distribution, a mean, a "
-                                    "deviation and a percentage or without them");
+            VariableLineError(in, name, "is not a minimum, a maximum and a spacing, with a distribution, a mean, a "
+                                        "deviation and a percentage or without them");
             return false;
         }
         const int fields = static_cast<int>(f.size());
-        // A logarithmic sweep over a range that is not above 0 has no
-        // values: said here; the sweep refuses to start with it.
-        if (f[2] != "linear" && !(min > 0 && max > 0) && s.SweepsParameters())
-            VariableLineError(name, "is swept logarithmically from " + platform::RoundTripText(min) + " to " +
-                                        platform::RoundTripText(max) + ": a logarithmic range lies above 0");
+        // The words are read as they always were (anything but "linear" is
+        // logarithmic, anything but "uniform" gaussian), but not silently.
+        if (f[2] != "linear" && f[2] != "logarithmic")
+            VariableLineWarning(in, name, "has the spacing \"" + f[2].substr(0, 64) +
+                                              "\", not linear or logarithmic: it is read as logarithmic");
+        if (fields >= 6 && f[3] != "uniform" && f[3] != "gaussian")
+            VariableLineWarning(in, name, "has the distribution \"" + f[3].substr(0, 64) +
+                                              "\", not uniform or gaussian: it is read as gaussian");
+        // Checked when the run type is known: it may follow.
+        if (f[2] != "linear") sweptLogarithmically.push_back({name, {min, max, lineStart}});
         int row = 0, column = 0;
         Variable* v = host ? host->FindParameter(name, row, column) : nullptr;
         std::unique_ptr<CMultipleRunParameter> p;
@@ -357,15 +397,35 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
                 p->SetDeviation(deviation);
             }
             if (fields == 7) p->SetPercentage(percentage);
+        } else {
+            // A series without it would run the nominal value again and
+            // again: refused as [Parameters] refuses a name, and the series
+            // is not started.
+            LineError(in, "Parameter '" + name.substr(0, 1000) + "' not found");
+            s.namesNotFound.push_back(name);
         }
         const std::istream::pos_type nextStart = in.tellg();
+        // The older forms have no nominal value: one after such a line
+        // means a field of it is missing.
+        if (fields != 7 && ReadExperimentLine(in, line)) {
+            const std::vector<std::string> n = Tokens(line);
+            in.clear();
+            in.seekg(nextStart);
+            if (!n.empty() && n[0] == "NominalValue") {
+                VariableLineError(in, name, "has " + std::to_string(fields) +
+                                                " fields and a NominalValue line: the seven fields of its form are "
+                                                "not all there");
+                return false;
+            }
+        }
         if (fields == 7 && ReadExperimentLine(in, line)) {
             const std::vector<std::string> n = Tokens(line);
             if (!n.empty() && n[0] == "NominalValue") {
+                lineStart = nextStart;
                 double nominal;
                 if (!ParseDouble(ValueField(line, n[0]), nominal)) {
-                    VariableLineError(name, "has a NominalValue \"" + ShownText(ValueField(line, n[0])) +
-                                                "\" that is not a finite number");
+                    VariableLineError(in, name, "has a NominalValue \"" + ShownText(ValueField(line, n[0])) +
+                                                    "\" that is not a finite number");
                     return false;
                 }
                 if (p) p->SetNominal(nominal);
@@ -382,16 +442,27 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
 
 void CMultipleRun::LineError(std::istream& in, const std::string& what)
 {
-    if (host)
-        host->LogError("Error reading the multiple run specifications at line " +
-                       std::to_string(LineNumberAt(in, lineStart)) + " of the experiment: " + what);
+    if (!host) return;
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    host->LogError("Error reading the multiple run specifications at line " +
+                   std::to_string(LineNumberAt(in, lineStart)) + " of the experiment: " + what);
+    in.setstate(state);
 }
 
-void CMultipleRun::VariableLineError(const std::string& name, const std::string& what)
+void CMultipleRun::VariableLineError(std::istream& in, const std::string& name, const std::string& what)
 {
-    if (host)
-        host->LogError("Error reading the multiple run specifications: the variable \"" + name.substr(0, 200) + "\" " +
-                       what);
+    LineError(in, "the variable \"" + name.substr(0, 200) + "\" " + what);
+}
+
+void CMultipleRun::VariableLineWarning(std::istream& in, const std::string& name, const std::string& what)
+{
+    if (!host) return;
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    host->LogWarning("The multiple run specifications at line " + std::to_string(LineNumberAt(in, lineStart)) +
+                     " of the experiment: the variable \"" + name.substr(0, 200) + "\" " + what);
+    in.setstate(state);
 }
 
 void CMultipleRun::GetDescription(std::vector<std::string>& lines) const

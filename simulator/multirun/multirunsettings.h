@@ -86,6 +86,10 @@ struct MultipleRunSettingsValues {
     int JoinParameterVariation = 1;
     std::string DllName;
     std::string dllSettings;
+    // The varied parameters and result variables an experiment named that
+    // the model lacks (refused as it was read): a series of these settings
+    // would run without them, so it is not started.
+    std::vector<std::string> namesNotFound;
 };
 
 class CMultipleRunSettings : public MultipleRunSettingsValues {

@@ -163,8 +163,12 @@ bool Curve::ReadKeyLine(const std::string& line, bool* bad)
     std::string key, first, second, more;
     words >> key >> first >> second >> more;
     long long value = 0;
-    // A key of the curve holds one number, TickStyle one or two.
-    if (IsCurveKey(key) && (!ParseInt(first, value) || !more.empty() || (!second.empty() && key != "TickStyle") ||
+    // A key of the curve holds one number, TickStyle one or two, each after
+    // one TAB: an empty field between two would shift the next one left.
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    const bool emptyField = last != std::string::npos && line.substr(0, last).find("\t\t") != std::string::npos;
+    if (IsCurveKey(key) && (emptyField || !ParseInt(first, value) || !more.empty() ||
+                            (!second.empty() && key != "TickStyle") ||
                             (!second.empty() && !ParseInt(second, value)))) {
         if (bad) *bad = true;
         return false;

@@ -1,8 +1,11 @@
 // GraphPlot settings: the profile defaults of section "GraphPlot" and the
 // plot's block in the experiment's plot specifications.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/profile.h"
 #include "simulator/plots/axis.h"
@@ -244,6 +247,8 @@ int GraphPlot::Read(PlotTextReader& in, double version)
     draw::LOGFONT font[3];
     for (int i = 0; i < 3; ++i) font[i] = fontDescriptions[i];
     in.RestOfLine();  // the end of the "BGColor" line
+    // Each key once: a second one would leave the first unread.
+    std::vector<std::string> given;
     for (;;) {
         std::istream& s = in.Stream();
         s >> std::ws;
@@ -253,6 +258,12 @@ int GraphPlot::Read(PlotTextReader& in, double version)
         BlockKeys k;
         k.word = in.Word();
         k.rest = in.RestOfLine();
+        if (std::find(given.begin(), given.end(), k.word) != given.end()) {
+            in.Refuse("the key " + k.word.substr(0, 64) + " is given twice in the GraphPlot block");
+            continue;
+        }
+        given.push_back(k.word);
+        bool known = true;
         int v = 0;
         draw::COLORREF color = 0;
         std::string text;
@@ -273,7 +284,11 @@ int GraphPlot::Read(PlotTextReader& in, double version)
         else if (k.Int("SharedXAxis", v)) sharedX = v;
         else if (k.Int("SharedYAxis", v)) sharedY = v;
         else if (k.Int("SharedZAxis", v)) sharedZ = v;
+        // The axes' blocks carry their scaling: these are written for older
+        // readers and read as whole numbers only.
+        else if (k.Int("XLinear", v) || k.Int("YLinear", v) || k.Int("ZLinear", v)) {}
         else {
+            known = false;
             for (int i = 0; i < 3; ++i) {
                 const char* p = kBlockFont[i];
                 draw::LOGFONT& f = font[i];
@@ -284,11 +299,14 @@ int GraphPlot::Read(PlotTextReader& in, double version)
                 else if (k.Int(Key(p, "Underline").c_str(), v)) f.lfUnderline = static_cast<std::uint8_t>(v);
                 else if (k.Int(Key(p, "StrikeOut").c_str(), v)) f.lfStrikeOut = static_cast<std::uint8_t>(v);
                 else if (k.Quoted(Key(p, "FontName").c_str(), text)) draw::SetFaceName(f, text);
+                else continue;
+                known = true;
             }
-            // A key of another version is passed over; a known one must
-            // hold its value.
-            if (k.bad) in.Refuse(k.word + " \"" + k.rest.substr(0, 64) + "\" is not one value of its kind");
         }
+        // A known key holds its one value; another word (a key cut or
+        // misspelt) would be passed over, its value lost.
+        if (k.bad) in.Refuse(k.word + " \"" + k.rest.substr(0, 64) + "\" is not one value of its kind");
+        else if (!known) in.Refuse("\"" + k.word.substr(0, 64) + "\" is no key of the GraphPlot block");
     }
     for (int i = 0; i < 3; ++i) CreateFont(i, font[i]);
     draw::LOGFONT vertical = fontDescriptions[kLabelFont];

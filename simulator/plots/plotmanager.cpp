@@ -186,17 +186,6 @@ std::string PeekWord(std::istream& in)
     return word;
 }
 
-// Skips lines up to the next plot keyword or section heading.
-void SkipToNextPlot(PlotTextReader& reader)
-{
-    for (;;) {
-        const std::string word = PeekWord(reader.Stream());
-        if (word.empty() || word[0] == '[' || IsPlotKeyword(word)) return;
-        reader.Word();
-        reader.RestOfLine();
-    }
-}
-
 }  // namespace
 
 int PlotManager::ReadPlots(std::istream& in, double version)
@@ -208,9 +197,13 @@ int PlotManager::ReadPlots(std::istream& in, double version)
     if (platform::ReadWholeField(reader.Word(), 0, INT_MAX, m) != platform::FieldResult::FieldRead) return 0;
     std::vector<Plot*> read;
     for (long i = 0; i < m && reader.Refused().empty(); ++i) {
-        // Fewer plots than counted: the section ends at the next header.
+        // Fewer plots than counted: the count does not match the blocks.
         const std::string next = PeekWord(in);
-        if (next.empty() || next[0] == '[') break;
+        if (next.empty() || next[0] == '[') {
+            reader.Refuse("the section holds " + std::to_string(i) + " plots, not the " + std::to_string(m) +
+                          " its count gives");
+            break;
+        }
         const std::string word = reader.Word();
         if (IsPlotKeyword(word) && !reader.LineEnds()) {
             reader.Refuse("\"" + word + "\" is not alone on its line");
@@ -236,13 +229,9 @@ int PlotManager::ReadPlots(std::istream& in, double version)
             reader.Refuse("the " + word + " block is not whole");
         } else if (plot)
             read.push_back(plot);
-        // A block of a kind this reader does not know (a newer file's) is
-        // skipped whole, wherever it stands, so the plots after it stay in
-        // step and nothing of it is left after the section.
-        if (!plot) {
-            reader.RestOfLine();
-            SkipToNextPlot(reader);
-        }
+        // A word that names no kind of plot (a block word misspelt or cut)
+        // would drop that plot with all it holds.
+        if (!plot) reader.Refuse("\"" + word.substr(0, 64) + "\" is no kind of plot block");
     }
     if (reader.Refused().empty()) return 1;
     // A block misread would give plots nobody made: none of this text stays.

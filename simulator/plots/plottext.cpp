@@ -49,12 +49,10 @@ bool ParseDouble(const std::string& word, double& value)
     const char* last = first + word.size();
     if (first != last && *first == '+') ++first;
     double v = 0.0;
+    // As every number of an experiment: the whole word, finite (an axis
+    // bound of nan or 1e400 would be written back as another number).
     auto r = std::from_chars(first, last, v);
-    if (r.ec == std::errc::result_out_of_range) {
-        v = (word.find('-') == 0) ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-    } else if (r.ec != std::errc() || r.ptr != last) {
-        return false;
-    }
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
     value = v;
     return true;
 }

@@ -250,6 +250,8 @@ int D3DCamera::ReadScenery(SceneryReader& in)
         if (word == "LookAtPosition") return LookAtPosition.ReadScenery(in);
         if (word == "AlwaysLookUpVector") return AlwaysLookUpVector.ReadScenery(in);
         return 0;
-    });
+    }, {"FrontPlane", "BackPlane", "PlaneLeft", "PlaneRight", "PlaneBottom", "PlaneTop", "PlaneField", "UseField",
+        "RightHanded", "Perspective", "CameraIsSelected", "UseLookAtPosition", "LookAtPosition", "UseAlwaysLookUp",
+        "AlwaysLookUpVector"});
     return keys && D3DBasicObject::ReadScenery(in);
 }

@@ -206,6 +206,6 @@ int D3DLight::ReadScenery(SceneryReader& in)
         if (!value) return 0;
         *value = ReadSceneryValue(in);
         return 1;
-    });
+    }, {"LightType", "LightColor", "LightColorMultipliers", "LightColorOffsets", "LightColorRange"});
     return keys && D3DBasicObject::ReadScenery(in);
 }

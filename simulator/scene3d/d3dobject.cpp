@@ -419,7 +419,9 @@ int D3DBasicObject::ReadScenery(SceneryReader& in)
 {
     showReferenceFrame = 0;
     if (in.duplicating) isDuplicate = 1;
-    return ReadKeys(in, "BasicObjectEnd", [&](const std::string& line) { return ParseSceneryKey(in, line); });
+    return ReadKeys(in, "BasicObjectEnd", [&](const std::string& line) { return ParseSceneryKey(in, line); },
+                    {"ObjectName", "HasDuplicates", "NrDuplicates", "DuplicatePositionOffset",
+                     "DuplicateOrientationOffset", "DuplicateScaleOffset", "Rotation", "NumberOfChilds"});
 }
 
 int D3DBasicObject::ParseSceneryKey(SceneryReader& in, const std::string& line)
@@ -610,6 +612,6 @@ int D3DFrame::ReadScenery(SceneryReader& in)
     const int keys = ReadKeys(in, "FrameEnd", [&](const std::string& line) {
         if (line != "ScaleValue") return 0;
         return scale->scale.ReadScenery(in);
-    });
+    }, {"ScaleValue"});
     return keys && D3DBasicObject::ReadScenery(in);
 }

@@ -5,6 +5,8 @@
 // selection box, manipulation by mouse gestures and duplicates. D3DFrame is
 // the plain grouping object with a scale of its own.
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,8 +121,11 @@ protected:
     // marker, skipping lines up to it (refusing any, when the reader is
     // strict, and a key line of another form than "Key<TAB>value"); 0 when
     // the text ends first.
+    // In an experiment (a strict reader) each key is given once, and the
+    // keys `required` (those the block's writer always writes) all are.
     template <typename Parse>
-    static int ReadKeys(SceneryReader& in, const char* endMarker, Parse parse);
+    static int ReadKeys(SceneryReader& in, const char* endMarker, Parse parse,
+                        std::initializer_list<const char*> required = {});
     int WriteChildren(SceneryWriter& out);
     // Removes the child from the list without deleting it.
     void DetachChild(D3DBasicObject* child);
@@ -138,14 +143,36 @@ protected:
 };
 
 template <typename Parse>
-int D3DBasicObject::ReadKeys(SceneryReader& in, const char* endMarker, Parse parse)
+int D3DBasicObject::ReadKeys(SceneryReader& in, const char* endMarker, Parse parse,
+                             std::initializer_list<const char*> required)
 {
     std::string line;
     if (!in.ReadLine(line)) return 0;
-    while (line != endMarker && !in.RefuseKeyLine(line) && parse(line)) {
+    const long firstLine = in.strict ? in.LastLineNumber() : 0;
+    // Each key once: a second one would leave the first unread, and a key
+    // cut to another key's name reads as that key again.
+    std::vector<std::string> keys;
+    auto twice = [&](const std::string& key) {
+        if (!in.strict) return false;
+        const std::string word = key.substr(0, key.find('\t'));
+        if (std::find(keys.begin(), keys.end(), word) == keys.end()) {
+            keys.push_back(word);
+            return false;
+        }
+        in.Refuse("the key " + word.substr(0, 64) + " is given twice in the block before " + endMarker);
+        return true;
+    };
+    while (line != endMarker && !in.RefuseKeyLine(line) && !twice(line) && parse(line)) {
         if (!in.ReadLine(line)) return 0;
     }
     if (!in.Refused().empty()) return 0;
+    if (line == endMarker && in.strict)
+        for (const char* key : required)
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                in.Refuse("the block before " + std::string(endMarker) + " has no " + key + " line (the block at lines " +
+                          std::to_string(firstLine) + " to " + std::to_string(in.LastLineNumber()) + ")");
+                return 0;
+            }
     if (line != endMarker && in.strict) {
         in.Refuse("\"" + line.substr(0, 64) + "\" is no key of the block before " + endMarker + " with its value");
         return 0;

@@ -40,6 +40,15 @@ void SceneryReader::Refuse(const std::string& why)
     in.setstate(state);
 }
 
+long SceneryReader::LastLineNumber()
+{
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    const long number = LineNumberAt(in, lastLineStart);
+    in.setstate(state);
+    return number;
+}
+
 bool SceneryReader::RefuseKeyLine(const std::string& line)
 {
     if (!strict || IsKeyLine(line)) return false;

@@ -66,6 +66,8 @@ public:
     bool RefuseKeyLine(const std::string& line);
     // "line N: why", or empty.
     const std::string& Refused() const { return refused; }
+    // The number of the line read last.
+    long LastLineNumber();
     static constexpr std::size_t kMaxLine = 65536;
     static constexpr int kMaxDepth = 64;
 

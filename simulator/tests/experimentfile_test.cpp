@@ -234,7 +234,7 @@ TEST_F(ExperimentFileTest, EndlessLine)
     ReadExperimentText(*M(), badIn, ExperimentRunSettings);
     EXPECT_EQ(M()->endless, 1);
     EXPECT_EQ(simtest::LastLogLine(),
-              "Error: Error reading the run specifications: EndlessSimulation \"\" is not 0 or 1");
+              "Error: Error reading the run specifications at line 55 of the experiment: EndlessSimulation \"\" is not 0 or 1");
 }
 
 TEST_F(ExperimentFileTest, ResponsesAndBreakPointsPassThroughUnchanged)

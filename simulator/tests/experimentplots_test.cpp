@@ -66,10 +66,10 @@ TEST_F(ExperimentPlotsTest, PlotsReadFromTheExperimentJoinTheModelsPlots)
     fs::remove(file);
 }
 
-// A plot of a kind this reader does not know (a newer file's) is passed
-// over wherever it stands; the graph plots around it are read, and nothing
-// is reported.
-TEST_F(ExperimentPlotsTest, APlotOfAnUnknownKindIsPassedOverWhereverItStands)
+// A block word that names no kind of plot (misspelt, cut, or a newer
+// file's) is refused wherever it stands, naming its line: skipping it would
+// drop that plot with all it holds. None of the section's plots is made.
+TEST_F(ExperimentPlotsTest, APlotOfAnUnknownKindIsRefusedWhereverItStands)
 {
     ASSERT_GE(M().CreateGraphPlot(), 0);
     const std::string written = Written();
@@ -96,9 +96,16 @@ TEST_F(ExperimentPlotsTest, APlotOfAnUnknownKindIsPassedOverWhereverItStands)
         ASSERT_EQ(LoadExperiment(model, file.string().c_str()), 1);
         std::string errors;
         for (int i = 0; i < GetModelErrorCount(model); ++i) errors += std::string(GetModelError(model, i)) + "\n";
-        EXPECT_EQ(errors, "") << c.plots;
-        // The plot made before the loads, and those this load read.
-        EXPECT_EQ(M().GetGraphPlots().size(), 1 + c.graphPlots) << c.plots;
+        EXPECT_NE(errors.find("\"FooPlot\" is no kind of plot block"), std::string::npos) << c.plots << errors;
+        const long line = static_cast<long>(std::count(head.begin(), head.end(), '\n')) + 1 +
+                          static_cast<long>(c.plots.find("FooPlot") == c.plots.find('\n') + 1
+                                                ? 1
+                                                : std::count(c.plots.begin(),
+                                                             c.plots.begin() + static_cast<long>(c.plots.find("FooPlot")),
+                                                             '\n'));
+        EXPECT_NE(errors.find("at line " + std::to_string(line) + ":"), std::string::npos) << c.plots << errors;
+        // The plot made before the loads, and none of this section.
+        EXPECT_EQ(M().GetGraphPlots().size(), 1u) << c.plots << c.graphPlots;
     }
     fs::remove(file);
 }

@@ -225,8 +225,13 @@ TEST_F(ExperimentRecords, ABreakPointRecordIsWholeOrNotUsed)
         ASSERT_NE(named, std::string::npos) << c.line;
         const long line = LineOf(text, text.substr(named + 1)) + c.offset;
         const std::size_t colon = c.error.find(':');
+        // A key the record lacks is said with the record's lines too (its
+        // six keys and its end line).
+        const bool missing = c.error.size() > 11 && c.error.compare(c.error.size() - 11, 11, " is missing") == 0;
+        const std::string lines =
+            missing ? " (the record at lines " + std::to_string(line - 6) + " to " + std::to_string(line) + ")" : "";
         EXPECT_EQ(errors[0], at + c.error.substr(0, colon) + " of the experiment at line " + std::to_string(line) +
-                                 c.error.substr(colon))
+                                 c.error.substr(colon) + lines)
             << c.to;
         // Nothing of the section is used.
         EXPECT_EQ(M()->BreakPoints().GetCount(), 0) << c.to;

@@ -29,11 +29,13 @@
 #include "kernel/methods/mebdfimethod.h"
 #include "kernel/methods/rungekutta8.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/discretesystem.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/entryline.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/experiment/experimentfile.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/linearisation/linearizationinfo.h"
 #include "simulator/model/breakpointlist.h"
 #include "simulator/model/model.h"
@@ -110,6 +112,9 @@ protected:
                      CreateMeBDFiMethod(b.sim)};
         for (int m : b.methods) ASSERT_GE(m, 0);
         SetIntegrationMethod(b.sim, b.methods[3]);
+        // A discrete system, whose block the run settings hold.
+        MyCString discrete("dsys");
+        ASSERT_EQ(S(b)->CreateDiscreteSystem(discrete, 0), 0);
         b.model = CreateModelWithSimulator("m", b.sim);
         ASSERT_GE(b.model, 0);
         ASSERT_EQ(ModelAllocateStatesAndRates(b.model, kCount, 0, 0, 0), 1);
@@ -208,6 +213,20 @@ protected:
         s.eventEpsilon = DBL_MIN;
         s.SetSteadyStateAnalysis(1);
         m.endless = 1;
+        // The discrete system's block, every key away from its default.
+        DiscreteSystem& ds = *s.discreteSystems[0];
+        ds.sampleTime = 0.125;
+        ds.initialSampleTimeDelay = 0.25;
+        ds.fixedSampleTimeDelay = 0.0625;
+        ds.variableTimeDelayMin = 0.5;
+        ds.variableTimeDelayMax = 0.75;
+        ds.variableTimeDelayMean = 0.375;
+        ds.variableTimeDelayDeviation = 1.0 / 3.0;
+        ds.useVariableTimeDelay = 1;
+        ds.uniformTimeDelay = 1;
+        ds.useGlobalTime = 0;
+        ds.holdTimeDelay = 0.03125;
+        ds.actionOnSampleMissed = 2;
         // Every method's block away from its defaults.
         for (int i = 0; i < 4; ++i) Method<ExplicitFixedStep>(b, i)->SetStepSize(0.001 * (i + 2));
         for (int i : {4, 5, 6}) {
@@ -576,20 +595,93 @@ bool IsCountLine(const std::vector<std::string>& lines, std::size_t i)
            !lines[i + 2].empty() && lines[i + 2].front() == '\t';
 }
 
+// The first words of the lines that a load may go without: the entries of
+// the name-value sections (each sets what it names), the run settings and
+// the export data's switches and names (each keeps its value when left
+// out, as older and hand-written files have them), the multiple-run
+// settings (the reader keeps every field no line sets) with the nominal
+// values (older forms have none), and the GraphPlot block's keys (older
+// files lack some). Their deletion reads to another state, as meant.
+const char* const kOptionalKeys[] = {
+    "StartTime", "FinishTime", "Warp", "OutputAfterEach", "OutputAfterEachTime", "EventEpsilon", "AlgebraicTolerance",
+    "SteadyStateAnalysis", "EndlessSimulation", "CheckForNan",
+    "WriteAsText", "ReadAsText", "WriteHeader", "ReadHeader", "ReadFilename", "WriteFilename", "DoWrite",
+    "Steps", "CopyFromStates", "JoinParameterVariation", "ClearAfterRun", "DrawDuringSimulation", "RedrawAfterRun",
+    "ActionBeforeOptimization", "CompareValue", "UseCompareValue", "MultipleRunType", "Minimize",
+    "OptimizationVariable", "CompareVariable", "ResultVarUsage", "Tolerance", "OptimizationMethod", "NominalValue",
+    "DrawGrid", "GridColor", "XTicks", "YTicks", "ZTicks", "PlotBGColor", "XLinear", "YLinear", "ZLinear",
+    "ShowPlotTitle", "TitlePosition", "ShowTitle", "Title", "TitleColor", "LabelColor", "ValuesColor", "ShowXValues",
+    "Use3DLook", "SharedXAxis", "SharedYAxis", "SharedZAxis", "TitleHeight", "TitlePitchFamily", "TitleFontName",
+    "TitleWeight", "TitleItalic", "TitleUnderline", "TitleStrikeOut", "LabelHeight", "LabelPitchFamily",
+    "LabelFontName", "LabelWeight", "LabelItalic", "LabelUnderline", "LabelStrikeOut", "ValuesHeight",
+    "ValuesPitchFamily", "ValuesFontName", "ValuesWeight", "ValuesItalic", "ValuesUnderline", "ValuesStrikeOut"};
+const char* const kNameValueSections[] = {"Parameters", "Initial Values", "Favorites", "Input Probes", "Output Probes",
+                                          "Units"};
+
+// What a line is, for the slips that move lines: its key, a name line
+// (a name between quotes), a value of a 3-D scene or an axis variable of a
+// curve (TRUE or FALSE, by position).
+std::string KeyClass(const std::string& line)
+{
+    if (!line.empty() && line[0] == '"') return "\"";
+    const std::string word = FirstWord(line);
+    return word == "FALSE" ? "TRUE" : word;
+}
+
+bool DeletionAllowed(const std::vector<std::string>& lines, std::size_t i, const std::string& section)
+{
+    for (const char* s : kNameValueSections)
+        if (section == s) return true;
+    const std::string word = FirstWord(lines[i]);
+    // One of several names of a frequency response's inputs or outputs; the
+    // 3-D switch its writer leaves out when it is off.
+    if ((word == "Input" || word == "Output") &&
+        ((i > 0 && FirstWord(lines[i - 1]) == word) || (i + 1 < lines.size() && FirstWord(lines[i + 1]) == word)))
+        return true;
+    if (word == "ShowReferenceFrame") return true;
+    return std::find_if(std::begin(kOptionalKeys), std::end(kOptionalKeys),
+                        [&](const char* k) { return word == k; }) != std::end(kOptionalKeys);
+}
+
+// The fields of a line that read as numbers, as [begin, end) places.
+std::vector<std::pair<std::size_t, std::size_t>> NumberFields(const std::string& line)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> fields;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t begin = line.find_first_not_of(" \t\"", at);
+        if (begin == std::string::npos) break;
+        std::size_t end = line.find_first_of(" \t\"", begin);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(begin, end - begin);
+        char* stop = nullptr;
+        std::strtod(word.c_str(), &stop);
+        if (!word.empty() && stop == word.c_str() + word.size() && (std::isdigit(static_cast<unsigned char>(word[0])) ||
+                                                                    word[0] == '-' || word[0] == '.'))
+            fields.emplace_back(begin, end);
+        at = end;
+    }
+    return fields;
+}
+
 }  // namespace
 
 // Every line of a full written experiment, changed as a slip changes it
-// (text after its values, cut after its first word, a NUL or a CR inside,
-// a record's last key removed, a count one higher or lower), is refused
-// with an error naming that line, or reads as the unchanged file: never
-// another answer without a word. Checked are the lines of every section
-// but those named below.
+// (deleted, doubled, swapped with the next, cut in its middle or after its
+// first word, text after its values, a NUL or a CR inside, a record's last
+// key removed, a count one higher or lower, each number replaced by
+// 1e400, nan, nothing, 0x10 or 1,5), is refused with an error naming that
+// line, or reads as the unchanged file, or (a word the reader takes
+// leniently) is read with a warning naming it, or is a deletion of a line
+// a load may go without (kOptionalKeys): never another answer without a
+// word. Checked are the lines of every section but those named below.
 class ExperimentLineSlips : public ExperimentRoundTrip {
 protected:
     // Tries every slip on every line of `written` (of the section `only`
     // alone when given), each load starting from `baseline`; at least
     // `atLeast` slips are tried.
     void CheckSlips(const std::string& written, const std::string& baseline, const char* only, int atLeast);
+    // The lines tried, by section and the keys around them (see CheckSlips).
+    std::set<std::string> shapes;
 };
 
 void ExperimentLineSlips::CheckSlips(const std::string& written, const std::string& baseline, const char* only,
@@ -609,38 +701,39 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
             EXPECT_EQ(LoadExperimentFile(*M(target), file.string(), part), 1);
             errors = capture.Errors();
         }
-        return GetUnmatchedExperimentNames(target.model) == 0;
+        return M(target)->GetUnmatchedExperimentNames() == 0;
     };
+    // The lines an error may name; empty: any line (a count that does not
+    // match shows where the lines it counts do not).
+    using Named = std::vector<std::size_t>;
     struct Slip {
-        const char* name;
-        // The changed lines, false when the slip does not apply to line i;
-        // `named` gets the number (from 1) of the line an error must name.
-        std::function<bool(std::vector<std::string>&, std::size_t, std::size_t&)> apply;
+        std::string name;
+        // The changed lines, false when the slip does not apply to line i.
+        std::function<bool(std::vector<std::string>&, std::size_t, Named&)> apply;
+        bool deletion = false;
     };
     auto inside = [](char c) {
-        return [c](std::vector<std::string>& l, std::size_t i, std::size_t&) {
+        return [c](std::vector<std::string>& l, std::size_t i, Named&) {
             if (l[i].empty()) return false;
             l[i].insert(l[i].size() / 2, 1, c);
             return true;
         };
     };
-    // A count that does not match shows where the lines it counts do not:
-    // any line from it on may be named.
     auto count = [&](long by) {
-        return [&lines, by](std::vector<std::string>& l, std::size_t i, std::size_t& named) {
+        return [&lines, by](std::vector<std::string>& l, std::size_t i, Named& named) {
             long n = 0;
             if (!IsCountLine(lines, i) || !WholeNumberLine(l[i], n) || n + by < 0) return false;
             l[i] = std::to_string(n + by);
-            named = 0;
+            named.clear();
             return true;
         };
     };
-    const Slip slips[] = {
-        {"text appended", [](std::vector<std::string>& l, std::size_t i, std::size_t&) {
+    std::vector<Slip> slips = {
+        {"text appended", [](std::vector<std::string>& l, std::size_t i, Named&) {
              l[i] += "\t1";
              return true;
          }},
-        {"cut after the first word", [](std::vector<std::string>& l, std::size_t i, std::size_t&) {
+        {"cut after the first word", [](std::vector<std::string>& l, std::size_t i, Named&) {
              const std::size_t begin = l[i].find_first_not_of(" \t");
              if (begin == std::string::npos) return false;
              const std::size_t end = l[i].find_first_of(" \t", begin);
@@ -648,17 +741,61 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
              l[i].resize(end);
              return true;
          }},
+        {"cut in its key", [](std::vector<std::string>& l, std::size_t i, Named&) {
+             // Cut in the middle of its line, where that is inside its key
+             // (a number cut is another number, which no reader can tell).
+             const std::string key = FirstWord(l[i]);
+             if (key.size() < 4 || !std::isalpha(static_cast<unsigned char>(key[0])) || l[i].find(key) != 0)
+                 return false;
+             l[i].resize(std::min(l[i].size() / 2, key.size() / 2 + 1));
+             return true;
+         }},
         {"NUL inside", inside('\0')},
         {"CR inside", inside('\r')},
-        {"last key removed", [](std::vector<std::string>& l, std::size_t i, std::size_t& named) {
+        {"last key removed", [](std::vector<std::string>& l, std::size_t i, Named& named) {
              if (i == 0 || l[i].rfind("End", 0) != 0 || l[i] == "EndDLLSettings") return false;
              l.erase(l.begin() + static_cast<long>(i) - 1);
-             named = i;
+             named = {i, i + 1};
+             return true;
+         }},
+        {"deleted", [](std::vector<std::string>& l, std::size_t i, Named& named) {
+             if (l[i].empty()) return false;
+             l.erase(l.begin() + static_cast<long>(i));
+             named = {i, i + 1};
+             return true;
+         }, true},
+        {"doubled", [](std::vector<std::string>& l, std::size_t i, Named& named) {
+             // A library's settings text is taken as written: a second
+             // DLLSettings line is its first line.
+             if (l[i].empty() || l[i] == "DLLSettings") return false;
+             l.insert(l.begin() + static_cast<long>(i), l[i]);
+             named = {i + 1, i + 2};
+             return true;
+         }},
+        {"swapped with the next", [](std::vector<std::string>& l, std::size_t i, Named& named) {
+             // Two entries of one list (names, values, axis variables) in
+             // another order are another list, as valid.
+             // A library's settings text is taken as written: a line moved
+             // behind its DLLSettings line is a line of it.
+             if (i + 1 >= l.size() || l[i].empty() || l[i + 1].empty() || l[i + 1][0] == '[' ||
+                 KeyClass(l[i]) == KeyClass(l[i + 1]) || l[i + 1] == "DLLSettings")
+                 return false;
+             std::swap(l[i], l[i + 1]);
+             named = {i + 1, i + 2};
              return true;
          }},
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
     };
+    for (const char* by : {"1e400", "nan", "", "0x10", "1,5"})
+        for (std::size_t field = 0; field < 3; ++field)
+            slips.push_back({std::string("number ") + std::to_string(field + 1) + " replaced by \"" + by + "\"",
+                             [by, field](std::vector<std::string>& l, std::size_t i, Named&) {
+                                 const auto fields = NumberFields(l[i]);
+                                 if (field >= fields.size()) return false;
+                                 l[i].replace(fields[field].first, fields[field].second - fields[field].first, by);
+                                 return true;
+                             }});
     // Every line of every section but the lines of a library's settings
     // text (taken as written: a change to one is another text) with its end
     // line (a line that is not the end line exactly is text, which an empty
@@ -678,7 +815,28 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
         if (only && section != only) continue;
         wanted[i] = true;
     }
+    // The slips of the sections no part load reads alone (they stand before
+    // the plots) are read with the plots of the baseline in place of the
+    // full ones, so that the 3-D scene is not built for each: their lines
+    // keep their numbers.
+    auto plotSection = [](const std::string& text) {
+        const std::size_t from = text.find("[Plot Specifications]\n");
+        const std::size_t to = text.find("\n[", from + 1);
+        return std::make_pair(from, to);
+    };
+    const auto [plotsFrom, plotsTo] = plotSection(written);
+    const auto [leanFrom, leanTo] = plotSection(baseline);
+    ASSERT_NE(plotsFrom, std::string::npos);
+    ASSERT_NE(leanFrom, std::string::npos);
+    const std::string lean = written.substr(0, plotsFrom) + baseline.substr(leanFrom, leanTo - leanFrom) +
+                             written.substr(plotsTo);
+    const std::vector<std::string> leanLines = SplitLines(lean);
+    const std::size_t plotsLine = static_cast<std::size_t>(std::count(written.begin(), written.begin() +
+                                                                      static_cast<long>(plotsFrom), '\n'));
     std::vector<std::string> errors;
+    ASSERT_TRUE(load(lean, errors));
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    const std::string leanRead = Text(target);
     std::string silent, unnamed;
     int tried = 0;
     // A slip in a section that a load can read alone is read so, the other
@@ -700,21 +858,38 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
     // A line whose key stands between the same keys as one tried before
     // (the objects of a 3-D scene repeat their blocks) is read by the same
     // code: it is tried once, to keep the test fast.
-    std::set<std::string> shapes;
-    auto key = [&](std::size_t i) { return i < lines.size() ? FirstWord(lines[i]) : std::string(); };
+    auto key = [&](std::size_t i) { return i < lines.size() ? KeyClass(lines[i]) : std::string(); };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!wanted[i]) continue;
         std::string shape = key(i - 1) + "\n" + key(i);
         if (sectionOf[i] != "Plot Specifications") shape += "\n" + key(i + 1);
+        // A line of the multiple runs that another kind's text held the same
+        // was tried with that kind.
+        if (only) shape += "\n" + lines[i];
         if (!shapes.insert(sectionOf[i] + "\n" + shape).second && !IsCountLine(lines, i)) continue;
+        const int part = partOf(sectionOf[i]);
+        const bool leanLoad = part == ExperimentAll && i < plotsLine;
+        const std::string& unchanged = leanLoad ? lean : written;
+        const std::string& readBack = leanLoad ? leanRead : written;
         for (const Slip& slip : slips) {
-            std::vector<std::string> changed = lines;
-            std::size_t named = i + 1;
+            std::vector<std::string> changed = leanLoad ? leanLines : lines;
+            Named named = {i + 1};
             if (!slip.apply(changed, i, named)) continue;
             const std::string text = JoinLines(changed);
-            if (text == written) continue;
+            if (text == unchanged) continue;
+            if (slip.deletion && DeletionAllowed(lines, i, sectionOf[i])) continue;
+            // A count that does not match shows where the lines it counts do
+            // not: any line from it on may be named.
+            if (IsCountLine(lines, i)) named.clear();
+            // A slip that moves lines shows where a line of another kind
+            // stands: the line may be named, or any up to the first line
+            // after the run of lines of its kind (values, names).
+            if (!named.empty()) {
+                std::size_t end = i + 1;
+                while (end < lines.size() && KeyClass(lines[end]) == KeyClass(lines[i])) ++end;
+                for (std::size_t n = named.front(); n <= end + 2; ++n) named.push_back(n);
+            }
             ++tried;
-            const int part = partOf(sectionOf[i]);
             if (part != ExperimentAll && part != lastPart) {
                 ASSERT_TRUE(load(written, errors));
                 ASSERT_TRUE(errors.empty()) << errors[0];
@@ -726,38 +901,52 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
                 ASSERT_TRUE(load(baseline, errors, part));
                 ASSERT_TRUE(errors.empty()) << errors[0];
             }
+            // What the log says from here on is this load's.
+            const std::string marker = "slip " + std::to_string(tried);
+            PostLogInfo(marker.c_str());
             const bool matched = load(text, errors, part);
-            const std::string where = "line " + std::to_string(named) + " (" + slip.name + "): \"" + lines[i] + "\"";
+            const std::string where =
+                "line " + std::to_string(i + 1) + " (" + slip.name + "): \"" + ShownText(lines[i]) + "\"";
+            auto namesLine = [&](const std::string& e) {
+                if (named.empty()) return true;
+                for (std::size_t n : named) {
+                    const std::string number = std::to_string(n);
+                    for (const std::string& form :
+                         {"line " + number, "Line " + number, "lines " + number, "and " + number})
+                        if (e.find(form) != std::string::npos) {
+                            const std::size_t after = e.find(form) + form.size();
+                            if (after >= e.size() || !std::isdigit(static_cast<unsigned char>(e[after]))) return true;
+                        }
+                    // A block's lines, from its first to where its reader stopped.
+                    long first = 0, last = 0;
+                    const std::size_t range = e.find(" at lines ");
+                    if (range != std::string::npos &&
+                        std::sscanf(e.c_str() + range, " at lines %ld to %ld", &first, &last) == 2 &&
+                        first <= static_cast<long>(n) && static_cast<long>(n) <= last)
+                        return true;
+                }
+                return false;
+            };
             if (errors.empty() && matched) {
-                if (Text(target) != written) silent += "\n" + where;
+                if (Text(target) == readBack) continue;
+                // A word read leniently is said with its line.
+                LogSnapshot log;
+                ASSERT_TRUE(GetLogSnapshot(log));
+                bool warned = false;
+                const std::size_t from = log.text.rfind(marker);
+                for (std::size_t at = from == std::string::npos ? from : log.text.find("Warning: ", from);
+                     at != std::string::npos; at = log.text.find("Warning: ", at + 1))
+                    if (namesLine(log.text.substr(at, log.text.find('\n', at) - at))) warned = true;
+                if (!warned) silent += "\n" + where;
                 continue;
             }
-            // A refusal names the line: its number, or the name or the key
-            // it gives (StartTime as "Start Time").
+            // A refusal names the line: its number (the ranges of a block
+            // that holds it), or the name of a name-value entry.
             bool names = !matched;
-            const std::string number = named ? std::to_string(named) : std::string();
             const EntryLine entry = SplitEntryLine(lines[i]);
             for (const std::string& e : errors) {
-                for (const std::string& form : {"line " + number, "Line " + number, "lines " + number, "and " + number})
-                    if (e.find(form) != std::string::npos) names = true;
-                // A block's lines, from its first to where its reader stopped.
-                long first = 0, last = 0;
-                const std::size_t range = e.find(" at lines ");
-                if (named && range != std::string::npos &&
-                    std::sscanf(e.c_str() + range, " at lines %ld to %ld", &first, &last) == 2 &&
-                    first <= static_cast<long>(named) && static_cast<long>(named) <= last)
-                    names = true;
-                std::string compact = e;
-                compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
-                if (!entry.name.empty() &&
-                    (e.find("'" + entry.name + "'") != std::string::npos || compact.find(entry.name) != std::string::npos))
-                    names = true;
-                // The run settings' "Error reading Steady State information".
-                const std::string reading = "Errorreading", information = "information";
-                if (compact.rfind(reading, 0) == 0 && compact.size() > reading.size() + information.size() &&
-                    entry.name.rfind(compact.substr(reading.size(), compact.size() - reading.size() - information.size()),
-                                     0) == 0)
-                    names = true;
+                if (namesLine(e)) names = true;
+                if (!entry.name.empty() && e.find("'" + entry.name + "'") != std::string::npos) names = true;
             }
             if (!names) unnamed += "\n" + where + " -> " + errors[0];
         }
@@ -788,7 +977,7 @@ TEST_F(ExperimentLineSlips, EverySlipOfAMultipleRunLineOfEveryKindIsRefusedOrRea
         r.optimizationMethod = type % kMethodCount;
         // A sweep takes a logarithmic range above 0 only.
         r.parameters[0]->SetLinear(type == SweepRun ? 1 : 0);
-        CheckSlips(Text(source), baseline, "Multiple Run Specifications", 30);
+        CheckSlips(Text(source), baseline, "Multiple Run Specifications", type == 0 ? 30 : 3);
     }
 }
 

@@ -125,11 +125,11 @@ TEST_F(ExperimentSlips, TheMethodPartRefusesWhatWouldRunAnotherMethod)
     for (const auto& c : cases) {
         SetIntegrationMethod(sim, rkf);
         const std::vector<std::string> errors = Load(With(kBlocks, c.blocks));
-        ASSERT_EQ(errors.size(), c.lines.empty() ? 1u : 2u) << c.blocks << Joined(errors);
-        EXPECT_EQ(errors[0], c.error);
-        if (!c.lines.empty()) {
-            EXPECT_EQ(errors[1], c.lines);
-        }
+        // A block's own refusal comes with the lines of the block.
+        ASSERT_EQ(errors.size(), 1u) << c.blocks << Joined(errors);
+        const std::size_t range = c.lines.find(" at lines ");
+        EXPECT_EQ(errors[0], c.lines.empty() ? c.error
+                                             : c.error + c.lines.substr(range, c.lines.find(" is not read") - range));
         EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rkf)) << c.blocks;
         // The other sections are still read.
         EXPECT_EQ(*k, -1.0) << c.blocks;
@@ -143,14 +143,13 @@ TEST_F(ExperimentSlips, AFileCutInsideItsLastBlockIsRefused)
     ASSERT_NE(at, std::string::npos);
     for (std::size_t end : {at + 19, at + 30}) {
         const std::vector<std::string> errors = Load(written.substr(0, end));
-        ASSERT_EQ(errors.size(), 2u) << end << Joined(errors);
+        ASSERT_EQ(errors.size(), 1u) << end << Joined(errors);
         EXPECT_EQ(errors[0].rfind("Error reading the RungeKuttaFehlberg block of the run specifications: the experiment "
                                   "ends before the ",
                                   0),
                   0u)
             << errors[0];
-        EXPECT_EQ(errors[1].rfind("The block of the integration method RungeKuttaFehlberg at lines ", 0), 0u)
-            << errors[1];
+        EXPECT_NE(errors[0].find(" at lines 40 to "), std::string::npos) << errors[0];
         EXPECT_EQ(S()->GetIntegrationMethod(), GetIntegrationMethod(rkf));
     }
 }
@@ -163,15 +162,15 @@ TEST_F(ExperimentSlips, RunSettingsAreReadStrictly)
         const char* error;
     } cases[] = {
         {"EndlessSimulation\t0", "EndlessSimulation\t1e400",
-         "Error reading the run specifications: EndlessSimulation \"1e400\" is not 0 or 1"},
+         "Error reading the run specifications at line 43 of the experiment: EndlessSimulation \"1e400\" is not 0 or 1"},
         {"EndlessSimulation\t0", "EndlessSimulation\t2",
-         "Error reading the run specifications: EndlessSimulation \"2\" is not 0 or 1"},
-        {"FinishTime\t1\n", "FinishTime\t10x\n", "Error reading Finish Time information"},
-        {"OutputAfterEach\t0\n", "OutputAfterEach\t1x\n", "Error reading Output After Each information"},
-        {"EventEpsilon\t1e-06\n", "EventEpsilon\t-1\n", "Error reading Event Epsilon information"},
-        {"EventEpsilon\t1e-06\n", "EventEpsilon\tnan\n", "Error reading Event Epsilon information"},
+         "Error reading the run specifications at line 43 of the experiment: EndlessSimulation \"2\" is not 0 or 1"},
+        {"FinishTime\t1\n", "FinishTime\t10x\n", "Error reading Finish Time information at line 28 of the experiment"},
+        {"OutputAfterEach\t0\n", "OutputAfterEach\t1x\n", "Error reading Output After Each information at line 30 of the experiment"},
+        {"EventEpsilon\t1e-06\n", "EventEpsilon\t-1\n", "Error reading Event Epsilon information at line 32 of the experiment"},
+        {"EventEpsilon\t1e-06\n", "EventEpsilon\tnan\n", "Error reading Event Epsilon information at line 32 of the experiment"},
         {"FinishTime\t1\n", "FinishTime\t1\nFinishTime\t3\n",
-         "The setting FinishTime is given twice in the run specifications"},
+         "The setting FinishTime is given twice in the run specifications at line 29 of the experiment"},
         {"[Plot Specifications]\n", "[Plot Specifications]\n0x\n",
          "Error reading the number of recorded variables of the plot specifications at line 22 of the experiment"},
     };
@@ -287,7 +286,9 @@ TEST_F(ExperimentSlips, ExportDataAndMultipleRunNumbersAreReadWhole)
     auto data = [](int line) {
         return "Error reading the export data of the experiment at line " + std::to_string(line) + ": ";
     };
-    const std::string runs = "Error reading the multiple run specifications: ";
+    auto runs = [](int line) {
+        return "Error reading the multiple run specifications at line " + std::to_string(line) + " of the experiment: ";
+    };
     const struct {
         const char* from;
         const char* to;
@@ -299,18 +300,18 @@ TEST_F(ExperimentSlips, ExportDataAndMultipleRunNumbersAreReadWhole)
         {"ReadHeader\t1\n", "ReadHeader\n", data(67) + "ReadHeader \"\" is not 0 or 1"},
         {"DoWrite\t0\n1\n", "DoWrite\t0\n1x\n",
          data(71) + "the number of output variables \"1x\" is not a whole number from 0 to 100000"},
-        {"Steps\t10\n", "Steps\t10x\n", runs + "Steps \"10x\" is not a whole number, 0 or more"},
-        {"Steps\t10\n", "Steps\t-1\n", runs + "Steps \"-1\" is not a whole number, 0 or more"},
-        {"CopyFromStates\t0\n", "CopyFromStates\t2\n", runs + "CopyFromStates \"2\" is not 0 or 1"},
-        {"Tolerance\t0.01\n", "Tolerance\tnan\n", runs + "Tolerance \"nan\" is not a finite number"},
-        {"CompareValue\t0\n", "CompareValue\t1e999\n", runs + "CompareValue \"1e999\" is not a finite number"},
-        {"ResultVarUsage\t0\n", "ResultVarUsage\t5.0\n", runs + "ResultVarUsage \"5.0\" is not a whole number"},
+        {"Steps\t10\n", "Steps\t10x\n", runs(46) + "Steps \"10x\" is not a whole number, 0 or more"},
+        {"Steps\t10\n", "Steps\t-1\n", runs(46) + "Steps \"-1\" is not a whole number, 0 or more"},
+        {"CopyFromStates\t0\n", "CopyFromStates\t2\n", runs(47) + "CopyFromStates \"2\" is not 0 or 1"},
+        {"Tolerance\t0.01\n", "Tolerance\tnan\n", runs(59) + "Tolerance \"nan\" is not a finite number"},
+        {"CompareValue\t0\n", "CompareValue\t1e999\n", runs(53) + "CompareValue \"1e999\" is not a finite number"},
+        {"ResultVarUsage\t0\n", "ResultVarUsage\t5.0\n", runs(58) + "ResultVarUsage \"5.0\" is not a whole number"},
         {"NumberOfVariables\t0\n", "NumberOfVariables\t1\n\"k\"\t1\t2x\tlinear\n",
-         runs + "the variable \"k\" is not a minimum, a maximum and a spacing, with a distribution, a mean, a deviation "
+         runs(62) + "the variable \"k\" is not a minimum, a maximum and a spacing, with a distribution, a mean, a deviation "
                 "and a percentage or without them"},
         {"NumberOfVariables\t0\n",
          "NumberOfVariables\t1\n\"k\"\t1\t2\tlinear\tuniform\t0\t1\t1\nNominalValue\tinf\n",
-         runs + "the variable \"k\" has a NominalValue \"inf\" that is not a finite number"},
+         runs(63) + "the variable \"k\" has a NominalValue \"inf\" that is not a finite number"},
     };
     for (const auto& c : cases) {
         DataFileManager& files = *M()->GetDataFiles();

@@ -232,7 +232,7 @@ TEST_F(ExperimentValues, SectionsEndWhereTheirRuleSays)
          0},
         {"[BreakPoints]\n0\nCheckForNan\tyes\n" + next,
          {0.5, -1, -1, -1},
-         "Error reading the breakpoints of the experiment: CheckForNan \"yes\" is not a whole number",
+         "Error reading the breakpoints of the experiment at line 3: CheckForNan \"yes\" is not a whole number",
          0},
         {"[BreakPoints]\n0\nCheckForNan\t1\n\"k\"\t2\n" + next,
          {0.5, -1, -1, -1},
@@ -259,12 +259,13 @@ TEST_F(ExperimentValues, SectionsEndWhereTheirRuleSays)
          {0.5, -1, -1, -1},
          "",
          0},
-        // A plot of a kind this reader does not know is passed over, the
-        // last as any other.
-        {"[Plot Specifications]\n0\n1\nFooPlot\nTitle\t\"a\"\nWidth\t2\n" + next, {0.5, -1, -1, -1}, "", 0},
+        // A block word that names no kind of plot is refused with its line;
+        // the sections after it are read.
+        {"[Plot Specifications]\n0\n1\nFooPlot\nTitle\t\"a\"\nWidth\t2\n" + next, {0.5, -1, -1, -1},
+         "Error reading the plot specifications of the experiment at line 4: \"FooPlot\" is no kind of plot block", 0},
         {"[Plot Specifications]\n0\n2\nFooPlot\nTitle\t\"a\"\nFooPlot\nTitle\t\"b\"\n" + next,
          {0.5, -1, -1, -1},
-         "",
+         "Error reading the plot specifications of the experiment at line 4: \"FooPlot\" is no kind of plot block",
          0},
     };
     for (const Case& c : cases) Expect(c, LoadText(c.text));

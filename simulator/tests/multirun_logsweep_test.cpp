@@ -82,7 +82,7 @@ TEST_P(LogarithmicSweep, RefusedThroughZeroAndRunAboveIt)
 }
 
 const char* const kRefusedMinus =
-    "Error reading the multiple run specifications: the variable \"k\" is swept logarithmically from -0.1 to 0.5: "
+    "Error reading the multiple run specifications at line 27 of the experiment: the variable \"k\" is swept logarithmically from -0.1 to 0.5: "
     "a logarithmic range lies above 0";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,11 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"MultipleRun", "0", -0.1, 0.5, kRefusedMinus, 3, 0},
         Case{"MultipleRun", "0", 0, 0.5,
-             "Error reading the multiple run specifications: the variable \"k\" is swept logarithmically from 0 to "
+             "Error reading the multiple run specifications at line 27 of the experiment: the variable \"k\" is swept logarithmically from 0 to "
              "0.5: a logarithmic range lies above 0",
              3, 0},
         Case{"MultipleRun", "0", 0.5, -2,
-             "Error reading the multiple run specifications: the variable \"k\" is swept logarithmically from 0.5 to "
+             "Error reading the multiple run specifications at line 27 of the experiment: the variable \"k\" is swept logarithmically from 0.5 to "
              "-2: a logarithmic range lies above 0",
              3, 0},
         // The sweep before an optimisation, too.

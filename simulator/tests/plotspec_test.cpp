@@ -178,18 +178,17 @@ TEST_F(PlotSpecTest, AbsurdValuesAreBounded)
     EXPECT_EQ(GetPlotManager(pm)->ReadRefused().rfind("line ", 0), 0u) << GetPlotManager(pm)->ReadRefused();
 }
 
-TEST_F(PlotSpecTest, UnknownBlockIsSkippedWhole)
+// A block word that names no kind of plot is refused with its line: the
+// plots around it are not made.
+TEST_F(PlotSpecTest, UnknownBlockIsRefused)
 {
     std::string body = std::string(kGolden).substr(2);  // without the count line
     const std::string text = "2\nMysteryPlot\nSomeKey\t1\nOtherKey\t2\n" + body + "[Next Section]\n";
     std::istringstream in(text);
     std::vector<int> indices;
-    ASSERT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 1);
-    ASSERT_EQ(indices.size(), 1u);
-    EXPECT_EQ(GetGraphPlot(indices[0])->Title(), "Step");
-    std::string rest;
-    in >> rest;
-    EXPECT_EQ(rest, "[Next");
+    ASSERT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 0);
+    EXPECT_TRUE(indices.empty());
+    EXPECT_EQ(GetPlotManager(pm)->ReadRefused(), "line 2: \"MysteryPlot\" is no kind of plot block");
 }
 
 TEST_F(PlotSpecTest, TwoCurvesGiveTwoYBlocks)
