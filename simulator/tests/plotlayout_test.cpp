@@ -3,7 +3,8 @@
 // 320 x 200 showed only "7 more curves"), any two texts keep at least
 // 3 pixels apart (a legend column stood a pixel from the Y values), and an
 // axis whose last tick is at its end has that tick labelled (a step
-// response to 15 was labelled to 14). Each case is saved as a PNG for people
+// response to 15 was labelled to 14), and the X axis's title keeps clear of
+// its values and of the plot's foot. Each case is saved as a PNG for people
 // to look at.
 #include <gtest/gtest.h>
 
@@ -213,6 +214,11 @@ std::vector<GraphPlot*> Halves(GraphPlot& plot)
     return {&plot};
 }
 
+// Pixels an X axis's title keeps from the plot's foot and from the values
+// above it.
+constexpr int kFootMargin = 3;
+constexpr int kTitleGap = 6;
+
 std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& texts)
 {
     std::vector<std::string> faults;
@@ -246,6 +252,27 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& 
             const Rect bounds = half->GetRect();
             if (Length(note->font, first) + 12 <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
+        }
+        // The X axis's title stands clear below its values and keeps a
+        // margin from the plot's foot (it ended 2 pixels from the foot,
+        // 6 under the values, as though it were one more row of them).
+        if (!half->XAxes().empty() && !half->XAxes()[0]->GetLabel().empty()) {
+            const std::string label = half->XAxes()[0]->GetLabel();
+            const Rect bounds = half->GetRect();
+            for (const Text& title : texts) {
+                if (!title.upright || title.box.top < area.bottom || title.box.top >= bounds.bottom ||
+                    title.text.rfind(label, 0) != 0)
+                    continue;
+                if (bounds.bottom - title.box.bottom < kFootMargin)
+                    faults.push_back("the X axis's title \"" + title.text + "\" ends " +
+                                     std::to_string(bounds.bottom - title.box.bottom) + " px from the foot");
+                for (const Text& value : texts)
+                    if (&value != &title && value.upright && value.box.top >= area.bottom &&
+                        value.box.bottom <= title.box.top && title.box.top - value.box.bottom < kTitleGap)
+                        faults.push_back("the X axis's title \"" + title.text + "\" is " +
+                                         std::to_string(title.box.top - value.box.bottom) + " px under \"" +
+                                         value.text + "\"");
+            }
         }
         // The X axis's end is labelled, so that a person sees where it ends.
         if (!half->XAxes().empty() && half->GetShowXValues()) {
