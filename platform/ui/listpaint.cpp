@@ -226,11 +226,11 @@ TreeExtent TreeBars(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect, co
     for (HTREEITEM item : items) {
         Rect label;
         if (!tree.GetItemRect(item, label, true)) continue;
-        if (item == items.front()) t.first = std::max(0, -label.top / CTreeCtrl::kRowHeight);
+        if (item == items.front()) t.first = std::max(0, -(label.top - CTreeCtrl::kTopInset) / CTreeCtrl::kRowHeight);
         right = std::max(right, rect.left + label.left - kCellMargin + 2 + dc.TextWidth(tree.GetItemText(item)) +
                                     2 * kCellMargin);
     }
-    t.bars = PlaceBars(client, right, rect.top + t.rows * CTreeCtrl::kRowHeight);
+    t.bars = PlaceBars(client, right, rect.top + CTreeCtrl::kTopInset + t.rows * CTreeCtrl::kRowHeight);
     return t;
 }
 
@@ -344,7 +344,7 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
             int image = -1, selectedImage = -1;
             tree.GetItemImage(item, image, selectedImage);
             if (tree.GetSelectedItem() == item && selectedImage >= 0) image = selectedImage;
-            // Cut to the client area: the first row's image meets the border.
+            // Cut to the client area, where a scroll bar covers a row.
             const Rect place{rect.left + picture.left, rect.top + picture.top, rect.left + picture.right,
                              rect.top + picture.bottom};
             const Rect shown = Clip(place, view);
@@ -377,7 +377,9 @@ void PaintTreeView(const CTreeCtrl& tree, DrawContext& dc, const Rect& rect)
         Cell(dc, labelCell, view, tree.GetItemText(item), colour);
     }
     PaintBars(dc, client, extent.bars, {extent.bars.contentRight - rect.left, view.right - rect.left, 0},
-              {extent.rows, std::max(1, (view.bottom - rect.top) / CTreeCtrl::kRowHeight), extent.first}, text);
+              {extent.rows, std::max(1, (view.bottom - rect.top - CTreeCtrl::kTopInset) / CTreeCtrl::kRowHeight),
+               extent.first},
+              text);
     dc.FrameRect(rect, kFrame);
 }
 

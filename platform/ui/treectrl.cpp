@@ -299,14 +299,15 @@ bool CTreeCtrl::GetItemRect(HTREEITEM item, Rect& rect, bool textOnly) const
     if (pos == rows.end()) return false;
     const int row = static_cast<int>(pos - rows.begin()) - topRow_;
     const Item& it = items_.at(item);
-    int x = Level(item) * kIndent + ((GetStyle() & TVS_LINESATROOT) ? kIndent : 0);
+    int x = Level(item) * kIndent + ((GetStyle() & TVS_LINESATROOT) ? kIndent : kLeftInset);
+    const int top = kTopInset + row * kRowHeight;
     if (!textOnly) {
-        rect = {0, row * kRowHeight, GetWindowRect().Width(), (row + 1) * kRowHeight};
+        rect = {0, top, GetWindowRect().Width(), top + kRowHeight};
         return true;
     }
     if (it.image >= 0) x += ImageSlot();
     const int width = static_cast<int>(it.text.size()) * 6 + 4;
-    rect = {x, row * kRowHeight, x + width, (row + 1) * kRowHeight};
+    rect = {x, top, x + width, top + kRowHeight};
     return true;
 }
 
@@ -325,9 +326,9 @@ bool CTreeCtrl::GetItemImageRect(HTREEITEM item, Rect& rect) const
 HTREEITEM CTreeCtrl::HitTest(Point point, unsigned* flags) const
 {
     if (flags) *flags = TVHT_NOWHERE;
-    if (point.y < 0) return 0;
+    if (point.y < kTopInset) return 0;
     const std::vector<HTREEITEM> rows = VisibleItems();
-    const int row = point.y / kRowHeight + topRow_;
+    const int row = (point.y - kTopInset) / kRowHeight + topRow_;
     if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
     const HTREEITEM item = rows[row];
     Rect label;
@@ -350,7 +351,7 @@ void CTreeCtrl::EnsureVisible(HTREEITEM item)
     for (HTREEITEM p = GetParentItem(item); p; p = GetParentItem(p)) items_[p].expanded = true;
     const std::vector<HTREEITEM> rows = VisibleItems();
     const int row = static_cast<int>(std::find(rows.begin(), rows.end(), item) - rows.begin());
-    const int shown = std::max(1, GetWindowRect().Height() / kRowHeight);
+    const int shown = std::max(1, (GetWindowRect().Height() - kTopInset) / kRowHeight);
     if (row < topRow_) topRow_ = row;
     if (row >= topRow_ + shown) topRow_ = row - shown + 1;
 }

@@ -62,6 +62,11 @@ class KVX_UI_API CTreeCtrl : public CWnd {
 public:
     static constexpr int kRowHeight = 16;
     static constexpr int kIndent = 19;
+    // The rows begin inside the frame, and an item at the root without a
+    // box before it starts as far in as a list's first picture, so that
+    // no picture stands on the frame.
+    static constexpr int kTopInset = 1;
+    static constexpr int kLeftInset = 4;
 
     // after: an item of the same parent, TVI_FIRST, TVI_LAST or TVI_SORT;
     // 0 when the parent or after is not an item.

@@ -254,9 +254,15 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     Curve* first = GetFirstCurve();
     const std::string label = WithUnit(axis.GetLabel(), first ? first->GetXData() : nullptr);
     if (!label.empty()) {
+        // The title keeps clear of the values above it, so that it reads
+        // as the axis's title rather than another row of values, and keeps
+        // the plot's side margin from its foot (it ended 2 pixels from it).
+        constexpr int kTitleGap = 2;
+        constexpr int kFootMargin = 3;
         const Size s = pen.Measure(label);
+        bottom += kTitleGap;
         pen.Text(plotArea.left + (plotArea.right - plotArea.left) / 2 - s.cx / 2, bottom, label);
-        bottom += s.cy + 2;
+        bottom += s.cy + kFootMargin;
     }
 }
 

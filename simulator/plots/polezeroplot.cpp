@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/profile.h"
 #include "simulator/plots/axis.h"
@@ -131,7 +133,73 @@ int GridY(const draw::Rect& a, const Axis& y, double v)
                                                   0.5));
 }
 
+// Whether the segment from a to b passes through the rectangle (Liang-
+// Barsky clipping of the segment to it).
+bool Crosses(draw::Point a, draw::Point b, const draw::Rect& r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {static_cast<double>(a.x - r.left), static_cast<double>(r.right - a.x),
+                        static_cast<double>(a.y - r.top), static_cast<double>(r.bottom - a.y)};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool CrossesAny(const std::vector<std::vector<draw::Point>>& lines, const draw::Rect& r)
+{
+    for (const auto& line : lines)
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (Crosses(line[i], line[i + 1 < line.size() ? i + 1 : i], r)) return true;
+    return false;
+}
+
 }  // namespace
+
+// Where a damping line's label goes: just after the line's outer end, as
+// a person looks for it; where a branch of the locus or a label placed
+// before runs there, before the end instead, or else at the first place
+// down the line towards the origin that is clear of both, inside the area.
+draw::Point PoleZeroPlot::DampingLabelPlace(draw::Size size, draw::Point end, draw::Point origin,
+                                            const std::vector<std::vector<draw::Point>>& branches,
+                                            const std::vector<draw::Rect>& placed) const
+{
+    constexpr int kClear = 2;  // pixels a label keeps from a branch
+    const draw::Rect& a = plotArea;
+    auto free = [&](draw::Point p) {
+        const draw::Rect box{p.x, p.y, p.x + size.cx, p.y + size.cy};
+        if (box.left < a.left || box.right > a.right || box.top < a.top || box.bottom > a.bottom) return false;
+        const draw::Rect clear{box.left - kClear, box.top - kClear, box.right + kClear, box.bottom + kClear};
+        if (CrossesAny(branches, clear)) return false;
+        for (const draw::Rect& r : placed)
+            if (clear.left < r.right && r.left < clear.right && clear.top < r.bottom && r.top < clear.bottom) return false;
+        return true;
+    };
+    const draw::Point after{end.x + 2, end.y + 2};
+    if (branches.empty() || free(after)) return after;
+    const draw::Point before{end.x - 2 - size.cx, end.y + 2};
+    if (free(before)) return before;
+    const double length = std::hypot(origin.x - end.x, origin.y - end.y);
+    for (double d = size.cy; d < length; d += size.cy / 2.0) {
+        const double f = d / length;
+        const int lx = end.x + static_cast<int>(std::lround(f * (origin.x - end.x)));
+        const int ly = end.y + static_cast<int>(std::lround(f * (origin.y - end.y)));
+        if (free({lx + 2, ly + 2})) return {lx + 2, ly + 2};
+        if (free({lx - 2 - size.cx, ly + 2})) return {lx - 2 - size.cx, ly + 2};
+    }
+    return after;
+}
 
 void PoleZeroPlot::DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis& y)
 {
@@ -141,6 +209,12 @@ void PoleZeroPlot::DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis&
     if (labelFont) oldFont = dc.SelectObject(labelFont);
     const draw::COLORREF oldText = dc.SetTextColor(grid->GetGridColor());
     const int ox = GridX(a, x, 0), oy = GridY(a, y, 0);
+    // The branches of a root locus, which a damping label keeps off (the
+    // Re = -1 branch ran through "0.4").
+    std::vector<std::vector<draw::Point>> branches;
+    for (const Curve* c : curves)
+        for (auto& run : c->LinePixels(a, SharedYAxis())) branches.push_back(std::move(run));
+    std::vector<draw::Rect> placed;
     if (xmin < 0) {
         for (int k = 1; k <= 9; ++k) {
             const double zeta = 0.1 * k, t = std::tan(std::acos(zeta));
@@ -149,8 +223,12 @@ void PoleZeroPlot::DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis&
             const int px = GridX(a, x, sx), py = GridY(a, y, sy);
             dc.MoveTo(px, py);
             dc.LineTo(ox, oy);
+            const std::string text = FormatLabel("%lg", zeta);
+            const draw::Size size = dc.GetTextExtent(text);
+            const draw::Point at = DampingLabelPlace(size, {px, py}, {ox, oy}, branches, placed);
+            placed.push_back({at.x, at.y, at.x + size.cx, at.y + size.cy});
             dc.SetBkMode(draw::OPAQUE);
-            dc.TextOut(px + 2, py + 2, FormatLabel("%lg", zeta));
+            dc.TextOut(at.x, at.y, text);
             dc.SetBkMode(draw::TRANSPARENT);
             double lx = xmin, ly = t * xmin;
             if (ly < ymin) lx = ymin / t, ly = ymin;

@@ -38,6 +38,9 @@ public:
 
 private:
     void DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis& y);
+    draw::Point DampingLabelPlace(draw::Size size, draw::Point end, draw::Point origin,
+                                  const std::vector<std::vector<draw::Point>>& branches,
+                                  const std::vector<draw::Rect>& placed) const;
 
     std::vector<Complex> poles, zeros;
     std::vector<double> crossings;

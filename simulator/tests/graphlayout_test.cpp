@@ -265,7 +265,7 @@ TEST_F(LayoutTest, YValuesAreSkippedAtAFixedStride)
         int height;
         double minimum, maximum;
         std::vector<std::string> values;
-    } cases[] = {{180, -45, 5, {"-40", "-30", "-20", "-10", "0"}},
+    } cases[] = {{183, -45, 5, {"-40", "-30", "-20", "-10", "0"}},
                  {400, -45, 5, {"-40", "-30", "-20", "-10", "0"}},
                  {170, -45, 5, {"-40", "-20", "0"}},
                  {110, -45, 5, {"-40", "-10"}}};

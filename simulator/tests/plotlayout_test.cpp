@@ -3,8 +3,10 @@
 // 320 x 200 showed only "7 more curves"), any two texts keep at least
 // 3 pixels apart (a legend column stood a pixel from the Y values), and an
 // axis whose last tick is at its end has that tick labelled (a step
-// response to 15 was labelled to 14). Each case is saved as a PNG for people
-// to look at.
+// response to 15 was labelled to 14), the X axis's title keeps clear of its
+// values and of the plot's foot, and no curve runs through a text in the
+// plot area (a root locus's branch through a damping label). Each case is
+// saved as a PNG for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "platform/draw/rasterimage.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/bodeplots.h"
+#include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/nicholsplot.h"
 #include "simulator/plots/nyquistplot.h"
@@ -122,6 +125,33 @@ GraphPlot* MakePoleZero(PlotManager& m)
     return plot;
 }
 
+// The root locus of s^2 + 2 s + K: from the poles 0 and -2 along the real
+// axis to -1, then up and down the line Re = -1, through the damping grid.
+GraphPlot* MakeRootLocus(PlotManager& m)
+{
+    auto* plot = static_cast<PoleZeroPlot*>(m.CreatePoleZeroPlot());
+    std::vector<double> re[2], im[2];
+    for (int i = 0; i <= 400; ++i) {
+        const double K = i * 0.02;
+        const double d = std::sqrt(std::fabs(1 - K));
+        for (int k = 0; k < 2; ++k) {
+            const double sign = k == 0 ? 1 : -1;
+            re[k].push_back(K <= 1 ? -1 + sign * d : -1);
+            im[k].push_back(K <= 1 ? 0 : sign * d);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        const std::string x = "ReLocus" + std::to_string(k), y = "ImLocus" + std::to_string(k);
+        plottest::RecordRun(m, x.c_str(), y.c_str(), re[k], im[k]);
+        const int id = plot->AddCurve();
+        plot->SetXVariable(id, x, nullptr);
+        plot->SetYVariable(id, y, nullptr);
+    }
+    plot->SetPolesAndZeros({{0, 0}, {-2, 0}}, {});
+    plot->AutoScale();
+    return plot;
+}
+
 struct Scene {
     std::string name;
     std::function<GraphPlot*(PlotManager&)> make;
@@ -141,6 +171,7 @@ std::vector<Scene> Scenes()
     scenes.push_back({"nyquist", MakeNyquist});
     scenes.push_back({"nichols", MakeNichols});
     scenes.push_back({"polezero", MakePoleZero});
+    scenes.push_back({"rootlocus", MakeRootLocus});
     return scenes;
 }
 
@@ -213,6 +244,23 @@ std::vector<GraphPlot*> Halves(GraphPlot& plot)
     return {&plot};
 }
 
+// Whether a line from a to b, walked a pixel at a time, touches the box.
+bool Touches(draw::Point a, draw::Point b, const Rect& box)
+{
+    const int steps = std::max({std::abs(b.x - a.x), std::abs(b.y - a.y), 1});
+    for (int i = 0; i <= steps; ++i) {
+        const int x = a.x + static_cast<int>(std::lround(double(b.x - a.x) * i / steps));
+        const int y = a.y + static_cast<int>(std::lround(double(b.y - a.y) * i / steps));
+        if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) return true;
+    }
+    return false;
+}
+
+// Pixels an X axis's title keeps from the plot's foot and from the values
+// above it.
+constexpr int kFootMargin = 3;
+constexpr int kTitleGap = 6;
+
 std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& texts)
 {
     std::vector<std::string> faults;
@@ -225,6 +273,21 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& 
         }
     for (GraphPlot* half : Halves(plot)) {
         const Rect area = half->GetPlotArea();
+        // No text inside the plot area has a curve running through it (the
+        // Re = -1 branch of a root locus ran through the "0.4" damping
+        // label).
+        for (const Curve* c : half->GetCurves())
+            for (const auto& line : c->LinePixels(area, c->GetYAxis()))
+                for (const Text& t : texts) {
+                    const Rect& b = t.box;
+                    if (b.left < area.left || b.right > area.right || b.top < area.top || b.bottom > area.bottom)
+                        continue;
+                    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+                        if (Touches(line[i], line[i + 1], b)) {
+                            faults.push_back("a curve runs through \"" + t.text + "\"");
+                            break;
+                        }
+                }
         // The legend: the note of the curves left out alone, no name shown,
         // where the first name with its colour mark (12 pixels) would fit the
         // plot's height inside its 10-pixel margins (as a name alone in its
@@ -246,6 +309,27 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& 
             const Rect bounds = half->GetRect();
             if (Length(note->font, first) + 12 <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
+        }
+        // The X axis's title stands clear below its values and keeps a
+        // margin from the plot's foot (it ended 2 pixels from the foot,
+        // 6 under the values, as though it were one more row of them).
+        if (!half->XAxes().empty() && !half->XAxes()[0]->GetLabel().empty()) {
+            const std::string label = half->XAxes()[0]->GetLabel();
+            const Rect bounds = half->GetRect();
+            for (const Text& title : texts) {
+                if (!title.upright || title.box.top < area.bottom || title.box.top >= bounds.bottom ||
+                    title.text.rfind(label, 0) != 0)
+                    continue;
+                if (bounds.bottom - title.box.bottom < kFootMargin)
+                    faults.push_back("the X axis's title \"" + title.text + "\" ends " +
+                                     std::to_string(bounds.bottom - title.box.bottom) + " px from the foot");
+                for (const Text& value : texts)
+                    if (&value != &title && value.upright && value.box.top >= area.bottom &&
+                        value.box.bottom <= title.box.top && title.box.top - value.box.bottom < kTitleGap)
+                        faults.push_back("the X axis's title \"" + title.text + "\" is " +
+                                         std::to_string(title.box.top - value.box.bottom) + " px under \"" +
+                                         value.text + "\"");
+            }
         }
         // The X axis's end is labelled, so that a person sees where it ends.
         if (!half->XAxes().empty() && half->GetShowXValues()) {

@@ -352,7 +352,8 @@ TEST_F(Controls, TreesInsertSortExpandSelectAndHitTest)
     panel.log.clear();
     EXPECT_TRUE(d.RightClickTreeItem(kTree, a));
     EXPECT_EQ(tree.HitTest(GetCursorPos()), a);  // the handler finds the item under the pointer
-    EXPECT_EQ(panel.log, (std::vector<std::string>{"notify " + std::to_string(kTree) + " -5 at 43,24"}));
+    // The middle of the second row's label, the rows beginning a pixel inside the frame.
+    EXPECT_EQ(panel.log, (std::vector<std::string>{"notify " + std::to_string(kTree) + " -5 at 43,25"}));
     tree.DeleteItem(model);
     EXPECT_EQ(tree.GetCount(), 0);
     EXPECT_EQ(tree.GetSelectedItem(), 0u);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -427,6 +428,21 @@ TEST_F(TreePicture, ItemsShowTheirImagesAndTheSelectedItemItsSelectedImage)
     unsigned flags = 0;
     EXPECT_EQ(tree().HitTest({hubPlace.left + 3, hubPlace.top + 3}, &flags), hub);
     EXPECT_EQ(flags, static_cast<unsigned>(TVHT_ONITEMICON));
+
+    // Every picture stands inside the tree's frame, with or without boxes
+    // at the root: the first row's stood on the top of the frame, a root
+    // item's without a box on its left side. A list's first picture
+    // starts 4 pixels in; so does a root item's without a box.
+    for (std::uint32_t linesAtRoot : {static_cast<std::uint32_t>(TVS_LINESATROOT), std::uint32_t{0}}) {
+        tree().ModifyStyle(TVS_LINESATROOT, linesAtRoot);
+        for (HTREEITEM item : {model, body, wheel, hub}) {
+            Rect place;
+            ASSERT_TRUE(tree().GetItemImageRect(item, place));
+            EXPECT_GE(place.top, 1) << tree().GetItemText(item);
+            EXPECT_GE(place.left, 4) << tree().GetItemText(item);
+        }
+    }
+    tree().ModifyStyle(0, TVS_LINESATROOT);
 
     // Selecting another item swaps the two pictures.
     tree().SelectItem(hub);
