@@ -105,6 +105,18 @@ void LayOutButtons(GtkWidget* box, const std::vector<int>& answers)
     gtk_widget_set_margin_bottom(area, Scaled(margin.Height()));
 }
 
+// Makes the theme's borders above a message box's text up to the dialog's
+// margin, once the box is first laid out.
+void KeepTextMargin(GtkWidget* area, GdkRectangle* allocation, gpointer)
+{
+    // An allocation is in the coordinates of the toplevel's window here
+    // (the area and the boxes around it have no window of their own).
+    if (g_object_get_data(G_OBJECT(area), "kvx-top-set")) return;
+    g_object_set_data(G_OBJECT(area), "kvx-top-set", GINT_TO_POINTER(1));
+    const int top = Scaled(ui::CDialog::MapDialogRect({0, 0, 7, 7}).Height());
+    if (allocation->y < top) gtk_widget_set_margin_top(area, gtk_widget_get_margin_top(area) + top - allocation->y);
+}
+
 }  // namespace
 
 GtkWidget* NewMessageBox(const std::string& text, const std::string& caption, unsigned style, GtkWindow* parent)
@@ -146,6 +158,8 @@ GtkWidget* NewMessageBox(const std::string& text, const std::string& caption, un
     }
     if (buttons.size() == 1) escape = platform::IDOK;
     LayOutButtons(box, answers);
+    g_signal_connect(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)), "size-allocate",
+                     G_CALLBACK(KeepTextMargin), nullptr);
     if (!escape) gtk_window_set_deletable(GTK_WINDOW(box), FALSE);
     const int fallback = platform::DefaultButton(style);
     g_object_set_data(G_OBJECT(box), "kvx-escape", GINT_TO_POINTER(escape));

@@ -69,7 +69,7 @@ TEST_F(DesktopChoosers, MessageBoxButtonsHaveADialogsSizeAndMargins)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         struct Shown {
-            int width = 0, height = 0;
+            int width = 0, height = 0, textTop = -1;
             std::vector<GdkRectangle> buttons;
         };
         Shown shown;
@@ -86,6 +86,15 @@ TEST_F(DesktopChoosers, MessageBoxButtonsHaveADialogsSizeAndMargins)
                     GtkWidget* window = GTK_WIDGET(l->data);
                     s.width = gtk_widget_get_allocated_width(window);
                     s.height = gtk_widget_get_allocated_height(window);
+                    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(window));
+                    GList* texts = gtk_container_get_children(GTK_CONTAINER(area));
+                    for (GList* t = texts; t; t = t->next) {
+                        if (!GTK_IS_LABEL(t->data) || !gtk_widget_get_visible(GTK_WIDGET(t->data))) continue;
+                        int x = 0, y = 0;
+                        gtk_widget_translate_coordinates(GTK_WIDGET(t->data), window, 0, 0, &x, &y);
+                        if (s.textTop < 0 || y < s.textTop) s.textTop = y;
+                    }
+                    g_list_free(texts);
                     for (int answer = platform::IDOK; answer <= platform::IDNO; ++answer) {
                         GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(window), answer);
                         if (!b) continue;
@@ -105,6 +114,10 @@ TEST_F(DesktopChoosers, MessageBoxButtonsHaveADialogsSizeAndMargins)
         platform::MessageBox("The value is refused.", c.caption, c.style);
         person.Join();
         ASSERT_EQ(static_cast<int>(shown.buttons.size()), c.buttons);
+        // The text keeps the dialog's margin from the top, as the buttons
+        // keep it from the foot (it stood 7 pixels from the top).
+        EXPECT_GE(shown.textTop, margin.Height());
+        EXPECT_LE(shown.textTop, margin.Height() + 2);
         for (const GdkRectangle& r : shown.buttons) {
             EXPECT_GE(r.width, button.Width()) << "at " << r.x;
             EXPECT_EQ(r.height, button.Height()) << "at " << r.x;
