@@ -19,6 +19,7 @@
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/stepresponseplot.h"
+#include "loopplots.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -29,7 +30,6 @@ using plottest::ItemsOf;
 constexpr double kPi = 3.141592653589793;
 
 using plottest::Bind;
-using plottest::Loop;
 using plottest::Step2;
 
 class AnalysisPlotTest : public ::testing::Test {
@@ -99,21 +99,7 @@ protected:
     void SetUp() override
     {
         AnalysisPlotTest::SetUp();
-        std::vector<double> w, mag, ph;
-        for (int i = 0; i <= 400; ++i) {
-            const double f = std::pow(10.0, -2 + i / 100.0);
-            w.push_back(f);
-            mag.push_back(20 * std::log10(std::abs(Loop(f))));
-            // Unwrapped: -90 deg minus the two lags.
-            ph.push_back(-90 - (std::atan(f) + std::atan(f / 2)) * 180 / kPi);
-        }
-        plottest::RecordRun(manager, "w", "mag", w, mag);
-        plottest::RecordRun(manager, "w2", "phase", w, ph);
-        bode = static_cast<BodePlot*>(manager.CreateBodePlot());
-        Bind(bode->Gain(), "w", "mag", 0.01, 100, -100, 50);
-        Bind(bode->Phase(), "w2", "phase", 0.01, 100, -270, 0);
-        bode->Gain().SetXLinear(0);
-        bode->Phase().SetXLinear(0);
+        bode = plottest::LoopBode(manager);
         bode->SetBounds(0, 0, 640, 480);
         const double gmDb = 20 * std::log10(6.0);
         for (BodeHalfPlot* half : {static_cast<BodeHalfPlot*>(&bode->Gain()), static_cast<BodeHalfPlot*>(&bode->Phase())}) {
@@ -212,16 +198,7 @@ TEST(NicholsGrid, ContoursFollowTheirClosedForms)
 
 TEST_F(AnalysisPlotTest, NicholsChartLabelsAndMarkers)
 {
-    std::vector<double> ph, mag;
-    for (int i = 0; i <= 300; ++i) {
-        const double f = std::pow(10.0, -1 + i / 100.0);
-        ph.push_back(-90 - (std::atan(f) + std::atan(f / 2)) * 180 / kPi);
-        mag.push_back(20 * std::log10(std::abs(Loop(f))));
-    }
-    plottest::RecordRun(manager, "phase", "mag", ph, mag);
-    auto* n = static_cast<NicholsPlot*>(manager.CreateNicholsPlot());
-    Bind(*n, "phase", "mag", -360, 0, -50, 40);
-    n->radians = 0;
+    NicholsPlot* n = plottest::LoopNichols(manager);
     n->AddGainMarginMarker(15.563, -15.563, -180, 1.41421);
     n->SetBounds(0, 0, 640, 480);
     auto list = std::make_shared<draw::DisplayList>();
@@ -256,15 +233,7 @@ TEST_F(AnalysisPlotTest, NicholsChartLabelsAndMarkers)
 
 TEST_F(AnalysisPlotTest, NyquistCirclesAndMarkers)
 {
-    std::vector<double> re, im;
-    for (int i = 0; i <= 400; ++i) {
-        const auto G = Loop(std::pow(10.0, -0.5 + i / 200.0));
-        re.push_back(G.real());
-        im.push_back(G.imag());
-    }
-    plottest::RecordRun(manager, "re", "im", re, im);
-    auto* q = static_cast<NyquistPlot*>(manager.CreateNyquistPlot());
-    Bind(*q, "re", "im", -2, 1, -1.5, 1.5);
+    NyquistPlot* q = plottest::LoopNyquist(manager);
     q->SetBounds(0, 0, 640, 480);
     q->AddGainMarginMarker(6, 1.41421);
     q->AddGainMarginMarker(0, 1);  // never inside
@@ -367,12 +336,7 @@ TEST_F(AnalysisPlotTest, StepResponseLabels)
 
 TEST_F(AnalysisPlotTest, StepResponsePicture)
 {
-    std::vector<double> t, y;
-    for (int i = 0; i <= 1500; ++i) t.push_back(i * 0.01), y.push_back(Step2(i * 0.01, 0.4));
-    plottest::RecordRun(manager, "t", "y", t, y);
-    auto* plot = static_cast<StepResponsePlot*>(manager.CreateStepResponsePlot());
-    Bind(*plot, "t", "y", 0, 15, 0, 1.5);
-    plot->SetSteadyState(1, 0, 1);
+    StepResponsePlot* plot = plottest::DampedStep(manager);
     auto list = std::make_shared<draw::DisplayList>();
     auto dc = draw::CreateRecordingDC(list);
     plot->SetBounds(0, 0, 640, 480);

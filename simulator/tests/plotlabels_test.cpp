@@ -28,6 +28,7 @@
 #include "simulator/plots/nyquistplot.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/stepresponseplot.h"
+#include "loopplots.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -37,6 +38,7 @@ using draw::DrawOp;
 using draw::Rect;
 using plottest::ItemsOf;
 using plottest::Loop;
+using plottest::LoopPhase;
 constexpr double kPi = 3.141592653589793;
 
 // The lead-compensated loop 4 (s + 1) / (s (s + 2) (s + 5)): phase margin
@@ -46,8 +48,6 @@ std::complex<double> LeadLoop(double w)
     const std::complex<double> s(0, w);
     return 4.0 * (s + 1.0) / (s * (s + 2.0) * (s + 5.0));
 }
-
-double LoopPhase(double w) { return -90 - (std::atan(w) + std::atan(w / 2)) * 180 / kPi; }
 
 // A plot kind with its data and markers, and the beginnings of the marker
 // texts it must show.
@@ -68,20 +68,7 @@ void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 GraphPlot* MakeBode(PlotManager& m)
 {
-    std::vector<double> w, mag, ph;
-    for (int i = 0; i <= 400; ++i) {
-        const double f = std::pow(10.0, -2 + i / 100.0);
-        w.push_back(f);
-        mag.push_back(20 * std::log10(std::abs(Loop(f))));
-        ph.push_back(LoopPhase(f));
-    }
-    plottest::RecordRun(m, "w", "mag", w, mag);
-    plottest::RecordRun(m, "w2", "phase", w, ph);
-    auto* bode = static_cast<BodePlot*>(m.CreateBodePlot());
-    plottest::Bind(bode->Gain(), "w", "mag", 0.01, 100, -100, 50);
-    plottest::Bind(bode->Phase(), "w2", "phase", 0.01, 100, -270, 0);
-    bode->Gain().SetXLinear(0);
-    bode->Phase().SetXLinear(0);
+    BodePlot* bode = plottest::LoopBode(m);
     const double gmDb = 20 * std::log10(6.0), mmFrequency = 0.925117;
     const double mmMagnitude = 20 * std::log10(std::abs(Loop(mmFrequency)));
     for (BodeHalfPlot* half : {static_cast<BodeHalfPlot*>(&bode->Gain()), static_cast<BodeHalfPlot*>(&bode->Phase())}) {
@@ -96,15 +83,7 @@ GraphPlot* MakeBode(PlotManager& m)
 
 GraphPlot* MakeNyquist(PlotManager& m)
 {
-    std::vector<double> re, im;
-    for (int i = 0; i <= 400; ++i) {
-        const auto G = Loop(std::pow(10.0, -0.5 + i / 200.0));
-        re.push_back(G.real());
-        im.push_back(G.imag());
-    }
-    plottest::RecordRun(m, "re", "im", re, im);
-    auto* q = static_cast<NyquistPlot*>(m.CreateNyquistPlot());
-    plottest::Bind(*q, "re", "im", -2, 1, -1.5, 1.5);
+    NyquistPlot* q = plottest::LoopNyquist(m);
     const auto pm = Loop(0.4457);
     q->AddGainMarginMarker(6, 1.41421);
     q->AddPhaseMarginMarker(53.41, pm.real(), pm.imag(), 0.4457);
@@ -132,16 +111,7 @@ GraphPlot* MakeLeadNyquist(PlotManager& m)
 
 GraphPlot* MakeNichols(PlotManager& m)
 {
-    std::vector<double> ph, mag;
-    for (int i = 0; i <= 300; ++i) {
-        const double f = std::pow(10.0, -1 + i / 100.0);
-        ph.push_back(LoopPhase(f));
-        mag.push_back(20 * std::log10(std::abs(Loop(f))));
-    }
-    plottest::RecordRun(m, "phase", "mag", ph, mag);
-    auto* n = static_cast<NicholsPlot*>(m.CreateNicholsPlot());
-    plottest::Bind(*n, "phase", "mag", -360, 0, -50, 40);
-    n->radians = 0;
+    NicholsPlot* n = plottest::LoopNichols(m);
     n->AddGainMarginMarker(15.563, -15.563, -180, 1.41421);
     n->AddPhaseMarginMarker(53.41, -126.59, 0, 0, 0, 0.4457);
     const double mm = 0.925117;
@@ -170,17 +140,6 @@ GraphPlot* MakeWideNichols(PlotManager& m)
     const double mm = 0.925117;
     n->AddModulusMarginMarker(7.28093, dB(mm), LoopPhase(mm), mm);
     return n;
-}
-
-GraphPlot* MakeStep(PlotManager& m)
-{
-    std::vector<double> t, y;
-    for (int i = 0; i <= 1500; ++i) t.push_back(i * 0.01), y.push_back(plottest::Step2(i * 0.01, 0.4));
-    plottest::RecordRun(m, "t", "y", t, y);
-    auto* plot = static_cast<StepResponsePlot*>(m.CreateStepResponsePlot());
-    plottest::Bind(*plot, "t", "y", 0, 15, 0, 1.5);
-    plot->SetSteadyState(1, 0, 1);
-    return plot;
 }
 
 // A slow response that creeps up to its steady state under the line; its
@@ -485,9 +444,7 @@ TEST_P(PlotLabelTest, LabelsKeepOffLinesCirclesEachOtherAndEdges)
         PlotManager manager;
         GraphPlot* plot = scene.make(manager);
         plot->SetBounds(0, 0, size.width, size.height);
-        auto list = std::make_shared<draw::DisplayList>();
-        auto dc = draw::CreateRecordingDC(list);
-        plot->Draw(*dc, nullptr, 1);
+        const auto list = plottest::Recorded(*plot);
         std::vector<Label> labels;
         for (const std::string& fault :
              LabelFaults(*list, PlotAreas(*plot), plot->GetGrid().GetGridColor(), plot->GetPlotBackgroundColor(),
@@ -498,10 +455,8 @@ TEST_P(PlotLabelTest, LabelsKeepOffLinesCirclesEachOtherAndEdges)
             for (const Label& l : labels) shown |= l.text.rfind(text, 0) == 0;
             EXPECT_TRUE(shown) << "\"" << text << "\" is left out";
         }
-        auto image = draw::CreateImageDC(size.width, size.height);
-        plot->Draw(*image, nullptr, 1);
-        const std::string file = std::string("labels_") + scene.name + "_" + std::to_string(size.width) + ".png";
-        EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + "/" + file));
+        plottest::SavePicture(*plot, std::string("labels_") + scene.name + "_" + std::to_string(size.width) + ".png",
+                              size.width, size.height);
     }
 }
 
@@ -525,7 +480,7 @@ const Scene kScenes[] = {
      {"GM = 3; freq = 1.41421", "PM = 32.6131; freq = 0.749368", "MM = 7.28093; freq = 0.925117"},
      false,
      640},
-    {"step", MakeStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false},
+    {"step", plottest::DampedStep, {"overshoot = 25%", "rise time = ", "settling time = ", "Steady State = 1"}, false},
     {"step_third_order",
      MakeThirdOrderStep,
      {"overshoot = 56%", "rise time = ", "settling time = ", "Steady State = 0.75"},

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,11 +22,9 @@
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
-#include "simulator/plots/nicholsplot.h"
-#include "simulator/plots/nyquistplot.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/polezeroplot.h"
-#include "simulator/plots/stepresponseplot.h"
+#include "loopplots.h"
 #include "plottest.h"
 #include "simulatortest.h"
 
@@ -57,65 +54,6 @@ GraphPlot* MakeOutputs(PlotManager& m, int n, bool longNames)
     g->SetSharedYAxis(1);
     m.AutoScale();
     return g;
-}
-
-GraphPlot* MakeStep(PlotManager& m)
-{
-    std::vector<double> t, y;
-    for (int i = 0; i <= 1500; ++i) t.push_back(i * 0.01), y.push_back(plottest::Step2(i * 0.01, 0.4));
-    plottest::RecordRun(m, "t", "y", t, y);
-    auto* plot = static_cast<StepResponsePlot*>(m.CreateStepResponsePlot());
-    plottest::Bind(*plot, "t", "y", 0, 15, 0, 1.5);
-    plot->SetSteadyState(1, 0, 1);
-    return plot;
-}
-
-GraphPlot* MakeBode(PlotManager& m)
-{
-    std::vector<double> w, mag, ph;
-    for (int i = 0; i <= 400; ++i) {
-        const double f = std::pow(10.0, -2 + i / 100.0);
-        w.push_back(f);
-        mag.push_back(20 * std::log10(std::abs(plottest::Loop(f))));
-        ph.push_back(std::arg(plottest::Loop(f)) * 180 / 3.141592653589793 - (f > 1.4142 ? 360 : 0));
-    }
-    plottest::RecordRun(m, "w", "mag", w, mag);
-    plottest::RecordRun(m, "w2", "phase", w, ph);
-    auto* bode = static_cast<BodePlot*>(m.CreateBodePlot());
-    plottest::Bind(bode->Gain(), "w", "mag", 0.01, 100, -100, 50);
-    plottest::Bind(bode->Phase(), "w2", "phase", 0.01, 100, -270, 0);
-    bode->Gain().SetXLinear(0);
-    bode->Phase().SetXLinear(0);
-    return bode;
-}
-
-GraphPlot* MakeNyquist(PlotManager& m)
-{
-    std::vector<double> re, im;
-    for (int i = 0; i <= 400; ++i) {
-        const auto G = plottest::Loop(std::pow(10.0, -0.5 + i / 200.0));
-        re.push_back(G.real());
-        im.push_back(G.imag());
-    }
-    plottest::RecordRun(m, "re", "im", re, im);
-    auto* q = static_cast<NyquistPlot*>(m.CreateNyquistPlot());
-    plottest::Bind(*q, "re", "im", -2, 1, -1.5, 1.5);
-    return q;
-}
-
-GraphPlot* MakeNichols(PlotManager& m)
-{
-    std::vector<double> ph, mag;
-    for (int i = 0; i <= 300; ++i) {
-        const double f = std::pow(10.0, -1 + i / 100.0);
-        ph.push_back(std::arg(plottest::Loop(f)) * 180 / 3.141592653589793 - (f > 1.4142 ? 360 : 0));
-        mag.push_back(20 * std::log10(std::abs(plottest::Loop(f))));
-    }
-    plottest::RecordRun(m, "phase", "mag", ph, mag);
-    auto* n = static_cast<NicholsPlot*>(m.CreateNicholsPlot());
-    plottest::Bind(*n, "phase", "mag", -360, 0, -50, 40);
-    n->radians = 0;
-    return n;
 }
 
 GraphPlot* MakePoleZero(PlotManager& m)
@@ -166,10 +104,10 @@ std::vector<Scene> Scenes()
         for (bool longNames : {false, true})
             scenes.push_back({"outputs" + std::to_string(n) + (longNames ? "_long" : "_short"),
                               [n, longNames](PlotManager& m) { return MakeOutputs(m, n, longNames); }});
-    scenes.push_back({"step", MakeStep});
-    scenes.push_back({"bode", MakeBode});
-    scenes.push_back({"nyquist", MakeNyquist});
-    scenes.push_back({"nichols", MakeNichols});
+    scenes.push_back({"step", plottest::DampedStep});
+    scenes.push_back({"bode", plottest::LoopBode});
+    scenes.push_back({"nyquist", plottest::LoopNyquist});
+    scenes.push_back({"nichols", plottest::LoopNichols});
     scenes.push_back({"polezero", MakePoleZero});
     scenes.push_back({"rootlocus", MakeRootLocus});
     return scenes;
@@ -364,14 +302,9 @@ TEST_P(PlotLayoutTest, LegendAxesAndTextsKeepTheirPlaces)
         PlotManager manager;
         GraphPlot* plot = scene.make(manager);
         plot->SetBounds(0, 0, size.width, size.height);
-        auto list = std::make_shared<draw::DisplayList>();
-        auto dc = draw::CreateRecordingDC(list);
-        plot->Draw(*dc, nullptr, 1);
-        for (const std::string& fault : LayoutFaults(*plot, TextsOf(*list))) ADD_FAILURE() << fault;
-        auto image = draw::CreateImageDC(size.width, size.height);
-        plot->Draw(*image, nullptr, 1);
-        EXPECT_TRUE(image->Raster()->SavePng(plottest::PictureDir() + "/layout_" + scene.name + "_" +
-                                             std::to_string(size.width) + ".png"));
+        for (const std::string& fault : LayoutFaults(*plot, TextsOf(*plottest::Recorded(*plot)))) ADD_FAILURE() << fault;
+        plottest::SavePicture(*plot, "layout_" + scene.name + "_" + std::to_string(size.width) + ".png", size.width,
+                              size.height);
     }
 }
 

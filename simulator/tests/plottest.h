@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,22 @@ namespace plottest {
 
 inline std::string PictureDir() { return testpictures::Folder(); }
 
-// Draws the plot at 640 x 480 into PictureDir()/file.
-inline void SavePicture(Plot& plot, const std::string& file)
+// Draws the plot at width x height into PictureDir()/file.
+inline void SavePicture(Plot& plot, const std::string& file, int width = 640, int height = 480)
 {
-    auto dc = draw::CreateImageDC(640, 480);
-    plot.SetBounds(0, 0, 640, 480);
+    auto dc = draw::CreateImageDC(width, height);
+    plot.SetBounds(0, 0, width, height);
     plot.Draw(*dc, nullptr, 1);
     EXPECT_TRUE(dc->Raster()->SavePng(PictureDir() + "/" + file));
+}
+
+// The drawing calls of the plot at its bounds.
+inline std::shared_ptr<draw::DisplayList> Recorded(Plot& plot)
+{
+    auto list = std::make_shared<draw::DisplayList>();
+    auto dc = draw::CreateRecordingDC(list);
+    plot.Draw(*dc, nullptr, 1);
+    return list;
 }
 
 // Records one run of (x, y) pairs into the manager's variables.
