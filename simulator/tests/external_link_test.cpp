@@ -130,6 +130,17 @@ public:
     int port = 0;
 };
 
+// The master sends a command and reads the reply, the client handling what
+// arrives within its budget (milliseconds) in between.
+Frame Ask(Master& master, CModelExternalClient& client, const std::string& bytes, int budgetMs)
+{
+    master.Write(bytes);
+    client.Pump(budgetMs);
+    Frame reply;
+    EXPECT_TRUE(master.ReadFrame(reply));
+    return reply;
+}
+
 // ---- A small model: y = (u1 + u2) * time, steps of 0.25 up to 10 ----
 
 class FakeModel : public ExternalModelPort, public ExternalRunSteps {
@@ -196,14 +207,7 @@ struct Session {
         EXPECT_EQ(hello.kind, 3);
         EXPECT_EQ(hello.texts, std::vector<std::string>{"plant: has connected to the server"});
     }
-    Frame Ask(const std::string& bytes)
-    {
-        master.Write(bytes);
-        client.Pump(2000);
-        Frame f;
-        EXPECT_TRUE(master.ReadFrame(f));
-        return f;
-    }
+    Frame Ask(const std::string& bytes) { return ::Ask(master, client, bytes, 2000); }
     Master master;
     FakeModel model;
     CModelExternalClient client{model};
@@ -559,6 +563,30 @@ protected:
         AddDynamicInstruction(sim, "mul", GetIndepRates(sim), minusU, GetIndepStates(sim));
         return model;
     }
+    // Connects the decay model's link to the master and takes its greeting.
+    void Connect(ModelExternalLink& link, Master& master)
+    {
+        ASSERT_EQ(link.Client().Connect("decay", "127.0.0.1", master.port), 1);
+        master.Accept();
+        Frame hello;
+        ASSERT_TRUE(master.ReadFrame(hello));
+    }
+    // Connects the model to the master as a person does, through the
+    // Client Setup dialog, and takes the link's greeting; the person stays
+    // for the rest of the test.
+    void ConnectThroughDialog(int model, Master& master, ui::ScriptedUi& person)
+    {
+        person.OnModal("Client Setup", [&master](ui::DialogDriver& d) {
+            d.SetText(CClientSetupDlg::kServerId, "127.0.0.1");
+            d.SetText(CClientSetupDlg::kChannelId, std::to_string(master.port));
+            d.PressEnter();
+        });
+        ASSERT_EQ(MakeModelExternalConnection(model), 1);
+        master.Accept();
+        Frame hello;
+        ASSERT_TRUE(master.ReadFrame(hello));
+        ASSERT_NE(ExternalLinkOfModel(model), nullptr);
+    }
     int sim = -1;
     IntegrationMethod* integration = nullptr;
     double cells[2] = {0.0, 0.0};
@@ -586,17 +614,9 @@ TEST_F(ExternalModel, RunsADecayToTheMastersTimes)
     Master master;
     {
         ModelExternalLink link(model, ModelFromIndex(model));
-        ASSERT_EQ(link.Client().Connect("decay", "127.0.0.1", master.port), 1);
-        master.Accept();
+        ASSERT_NO_FATAL_FAILURE(Connect(link, master));
         Frame f;
-        ASSERT_TRUE(master.ReadFrame(f));
-        auto ask = [&](const std::string& bytes) {
-            master.Write(bytes);
-            link.Client().Pump(5000);
-            Frame reply;
-            EXPECT_TRUE(master.ReadFrame(reply));
-            return reply;
-        };
+        auto ask = [&](const std::string& bytes) { return Ask(master, link.Client(), bytes, 5000); };
         EXPECT_EQ(ask(Command(1)).texts, std::vector<std::string>{"u"});
         EXPECT_EQ(ask(Command(2)).texts, std::vector<std::string>{"y"});
         f = ask(Command(12, 0.5, {1.0}));
@@ -702,15 +722,9 @@ TEST_P(ExternalInputChange, AppliesFromTheNextStep)
     Master master;
     {
         ModelExternalLink link(model, ModelFromIndex(model));
-        ASSERT_EQ(link.Client().Connect("decay", "127.0.0.1", master.port), 1);
-        master.Accept();
-        Frame hello;
-        ASSERT_TRUE(master.ReadFrame(hello));
+        ASSERT_NO_FATAL_FAILURE(Connect(link, master));
         auto ask = [&](const std::string& bytes) {
-            master.Write(bytes);
-            link.Client().Pump(5000);
-            Frame reply;
-            EXPECT_TRUE(master.ReadFrame(reply));
+            Frame reply = Ask(master, link.Client(), bytes, 5000);
             EXPECT_EQ(reply.code, 13);
             EXPECT_EQ(reply.values.size(), 1u);
             if (reply.values.empty()) reply.values.push_back(std::nan(""));
@@ -771,24 +785,9 @@ TEST_F(ExternalModel, AUserStopIsToldAtOnceAndRepliesSayWhereTheRunStopped)
     const int model = DecayModel("Euler");
     Master master;
     ui::ScriptedUi person;
-    person.OnModal("Client Setup", [&](ui::DialogDriver& d) {
-        d.SetText(CClientSetupDlg::kServerId, "127.0.0.1");
-        d.SetText(CClientSetupDlg::kChannelId, std::to_string(master.port));
-        d.PressEnter();
-    });
-    ASSERT_EQ(MakeModelExternalConnection(model), 1);
-    master.Accept();
-    Frame hello;
-    ASSERT_TRUE(master.ReadFrame(hello));
-    ASSERT_NE(ExternalLinkOfModel(model), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog(model, master, person));
     CModelExternalClient& client = ExternalLinkOfModel(model)->Client();
-    auto ask = [&](const std::string& bytes) {
-        master.Write(bytes);
-        client.Pump(5000);
-        Frame reply;
-        EXPECT_TRUE(master.ReadFrame(reply));
-        return reply;
-    };
+    auto ask = [&](const std::string& bytes) { return Ask(master, client, bytes, 5000); };
     Frame f;
     for (double t : {0.1, 0.2, 0.31}) f = ask(Command(12, t, {1.0}));
     ASSERT_EQ(f.values.size(), 1u);
@@ -853,16 +852,7 @@ TEST_F(ExternalModel, AStopAndStartFromAnotherThreadKeepTheLinkWhole)
     const int model = DecayModel("Euler");
     Master master;
     ui::ScriptedUi person;
-    person.OnModal("Client Setup", [&](ui::DialogDriver& d) {
-        d.SetText(CClientSetupDlg::kServerId, "127.0.0.1");
-        d.SetText(CClientSetupDlg::kChannelId, std::to_string(master.port));
-        d.PressEnter();
-    });
-    ASSERT_EQ(MakeModelExternalConnection(model), 1);
-    master.Accept();
-    Frame hello;
-    ASSERT_TRUE(master.ReadFrame(hello));
-    ASSERT_NE(ExternalLinkOfModel(model), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog(model, master, person));
     CModelExternalClient& client = ExternalLinkOfModel(model)->Client();
 
     std::atomic<bool> commandsDone{false}, pumpDone{false};
@@ -939,15 +929,7 @@ TEST_F(ExternalModel, ClearingTheModelClosesItsLink)
     const int model = CreateModelWithSimulator("plant", sim);
     Master master;
     ui::ScriptedUi person;
-    person.OnModal("Client Setup", [&](ui::DialogDriver& d) {
-        d.SetText(CClientSetupDlg::kServerId, "127.0.0.1");
-        d.SetText(CClientSetupDlg::kChannelId, std::to_string(master.port));
-        d.PressEnter();
-    });
-    ASSERT_EQ(MakeModelExternalConnection(model), 1);
-    master.Accept();
-    Frame hello;
-    ASSERT_TRUE(master.ReadFrame(hello));
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog(model, master, person));
     ClearModel(model);
     // The link said goodbye while its model was still there.
     Frame bye;
