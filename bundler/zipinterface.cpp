@@ -430,7 +430,8 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive_, at, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX &&
         ((attributes >> 16) & S_IFMT) == S_IFLNK)
-        return Fail("refused the symbolic link \"" + std::string(zip_get_name(archive_, at, 0)) + "\"");
+        return Fail("\"" + std::string(static_cast<const char*>(zipFileName_)) + "\": refused the symbolic link \"" +
+                    std::string(zip_get_name(archive_, at, 0)) + "\"");
     zip_stat_t stat;
     const std::string archive = static_cast<const char*>(zipFileName_);
     if (zip_stat_index(archive_, at, 0, &stat) != 0)
@@ -438,7 +439,7 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
                     ZipErrorText(archive_));
     const std::string entry = "\"" + archive + "\": the entry \"" + std::string(stat.name ? stat.name : "") + "\"";
     if (stat.name && stat.name[0] && stat.name[std::strlen(stat.name) - 1] == '/')
-        return Fail("\"" + std::string(stat.name) + "\" is a folder");
+        return Fail(entry + " is a folder");
 
     if (IsLink(targetPath)) return Fail("\"" + targetPath + "\" is a symbolic link");
     if (::access(targetPath.c_str(), F_OK) == 0) {

@@ -81,10 +81,15 @@ bool ReadKeptBlocks(const std::string& path, KeptBlocks& kept)
 // Whether a reader may go on with the file: false, with the reason kept
 // for GetModelFileError, when the file cannot be read or its blocks are
 // damaged; else the reader's warning (or nothing) is kept.
-bool ReadableFile(const ModelFileReader& reader)
+bool ReadableFile(const std::string& path, const ModelFileReader& reader)
 {
     if (!reader.Refusal().empty()) return Failed(reader.Refusal()), false;
-    if (!reader.Ok()) return Failed(""), false;
+    switch (reader.GetStatus()) {
+    case ModelFileReader::Status::Ok: break;
+    case ModelFileReader::Status::NotRegular: return Failed("\"" + path + "\" is not a regular file"), false;
+    case ModelFileReader::Status::TooLarge: return Failed("\"" + path + "\" is too large to be a model file"), false;
+    default: return Failed("\"" + path + "\" cannot be opened"), false;
+    }
     LastError() = reader.Warning();
     return true;
 }
@@ -212,7 +217,7 @@ const char* GetModelFromFile(const char* path)
     return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
         if (!path || !*path) return nullptr;
         ModelFileReader reader(path);
-        if (!ReadableFile(reader)) return nullptr;
+        if (!ReadableFile(path, reader)) return nullptr;
         std::string text = reader.ModelText();
         if (!PlainText(path, text, ModelStart(reader), "model text")) return nullptr;
         return ToSharedStore(std::move(text));
@@ -226,7 +231,7 @@ const char* GetModelFromFileNew(const char* nameOrUrl)
         const std::string path = LocalPathOf(nameOrUrl);
         if (path.empty()) return nullptr;
         ModelFileReader reader(path);
-        if (!ReadableFile(reader)) return nullptr;
+        if (!ReadableFile(path, reader)) return nullptr;
         std::string text = reader.ModelText();
         // Exactly the declared model text (whole: the layout was checked).
         if (reader.Header().present) text.resize(static_cast<std::size_t>(reader.Header().modelSize));
@@ -240,7 +245,7 @@ const char* GetModelInfoFromFile(const char* path)
     return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
         if (!path || !*path) return nullptr;
         ModelFileReader reader(path);
-        if (!ReadableFile(reader) || !OlderFileIsText(path, reader)) return nullptr;
+        if (!ReadableFile(path, reader) || !OlderFileIsText(path, reader)) return nullptr;
         std::string text = reader.InfoText();
         if (!PlainText(path, text, kModelFileHeaderSize + reader.Header().iconSize, "information text"))
             return nullptr;
@@ -253,7 +258,7 @@ int GetModelIconsFromFile(const char* path, KvxIcon* first, KvxIcon* second)
     return GuardedExport(0, [&] {
         if (!path || !*path || !first || !second) return 0;
         ModelFileReader reader(path);
-        if (!ReadableFile(reader) || !OlderFileIsText(path, reader) || reader.Header().iconSize == 0) return 0;
+        if (!ReadableFile(path, reader) || !OlderFileIsText(path, reader) || reader.Header().iconSize == 0) return 0;
         const std::string block = reader.IconPictureBytes();
         std::shared_ptr<const draw::RasterImage> picture = DecodeModelIconBlock(block);
         if (!picture) {
