@@ -207,7 +207,9 @@ int ZipInterface::OpenZipFile(int forReading)
     if (zipFileName_.IsEmpty()) return Fail("no archive name");
     if (!forReading) return OpenForWriting(false);
     int code = 0;
-    archive_ = zip_open(Native(zipFileName_).c_str(), ZIP_RDONLY, &code);
+    // Local records are checked against the central directory, so that a
+    // record whose sizes, name or place disagree with it is refused.
+    archive_ = zip_open(Native(zipFileName_).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -243,6 +245,13 @@ bool ZipInterface::WithinBounds()
         if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
             Fail("\"" + archive + "\" does not give the size of its entry " + std::to_string(i + 1) +
                  "; nothing was unpacked");
+            return false;
+        }
+        // Two entries of one name: which of them is meant cannot be told.
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
+        if (!name || zip_name_locate(archive_, name, 0) != i) {
+            Fail("\"" + archive + "\" holds the entry \"" + (name ? name : "") + "\" twice (entry " +
+                 std::to_string(i + 1) + "); nothing was unpacked");
             return false;
         }
         total += stat.size;
@@ -367,7 +376,8 @@ int ZipInterface::LocateFile(const MyCString& nameInArchive)
     zip_int64_t index = zip_name_locate(archive_, given, 0);
     std::string stored;
     if (index < 0 && NormalizeEntryName(given, stored)) index = zip_name_locate(archive_, stored.c_str(), 0);
-    if (index < 0) return Fail(std::string("no entry \"") + given + "\" in the archive");
+    if (index < 0)
+        return Fail(std::string("no entry \"") + given + "\" in \"" + static_cast<const char*>(zipFileName_) + "\"");
     current_ = index;
     return 1;
 }
@@ -420,11 +430,16 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive_, at, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX &&
         ((attributes >> 16) & S_IFMT) == S_IFLNK)
-        return Fail("refused the symbolic link \"" + std::string(zip_get_name(archive_, at, 0)) + "\"");
+        return Fail("\"" + std::string(static_cast<const char*>(zipFileName_)) + "\": refused the symbolic link \"" +
+                    std::string(zip_get_name(archive_, at, 0)) + "\"");
     zip_stat_t stat;
-    if (zip_stat_index(archive_, at, 0, &stat) != 0) return Fail("cannot read the entry: " + ZipErrorText(archive_));
+    const std::string archive = static_cast<const char*>(zipFileName_);
+    if (zip_stat_index(archive_, at, 0, &stat) != 0)
+        return Fail("\"" + archive + "\": cannot read the entry " + std::to_string(index + 1) + ": " +
+                    ZipErrorText(archive_));
+    const std::string entry = "\"" + archive + "\": the entry \"" + std::string(stat.name ? stat.name : "") + "\"";
     if (stat.name && stat.name[0] && stat.name[std::strlen(stat.name) - 1] == '/')
-        return Fail("\"" + std::string(stat.name) + "\" is a folder");
+        return Fail(entry + " is a folder");
 
     if (IsLink(targetPath)) return Fail("\"" + targetPath + "\" is a symbolic link");
     if (::access(targetPath.c_str(), F_OK) == 0) {
@@ -446,7 +461,7 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
 
     zip_file_t* in = zip_fopen_index(archive_, at, 0);
     bool ok = in != nullptr;
-    if (!ok) error = "cannot read the entry: " + ZipErrorText(archive_);
+    if (!ok) error = entry + " cannot be read: " + ZipErrorText(archive_);
     std::vector<char> buffer(1 << 16);
     zip_uint64_t total = 0;
     while (ok) {
@@ -455,7 +470,9 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
         total += static_cast<zip_uint64_t>(n);
         if (n < 0 || ((stat.valid & ZIP_STAT_SIZE) && total > stat.size)) {
             ok = false;
-            error = "the entry \"" + std::string(stat.name ? stat.name : "") + "\" is damaged";
+            error = entry + " is damaged: " +
+                    (n < 0 ? std::string(zip_file_strerror(in))
+                           : "it unpacks to more than its " + std::to_string(stat.size) + " bytes");
             break;
         }
         errno = 0;
@@ -463,6 +480,13 @@ int ZipInterface::WriteEntry(long long index, const std::string& targetPath)
             ok = false;
             error = "cannot write \"" + targetPath + "\": " + std::strerror(errno ? errno : EIO);
         }
+    }
+    // Fewer bytes than the directory gives: data cut short (a stored entry
+    // has no other check of its length).
+    if (ok && (stat.valid & ZIP_STAT_SIZE) && total != stat.size) {
+        ok = false;
+        error = entry + " is damaged: it holds " + std::to_string(total) + " of its " + std::to_string(stat.size) +
+                " bytes";
     }
     if (in) zip_fclose(in);
     if (ok && !extracted_) ok = alone.Commit(error);

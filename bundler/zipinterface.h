@@ -103,8 +103,11 @@ public:
     // False for a name that is empty or has ".." or a zero byte.
     static bool NormalizeEntryName(const std::string& name, std::string& stored);
 
-private:
+protected:
+    // Keeps the reason for GetLastError; gives 0.
     int Fail(const std::string& text);
+
+private:
     // False, with the reason, when the open archive exceeds the bounds.
     bool WithinBounds();
     int EnsureReading();

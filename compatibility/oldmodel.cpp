@@ -219,6 +219,32 @@ void ReportConversionError(const char* message, int line, const std::string& fil
     platform::MessageBox(text.c_str(), "Error", platform::MB_OK);
 }
 
+void ReaderContext::Declare(const std::string& name, bool parameter)
+{
+    for (const Name& earlier : declared)
+        if (earlier.name == name) {
+            Report(("the name '" + name + "' is declared twice (also at line " + std::to_string(earlier.line) + ")")
+                       .c_str());
+            return;
+        }
+    declared.push_back({name, line, parameter});
+}
+
+void ReaderContext::CheckAssignments() const
+{
+    // A parameter keeps the value the experiment gives it: an assignment to
+    // one is a declaration in the wrong section (its "variables" line lost).
+    for (const auto& [left, at] : assigned) {
+        std::size_t end = 0;
+        while (end < left.size() && (std::isalnum(static_cast<unsigned char>(left[end])) || left[end] == '_')) ++end;
+        for (const Name& d : declared)
+            if (d.parameter && d.name == left.substr(0, end))
+                ReportAt("the parameter '" + d.name + "' (declared at line " + std::to_string(d.line) +
+                             ") is given a value by an assignment",
+                         at);
+    }
+}
+
 std::string SubstituteArgumentExpression(const std::string& text,
                                          const std::vector<std::pair<std::string, int>>& names, bool& ok)
 {
@@ -320,7 +346,7 @@ void OldModelGraph::ParseStream(std::FILE* stream, const std::string& fileName)
     ctx.model = this;
     ctx.stream = stream;
     ctx.fileName = fileName;
-    RunParser(ctx);
+    if (RunParser(ctx) == 0 && !ctx.parseFailed) ctx.CheckAssignments();
 }
 
 }  // namespace compatibility

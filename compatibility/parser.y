@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/cnumbers.h"
+#include "platform/numberfield.h"
 
 using compatibility::ReaderContext;
 using compatibility::Sem;
@@ -31,6 +32,7 @@ int oldlex(Sem* value, ReaderContext& ctx, void* scanner)
 
 void olderror(ReaderContext& ctx, void*, const char* message)
 {
+    ctx.parseFailed = true;
     // The messages of the generated parser, in the words the users know.
     if (!ctx.scannerFailure.empty()) {
         ctx.Report(ctx.scannerFailure.c_str());
@@ -90,6 +92,13 @@ constexpr char kLineMark = '\n';
 
 Sem Equation(ReaderContext& ctx, Sem left, Sem right, Sem comment)
 {
+    // The same equation twice says nothing new: a line pasted twice.
+    const std::string equation = ctx.S(left.t) + " = " + ctx.S(right.t);
+    for (const auto& [earlier, at] : ctx.equations)
+        if (earlier == equation)
+            ctx.Report(("the equation '" + equation + "' is given twice (also at line " + std::to_string(at) + ")")
+                           .c_str());
+    ctx.equations.emplace_back(equation, ctx.line);
     bool hasComment = !Empty(ctx, comment);
     return Join(ctx)("\t")(left)(" = ")(right)(";")(hasComment ? "\t" : "")(comment);
 }
@@ -237,6 +246,7 @@ extclass_name_decl : identifier ;
 subclass_decl_list : subclass_declarator | subclass_decl_list TK_COMMA subclass_declarator ;
 subclass_declarator
     : undefname classarg_part_option dim_part_option vertex_graph_info_option {
+          ctx.Declare(ctx.S($1.t), false);
           ctx.pending.push_back({ctx.S($1.t), ctx.S($2.t), ctx.S($3.t), {$4.x, $4.y}});
       }
     ;
@@ -271,7 +281,7 @@ classarg_decl_part : TK_OPEN classarg_decl_list t_close ;
 classarg_decl_list : classarg_decl | classarg_decl_list TK_COMMA classarg_decl ;
 classarg_decl
     : TK_ANY { ArgumentName(ctx, "any"); $$ = E(); }
-    | identifier { ArgumentName(ctx, ctx.S($1.t)); }
+    | identifier { ArgumentName(ctx, ctx.S($1.t)); ctx.Declare(ctx.S($1.t), false); }
     ;
 t_class
     : TK_CLASS
@@ -333,7 +343,12 @@ type
     | TK_SAMPLETIME { $$ = T(ctx.New("real")); }
     ;
 declarator_list : declarator | declarator_list TK_COMMA declarator { $$ = Join(ctx)($1)(", ")($3); } ;
-declarator : undefname dim_part_option vertex_graph_info_option { $$ = Join(ctx)($1)($2)(ctx.model->dimensionText); } ;
+declarator
+    : undefname dim_part_option vertex_graph_info_option {
+          ctx.Declare(ctx.S($1.t), ctx.parameterSection);
+          $$ = Join(ctx)($1)($2)(ctx.model->dimensionText);
+      }
+    ;
 undefname : TK_UNDEFINEDNAME { $$ = T(ctx.Remake($1.t, compatibility::MapOldName)); } ;
 orientation_restr_part
     : TK_ORIENTATION TK_RESTRICTIONS comment_line t_nl orientation_restr_seq {
@@ -485,7 +500,10 @@ equation_line_seq
     ;
 equation
     : expr TK_IS expr comment_line { $$ = Equation(ctx, $1, $3, $4); }
-    | expr TK_ASSIGN expr comment_line { $$ = Equation(ctx, $1, $3, $4); }
+    | expr TK_ASSIGN expr comment_line {
+          ctx.assigned.emplace_back(ctx.S($1.t), ctx.line);
+          $$ = Equation(ctx, $1, $3, $4);
+      }
     | comment_line
     ;
 comment_line
@@ -536,6 +554,9 @@ boolean_constant
     ;
 real_constant
     : TK_REAL_CONSTANT {
+          double value = 0;
+          if (platform::ReadDoubleField(ctx.S($1.t), value) != platform::FieldResult::FieldRead)
+              ctx.Report(("the number " + ctx.S($1.t) + " is out of range").c_str());
           $$ = T(ctx.Remake($1.t, [](const std::string& r) {
               return platform::StringFormatC("%.14lg", platform::ParseDoubleC(r.c_str()));
           }));

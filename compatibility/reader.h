@@ -37,6 +37,19 @@ struct ReaderContext {
     std::FILE* stream = nullptr;
     bool endOfText = false;
     std::string scannerFailure;  // set when the scanner failed  // a Ctrl-Z was met: the rest of the file is ignored
+    // The names the model declares, with the line of each and whether it
+    // is a parameter; the targets of assignments; the equations written,
+    // for one given twice.
+    struct Name {
+        std::string name;
+        int line;
+        bool parameter;
+    };
+    std::vector<Name> declared;
+    std::vector<std::pair<std::string, int>> assigned;  // left of ":="
+    std::vector<std::pair<std::string, int>> equations;
+    bool parameterSection = false;
+    bool parseFailed = false;
     std::vector<std::string> pool{std::string()};
     std::vector<int> freeSlots;  // texts already used up, for reuse
 
@@ -76,6 +89,12 @@ struct ReaderContext {
         return pool[static_cast<std::size_t>(a)];
     }
     void Report(const char* message) const { ReportConversionError(message, line, fileName); }
+    void ReportAt(const std::string& message, int at) const { ReportConversionError(message.c_str(), at, fileName); }
+    // A declared name: a second declaration of it is reported.
+    void Declare(const std::string& name, bool parameter);
+    // After a parse without error: values assigned to parameters, reported
+    // with their lines.
+    void CheckAssignments() const;
 };
 
 // Longest single token the scanner holds (a comment or a name); beyond it

@@ -78,6 +78,48 @@ bool ReadKeptBlocks(const std::string& path, KeptBlocks& kept)
     return true;
 }
 
+// Whether a reader may go on with the file: false, with the reason kept
+// for GetModelFileError, when the file cannot be read or its blocks are
+// damaged; else the reader's warning (or nothing) is kept.
+bool ReadableFile(const std::string& path, const ModelFileReader& reader)
+{
+    if (!reader.Refusal().empty()) return Failed(reader.Refusal()), false;
+    switch (reader.GetStatus()) {
+    case ModelFileReader::Status::Ok: break;
+    case ModelFileReader::Status::NotRegular: return Failed("\"" + path + "\" is not a regular file"), false;
+    case ModelFileReader::Status::TooLarge: return Failed("\"" + path + "\" is too large to be a model file"), false;
+    default: return Failed("\"" + path + "\" cannot be opened"), false;
+    }
+    LastError() = reader.Warning();
+    return true;
+}
+
+// A text block that holds a byte no text has is refused, naming the byte.
+bool PlainText(const std::string& path, const std::string& text, std::int64_t start, const char* block)
+{
+    std::size_t bad = 0;
+    if (IsPlainText(text, bad)) return true;
+    Failed("The model file \"" + path + "\" is damaged: its " + block + " holds the byte " +
+           std::to_string(static_cast<unsigned char>(text[bad])) + " at byte " +
+           std::to_string(start + static_cast<std::int64_t>(bad)) + ", which no text holds");
+    return false;
+}
+
+std::int64_t ModelStart(const ModelFileReader& reader)
+{
+    const ModelFileHeader& h = reader.Header();
+    return h.present ? kModelFileHeaderSize + std::int64_t(h.iconSize) + h.infoSize : 0;
+}
+
+// False for an older file (it has no other block than its text), with a
+// reason when that text is none: a file whose first word was damaged.
+bool OlderFileIsText(const std::string& path, ModelFileReader& reader)
+{
+    if (reader.Header().present) return true;
+    PlainText(path, reader.ModelText(), 0, "model text (it has no header)");
+    return false;
+}
+
 const char* ToSharedStore(std::string text)
 {
     PendingModelText() = std::move(text);
@@ -175,8 +217,10 @@ const char* GetModelFromFile(const char* path)
     return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
         if (!path || !*path) return nullptr;
         ModelFileReader reader(path);
-        if (!reader.Ok()) return nullptr;
-        return ToSharedStore(reader.ModelText());
+        if (!ReadableFile(path, reader)) return nullptr;
+        std::string text = reader.ModelText();
+        if (!PlainText(path, text, ModelStart(reader), "model text")) return nullptr;
+        return ToSharedStore(std::move(text));
     });
 }
 
@@ -187,14 +231,11 @@ const char* GetModelFromFileNew(const char* nameOrUrl)
         const std::string path = LocalPathOf(nameOrUrl);
         if (path.empty()) return nullptr;
         ModelFileReader reader(path);
-        if (!reader.Ok()) return nullptr;
-        if (!reader.Header().present) return ToSharedStore(reader.ModelText());
-        // Exactly the declared model text, which must be there in full.
-        const auto size = static_cast<std::size_t>(reader.Header().modelSize);
-        if (reader.FileSize() < kModelFileHeaderSize) return nullptr;
+        if (!ReadableFile(path, reader)) return nullptr;
         std::string text = reader.ModelText();
-        if (text.size() < size) return nullptr;
-        text.resize(size);
+        // Exactly the declared model text (whole: the layout was checked).
+        if (reader.Header().present) text.resize(static_cast<std::size_t>(reader.Header().modelSize));
+        if (!PlainText(path, text, ModelStart(reader), "model text")) return nullptr;
         return ToSharedStore(std::move(text));
     });
 }
@@ -204,8 +245,11 @@ const char* GetModelInfoFromFile(const char* path)
     return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
         if (!path || !*path) return nullptr;
         ModelFileReader reader(path);
-        if (!reader.Ok() || !reader.Header().present) return nullptr;
-        return ToSharedStore(reader.InfoText());
+        if (!ReadableFile(path, reader) || !OlderFileIsText(path, reader)) return nullptr;
+        std::string text = reader.InfoText();
+        if (!PlainText(path, text, kModelFileHeaderSize + reader.Header().iconSize, "information text"))
+            return nullptr;
+        return ToSharedStore(std::move(text));
     });
 }
 
@@ -214,9 +258,22 @@ int GetModelIconsFromFile(const char* path, KvxIcon* first, KvxIcon* second)
     return GuardedExport(0, [&] {
         if (!path || !*path || !first || !second) return 0;
         ModelFileReader reader(path);
-        if (!reader.Ok() || !reader.Header().present || reader.Header().iconSize == 0) return 0;
-        std::shared_ptr<const draw::RasterImage> picture = DecodeModelIconBlock(reader.IconPictureBytes());
-        if (!picture) return 0;
+        if (!ReadableFile(path, reader) || !OlderFileIsText(path, reader) || reader.Header().iconSize == 0) return 0;
+        const std::string block = reader.IconPictureBytes();
+        std::shared_ptr<const draw::RasterImage> picture = DecodeModelIconBlock(block);
+        if (!picture) {
+            const std::int64_t bits = block.size() >= 4 ? (static_cast<unsigned char>(block[0]) |
+                                                           static_cast<unsigned char>(block[1]) << 8 |
+                                                           static_cast<unsigned char>(block[2]) << 16) &
+                                                              0x3FFFFF
+                                                        : -1;
+            return Failed("The model file \"" + std::string(path) + "\": its icon block at byte " +
+                          std::to_string(kModelFileHeaderSize) + " gives no picture (" +
+                          (bits < 0 ? std::string("it is shorter than its bit-count word")
+                                    : std::to_string(bits) + " bits per pixel, where 16 or 24 with " +
+                                          "their 32 x 32 pixels were expected") +
+                          ")");
+        }
         *first = draw::CreateIconFromImage(picture);
         if (second != first) *second = draw::CreateIconFromImage(picture);
         return 1;

@@ -20,9 +20,11 @@ typedef uint64_t KvxIcon;  // an icon handle of the drawing layer (draw::HICON)
 KVX_SHELLKIT_API int SaveModelToFile(const char* path, const char* text, int length);
 KVX_SHELLKIT_API int SaveModelInfoToFile(const char* path, const char* info);
 KVX_SHELLKIT_API int SaveModelIconsToFile(const char* path, int bitCount, const void* pixels);
-// Why the last save of a model file failed (the file, and the system's
-// reason: a full disk, a file that may not be written, ...); empty after a
-// save that succeeded. The text stays until the next save.
+// Why the last save or read of a model file failed (the file, and the
+// system's reason: a full disk, a file that may not be written, a block that
+// runs past the file's end, ...), or what the last read passed over (bytes
+// after the declared blocks); empty after a save or read that had nothing
+// to say. The text stays until the next save or read.
 KVX_SHELLKIT_API const char* GetModelFileError(void);
 KVX_SHELLKIT_API const char* GetModelFromFile(const char* path);
 // A local path or a file: URL; other schemes are not fetched.

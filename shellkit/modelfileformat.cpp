@@ -72,13 +72,67 @@ ModelFileReader::ModelFileReader(const std::string& path) : path_(path)
     size_ = info.st_size;
     std::ifstream probe(path, std::ios::binary);
     if (!probe) return;
-    const auto header = DecodeModelFileHeader(ReadAt(0, kModelFileHeaderSize));
+    const std::string first = ReadAt(0, kModelFileHeaderSize);
+    const auto header = DecodeModelFileHeader(first);
     if (!header) {
         status_ = Status::BadHeader;
+        const char* names[] = {"icon block", "information text", "model text"};
+        for (int i = 0; i < 3 && refusal_.empty(); ++i)
+            if (WordAt(first, 4 + 4 * i) < 0)
+                refusal_ = "The model file \"" + path_ + "\" is damaged: its header gives the " + names[i] +
+                           " a negative length (" + std::to_string(WordAt(first, 4 + 4 * i)) + ", at byte " +
+                           std::to_string(4 + 4 * i) + ")";
         return;
     }
     header_ = *header;
     status_ = Status::Ok;
+    if (header_.present) CheckLayout();
+}
+
+void ModelFileReader::CheckLayout()
+{
+    const std::string file = "The model file \"" + path_ + "\"";
+    if (size_ < kModelFileHeaderSize) {
+        refusal_ = file + " is damaged: its header ends at byte " + std::to_string(size_) + ", where " +
+                   std::to_string(kModelFileHeaderSize) + " bytes were expected";
+        return;
+    }
+    const std::int64_t sizes[] = {header_.iconSize, header_.infoSize, header_.modelSize};
+    const char* names[] = {"icon block", "information text", "model text"};
+    std::int64_t at = kModelFileHeaderSize;
+    for (int i = 0; i < 3; ++i) {
+        if (at + sizes[i] > size_) {
+            refusal_ = file + " is damaged: its " + names[i] + " (bytes " + std::to_string(at) + " to " +
+                       std::to_string(at + sizes[i]) + ") runs past the file's end at byte " + std::to_string(size_);
+            return;
+        }
+        at += sizes[i];
+    }
+    if (header_.iconSize > 0) {
+        const std::string bitsWord = ReadAt(kModelFileHeaderSize, 4);
+        const std::int64_t bits = bitsWord.size() == 4 ? (WordAt(bitsWord, 0) & 0x3FFFFF) : -1;
+        if (bits < 0 || header_.iconSize != 4 + bits * 128)
+            warning_ = file + ": its icon block at byte " + std::to_string(kModelFileHeaderSize) + " is " +
+                       std::to_string(header_.iconSize) + " bytes long, where " +
+                       (bits < 0 ? std::string("a bit-count word takes 4")
+                                 : std::to_string(bits) + " bits per pixel take " + std::to_string(4 + bits * 128));
+    }
+    if (at < size_)
+        warning_ += (warning_.empty() ? file + ": " : "; ") + std::to_string(size_ - at) +
+                    " bytes follow its blocks, which end at byte " + std::to_string(at) +
+                    " (the model reader takes them as model text)";
+}
+
+bool IsPlainText(const std::string& text, std::size_t& badByte)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1A) {
+            badByte = i;
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string ModelFileReader::ReadAt(std::int64_t offset, std::int64_t count)

@@ -41,6 +41,15 @@ public:
     Status GetStatus() const { return status_; }
     bool Ok() const { return status_ == Status::Ok; }
     const ModelFileHeader& Header() const { return header_; }
+    // What is wrong with the file's blocks, naming the file, the block and
+    // its byte: a refusal when the header is cut or gives a negative size,
+    // or a block it declares runs past the file's end (every reader then
+    // refuses the file: its blocks cannot be told apart); a warning when
+    // bytes follow the declared blocks (read as the format says: the model
+    // reader takes them as model text) or the icon block's length is not
+    // the one its bit count gives. Empty when all is well.
+    const std::string& Refusal() const { return refusal_; }
+    const std::string& Warning() const { return warning_; }
     std::int64_t FileSize() const { return size_; }
 
     // The blocks as the format places them, each cut off at the end of the
@@ -56,11 +65,19 @@ public:
 private:
     std::string ReadAt(std::int64_t offset, std::int64_t count);
 
+    void CheckLayout();
+
     std::string path_;
+    std::string refusal_, warning_;
     Status status_ = Status::Missing;
     std::int64_t size_ = 0;
     ModelFileHeader header_;
 };
+
+// False, with the byte, when a text block holds a byte no text has (a zero
+// byte or a control character other than tab, line and page ends and the
+// end-of-text mark): such a text is a piece of another block.
+bool IsPlainText(const std::string& text, std::size_t& badByte);
 
 // Decodes a header from the first bytes of a file (fewer than 16 bytes give
 // zero for the words that are missing); nullopt for negative sizes.

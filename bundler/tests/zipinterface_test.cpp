@@ -269,13 +269,16 @@ TEST(ZipInterfaceTest, ArchivesBeyondTheBoundsAreRefusedWhole)
     for (int i = 0; i <= ZipInterface::kDefaultMaxEntries; ++i) many.push_back("f" + std::to_string(i));
     ASSERT_NO_FATAL_FAILURE(Craft(dir / "many.kvz", many));
     ASSERT_NO_FATAL_FAILURE(Craft(dir / "few.kvz", {"a", "b", "c"}));
-    // A small entry whose directory record claims 3 GiB.
+    // A small entry whose local and directory records claim 3 GiB (records
+    // that disagree are refused as inconsistent before the bounds count).
     ASSERT_NO_FATAL_FAILURE(Craft(dir / "claims.kvz", {"big"}));
     std::string bytes = Read(dir / "claims.kvz");
     const std::size_t central = bytes.find("PK\x01\x02");
     ASSERT_NE(central, std::string::npos);
     const std::uint32_t claimed = 0xC0000000u;
     std::memcpy(&bytes[central + 24], &claimed, 4);
+    ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+    std::memcpy(&bytes[22], &claimed, 4);
     Write(dir / "claims.kvz", bytes);
 
     struct Case {

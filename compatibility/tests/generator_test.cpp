@@ -278,9 +278,14 @@ TEST(Generator, SentencesScanBackAndParse)
 
         platform::RecordingMessageHost host;
         OldModelGraph m = ParseText(text);
+        // Accepted by the grammar: the only messages are about what the
+        // sentence says (an expression over arguments it lacks, a name or
+        // equation given twice, a parameter assigned), never the parse.
         for (const auto& message : host.Messages()) {
-            ASSERT_EQ(message.text.rfind("cannot evaluate", 0), 0u)
-                << "seed " << seed << ": " << message.text << "\n" << text;
+            bool meaning = false;
+            for (const char* start : {"cannot evaluate", "the name '", "the equation '", "the parameter '"})
+                meaning = meaning || message.text.rfind(start, 0) == 0;
+            ASSERT_TRUE(meaning) << "seed " << seed << ": " << message.text << "\n" << text;
         }
         ++parsedCount;
         rulesSeen.insert(gen.RulesUsed().begin(), gen.RulesUsed().end());

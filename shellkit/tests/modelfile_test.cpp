@@ -191,13 +191,23 @@ TEST_F(ModelFileTest, ReadersFollowTheDeclaredSizes)
     EXPECT_EQ(Text(GetModelFromFile(path.c_str())), "abctail");
     EXPECT_EQ(Text(GetModelFromFileNew(path.c_str())), "abc");
     EXPECT_EQ(Text(GetModelInfoFromFile(path.c_str())), "");
+    // Each says where the bytes beyond the blocks begin.
+    EXPECT_NE(std::string(GetModelFileError()).find("4 bytes follow its blocks, which end at byte 19"),
+              std::string::npos)
+        << GetModelFileError();
 
-    // Sizes that run past the end give shorter texts, whatever they claim.
+    // Sizes that run past the end: the file is refused by every reader,
+    // naming the block that is cut (no half-read text is given as read).
     const std::string cut = Write("cut.kv", Header(3, 0, 0x7FFFFFFF, 0x7FFFFFFF) + "partial");
-    EXPECT_EQ(Text(GetModelInfoFromFile(cut.c_str())), "partial");
-    EXPECT_EQ(Text(GetModelFromFile(cut.c_str())), "");
-    EXPECT_EQ(GetModelFromFileNew(cut.c_str()), nullptr);  // must be read in full
+    EXPECT_EQ(GetModelInfoFromFile(cut.c_str()), nullptr);
+    EXPECT_NE(std::string(GetModelFileError()).find("information text (bytes 16 to 2147483663) runs past the "
+                                                    "file's end at byte 23"),
+              std::string::npos)
+        << GetModelFileError();
+    EXPECT_EQ(GetModelFromFile(cut.c_str()), nullptr);
+    EXPECT_EQ(GetModelFromFileNew(cut.c_str()), nullptr);
     EXPECT_EQ(GetModelFromFileNew(Write("short.kv", Header(3, 0, 0, 0).substr(0, 10)).c_str()), nullptr);
+    EXPECT_NE(std::string(GetModelFileError()).find("header ends at byte 10"), std::string::npos);
 }
 
 TEST_F(ModelFileTest, StreamReaderTakesLocalPathsAndFileUrlsOnly)

@@ -1,5 +1,7 @@
 #include "simulator/packing/manifest.h"
 
+#include <string>
+
 #include "simulator/codegen/keyvaluetext.h"
 #include "simulator/packing/pathparts.h"
 #include "unitseditor/database/sectionfile.h"
@@ -21,27 +23,81 @@ std::string ManifestText(const std::string& modelFileName, const std::vector<Pac
     return text;
 }
 
-int ReadManifest(const std::string& path, std::string& modelFileName, std::vector<PackedFileEntry>& entries)
+namespace {
+
+// A text between double quotes, as the writer puts each name and path.
+bool Quoted(const std::string& text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+}  // namespace
+
+int ReadManifest(const std::string& path, std::string& modelFileName, std::vector<PackedFileEntry>& entries,
+                 ManifestProblems* problems)
 {
     modelFileName.clear();
     entries.clear();
+    ManifestProblems ignored;
+    ManifestProblems& found = problems ? *problems : ignored;
+    found = ManifestProblems();
     SectionFile file(path.c_str());
-    if (!file.Read()) return 0;
-    const SectionFile::Section* section = file.FindSection(kManifestSection);
-    if (!section) return 0;
-    MyCString line;
-    for (int i = 0; SectionFile::GetLine(section, i, line); ++i) {
-        const std::string text = static_cast<const char*>(line);
-        const std::size_t equals = text.find('=');
-        if (equals == std::string::npos) continue;  // the writer makes none
-        const std::string key = UnquotedText(TrimmedText(text.substr(0, equals)));
-        const std::string value = UnquotedText(TrimmedText(text.substr(equals + 1)));
-        if (key == "ModelFileName") {
-            // Written on either system: the part after the last separator.
-            modelFileName = PathFilePart(value);
-        } else if (!key.empty()) {
-            entries.push_back({key, value, 1});
+    if (!file.Read()) {
+        found.warnings.push_back("line 1: it is no text of lines of at most " +
+                                 std::to_string(SectionFile::kMaxLineLength) + " characters; it is not read");
+        return 0;
+    }
+    for (const SectionFile::Unplaced& lost : file.unplaced)
+        found.warnings.push_back("line " + std::to_string(lost.line) + ": \"" +
+                                 static_cast<const char*>(lost.text) + "\" belongs to no section; it is not read");
+    const SectionFile::Section* section = nullptr;
+    for (int i = 0; i < file.sections.GetSize(); ++i) {
+        const SectionFile::Section* each = file.sections[i];
+        const std::string line = "line " + std::to_string(each->line) + ": ";
+        if (std::string(static_cast<const char*>(each->name)) != kManifestSection)
+            found.warnings.push_back(line + "the section [" + static_cast<const char*>(each->name) +
+                                     "] is not read");
+        else if (section)
+            found.refusal = line + "a second section [" + kManifestSection + "] (the first is at line " +
+                            std::to_string(section->line) + ")";
+        else
+            section = each;
+    }
+    if (!section) {
+        // Where the writer puts it.
+        found.warnings.push_back("line 5: the section header [" + std::string(kManifestSection) +
+                                 "] was expected, and the manifest has none; the archive's own names are used");
+        return 0;
+    }
+    if (!found.refusal.empty()) return -1;
+    MyCString text;
+    for (int i = 0; SectionFile::GetLine(section, i, text); ++i) {
+        const std::string content = static_cast<const char*>(text);
+        const long number = SectionFile::LineNumber(section, i);
+        const std::string line = "line " + std::to_string(number) + ": ";
+        const std::size_t equals = content.find('=');
+        const std::string key = TrimmedText(content.substr(0, equals));
+        const std::string value = equals == std::string::npos ? std::string() : TrimmedText(content.substr(equals + 1));
+        if (equals == std::string::npos || !Quoted(value) || (key != "ModelFileName" && (!Quoted(key) || key == "\"\""))) {
+            found.refusal = line + "\"" + content + "\" is not ModelFileName=\"FILE\" or \"NAME\"=\"PATH\"";
+            return -1;
         }
+        if (key == "ModelFileName") {
+            if (found.modelLine) {
+                found.refusal = line + "ModelFileName is given twice (also at line " +
+                                std::to_string(found.modelLine) + ")";
+                return -1;
+            }
+            found.modelLine = number;
+            // Written on either system: the part after the last separator.
+            modelFileName = PathFilePart(UnquotedText(value));
+            continue;
+        }
+        const std::string name = UnquotedText(key);
+        for (const PackedFileEntry& earlier : entries)
+            if (earlier.name == name) {
+                found.refusal = line + "the name \"" + name + "\" is given twice (also at line " +
+                                std::to_string(earlier.line) + ")";
+                return -1;
+            }
+        entries.push_back({name, UnquotedText(value), 1, number});
     }
     return 1;
 }

@@ -342,9 +342,15 @@ int SimZipInterface::GetContentsOfFile(NameList& names)
         CloseZipFile();
         std::string modelName;
         std::vector<PackedFileEntry> listed;
-        const bool read = extracted && ReadManifest(temporary, modelName, listed);
+        ManifestProblems problems;
+        const int read = extracted ? ReadManifest(temporary, modelName, listed, &problems) : 0;
         if (!temporary.empty()) ::unlink(temporary.c_str());
-        if (read) {
+        const std::string manifest = "The manifest \"" + std::string(kManifestName) + "\" of \"" +
+                                     static_cast<const char*>(GetZipFileName()) + "\", ";
+        for (const std::string& warning : problems.warnings) PostLogWarning((manifest + warning).c_str());
+        if (read < 0) return Fail(manifest + problems.refusal + "; nothing was unpacked");
+        if (read > 0 && !ManifestMatchesArchive(listed, modelName, problems.modelLine, manifest)) return 0;
+        if (read > 0) {
             entries_ = listed;
             modelFileName_ = modelName.c_str();
             // Room for all names at once (see ZipInterface::GetContentsOfFile).
@@ -356,6 +362,47 @@ int SimZipInterface::GetContentsOfFile(NameList& names)
         }
     }
     return ZipInterface::GetContentsOfFile(names);
+}
+
+bool SimZipInterface::ManifestMatchesArchive(const std::vector<PackedFileEntry>& listed,
+                                             const std::string& modelName, long modelLine,
+                                             const std::string& manifest)
+{
+    // Each listed file is in the archive, under the name it is stored by.
+    std::vector<std::string> stored;
+    for (const PackedFileEntry& entry : listed) {
+        std::string name;
+        if (!NormalizeEntryName(entry.name, name) || !LocateFile(entry.name.c_str())) {
+            CloseZipFile();
+            return Fail(manifest + "line " + std::to_string(entry.line) + ": the archive holds no entry \"" +
+                        entry.name + "\"; nothing was unpacked") != 0;
+        }
+        stored.push_back(name);
+    }
+    // The model file is one of them.
+    bool modelListed = modelName.empty();
+    for (const PackedFileEntry& entry : listed) modelListed = modelListed || PathFilePart(entry.name) == modelName;
+    if (!modelListed) {
+        CloseZipFile();
+        return Fail(manifest + "line " + std::to_string(modelLine) + ": the model file \"" + modelName +
+                    "\" is none of the files it lists; nothing was unpacked") != 0;
+    }
+    // Each entry of the archive is listed: one left out would not be
+    // unpacked.
+    NameList all;
+    const int listedAll = ZipInterface::GetContentsOfFile(all);
+    std::string missing;
+    for (int i = 0; listedAll && i < all.GetSize() && missing.empty(); ++i) {
+        const std::string name = static_cast<const char*>(*all[i]);
+        if (name != kManifestName && std::find(stored.begin(), stored.end(), name) == stored.end()) missing = name;
+    }
+    CleanStringArray(all);
+    CloseZipFile();
+    if (!listedAll) return false;
+    if (!missing.empty())
+        return Fail(manifest + "which lists " + std::to_string(listed.size()) + " files, leaves out the entry \"" +
+                    missing + "\" that the archive holds; nothing was unpacked") != 0;
+    return true;
 }
 
 int SimZipInterface::ConfirmOverwrite(const MyCString& fileName)

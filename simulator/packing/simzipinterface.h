@@ -46,6 +46,11 @@ public:
 private:
     int ExtractWithFullPaths(const NameList& names, const std::string& archiveFolder);
     void Report(const std::string& text) const;
+    // False, with the reason (`manifest` names it), when the manifest lists
+    // a file the archive does not hold, a model file it does not list, or
+    // leaves out an entry of the archive.
+    bool ManifestMatchesArchive(const std::vector<PackedFileEntry>& listed, const std::string& modelName,
+                                long modelLine, const std::string& manifest);
 
     Model* model_;
     MyCString modelFileName_;

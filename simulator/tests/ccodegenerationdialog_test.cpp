@@ -190,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Depths, IconDecodeTest,
                                            DecodeCase{"Bits32Alpha", 32, true}),
                          [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
-TEST(IconDecodeTest, ShortOrCompressedImagesMakeNoIcon)
+// The reader refuses them, naming the image: no image that cannot give its
+// picture is handed on as read.
+TEST(IconDecodeTest, ShortOrCompressedImagesAreRefused)
 {
     ScratchFolder dir("decode_refused");
     const std::string whole = IconFileOf(HalvesIcon(24));
@@ -203,10 +205,18 @@ TEST(IconDecodeTest, ShortOrCompressedImagesMakeNoIcon)
     for (const std::string& bytes : {cut, compressed}) {
         WriteFile(dir / "icon.ico", bytes);
         ui::ScriptedUi person;
-        std::unique_ptr<IconFile> file = IconFileReader(dir / "icon.ico");
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(CreateIconFromImage(&file->images[0]), nullptr);
+        EXPECT_EQ(IconFileReader(dir / "icon.ico"), nullptr);
+        ASSERT_EQ(person.Messages().size(), 1u);
+        EXPECT_EQ(person.Messages()[0].text.rfind("Error Converting to Internal Format (image 1 ", 0), 0u)
+            << person.Messages()[0].text;
     }
+    // An image whose data are cut, read directly: no icon.
+    IconFileImage cutImage;
+    cutImage.data.assign(whole.begin() + 6 + 16, whole.begin() + 6 + 16 + 140);
+    cutImage.width = 32;
+    cutImage.height = 32;
+    cutImage.colourBits = 24;
+    EXPECT_EQ(CreateIconFromImage(&cutImage), nullptr);
 }
 
 struct IcoCase {
@@ -239,7 +249,10 @@ TEST_P(IconFileReaderTest, ReadsOrRefusesWithItsMessage)
     }
     EXPECT_EQ(file, nullptr);
     ASSERT_EQ(person.Messages().size(), 1u);
-    EXPECT_EQ(person.Messages()[0].text, GetParam().error);
+    // The reader's message, then where the file went wrong.
+    const std::string text = person.Messages()[0].text;
+    EXPECT_EQ(text.substr(0, text.find(" (")), GetParam().error);
+    EXPECT_NE(text.find(" ("), std::string::npos) << text;
     EXPECT_EQ(person.Messages()[0].caption, path);
 }
 
@@ -479,7 +492,8 @@ TEST_P(CCodeDialogPictureTest, RowsShowTheTargetsIcons)
     ASSERT_TRUE(walked);
     // Only the damaged file gives a message; the missing one is not looked for.
     ASSERT_EQ(person.Messages().size(), 1u);
-    EXPECT_EQ(person.Messages()[0].text, "Error Reading File Header");
+    // The reader's message, then where the header went wrong.
+    EXPECT_EQ(person.Messages()[0].text.rfind("Error Reading File Header (byte 0: ", 0), 0u) << person.Messages()[0].text;
     // The caption is the path as found (the working folder, then the name).
     EXPECT_EQ(std::filesystem::path(person.Messages()[0].caption).lexically_normal(),
               std::filesystem::path(dir / "damaged.ico").lexically_normal());

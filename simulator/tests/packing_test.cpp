@@ -439,16 +439,17 @@ TEST_F(PackingTest, LongModelNameIsCut)
 {
     const int h = CreateZipInterface();
     SetZipInterfaceModel(h, model);
-    const std::string longName = std::string(400, 'm') + ".kv";
-    WriteFile(dir / "long.kvz.src", "x");
-    const std::string manifest = ManifestText(longName, {});
-    Craft(dir / "long.kvz", {}, manifest);
+    // A file name that, with its folder, runs beyond the buffer. The
+    // archive holds the file its manifest names.
+    const std::string longName = std::string(230, 'm') + ".kv";
+    const std::string manifest = ManifestText(longName, {{longName, "/m/" + longName, 1}});
+    Craft(dir / "long.kvz", {longName}, manifest);
     ui::ScriptedUi person;
     person.OnModal("Korvex Unpack", [&](ui::DialogDriver& d) {
         d.Click(CUnpackDialog::kToFolderId);
         d.Click(ui::IDOK);
     });
-    ZipInterfaceUnPack(h, (dir / "long.kvz").c_str());
+    EXPECT_EQ(ZipInterfaceUnPack(h, (dir / "long.kvz").c_str()), 1) << simtest::LastLogLine();
     const char* name = ZipInterfaceGetModelFilename(h);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(std::strlen(name), 259u);
