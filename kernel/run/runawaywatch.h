@@ -28,9 +28,10 @@ class RunawayWatch {
 public:
     // A new run: forgets the states and the warning.
     void Restart();
-    // The states after a call that moved no time (events fired): a state
-    // the firing changed is the model's, not the method's, and is watched
-    // afresh from here.
+    // The states after a call with events (a step that found them, or
+    // their firing): a state that changed since the step before may have
+    // been set by the model, not moved by the method, and is watched afresh
+    // from here.
     void PassOver(const double* x, int n);
     // A step of the method ended with these states, under this absolute
     // tolerance. True once a run, at the step where a state ran away
