@@ -146,18 +146,29 @@ int RunLoop::KeepsProgressing(bool withEvents)
         return EndWithoutProgress(platform::StringFormatC(
             "events pile up there: %d steps with events in a row came closer than rounding can tell apart",
             kernel::kUnresolvedEventSteps));
-    // Chatter is told, not ended; a fixed step does not shrink into it.
+    // Chatter and runaways are told, not ended; a fixed step does not
+    // shrink into chatter, nor has it an error control to outrun.
     if (!MethodChoosesItsSteps()) return 1;
     kernel::ChatterWatch& chatter = system.chatter;
+    kernel::RunawayWatch& runaway = system.runaway;
+    const double* x = s.GetKorvexIndepStates();
     // A step with events (whose resets move states by no rate) is passed
     // over: the next step is measured from its end.
     if (withEvents) {
-        chatter.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep);
+        chatter.PassOver(s.time, x, s.GetKorvexIndepRates(), system.nIndep);
+        runaway.PassOver(x, system.nIndep);
         return 1;
     }
-    if (chatter.StepEnded(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(), system.nIndep)) {
+    if (chatter.StepEnded(s.time, x, s.GetKorvexIndepRates(), system.nIndep)) {
         chatter.SetWarning(kernel::ChatterWarning(chatter.State(), s.time));
         Simulator::ShowWarningMessage(chatter.Warning().c_str());
+    }
+    double absolute = 0.0, relative = 0.0;
+    StepTolerances(s.integrationMethod, absolute, relative);
+    if (runaway.StepEnded(x, system.nIndep, absolute)) {
+        const int i = runaway.State();
+        runaway.SetWarning(kernel::RunawayWarning(i, s.time, absolute, x[i], runaway.Before()));
+        Simulator::ShowWarningMessage(runaway.Warning().c_str());
     }
     return 1;
 }
@@ -188,6 +199,7 @@ int RunLoop::OneSimulationStep()
             // measured from here.
             s.continuousSystem->chatter.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(),
                                               s.continuousSystem->nIndep);
+            s.continuousSystem->runaway.PassOver(s.GetKorvexIndepStates(), s.continuousSystem->nIndep);
             return 1;
         }
 

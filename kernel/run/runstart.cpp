@@ -130,6 +130,7 @@ int RunStart::Initialize()
         s.initialCalculation = 0;
         s.continuousSystem->progress.Restart(s.time, s.finishTime);
         s.continuousSystem->chatter.Restart();
+        s.continuousSystem->runaway.Restart();
         s.continuousSystem->stepKindOf = nullptr;
         return 1;
     } catch (...) {

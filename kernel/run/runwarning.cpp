@@ -7,7 +7,11 @@ namespace kernel {
 
 std::string DoubtfulRunWarning(const Simulator& s)
 {
-    return s.continuousSystem ? s.continuousSystem->chatter.Warning() : std::string();
+    if (!s.continuousSystem) return std::string();
+    const std::string& chatter = s.continuousSystem->chatter.Warning();
+    const std::string& runaway = s.continuousSystem->runaway.Warning();
+    if (chatter.empty() || runaway.empty()) return chatter + runaway;
+    return chatter + "; " + runaway;
 }
 
 }  // namespace kernel

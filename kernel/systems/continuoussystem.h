@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/run/chatterwatch.h"
+#include "kernel/run/runawaywatch.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/systems/continuousproblem.h"
 #include "kernel/systems/dynamicsystem.h"
@@ -116,10 +117,11 @@ public:
     // way back to them when the step fails.
     void KeepStepStart();
     void ReturnToStepStart();
-    // Whether the run's events accumulate at one time, and whether a rate
-    // chatters (kept by the run loop).
+    // Whether the run's events accumulate at one time, whether a rate
+    // chatters and whether a state runs away (kept by the run loop).
     kernel::ProgressWatch progress;
     kernel::ChatterWatch chatter;
+    kernel::RunawayWatch runaway;
     // The state events of the firing going on (the run loop's, kept for
     // their room).
     std::vector<int> firingEvents;

@@ -4,8 +4,8 @@ answer or ends with its message and exit 1, and its last row is where it
 ended. The cooling body of docs/model-files.md far from time 0 (closed form
 T(t0 + 10) = 20 + 70 e^-5), y' = y^2 growing without bound at t = 1,
 chatter at a discontinuity (warned of, not ended), a "stop" once x >= 0.5,
-a model without states, a frequency event from the start time and an output
-that is NaN.
+a model without states, a frequency event from the start time, an output
+that is NaN and Robertson's y1 running away (warned of, not ended).
 
 usage: check_runends.py KORVEX COOLING_MODEL COOLING_EXPERIMENT WORKDIR"""
 import math
@@ -265,12 +265,13 @@ check(len(rows) == 4 and rows[1::2] == ["nan", "nan"], f"NaN in the data file: {
 # short steps, no events), Robertson's kinetics from a time in Unix seconds,
 # the cooling body from 1e11, the ball of docs/model-files.md bouncing far
 # from 0, and a decay into subnormal numbers with Backward Euler.
+# Each block gives the absolute tolerance before the relative one.
 BLOCKS = {
-    "RungeKuttaFehlberg": "\t0\t0.001\t0\t1\t{r}\t{a}",
-    "VodeAdams": "\t0\t0.001\t0\t1\t{r}\t{a}",
-    "BDFMethod": "\t{r}\t{a}\t{r}\t{a}\t0\t0.001\t0\t1\t0\t0\t0\t1",
-    "MeBDFiMethod": "\t{r}\t{a}\t{r}\t{a}\t0\t0.001\t0\t1\t0\t0\t0\t1",
-    "BackwardEuler": "\t{r}\t{a}\t{r}\t{a}\t0.05\t1",
+    "RungeKuttaFehlberg": "\t0\t0.001\t0\t1\t{a}\t{r}",
+    "VodeAdams": "\t0\t0.001\t0\t1\t{a}\t{r}",
+    "BDFMethod": "\t{a}\t{r}\t{a}\t{r}\t0\t0.001\t0\t1\t0\t0\t0\t1",
+    "MeBDFiMethod": "\t{a}\t{r}\t{a}\t{r}\t0\t0.001\t0\t1\t0\t0\t0\t1",
+    "BackwardEuler": "\t{a}\t{r}\t{a}\t{r}\t0.05\t1",
 }
 
 
@@ -315,7 +316,7 @@ rober = model("rober", ["#DIncond 3", "#real y10", "#real y20", "#real y30", "#D
                "sub R0 U0 U1", "sub U3 U1 U0", "sub R1 U3 U2", "mov R2 U2"], ["mov V0 s0", "mov V1 s1", "mov V2 s2"])
 for method in ("BDFMethod", "MeBDFiMethod"):
     for start in (1e9, 1.7e9):
-        exp = experiment_for(f"rober_{method}_{start}.exp", {"Initial Values": [("y10", 1)]}, method, 1e-8, 1e-6,
+        exp = experiment_for(f"rober_{method}_{start}.exp", {"Initial Values": [("y10", 1)]}, method, 1e-6, 1e-8,
                              start, start + 400)
         # y1(400) of the published reference solution.
         finishes(f"Robertson with {method} from {start}", rober, exp, "o1", 0.4505186, 2e-5)
@@ -323,6 +324,30 @@ for method in ("BDFMethod", "MeBDFiMethod"):
                                                         "Initial Values": [("T0", 90)]}, method, 1e-5, 1e-5,
                          1e11, 1e11 + 10)
     finishes(f"cooling with {method} from 1e11", model_copy, exp, "T", expected, 1e-3)
+
+# Robertson to 4e10 with Vode Adams at its default tolerances (1e-6): y1,
+# let below 0 within its absolute tolerance near 7.4e8, is carried off to
+# -1.9e7 by the equations while every step meets its error test. The run
+# finishes with exit 0 and one warning that names y1 (s0) and the remedy,
+# which the driver repeats in its last line; at an absolute tolerance of
+# 1e-10 it gives the published y1(4e10) = 5.2e-8 without a warning.
+RAN_AWAY = re.compile(r"^korvex: the run finished at the finish time 40000000000 with a warning; .*Simulation "
+                      r"warning: s0 ran away at time 7\d{8}\.\d+: .*Remedy: a tighter absolute tolerance$")
+for atol, warns in ((1e-6, True), (1e-10, False)):
+    what = f"Robertson to 4e10 with VodeAdams at an absolute tolerance of {atol}"
+    exp = experiment_for(f"rober_VodeAdams_{atol}.exp", {"Initial Values": [("y10", 1)]}, "VodeAdams", 1e-6, atol,
+                         0.0, 4e10)
+    out = fresh(f"rober_VodeAdams_{atol}.csv")
+    r = run("run", rober, "--experiment", exp, "--csv", out, "--quiet")
+    lines = r.stderr.strip().splitlines()
+    y1 = float(rows_of(out)[-1]["o1"]) if r.returncode == 0 else math.nan
+    ran_away = sum("Warning: Simulation warning: s0 ran away" in line for line in lines)
+    if warns:
+        check(r.returncode == 0 and lines and RAN_AWAY.match(lines[-1]) and ran_away == 1 and y1 < -1e3,
+              f"{what}: exits {r.returncode}, y1 = {y1}: {r.stderr[-600:]}")
+    else:
+        check(r.returncode == 0 and "warning" not in r.stderr.lower() and abs(y1 - 5.2e-8) < 1e-9,
+              f"{what}: exits {r.returncode}, y1 = {y1}: {r.stderr[-600:]}")
 
 ball = model("ball", ["#DParam 2", "#real g", "#real e", "#DIncond 2", "#real h0", "#real v0", "#DVariable 1",
                       "#real height", "#Dstate_ind 2", "#real h", "#real v", "#DRate_ind 2", "#real dh", "#real dv",
