@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "platform/numberfield.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/numberfield.h"
 
 namespace datafiles {
 namespace {
