@@ -50,7 +50,11 @@ const char* LineEndText(int kind) { return kind == LineEndCr ? "\r" : kind == Li
 
 }  // namespace
 
-CCodeGenerator::CCodeGenerator() : postError_([](const std::string& text) { PostLogError(text.c_str()); }) {}
+CCodeGenerator::CCodeGenerator()
+    : postError_([](const std::string& text) { PostLogError(text.c_str()); }),
+      postWarning_([](const std::string& text) { PostLogWarning(text.c_str()); })
+{
+}
 
 CCodeGenerator::~CCodeGenerator() = default;
 
@@ -93,15 +97,56 @@ int CCodeGenerator::LoadTargetsFile(const std::string& path)
     SectionFile file(path.c_str());
     if (!file.Read()) return 0;
     targetsFile_ = path;
+    // What the reading passes over, as the file's format has it, is said
+    // with its line.
+    const auto warn = [&](long line, const std::string& what) {
+        postWarning_(TargetsFilePlace(path, line) + ": " + what);
+    };
+    for (const SectionFile::Unplaced& u : file.unplaced)
+        warn(u.line, "\"" + std::string(static_cast<const char*>(u.text)).substr(0, 200) +
+                         "\" stands in no section and is not read");
     const SectionFile::Section* list = file.FindSection("targets");
-    if (!list) return 0;
+    if (!list) {
+        std::string sections;
+        for (int i = 0; i < file.sections.GetSize() && i < 4; ++i)
+            sections += std::string(sections.empty() ? "" : ", ") + "[" +
+                        std::string(static_cast<const char*>(file.sections[i]->name)).substr(0, 200) + "] at line " +
+                        std::to_string(file.sections[i]->line);
+        postError_("The targets file \"" + path.substr(0, 1000) + "\" has no section [targets] that lists its targets" +
+                   (sections.empty() ? std::string(" (and no section at all)") : " (its sections: " + sections + ")"));
+        return 0;
+    }
+    std::vector<std::string> seen, listed;
+    for (int i = 0; i < file.sections.GetSize(); ++i) {
+        const SectionFile::Section& section = *file.sections[i];
+        const std::string sectionName = static_cast<const char*>(section.name);
+        if (std::find(seen.begin(), seen.end(), sectionName) != seen.end())
+            warn(section.line, "the section [" + sectionName.substr(0, 200) +
+                                   "] is given again; only the first of that name is read");
+        seen.push_back(sectionName);
+    }
     MyCString name;
     for (int i = 0; SectionFile::GetLine(list, i, name); ++i) {
+        const std::string targetName = static_cast<const char*>(name);
+        const long line = SectionFile::LineNumber(list, i);
         const SectionFile::Section* section = file.FindSection(name);
-        if (!section) continue;
-        auto target = std::make_unique<CCodeTarget>(this, static_cast<const char*>(name));
-        target->ReadSection(*section);
+        if (!section) {
+            warn(line, "the target \"" + targetName.substr(0, 200) + "\" names no section; it is not offered");
+            continue;
+        }
+        if (std::find(listed.begin(), listed.end(), targetName) != listed.end())
+            warn(line, "the target \"" + targetName.substr(0, 200) + "\" is listed again; it is offered twice");
+        listed.push_back(targetName);
+        auto target = std::make_unique<CCodeTarget>(this, targetName);
+        target->ReadSection(*section, path, warn);
         targets_.push_back(std::move(target));
+    }
+    for (int i = 0; i < file.sections.GetSize(); ++i) {
+        const SectionFile::Section& section = *file.sections[i];
+        const std::string sectionName = static_cast<const char*>(section.name);
+        if (sectionName != "targets" && std::find(listed.begin(), listed.end(), sectionName) == listed.end())
+            warn(section.line, "the section [" + sectionName.substr(0, 200) +
+                                   "] is listed in [targets] by no line; it is no target offered");
     }
     return 1;
 }

@@ -2,10 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "filehelpers.h"
 #include "platform/messagebox.h"
+#include "platform/numberfield.h"
 #include "simulator/codegen/ccodegenerator.h"
 #include "simulator/codegen/keyvaluetext.h"
 
@@ -34,31 +37,61 @@ CCodeTarget::CCodeTarget(CCodeGenerator* generator, const std::string& sectionNa
 {
 }
 
-void CCodeTarget::ReadSection(const SectionFile::Section& section)
+std::string TargetsFilePlace(const std::string& file, long line)
+{
+    return "the targets file \"" + file.substr(0, 1000) + "\" at line " + std::to_string(line);
+}
+
+void CCodeTarget::ReadSection(const SectionFile::Section& section, const std::string& file, const Warn& warn)
 {
     preCommands_.clear();
     postCommands_.clear();
     for (const auto& token : kDefaultTokens) tokens_.Set(token[0], token[1]);
-    for (int i = 0; i < section.lines.GetSize(); ++i) ReadLine(static_cast<const char*>(*section.lines[i]));
+    std::vector<std::pair<std::string, long>> given;
+    for (int i = 0; i < section.lines.GetSize(); ++i)
+        ReadLine(static_cast<const char*>(*section.lines[i]), SectionFile::LineNumber(&section, i), file, warn, given);
 }
 
-void CCodeTarget::ReadLine(const std::string& line)
+void CCodeTarget::ReadLine(const std::string& line, long number, const std::string& file, const Warn& warn,
+                           std::vector<std::pair<std::string, long>>& given)
 {
+    // Lines the format passes over are said, so that a key misspelt or
+    // cut is not lost without a word.
+    const auto said = [&](const std::string& what) {
+        if (warn) warn(number, what);
+    };
+    const std::string shown = "\"" + line.substr(0, 200) + "\"";
     const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) return;
+    if (equals == std::string::npos) {
+        said(shown + " holds no \"=\"; a line \"KEY = VALUE\" is expected, and the line is not read");
+        return;
+    }
     const std::string key = TrimmedText(line.substr(0, equals));
     const std::string raw = TrimmedText(line.substr(equals + 1));
-    if (key.empty() || raw.empty()) return;
+    if (key.empty() || raw.empty()) {
+        said(shown + " has " + (key.empty() ? "no key" : "no value") + "; the line is not read");
+        return;
+    }
     const std::string value = UnquotedText(raw);
 
     if (key[0] == '%') {
         const std::size_t last = key.rfind('%');
         if (last <= 1) {
             std::string text = "Error in keyword '" + key + "'";
+            if (number > 0) text += " (" + TargetsFilePlace(file, number) + ")";
             platform::MessageBox(text.c_str(), "C-Code generation error", platform::MB_OK | platform::MB_ICONERROR);
             return;
         }
-        tokens_.Set(key.substr(1, last - 1), raw);
+        const std::string token = key.substr(1, last - 1);
+        if (last + 1 != key.size())
+            said("the key " + key.substr(0, 200) + " is read as the token %" + token.substr(0, 200) +
+                 "%; a token's key ends with its \"%\"");
+        for (const auto& [name, at] : given)
+            if (name == "%" + token + "%")
+                said("the token %" + token.substr(0, 200) + "% is given again (first at line " + std::to_string(at) +
+                     "); the last counts");
+        given.emplace_back("%" + token + "%", number);
+        tokens_.Set(token, raw);
         return;
     }
     struct CommandKey {
@@ -71,10 +104,31 @@ void CCodeTarget::ReadLine(const std::string& line)
         {"preCommand3", true, 3},  {"postCommand", false, 1},  {"postCommand1", false, 1},
         {"postCommand2", false, 2}, {"postCommand3", false, 3},
     };
+    // An entry of a list repeated whole (a line doubled) is added again.
+    const bool listKey = KeyIs(key, "templateFiles") ||
+                         std::any_of(std::begin(kCommands), std::end(kCommands),
+                                     [&](const CommandKey& c) { return KeyIs(key, c.name); });
+    if (listKey) {
+        for (const auto& [text, at] : given)
+            if (text == key + "=" + raw)
+                said("the line repeats line " + std::to_string(at) + "; its entry is added again");
+        given.emplace_back(key + "=" + raw, number);
+    }
     for (const CommandKey& command : kCommands)
         if (KeyIs(key, command.name)) {
             (command.pre ? preCommands_ : postCommands_).push_back({value, command.mode});
             return;
+        }
+    static const char* const kSingle[] = {"targetName",        "iconFile",          "description",
+                                          "SubmodelSelection", "templateDirectory", "targetDirectory",
+                                          "newLineCharacter"};
+    for (const char* single : kSingle)
+        if (KeyIs(key, single)) {
+            for (const auto& [name, at] : given)
+                if (KeyIs(name, single))
+                    said("the key " + key + " is given again (first at line " + std::to_string(at) +
+                         "); the last counts");
+            given.emplace_back(single, number);
         }
     if (KeyIs(key, "targetName"))
         targetName_ = value;
@@ -82,14 +136,21 @@ void CCodeTarget::ReadLine(const std::string& line)
         iconFile_ = value;
     else if (KeyIs(key, "description"))
         description_ = value;
-    else if (KeyIs(key, "SubmodelSelection"))
-        submodelSelection_ = strcasecmp(raw.c_str(), "false") == 0 ? 0 : 1;
-    else if (KeyIs(key, "templateDirectory"))
+    else if (KeyIs(key, "SubmodelSelection")) {
+        const bool off = strcasecmp(raw.c_str(), "false") == 0;
+        if (!off && strcasecmp(raw.c_str(), "true") != 0)
+            said("SubmodelSelection \"" + raw.substr(0, 200) + "\" is neither true nor false; read as true");
+        submodelSelection_ = off ? 0 : 1;
+    } else if (KeyIs(key, "templateDirectory"))
         templateDirectory_ = value;
     else if (KeyIs(key, "targetDirectory"))
         targetDirectory_ = value;
     else if (KeyIs(key, "newLineCharacter")) {
         const long kind = std::strtol(value.c_str(), nullptr, 10);
+        long whole = 0;
+        if (platform::ReadWholeField(value, LONG_MIN, LONG_MAX, whole) != platform::FieldResult::FieldRead)
+            said("newLineCharacter \"" + value.substr(0, 200) + "\" is not a whole number; read as " +
+                 std::to_string(kind) + (kind == 1 ? " (CR)" : kind == 2 ? " (LF)" : " (CR LF)"));
         lineEnd_ = kind == 1 ? LineEndCr : kind == 2 ? LineEndLf : LineEndCrLf;
     } else if (KeyIs(key, "templateFiles")) {
         std::size_t from = 0;
@@ -100,6 +161,8 @@ void CCodeTarget::ReadLine(const std::string& line)
             if (semicolon == std::string::npos) break;
             from = semicolon + 1;
         }
+    } else {
+        said("\"" + key.substr(0, 200) + "\" is no key of a target; the line is not read");
     }
 }
 

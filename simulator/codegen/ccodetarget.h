@@ -2,7 +2,9 @@
 // One target of the targets file: where its templates are, where the
 // generated files go, the commands around the copy and its own tokens.
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulator/codegen/ccodecommand.h"
@@ -11,14 +13,21 @@
 
 class CCodeGenerator;
 
+// "the targets file "F" at line N", for messages.
+std::string TargetsFilePlace(const std::string& file, long line);
+
 enum CCodeLineEnd : int { LineEndCrLf = 0, LineEndCr = 1, LineEndLf = 2 };
 
 class CCodeTarget {
 public:
     CCodeTarget(CCodeGenerator* generator, const std::string& sectionName);
 
-    // Reads the section's lines over the default tokens (see the .cpp).
-    void ReadSection(const SectionFile::Section& section);
+    // What the reading of a targets file passes over, said with its line.
+    using Warn = std::function<void(long line, const std::string& what)>;
+    // Reads the section's lines over the default tokens (see the .cpp);
+    // `file` names the targets file in messages.
+    void ReadSection(const SectionFile::Section& section, const std::string& file = std::string(),
+                     const Warn& warn = Warn());
 
     const std::string& GetSectionName() const { return sectionName_; }
     const std::string& GetTargetName() const { return targetName_; }
@@ -42,7 +51,8 @@ public:
     int GetIconPath(std::string& result) const;
 
 private:
-    void ReadLine(const std::string& line);
+    void ReadLine(const std::string& line, long number, const std::string& file, const Warn& warn,
+                  std::vector<std::pair<std::string, long>>& given);
 
     CCodeGenerator* generator_;
     std::string sectionName_;

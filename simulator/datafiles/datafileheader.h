@@ -20,10 +20,23 @@ enum class HeaderKind { None, Text, Binary };
 // without end or block for ever); `notRegular` tells which.
 std::FILE* OpenDataFileForReading(const std::string& path, bool& notRegular);
 
+// What a header read says beyond its names: where the header is malformed
+// and what was expected there, the lines it read leniently (as the format
+// reads them) with their places, and where the rows begin.
+struct HeaderReading {
+    std::string refused;
+    std::vector<std::string> warnings;
+    long rowsLine = 1;    // text: the line of the first row
+    long rowsOffset = 0;  // binary: the byte of the first row
+};
+
 // Reads the header at the start of the file. Without one (the first byte
 // is neither 't' nor 'b') the file is rewound and kind is None. 0 when the
-// header is malformed.
-int ReadDataFileHeader(std::FILE* file, HeaderKind& kind, std::vector<std::string>& names);
+// header is malformed. A text header is "t", a count alone on its line and
+// one name a line between double quotes; a name line without its quotes,
+// or with more after them, is read as the format reads it and said.
+int ReadDataFileHeader(std::FILE* file, HeaderKind& kind, std::vector<std::string>& names,
+                       HeaderReading* reading = nullptr);
 
 // A name line: the text after a leading double quote up to the last one
 // (or to the end), else the whole line.

@@ -13,6 +13,7 @@
 #include "platform/cnumbers.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/datafiles/datafileheader.h"
+#include "simulator/datafiles/datafilerows.h"
 #include "simulator/datafiles/datafilepath.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
@@ -410,36 +411,38 @@ std::FILE* DataFileManager::OpenReadFile(int /*asText*/, bool& notRegular)
     return path.empty() ? nullptr : datafiles::OpenDataFileForReading(path, notRegular);
 }
 
-int DataFileManager::ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader)
+int DataFileManager::ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader,
+                                     datafiles::HeaderReading& reading)
 {
     datafiles::HeaderKind kind = datafiles::HeaderKind::None;
-    const int ok = datafiles::ReadDataFileHeader(file, kind, names);
+    const int ok = datafiles::ReadDataFileHeader(file, kind, names, &reading);
     haveHeader = kind != datafiles::HeaderKind::None;
     if (haveHeader) readAsText = kind == datafiles::HeaderKind::Text;
     return ok;
 }
 
-int DataFileManager::ReadRows(std::FILE* file)
+int DataFileManager::ReadRows(std::FILE* file, const datafiles::HeaderReading& header)
 {
     const std::size_t n = readColumns.size();
-    if (n == 0) return 1;
-    std::vector<double> row(n);
-    for (;;) {
-        std::size_t got = 0;
-        if (readAsText) {
-            const platform::CLocaleScope numbers;
-            while (got < n && std::fscanf(file, "%lg", &row[got]) == 1) ++got;
-        } else {
-            got = std::fread(row.data(), sizeof(double), n, file);
-        }
-        // A row cut short by the end of the file or by text that is no
-        // number is dropped, and reading stops there.
-        if (got < n) break;
+    int timeColumn = -1;
+    for (std::size_t i = 0; i < n && timeColumn < 0; ++i)
+        if (readColumns[i]->GetName() == kTimeName) timeColumn = static_cast<int>(i);
+    const auto add = [&](const std::vector<double>& row) {
         for (std::size_t i = 0; i < n; ++i) readColumns[i]->ReadValues().Add(row[i]);
+    };
+    datafiles::RowsReading rows;
+    if (readAsText) {
+        rows = datafiles::ReadTextRows(file, n, header.rowsLine, timeColumn, add);
+    } else {
+        rows = datafiles::ReadBinaryRows(file, n, header.rowsOffset, timeColumn, add);
     }
-    if (readAsText && !std::feof(file)) {
-        PostLogError(Quoted("Data file \"%s\" holds text that is no number; reading stopped there", readFileName).c_str());
-    }
+    const std::string where = Quoted("Data file \"%s\", ", readFileName);
+    for (const std::string& w : rows.warnings) PostLogWarning((where + w).c_str());
+    // Text that is no number ends the reading there; the rows before stay.
+    if (!rows.stopped.empty())
+        PostLogError((Quoted("Data file \"%s\" holds text that is no number; reading stopped there (", readFileName) +
+                      rows.stopped + ")")
+                         .c_str());
     return 1;
 }
 
@@ -467,11 +470,15 @@ int DataFileManager::ReadDataFile()
     }
     std::vector<std::string> names;
     bool haveHeader = false;
-    if (!ReadHeaderNames(file, names, haveHeader)) {
+    datafiles::HeaderReading header;
+    if (!ReadHeaderNames(file, names, haveHeader, header)) {
         std::fclose(file);
-        PostLogError(Quoted("The header of data file \"%s\" cannot be read", readFileName).c_str());
+        PostLogError(
+            (Quoted("The header of data file \"%s\" cannot be read", readFileName) + " (" + header.refused + ")").c_str());
         return 0;
     }
+    for (const std::string& w : header.warnings)
+        PostLogWarning((Quoted("Data file \"%s\", ", readFileName) + w).c_str());
     if (haveHeader && readHeader) {
         readColumns.clear();
         // Up to kMaxColumns names: one index keeps their binding linear.
@@ -482,7 +489,7 @@ int DataFileManager::ReadDataFile()
             readColumns.back()->Bind();
         }
     }
-    ReadRows(file);
+    ReadRows(file, header);
     std::fclose(file);
     HandOverReadValues();
     return 1;

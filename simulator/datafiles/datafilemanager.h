@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "simulator/datafiles/datafilecolumn.h"
+#include "simulator/datafiles/datafileheader.h"
 #include "simulator/model/runrecorder.h"
 
 class Model;
@@ -102,8 +103,9 @@ private:
     bool BeginRows();
     void WriteValues(const std::vector<double>& values);
     std::FILE* OpenReadFile(int asText, bool& notRegular);
-    int ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader);
-    int ReadRows(std::FILE* file);
+    int ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader,
+                        datafiles::HeaderReading& reading);
+    int ReadRows(std::FILE* file, const datafiles::HeaderReading& header);
     void HandOverReadValues();
     std::string Reference() const;
     static void AddColumn(ColumnList& list, const std::string& name, Model* model);

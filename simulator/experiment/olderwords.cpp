@@ -4,6 +4,8 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+thread_local OlderRefusalScope* refusalScope = nullptr;
+
 }  // namespace
 
 std::vector<OlderWord> SplitOlderWords(const std::string& text)
@@ -43,4 +45,15 @@ std::string OlderWordsFrom(const std::vector<OlderWord>& words, std::size_t from
 long OlderLineOf(const std::vector<OlderWord>& words, std::size_t at, long lastLine)
 {
     return at < words.size() ? words[at].line : lastLine;
+}
+
+OlderRefusalScope::OlderRefusalScope() : outer(refusalScope) { refusalScope = this; }
+
+OlderRefusalScope::~OlderRefusalScope() { refusalScope = outer; }
+
+std::string OlderRefusalPlace(const char* kind, const std::string& file, long line)
+{
+    std::string place = OlderPlace(kind, file, line);
+    if (refusalScope && refusalScope->place.empty()) refusalScope->place = place;
+    return place;
 }

@@ -24,3 +24,24 @@ std::string OlderWordsFrom(const std::vector<OlderWord>& words, std::size_t from
 // The line of word `at`, or the last line of the text when `at` is past the
 // last word.
 long OlderLineOf(const std::vector<OlderWord>& words, std::size_t at, long lastLine);
+
+// The place of the first refusal that the readers of a set post while the
+// innermost scope lives, so that the set's own message ("Error loading
+// plot specifications") can say where its file failed.
+class OlderRefusalScope {
+public:
+    OlderRefusalScope();
+    ~OlderRefusalScope();
+    OlderRefusalScope(const OlderRefusalScope&) = delete;
+    OlderRefusalScope& operator=(const OlderRefusalScope&) = delete;
+    // Empty when no refusal was posted.
+    const std::string& Place() const { return place; }
+
+private:
+    friend std::string OlderRefusalPlace(const char* kind, const std::string& file, long line);
+    OlderRefusalScope* outer;
+    std::string place;
+};
+
+// OlderPlace for a refusal: kept by the innermost scope when it has none yet.
+std::string OlderRefusalPlace(const char* kind, const std::string& file, long line);

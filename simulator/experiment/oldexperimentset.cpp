@@ -281,7 +281,9 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
     model.SetExperimentName("");
     if (DataFileManager* files = model.GetDataFiles()) files->Reset();
     if (!ReadOldParameterFile(model, file)) {
-        PostLogError("Error loading parameters and initial values");
+        PostLogError(("Error loading parameters and initial values (the parameter file \"" + file.substr(0, 1000) +
+                      "\" cannot be read)")
+                         .c_str());
         return -1;
     }
     // No file of the set is begun after a stop (the caller says so).
@@ -292,25 +294,33 @@ int LoadOldExperimentSet(Model& model, const std::string& file)
         return -1;
     }
     const std::string base = file.substr(0, dot + 1);
-    if (ReadOldPlotFile(model, base + "u") < 0) {
-        PostLogError("Error loading plot specifications");
+    // Each file's own message says where its file failed.
+    auto failed = [](const char* message, const OlderRefusalScope& scope, const char* kind, const std::string& name) {
+        const std::string where =
+            scope.Place().empty() ? "the " + std::string(kind) + " \"" + name.substr(0, 1000) + "\""
+                                  : scope.Place();
+        PostLogError((std::string(message) + " (" + where + ")").c_str());
+    };
+    if (OlderRefusalScope scope; ReadOldPlotFile(model, base + "u") < 0) {
+        failed("Error loading plot specifications", scope, "plot file", base + "u");
         return -1;
     }
     if (model.LoadStopAsked()) return -1;
     Simulator* simulator = model.GetBoundSimulator();
     std::vector<IntegrationMethod*> methods;
     CollectMethodsForVersion(simulator, methods, 1e9);
+    OlderRefusalScope runScope;
     const int chosen = ReadOldRunSpecsFile(base + "r", simulator, methods, [&] { return model.LoadStopAsked(); });
     if (model.LoadStopAsked()) return -1;
     if (chosen < 0) {
-        PostLogError("Error loading simulation specifications");
+        failed("Error loading simulation specifications", runScope, "run specification file", base + "r");
         return -1;
     }
     simulator->SetIntegrationMethod(methods[chosen]);
     model.BindRecordedData();
     if (model.LoadStopAsked()) return -1;
     // The caller says when the whole set loaded without a fault.
-    if (!ReadOldMultipleRunFile(model, base + "mr") && !model.LoadStopAsked())
-        PostLogError("Error loading multiple run specifications");
+    if (OlderRefusalScope scope; !ReadOldMultipleRunFile(model, base + "mr") && !model.LoadStopAsked())
+        failed("Error loading multiple run specifications", scope, "multiple-run file", base + "mr");
     return model.LoadStopAsked() ? -1 : 1;
 }

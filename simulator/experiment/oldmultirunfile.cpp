@@ -21,7 +21,7 @@ constexpr const char* kKind = "multiple-run file";
 
 void Refuse(const std::string& file, long line, const std::string& detail)
 {
-    PostLogError(("Error in " + OlderPlace(kKind, file, line) + ": " + detail).c_str());
+    PostLogError(("Error in " + OlderRefusalPlace(kKind, file, line) + ": " + detail).c_str());
 }
 
 void Warn(const std::string& file, long line, const std::string& detail)

@@ -30,7 +30,7 @@ constexpr const char* kKind = "run specification file";
 // A refusal of the file, with its place and what was expected.
 void Refuse(const std::string& file, long line, const std::string& detail)
 {
-    PostLogError(("Error in " + OlderPlace(kKind, file, line) + ": " + detail).c_str());
+    PostLogError(("Error in " + OlderRefusalPlace(kKind, file, line) + ": " + detail).c_str());
 }
 
 // A word the older reader reads by count that stands elsewhere than the

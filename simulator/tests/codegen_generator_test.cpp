@@ -81,9 +81,11 @@ TEST(CCodeTargetsTest, ReadsSectionsKeysAndTokens)
     EXPECT_EQ(first.GetTokens().Count(), 13);
     const auto messages = boxes.Messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, "Error in keyword '%%'");
+    // The message, then the place.
+    const std::string place = " (the targets file \"" + dir / "targets.ini" + "\" at line ";
+    EXPECT_EQ(messages[0].text, "Error in keyword '%%'" + place + "11)");
     EXPECT_EQ(messages[0].caption, "C-Code generation error");
-    EXPECT_EQ(messages[1].text, "Error in keyword '%A'");
+    EXPECT_EQ(messages[1].text, "Error in keyword '%A'" + place + "12)");
 
     const CCodeTarget& second = *f.generator.GetTarget(1);
     EXPECT_EQ(second.GetTargetName(), "second");

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "platform/tests/childprocess.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafileheader.h"
 #include "simulator/datafiles/datafilemanager.h"
@@ -225,8 +226,16 @@ TEST_F(DataFileTest, RunFilesReadByAnIndependentReaderAndBackIntoANewRun)
         files->readFileName = files->writeFileName;
         files->readAsText = 1 - asText;  // the header corrects it
         const int runs = Recorded("x")->GetRunCount();
+        const std::string marker = std::string("reading the run's ") + (asText ? "text" : "binary") + " file";
+        PostLogInfo(marker.c_str());
         ASSERT_EQ(ReadLocked(), 1);
         ASSERT_EQ(Recorded("x")->GetRunCount(), runs + 1);
+        // A file the system wrote reads without a word.
+        LogSnapshot log;
+        ASSERT_TRUE(GetLogSnapshot(log));
+        const std::string said = log.text.substr(log.text.rfind(marker));
+        EXPECT_EQ(said.find("Warning: "), std::string::npos) << said;
+        EXPECT_EQ(said.find("Error: "), std::string::npos) << said;
         const SampleArray& read = *Recorded("x")->GetRun(0);
         const SampleArray& simulated = *Recorded("x")->GetRun(1);
         ASSERT_EQ(read.GetSize(), 3);

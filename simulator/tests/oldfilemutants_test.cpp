@@ -28,6 +28,11 @@
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/multirun/multirunparameter.h"
 #include "simulator/multirun/multirunsettings.h"
+#include "simulator/plots/axis.h"
+#include "simulator/plots/curve.h"
+#include "simulator/plots/curvedata.h"
+#include "simulator/plots/graphplot.h"
+#include "simulator/plots/plottables.h"
 #include "simulator/simulatorexports.h"
 #include "simulatortest.h"
 
@@ -95,6 +100,19 @@ protected:
             for (const auto& p : s.parameters)
                 out << " [" << p->GetMinimum() << " " << p->GetMaximum() << " " << p->IsLinear() << "]";
         }
+        // The plot of the set's plot file: each curve's variables, bounds,
+        // scalings, colour, line style and label.
+        if (!m.GetGraphPlots().empty())
+            if (GraphPlot* g = GraphPlotFromIndex(m.GetGraphPlots().back()))
+                for (const auto& c : g->GetCurves()) {
+                    std::string x, y;
+                    if (c->GetXData()) c->GetXData()->GetVariableName(x);
+                    if (c->GetYData()) c->GetYData()->GetVariableName(y);
+                    out << "\ncurve " << x << " " << c->GetXAxis()->GetMinimum() << " " << c->GetXAxis()->GetMaximum()
+                        << " " << c->GetXAxis()->GetScaling() << " " << y << " " << c->GetYAxis()->GetMinimum() << " "
+                        << c->GetYAxis()->GetMaximum() << " " << c->GetYAxis()->GetScaling() << " "
+                        << c->GetLineColor() << " " << c->GetLineStyle() << " '" << c->GetYAxis()->GetLabel() << "'";
+                }
         if (setValues) {
             EXPECT_EQ(InitializeSimulatorTime(sim, 0.0, 1.0), 1);
             for (int i = 0; i < 20 && engine.OneSimulationStep(); ++i) {
@@ -180,6 +198,11 @@ TEST_F(OldFileMutants, EveryMutatedLineOfAModelFileIsRefusedOrReadTheSame)
 
 // The set as the older generation wrote it, for the model above.
 const char* const kParameters = "Korvex parameters version 2\n#DParam\nk 0.5\nTa 20\n#DIncond\nT0 90\n";
+// Two curves: the first with a label word after its block, the second
+// with its label flag set and its label word on the line.
+const char* const kPlot =
+    "Korvex plot version 2\n#Oxaxis\n#Otime 0 10 0\n#Oyaxis 0 T 0 100 1 1 0 3 0\nT\n"
+    "#Oyaxis 0 excess -5 50 2 0 0 2 1 Excess_over_Ta\n";
 const char* const kRunSpecs =
     "Korvex run specifications version 2\n0\nstart time 0\nfinish time 10\n#Tstep 0.05\n#Tcomint 1 0.5\n";
 const char* const kMultipleRuns =
@@ -191,20 +214,19 @@ TEST_F(OldFileMutants, EveryMutatedLineOfAnOlderSetIsRefusedWarnedOrReadTheSame)
     ASSERT_EQ(Load(kModel), 1);
     const std::string base = file.substr(0, file.size() - 2) + "_set.";
     auto write = [&](const char* extension, const std::string& text) { std::ofstream(base + extension) << text; };
-    const std::string plot = "Korvex plot version 2\n#Oxaxis\n#Otime 0 10 0\n#Oyaxis 0 T 0 100 1 1 0 3 0\nT\n";
-    write("u", plot);
-    auto load = [&](const std::string& p, const std::string& r, const std::string& mr) {
+    auto load = [&](const std::string& p, const std::string& u, const std::string& r, const std::string& mr) {
         write("p", p);
+        write("u", u);
         write("r", r);
         write("mr", mr);
         return LoadExperiment(model, (base + "p").c_str());
     };
-    ASSERT_EQ(load(kParameters, kRunSpecs, kMultipleRuns), 1) << simtest::LastLogLine();
+    ASSERT_EQ(load(kParameters, kPlot, kRunSpecs, kMultipleRuns), 1) << simtest::LastLogLine();
     const std::string expected = State(false);
     const struct {
         const char* extension;
         const char* text;
-    } files[] = {{"p", kParameters}, {"r", kRunSpecs}, {"mr", kMultipleRuns}};
+    } files[] = {{"p", kParameters}, {"u", kPlot}, {"r", kRunSpecs}, {"mr", kMultipleRuns}};
     int refused = 0, warned = 0;
     for (const auto& f : files) {
         const std::vector<std::string> lines = linemutants::Lines(f.text);
@@ -213,9 +235,10 @@ TEST_F(OldFileMutants, EveryMutatedLineOfAnOlderSetIsRefusedWarnedOrReadTheSame)
                          lines[m.line - 1]);
             // Each load starts from the model's own values.
             for (const char* name : {"k", "Ta", "T0"}) *GetMemorySpace(model, name) = 0.0;
-            ASSERT_EQ(load(kParameters, kRunSpecs, kMultipleRuns), 1);
+            ASSERT_EQ(load(kParameters, kPlot, kRunSpecs, kMultipleRuns), 1);
             Mark();
             const int loaded = load(f.extension == std::string("p") ? m.text : kParameters,
+                                    f.extension == std::string("u") ? m.text : kPlot,
                                     f.extension == std::string("r") ? m.text : kRunSpecs,
                                     f.extension == std::string("mr") ? m.text : kMultipleRuns);
             const Said said = Heard();
@@ -232,6 +255,11 @@ TEST_F(OldFileMutants, EveryMutatedLineOfAnOlderSetIsRefusedWarnedOrReadTheSame)
             }
             const std::string state = State(false);
             if (state == expected) continue;
+            // A curve's label word after its block may be left out, and so
+            // may the last curve (nothing counts the curves).
+            if (m.what == "deleted" && f.extension == std::string("u") &&
+                (lines[m.line - 1] == "T" || m.line == static_cast<int>(lines.size())))
+                continue;
             // Entries of a section swapped, a value read from the next
             // line by count: said with its place.
             if (!said.warnings.empty()) {

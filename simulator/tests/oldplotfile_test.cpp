@@ -41,8 +41,10 @@ protected:
         EulerModelTest::SetUp();
         ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
         AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
+        AddVariable(model, "ghost", 'V', 0, &ghostCell, 0, nullptr, nullptr);
     }
     Model& M() { return *ModelFromIndex(model); }
+    double ghostCell = 0.0;
     // The file text written to a temporary file, read.
     int ReadText(const std::string& text)
     {
@@ -86,21 +88,20 @@ TEST_F(OldPlotFileTest, TwoCurvesWithTheirBoundsColoursStylesAndLabels)
     EXPECT_NE(ghost.GetLineStyle(), 5);
     EXPECT_EQ(ghost.GetYAxis()->GetMaximum(), 4.0);
     EXPECT_EQ(ghost.GetYAxis()->GetLabel(), "Ghost Value");
-    EXPECT_EQ(simtest::LastLogLine(), "Plot Variable : ghost not in model");
-}
-
-TEST_F(OldPlotFileTest, ABadCurveBlockEndsTheReadingAndKeepsTheCurvesBefore)
-{
-    const int plot = ReadText("a b c d #Oxaxis #Otime 0 1 0\n#Oyaxis 0 x 0 1 0 1 0 0 0\n#Oyaxis 0 x 0 one\n");
-    ASSERT_GE(plot, 0);
-    EXPECT_EQ(GraphPlotFromIndex(plot)->GetCurves().size(), 1u);
-    EXPECT_EQ(simtest::LastLogLine(), "Error: Error reading y-axis values");
+    // The second curve's source is 1, a file: read as the model, said with its line.
+    EXPECT_EQ(simtest::LastLogLine().rfind("Warning: Reading from file not supported for old style experiments (the "
+                                           "plot file \"",
+                                           0),
+              0u)
+        << simtest::LastLogLine();
+    EXPECT_NE(simtest::LastLogLine().find("at line 4"), std::string::npos) << simtest::LastLogLine();
 }
 
 struct BadFile {
     const char* name;
     const char* text;  // null: no file
-    const char* log;
+    const char* log;   // the message, then the place
+    const char* line;
 };
 
 class OldPlotFileRefusedTest : public OldPlotFileTest, public ::testing::WithParamInterface<BadFile> {};
@@ -112,16 +113,37 @@ TEST_P(OldPlotFileRefusedTest, NoPlotIsMade)
     const int plot = c.text ? ReadText(c.text) : ReadOldPlotFile(M(), TestData("experiments/none.u"));
     EXPECT_EQ(plot, -1);
     EXPECT_EQ(M().GetGraphPlots().size(), before);
-    EXPECT_EQ(simtest::LastLogLine(), c.log);
+    const std::string last = simtest::LastLogLine();
+    EXPECT_EQ(last.rfind(c.log, 0), 0u) << last;
+    EXPECT_NE(last.find(c.line), std::string::npos) << last;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OldPlotFileRefusedTest,
-    ::testing::Values(BadFile{"Missing", nullptr, "Error: Could not open file"},
-                      BadFile{"NoXAxisWord", "a b c d #Oyaxis #Otime 0 1 0\n", "Error: Error reading x-axis values"},
-                      BadFile{"ShortXAxis", "a b c d #Oxaxis #Otime 0\n", "Error: Error reading x-axis values"},
-                      BadFile{"NanBound", "a b c d #Oxaxis #Otime nan 1 0\n", "Error: Error reading x-axis values"},
-                      BadFile{"UnknownX", "a b c d #Oxaxis speed 0 1 0\n", "Error: Variable not in model"}),
+    ::testing::Values(
+        BadFile{"Missing", nullptr, "Error: Could not open file (the plot file \"", "none.u"},
+        BadFile{"NoXAxisWord", "a b c d #Oyaxis #Otime 0 1 0\n", "Error: Error reading x-axis values (", "line 1)"},
+        BadFile{"ShortHeading", "a b c\n#Oxaxis #Otime 0 1 0\n", "Error: Error reading x-axis values (", "line 2)"},
+        BadFile{"ShortXAxis", "a b c d #Oxaxis #Otime 0\n", "Error: Error reading x-axis values (", "line 1)"},
+        BadFile{"NanBound", "a b c d #Oxaxis #Otime nan 1 0\n", "Error: Error reading x-axis values (", "line 1)"},
+        BadFile{"HexBound", "a b c d\n#Oxaxis\n#Otime 0 0x10 0\n", "Error: Error reading x-axis values (",
+                "line 3)"},
+        BadFile{"CommaInteger", "a b c d #Oxaxis #Otime 0 1 1,5\n", "Error: Error reading x-axis values (", "line 1)"},
+        BadFile{"UnknownX", "a b c d #Oxaxis speed 0 1 0\n", "Error: Variable not in model (the X variable \"speed\"",
+                "line 1)"},
+        // A bad curve leaves no plot with the curves before it.
+        BadFile{"BadSecondCurve", "a b c d #Oxaxis #Otime 0 1 0\n#Oyaxis 0 x 0 1 0 1 0 0 0\n#Oyaxis 0 x 0 one\n",
+                "Error: Error reading y-axis values (", "line 3)"},
+        BadFile{"UnknownY", "a b c d #Oxaxis #Otime 0 1 0\n#Oyaxis 0 x 0 1 0 1 0 0 0\n#Oyaxis 0 y 0 1 0 1 0 0 0\n",
+                "Error: Plot Variable : y not in model (", "line 3)"},
+        BadFile{"OverflowingBound", "a b c d #Oxaxis #Otime 0 1 0\n#Oyaxis 0 x 0 1e400 0 1 0 0 0\n",
+                "Error: Error reading y-axis values (", "line 2)"},
+        BadFile{"ScalingOutOfRange", "a b c d #Oxaxis #Otime 0 1 0\n#Oyaxis 0 x 0 1 0 1 0 4 0\n",
+                "Error: Error reading y-axis values (", "line 2)"},
+        BadFile{"FlaggedLabelMissing", "a b c d #Oxaxis #Otime 0 1 0\n#Oyaxis 0 x 0 1 0 1 0 0 1\n",
+                "Error: Error reading y-axis values (", "line 2)"},
+        BadFile{"WordOfNoBlock", "a b c d #Oxaxis #Otime 0 1 0\n#Oyaxis 0 x 0 1 0 1 0 0 0\nlabel\nextra\n",
+                "Error: Error reading y-axis values (", "line 3)"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
 
 // Read again and again into one model, the file leaves one plot, that of
