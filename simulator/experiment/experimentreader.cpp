@@ -85,9 +85,13 @@ void ReadEntries(const Model& model, std::istream& in, long number, EntryShape s
                                      ShownText(line) + "\"";
             PostLogError(text.c_str());
         } else if (!handle(entry, number)) {
+            // The system's message, its first line followed by the place.
             char text[1200];
             std::snprintf(text, sizeof text, notFound, entry.name.substr(0, 1000).c_str());
-            messages += text;
+            std::string message = text;
+            const std::size_t end = std::min(message.find('\n'), message.size());
+            message.insert(end, " at line " + std::to_string(number) + " of the experiment");
+            messages += message;
         }
         ++number;
         if (!ReadExperimentLine(in, line)) break;

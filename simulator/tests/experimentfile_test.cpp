@@ -215,8 +215,10 @@ TEST_F(ExperimentFileTest, NamesTheModelLacksGiveOneCollectedMessage)
     EXPECT_EQ(*k, 4.0);
     LogSnapshot log;
     ASSERT_TRUE(GetLogSnapshot(log));
-    EXPECT_NE(log.lastLine.find("Parameter 'nope' not found"), std::string::npos) << log.lastLine;
-    EXPECT_NE(log.lastLine.find("Parameter 'gone' not found"), std::string::npos) << log.lastLine;
+    EXPECT_NE(log.lastLine.find("Parameter 'nope' not found at line 2 of the experiment"), std::string::npos)
+        << log.lastLine;
+    EXPECT_NE(log.lastLine.find("Parameter 'gone' not found at line 4 of the experiment"), std::string::npos)
+        << log.lastLine;
 }
 
 TEST_F(ExperimentFileTest, EndlessLine)
