@@ -378,7 +378,9 @@ private:
     {
         const char* after = p_;
         const std::string s = Token();
-        if (s != "}") FailBraces(binary_ ? last_ : after, "The X file lacks a closing brace: '}' expected, found " + Shown(last_, end_) + ".");
+        if (s != "}")
+            FailBraces(binary_ ? last_ : after,
+                       "The X file lacks a closing brace: '}' expected, found " + Shown(last_, end_) + ".");
         if (object) Closes(s);
     }
     // The object's name (empty when it has none) and its opening brace,
@@ -394,8 +396,8 @@ private:
         }
         if (!binary_) {
             if (std::find(kindEnd, last_, '\n') != last_ || !Identifier(s))
-                FailBraces(kindEnd, "The X file lacks an opening brace: '{' or a name expected after " + Shown(kind, end_) +
-                                    ", found " + Shown(last_, end_) + ".");
+                FailBraces(kindEnd, "The X file lacks an opening brace: '{' or a name expected after " +
+                                        Shown(kind, end_) + ", found " + Shown(last_, end_) + ".");
         }
         const char* nameEnd = p_;
         if (Token() != "{")
@@ -427,7 +429,8 @@ private:
         }
         SkipSpace();
         last_ = p_;
-        if (p_ >= end_ || *p_ != '"') FailAt(p_, "The X file lacks a quoted text: '\"' expected, found " + Shown(p_, end_) + ".");
+        if (p_ >= end_ || *p_ != '"')
+            FailAt(p_, "The X file lacks a quoted text: '\"' expected, found " + Shown(p_, end_) + ".");
         ++p_;
         while (p_ < end_ && *p_ != '"' && *p_ != '\n') ++p_;
         if (p_ >= end_ || *p_ != '"') FailAt(last_, "The X file leaves a quoted text open on its line.");
@@ -454,14 +457,16 @@ private:
         if (!binary_ && (guid.size() < 2 || guid.front() != '<' || guid.back() != '>'))
             FailAt(last_, "The X file's template lacks its GUID: <...> expected, found " + Shown(last_, end_) + ".");
         for (std::string s = Needed(); !Closes(s); s = Needed())
-            if (s == "{" && !binary_) FailBraces(last_, "The X file's template lacks its closing brace before this '{'.");
+            if (s == "{" && !binary_)
+                FailBraces(last_, "The X file's template lacks its closing brace before this '{'.");
     }
 
     // A reference to a data object: '{', its name and '}'.
     void Reference()
     {
         const std::string name = Needed();
-        if (!binary_ && !Identifier(name)) FailAt(last_, "The X file holds " + Shown(last_, end_) + " where a name belongs.");
+        if (!binary_ && !Identifier(name))
+            FailAt(last_, "The X file holds " + Shown(last_, end_) + " where a name belongs.");
         ClosingBrace(false);
     }
 
@@ -491,7 +496,8 @@ private:
             Reference();
             return;
         }
-        if (!Identifier(first)) FailBraces(last_, "The X file holds " + Shown(last_, end_) + " where a data object belongs.");
+        if (!Identifier(first))
+            FailBraces(last_, "The X file holds " + Shown(last_, end_) + " where a data object belongs.");
         static const char* const kPlaced[] = {
             "template", "Header", "Frame", "FrameTransformMatrix", "Mesh", "MeshNormals", "MeshTextureCoords",
             "MeshVertexColors", "MeshMaterialList", "Material", "TextureFilename", "TextureFileName",
@@ -499,8 +505,10 @@ private:
             "AnimationSet", "Animation", "AnimationKey"};
         for (const char* kind : kPlaced)
             if (first == kind)
-                FailBraces(last_, "The X file holds a " + first + " where none belongs (a '}' before it is missing or misplaced).");
-        if (open_.size() > std::size_t(kMaxDepth)) FailAt(last_, "The X file nests its data objects deeper than a scene does.");
+                FailBraces(last_, "The X file holds a " + first +
+                                      " where none belongs (a '}' before it is missing or misplaced).");
+        if (open_.size() > std::size_t(kMaxDepth))
+            FailAt(last_, "The X file nests its data objects deeper than a scene does.");
         Head();
         for (;;) {
             SkipSpace();
@@ -628,7 +636,8 @@ private:
                 Head();
                 if (++textureSets > 8) FailAt(last_, "The X file has too many sets of texture coordinates.");
                 const std::uint32_t coordinates = Int(';');
-                if (coordinates != vertices) FailAt(last_, "The X file's texture coordinates do not match its vertices.");
+                if (coordinates != vertices)
+                    FailAt(last_, "The X file's texture coordinates do not match its vertices.");
                 for (std::uint32_t c = 0; c < coordinates; ++c) {
                     const ListPlace place{"texture coordinates", c, coordinates};
                     Members(2, c + 1 < coordinates ? ',' : ';', &place);
@@ -729,8 +738,8 @@ private:
         if (indices > 0 && materials == 0) FailAt(last_, "The X file gives its faces materials it does not list.");
         if (materials != declared && !binary_)
             FailAt(at, "The X file's material list at lines " + std::to_string(LineOf(at)) + " to " +
-                           std::to_string(LineOf(last_)) + " counts " + std::to_string(declared) + " materials and lists " +
-                           std::to_string(materials) + ".");
+                           std::to_string(LineOf(last_)) + " counts " + std::to_string(declared) +
+                           " materials and lists " + std::to_string(materials) + ".");
         return materials;
     }
 
@@ -788,8 +797,8 @@ private:
             }
         }
         if (frames != 1 && !binary_)
-            FailAt(at, "The X file's animation begun here names " + std::string(frames ? "more than one frame" : "no frame") +
-                           " ({Name} expected once).");
+            FailAt(at, "The X file's animation begun here names " +
+                           std::string(frames ? "more than one frame" : "no frame") + " ({Name} expected once).");
     }
 
     void AnimationKey()
@@ -880,7 +889,8 @@ long long IndentationPart(const char* begin, const char* stop, long long firstLi
         const char* end = std::find(p, stop, '\n');
         const char* text = p;
         while (text < end && (*text == ' ' || *text == '\t')) ++text;
-        const bool blank = text == end || *text == '\r' || *text == '#' || (*text == '/' && text + 1 < end && text[1] == '/');
+        const bool blank =
+            text == end || *text == '\r' || *text == '#' || (*text == '/' && text + 1 < end && text[1] == '/');
         if (!blank && end < stop) {
             const long indent = static_cast<long>(text - p);
             const long open = depth - (*text == '}' ? 1 : 0);
