@@ -21,8 +21,9 @@ bool LoadXFile(const std::string& path, XFileContents& contents, std::string* er
         if (error) *error = "The X file cannot be read: " + why;
         return false;
     }
-    if (!PrepareXFileData(data, plain, why)) {
-        if (error) *error = why;
+    std::string place;
+    if (!PrepareXFileData(data, plain, why, &place)) {
+        if (error) *error = why + " (the X file \"" + path + "\"" + (place.empty() ? "" : " at " + place) + ")";
         return false;
     }
     data = std::string();

@@ -38,6 +38,13 @@ inline constexpr std::uint64_t kMaxXFileWork = std::uint64_t(1) << 30;
 // `error` when the file is damaged, declares more elements than it holds,
 // nests deeper than a scene does, inflates beyond kMaxXFileBytes, or would
 // cost the importer more than kMaxXFileBuildBytes or kMaxXFileWork.
-KVX_SCENE3D_API bool PrepareXFileData(const std::string& data, std::string& plain, std::string& error);
+// A text file is read as its format has it: numbers decimal, finite and
+// within a float's range, whole numbers digits alone; ';' after each
+// member and at the end of a list, ',' between a list's elements (so that
+// a count that does not match its list is told); names, braces and
+// templates whole. `place` (optional) gets where the file is refused:
+// "line N" of a text file, "byte N" of a binary one, or nothing.
+KVX_SCENE3D_API bool PrepareXFileData(const std::string& data, std::string& plain, std::string& error,
+                                      std::string* place = nullptr);
 
 }  // namespace scene3d

@@ -38,12 +38,16 @@ inline std::string Joined(const std::vector<std::string>& lines)
 }
 
 // The numbers of a line: decimal words that stand alone (after the start,
-// a blank or '=', before the end, a blank or ','), so that the 0 of "T0"
-// is none.
-inline std::vector<std::pair<std::size_t, std::size_t>> Numbers(const std::string& line)
+// a blank, '=' or ',', before the end, a blank or ','; also after and
+// before the characters of `delimiters`, where a file kind separates its
+// numbers with others), so that the 0 of "T0" is none.
+inline std::vector<std::pair<std::size_t, std::size_t>> Numbers(const std::string& line,
+                                                                const std::string& delimiters = {})
 {
     std::vector<std::pair<std::size_t, std::size_t>> found;
-    auto isDelimiter = [](char c) { return c == ' ' || c == '\t' || c == '=' || c == ',' || c == '\r'; };
+    auto isDelimiter = [&](char c) {
+        return c == ' ' || c == '\t' || c == '=' || c == ',' || c == '\r' || delimiters.find(c) != std::string::npos;
+    };
     std::size_t i = 0;
     while (i < line.size()) {
         if (i > 0 && !isDelimiter(line[i - 1])) {
@@ -65,7 +69,7 @@ inline std::vector<std::pair<std::size_t, std::size_t>> Numbers(const std::strin
     return found;
 }
 
-inline std::vector<Mutant> Mutants(const std::string& text)
+inline std::vector<Mutant> Mutants(const std::string& text, const std::string& delimiters = {})
 {
     const std::vector<std::string> lines = Lines(text);
     std::vector<Mutant> out;
@@ -81,7 +85,7 @@ inline std::vector<Mutant> Mutants(const std::string& text)
         if (i + 1 < lines.size()) with([&](auto& c) { std::swap(c[i], c[i + 1]); }, "swapped with the next");
         if (lines[i].size() > 1) with([&](auto& c) { c[i] = lines[i].substr(0, lines[i].size() / 2); }, "cut");
         with([&](auto& c) { c[i] = lines[i] + " x1"; }, "text appended");
-        for (const auto& [at, length] : Numbers(lines[i]))
+        for (const auto& [at, length] : Numbers(lines[i], delimiters))
             for (const char* replacement : {"1e400", "nan", "", "0x10", "1,5"})
                 with([&](auto& c) { c[i] = lines[i].substr(0, at) + replacement + lines[i].substr(at + length); },
                      "number " + lines[i].substr(at, length) + " -> '" + replacement + "'");

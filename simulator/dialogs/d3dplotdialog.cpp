@@ -935,7 +935,11 @@ void CD3DPlotDialog::Copy()
 void CD3DPlotDialog::ReadChildFrom(std::istream& in)
 {
     SceneryReader reader(in, 3.3);
-    D3DBasicObject* child = selected_->ReadChild(reader);
+    InsertReadChild(selected_->ReadChild(reader));
+}
+
+void CD3DPlotDialog::InsertReadChild(D3DBasicObject* child)
+{
     if (!child) return;
     tree_.InsertUnderSelection(child);
     if (plot_) plot_->RebuildBindings();
@@ -964,7 +968,15 @@ void CD3DPlotDialog::LoadScene()
     if (dialog.DoModal() != ui::IDOK) return;
     std::ifstream in(dialog.GetPathName(), std::ios::binary);
     if (!in) return;
-    ReadChildFrom(in);
+    // A file that is not a whole block adds nothing and says where it fails.
+    std::string refusal;
+    D3DBasicObject* child = selected_->ReadFileChild(in, refusal);
+    if (!child) {
+        const std::string text = "Error reading the scenery file \"" + dialog.GetPathName() + "\" at " + refusal;
+        PostLogError(text.c_str());
+        return;
+    }
+    InsertReadChild(child);
 }
 
 void CD3DPlotDialog::SaveScene()

@@ -154,6 +154,8 @@ private:
     void SelectCameraInTree();
     void Redraw();
     void ReadChildFrom(std::istream& in);
+    // Inserts a child read under the selection into the tree (null: none).
+    void InsertReadChild(D3DBasicObject* child);
 
     Model* model_;
     PlotManager* plots_ = nullptr;

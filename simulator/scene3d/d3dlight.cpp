@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "simulator/scene3d/d3dscene.h"
 
@@ -206,6 +207,12 @@ int D3DLight::ReadScenery(SceneryReader& in)
         if (!value) return 0;
         *value = ReadSceneryValue(in);
         return 1;
-    }, {"LightType", "LightColor", "LightColorMultipliers", "LightColorOffsets", "LightColorRange"});
+    }, {}, [&] {
+        // Every key the light's writer writes for its type.
+        std::ostringstream text;
+        SceneryWriter out(text);
+        WriteScenery(out);
+        return KeysWritten(text.str(), "LightEnd");
+    });
     return keys && D3DBasicObject::ReadScenery(in);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "platform/scene3d/texture.h"
 #include "simulator/scene3d/d3dcamera.h"
@@ -421,6 +422,12 @@ int D3DMesh::ReadMeshPart(SceneryReader& in)
             return 1;
         }
         return 0;
+    }, {}, [&] {
+        // Every key the mesh part's writer writes for the values read.
+        std::ostringstream text;
+        SceneryWriter out(text);
+        WriteMeshPart(out);
+        return KeysWritten("\n" + text.str(), "MeshEnd");
     });
     faceAlphaPending = 1;
     return ok;

@@ -7,6 +7,7 @@
 
 #include "platform/scene3d/meshgenerators.h"
 #include "platform/scene3d/messages.h"
+#include "simulator/experiment/experimentlines.h"
 #include "simulator/scene3d/d3dcamera.h"
 #include "simulator/scene3d/d3dscene.h"
 
@@ -421,7 +422,25 @@ int D3DBasicObject::ReadScenery(SceneryReader& in)
     if (in.duplicating) isDuplicate = 1;
     return ReadKeys(in, "BasicObjectEnd", [&](const std::string& line) { return ParseSceneryKey(in, line); },
                     {"ObjectName", "HasDuplicates", "NrDuplicates", "DuplicatePositionOffset",
-                     "DuplicateOrientationOffset", "DuplicateScaleOffset", "Rotation", "NumberOfChilds"});
+                     "DuplicateOrientationOffset", "DuplicateScaleOffset", "Rotation", "NumberOfChilds"},
+                    [&] {
+                        // The object being duplicated has no place of its own.
+                        return in.duplicating ? std::vector<std::string>()
+                                              : std::vector<std::string>{"Position", "Orientation"};
+                    });
+}
+
+std::vector<std::string> D3DBasicObject::KeysWritten(const std::string& text, const char* endMarker)
+{
+    std::vector<std::string> keys;
+    std::istringstream lines(text);
+    std::string line;
+    for (bool first = true; std::getline(lines, line) && line != endMarker; first = false) {
+        const std::string word = line.substr(0, line.find('\t'));
+        if (first || word == "value" || word == "variable") continue;
+        keys.push_back(word);
+    }
+    return keys;
 }
 
 int D3DBasicObject::ParseSceneryKey(SceneryReader& in, const std::string& line)
@@ -472,7 +491,11 @@ int D3DBasicObject::ParseSceneryKey(SceneryReader& in, const std::string& line)
             std::string keyword;
             if (!in.ReadLine(keyword)) return 0;
             if (keyword == "D3DXFileChildObject") continue;
-            if (in.depth >= SceneryReader::kMaxDepth) return 0;
+            if (in.depth >= SceneryReader::kMaxDepth) {
+                if (in.strict)
+                    in.Refuse("the objects nest deeper than " + std::to_string(SceneryReader::kMaxDepth) + " levels");
+                return 0;
+            }
             D3DBasicObject* child = CreateChildByKeyword(keyword);
             if (!child) {
                 if (in.strict) in.Refuse("\"" + keyword.substr(0, 64) + "\" is no kind of 3-D object");
@@ -488,20 +511,51 @@ int D3DBasicObject::ParseSceneryKey(SceneryReader& in, const std::string& line)
     return 0;
 }
 
-D3DBasicObject* D3DBasicObject::ReadChild(SceneryReader& in)
+D3DBasicObject* D3DBasicObject::ReadChild(SceneryReader& in) { return ReadChildBlock(in, false); }
+
+D3DBasicObject* D3DBasicObject::ReadChildBlock(SceneryReader& in, bool wholeText)
 {
     std::string line;
-    if (in.depth >= SceneryReader::kMaxDepth || !in.ReadLine(line)) return nullptr;
+    if (in.depth >= SceneryReader::kMaxDepth) return nullptr;
+    if (!in.ReadLine(line)) {
+        if (in.strict) in.Refuse("the text ends where an object's keyword line (D3DFrame, D3DCube ...) belongs");
+        return nullptr;
+    }
     D3DBasicObject* child = CreateChildByKeyword(line);
-    if (!child) return nullptr;
+    if (!child) {
+        if (in.strict) in.Refuse("\"" + ShownText(line.substr(0, 64)) + "\" is no kind of 3-D object");
+        return nullptr;
+    }
     ++in.depth;
-    const int ok = child->ReadScenery(in);
+    int ok = child->ReadScenery(in);
     --in.depth;
+    if (ok && in.strict && !in.Refused().empty()) ok = 0;
+    if (!ok && in.strict && in.Refused().empty()) {
+        const std::istream::iostate state = in.Stream().rdstate();
+        in.Refuse((state & std::ios::badbit) || !(state & std::ios::eofbit)
+                      ? "a line is longer than a scenery line can be"
+                      : "the text ends inside the block of \"" + ShownText(line) + "\" (its end marker is missing)");
+    }
+    while (ok && wholeText && in.ReadLine(line))
+        if (!line.empty()) {
+            in.Refuse("\"" + ShownText(line.substr(0, 64)) + "\" follows the object's block, which ends the file");
+            ok = 0;
+        }
     if (!ok) {
         RemoveChild(child);
         return nullptr;
     }
     if (frame) child->CreateVisual();
+    return child;
+}
+
+D3DBasicObject* D3DBasicObject::ReadFileChild(std::istream& text, std::string& refusal)
+{
+    SceneryReader in(text, 3.3);
+    in.strict = true;
+    D3DBasicObject* child = ReadChildBlock(in, true);
+    refusal = child ? std::string() : in.Refused();
+    if (!child && refusal.empty()) refusal = "line 1: the objects nest deeper than a scene does";
     return child;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ public:
     // Reads one object block as a new last child; null when the text holds
     // no object or its block fails.
     D3DBasicObject* ReadChild(SceneryReader& in);
+    // Reads a scenery file (one object block and nothing after it but empty
+    // lines) as a new last child. The file is the system's own text, read
+    // strictly; null with "line N: why" in refusal when it is not such a
+    // block.
+    D3DBasicObject* ReadFileChild(std::istream& text, std::string& refusal);
     D3DBasicObject* CreateChildByKeyword(const std::string& line);
     int ParseSceneryKey(SceneryReader& in, const std::string& line);
 
@@ -122,15 +128,26 @@ protected:
     // strict, and a key line of another form than "Key<TAB>value"); 0 when
     // the text ends first.
     // In an experiment (a strict reader) each key is given once, and the
-    // keys `required` (those the block's writer always writes) all are.
+    // keys `required` (those the block's writer always writes) all are, as
+    // are those `written` gives once the keys are read (the keys its writer
+    // writes for the values read). `legacyEnd` is an older end marker read
+    // as the end marker.
     template <typename Parse>
     static int ReadKeys(SceneryReader& in, const char* endMarker, Parse parse,
-                        std::initializer_list<const char*> required = {});
+                        const std::vector<std::string>& required = {},
+                        const std::function<std::vector<std::string>()>& written = {},
+                        const char* legacyEnd = nullptr);
+    // The keys of a block part in a written text, from after its keyword
+    // line up to its end marker (value lines aside).
+    static std::vector<std::string> KeysWritten(const std::string& text, const char* endMarker);
     int WriteChildren(SceneryWriter& out);
     // Removes the child from the list without deleting it.
     void DetachChild(D3DBasicObject* child);
     void AppendChild(D3DBasicObject* child) { children.push_back(child); }
     void ReleaseFrame();
+    // The block after its keyword line; with wholeText, nothing but empty
+    // lines may follow it.
+    D3DBasicObject* ReadChildBlock(SceneryReader& in, bool wholeText);
 
     D3DScene* scene;
     D3DBasicObject* parent;
@@ -144,11 +161,13 @@ protected:
 
 template <typename Parse>
 int D3DBasicObject::ReadKeys(SceneryReader& in, const char* endMarker, Parse parse,
-                             std::initializer_list<const char*> required)
+                             const std::vector<std::string>& required,
+                             const std::function<std::vector<std::string>()>& written, const char* legacyEnd)
 {
     std::string line;
     if (!in.ReadLine(line)) return 0;
     const long firstLine = in.strict ? in.LastLineNumber() : 0;
+    auto isEnd = [&] { return line == endMarker || (legacyEnd && line == legacyEnd); };
     // Each key once: a second one would leave the first unread, and a key
     // cut to another key's name reads as that key again.
     std::vector<std::string> keys;
@@ -162,22 +181,28 @@ int D3DBasicObject::ReadKeys(SceneryReader& in, const char* endMarker, Parse par
         in.Refuse("the key " + word.substr(0, 64) + " is given twice in the block before " + endMarker);
         return true;
     };
-    while (line != endMarker && !in.RefuseKeyLine(line) && !twice(line) && parse(line)) {
+    while (!isEnd() && !in.RefuseKeyLine(line) && !twice(line) && parse(line)) {
         if (!in.ReadLine(line)) return 0;
     }
     if (!in.Refused().empty()) return 0;
-    if (line == endMarker && in.strict)
-        for (const char* key : required)
+    if (isEnd() && in.strict) {
+        std::vector<std::string> needed = required;
+        if (written) {
+            const std::vector<std::string> more = written();
+            needed.insert(needed.end(), more.begin(), more.end());
+        }
+        for (const std::string& key : needed)
             if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
                 in.Refuse("the block before " + std::string(endMarker) + " has no " + key + " line (the block at lines " +
                           std::to_string(firstLine) + " to " + std::to_string(in.LastLineNumber()) + ")");
                 return 0;
             }
-    if (line != endMarker && in.strict) {
+    }
+    if (!isEnd() && in.strict) {
         in.Refuse("\"" + line.substr(0, 64) + "\" is no key of the block before " + endMarker + " with its value");
         return 0;
     }
-    while (line != endMarker) {
+    while (!isEnd()) {
         if (!in.ReadLine(line)) return 0;
     }
     return 1;

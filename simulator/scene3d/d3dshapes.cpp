@@ -1,6 +1,7 @@
 #include "simulator/scene3d/d3dshapes.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "platform/scene3d/meshgenerators.h"
 #include "platform/scene3d/shapes.h"
@@ -68,16 +69,16 @@ int D3DShape::WriteScenery(SceneryWriter& out)
 int D3DShape::ReadScenery(SceneryReader& in)
 {
     BeforeReadingKeys();
-    const char* end = EndMarker();
-    const char* legacy = LegacyEndMarker();
-    std::string line;
-    if (!in.ReadLine(line)) return 0;
-    auto isEnd = [&] { return line == end || (legacy && line == legacy); };
-    while (!isEnd() && ParseClassKey(in, line))
-        if (!in.ReadLine(line)) return 0;
-    while (!isEnd())
-        if (!in.ReadLine(line)) return 0;
-    return D3DMesh::ReadScenery(in);
+    const int keys = ReadKeys(in, EndMarker(), [&](const std::string& line) { return ParseClassKey(in, line); }, {},
+                              [&] {
+                                  // Every key the class's writer writes.
+                                  std::ostringstream text;
+                                  SceneryWriter out(text);
+                                  WriteClassKeys(out);
+                                  return KeysWritten("\n" + text.str(), EndMarker());
+                              },
+                              LegacyEndMarker());
+    return keys && D3DMesh::ReadScenery(in);
 }
 
 D3DCilinder::D3DCilinder(D3DScene* s, D3DBasicObject* p) : D3DShape(kCylinder, s, p) { name = "Cylinder"; }

@@ -139,6 +139,7 @@ int D3DVectorArrow::ReadScenery(SceneryReader& in)
         for (const auto& f : floats)
             if (word == f.key) return KeyFloat(line, *f.value) ? 1 : 0;
         return 0;
-    });
+    }, {"CircleElements", "CylinderDiameter", "ConeDiameter", "ConeHeight", "VectorOffset", "VectorScale",
+        "VectorValue", "D3DCylinder", "D3DCone"});
     return keys && D3DMesh::ReadScenery(in);
 }

@@ -176,8 +176,10 @@ bool D3DXFile::LoadXGeometry(const std::string& file)
 {
     scene3d::XFileContents contents;
     animation.reset();
-    if (!FromDisk || !scene3d::LoadXFile(file, contents)) {
-        const std::string text = "Failed to load file '" + XFileName + "'\n";
+    std::string why;
+    if (!FromDisk || !scene3d::LoadXFile(file, contents, &why)) {
+        // The reader's reason (with the file and the place) after the message.
+        const std::string text = "Failed to load file '" + XFileName + "'\n" + (why.empty() ? "" : why + "\n");
         scene3d::D3DPlotErrorMessage(text.c_str());
         return false;
     }
@@ -419,19 +421,18 @@ int D3DXFile::ReadScenery(SceneryReader& in)
         for (const auto& k : ints)
             if (word == k.key) return KeyInt(line, *k.value) ? 1 : 0;
         if (word == "XFileChildObjectNumber") {
-            std::string rest;
-            FirstWord(line, &rest);
-            long long n = 0;
-            if (!ParseInteger(rest, n) || n < 0 || n > kMaxSubObjects) return 0;
-            for (long long i = 0; i < n; ++i) {
+            int n = 0;
+            if (!KeyInt(line, n) || n < 0 || n > kMaxSubObjects) return 0;
+            for (int i = 0; i < n; ++i) {
                 auto* sub = new D3DXFileChildObject(scene, this, "");
                 subObjects.push_back(sub);
-                sub->ReadScenery(in);
+                // A strict reader ends with the first block that fails.
+                if (!sub->ReadScenery(in) && in.strict) return 0;
             }
             return 1;
         }
         return 0;
-    });
+    }, {"XFileName", "FromDisk", "NormalizeSize", "ToCenter", "AsOneObject", "XFileChildObjectNumber"});
     return keys && D3DMesh::ReadScenery(in);
 }
 
@@ -463,6 +464,6 @@ int D3DXFileChildObject::WriteScenery(SceneryWriter& out)
 
 int D3DXFileChildObject::ReadScenery(SceneryReader& in)
 {
-    D3DMesh::ReadScenery(in);
-    return 1;
+    // Other texts keep a sub-object with what it read.
+    return D3DMesh::ReadScenery(in) || !in.strict ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/tabctrl.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/dialogs/d3dgeneraldialog.h"
 #include "simulator/dialogs/d3dpages.h"
 #include "simulator/dialogs/d3dplotdialog.h"
@@ -377,6 +379,24 @@ TEST_F(D3DWindowTest, BuildsEditsSavesAndLoadsAScene)
     person.AnswerNextFile({again});
     w.RunCommand(W::kSaveCmd);
     EXPECT_EQ(ReadText(again), saved);
+
+    // A saved file with a line damaged adds nothing and says where.
+    const std::string damaged = TempFile("damaged.scn");
+    std::string text = saved;
+    const std::size_t rib = text.find("RibLength\t2.5");
+    text.replace(rib, std::string("RibLength\t2.5").size(), "RibLength\t2,5");
+    std::ofstream(damaged, std::ios::binary) << text;
+    const long ribLine = 1 + std::count(text.begin(), text.begin() + static_cast<long>(rib), '\n');
+    const std::size_t before = Scenery()->Children().size();
+    {
+        LogErrorCapture capture;
+        person.AnswerNextFile({damaged});
+        w.RunCommand(W::kLoadCmd);
+        ASSERT_EQ(capture.Errors().size(), 1u);
+        EXPECT_EQ(capture.Errors()[0], "Error reading the scenery file \"" + damaged + "\" at line " +
+                                           std::to_string(ribLine) + ": \"RibLength\t2,5\" is no key of the block before CubeEnd with its value");
+    }
+    EXPECT_EQ(Scenery()->Children().size(), before);
 
     EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_position.png"));
     EXPECT_EQ(ui::CutListTexts(w), std::vector<std::string>{});

@@ -187,10 +187,14 @@ TEST_F(SceneObjects, UnreadableGeometryFileIsReported)
     scene3d::SetD3DPlotErrorMessageCallback([](const char* text) { reported = text; });
     auto* file = new D3DXFile(&scene, scenery, "missing.x");
     EXPECT_EQ(file->CreateVisual(), 0);
-    EXPECT_EQ(reported, "Failed to load file 'missing.x'\n");
+    // The reader's reason, with the file, follows the message.
+    EXPECT_EQ(reported.rfind("Failed to load file 'missing.x'\nThe X file cannot be read: \"missing.x\"", 0), 0u)
+        << reported;
+    EXPECT_EQ(reported.back(), '\n');
     EXPECT_EQ(file->IsLoading(), 1);
     auto* broken = new D3DXFile(&scene, scenery, Fixture("xfiles/truncated.x"));
     EXPECT_EQ(broken->CreateVisual(), 0);
+    EXPECT_NE(reported.find("truncated.x\" at line 5)"), std::string::npos) << reported;
     scene3d::SetD3DPlotErrorMessageCallback(nullptr);
 }
 

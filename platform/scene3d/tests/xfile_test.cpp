@@ -19,13 +19,14 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles/" + name; }
 
-// The file is refused with this message and nothing of it is kept.
-void ExpectRefused(const char* name, const char* message)
+// The file is refused with this message, followed by the file and the
+// place, and nothing of it is kept.
+void ExpectRefused(const char* name, const char* message, const char* place = "")
 {
     XFileContents x;
     std::string error;
     EXPECT_FALSE(LoadXFile(Fixture(name), x, &error)) << name;
-    EXPECT_EQ(error, message) << name;
+    EXPECT_EQ(error, std::string(message) + " (the X file \"" + Fixture(name) + "\"" + place + ")") << name;
     EXPECT_TRUE(x.frames.empty()) << name;
 }
 
@@ -170,14 +171,16 @@ TEST(XFile, CountsBeyondTheDataAreRefusedBeforeTheImporterAllocates)
     const struct {
         const char* name;
         const char* error;
+        const char* place;
     } cases[] = {
-        {"many_vertices.x", "The X file holds something else where a number belongs."},
-        {"many_vertices_bin.x", "The X file ends before a number it declares."},
-        {"many_corners_bin.x", "The X file ends before a number it declares."},
-        {"many_weights.x", "The X file holds something else where a number belongs."},
-        {"empty_blocks.x", "The compressed X file has an empty block."},
+        {"many_vertices.x", "The X file lists 1 vertices where its count gives 20000000 (',' expected).", " at line 4"},
+        {"many_vertices_bin.x", "The X file ends before a number it declares.", " at byte 68"},
+        {"many_corners_bin.x", "The X file ends before a number it declares.", " at byte 76"},
+        {"many_weights.x", "The X file lists 1 weighted vertices where its count gives 20000000 (',' expected).",
+         " at line 9"},
+        {"empty_blocks.x", "The compressed X file has an empty block.", " at byte 26"},
     };
-    for (const auto& c : cases) ExpectRefused(c.name, c.error);
+    for (const auto& c : cases) ExpectRefused(c.name, c.error, c.place);
 }
 
 // Files whose counts are all honest but whose import would cost far more
@@ -190,11 +193,12 @@ TEST(XFile, WhatTheImporterWouldBuildIsBoundedBeforeItRuns)
     const struct {
         const char* name;
         const char* error;
+        const char* place;
     } cases[] = {
-        {"two_material_lists.x", "The X file gives a mesh more than one material list."},
-        {"many_channels_tzip.x", "The X file holds more geometry than the scene takes."},
+        {"two_material_lists.x", "The X file gives a mesh more than one material list.", " at line 15"},
+        {"many_channels_tzip.x", "The X file holds more geometry than the scene takes.", " at line 2"},
     };
-    for (const auto& c : cases) ExpectRefused(c.name, c.error);
+    for (const auto& c : cases) ExpectRefused(c.name, c.error, c.place);
 }
 
 // Files whose import would read or write past what the importer made: a
@@ -206,11 +210,12 @@ TEST(XFile, WhatTheImporterWouldReachPastIsRefused)
     const struct {
         const char* name;
         const char* error;
+        const char* place;
     } cases[] = {
-        {"faceless_material.x", "The X file's material indices do not match its faces."},
-        {"long_frame_name.x", "The X file names a frame longer than a scene takes."},
+        {"faceless_material.x", "The X file's material indices do not match its faces.", " at line 6"},
+        {"long_frame_name.x", "The X file names a frame longer than a scene takes.", " at line 2"},
     };
-    for (const auto& c : cases) ExpectRefused(c.name, c.error);
+    for (const auto& c : cases) ExpectRefused(c.name, c.error, c.place);
 }
 
 // The check alone: a declared count is met only by data that is there, so
@@ -244,17 +249,18 @@ TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
         {head + "Mesh {\n 1;\n 0;0;0;;\n 2;\n 3;0,0,0;,\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n {M}\n }\n}\n",
          true},
         {head + "Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 2;\n 0,0;;\n {M}\n }\n}\n", false},
-        // Numbers read as the importer reads them, so that both go on at the
-        // same place: a comma before a digit is a decimal comma, digits the
-        // importer overflows on and an exponent without digits fail it.
-        {head + "Mesh {\n 1;\n 0,5;0;0;;\n 1;\n 3;0,0,0;;\n}\n", true},
-        {head + "Mesh {\n 1;\n 0;0;0,5,;\n 1;\n 3;0,0,0;;\n}\n", true},
+        // Numbers are decimal, finite and within a float's range: a comma
+        // is a separator (where the importer took "0,5" for 0.5), nan, inf
+        // and the exporters' "1.#IND00" are refused.
+        {head + "Mesh {\n 1;\n 0,5;0;0;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;0,5,;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;1e39;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n 0;0;-3.4e38;;\n 1;\n 3;0,0,0;;\n}\n", true},
         {head + "Mesh {\n 1;\n 0;0;99999999999999999999.0;;\n 1;\n 3;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;1e99999999999999999999;;\n 1;\n 3;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;1e+;;\n 1;\n 3;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;9999999999999999999.99999999999999999999e-12;;\n 1;\n 3;0,0,0;;\n}\n", true},
-        // The importer skips nine characters of "1.#IND00" too.
-        {head + "Mesh {\n 1;\n 0;0;1.#IND00;;;\n 1;\n 3;0,0,0;;\n}\n", true},
+        {head + "Mesh {\n 1;\n 0;0;1.#IND00;;;\n 1;\n 3;0,0,0;;\n}\n", false},
         {head + "Mesh {\n 1;\n 0;0;1.#IND00;\n 1;\n 3;0,0,0;;\n}\n", false},
         // Meshes outside frames take the place of those of a single
         // top-level frame (its own, or an unnamed only child's), but sit
@@ -269,7 +275,8 @@ TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
         {head + "Frame " + std::string(1024, 'F') + " {\n}\n", false},
         {head + "Frame A {\n Frame " + std::string(1024, 'F') + " {\n }\n}\n", false},
         {head + "Mesh {\n 1;\n 0x1;0;0;;\n 1;\n 3;0,0,0;;\n}\n", false},
-        {head + "Mesh {\n 1;\n -1.5e-3;NaN;1.#QNAN0;;\n 1;\n 3;0,0,0;;\n}\n", true},
+        {head + "Mesh {\n 1;\n -1.5e-3;NaN;1.#QNAN0;;\n 1;\n 3;0,0,0;;\n}\n", false},
+        {head + "Mesh {\n 1;\n -1.5e-3;.5;+2.;;\n 1;\n 3;0,0,0;;\n}\n", true},
         {head + "AnimationSet {\n Animation {\n AnimationKey {\n 0;\n 4000000000;\n 0;4;1,0,0,0;;;\n }\n }\n}\n", false},
         {head + "  \n", false},
         // Indices the importer follows unchecked: a corner past the
