@@ -384,8 +384,11 @@ private:
         if (object) Closes(s);
     }
     // The object's name (empty when it has none) and its opening brace,
-    // after its kind (the word read last). A name stands on the kind's line.
-    std::string Head()
+    // after its kind (the word read last). The format lets a name stand on
+    // any line; of a kind the scene does not use, it must stand on the
+    // kind's line, where a word run on from the line before (a value's
+    // text left there) would otherwise open a block of its own.
+    std::string Head(bool nameOnKindLine = false)
     {
         const char* kind = last_;
         const char* kindEnd = p_;
@@ -395,7 +398,7 @@ private:
             return std::string();
         }
         if (!binary_) {
-            if (std::find(kindEnd, last_, '\n') != last_ || !Identifier(s))
+            if ((nameOnKindLine && std::find(kindEnd, last_, '\n') != last_) || !Identifier(s))
                 FailBraces(kindEnd, "The X file lacks an opening brace: '{' or a name expected after " +
                                         Shown(kind, end_) + ", found " + Shown(last_, end_) + ".");
         }
@@ -509,7 +512,7 @@ private:
                                       " where none belongs (a '}' before it is missing or misplaced).");
         if (open_.size() > std::size_t(kMaxDepth))
             FailAt(last_, "The X file nests its data objects deeper than a scene does.");
-        Head();
+        Head(true);
         for (;;) {
             SkipSpace();
             if (p_ < end_ && *p_ == '"') {

@@ -270,6 +270,12 @@ TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
         {head + "Frame F {\n Frame G {\n" + kMesh + " }\n}\n" + kMesh, true},
         {head + "Frame F {\n" + kMesh + "}\nFrame G {\n}\n" + kMesh, true},
         {head + "Frame F {\n" + kMesh + "}\n", true},
+        // A name may stand on the line after its kind; of a kind the scene
+        // does not use, a word on the next line is a value run on.
+        {head + "Frame\n F\n {\n Mesh\n M {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n }\n}\n", true},
+        {head + "Frame F {\n FrameTransformMatrix\n T {\n" + kMatrix + " }\n}\n", true},
+        {head + "Frame F {\n Extra E {\n 1;\n }\n}\n", true},
+        {head + "Frame F {\n Extra\n E {\n 1;\n }\n}\n", false},
         // Frame names up to the importer's field.
         {head + "Frame " + std::string(1023, 'F') + " {\n}\n", true},
         {head + "Frame " + std::string(1024, 'F') + " {\n}\n", false},
