@@ -221,7 +221,9 @@ TEST_F(ModelTest, CompletionByWindowMessageAndStop)
     EXPECT_EQ(Model0()->GetRunState(), RunStopRequested);
     const int before = Recorded("x")->GetRun(0)->GetSize();
     ContinueSimulationWithHwnd(model, window, 0x8001);
-    ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() == RunRunning; }));
+    // Stopped once it has gone on: a stop that comes first may end it
+    // before its first step on a loaded machine.
+    ASSERT_TRUE(WaitFor([&] { return Recorded("x")->GetRun(0)->GetSize() > before; }));
     StopSimulation(model);
     ASSERT_TRUE(WaitFor([&] {
         platform::PumpMessages();
@@ -245,7 +247,7 @@ TEST_F(ModelTest, StopAndContinueReportCompletionByCallback)
     EXPECT_EQ(Model0()->GetRunState(), RunStopRequested);
     const int before = Recorded("x")->GetRun(0)->GetSize();
     ContinueSimulation(model, &CountCallback);
-    ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() == RunRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return Recorded("x")->GetRun(0)->GetSize() > before; }));
     StopSimulation(model);
     ASSERT_TRUE(WaitFor([] { return callbacks.load() == 2; }));
     EXPECT_EQ(Recorded("x")->GetRunCount(), 1);  // continued, not a new run
