@@ -15,12 +15,12 @@
 
 #include "simulator/linearisation/linearisation.h"
 #include "simulator/linearisation/linearisationexports.h"
+#include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
-#include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/plots/plotexports.h"
 #include "linearsystemmodeltest.h"
 #include "simulatortest.h"
@@ -31,7 +31,7 @@ namespace {
 // for the stop (-1: not yet).
 struct Watch {
     std::string phase;  // the phase to stop at ("" none)
-    int occurrence = 1; // its n-th look
+    int occurrence = 1;  // its n-th look
     int model = -1;
     int seen = 0;
     int stoppedAt = -1;
@@ -185,7 +185,8 @@ const Row kLinearisationRows[] = {
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
-    std::string name = std::string(info.param.call) + "_" + info.param.phase + "_" + std::to_string(info.param.occurrence);
+    std::string name =
+        std::string(info.param.call) + "_" + info.param.phase + "_" + std::to_string(info.param.occurrence);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
