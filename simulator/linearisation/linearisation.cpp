@@ -170,9 +170,13 @@ void PutColumn(Dense& block, int column, const std::vector<double>& values)
 
 int DetermineABCD(Model& model, const AbcdArguments& io)
 {
+    // Marked before the wait for the lock: a stop asked for from here on
+    // ends the call.
+    Model::CallMark mark(model);
+    mark.Look("waiting");
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
-    const Model::CallMark mark(model);
+    if (!mark.Begin() || mark.Look("operating point")) return Stopped();
     Simulator* s = model.GetBoundSimulator();
     if (!s || !ValidArguments(io)) return 0;
     Linearizer lin(*s, io);
@@ -235,7 +239,7 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
     Effect e;
     lin.perturbingState = true;
     for (int i = 0; i < n; ++i) {
-        if (mark.Stopped()) return Stopped();
+        if (mark.Look("perturbations")) return Stopped();
         lin.Perturb(&x[i], e);
         PutColumn(X, i, e.xdot);
         PutColumn(R, i, e.z);
@@ -328,9 +332,13 @@ int AfterCalculationOfABCD(Model& model)
 
 int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
 {
+    // Marked before the wait for the lock: a stop asked for from here on
+    // ends the call.
+    Model::CallMark mark(model);
+    mark.Look("waiting");
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
-    const Model::CallMark mark(model);
+    if (!mark.Begin() || mark.Look("operating point")) return Stopped();
     Simulator* s = model.GetBoundSimulator();
     if (!s || !ValidArguments(io)) return 0;
     const int h = s->GetRealNrDiscreteStates(system);
@@ -377,7 +385,7 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
     std::vector<double> a(hh * hh), b(hh), c(hh);
     double d = 0;
     for (int i = 0; i < h; ++i) {
-        if (mark.Stopped()) return Stopped();
+        if (mark.Look("perturbations")) return Stopped();
         if (&states[i] == io.inputCell) {
             for (int r = 0; r < h; ++r) a[static_cast<std::size_t>(r) * hh + i] = 0;
             c[i] = 0;
@@ -402,9 +410,13 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
 
 int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outputCell)
 {
+    // Marked before the wait for the lock: a stop asked for from here on
+    // ends the call.
+    Model::CallMark mark(model);
+    mark.Look("waiting");
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!model.TryLockIdle(lock)) return 0;
-    const Model::CallMark mark(model);
+    if (!mark.Begin() || mark.Look("operating point")) return Stopped();
     Simulator* s = model.GetBoundSimulator();
     if (!s || !outputCell || (!sensitivities && !model.GetList(Model::Parameters).empty())) return 0;
     const int n = s->GetRealNrIndStates();
@@ -419,7 +431,7 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
     slopes.reserve(model.GetList(Model::Parameters).size());
     bool stopped = false;
     for (Variable* p : model.GetList(Model::Parameters)) {
-        if (mark.Stopped()) {
+        if (mark.Look("perturbations")) {
             stopped = true;
             break;
         }

@@ -9,8 +9,9 @@
 //
 // The evaluations run on the caller's thread under the global simulation
 // lock, which is held for the whole linearisation so that no run can start
-// in between; the call is marked (Model::CallMark), so that a stop ends it
-// between two perturbations without a result. DetermineABCD keeps the simulator's state for
+// in between; the call is marked (Model::CallMark) from before it waits for
+// the lock, so that a stop ends it as soon as it has the lock or between
+// two perturbations without a result. DetermineABCD keeps the simulator's state for
 // AfterCalculationOfABCD, one saved set per model.
 
 class Model;

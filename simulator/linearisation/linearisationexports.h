@@ -20,7 +20,8 @@
 // names the model's variables that hold one) or a result that is not (the
 // log names the entry), or a singular loop or dependent-state elimination.
 // Also 0 when StopSimulation of the model came meanwhile (from another
-// thread; the linearisation looks before each state's or parameter's
+// thread, also while the call waited for the lock; the linearisation looks
+// before its operating point and each state's or parameter's
 // perturbation): the log says "Linearisation of the model stopped", and
 // a, b, c, d and the sensitivities keep what they held.
 

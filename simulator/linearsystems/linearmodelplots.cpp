@@ -88,6 +88,7 @@ namespace {
 
 int LoadFrequencyFile(LinearSystemModel& model, const std::string& path, bool gainPhase)
 {
+    const LinearSystemModel::AnalysisMark mark(model, "change");
     LinearSubSystem* s = model.GetSelectedSubSystem();
     if (!s) return 0;
     if (!(gainPhase ? s->LoadFreqGainPhase(path) : s->LoadFreqRealImag(path))) {

@@ -62,6 +62,7 @@ template <class F>
 int OnSelectedSystem(int model, F f)
 {
     return WithModel(model, 0, [&](LinearSystemModel& m) {
+        const LinearSystemModel::AnalysisMark mark(m, "change");
         LinearSystem* s = m.GetSelectedLinearSystem();
         if (!s) return 0;
         const int result = f(*s);

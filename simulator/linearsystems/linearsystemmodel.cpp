@@ -140,6 +140,7 @@ double LinearSystemModel::GetTolerance()
 
 int LinearSystemModel::SetTransferPolynoms(double* num, double* den, int order, int flag)
 {
+    const AnalysisMark mark(*this, "change");
     LinearSystem* s = GetSelectedLinearSystem();
     if (!s) return 0;
     const int result = s->SetTransferPolynoms(num, den, order, flag);
@@ -155,6 +156,7 @@ int LinearSystemModel::GetTransferPolynoms(double* num, double* den)
 
 int LinearSystemModel::SetABCD(double* a, double* b, double* c, double* d, int n)
 {
+    const AnalysisMark mark(*this, "change");
     LinearSystem* s = GetSelectedLinearSystem();
     if (!s) return 0;
     const int result = s->SetABCD(a, b, c, d, n, 1, 1, 0);
@@ -164,6 +166,7 @@ int LinearSystemModel::SetABCD(double* a, double* b, double* c, double* d, int n
 
 int LinearSystemModel::SetABCD(CMatrix& a, CMatrix& b, CMatrix& c, CMatrix& d)
 {
+    const AnalysisMark mark(*this, "change");
     LinearSystem* s = GetSelectedLinearSystem();
     if (!s) return 0;
     const int result = s->SetABCD(a, b, c, d, 0);
@@ -227,6 +230,7 @@ int LinearSystemModel::GetZerosPoles(double* zeros, double* poles, double* syste
 int LinearSystemModel::SetZerosPoles(double* zRe, double* zIm, double* pRe, double* pIm, int n, double gain,
                                      int gainKind)
 {
+    const AnalysisMark mark(*this, "change");
     LinearSystem* s = GetSelectedLinearSystem();
     if (!s) return 0;
     // The member's result: a failed conversion is no success.
@@ -249,6 +253,7 @@ double LinearSystemModel::GetRootLocusGain()
 
 int LinearSystemModel::BalanceABCD()
 {
+    const AnalysisMark mark(*this, "change");
     LinearSystem* s = GetSelectedLinearSystem();
     if (!s) return 0;
     CloseEditors(0);
@@ -282,6 +287,7 @@ int LinearSystemModel::GetTransformMethod()
 
 int LinearSystemModel::ApplyEditedSystem(double h, const std::function<int(LinearSystem&)>& setForm)
 {
+    const AnalysisMark mark(*this, "change");
     LinearSystem* s = GetSelectedLinearSystem();
     if (!s) return 0;
     if (!(h == -1 || (std::isfinite(h) && h >= 0))) return 0;
@@ -389,13 +395,17 @@ int LinearSystemModel::CalculateLoopFunctions()
     return ok;
 }
 
-LinearSystemModel::AnalysisMark::AnalysisMark(LinearSystemModel& m) : model(m)
+LinearSystemModel::AnalysisMark::AnalysisMark(LinearSystemModel& m, const char* phase) : model(m)
 {
-    if (model.analysisMark) return;
-    call = std::make_unique<CallMark>(model);
-    model.analysisMark = this;
-    for (auto& s : model.slots)
-        if (s) s->System().SetStopCheck([this] { return call->Stopped(); });
+    if (!model.analysisMark) {
+        call = std::make_unique<CallMark>(model);
+        // Nothing to wait for: the call goes on at once.
+        call->Begin();
+        model.analysisMark = this;
+        for (auto& s : model.slots)
+            if (s) s->System().SetStopCheck([this] { return call->Look("frequencies"); });
+    }
+    if (phase) Look(phase);
 }
 
 LinearSystemModel::AnalysisMark::~AnalysisMark()
@@ -412,17 +422,38 @@ bool LinearSystemModel::AnalysisMark::Stopped() const
     return first && first->call && first->call->Stopped();
 }
 
+bool LinearSystemModel::AnalysisMark::Look(const char* phase) const
+{
+    const AnalysisMark* first = model.analysisMark;
+    return first && first->call && first->call->Look(phase);
+}
+
+bool LinearSystemModel::AnalysisStopped(const char* phase) const
+{
+    return analysisMark && (phase ? analysisMark->Look(phase) : analysisMark->Stopped());
+}
+
 void LinearSystemModel::Recalculate(int full)
 {
+    const AnalysisMark mark(*this);
     EnsureSimulator();
     ListenToPlotRemovals();
+    if (full) {
+        if (mark.Look("responses")) {
+            PostLogError("Calculation of the frequency responses stopped: each keeps the one before");
+            return;
+        }
+        CalculateLoopFunctions();
+        // Stopped: the runs and the plots keep what they show.
+        if (mark.Stopped()) return;
+    }
     // The analysis data replace the newest run; older runs (frequency data
     // read from files) stay beside them.
     if (PlotManager* m = GetOwnPlotManager()) {
         m->ClearLastRun();
         m->CreateNewRun();
     }
-    if (full) CalculateLoopFunctions();
+    mark.Look("plots");
     for (auto& s : slots)
         if (s) s->Recalculate(full);
     ScaleAndRedraw();

@@ -110,27 +110,39 @@ public:
     // each response as it was before (the systems as they are now) and logs
     // so.
     int CalculateLoopFunctions();
-    // Marks a calculation of the frequency responses for as long as it goes
-    // on, as a Model::CallMark marks a linearisation: StopSimulation of
-    // this model then asks it to stop instead of finding nothing to stop,
-    // and each sub-system's linear system looks for that every 64
-    // frequencies (LinearSystem::SetStopCheck). A mark made within a marked
-    // calculation leaves the mark to the first.
+    // Marks a change of the model and its recalculation for as long as it
+    // goes on, from the change's start (before the system is changed) to
+    // its return, as a Model::CallMark marks a linearisation: StopSimulation
+    // of this model then asks it to stop instead of finding nothing to stop,
+    // at whatever phase the call is in. Each sub-system's linear system looks
+    // for that every 64 frequencies (LinearSystem::SetStopCheck), and a run
+    // of a step response after every step. A mark made within a marked call
+    // leaves the mark to the first. phase, when given, is the phase the mark
+    // begins (for the watcher of Model::WatchCallPhases).
     class AnalysisMark {
     public:
-        explicit AnalysisMark(LinearSystemModel& model);
+        explicit AnalysisMark(LinearSystemModel& model, const char* phase = nullptr);
         ~AnalysisMark();
         AnalysisMark(const AnalysisMark&) = delete;
         AnalysisMark& operator=(const AnalysisMark&) = delete;
-        // Whether a stop was asked for the marked calculation so far.
+        // Whether a stop was asked for the marked call so far.
         bool Stopped() const;
+        // Stopped(), said at the start of a phase of the call.
+        bool Look(const char* phase) const;
 
     private:
         LinearSystemModel& model;
         std::unique_ptr<CallMark> call;
     };
-    // Fresh runs for the analysis data, the loop functions (full), every
-    // sub-system's data, then the plots scaled and redrawn.
+    // Whether a stop was asked for the marked call going on (false outside
+    // one); phase, when given, is the phase the call begins.
+    bool AnalysisStopped(const char* phase = nullptr) const;
+    // The loop functions and every sub-system's frequency response (full),
+    // then fresh runs for the analysis data, every sub-system's data, and
+    // the plots scaled and redrawn. A stop before the responses are all
+    // calculated leaves the runs and what the plots show as they were; one
+    // after them ends a step response's run at the point it reached and
+    // starts none.
     void Recalculate(int full);
     // Every sub-system converts its plotted data to the units of the word
     // (linearsystems::UnitBits), then the plots are scaled and redrawn.

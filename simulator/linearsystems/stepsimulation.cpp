@@ -213,6 +213,9 @@ int LinearSystemModel::RunStepResponseSimulation(double finish)
     // Recalculate made: the step response records into it, not beside it.
     const int keepNewRun = newRunPerStart;
     newRunPerStart = 0;
+    // Each step response is a run of its own: one stopped before is not
+    // continued.
+    if (runState == RunStopRequested) runState = RunFinished;
     OnStartSimulation();
     newRunPerStart = keepNewRun;
     // A run that could not start, or ended early, is no success either.

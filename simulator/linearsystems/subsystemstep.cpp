@@ -43,7 +43,9 @@ void LinearSubSystem::CalculateStepResponse()
     const double finish = linearsystems::StepResponseHorizon(in, KeepLongRun);
     // The simulation is the model's: a sub-system on its own has none.
     if (!owner) return;
-    for (int method = 0; method < 4; ++method) {
+    // A stopped change starts no run, and a stopped run tries no other
+    // method.
+    for (int method = 0; method < 4 && !owner->AnalysisStopped("step response"); ++method) {
         // A failed build leaves the plot's steady state as it was.
         if (!owner->BuildStepResponseSimulation(this, method)) return;
         // An earlier attempt's samples are not part of this one.

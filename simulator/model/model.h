@@ -457,24 +457,38 @@ public:
     // LoadOldModel under the lock it took.
     int ReadOldModelFile(const char* file);
 
-    // Marks a long call on the caller's thread under the lock (a
-    // linearisation, a linear system's frequency response) for as long as
-    // it goes on, so that StopSimulation asks it to stop instead of waiting
-    // for the lock; the call looks every state or few frequencies and ends
-    // without a result. A call made within a marked one leaves the mark to it.
+    // Marks a long call on the caller's thread (a linearisation, a linear
+    // system's frequency responses) from its entry to its return, so that
+    // StopSimulation asks it to stop instead of waiting for the lock or
+    // finding nothing to stop; the call looks every state or few frequencies
+    // and ends without a result. Made before the call waits for the lock: a
+    // stop asked for meanwhile ends the call as soon as it has the lock, and
+    // whatever holds the lock is stopped as usual. A call made within a
+    // marked one leaves the mark to it.
     class CallMark {
     public:
         explicit CallMark(Model& model);
         ~CallMark();
         CallMark(const CallMark&) = delete;
         CallMark& operator=(const CallMark&) = delete;
+        // The call has what it waited for (the lock) and goes on: false when
+        // a stop came before.
+        bool Begin();
         // Whether a stop was asked for this call (at any moment so far).
         bool Stopped() const;
+        // Stopped(), said at the start of each phase of the call (its name,
+        // for the watcher that tests set).
+        bool Look(const char* phase) const;
 
     private:
-        std::atomic<int>& state;
+        Model& model;
         bool owner;
     };
+    // Tests ask for a stop at a given phase of a marked call: the watcher
+    // hears each phase a call names on the call's own thread (none by
+    // default).
+    using CallPhaseWatcher = void (*)(Model& model, const char* phase);
+    static void WatchCallPhases(CallPhaseWatcher watcher);
 
     // Settings (from the profile "GenSimProps").
     int catchUpInRealtime = 0, maximumLagTimeMs = 0, performRealtime = 0, updateAfterNPoints = 15,
@@ -643,12 +657,17 @@ private:
     bool SetUpStopAsked() const { return setUpState.load(std::memory_order_relaxed) == SetUpStopRequested; }
     // Asks a set-up going on to stop; false when none goes on.
     bool StopSetUp();
-    // A long call under the lock marked by a CallMark, and whether
-    // StopSimulation asked it to stop.
-    enum CallState { NotCalling, Calling, CallStopRequested };
+    // A long call marked by a CallMark: waiting for the lock, going on, and
+    // whether StopSimulation asked it to stop while it waited or after.
+    enum CallState { NotCalling, CallWaiting, Calling, CallWaitingStopRequested, CallStopRequested };
     std::atomic<int> callState{NotCalling};
-    // Asks a marked call going on to stop; false when none goes on.
-    bool StopCall();
+    // Asks a marked call to stop: what it found (no call, one still waiting
+    // for the lock, one going on).
+    enum CallStopAnswer { NoCallToStop, StoppedWaitingCall, StoppedCall };
+    CallStopAnswer StopCall();
+    // Whether a stop was asked for the marked call going on (false outside
+    // one): a run made within the call (a step response) ends with it.
+    bool CallStopAsked() const { return callState.load(std::memory_order_relaxed) == CallStopRequested; }
     // The last BeginRun failed because its set-up was stopped (model
     // thread, under the lock).
     bool setUpStopped = false;

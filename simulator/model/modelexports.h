@@ -48,8 +48,10 @@ KVX_SIMULATOR_API int ReplaySimulationWithHwnd(int model, platform::HWND window,
 KVX_SIMULATOR_API int ReplayRealTimeSimulationWithHwnd(int model, platform::HWND window, unsigned message);
 KVX_SIMULATOR_API int OneSimulationStepWithHwnd(int model, platform::HWND window, unsigned message);
 
-// Asks a run, a multiple run or a load of the model to stop: 1 when there
-// was one, 0 when the model is idle or the handle names no model.
+// Asks a run, a multiple run, a load or a long call of the model (a
+// linearisation, a change of a linear-system model, from its start to its
+// return) to stop: 1 when there was one, 0 when the model is idle or the
+// handle names no model.
 KVX_SIMULATOR_API int StopSimulation(int model);
 KVX_SIMULATOR_API void ExplicitEndSimulation(int model);
 KVX_SIMULATOR_API void CalculateModelOnce(int model);

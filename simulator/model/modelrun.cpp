@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 #include <mutex>
 #include <condition_variable>
 
@@ -266,8 +267,16 @@ int Model::StopSimulation()
     const bool stoppedWaitingLoad = loading == LoadWaiting;
     // A run's set-up and a long call (a linearisation), too, hold the lock
     // until they are done: they are asked through their marks, also when
-    // they begin while this waits for the lock.
-    if (StopSetUp() || StopCall()) return 1;
+    // they begin while this waits for the lock. Each mark is asked (a call
+    // may make a run, whose set-up is marked as well). A call still waiting
+    // for the lock is asked, and whatever holds the lock is stopped as usual.
+    const auto askMarks = [this] {
+        const bool setUp = StopSetUp();
+        const CallStopAnswer call = StopCall();
+        return std::pair(setUp || call == StoppedCall, call == StoppedWaitingCall);
+    };
+    auto [answered, stoppedWaitingCall] = askMarks();
+    if (answered) return 1;
     platform::SingleLock lock(GlobalSimulationMutex());
     bool locked = false;
     {
@@ -276,7 +285,10 @@ int Model::StopSimulation()
         const SimulatorStopWaiter waiter(boundSimulator.Get());
         for (int waited = 0; !locked && waited < kStopLockWaitMs; waited += kStopLockSliceMs) {
             locked = lock.Lock(kStopLockSliceMs);
-            if (!locked && (StopSetUp() || StopCall())) return 1;
+            if (locked) break;
+            const auto [now, waiting] = askMarks();
+            if (now) return 1;
+            stoppedWaitingCall |= waiting;
         }
     }
     if (!locked) {
@@ -295,7 +307,7 @@ int Model::StopSimulation()
         NotifyModelExternalRunStopped(ModelTableIndexOf(this));
         return 1;
     }
-    if (!multipleRunBusy && runState != RunRunning) return stoppedWaitingLoad ? 1 : 0;
+    if (!multipleRunBusy && runState != RunRunning) return stoppedWaitingLoad || stoppedWaitingCall ? 1 : 0;
     if (runState != RunStopRequested) AddElapsedTime();
     runState = RunStopRequested;
     return 1;
@@ -523,24 +535,63 @@ int Model::BeginFreshRun()
     return 1;
 }
 
-bool Model::StopCall()
+Model::CallStopAnswer Model::StopCall()
 {
-    int state = Calling;
-    return callState.compare_exchange_strong(state, CallStopRequested) || state == CallStopRequested;
+    int state = callState.load();
+    for (;;) {
+        switch (state) {
+        case CallWaiting:
+            if (callState.compare_exchange_weak(state, CallWaitingStopRequested)) return StoppedWaitingCall;
+            break;
+        case CallWaitingStopRequested: return StoppedWaitingCall;
+        case Calling:
+            if (callState.compare_exchange_weak(state, CallStopRequested)) return StoppedCall;
+            break;
+        case CallStopRequested: return StoppedCall;
+        default: return NoCallToStop;
+        }
+    }
 }
 
-Model::CallMark::CallMark(Model& model) : state(model.callState)
+namespace {
+std::atomic<Model::CallPhaseWatcher> callPhaseWatcher{nullptr};
+}  // namespace
+
+void Model::WatchCallPhases(CallPhaseWatcher watcher) { callPhaseWatcher.store(watcher); }
+
+Model::CallMark::CallMark(Model& m) : model(m)
 {
     int none = NotCalling;
-    owner = state.compare_exchange_strong(none, Calling);
+    owner = model.callState.compare_exchange_strong(none, CallWaiting);
 }
 
 Model::CallMark::~CallMark()
 {
-    if (owner) state.store(NotCalling);
+    if (owner) model.callState.store(NotCalling);
 }
 
-bool Model::CallMark::Stopped() const { return owner && state.load(std::memory_order_relaxed) == CallStopRequested; }
+bool Model::CallMark::Begin()
+{
+    if (!owner) return true;
+    int waiting = CallWaiting;
+    if (model.callState.compare_exchange_strong(waiting, Calling)) return true;
+    // Asked while it waited: the call is stopped, and stays so.
+    model.callState.store(CallStopRequested);
+    return false;
+}
+
+bool Model::CallMark::Stopped() const
+{
+    if (!owner) return false;
+    const int state = model.callState.load(std::memory_order_relaxed);
+    return state == CallStopRequested || state == CallWaitingStopRequested;
+}
+
+bool Model::CallMark::Look(const char* phase) const
+{
+    if (const CallPhaseWatcher watcher = callPhaseWatcher.load(std::memory_order_relaxed)) watcher(model, phase);
+    return Stopped();
+}
 
 bool Model::StopSetUp()
 {
@@ -881,7 +932,9 @@ bool Model::StepUntilStopped()
         // Whoever held the lock may have changed the variables.
         if (released) cells = RunCheckedCells();
         if (!ok) return false;
-        if (CheckBreakPoints(&cells)) {
+        // A run made within a marked call (a linear system's step response)
+        // ends when the call is asked to stop.
+        if (CheckBreakPoints(&cells) || (CallStopAsked() && runState == RunRunning)) {
             AddElapsedTime();
             runState = RunStopRequested;
         }

@@ -95,6 +95,8 @@ TEST_F(ModelPlotWindowsTest, AnIdleModelRegistersThePlotsWindow)
     EXPECT_EQ(G().GetWindowHandle(), window);
 }
 
+// Its files are named apart from those of the model's export test, which
+// ctest runs beside it in another process.
 TEST_F(ModelPlotWindowsTest, MetafilesInBothFormatsAndTheClipboardCopy)
 {
     auto dc = draw::CreateImageDC(300, 200);
@@ -102,7 +104,8 @@ TEST_F(ModelPlotWindowsTest, MetafilesInBothFormatsAndTheClipboardCopy)
     const struct {
         MetafileFormat format;
         const char* file;
-    } cases[] = {{MetafileFormat::Enhanced, "/model_plot.emf"}, {MetafileFormat::OldStyle, "/model_plot.wmf"}};
+    } cases[] = {{MetafileFormat::Enhanced, "/model_plot_saved.emf"},
+                 {MetafileFormat::OldStyle, "/model_plot_saved.wmf"}};
     for (const auto& c : cases) {
         const std::string path = dir + c.file;
         std::remove(path.c_str());

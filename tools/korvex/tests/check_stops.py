@@ -33,6 +33,10 @@ if sys.argv[1] == "--series":
     # runs and asks the model to stop at SIGTERM; exits 143 once the series
     # has ended, 0 when it ended by itself.
     library, model_file, experiment_file = sys.argv[2:5]
+    # SIGTERM is taken only by the main thread's wait below: blocked before
+    # the library starts a thread, so that none of its threads is broken
+    # into, and no handler runs while the main thread holds a lock.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
     lib = ctypes.CDLL(library)
     lib.CreateModel.argtypes = [ctypes.c_char_p]
     lib.LoadModel.argtypes = [ctypes.c_int, ctypes.c_char_p]
@@ -48,13 +52,11 @@ if sys.argv[1] == "--series":
     if lib.LoadModel(model, model_file.encode()) != 1 or lib.LoadExperiment(model, experiment_file.encode()) != 1:
         sys.exit("cannot load the model or the experiment")
     ended = threading.Event()
-    stopped = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stopped.set())
     on_done = DONE(ended.set)
     print("Starting Multiple Run Simulation", file=sys.stderr, flush=True)
     lib.StartMultipleRunSimulation(model, on_done)
     while not ended.is_set():
-        if stopped.wait(0.01):
+        if signal.sigtimedwait({signal.SIGTERM}, 0.01):
             # Asked again until the series ends, as the driver does: a
             # request made before the series has begun finds nothing to stop.
             lib.StopSimulation(model)
@@ -73,6 +75,8 @@ if sys.argv[1] == "--call":
     # call returned its failure after the stop and left the caller's arrays
     # as they were, 1 when it did not, 0 when the call ended by itself.
     library, what, model_file, experiment_file = sys.argv[2:6]
+    # SIGTERM waits for the main thread, as in --series.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
     os.environ["KORVEX_LOG_STDERR"] = "1"
     lib = ctypes.CDLL(library)
     linear = -1
@@ -138,12 +142,10 @@ if sys.argv[1] == "--call":
         result.append(function(*arguments))
         ended.set()
 
-    stopped = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stopped.set())
     print(f"Calling for the {what}", file=sys.stderr, flush=True)
     threading.Thread(target=run, daemon=True).start()
     while not ended.is_set():
-        if stopped.wait(0.01):
+        if signal.sigtimedwait({signal.SIGTERM}, 0.01):
             # Again and again: a call not yet marked would not see the first.
             while True:
                 lib.StopSimulation(model)
