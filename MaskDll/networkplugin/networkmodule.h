@@ -152,9 +152,34 @@ bool ReadWeightFile(const std::string& path, std::string& text, long long maxByt
 // "Cannot write the weight file "<path>": <reason>"; the old file is kept
 // and the result is false.
 bool SaveWeightFile(const std::string& path, const std::string& text, const char* caption);
-// The next white-space-delimited number of a text as "%lg" reads it, in the
-// "C" locale; false (at unchanged) when none can be read.
-bool NextNumber(const char*& at, double& value);
+// The words of a weight file one after another, each read whole through
+// the strict field reader (platform/numberfield.h), with the place a
+// message names: "line L, value K".
+class WeightWords {
+public:
+    explicit WeightWords(const std::string& text) : text_(text) {}
+    // The next value. False at the end of the text (why empty) or for a word
+    // that is no finite decimal number (why names its place and the word).
+    bool Next(double& value, std::string& why);
+    // The place of the word read last, and of the next one.
+    std::string Place() const;
+    std::string NextPlace();
+    // True when words follow the last one read (a warning names the first).
+    bool More();
+    // " (line N holds no value)" for the first empty line between words
+    // read so far (where a value was lost, what the reader names is after
+    // it); empty when there is none.
+    std::string EmptyLineNote() const;
+    // After the last of count weights: the warning of a lenient read (words
+    // after them, an empty line between them), or empty.
+    std::string Warning(std::size_t count);
+
+private:
+    bool Skip();
+    const std::string& text_;
+    std::size_t at_ = 0;
+    int line_ = 1, index_ = 0, lastLine_ = 1, emptyLine_ = 0;
+};
 
 // ---- Run-time arguments ----
 
