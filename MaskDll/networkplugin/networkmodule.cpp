@@ -105,7 +105,18 @@ void NetworkModule::RegisterReadyMessage(MaskWindow window, unsigned message, Ma
 
 const char* NetworkModule::GetIconText() { return returned_.Return(Model().IconText()); }
 
-void NetworkModule::SetImplementationText(const char* text) { Model().SetImplementationText(text ? text : ""); }
+void NetworkModule::SetImplementationText(const char* text)
+{
+    NetworkEditorModel& model = Model();
+    model.SetImplementationText(text ? text : "");
+    // The text is the user's (kept in the model): what was read leniently
+    // is said, as the plug-in says its other problems.
+    const std::vector<std::string> notes = model.SettingsNotes();
+    if (notes.empty()) return;
+    std::string said = "The settings at the head of the block's implementation text were not read as written:";
+    for (const std::string& n : notes) said += "\n" + n;
+    platform::MessageBox(said.c_str(), description_.caption, platform::MB_OK | platform::MB_ICONWARNING);
+}
 
 const char* NetworkModule::GetImplementationText()
 {

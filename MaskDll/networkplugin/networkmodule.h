@@ -30,6 +30,8 @@ public:
     virtual ~NetworkEditorModel();
     // Keeps the text and reads the SettingsBlock at its head.
     virtual void SetImplementationText(const std::string& text) = 0;
+    // Where the last SettingsBlock read was read leniently, each with its line.
+    virtual std::vector<std::string> SettingsNotes() const { return {}; }
     // Generates the text from the settings (it becomes the text kept).
     virtual std::string GenerateImplementationText(const std::string& moduleName) = 0;
     virtual void SetTypeText(const std::string& text) = 0;
@@ -83,6 +85,8 @@ struct NetworkPluginDescription {
     std::function<std::unique_ptr<NetworkEditorModel>()> createModel;
     // The modeless editor on the model (template 129).
     std::function<std::unique_ptr<ui::CDialog>(NetworkEditorModel&, MaskReadyMessage&)> createEditor;
+    // The caption of the plug-in's message boxes.
+    const char* caption = "Message";
 };
 
 // The module state of a network plug-in and what its exports do.

@@ -1,8 +1,8 @@
 // The cam wizard's SettingsBlock read from mutated texts
-// (profilewizard/tests/settingsmutants.h).
+// (MaskDll/tests/settingsmutants.h).
 
 #include "MaskDll/camcurve/profilemodel.h"
-#include "MaskDll/profilewizard/tests/settingsmutants.h"
+#include "MaskDll/tests/settingsmutants.h"
 
 namespace camcurve {
 namespace {
@@ -23,7 +23,13 @@ TEST(CamSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
     a.bm = -1;
     a.ratio = 2.5;
     a.alpha = 0.12;
-    profiles::ExpectSettingsMutantsReadOrSaid(a);
+    a.GenerateImplementationText();
+    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), [](const std::string& text) {
+        ProfileModel read;
+        read.implementationText = text;
+        read.ReadSettingsBlock();
+        return masktests::SettingsRead{read.SettingsBlockText(), read.settingsNotes};
+    });
 }
 
 }  // namespace

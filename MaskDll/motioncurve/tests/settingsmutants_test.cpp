@@ -1,8 +1,8 @@
 // The motion wizard's SettingsBlock read from mutated texts
-// (profilewizard/tests/settingsmutants.h).
+// (MaskDll/tests/settingsmutants.h).
 
 #include "MaskDll/motioncurve/profilemodel.h"
-#include "MaskDll/profilewizard/tests/settingsmutants.h"
+#include "MaskDll/tests/settingsmutants.h"
 
 namespace motioncurve {
 namespace {
@@ -27,7 +27,13 @@ TEST(MotionSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
     a.doVelocity = 0;
     a.relation = 2;
     a.generateEvents = 0;
-    profiles::ExpectSettingsMutantsReadOrSaid(a);
+    a.GenerateImplementationText();
+    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), [](const std::string& text) {
+        ProfileModel read;
+        read.implementationText = text;
+        read.ReadSettingsBlock();
+        return masktests::SettingsRead{read.SettingsBlockText(), read.settingsNotes};
+    });
 }
 
 }  // namespace
