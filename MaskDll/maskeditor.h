@@ -19,13 +19,19 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include <climits>
+#include <initializer_list>
+#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/cnumbers.h"
+#include "platform/numberfield.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
 
@@ -142,6 +148,118 @@ inline bool MaskSettingStringValue(const std::string& line, std::string& value)
         value += line[at];
     }
     return true;
+}
+
+// ---- Reading a settings line whole ----
+// Each reader below takes a line that must be its key and one value. When
+// the line is anything else it says what was expected in problem and, but
+// where noted, leaves the value as it was; the caller adds the line.
+
+inline std::vector<std::string> MaskSettingWords(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+inline std::string MaskSettingQuoted(const std::string& text) { return "'" + text.substr(0, 60) + "'"; }
+
+inline bool MaskSettingValueWord(const std::vector<std::string>& words, const char* kind, std::string& problem)
+{
+    if (words.size() == 2) return true;
+    const std::string key = words.empty() ? std::string("a key") : words[0];
+    problem = "expected " + key + " and " + kind + ", found " +
+              (words.size() < 2 ? std::string("no value") : "more: " + MaskSettingQuoted(words[2]));
+    return false;
+}
+
+inline bool MaskSettingIntLine(const std::string& line, int& value, std::string& problem)
+{
+    problem.clear();
+    const std::vector<std::string> words = MaskSettingWords(line);
+    if (!MaskSettingValueWord(words, "a whole number", problem)) return false;
+    long v = 0;
+    if (platform::ReadWholeField(words[1], INT_MIN, INT_MAX, v) != platform::FieldResult::FieldRead) {
+        problem = "expected " + words[0] + " and a whole number, found " + MaskSettingQuoted(words[1]);
+        return false;
+    }
+    value = int(v);
+    return true;
+}
+
+inline bool MaskSettingRealLine(const std::string& line, double& value, std::string& problem)
+{
+    problem.clear();
+    const std::vector<std::string> words = MaskSettingWords(line);
+    if (!MaskSettingValueWord(words, "a finite decimal number", problem)) return false;
+    double v = 0.0;
+    if (platform::ReadDoubleField(words[1], v) != platform::FieldResult::FieldRead) {
+        problem = "expected " + words[0] + " and a finite decimal number, found " + MaskSettingQuoted(words[1]);
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+// A string line: the key (none for a line that is a name alone) and the
+// value between double quotes, nothing else. As described, a line without a
+// quote leaves the value, and one whose quote is left open takes the rest of
+// the line; both are said, as is text before the quote or after the closing
+// one (the value between the quotes is then taken).
+inline bool MaskSettingStringLine(const std::string& line, const char* key, std::string& value, std::string& problem)
+{
+    problem.clear();
+    const std::string expected = std::string("expected ") + (*key ? std::string(key) + " and " : "") +
+                                 "a text between double quotes";
+    if (!MaskSettingStringValue(line, value)) {
+        problem = expected + ", found " + MaskSettingQuoted(line);
+        return false;
+    }
+    const std::size_t open = line.find('"');
+    std::size_t close = open + 1;
+    for (; close < line.size(); ++close) {
+        if (line[close] != '"') continue;
+        if (close + 1 < line.size() && line[close + 1] == '"') {
+            ++close;
+            continue;
+        }
+        break;
+    }
+    const std::vector<std::string> before = MaskSettingWords(line.substr(0, open));
+    const bool keyRight = *key ? before.size() == 1 && before[0] == key : before.empty();
+    if (close >= line.size())
+        problem = expected + ", found its quote left open (the rest of the line is taken)";
+    else if (!keyRight || line.find_first_not_of(" \t\r", close + 1) != std::string::npos)
+        problem = expected + " alone, found " + MaskSettingQuoted(line);
+    return problem.empty();
+}
+
+// What one reading of a SettingsBlock read leniently, each with its line.
+struct MaskSettingsNotes {
+    std::vector<std::string> notes;
+    std::map<std::string, int> seen;  // each key's first line
+
+    void Say(int line, const std::string& what) { notes.push_back("line " + std::to_string(line) + ": " + what); }
+    // A key read at line; a key given again is said (the last counts).
+    void Seen(const std::string& key, int line)
+    {
+        const auto [was, fresh] = seen.emplace(key, line);
+        if (!fresh) Say(line, key + " given again (line " + std::to_string(was->second) + " gave it); the last counts");
+    }
+    // Each of the keys not read, said at line (where the keys ended).
+    void Missing(std::initializer_list<const char*> keys, int line)
+    {
+        for (const char* key : keys)
+            if (!seen.count(key)) Say(line, "the settings end without " + std::string(key) + "; its value stays as it was");
+    }
+};
+
+// The first line of a block is "/*" alone.
+inline bool MaskSettingOpening(const std::string& line)
+{
+    const std::vector<std::string> words = MaskSettingWords(line);
+    return words.size() == 1 && words[0] == "/*";
 }
 
 #endif  // __cplusplus

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "MaskDll/blockmask/generaldialog.h"
+#include "MaskDll/blockmask/generalsettings.h"
 #include "MaskDll/maskeditor.h"
 #include "exportguard.h"
+#include "platform/messagebox.h"
 
 namespace {
 
@@ -39,8 +41,8 @@ ModuleState& State()
 
 void Copy(const char* text, std::string& into) { into = text ? text : ""; }
 
-// The plug-in has no message output: an error thrown inside an export gives
-// the export's neutral result and goes no further.
+// An error thrown inside an export gives the export's neutral result and
+// goes no further.
 void IgnoreError(const char*) {}
 
 constexpr kvx::ExportGuard<IgnoreError> GuardedExport{};
@@ -120,12 +122,20 @@ KVX_MASK_EXPORT int ShowEditor()
         ModuleState& s = State();
         s.CloseEditor();
         s.editor = std::make_unique<GeneralDialog>(s.ready);
-        ReadGeneralSettings(s.implementationText, s.editor->option, s.editor->justAString);
+        const std::vector<std::string> notes =
+            ReadGeneralSettings(s.implementationText, s.editor->option, s.editor->justAString);
         if (!s.editor->Create(nullptr)) {
             s.editor.reset();
             return 0;
         }
         s.editor->ShowWindow(true);
+        // The text is the user's (kept in the model): what was read
+        // leniently is said when the editor opens on it.
+        if (!notes.empty()) {
+            std::string said = "The settings at the head of the block's implementation text were not read as written:";
+            for (const std::string& n : notes) said += "\n" + n;
+            platform::MessageBox(said.c_str(), "General Dialog", platform::MB_OK | platform::MB_ICONWARNING);
+        }
         return 1;
     });
 }

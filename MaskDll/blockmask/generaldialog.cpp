@@ -1,29 +1,9 @@
 #include "MaskDll/blockmask/generaldialog.h"
 
-#include <cstdio>
-#include <sstream>
-
 #include "platform/ui/ddx.h"
 #include "platform/ui/uidefs.h"
 
 using ui::ControlKind;
-
-namespace {
-
-// Lines are taken 2047 characters at a time, as the reader's buffer holds.
-bool ReadLine(std::istream& in, std::string& line)
-{
-    line.clear();
-    if (!in.good()) return false;
-    int c;
-    while (line.size() < 2047 && (c = in.get()) != EOF) {
-        if (c == '\n') return true;
-        line += char(c);
-    }
-    return !line.empty() || in.good();
-}
-
-}  // namespace
 
 GeneralDialog::GeneralDialog(MaskReadyMessage& ready) : ui::CDialog(kTemplateId, nullptr), ready(ready)
 {
@@ -55,33 +35,3 @@ void GeneralDialog::OnOK()
 }
 
 void GeneralDialog::OnCancel() { ShowWindow(false); }
-
-void ReadGeneralSettings(const std::string& text, int& option, std::string& justAString)
-{
-    std::istringstream in(text);
-    std::string line;
-    ReadLine(in, line);  // the "/*" line
-    if (!ReadLine(in, line)) return;
-    if (line.empty() && !ReadLine(in, line)) return;
-    for (;;) {
-        const std::string key = MaskSettingKey(line);
-        if (key == "Option") {
-            char word[2048];
-            int value = 0;
-            if (std::sscanf(line.c_str(), "%2047s %d", word, &value) == 2) option = value;
-        } else if (key == "JustAString") {
-            MaskSettingStringValue(line, justAString);
-        } else {
-            return;
-        }
-        if (!ReadLine(in, line)) return;
-    }
-}
-
-std::string GeneralImplementationText(int option, const std::string& justAString)
-{
-    std::string text = "/*\n" + MaskSettingInt("Option", option) + MaskSettingString("JustAString", justAString) + "*/";
-    text += option == 0 ? "\nparameters\n\treal K;\nequations\n\toutput = K * input;\n"
-                        : "\nparameters\n\treal K;\nequations\n\toutput = K * sin(input);\n";
-    return text;
-}

@@ -23,9 +23,3 @@ public:
 private:
     MaskReadyMessage& ready;
 };
-
-// Reads Option and JustAString out of an implementation text's
-// SettingsBlock; settings the text does not hold keep their values.
-void ReadGeneralSettings(const std::string& implementationText, int& option, std::string& justAString);
-// The implementation text: the SettingsBlock, then the chosen equation.
-std::string GeneralImplementationText(int option, const std::string& justAString);

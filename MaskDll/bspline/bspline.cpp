@@ -13,6 +13,7 @@ network::NetworkPluginDescription Description()
 {
     network::NetworkPluginDescription d;
     d.createModel = [] { return std::make_unique<bspline::BSplineNetworkModel>(); };
+    d.caption = "BSpline Message";
     d.createEditor = [](network::NetworkEditorModel& model, MaskReadyMessage& ready) -> std::unique_ptr<ui::CDialog> {
         return std::make_unique<bspline::CBSplineEditorDialog>(static_cast<bspline::BSplineNetworkModel&>(model), ready);
     };

@@ -127,18 +127,48 @@ std::string BSplineNetworkModel::SettingsBlockText() const
 void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
 {
     inputs.clear();
+    settingsNotes.clear();
+    MaskSettingsNotes said;
     std::istringstream in(text);
     std::string line;
+    int at = 1;
     // Blank lines carry nothing and are passed over, so that they cannot
     // stand for regions.
     auto next = [&] {
-        while (network::ReadSettingsLine(in, line))
+        while (network::ReadSettingsLine(in, line)) {
+            ++at;
             if (line.find_first_not_of(" \t\r") != std::string::npos) return true;
+        }
+        ++at;
         line.clear();
         return false;
     };
     network::ReadSettingsLine(in, line);  // the "/*" line
-    if (!next()) return;
+    const std::string first = line;
+    std::string problem;
+    auto say = [&] {
+        if (!problem.empty()) said.Say(at, problem + "; the value stays as it was");
+        problem.clear();
+    };
+    // The line where an exact word belongs (RegionEnd, InputEnd, NetworkEnd).
+    auto expectWord = [&](bool there, const char* word) {
+        if (!there)
+            said.Say(at, std::string("the text ends where ") + word + " belongs");
+        else if (MaskSettingWords(line) != std::vector<std::string>{word})
+            said.Say(at, std::string("expected ") + word + ", found " + MaskSettingQuoted(line));
+    };
+    // Said at the end of every reading but a text without a block.
+    auto finish = [&](int end) {
+        if (said.seen.empty() && !MaskSettingOpening(first) && MaskSettingKey(first) != "NetworkName") return;
+        if (!MaskSettingOpening(first))
+            said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(first));
+        said.Missing({"NetworkName", "NetworkOrder", "LearningRate", "OnlineLearning", "Regularization",
+                      "RegularizationWidth", "LoadWeights", "SaveWeights", "Discrete", "InputSelectLearn",
+                      "InputNumber"},
+                     end);
+        settingsNotes = said.notes;
+    };
+    bool more = next();
     const struct {
         const char* key;
         int* value;
@@ -146,37 +176,73 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
                 {"Regularization", &regularization}, {"LoadWeights", &loadWeights},
                 {"SaveWeights", &saveWeights},       {"Discrete", &discrete},
                 {"InputSelectLearn", &inputSelectLearn}};
-    for (;;) {
+    while (more) {
         const std::string key = MaskSettingKey(line);
         bool known = false;
         for (const auto& i : ints)
             if (key == i.key) {
-                network::ReadIntSetting(line, *i.value);
+                MaskSettingIntLine(line, *i.value, problem);
                 known = true;
             }
         if (key == "LearningRate" || key == "RegularizationWidth") {
-            network::ReadRealSetting(line, key == "LearningRate" ? learningRate : regularizationWidth);
+            MaskSettingRealLine(line, key == "LearningRate" ? learningRate : regularizationWidth, problem);
             known = true;
         } else if (key == "NetworkName") {
-            MaskSettingStringValue(line, name);
+            std::string value;
+            if (!MaskSettingStringLine(line, "NetworkName", value, problem)) said.Say(at, problem);
+            problem.clear();
+            if (MaskSettingStringValue(line, value)) name = value;  // an open quote takes the rest, as described
             known = true;
         }
         if (!known) break;
-        if (!next()) return;
+        said.Seen(key, at);
+        say();
+        more = next();
     }
+    const int keysEnd = at;
     int count = 0;
-    if (MaskSettingKey(line) != "InputNumber" || !network::ReadIntSetting(line, count)) return;
+    if (!more) {
+        said.Say(at, "the text ends where InputNumber belongs");
+        return finish(keysEnd);
+    }
+    if (MaskSettingKey(line) != "InputNumber") {
+        said.Say(at, "expected a key of the settings or InputNumber, found " + MaskSettingQuoted(line) +
+                         "; the settings are read no further");
+        return finish(keysEnd);
+    }
+    said.Seen("InputNumber", at);
+    if (!MaskSettingIntLine(line, count, problem)) {
+        said.Say(at, problem + "; no input is read");
+        return finish(keysEnd);
+    }
+    const int countLine = at;
     for (int i = 0; i < count; ++i) {
-        if (!next()) return;
-        if (MaskSettingKey(line) != "InputName") return;
+        const std::string which = "input " + std::to_string(i + 1) + " of the " + std::to_string(count) +
+                                  " that InputNumber at line " + std::to_string(countLine) + " counts";
+        if (!next()) {
+            said.Say(at, "the text ends where InputName of " + which + " belongs");
+            return finish(keysEnd);
+        }
+        if (MaskSettingKey(line) != "InputName") {
+            said.Say(at, "expected InputName of " + which + ", found " + MaskSettingQuoted(line) +
+                             "; the settings are read no further");
+            return finish(keysEnd);
+        }
         BSplineInputModel input;
         input.regions.clear();
+        if (!MaskSettingStringLine(line, "InputName", input.name, problem)) said.Say(at, problem);
+        problem.clear();
         MaskSettingStringValue(line, input.name);
         int regions = 0;
-        if (!next() || MaskSettingKey(line) != "RegionNumber" || !network::ReadIntSetting(line, regions)) {
+        const bool counted = next() && MaskSettingKey(line) == "RegionNumber";
+        if (!counted || !MaskSettingIntLine(line, regions, problem)) {
+            said.Say(at, counted ? problem + "; no region is read"
+                                 : "expected RegionNumber, found " + MaskSettingQuoted(line) +
+                                       "; the settings are read no further");
             inputs.push_back(input);
-            return;
+            return finish(keysEnd);
         }
+        const int regionsLine = at;
         bool endRead = false;
         for (int r = 0; r < regions; ++r) {
             int splines = 10;
@@ -186,28 +252,47 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
             // at its Lower line: any other line ends the input's regions and
             // stands for its InputEnd line, so a count larger than the
             // regions written makes no regions of the lines after them.
-            if (!next()) break;
+            const std::string region = "region " + std::to_string(r + 1) + " of the " + std::to_string(regions) +
+                                       " that RegionNumber at line " + std::to_string(regionsLine) + " counts";
+            if (!next()) {
+                said.Say(at, "the text ends where Lower of " + region + " belongs");
+                break;
+            }
             if (MaskSettingKey(line) != "Lower") {
+                said.Say(at, "expected Lower of " + region + ", found " + MaskSettingQuoted(line) +
+                                 " (read as the input's InputEnd line)");
                 endRead = true;
                 break;
             }
-            network::ReadRealSetting(line, lower);
+            MaskSettingRealLine(line, lower, problem);
+            say();
+            bool whole = false;
             if (next() && MaskSettingKey(line) == "Upper") {
-                network::ReadRealSetting(line, upper);
+                MaskSettingRealLine(line, upper, problem);
+                say();
                 if (next() && MaskSettingKey(line) == "NumberOfSplines") {
-                    network::ReadIntSetting(line, splines);
-                    next();
+                    MaskSettingIntLine(line, splines, problem);
+                    say();
+                    expectWord(next(), "RegionEnd");
+                    whole = true;
                 }
             }
-            BSplineRegionModel region;
-            region.SetRaw(splines, lower, upper);
-            input.regions.push_back(region);
+            if (!whole)
+                said.Say(at, "expected the keys of " + region + " in their order, found " + MaskSettingQuoted(line) +
+                                 " (read as its RegionEnd line)");
+            BSplineRegionModel region1;
+            region1.SetRaw(splines, lower, upper);
+            input.regions.push_back(region1);
             if (!in.good() && line.empty()) break;
         }
         inputs.push_back(input);
-        if (!endRead) next();  // the InputEnd line
+        if (!endRead) expectWord(next(), "InputEnd");  // the InputEnd line
     }
-    next();  // the NetworkEnd line
+    expectWord(next(), "NetworkEnd");  // the NetworkEnd line
+    const std::vector<std::string> closing = next() ? MaskSettingWords(line) : std::vector<std::string>{};
+    if (closing != std::vector<std::string>{"*/"})
+        said.Say(at, "expected \"*/\" after NetworkEnd, found " + MaskSettingQuoted(line));
+    finish(keysEnd);
 }
 
 void BSplineNetworkModel::SetImplementationText(const std::string& text)

@@ -83,9 +83,14 @@ public:
     void AddInput();
 
     std::string SettingsBlockText() const;
+    // Reads the block at the head of the text as described; the places where
+    // it was read leniently go to settingsNotes (none for a text without a
+    // block).
     void ReadSettingsBlock(const std::string& text);
+    std::vector<std::string> settingsNotes;
 
     void SetImplementationText(const std::string& text) override;
+    std::vector<std::string> SettingsNotes() const override { return settingsNotes; }
     std::string GenerateImplementationText(const std::string& moduleName) override;
     void SetTypeText(const std::string& text) override { typeText = text; }
     std::string GenerateTypeText() override;

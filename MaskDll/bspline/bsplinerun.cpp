@@ -295,16 +295,25 @@ std::string BSplineRunNetwork::WeightText() const
     return text;
 }
 
-bool BSplineRunNetwork::ReadWeightText(const std::string& text)
+bool BSplineRunNetwork::ReadWeightText(const std::string& text, std::string* why, std::string* warning)
 {
     std::vector<double> read;
-    read.reserve(weights_.size());
-    const char* at = text.c_str();
+    const std::size_t count = weights_.size();
+    read.reserve(count);
+    network::WeightWords words(text);
+    std::string problem;
     while (read.size() < weights_.size()) {
         double v = 0.0;
-        if (!network::NextNumber(at, v) || !std::isfinite(v)) return false;
+        if (!words.Next(v, problem)) {
+            if (problem.empty())
+                problem = words.NextPlace() + ": the text ends after " + std::to_string(read.size()) + " of the " +
+                          std::to_string(weights_.size()) + " weights";
+            if (why) *why = problem + words.EmptyLineNote();
+            return false;
+        }
         read.push_back(v);
     }
+    if (warning) *warning = words.Warning(count);
     weights_.swap(read);
     return true;
 }
@@ -314,11 +323,24 @@ void BSplineRunNetwork::LoadWeights()
     ui::CFileDialog dialog(true, "wgt", {}, ui::OFN_HIDEREADONLY, kFilter);
     dialog.Request().title = name.empty() ? "Open Weight File" : "Open Weight File for \"" + name + "\"";
     if (dialog.DoModal() != ui::IDOK) return;  // the weights stay 0
-    std::string text;
-    if (network::ReadWeightFile(dialog.GetPathName(), text, kMaxWeightFileBytes) && ReadWeightText(text)) return;
+    const std::string path = dialog.GetPathName();
+    std::string text, why, warning;
+    if (network::ReadWeightFile(path, text, kMaxWeightFileBytes)) {
+        if (ReadWeightText(text, &why, &warning)) {
+            if (!warning.empty())
+                platform::MessageBox(("The weight file \"" + path + "\" at " + warning).c_str(), "Message",
+                                     platform::MB_OK | platform::MB_ICONWARNING);
+            return;
+        }
+    } else {
+        why = "it cannot be read";
+    }
     std::fill(weights_.begin(), weights_.end(), 0.0);
-    platform::MessageBox("The number of Weights in the file do not correspond\nto the number of weights in the "
-                         "model\nInitializing with zero",
+    // The place follows the message, so that the person can mend the file.
+    platform::MessageBox(("The number of Weights in the file do not correspond\nto the number of weights in the "
+                          "model\nInitializing with zero\n\n(the weight file \"" +
+                          path + "\" at " + why + ")")
+                             .c_str(),
                          "Message", platform::MB_OK);
 }
 

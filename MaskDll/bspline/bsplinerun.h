@@ -91,8 +91,10 @@ public:
     // read back exactly), each followed by a blank.
     std::string WeightText() const;
     // The first P values of a text; false (weights untouched) when fewer
-    // than P numbers can be read.
-    bool ReadWeightText(const std::string& text);
+    // than P values are there or one of them is no finite decimal number
+    // (why names its place). Values after the P-th are passed over, as the
+    // format allows, with a warning that names the first of them.
+    bool ReadWeightText(const std::string& text, std::string* why = nullptr, std::string* warning = nullptr);
 
     bool Finish() override;
     // The learning positions: the select values after the inputs (an

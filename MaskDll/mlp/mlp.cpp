@@ -13,6 +13,7 @@ network::NetworkPluginDescription Description()
 {
     network::NetworkPluginDescription d;
     d.createModel = [] { return std::make_unique<mlp::MlpNetworkModel>(); };
+    d.caption = "Mlp-message";
     d.createEditor = [](network::NetworkEditorModel& model, MaskReadyMessage& ready) -> std::unique_ptr<ui::CDialog> {
         return std::make_unique<mlp::CMlpEditorDialog>(static_cast<mlp::MlpNetworkModel&>(model), ready);
     };

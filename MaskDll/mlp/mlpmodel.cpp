@@ -36,11 +36,19 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
 {
     inputs.clear();
     outputs.clear();
+    settingsNotes.clear();
+    MaskSettingsNotes said;
     std::istringstream in(text);
     std::string line;
+    int at = 1;
     network::ReadSettingsLine(in, line);  // the "/*" line
-    if (!network::ReadSettingsLine(in, line)) return;
-    if (line.empty() && !network::ReadSettingsLine(in, line)) return;
+    const std::string first = line;
+    auto next = [&] {
+        ++at;
+        return network::ReadSettingsLine(in, line);
+    };
+    bool more = next();
+    if (more && line.empty()) more = next();
     const struct {
         const char* key;
         int* value;
@@ -52,42 +60,104 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
     } reals[] = {{"MomentumConstant", &momentumConstant}, {"LearningRate", &learningRate},
                  {"ScalingFactor1", &scalingFactor1},     {"ScalingFactor2", &scalingFactor2},
                  {"InitialFillScale", &initialFillScale}};
-    auto readNames = [&](std::vector<std::string>& names) {
+    std::string problem;
+    auto say = [&] {
+        if (!problem.empty()) said.Say(at, problem + "; the value stays as it was");
+    };
+    // n name lines; a line without a double quote counts, as described.
+    // The count line of the last list, so that a name beyond it is said so.
+    std::string lastList;
+    int lastListLine = 0, lastCount = 0;
+    auto readNames = [&](const std::string& key, std::vector<std::string>& names) {
         int n = 0;
-        if (!network::ReadIntSetting(line, n)) return true;
+        if (!MaskSettingIntLine(line, n, problem)) {
+            say();
+            return true;
+        }
+        if (n < 0) said.Say(at, "expected " + key + " and a count of 0 or more, found " + std::to_string(n));
+        const std::string counted = "of the " + std::to_string(n) + " that " + key + " at line " + std::to_string(at) + " counts";
+        lastList = key;
+        lastListLine = at;
+        lastCount = n;
         for (int i = 0; i < n; ++i) {
-            if (!network::ReadSettingsLine(in, line)) return false;
+            if (!next()) {
+                said.Say(at, "the text ends where name " + std::to_string(i + 1) + " of " + key + " belongs");
+                return false;
+            }
             std::string value;
-            if (MaskSettingStringValue(line, value)) names.push_back(value);
+            const bool quoted = MaskSettingStringValue(line, value);
+            if (quoted) names.push_back(value);
+            if (!MaskSettingStringLine(line, "", value, problem))
+                said.Say(at, "name " + std::to_string(i + 1) + " " + counted + ": " + problem +
+                                 (quoted ? "" : "; no name is taken, but the line counts"));
         }
         return true;
     };
-    for (;;) {
+    bool known = true;
+    while (more && known) {
         const std::string key = MaskSettingKey(line);
-        bool known = false;
+        known = false;
         for (const auto& i : ints)
             if (key == i.key) {
-                network::ReadIntSetting(line, *i.value);
+                MaskSettingIntLine(line, *i.value, problem);
                 known = true;
             }
         for (const auto& r : reals)
             if (key == r.key) {
-                network::ReadRealSetting(line, *r.value);
+                MaskSettingRealLine(line, *r.value, problem);
                 known = true;
             }
         if (key == "NetworkName") {
-            MaskSettingStringValue(line, name);
+            std::string value = name;
+            if (!MaskSettingStringLine(line, "NetworkName", value, problem)) said.Say(at, problem);
+            problem.clear();
+            if (MaskSettingStringValue(line, value)) name = value;  // an open quote takes the rest, as described
             known = true;
         } else if (key == "ActivationFunctionType" || key == "OutputType") {
             int value = 0;
-            if (network::ReadIntSetting(line, value)) (key == "OutputType" ? outputType : activationFunctionType) = value != 0;
-            known = true;
-        } else if (key == "InputNumber" || key == "OutputNumber") {
-            if (!readNames(key == "InputNumber" ? inputs : outputs)) return;
+            if (MaskSettingIntLine(line, value, problem)) {
+                (key == "OutputType" ? outputType : activationFunctionType) = value != 0;
+                if (value != 0 && value != 1)
+                    problem = "expected " + key + " 0 or 1, found " + std::to_string(value) + " (read as 1)";
+            }
             known = true;
         }
-        if (!known || !network::ReadSettingsLine(in, line)) return;
+        if (known) {
+            said.Seen(key, at);
+            say();
+        } else if (key == "InputNumber" || key == "OutputNumber") {
+            said.Seen(key, at);
+            if (!readNames(key, key == "InputNumber" ? inputs : outputs)) {
+                more = false;
+                break;
+            }
+            known = true;
+        }
+        if (known) more = next();
     }
+    // A text without a block (a block written by hand elsewhere) is no slip.
+    if (said.seen.empty() && !MaskSettingOpening(first) && MaskSettingKey(first) != "NetworkName") return;
+    if (!MaskSettingOpening(first)) said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(first));
+    const int end = at;
+    const std::vector<std::string> stop = MaskSettingWords(line);
+    if (!more) {
+        said.Say(at, "the text ends where NetworkEnd belongs");
+    } else if (stop.size() == 1 && stop[0] == "NetworkEnd") {
+        const bool closed = next() && MaskSettingWords(line) == std::vector<std::string>{"*/"};
+        if (!closed) said.Say(at, "expected \"*/\" after NetworkEnd, found " + MaskSettingQuoted(line));
+    } else {
+        const bool name = !stop.empty() && stop[0][0] == '"' && !lastList.empty();
+        said.Say(at, "expected a key of the settings or NetworkEnd, found " + MaskSettingQuoted(line) +
+                         (name ? " (a name beyond the " + std::to_string(lastCount) + " that " + lastList +
+                                     " at line " + std::to_string(lastListLine) + " counts)"
+                               : std::string()) +
+                         "; the settings are read no further");
+    }
+    said.Missing({"NetworkName", "NrHiddenNeurons", "MomentumConstant", "LearningRate", "ActivationFunctionType",
+                  "OutputType", "ScalingFactor1", "ScalingFactor2", "ReadWeights", "WriteWeights", "InitialFillScale",
+                  "Discrete", "InputNumber", "OutputNumber"},
+                 end);
+    settingsNotes = said.notes;
 }
 
 void MlpNetworkModel::SetImplementationText(const std::string& text)

@@ -140,17 +140,45 @@ std::string MlpRunNetwork::WeightText() const
     return text;
 }
 
-MlpRunNetwork::WeightFileResult MlpRunNetwork::ReadWeightText(const std::string& text)
+MlpRunNetwork::WeightFileResult MlpRunNetwork::ReadWeightText(const std::string& text, std::string* why,
+                                                              std::string* warning)
 {
-    const char* at = text.c_str();
-    double sizes[3];
-    for (double& size : sizes)
-        if (!network::NextNumber(at, size)) return kUnreadable;
-    if (sizes[0] != s_.nIn || sizes[1] != s_.nH || sizes[2] != s_.nOut) return kWrongSizes;
+    network::WeightWords words(text);
+    std::string problem;
+    auto refuse = [&](WeightFileResult result) {
+        if (why) *why = problem + words.EmptyLineNote();
+        return result;
+    };
+    const struct {
+        int size;
+        const char* what;
+    } sizes[] = {{s_.nIn, "inputs"}, {s_.nH, "hidden neurons"}, {s_.nOut, "outputs"}};
+    for (const auto& size : sizes) {
+        double v = 0.0;
+        if (!words.Next(v, problem)) {
+            if (problem.empty()) problem = words.NextPlace() + ": expected the number of " + std::string(size.what);
+            return refuse(kUnreadable);
+        }
+        if (v != size.size) {
+            problem = words.Place() + ": the file holds " + platform::StringFormatC("%.17g", v) + " " + size.what +
+                      " where the network has " + std::to_string(size.size);
+            return refuse(kWrongSizes);
+        }
+    }
     std::vector<double> w1(w1_.size()), w2(w2_.size());
+    const std::size_t count = w1.size() + w2.size();
+    std::size_t read = 0;
     for (auto* weights : {&w1, &w2})
-        for (double& w : *weights)
-            if (!network::NextNumber(at, w) || !std::isfinite(w)) return kUnreadable;
+        for (double& w : *weights) {
+            if (!words.Next(w, problem)) {
+                if (problem.empty())
+                    problem = words.NextPlace() + ": the text ends after " + std::to_string(read) + " of the " +
+                              std::to_string(count) + " weights";
+                return refuse(kUnreadable);
+            }
+            ++read;
+        }
+    if (warning) *warning = words.Warning(count);
     w1_.swap(w1);
     w2_.swap(w2);
     return kRead;
@@ -161,14 +189,25 @@ void MlpRunNetwork::LoadWeightsFromChosenFile()
     for (;;) {
         ui::CFileDialog dialog(true, "mlp", {}, ui::OFN_HIDEREADONLY, kFilter);
         if (dialog.DoModal() != ui::IDOK) return;
-        std::string text;
-        if (!network::ReadWeightFile(dialog.GetPathName(), text, kMaxWeightFileBytes)) return;
-        const WeightFileResult result = ReadWeightText(text);
-        if (result == kRead) return;
-        const char* question = result == kWrongSizes
-                                   ? "Wrong number weights in this file\nDo you wish to choose a different file?"
-                                   : "The weights in this file cannot be read\nDo you wish to choose a different file?";
-        if (platform::MessageBox(question, "Mlp-message", platform::MB_YESNO) != platform::IDYES) return;
+        const std::string path = dialog.GetPathName();
+        std::string text, why, warning;
+        if (!network::ReadWeightFile(path, text, kMaxWeightFileBytes)) return;
+        const WeightFileResult result = ReadWeightText(text, &why, &warning);
+        const std::string place = "the weight file \"" + path + "\" at ";
+        if (result == kRead) {
+            if (!warning.empty())
+                platform::MessageBox(("T" + place.substr(1) + warning).c_str(), "Mlp-message",
+                                     platform::MB_OK | platform::MB_ICONWARNING);
+            return;
+        }
+        // The place follows the question's own text, so that the person can
+        // mend the file.
+        const std::string question =
+            result == kWrongSizes
+                ? "Wrong number weights in this file\nDo you wish to choose a different file?\n\n(" + place + why + ")"
+                : "The weights in this file cannot be read (" + place + why +
+                      ")\nDo you wish to choose a different file?";
+        if (platform::MessageBox(question.c_str(), "Mlp-message", platform::MB_YESNO) != platform::IDYES) return;
     }
 }
 

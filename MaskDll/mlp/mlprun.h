@@ -63,10 +63,13 @@ public:
     // one value a line with 17 significant digits (which read back exactly).
     std::string WeightText() const;
     // Takes the weights of a file's text. Refused, with the weights left as
-    // they were: kWrongSizes when its sizes differ, kUnreadable when the
-    // sizes or a value cannot be read (or a value is no finite number).
+    // they were and why naming the place: kWrongSizes when its sizes differ,
+    // kUnreadable when a size or a value is missing or is no finite decimal
+    // number. Words after the last weight are not read; the warning names
+    // the first of them.
     enum WeightFileResult { kRead, kWrongSizes, kUnreadable };
-    WeightFileResult ReadWeightText(const std::string& text);
+    WeightFileResult ReadWeightText(const std::string& text, std::string* why = nullptr,
+                                    std::string* warning = nullptr);
 
     // At the end of the run: saves the weights when the write flag is 1.
     bool Finish() override;

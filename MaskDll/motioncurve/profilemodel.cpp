@@ -73,7 +73,7 @@ void ProfileModel::ReadSettingsBlock()
 {
     const profiles::SettingsKeys keys = Keys();
     nLine_ = std::nan("");
-    profiles::ReadSettingsBlock(keys, implementationText);
+    settingsNotes = profiles::ReadSettingsBlock(keys, implementationText);
     // The alpha held after the whole block.
     if (std::isfinite(nLine_)) n = alpha != 0 ? nLine_ * alpha : nLine_;
 }

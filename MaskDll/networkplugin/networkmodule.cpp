@@ -1,5 +1,6 @@
 #include "MaskDll/networkplugin/networkmodule.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "platform/cnumbers.h"
 #include "platform/dynlib.h"
 #include "platform/messagebox.h"
+#include "platform/numberfield.h"
 
 namespace network {
 
@@ -103,7 +105,18 @@ void NetworkModule::RegisterReadyMessage(MaskWindow window, unsigned message, Ma
 
 const char* NetworkModule::GetIconText() { return returned_.Return(Model().IconText()); }
 
-void NetworkModule::SetImplementationText(const char* text) { Model().SetImplementationText(text ? text : ""); }
+void NetworkModule::SetImplementationText(const char* text)
+{
+    NetworkEditorModel& model = Model();
+    model.SetImplementationText(text ? text : "");
+    // The text is the user's (kept in the model): what was read leniently
+    // is said, as the plug-in says its other problems.
+    const std::vector<std::string> notes = model.SettingsNotes();
+    if (notes.empty()) return;
+    std::string said = "The settings at the head of the block's implementation text were not read as written:";
+    for (const std::string& n : notes) said += "\n" + n;
+    platform::MessageBox(said.c_str(), description_.caption, platform::MB_OK | platform::MB_ICONWARNING);
+}
 
 const char* NetworkModule::GetImplementationText()
 {
@@ -250,16 +263,61 @@ bool SaveWeightFile(const std::string& path, const std::string& text, const char
     return false;
 }
 
-bool NextNumber(const char*& at, double& value)
+bool WeightWords::Skip()
 {
-    const char* p = at;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
-    char* end = nullptr;
-    const double v = platform::ParseDoubleC(p, &end);
-    if (end == p) return false;
-    value = v;
-    at = end;
-    return true;
+    const int from = line_;
+    bool wordOnLine = index_ > 0 && lastLine_ == line_;
+    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) {
+        if (text_[at_] == '\n') {
+            if (!wordOnLine && emptyLine_ == 0) emptyLine_ = line_;
+            wordOnLine = false;
+            ++line_;
+        }
+        ++at_;
+    }
+    if (at_ >= text_.size() && emptyLine_ != 0 && emptyLine_ >= from) emptyLine_ = 0;  // only trailing lines
+    return at_ < text_.size();
+}
+
+std::string WeightWords::Warning(std::size_t count)
+{
+    if (More())
+        return NextPlace() + ": the " + std::to_string(count) + " weights end before; what follows is not read" +
+               EmptyLineNote();
+    if (emptyLine_) return "line " + std::to_string(emptyLine_) + ": a line without a value between the weights";
+    return {};
+}
+
+std::string WeightWords::EmptyLineNote() const
+{
+    return emptyLine_ ? " (line " + std::to_string(emptyLine_) + " holds no value)" : std::string();
+}
+
+bool WeightWords::More() { return Skip(); }
+
+std::string WeightWords::Place() const
+{
+    return "line " + std::to_string(lastLine_) + ", value " + std::to_string(index_);
+}
+
+std::string WeightWords::NextPlace()
+{
+    Skip();
+    return "line " + std::to_string(line_) + ", value " + std::to_string(index_ + 1);
+}
+
+bool WeightWords::Next(double& value, std::string& why)
+{
+    why.clear();
+    if (!Skip()) return false;
+    const std::size_t begin = at_;
+    while (at_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+    ++index_;
+    lastLine_ = line_;
+    const std::string_view word(text_.data() + begin, at_ - begin);
+    if (platform::ReadDoubleField(word, value) == platform::FieldResult::FieldRead) return true;
+    why = Place() + ": expected a finite decimal number, found '" + std::string(word.substr(0, 40)) + "'";
+    return false;
 }
 
 bool TruncatedInt(double value, int low, int high, int& result)

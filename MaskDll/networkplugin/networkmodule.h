@@ -30,6 +30,8 @@ public:
     virtual ~NetworkEditorModel();
     // Keeps the text and reads the SettingsBlock at its head.
     virtual void SetImplementationText(const std::string& text) = 0;
+    // Where the last SettingsBlock read was read leniently, each with its line.
+    virtual std::vector<std::string> SettingsNotes() const { return {}; }
     // Generates the text from the settings (it becomes the text kept).
     virtual std::string GenerateImplementationText(const std::string& moduleName) = 0;
     virtual void SetTypeText(const std::string& text) = 0;
@@ -83,6 +85,8 @@ struct NetworkPluginDescription {
     std::function<std::unique_ptr<NetworkEditorModel>()> createModel;
     // The modeless editor on the model (template 129).
     std::function<std::unique_ptr<ui::CDialog>(NetworkEditorModel&, MaskReadyMessage&)> createEditor;
+    // The caption of the plug-in's message boxes.
+    const char* caption = "Message";
 };
 
 // The module state of a network plug-in and what its exports do.
@@ -152,9 +156,34 @@ bool ReadWeightFile(const std::string& path, std::string& text, long long maxByt
 // "Cannot write the weight file "<path>": <reason>"; the old file is kept
 // and the result is false.
 bool SaveWeightFile(const std::string& path, const std::string& text, const char* caption);
-// The next white-space-delimited number of a text as "%lg" reads it, in the
-// "C" locale; false (at unchanged) when none can be read.
-bool NextNumber(const char*& at, double& value);
+// The words of a weight file one after another, each read whole through
+// the strict field reader (platform/numberfield.h), with the place a
+// message names: "line L, value K".
+class WeightWords {
+public:
+    explicit WeightWords(const std::string& text) : text_(text) {}
+    // The next value. False at the end of the text (why empty) or for a word
+    // that is no finite decimal number (why names its place and the word).
+    bool Next(double& value, std::string& why);
+    // The place of the word read last, and of the next one.
+    std::string Place() const;
+    std::string NextPlace();
+    // True when words follow the last one read (a warning names the first).
+    bool More();
+    // " (line N holds no value)" for the first empty line between words
+    // read so far (where a value was lost, what the reader names is after
+    // it); empty when there is none.
+    std::string EmptyLineNote() const;
+    // After the last of count weights: the warning of a lenient read (words
+    // after them, an empty line between them), or empty.
+    std::string Warning(std::size_t count);
+
+private:
+    bool Skip();
+    const std::string& text_;
+    std::size_t at_ = 0;
+    int line_ = 1, index_ = 0, lastLine_ = 1, emptyLine_ = 0;
+};
 
 // ---- Run-time arguments ----
 

@@ -1,11 +1,14 @@
 #include "MaskDll/profilewizard/settingsblock.h"
 
+#include <climits>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <sstream>
 
 #include "MaskDll/maskeditor.h"
 #include "platform/cnumbers.h"
+#include "platform/numberfield.h"
 
 namespace profiles {
 
@@ -24,13 +27,28 @@ bool ReadLine(std::istream& in, std::string& line)
     return !line.empty() || in.good();
 }
 
-// The second white-space-delimited word of the line.
-std::string SecondWord(const std::string& line)
+// The white-space-delimited words of a line.
+std::vector<std::string> Words(const std::string& line)
 {
     std::istringstream in(line);
-    std::string key, word;
-    in >> key >> word;
-    return word;
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text.substr(0, 60) + "'"; }
+
+// The value word of a key line; empty (with the problem) unless the line
+// is the key and one word.
+bool ValueWord(const std::vector<std::string>& words, std::string& value, std::string& problem)
+{
+    if (words.size() == 2) {
+        value = words[1];
+        return true;
+    }
+    problem = words.size() < 2 ? "expected " + words[0] + " and its value, found no value"
+                               : "expected " + words[0] + " and one value, found more: " + Quoted(words[2]);
+    return false;
 }
 
 }  // namespace
@@ -51,49 +69,120 @@ std::string WriteSettingsBlock(const SettingsKeys& keys)
     return text + "DescriptionEnd\n*/\n";
 }
 
-bool ParseSettingsLine(const SettingsKeys& keys, const std::string& line)
+bool ParseSettingsLine(const SettingsKeys& keys, const std::string& line, std::string& problem)
 {
-    const std::string key = MaskSettingKey(line);
-    if (key.empty()) return false;
+    problem.clear();
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) return false;
+    const std::string& key = words[0];
+    std::string value;
     for (const NamedValue* named : {&keys.motionType, &keys.profileType}) {
         if (key != named->key) continue;
-        const std::string word = SecondWord(line);
+        if (!ValueWord(words, value, problem)) return true;
         for (std::size_t i = 0; i < named->names.size(); ++i)
-            if (word == named->names[i]) *named->value = int(i);
+            if (value == named->names[i]) {
+                *named->value = int(i);
+                return true;
+            }
+        problem = "expected a name of " + key + " (";
+        for (std::size_t i = 0; i < named->names.size(); ++i) problem += (i ? ", " : "") + std::string(named->names[i]);
+        problem += "), found " + Quoted(value);
         return true;
     }
-    const std::string value = SecondWord(line);
     for (const auto* reals : {&keys.reals, &keys.aliases})
         for (const RealValue& r : *reals) {
             if (key != r.key) continue;
-            // A value that is no finite number (a damaged block, or "inf"
-            // written by a run time that printed one) leaves the value.
-            char* end = nullptr;
-            const double v = platform::ParseDoubleC(value.c_str(), &end);
-            if (end != value.c_str() && std::isfinite(v)) *r.value = v;
+            if (!ValueWord(words, value, problem)) return true;
+            double v = 0.0;
+            if (platform::ReadDoubleField(value, v) == platform::FieldResult::FieldRead)
+                *r.value = v;
+            else
+                problem = "expected " + key + " and a finite decimal number, found " + Quoted(value);
             return true;
         }
     for (const IntValue& i : keys.ints) {
         if (key != i.key) continue;
-        char* end = nullptr;
-        const long v = platform::ParseLongC(value.c_str(), &end);
-        if (end != value.c_str() && v >= -2147483647L && v <= 2147483647L) *i.value = int(v);
+        if (!ValueWord(words, value, problem)) return true;
+        long v = 0;
+        if (platform::ReadWholeField(value, INT_MIN, INT_MAX, v) == platform::FieldResult::FieldRead)
+            *i.value = int(v);
+        else
+            problem = "expected " + key + " and a whole number, found " + Quoted(value);
         return true;
     }
     return false;
 }
 
-void ReadSettingsBlock(const SettingsKeys& keys, const std::string& text, const std::function<void(const std::string&)>& onKey)
+std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::string& text,
+                                           const std::function<void(const std::string&)>& onKey)
 {
+    std::vector<std::string> notes;
+    auto note = [&](int at, const std::string& what) { notes.push_back("line " + std::to_string(at) + ": " + what); };
     std::istringstream in(text);
     std::string line;
+    int at = 1;
     ReadLine(in, line);  // the "/*" line
-    if (!ReadLine(in, line)) return;
-    if (line.empty() && !ReadLine(in, line)) return;
-    while (ParseSettingsLine(keys, line)) {
-        if (onKey) onKey(MaskSettingKey(line));
-        if (!ReadLine(in, line)) return;
+    const std::vector<std::string> first = Words(line);
+    const bool opened = first.size() == 1 && first[0] == "/*";
+    const std::string firstLine = line;
+    bool more = ReadLine(in, line);
+    ++at;
+    if (more && line.empty()) {
+        more = ReadLine(in, line);
+        ++at;
     }
+    // Each value's first line, so that a key given again is said with both.
+    std::map<const void*, int> seen;
+    std::string problem;
+    while (more && ParseSettingsLine(keys, line, problem)) {
+        const std::string key = MaskSettingKey(line);
+        const void* value = nullptr;
+        for (const NamedValue* named : {&keys.motionType, &keys.profileType})
+            if (key == named->key) value = named->value;
+        for (const auto* reals : {&keys.reals, &keys.aliases})
+            for (const RealValue& r : *reals)
+                if (key == r.key) value = r.value;
+        for (const IntValue& i : keys.ints)
+            if (key == i.key) value = i.value;
+        const auto [was, fresh] = seen.emplace(value, at);
+        if (!fresh) note(at, key + " given again (line " + std::to_string(was->second) + " gave it); the last counts");
+        if (!problem.empty()) note(at, problem + "; the value stays " + "as it was");
+        if (onKey) onKey(key);
+        more = ReadLine(in, line);
+        ++at;
+    }
+    // A text without a block (the generated code alone) is no slip; a key
+    // on the line "/*" belongs to is.
+    bool keyFirst = false;
+    const std::string firstKey = MaskSettingKey(firstLine);
+    for (const char* k : {keys.motionType.key, keys.profileType.key}) keyFirst = keyFirst || firstKey == k;
+    for (const auto* reals : {&keys.reals, &keys.aliases})
+        for (const RealValue& r : *reals) keyFirst = keyFirst || firstKey == r.key;
+    for (const IntValue& i : keys.ints) keyFirst = keyFirst || firstKey == i.key;
+    if (seen.empty() && !opened && !keyFirst) return notes;
+    if (!opened) notes.insert(notes.begin(), "line 1: expected \"/*\", found " + Quoted(firstLine));
+    const std::vector<std::string> stop = Words(line);
+    const int end = at;
+    if (!more) {
+        note(at, "the text ends where DescriptionEnd belongs");
+    } else if (stop.size() == 1 && stop[0] == "DescriptionEnd") {
+        more = ReadLine(in, line);
+        ++at;
+        const std::vector<std::string> close = Words(line);
+        if (!more || close.size() != 1 || close[0] != "*/")
+            note(at, "expected \"*/\" after DescriptionEnd, found " + (more ? Quoted(line) : "the end of the text"));
+    } else {
+        note(at, "expected a key of the settings or DescriptionEnd, found " + Quoted(line) +
+                     "; the settings are read no further");
+    }
+    auto missing = [&](const char* key, const void* value) {
+        if (!seen.count(value)) note(end, "the settings end without " + std::string(key) + "; its value stays as it was");
+    };
+    missing(keys.motionType.key, keys.motionType.value);
+    for (const RealValue& r : keys.reals) missing(r.key, r.value);
+    missing(keys.profileType.key, keys.profileType.value);
+    for (const IntValue& i : keys.ints) missing(i.key, i.value);
+    return notes;
 }
 
 }  // namespace profiles

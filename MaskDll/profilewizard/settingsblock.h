@@ -40,14 +40,21 @@ std::string FormatReal(double value);
 
 std::string WriteSettingsBlock(const SettingsKeys& keys);
 
-// One line: true when it held a known key (reading goes on). Names not in
-// the tables and numbers that do not read leave their values unchanged.
-bool ParseSettingsLine(const SettingsKeys& keys, const std::string& line);
+// One line: true when it held a known key (reading goes on). A value is
+// taken only when the line is its key and one value that reads whole (a
+// name of the table, a finite decimal number through the strict field
+// reader, a whole number); otherwise problem says what was expected and the
+// value stays.
+bool ParseSettingsLine(const SettingsKeys& keys, const std::string& line, std::string& problem);
 
 // Reads the block at the head of the text, line after line, until a line
-// without a known key. Values the text does not hold keep theirs; the
-// callback hears the keys read.
-void ReadSettingsBlock(const SettingsKeys& keys, const std::string& text,
-                       const std::function<void(const std::string& key)>& onKey = {});
+// without a known key, as described. Values the text does not hold keep
+// theirs; the callback hears the keys read. The result lists, each with its
+// line, where the block was read leniently: a line that is not "/*" first, a
+// value not taken, a key given again (the last counts), a key of the block
+// missing, a block that does not end with "DescriptionEnd" and "*/". A text
+// that holds no block gives none.
+std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::string& text,
+                                           const std::function<void(const std::string& key)>& onKey = {});
 
 }  // namespace profiles

@@ -30,7 +30,7 @@ constexpr ui::Rect kPageRect{0, 0, 300, 180};
 
 ProfileWizardModel::~ProfileWizardModel() = default;
 
-void ProfileWizardModel::ReadSettingsBlock() { profiles::ReadSettingsBlock(Keys(), implementationText); }
+void ProfileWizardModel::ReadSettingsBlock() { settingsNotes = profiles::ReadSettingsBlock(Keys(), implementationText); }
 
 std::string ProfileWizardModel::SettingsBlockText() { return showWizard == 1 ? WriteSettingsBlock(Keys()) : std::string(); }
 
@@ -332,6 +332,13 @@ void WizardModule::SetImplementationText(const char* text)
     ProfileWizardModel& m = EnsureModel();
     m.implementationText = text ? text : "";
     m.ReadSettingsBlock();
+    // The text is the user's (kept in the model): what was read leniently
+    // is said, as the pages say their problems.
+    if (!m.settingsNotes.empty()) {
+        std::string said = "The settings at the head of the block's implementation text were not read as written:";
+        for (const std::string& n : m.settingsNotes) said += "\n" + n;
+        platform::MessageBox(said.c_str(), description_.applicationName, platform::MB_OK | platform::MB_ICONWARNING);
+    }
 }
 
 const char* WizardModule::GetImplementationText()

@@ -26,8 +26,10 @@ public:
     int showWizard = 1;  // 1 "Show this Wizard", 0 "Show Generated Code"
 
     virtual SettingsKeys Keys() = 0;
-    // Reads the SettingsBlock at the head of the implementation text.
+    // Reads the SettingsBlock at the head of the implementation text; the
+    // places where it was read leniently go to settingsNotes.
     virtual void ReadSettingsBlock();
+    std::vector<std::string> settingsNotes;
     // The block as the head of the implementation text; empty while the
     // generated code is shown instead of the wizard.
     std::string SettingsBlockText();

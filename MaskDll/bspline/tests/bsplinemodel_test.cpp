@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -128,9 +130,17 @@ TEST(BSplineSettings, ReadingRules)
     EXPECT_EQ(m.inputs[0].regions[0].NumberOfSplines(), 0);
     EXPECT_EQ(m.inputs[0].regions[1].Lower(), 7);
     EXPECT_EQ(m.inputs[0].regions[1].Upper(), 100);
-    // Without a SettingsBlock: no inputs.
+    // Each lenient read is said with its line: a name without its quotes, a
+    // region's keys cut short, and the keys the block lacks where they end.
+    const std::vector<std::string> notes = m.settingsNotes;
+    for (const char* line : {"line 4: expected NetworkName and a text between double quotes",
+                             "line 14: expected the keys of region 2", "line 5: the settings end without LearningRate"})
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.rfind(line, 0) == 0; }))
+            << line;
+    // Without a SettingsBlock: no inputs, and nothing to say.
     m.SetImplementationText("equations\n");
     EXPECT_TRUE(m.inputs.empty());
+    EXPECT_TRUE(m.settingsNotes.empty());
     EXPECT_EQ(m.networkOrder, 2);
 }
 

@@ -403,7 +403,8 @@ TEST(BSplineWeightFile, FilesAreChosenAtInitAndSavedAtTheEndOfTheRun)
     EXPECT_EQ(a.Network().Weights(), (std::vector<double>(4, 0.0)));
     ASSERT_EQ(person.MessageTexts().size(), 1u);
     EXPECT_EQ(person.MessageTexts()[0], "The number of Weights in the file do not correspond\nto the number of weights "
-                                        "in the model\nInitializing with zero");
+                                        "in the model\nInitializing with zero\n\n(the weight file \"" +
+                                            shortFile + "\" at line 1, value 4: the text ends after 3 of the 4 weights)");
     EXPECT_EQ(person.Messages()[0].caption, "Message");
 
     Net b;
@@ -411,6 +412,9 @@ TEST(BSplineWeightFile, FilesAreChosenAtInitAndSavedAtTheEndOfTheRun)
     b.table.StartRun();
     EXPECT_EQ(b.Init(init), 0);
     EXPECT_EQ(b.Network().Weights(), (std::vector<double>{1, 2, 3, 4}));
+    ASSERT_EQ(person.MessageTexts().size(), 2u);
+    EXPECT_EQ(person.MessageTexts()[1], "The weight file \"" + longFile +
+                                            "\" at line 1, value 5: the 4 weights end before; what follows is not read");
     ASSERT_EQ(person.FileRequests().size(), 2u);
     EXPECT_EQ(person.FileRequests()[1].title, "Open Weight File");
     EXPECT_EQ(person.FileRequests()[1].defaultExtension, "wgt");

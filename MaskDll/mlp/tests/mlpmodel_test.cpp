@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "MaskDll/mlp/mlpmodel.h"
@@ -126,11 +128,19 @@ TEST(MlpSettings, ReadingRules)
     EXPECT_EQ(m.nrHiddenNeurons, 9);
     EXPECT_EQ(m.name, "MlpNetwork");
     EXPECT_EQ(m.discrete, 0);  // after NetworkEnd nothing is read
+    // Each lenient read is said with its line: a type other than 0 or 1, a
+    // name line without a quote, a name without its quotes, a line where
+    // "*/" belongs, and the keys the block lacks where it ends.
+    const std::vector<std::string> notes = m.settingsNotes;
+    for (const char* line : {"line 3: ", "line 7: ", "line 10: ", "line 13: ", "line 12: the settings end without Discrete"})
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.rfind(line, 0) == 0; }))
+            << line;
     // Without a SettingsBlock: no inputs or outputs, the other settings stay.
     m.SetImplementationText("equations\n\ty = x;\n");
     EXPECT_TRUE(m.inputs.empty());
     EXPECT_EQ(m.nrHiddenNeurons, 9);
     EXPECT_EQ(m.GenerateTypeText(), "type MlpNetwork\nend;\n");
+    EXPECT_TRUE(m.settingsNotes.empty());
 }
 
 }  // namespace

@@ -339,7 +339,10 @@ TEST(MlpWeightFile, FilesAreChosenAtInitAndSavedAtTheEndOfTheRun)
     table.StartRun();
     ASSERT_EQ(mlp::MlpInit(table, init.data(), 12, &id, 1), 0);
     ASSERT_EQ(person.MessageTexts(),
-              (std::vector<std::string>{"Wrong number weights in this file\nDo you wish to choose a different file?"}));
+              (std::vector<std::string>{"Wrong number weights in this file\nDo you wish to choose a different file?"
+                                        "\n\n(the weight file \"" +
+                                        wrong + "\" at line 2, value 2: the file holds 1 hidden neurons where the "
+                                                "network has 2)"}));
     EXPECT_EQ(person.Messages()[0].caption, "Mlp-message");
     ASSERT_EQ(person.FileRequests().size(), 2u);
     EXPECT_TRUE(person.FileRequests()[0].open);
