@@ -17,34 +17,20 @@
 #include "platform/draw/rasterimage.h"
 #include "shellkit/modelfile.h"
 #include "shellkit/modelicon.h"
+#include "shellkit/tests/modelfileblocks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Word(std::uint32_t v)
-{
-    std::string out;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
+using modelfileblocks::GradientBlock24;
+using modelfileblocks::Header;
+using modelfileblocks::Word;
 
 std::string WithWord(std::string bytes, std::size_t at, std::uint32_t v)
 {
     bytes.replace(at, 4, Word(v));
     return bytes;
-}
-
-std::string IconBlock()
-{
-    std::string block = Word(24);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            block.push_back(static_cast<char>(128));
-            block.push_back(static_cast<char>(8 * y));
-            block.push_back(static_cast<char>(8 * x));
-        }
-    return block;
 }
 
 const std::string kInfo = "A pump with its pipe.\r\nWritten for the tests.";
@@ -57,7 +43,7 @@ struct Mutant {
 
 std::vector<Mutant> Mutants(const std::string& whole)
 {
-    const std::size_t icon = 16, info = icon + IconBlock().size(), model = info + kInfo.size();
+    const std::size_t icon = 16, info = icon + GradientBlock24().size(), model = info + kInfo.size();
     std::vector<Mutant> out;
     // Cut at every block boundary and inside every block and header word.
     for (std::size_t at : {std::size_t(1), std::size_t(3), std::size_t(4), std::size_t(6), std::size_t(8),
@@ -139,9 +125,9 @@ TEST(ModelFileMutants, AreRefusedOrReadWholeOrWarnedAboutWithTheirPlace)
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string path = (folder / "pump.kv").string();
-    const std::string whole = Word(3) + Word(static_cast<std::uint32_t>(IconBlock().size())) +
-                              Word(static_cast<std::uint32_t>(kInfo.size())) +
-                              Word(static_cast<std::uint32_t>(kModel.size())) + IconBlock() + kInfo + kModel;
+    const std::string whole = Header(3, static_cast<std::int32_t>(GradientBlock24().size()),
+                                     static_cast<std::int32_t>(kInfo.size()), static_cast<std::int32_t>(kModel.size())) +
+                              GradientBlock24() + kInfo + kModel;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
     const Reads original = ReadAll(path);
     ASSERT_EQ(original.modelText, kModel);

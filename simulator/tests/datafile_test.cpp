@@ -30,7 +30,7 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
-#include "simulatortest.h"
+#include "datafilemodeltest.h"
 #include "testfiles.h"
 #include "kernel/tests/testdata.h"
 
@@ -73,40 +73,16 @@ TEST(DataFilePathTest, Rules)
 std::atomic<int> done{0};
 void Done() { ++done; }
 
-class DataFileTest : public simtest::TablesTest {
+class DataFileTest : public simtest::DataFileModelTest {
 protected:
-    void SetUp() override
+    DataFileTest() : DataFileModelTest("datafiles") {}
+    void SetUpSimulator() override { InitializeSimulatorTime(sim, 0.0, 0.02); }
+    void DeclareVariables() override
     {
-        TablesTest::SetUp();
-        dir = fs::path(::testing::TempDir()) / ("datafiles_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        InitializeSimulatorTime(sim, 0.0, 0.02);
-        model = CreateModelWithSimulator("m", sim);
-        ASSERT_GE(model, 0);
-        ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
         *AddVariable(model, "x0", 'I', 0, nullptr, 0, nullptr, nullptr) = 1.0;
         AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
         AddVariable(model, "dx", 'R', 0, GetIndepRates(sim), 0, nullptr, nullptr);
         AddDynamicInstruction(sim, "inv", GetIndepRates(sim), GetIndepStates(sim), nullptr);
-        Recorded("time", true);
-        Recorded("x", true);
-        files = M()->GetDataFiles();
-        files->SetReferencePath((dir / "model.exp").string());
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-        fs::remove_all(dir);
-    }
-    Model* M() { return ModelFromIndex(model); }
-    VariableData* Recorded(const char* name, bool acquire = false)
-    {
-        const int pm = M()->GetPlotManager();
-        if (acquire) return PlotManagerAcquireVariableData(pm, name, M()->FindStorage(name));
-        return GetPlotManagerVariableDataList(pm)->Find(name);
     }
     void Run()
     {
@@ -131,9 +107,6 @@ protected:
         EXPECT_TRUE(lock.Lock(kCommandLockWaitMs));
         return files->ReadDataFile();
     }
-    fs::path dir;
-    int sim = -1, model = -1;
-    DataFileManager* files = nullptr;
 };
 
 TEST_F(DataFileTest, RunWritesTextRowsWithHeaderIntoCreatedFolder)

@@ -29,39 +29,16 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
-#include "simulatortest.h"
+#include "datafilemodeltest.h"
 #include "testfiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DataFileMutants : public simtest::TablesTest {
+class DataFileMutants : public simtest::DataFileModelTest {
 protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        dir = fs::path(::testing::TempDir()) / ("datafilemutants_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        sim = CreateSimulator();
-        SetIntegrationMethod(sim, CreateEulerMethod(sim));
-        model = CreateModelWithSimulator("m", sim);
-        ASSERT_GE(model, 0);
-        ASSERT_EQ(ModelAllocateStatesAndRates(model, 1, 0, 0, 0), 1);
-        AddVariable(model, "x", 's', 0, GetIndepStates(sim), 0, nullptr, nullptr);
-        for (const char* name : {"time", "x"})
-            PlotManagerAcquireVariableData(M()->GetPlotManager(), name, M()->FindStorage(name));
-        files = M()->GetDataFiles();
-        files->SetReferencePath((dir / "model.exp").string());
-    }
-    void TearDown() override
-    {
-        ClearModel(model);
-        TablesTest::TearDown();
-        fs::remove_all(dir);
-    }
-    Model* M() { return ModelFromIndex(model); }
-    VariableData* Recorded(const char* name) { return GetPlotManagerVariableDataList(M()->GetPlotManager())->Find(name); }
+    DataFileMutants() : DataFileModelTest("datafilemutants") {}
 
     // The file the system writes of a recorded run of four rows, one value
     // of them NaN, in the form asked.
@@ -121,9 +98,7 @@ protected:
         return r;
     }
 
-    fs::path dir;
-    int sim = -1, model = -1, marks = 0;
-    DataFileManager* files = nullptr;
+    int marks = 0;
 };
 
 bool NamesNear(const std::vector<std::string>& texts, int line, int before, int after)

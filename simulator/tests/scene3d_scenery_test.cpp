@@ -15,6 +15,7 @@
 #include "simulator/scene3d/d3dscene.h"
 #include "simulator/scene3d/d3dvectorarrow.h"
 #include "simulator/scene3d/d3dxfile.h"
+#include "simulator/tests/everyshape.h"
 
 namespace {
 
@@ -120,39 +121,7 @@ void BuildEveryClass(D3DScene& scene)
 {
     ASSERT_EQ(scene.EnsureScene(), 1);
     D3DBasicObject* scenery = scene.GetRoot()->Children()[1];
-    auto* cube = new D3DCube(&scene, scenery);
-    cube->CubeCenter = 2;
-    cube->RibLength = 0.75f;
-    cube->HasDuplicates = 1;
-    cube->DuplicatePositionOffset[0] = 1.5f;
-    cube->ApplyTexture = 1;
-    cube->TextureFileName = "wood.bmp";
-    cube->TextureWrapStyle = 2;
-    cube->TextureHasTransparentColor = 1;
-    cube->ApplyMaterial = 1;
-    cube->MeshColor.SetX(std::make_unique<D3DVariable>(nullptr, "red"));
-    auto* cylinder = new D3DCilinder(&scene, cube);
-    cylinder->CenterInOrigin = 1;
-    new D3DCone(&scene, cylinder);
-    new D3DSquare(&scene, scenery);
-    new D3DCircle(&scene, scenery);
-    auto* sphere = new D3DSphere(&scene, scenery);
-    sphere->ShowSides = 2;
-    sphere->position.SetY(std::make_unique<D3DVariable>(nullptr, "y"));
-    auto* spiral = new D3DSpiral(&scene, scenery);
-    spiral->NrTurns = 2.25;
-    spiral->SpiralRadius = 1.0 / 3;  // more digits than 13 hold
-    new D3DTorus(&scene, scenery);
-    auto* line = new D3DLine(&scene, scenery);
-    auto length = std::make_unique<D3DVariable>(nullptr, "len");
-    length->SetValue(2);
-    line->EndPosition.SetZ(std::move(length));
-    auto* arrow = new D3DVectorArrow(&scene, scenery);
-    arrow->VectorValue = std::make_unique<D3DVariable>(nullptr, "force");
-    arrow->VectorScale = 0.5f;
-    auto* spot = new D3DLight(&scene, scenery);
-    spot->SetType(2);
-    spot->LightUmbra = std::make_unique<D3DVariable>(nullptr, "umbra");
+    scene3dtest::AddEveryShape(scene, scenery).spiral->SpiralRadius = 1.0 / 3;  // more digits than 13 hold
     auto* file = new D3DXFile(&scene, scenery, std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/binary_two.stl");
     file->NormalizeSize = 0;
     auto* camera = new D3DCamera(&scene, scenery);

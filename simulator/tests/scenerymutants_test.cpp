@@ -17,6 +17,7 @@
 #include "simulator/scene3d/d3dshapes.h"
 #include "simulator/scene3d/d3dvectorarrow.h"
 #include "simulator/scene3d/d3dxfile.h"
+#include "simulator/tests/everyshape.h"
 
 namespace {
 
@@ -49,40 +50,9 @@ std::string EveryClassFile(D3DScene& scene)
     auto* top = new D3DFrame(&scene, scene.GetRoot());
     top->SetName("Machine");
     top->Scale().scale.Set(2, 1, 0.5f);
-    auto* cube = new D3DCube(&scene, top);
-    cube->CubeCenter = 2;
-    cube->RibLength = 0.75f;
-    cube->HasDuplicates = 1;
-    cube->NrDuplicates = 3;
-    cube->DuplicatePositionOffset[0] = 1.5f;
-    cube->ApplyTexture = 1;
-    cube->TextureFileName = "wood.bmp";
-    cube->TextureWrapStyle = 2;
-    cube->TextureHasTransparentColor = 1;
-    cube->ApplyMaterial = 1;
-    cube->MeshColor.SetX(std::make_unique<D3DVariable>(nullptr, "red"));
-    cube->ShowReferenceFrame();
-    auto* cylinder = new D3DCilinder(&scene, cube);
-    cylinder->CenterInOrigin = 1;
-    new D3DCone(&scene, cylinder);
-    new D3DSquare(&scene, top);
-    new D3DCircle(&scene, top);
-    auto* sphere = new D3DSphere(&scene, top);
-    sphere->ShowSides = 2;
-    sphere->position.SetY(std::make_unique<D3DVariable>(nullptr, "y"));
-    auto* spiral = new D3DSpiral(&scene, top);
-    spiral->NrTurns = 2.25;
-    new D3DTorus(&scene, top);
-    auto* line = new D3DLine(&scene, top);
-    auto length = std::make_unique<D3DVariable>(nullptr, "len");
-    length->SetValue(2);
-    line->EndPosition.SetZ(std::move(length));
-    auto* arrow = new D3DVectorArrow(&scene, top);
-    arrow->VectorValue = std::make_unique<D3DVariable>(nullptr, "force");
-    arrow->VectorScale = 0.5f;
-    auto* spot = new D3DLight(&scene, top);
-    spot->SetType(2);
-    spot->LightUmbra = std::make_unique<D3DVariable>(nullptr, "umbra");
+    const scene3dtest::EveryShape shapes = scene3dtest::AddEveryShape(scene, top);
+    shapes.cube->NrDuplicates = 3;
+    shapes.cube->ShowReferenceFrame();
     new D3DLight(&scene, top);  // ambient
     auto* file = new D3DXFile(&scene, top, std::string(KORVEX_TEST_DATA_DIR) + "/scene3d/xfiles/threeframes.x");
     file->AsOneObject = 0;
