@@ -43,6 +43,7 @@ struct Section {
     std::vector<Entry> entries;
     int line = 0;
     bool unread = false;
+    std::string header;  // the header line as read (text after its ']' too)
 };
 
 // Section and key names compare without regard to ASCII case, as the
@@ -148,17 +149,18 @@ std::vector<Section> Parse(const std::string& text, const std::string& path, std
         afterEmpty = false;
 
         if (line[0] == '[') {
-            std::size_t last = line.find_last_not_of(" \t");
+            const std::size_t last = line.find_last_not_of(" \t");
             const std::size_t close = line.rfind(']');
             if (close == std::string::npos) {
                 warn(lineNumber, "a section header without its closing ']'; the lines up to the next header "
                                  "are in no section and are not read");
-                sections.push_back({"", {{line, "", lineNumber, true}}, lineNumber, true});
+                sections.push_back({"", {{line, "", lineNumber, true}}, lineNumber, true, ""});
                 current = sections.size();
                 continue;
             }
             if (close != last)
-                warn(lineNumber, "text after the closing ']' of the section header is not read");
+                warn(lineNumber, "text after the closing ']' of the section header is not read "
+                                 "(it is written back as it stands)");
             const std::string name = line.substr(1, close - 1);
             current = 0;
             for (std::size_t i = 0; i < sections.size(); ++i)
@@ -168,13 +170,13 @@ std::vector<Section> Parse(const std::string& text, const std::string& path, std
                     current = i + 1;
                 }
             if (!current) {
-                sections.push_back({name, {}, lineNumber, false});
+                sections.push_back({name, {}, lineNumber, false, line});
                 current = sections.size();
             }
             continue;
         }
         if (!current) {
-            sections.push_back({"", {}, lineNumber, true});
+            sections.push_back({"", {}, lineNumber, true, ""});
             current = sections.size();
         }
         Section& section = sections[current - 1];
@@ -217,7 +219,10 @@ std::string Serialise(const std::vector<Section>& sections)
     std::string text;
     for (const Section& s : sections) {
         if (!text.empty()) text += '\n';
-        if (!s.unread) {
+        if (!s.unread && !s.header.empty()) {
+            text += s.header;
+            text += '\n';
+        } else if (!s.unread) {
             text += '[';
             text += s.name;
             text += "]\n";
@@ -382,7 +387,7 @@ public:
             if (!found) return true;
         } else {
             if (!target) {
-                changed.push_back({section, {}, 0, false});
+                changed.push_back({section, {}, 0, false, ""});
                 target = &changed.back();
             }
             bool found = false;

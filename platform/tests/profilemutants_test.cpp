@@ -212,7 +212,7 @@ TEST_F(ProfileMutants, LinesNotReadAreWrittenBack)
               "[B\n"
               "b=3\n"
               "\n"
-              "[C]\n"
+              "[C] note\n"
               "c=x\n");
     ReloadProfile();
     EXPECT_EQ(GetProfileInt("A", "a", 0), 1);
@@ -231,11 +231,11 @@ TEST_F(ProfileMutants, LinesNotReadAreWrittenBack)
               "[B\n"
               "b=3\n"
               "\n"
-              "[C]\n"
+              "[C] note\n"
               "c=x\n"
               "d=4\n");
     // Each slip is said once, with its line.
-    const std::vector<std::string> lines{"line 1:", "line 4:", "line 5:", "line 7:", "line 11:"};
+    const std::vector<std::string> lines{"line 1:", "line 4:", "line 5:", "line 7:", "line 10:", "line 11:"};
     for (const std::string& l : lines) {
         int count = 0;
         for (const std::string& w : warnings_) count += w.find(l) != std::string::npos;
