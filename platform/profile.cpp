@@ -2,10 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <mutex>
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,21 +18,32 @@
 
 #include "korvex/version.h"
 #include "platform/atomicfile.h"
+#include "platform/cnumbers.h"
 #include "platform/folderlock.h"
+#include "platform/numberfield.h"
 #include "platform/paths.h"
 
 namespace platform {
 
 namespace {
 
+// A key and its value, or (raw) a line the reader does not take, kept as
+// it stands in `key` so that a write gives it back.
 struct Entry {
     std::string key;
     std::string value;
+    int line = 0;
+    bool raw = false;
 };
 
+// A section; an unread one holds the lines under a broken header, or
+// before the first header, and is never looked up.
 struct Section {
     std::string name;
     std::vector<Entry> entries;
+    int line = 0;
+    bool unread = false;
+    std::string header;  // the header line as read (text after its ']' too)
 };
 
 // Section and key names compare without regard to ASCII case, as the
@@ -98,11 +112,26 @@ bool MakeFolders(const std::string& folder)
     return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-std::vector<Section> Parse(const std::string& text)
+// Where a line of the file stands, for the warnings.
+std::string Place(const std::string& path, int line)
+{
+    return "the profile \"" + path + "\" at line " + std::to_string(line);
+}
+
+// A name or value quoted in a warning, cut short.
+std::string Shown(const std::string& text)
+{
+    return "\"" + (text.size() > 80 ? text.substr(0, 80) + "..." : text) + "\"";
+}
+
+std::vector<Section> Parse(const std::string& text, const std::string& path, std::vector<std::string>& warnings)
 {
     std::vector<Section> sections;
-    Section* current = nullptr;
+    std::size_t current = 0;  // index + 1 of the section the lines go to
     std::size_t pos = 0;
+    int lineNumber = 0;
+    bool afterEmpty = false;
+    auto warn = [&](int line, const std::string& what) { warnings.push_back(Place(path, line) + ": " + what); };
     // A byte-order mark left by an editor is not part of the first line.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
     while (pos < text.size()) {
@@ -110,29 +139,77 @@ std::vector<Section> Parse(const std::string& text)
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+        if (line.empty()) {
+            afterEmpty = true;
+            continue;
+        }
+        const bool firstAfterEmpty = afterEmpty;
+        afterEmpty = false;
 
-        std::size_t close = line.rfind(']');
-        if (line[0] == '[' && close != std::string::npos) {
-            std::string name = line.substr(1, close - 1);
-            current = nullptr;
-            for (Section& s : sections)
-                if (SameName(s.name, name.c_str())) current = &s;
+        if (line[0] == '[') {
+            const std::size_t last = line.find_last_not_of(" \t");
+            const std::size_t close = line.rfind(']');
+            if (close == std::string::npos) {
+                warn(lineNumber, "a section header without its closing ']'; the lines up to the next header "
+                                 "are in no section and are not read");
+                sections.push_back({"", {{line, "", lineNumber, true}}, lineNumber, true, ""});
+                current = sections.size();
+                continue;
+            }
+            if (close != last)
+                warn(lineNumber, "text after the closing ']' of the section header is not read "
+                                 "(it is written back as it stands)");
+            const std::string name = line.substr(1, close - 1);
+            current = 0;
+            for (std::size_t i = 0; i < sections.size(); ++i)
+                if (!sections[i].unread && SameName(sections[i].name, name.c_str())) {
+                    warn(lineNumber, "the section [" + name + "] is given again (first at line " +
+                                         std::to_string(sections[i].line) + "); its keys are read as the first's");
+                    current = i + 1;
+                }
             if (!current) {
-                sections.push_back({name, {}});
-                current = &sections.back();
+                sections.push_back({name, {}, lineNumber, false, line});
+                current = sections.size();
             }
             continue;
         }
-        std::size_t equals = line.find('=');
-        if (!current || equals == std::string::npos) continue;
+        if (!current) {
+            sections.push_back({"", {}, lineNumber, true, ""});
+            current = sections.size();
+        }
+        Section& section = sections[current - 1];
+        if (section.unread) {
+            if (section.entries.empty())
+                warn(lineNumber, "a line before the first section header is in no section and is not read");
+            section.entries.push_back({line, "", lineNumber, true});
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            warn(lineNumber, equals ? "a line without '=' between a key and its value is not read"
+                                    : "a line without a key before its '=' is not read");
+            section.entries.push_back({line, "", lineNumber, true});
+            continue;
+        }
         std::string key = line.substr(0, equals);
-        bool known = false;
-        for (const Entry& e : current->entries)
-            if (SameName(e.key, key.c_str())) known = true;
-        // Of repeated keys the first counts, as with any INI reader.
-        if (!known) current->entries.push_back({key, line.substr(equals + 1)});
+        const Entry* first = nullptr;
+        for (const Entry& e : section.entries)
+            if (!e.raw && SameName(e.key, key.c_str())) first = &e;
+        if (first) {
+            // Of repeated keys the first counts, as with any INI reader.
+            warn(lineNumber, "the key " + Shown(key) + " of [" + section.name + "] is given again (first at line " +
+                                 std::to_string(first->line) + "); the first counts");
+            section.entries.push_back({line, "", lineNumber, true});
+            continue;
+        }
+        // The system writes an empty line only before a header: a key after
+        // one may have lost its section's header (it is read all the same).
+        if (firstAfterEmpty)
+            warn(lineNumber, "a key after an empty line, where a section header is expected; it is read as a key "
+                             "of [" + section.name + "]");
+        section.entries.push_back({std::move(key), line.substr(equals + 1), lineNumber, false});
     }
     return sections;
 }
@@ -142,11 +219,20 @@ std::string Serialise(const std::vector<Section>& sections)
     std::string text;
     for (const Section& s : sections) {
         if (!text.empty()) text += '\n';
-        text += '[';
-        text += s.name;
-        text += "]\n";
+        if (!s.unread && !s.header.empty()) {
+            text += s.header;
+            text += '\n';
+        } else if (!s.unread) {
+            text += '[';
+            text += s.name;
+            text += "]\n";
+        }
         for (const Entry& e : s.entries) {
             text += e.key;
+            if (e.raw) {
+                text += '\n';
+                continue;
+            }
             text += '=';
             text += e.value;
             text += '\n';
@@ -218,7 +304,9 @@ public:
             } else {
                 readable_ = false;
             }
-            sections_ = Parse(text);
+            std::vector<std::string> warnings;
+            sections_ = Parse(text, path, warnings);
+            for (const std::string& w : warnings) Tell(w);
         }
         path_ = path;
         stamp_ = stamp;
@@ -227,12 +315,31 @@ public:
 
     void Forget() { loaded_ = false; }
 
+    // Forgets too which warnings were given, so that the next reading says
+    // them again.
+    void ForgetAll()
+    {
+        loaded_ = false;
+        told_.clear();
+    }
+
+    // Queues a warning about the file unless it was given before.
+    void Tell(const std::string& text)
+    {
+        if (told_.insert(text).second) pending_.push_back(text);
+    }
+
+    // Takes the queued warnings, to be given once the mutex is released.
+    std::vector<std::string> TakeWarnings() { return std::move(pending_); }
+
+    const std::string& Path() const { return path_; }
+
     const Entry* Find(const char* section, const char* key) const
     {
         for (const Section& s : sections_) {
-            if (!SameName(s.name, section)) continue;
+            if (s.unread || !SameName(s.name, section)) continue;
             for (const Entry& e : s.entries)
-                if (SameName(e.key, key)) return &e;
+                if (!e.raw && SameName(e.key, key)) return &e;
             return nullptr;
         }
         return nullptr;
@@ -241,7 +348,7 @@ public:
     const Section* FindSection(const char* section) const
     {
         for (const Section& s : sections_)
-            if (SameName(s.name, section)) return &s;
+            if (!s.unread && SameName(s.name, section)) return &s;
         return nullptr;
     }
 
@@ -259,7 +366,7 @@ public:
         Section* target = nullptr;
         std::size_t index = 0;
         for (; index < changed.size(); ++index) {
-            if (SameName(changed[index].name, section)) {
+            if (!changed[index].unread && SameName(changed[index].name, section)) {
                 target = &changed[index];
                 break;
             }
@@ -271,7 +378,7 @@ public:
             if (!target) return true;
             bool found = false;
             for (std::size_t i = 0; i < target->entries.size(); ++i) {
-                if (SameName(target->entries[i].key, key)) {
+                if (!target->entries[i].raw && SameName(target->entries[i].key, key)) {
                     target->entries.erase(target->entries.begin() + static_cast<std::ptrdiff_t>(i));
                     found = true;
                     break;
@@ -280,19 +387,19 @@ public:
             if (!found) return true;
         } else {
             if (!target) {
-                changed.push_back({section, {}});
+                changed.push_back({section, {}, 0, false, ""});
                 target = &changed.back();
             }
             bool found = false;
             for (Entry& e : target->entries) {
-                if (SameName(e.key, key)) {
+                if (!e.raw && SameName(e.key, key)) {
                     if (e.value == value) return true;
                     e.value = value;
                     found = true;
                     break;
                 }
             }
-            if (!found) target->entries.push_back({key, value});
+            if (!found) target->entries.push_back({key, value, 0, false});
         }
         if (!WriteFileAtomically(path_, Serialise(changed), lastError)) return false;
         sections_ = std::move(changed);
@@ -306,6 +413,8 @@ private:
     std::string path_;
     FileStamp stamp_;
     std::vector<Section> sections_;
+    std::set<std::string> told_;
+    std::vector<std::string> pending_;
 };
 
 // Never destroyed: a library's own shut-down (a window storing its place as
@@ -314,6 +423,36 @@ ProfileStore& Store()
 {
     static ProfileStore* store = new ProfileStore;
     return *store;
+}
+
+std::mutex& SinkMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+ProfileWarningSink& Sink()
+{
+    static ProfileWarningSink* sink = new ProfileWarningSink;
+    return *sink;
+}
+
+// Gives the warnings queued by a reading; called without the store's mutex,
+// so that a sink may read the profile itself.
+void Deliver(const std::vector<std::string>& warnings)
+{
+    if (warnings.empty()) return;
+    ProfileWarningSink sink;
+    {
+        std::lock_guard<std::mutex> lock(SinkMutex());
+        sink = Sink();
+    }
+    for (const std::string& w : warnings) {
+        if (sink)
+            sink(w);
+        else
+            std::fprintf(stderr, "Warning: %s\n", w.c_str());
+    }
 }
 
 }  // namespace
@@ -331,27 +470,77 @@ int GetProfileInt(const char* section, const char* key, int defaultValue)
 {
     if (!section || !key) return defaultValue;
     ProfileStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    store.Refresh();
-    const Entry* entry = store.Find(section, key);
-    if (!entry) return defaultValue;
-    const char* text = entry->value.c_str();
-    char* end = nullptr;
-    long long number = std::strtoll(text, &end, 10);
-    if (end == text) return defaultValue;
-    // Wider numbers wrap as a 32-bit registry value read as int would.
-    return static_cast<int>(static_cast<unsigned int>(number));
+    int result = defaultValue;
+    std::vector<std::string> warnings;
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.Refresh();
+        if (const Entry* entry = store.Find(section, key)) {
+            long number = 0;
+            if (ReadWholeField(entry->value, INT_MIN, static_cast<long>(UINT_MAX), number) == FieldResult::FieldRead)
+                // Wider numbers wrap as a 32-bit registry value read as int would.
+                result = static_cast<int>(static_cast<unsigned int>(number));
+            else
+                store.Tell(Place(store.Path(), entry->line) + ": the value " + Shown(entry->value) + " of " +
+                           Shown(entry->key) + " in [" + section +
+                           "] is no whole number from -2147483648 to 4294967295; the default " +
+                           std::to_string(defaultValue) + " is used");
+        }
+        warnings = store.TakeWarnings();
+    }
+    Deliver(warnings);
+    return result;
+}
+
+double GetProfileDouble(const char* section, const char* key, double defaultValue)
+{
+    if (!section || !key) return defaultValue;
+    ProfileStore& store = Store();
+    double result = defaultValue;
+    std::vector<std::string> warnings;
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.Refresh();
+        if (const Entry* entry = store.Find(section, key)) {
+            double number = 0;
+            if (ReadDoubleField(entry->value, number) == FieldResult::FieldRead) {
+                result = number;
+            } else {
+                // The number at the text's start is taken, as a scan of the
+                // text gives it; said, since the rest is not read.
+                const char* text = entry->value.c_str();
+                char* end = nullptr;
+                const double scanned = ParseDoubleC(text, &end);
+                const bool found = end != text && std::isfinite(scanned);
+                if (found) result = scanned;
+                char shown[40];
+                std::snprintf(shown, sizeof shown, "%.17g", found ? scanned : defaultValue);
+                store.Tell(Place(store.Path(), entry->line) + ": the value " + Shown(entry->value) + " of " +
+                           Shown(entry->key) + " in [" + section + "] is not one finite decimal number; " +
+                           (found ? std::string("the number at its start, ") + shown + ", is read"
+                                  : std::string("the default ") + shown + " is used"));
+            }
+        }
+        warnings = store.TakeWarnings();
+    }
+    Deliver(warnings);
+    return result;
 }
 
 std::string GetProfileString(const char* section, const char* key, const char* defaultValue)
 {
-    std::string fallback = defaultValue ? defaultValue : "";
-    if (!section || !key) return fallback;
+    std::string result = defaultValue ? defaultValue : "";
+    if (!section || !key) return result;
     ProfileStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    store.Refresh();
-    const Entry* entry = store.Find(section, key);
-    return entry ? entry->value : fallback;
+    std::vector<std::string> warnings;
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.Refresh();
+        if (const Entry* entry = store.Find(section, key)) result = entry->value;
+        warnings = store.TakeWarnings();
+    }
+    Deliver(warnings);
+    return result;
 }
 
 bool WriteProfileInt(const char* section, const char* key, int value)
@@ -369,24 +558,31 @@ bool WriteProfileString(const char* section, const char* key, const char* value)
                           !(key && (HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[')) &&
                           !(value && HasLineBreak(value));
     ProfileStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    if (!storable) {
-        store.lastError = "a name or value cannot be stored in one line";
-        return false;
+    std::vector<std::string> warnings;
+    bool written = false;
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        if (!storable) {
+            store.lastError = "a name or value cannot be stored in one line";
+            return false;
+        }
+        const std::string path = ProfilePath();
+        const std::string folder = FolderOf(path);
+        if (!path.empty() && !MakeFolders(folder)) {
+            store.lastError = "cannot create the folder \"" + folder + "\": " + std::strerror(errno);
+            return false;
+        }
+        FolderLock folderLock(folder);
+        if (folderLock.Locked()) RemoveStaleTemporaries(path);
+        // Read under the lock: another process may have saved since we looked.
+        store.Forget();
+        store.Refresh();
+        store.lastError.clear();
+        written = store.Write(section, key, value);
+        warnings = store.TakeWarnings();
     }
-    const std::string path = ProfilePath();
-    const std::string folder = FolderOf(path);
-    if (!path.empty() && !MakeFolders(folder)) {
-        store.lastError = "cannot create the folder \"" + folder + "\": " + std::strerror(errno);
-        return false;
-    }
-    FolderLock folderLock(folder);
-    if (folderLock.Locked()) RemoveStaleTemporaries(path);
-    // Read under the lock: another process may have saved since we looked.
-    store.Forget();
-    store.Refresh();
-    store.lastError.clear();
-    return store.Write(section, key, value);
+    Deliver(warnings);
+    return written;
 }
 
 std::string ProfileWriteError()
@@ -401,10 +597,16 @@ std::vector<std::string> GetProfileKeys(const char* section)
     std::vector<std::string> keys;
     if (!section) return keys;
     ProfileStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    store.Refresh();
-    if (const Section* s = store.FindSection(section))
-        for (const Entry& e : s->entries) keys.push_back(e.key);
+    std::vector<std::string> warnings;
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.Refresh();
+        if (const Section* s = store.FindSection(section))
+            for (const Entry& e : s->entries)
+                if (!e.raw) keys.push_back(e.key);
+        warnings = store.TakeWarnings();
+    }
+    Deliver(warnings);
     return keys;
 }
 
@@ -419,7 +621,15 @@ void ReloadProfile()
 {
     ProfileStore& store = Store();
     std::lock_guard<std::mutex> lock(store.mutex);
-    store.Forget();
+    store.ForgetAll();
+}
+
+ProfileWarningSink SetProfileWarningSink(ProfileWarningSink sink)
+{
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    ProfileWarningSink previous = std::move(Sink());
+    Sink() = std::move(sink);
+    return previous;
 }
 
 }  // namespace platform

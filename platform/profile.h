@@ -13,7 +13,16 @@
 // names do. Values are kept verbatim ('=', blanks, backslashes). The file is
 // read again when the path or the file itself changes. Lines may end in CRLF
 // or LF; the system writes LF.
+//
+// A hand-edited file is read as far as it is sound and never stops a reader:
+// a line without '=', a header without its closing ']' (the lines under it
+// are in no section), a line before the first header, a key or a section
+// given again (the first counts) and a number that is not one whole number
+// are said with the file and the line through the warning sink, once for
+// each version of the file, and the key keeps its default. Lines the reader
+// does not take are written back as they stand.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +33,15 @@ namespace platform {
 // The file the profile is read from and written to.
 KVX_PLATFORM_API std::string ProfilePath();
 
-// Reads an integer; the default when the key is missing or not a number.
+// Reads an integer: a whole decimal number from -2147483648 to 4294967295
+// (above 2147483647 read as a 32-bit registry value is: 4294967295 is -1).
+// The default when the key is missing, or, with a warning, not such a number.
 KVX_PLATFORM_API int GetProfileInt(const char* section, const char* key, int defaultValue);
+
+// Reads a real number kept as text. A value that is not one finite decimal
+// number is scanned for the number at its start, which is taken (with a
+// warning); without one the default stays (with a warning).
+KVX_PLATFORM_API double GetProfileDouble(const char* section, const char* key, double defaultValue);
 
 // Reads a string; the default (null counts as empty) when the key is missing.
 KVX_PLATFORM_API std::string GetProfileString(const char* section, const char* key,
@@ -47,6 +63,14 @@ KVX_PLATFORM_API std::string ProfileWriteError();
 
 // The keys of a section in file order (empty when the section is missing).
 KVX_PLATFORM_API std::vector<std::string> GetProfileKeys(const char* section);
+
+// Where the warnings about the file go ("the profile "F" at line N: ...").
+// They are given after the profile's lock is released, on the reading
+// thread; a sink must not wait for another thread (libraries read the
+// profile while they load). The default writes "Warning: " and the text to
+// stderr. An empty function restores it; returns the previous sink.
+using ProfileWarningSink = std::function<void(const std::string&)>;
+KVX_PLATFORM_API ProfileWarningSink SetProfileWarningSink(ProfileWarningSink sink);
 
 // Forgets what was read, so that the next call reads the file again.
 KVX_PLATFORM_API void ReloadProfile();

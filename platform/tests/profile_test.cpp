@@ -211,11 +211,12 @@ TEST_F(ProfileTest, HandWrittenFileWithCrLfIsRead)
     EXPECT_EQ(GetProfileKeys("tools\\simulator"),
               (std::vector<std::string>{"matlabArgs", "matlabPath"}));
 
-    // A write keeps what was read and stores plain line ends.
+    // A write keeps what was read, and the line it could not read, and
+    // stores plain line ends.
     ASSERT_TRUE(WriteProfileInt("GenSimProps", "LoopReplay", 1));
     EXPECT_EQ(ReadFile(path_),
               "[GenSimProps]\nMaximumLagTimeMs=500\nLoopReplay=1\n\n"
-              "[tools\\simulator]\nmatlabArgs=-nosplash -r x=1\nmatlabPath=c:\\matlab\n");
+              "[tools\\simulator]\nmatlabArgs=-nosplash -r x=1\nnoequals line\nmatlabPath=c:\\matlab\n");
 }
 
 TEST_F(ProfileTest, WritesLeaveNoTemporaryFileBehind)

@@ -350,10 +350,19 @@ int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& t
     const char* lineEnd = LineEndText(target.GetLineEnd());
     std::size_t at = 0;
     std::string line;
+    long lineNumber = 0;
     while (at < text.size()) {
         const std::size_t end = text.find_first_of(std::string("\r\n\0", 3), at);
         const std::size_t stop = end == std::string::npos ? text.size() : end;
-        if (!Substitute(text.substr(at, stop - at), line)) {
+        ++lineNumber;
+        const std::string source = text.substr(at, stop - at);
+        // A token written wrongly is copied as it stands, as described, and
+        // said with its line.
+        for (const std::string& slip : TemplateLineSlips(tokens_, source))
+            if (postWarning_)
+                postWarning_("the template file \"" + templatePath.substr(0, 1000) + "\" at line " +
+                             std::to_string(lineNumber) + ": " + slip);
+        if (!Substitute(source, line)) {
             PostError("The tokens in \"" + templatePath + "\" refer to each other without end");
             return 0;
         }

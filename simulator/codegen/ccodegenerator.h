@@ -27,7 +27,8 @@ public:
     void SetExperimentNameSource(std::function<std::string()> source) { experimentName_ = std::move(source); }
     // Where errors go (the message log by default).
     void SetErrorSink(std::function<void(const std::string&)> sink) { postError_ = std::move(sink); }
-    // Where warnings about the targets file go (the message log by default).
+    // Where warnings about the targets file and the templates go (the
+    // message log by default).
     void SetWarningSink(std::function<void(const std::string&)> sink) { postWarning_ = std::move(sink); }
 
     // Deletes the targets and reads the file the profile names: 1, or 0.

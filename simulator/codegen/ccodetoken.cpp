@@ -92,3 +92,103 @@ int SubstituteTokensQuoted(const CCodeTokenList& tokens, const std::string& text
         from = close + 1;
     }
 }
+
+namespace {
+
+bool IsNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether `name` could be a token's: letters, digits and '_', not empty.
+bool LooksLikeName(const std::string& name)
+{
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!IsNameCharacter(c)) return false;
+    return true;
+}
+
+// Whether a name between two percent signs is the conversion of a printf
+// format (as "%d%%" or "%lu%s" pair their signs): length modifiers and one
+// conversion letter.
+bool IsFormatConversion(const std::string& name)
+{
+    std::size_t at = 0;
+    while (at < name.size() && std::string("hlLqjzt").find(name[at]) != std::string::npos) ++at;
+    return at + 1 == name.size() && std::string("diouxXeEfFgGaAcspn").find(name[at]) != std::string::npos;
+}
+
+// The known name that `run` begins with, or that begins with `run` when
+// `run` reaches the line's end (a token cut there); empty when there is
+// none.
+std::string KnownNameAtStart(const CCodeTokenList& tokens, const std::string& run, bool atLineEnd)
+{
+    for (const CCodeToken& token : tokens.Tokens()) {
+        if (token.name.empty() || !LooksLikeName(token.name)) continue;
+        if (run.compare(0, token.name.size(), token.name) == 0) return token.name;
+        if (atLineEnd && token.name.compare(0, run.size(), run) == 0) return token.name;
+    }
+    return std::string();
+}
+
+// The known name that ends `run` (the name characters before a '%').
+std::string KnownNameAtEnd(const CCodeTokenList& tokens, const std::string& run)
+{
+    for (const CCodeToken& token : tokens.Tokens())
+        if (!token.name.empty() && LooksLikeName(token.name) && run.size() >= token.name.size() &&
+            run.compare(run.size() - token.name.size(), token.name.size(), token.name) == 0)
+            return token.name;
+    return std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> TemplateLineSlips(const CCodeTokenList& tokens, const std::string& line)
+{
+    std::vector<std::string> slips;
+    // A '%' that belongs to no token: the name characters on either side
+    // may be a token's that lost a sign.
+    // `closing`: the sign closed a name before (only a name after it can
+    // make it an opening one).
+    auto lone = [&](std::size_t at, bool closing) {
+        std::size_t before = at;
+        while (before > 0 && IsNameCharacter(line[before - 1])) --before;
+        const std::string left = line.substr(before, at - before);
+        if (const std::string name = KnownNameAtEnd(tokens, left); !name.empty())
+            slips.push_back("\"" + name + "%\" closes a token that no '%' opens (\"%" + name + "%\" expected)");
+        std::size_t after = at + 1;
+        while (after < line.size() && IsNameCharacter(line[after])) ++after;
+        const std::string right = line.substr(at + 1, after - at - 1);
+        const bool atEnd = after == line.size();
+        if (closing && right.empty()) return;
+        if (const std::string name = KnownNameAtStart(tokens, right, atEnd); !name.empty())
+            slips.push_back("\"%" + right + "\" opens a token that is not closed (\"%" + name + "%\" expected)");
+    };
+    std::size_t from = 0;
+    bool closing = false;  // whether the sign at `from` closed a name
+    for (;;) {
+        const std::size_t open = line.find('%', from);
+        if (open == std::string::npos) break;
+        const bool wasClosing = closing && open == from;
+        const std::size_t close = line.find('%', open + 1);
+        if (close == std::string::npos) {
+            lone(open, wasClosing);
+            break;
+        }
+        const std::string name = line.substr(open + 1, close - open - 1);
+        if (tokens.Find(name)) {
+            from = close + 1;
+            closing = false;
+            continue;
+        }
+        if (LooksLikeName(name) && !IsFormatConversion(name))
+            slips.push_back("\"%" + name + "%\" is no token; it is written as it stands");
+        else
+            lone(open, wasClosing);
+        // The closing sign may open the next token.
+        from = close;
+        closing = true;
+    }
+    return slips;
+}

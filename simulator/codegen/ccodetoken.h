@@ -43,3 +43,13 @@ int SubstituteTokens(const CCodeTokenList& tokens, const std::string& text, std:
 // it. Used for command lines that must go through a shell.
 int SubstituteTokensQuoted(const CCodeTokenList& tokens, const std::string& text,
                            std::string (*quote)(const std::string&), std::string& result);
+
+// What a line of a template holds that looks like a token written wrongly,
+// one text each (empty for a sound line). The line is copied as
+// SubstituteTokens gives it all the same, as described: an unknown name
+// stays as written. Told are a name between two percent signs that is no
+// token (other than a printf conversion, as "%d%%" pairs them), a '%' before a token's name (or the start of one at the line's
+// end) without its closing '%', a token's name directly before a '%' that
+// opens nothing. Other percent signs (formats of printf, the modulo
+// operator) are text.
+std::vector<std::string> TemplateLineSlips(const CCodeTokenList& tokens, const std::string& line);

@@ -87,17 +87,6 @@ void DDV_NotNegative(ui::CDataExchange* dx, double value, const char* message)
     dx->Fail();
 }
 
-// The number at the start of a stored text; false (value untouched) when
-// it holds none or no finite one.
-bool ScanNumber(const std::string& text, double& value)
-{
-    const char* start = text.c_str();
-    char* end = nullptr;
-    const double v = platform::ParseDoubleC(start, &end);
-    if (end == start || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
 
 // ---- fonts ----
 
@@ -235,7 +224,7 @@ void ProfileExchange::Text(const char* section, const char* key, std::string& va
 void ProfileExchange::Number(const char* section, const char* key, double& value) const
 {
     if (reading)
-        ScanNumber(platform::GetProfileString(section, key, ""), value);
+        value = platform::GetProfileDouble(section, key, value);
     else
         NoteWrite(platform::WriteProfileString(section, key, platform::StringFormatC("%g", value).c_str()));
 }
