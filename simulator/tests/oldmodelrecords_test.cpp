@@ -79,13 +79,16 @@ TEST_F(ModelRecordsTest, RecordsThatAreNotWholeAreRefusedWithTheirLine)
 
 TEST_F(ModelRecordsTest, ARateNoDynamicInstructionWritesIsNamedInAWarning)
 {
-    ASSERT_EQ(Load(kHead + "#DRate_ind 2\n#real dx\n#real dy\n#Einputs 1\nmov R1 3\n#Edynamic 1\nmov R0 1\n"), 1);
+    // Names no other test gives a rate: the log holds what earlier tests of
+    // the process said.
+    ASSERT_EQ(Load(kHead + "#DRate_ind 2\n#real dwritten\n#real dunwritten\n#Einputs 1\nmov R1 3\n#Edynamic 1\nmov R0 1\n"),
+              1);
     LogSnapshot log;
     ASSERT_TRUE(GetLogSnapshot(log));
-    EXPECT_NE(log.text.find("Warning: the rate \"dy\" (R1, line 7 of the model file) is written by no instruction of "
-                            "#Edynamic: its state stays at its initial value"),
+    EXPECT_NE(log.text.find("Warning: the rate \"dunwritten\" (R1, line 7 of the model file) is written by no "
+                            "instruction of #Edynamic: its state stays at its initial value"),
               std::string::npos);
-    EXPECT_EQ(log.text.find("the rate \"dx\""), std::string::npos);
+    EXPECT_EQ(log.text.find("the rate \"dwritten\""), std::string::npos);
 }
 
 TEST_F(ModelRecordsTest, AnInstructionNamesItsTableFileAsAWordOrBetweenQuotes)
