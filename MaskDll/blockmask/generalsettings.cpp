@@ -4,34 +4,17 @@
 
 #include "MaskDll/maskeditor.h"
 
-namespace {
-
-// Lines are taken 2047 characters at a time, as the reader's buffer holds.
-bool ReadLine(std::istream& in, std::string& line)
-{
-    line.clear();
-    if (!in.good()) return false;
-    int c;
-    while (line.size() < 2047 && (c = in.get()) != EOF) {
-        if (c == '\n') return true;
-        line += char(c);
-    }
-    return !line.empty() || in.good();
-}
-
-}  // namespace
-
 std::vector<std::string> ReadGeneralSettings(const std::string& text, int& option, std::string& justAString)
 {
     MaskSettingsNotes said;
     std::istringstream in(text);
     std::string line;
     int at = 1;
-    ReadLine(in, line);  // the "/*" line
+    MaskSettingReadLine(in, line);  // the "/*" line
     const std::string first = line;
     auto next = [&] {
         ++at;
-        return ReadLine(in, line);
+        return MaskSettingReadLine(in, line);
     };
     bool more = next();
     if (more && line.empty()) more = next();

@@ -41,11 +41,11 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
     std::istringstream in(text);
     std::string line;
     int at = 1;
-    network::ReadSettingsLine(in, line);  // the "/*" line
+    MaskSettingReadLine(in, line);  // the "/*" line
     const std::string first = line;
     auto next = [&] {
         ++at;
-        return network::ReadSettingsLine(in, line);
+        return MaskSettingReadLine(in, line);
     };
     bool more = next();
     if (more && line.empty()) more = next();
