@@ -133,6 +133,32 @@ inline bool MaskSettingReadLine(std::istream& in, std::string& line)
     return !line.empty() || in.good();
 }
 
+// A settings text read line by line: first is its "/*" line, line the one
+// being read and at its number.
+struct MaskSettingsLines {
+    explicit MaskSettingsLines(const std::string& text) : in(text)
+    {
+        MaskSettingReadLine(in, line);
+        first = line;
+    }
+    bool Next()
+    {
+        ++at;
+        return MaskSettingReadLine(in, line);
+    }
+    // The first key line: the one after "/*", or after one empty line there.
+    bool FirstKeyLine()
+    {
+        bool more = Next();
+        if (more && line.empty()) more = Next();
+        return more;
+    }
+    std::istringstream in;
+    std::string line;
+    std::string first;
+    int at = 1;
+};
+
 // The first white-space-delimited word of a line (empty when none).
 inline std::string MaskSettingKey(const std::string& line)
 {

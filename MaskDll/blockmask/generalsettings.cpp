@@ -1,23 +1,16 @@
 #include "MaskDll/blockmask/generalsettings.h"
 
-#include <sstream>
-
 #include "MaskDll/maskeditor.h"
 
 std::vector<std::string> ReadGeneralSettings(const std::string& text, int& option, std::string& justAString)
 {
     MaskSettingsNotes said;
-    std::istringstream in(text);
-    std::string line;
-    int at = 1;
-    MaskSettingReadLine(in, line);  // the "/*" line
-    const std::string first = line;
-    auto next = [&] {
-        ++at;
-        return MaskSettingReadLine(in, line);
-    };
-    bool more = next();
-    if (more && line.empty()) more = next();
+    MaskSettingsLines lines(text);
+    const std::string& line = lines.line;
+    const std::string& first = lines.first;
+    const int& at = lines.at;
+    auto next = [&] { return lines.Next(); };
+    bool more = lines.FirstKeyLine();
     std::string problem;
     for (; more; more = next()) {
         const std::string key = MaskSettingKey(line);

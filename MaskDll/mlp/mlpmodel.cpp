@@ -38,17 +38,12 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
     outputs.clear();
     settingsNotes.clear();
     MaskSettingsNotes said;
-    std::istringstream in(text);
-    std::string line;
-    int at = 1;
-    MaskSettingReadLine(in, line);  // the "/*" line
-    const std::string first = line;
-    auto next = [&] {
-        ++at;
-        return MaskSettingReadLine(in, line);
-    };
-    bool more = next();
-    if (more && line.empty()) more = next();
+    MaskSettingsLines lines(text);
+    const std::string& line = lines.line;
+    const std::string& first = lines.first;
+    const int& at = lines.at;
+    auto next = [&] { return lines.Next(); };
+    bool more = lines.FirstKeyLine();
     const struct {
         const char* key;
         int* value;
