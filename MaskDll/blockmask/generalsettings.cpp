@@ -7,12 +7,10 @@ std::vector<std::string> ReadGeneralSettings(const std::string& text, int& optio
     MaskSettingsNotes said;
     MaskSettingsLines lines(text);
     const std::string& line = lines.line;
-    const std::string& first = lines.first;
     const int& at = lines.at;
-    auto next = [&] { return lines.Next(); };
     bool more = lines.FirstKeyLine();
     std::string problem;
-    for (; more; more = next()) {
+    for (; more; more = lines.Next()) {
         const std::string key = MaskSettingKey(line);
         if (key == "Option") {
             int value = 0;
@@ -34,10 +32,11 @@ std::vector<std::string> ReadGeneralSettings(const std::string& text, int& optio
         said.Seen(key, at);
     }
     // A text without a block (the equations alone) is no slip.
-    const std::string firstKey = MaskSettingKey(first);
-    if (said.seen.empty() && !MaskSettingOpening(first) && firstKey != "Option" && firstKey != "JustAString") return {};
-    if (!MaskSettingOpening(first))
-        said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(first));
+    const std::string firstKey = MaskSettingKey(lines.first);
+    if (said.seen.empty() && !MaskSettingOpening(lines.first) && firstKey != "Option" && firstKey != "JustAString")
+        return {};
+    if (!MaskSettingOpening(lines.first))
+        said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(lines.first));
     if (!more)
         said.Say(at, "the text ends where \"*/\" belongs");
     else if (MaskSettingWords(line) != std::vector<std::string>{"*/"})
