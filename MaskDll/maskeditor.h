@@ -119,6 +119,46 @@ inline std::string MaskSettingString(const char* key, const std::string& value)
     return out + "\"\n";
 }
 
+// Lines are taken 2047 characters at a time, as the reader's buffer holds;
+// false once the text is spent.
+inline bool MaskSettingReadLine(std::istream& in, std::string& line)
+{
+    line.clear();
+    if (!in.good()) return false;
+    int c;
+    while (line.size() < 2047 && (c = in.get()) != EOF) {
+        if (c == '\n') return true;
+        line += char(c);
+    }
+    return !line.empty() || in.good();
+}
+
+// A settings text read line by line: first is its "/*" line, line the one
+// being read and at its number.
+struct MaskSettingsLines {
+    explicit MaskSettingsLines(const std::string& text) : in(text)
+    {
+        MaskSettingReadLine(in, line);
+        first = line;
+    }
+    bool Next()
+    {
+        ++at;
+        return MaskSettingReadLine(in, line);
+    }
+    // The first key line: the one after "/*", or after one empty line there.
+    bool FirstKeyLine()
+    {
+        bool more = Next();
+        if (more && line.empty()) more = Next();
+        return more;
+    }
+    std::istringstream in;
+    std::string line;
+    std::string first;
+    int at = 1;
+};
+
 // The first white-space-delimited word of a line (empty when none).
 inline std::string MaskSettingKey(const std::string& line)
 {
@@ -174,32 +214,38 @@ inline bool MaskSettingValueWord(const std::vector<std::string>& words, const ch
     return false;
 }
 
-inline bool MaskSettingIntLine(const std::string& line, int& value, std::string& problem)
+// The number after the key, taken by read (a platform field reader that
+// gives back a FieldResult) as the kind it names.
+template <typename T, typename Read>
+bool MaskSettingNumberLine(const std::string& line, const char* kind, Read read, T& value, std::string& problem)
 {
     problem.clear();
     const std::vector<std::string> words = MaskSettingWords(line);
-    if (!MaskSettingValueWord(words, "a whole number", problem)) return false;
-    long v = 0;
-    if (platform::ReadWholeField(words[1], INT_MIN, INT_MAX, v) != platform::FieldResult::FieldRead) {
-        problem = "expected " + words[0] + " and a whole number, found " + MaskSettingQuoted(words[1]);
-        return false;
-    }
-    value = int(v);
-    return true;
-}
-
-inline bool MaskSettingRealLine(const std::string& line, double& value, std::string& problem)
-{
-    problem.clear();
-    const std::vector<std::string> words = MaskSettingWords(line);
-    if (!MaskSettingValueWord(words, "a finite decimal number", problem)) return false;
-    double v = 0.0;
-    if (platform::ReadDoubleField(words[1], v) != platform::FieldResult::FieldRead) {
-        problem = "expected " + words[0] + " and a finite decimal number, found " + MaskSettingQuoted(words[1]);
+    if (!MaskSettingValueWord(words, kind, problem)) return false;
+    T v{};
+    if (read(words[1], v) != platform::FieldResult::FieldRead) {
+        problem = "expected " + words[0] + " and " + kind + ", found " + MaskSettingQuoted(words[1]);
         return false;
     }
     value = v;
     return true;
+}
+
+inline bool MaskSettingIntLine(const std::string& line, int& value, std::string& problem)
+{
+    auto read = [](const std::string& word, int& v) {
+        long whole = 0;
+        const platform::FieldResult result = platform::ReadWholeField(word, INT_MIN, INT_MAX, whole);
+        v = int(whole);
+        return result;
+    };
+    return MaskSettingNumberLine(line, "a whole number", read, value, problem);
+}
+
+inline bool MaskSettingRealLine(const std::string& line, double& value, std::string& problem)
+{
+    auto read = [](const std::string& word, double& v) { return platform::ReadDoubleField(word, v); };
+    return MaskSettingNumberLine(line, "a finite decimal number", read, value, problem);
 }
 
 // A string line: the key (none for a line that is a name alone) and the

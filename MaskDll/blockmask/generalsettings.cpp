@@ -1,42 +1,16 @@
 #include "MaskDll/blockmask/generalsettings.h"
 
-#include <sstream>
-
 #include "MaskDll/maskeditor.h"
-
-namespace {
-
-// Lines are taken 2047 characters at a time, as the reader's buffer holds.
-bool ReadLine(std::istream& in, std::string& line)
-{
-    line.clear();
-    if (!in.good()) return false;
-    int c;
-    while (line.size() < 2047 && (c = in.get()) != EOF) {
-        if (c == '\n') return true;
-        line += char(c);
-    }
-    return !line.empty() || in.good();
-}
-
-}  // namespace
 
 std::vector<std::string> ReadGeneralSettings(const std::string& text, int& option, std::string& justAString)
 {
     MaskSettingsNotes said;
-    std::istringstream in(text);
-    std::string line;
-    int at = 1;
-    ReadLine(in, line);  // the "/*" line
-    const std::string first = line;
-    auto next = [&] {
-        ++at;
-        return ReadLine(in, line);
-    };
-    bool more = next();
-    if (more && line.empty()) more = next();
+    MaskSettingsLines lines(text);
+    const std::string& line = lines.line;
+    const int& at = lines.at;
+    bool more = lines.FirstKeyLine();
     std::string problem;
-    for (; more; more = next()) {
+    for (; more; more = lines.Next()) {
         const std::string key = MaskSettingKey(line);
         if (key == "Option") {
             int value = 0;
@@ -58,10 +32,11 @@ std::vector<std::string> ReadGeneralSettings(const std::string& text, int& optio
         said.Seen(key, at);
     }
     // A text without a block (the equations alone) is no slip.
-    const std::string firstKey = MaskSettingKey(first);
-    if (said.seen.empty() && !MaskSettingOpening(first) && firstKey != "Option" && firstKey != "JustAString") return {};
-    if (!MaskSettingOpening(first))
-        said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(first));
+    const std::string firstKey = MaskSettingKey(lines.first);
+    if (said.seen.empty() && !MaskSettingOpening(lines.first) && firstKey != "Option" && firstKey != "JustAString")
+        return {};
+    if (!MaskSettingOpening(lines.first))
+        said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(lines.first));
     if (!more)
         said.Say(at, "the text ends where \"*/\" belongs");
     else if (MaskSettingWords(line) != std::vector<std::string>{"*/"})

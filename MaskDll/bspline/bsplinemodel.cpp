@@ -135,7 +135,7 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
     // Blank lines carry nothing and are passed over, so that they cannot
     // stand for regions.
     auto next = [&] {
-        while (network::ReadSettingsLine(in, line)) {
+        while (MaskSettingReadLine(in, line)) {
             ++at;
             if (line.find_first_not_of(" \t\r") != std::string::npos) return true;
         }
@@ -143,7 +143,7 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
         line.clear();
         return false;
     };
-    network::ReadSettingsLine(in, line);  // the "/*" line
+    MaskSettingReadLine(in, line);  // the "/*" line
     const std::string first = line;
     std::string problem;
     auto say = [&] {

@@ -38,17 +38,10 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
     outputs.clear();
     settingsNotes.clear();
     MaskSettingsNotes said;
-    std::istringstream in(text);
-    std::string line;
-    int at = 1;
-    network::ReadSettingsLine(in, line);  // the "/*" line
-    const std::string first = line;
-    auto next = [&] {
-        ++at;
-        return network::ReadSettingsLine(in, line);
-    };
-    bool more = next();
-    if (more && line.empty()) more = next();
+    MaskSettingsLines lines(text);
+    const std::string& line = lines.line;
+    const int& at = lines.at;
+    bool more = lines.FirstKeyLine();
     const struct {
         const char* key;
         int* value;
@@ -80,7 +73,7 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
         lastListLine = at;
         lastCount = n;
         for (int i = 0; i < n; ++i) {
-            if (!next()) {
+            if (!lines.Next()) {
                 said.Say(at, "the text ends where name " + std::to_string(i + 1) + " of " + key + " belongs");
                 return false;
             }
@@ -133,17 +126,18 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
             }
             known = true;
         }
-        if (known) more = next();
+        if (known) more = lines.Next();
     }
     // A text without a block (a block written by hand elsewhere) is no slip.
-    if (said.seen.empty() && !MaskSettingOpening(first) && MaskSettingKey(first) != "NetworkName") return;
-    if (!MaskSettingOpening(first)) said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(first));
+    if (said.seen.empty() && !MaskSettingOpening(lines.first) && MaskSettingKey(lines.first) != "NetworkName") return;
+    if (!MaskSettingOpening(lines.first))
+        said.notes.insert(said.notes.begin(), "line 1: expected \"/*\", found " + MaskSettingQuoted(lines.first));
     const int end = at;
     const std::vector<std::string> stop = MaskSettingWords(line);
     if (!more) {
         said.Say(at, "the text ends where NetworkEnd belongs");
     } else if (stop.size() == 1 && stop[0] == "NetworkEnd") {
-        const bool closed = next() && MaskSettingWords(line) == std::vector<std::string>{"*/"};
+        const bool closed = lines.Next() && MaskSettingWords(line) == std::vector<std::string>{"*/"};
         if (!closed) said.Say(at, "expected \"*/\" after NetworkEnd, found " + MaskSettingQuoted(line));
     } else {
         const bool name = !stop.empty() && stop[0][0] == '"' && !lastList.empty();

@@ -193,18 +193,6 @@ std::string Real13(double value) { return platform::StringFormatC("%.13g", value
 
 // ---- SettingsBlock reading ----
 
-bool ReadSettingsLine(std::istream& in, std::string& line)
-{
-    line.clear();
-    if (!in.good()) return false;
-    int c;
-    while (line.size() < 2047 && (c = in.get()) != EOF) {
-        if (c == '\n') return true;
-        line += char(c);
-    }
-    return !line.empty() || in.good();
-}
-
 namespace {
 
 std::string SecondWord(const std::string& line)

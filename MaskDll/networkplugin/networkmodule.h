@@ -140,8 +140,6 @@ std::string Real13(double value);
 
 // ---- SettingsBlock reading ----
 
-// Lines are taken 2047 characters at a time, as the reader's buffer holds.
-bool ReadSettingsLine(std::istream& in, std::string& line);
 // The value after the key, read as "%s %d" or "%s %lg" would; false (and
 // the value unchanged) when it is no number (or no finite one).
 bool ReadIntSetting(const std::string& line, int& value);

@@ -14,19 +14,6 @@ namespace profiles {
 
 namespace {
 
-// Lines are taken 2047 characters at a time, as the reader's buffer holds.
-bool ReadLine(std::istream& in, std::string& line)
-{
-    line.clear();
-    if (!in.good()) return false;
-    int c;
-    while (line.size() < 2047 && (c = in.get()) != EOF) {
-        if (c == '\n') return true;
-        line += char(c);
-    }
-    return !line.empty() || in.good();
-}
-
 // The white-space-delimited words of a line.
 std::vector<std::string> Words(const std::string& line)
 {
@@ -121,14 +108,14 @@ std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::
     std::istringstream in(text);
     std::string line;
     int at = 1;
-    ReadLine(in, line);  // the "/*" line
+    MaskSettingReadLine(in, line);  // the "/*" line
     const std::vector<std::string> first = Words(line);
     const bool opened = first.size() == 1 && first[0] == "/*";
     const std::string firstLine = line;
-    bool more = ReadLine(in, line);
+    bool more = MaskSettingReadLine(in, line);
     ++at;
     if (more && line.empty()) {
-        more = ReadLine(in, line);
+        more = MaskSettingReadLine(in, line);
         ++at;
     }
     // Each value's first line, so that a key given again is said with both.
@@ -148,7 +135,7 @@ std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::
         if (!fresh) note(at, key + " given again (line " + std::to_string(was->second) + " gave it); the last counts");
         if (!problem.empty()) note(at, problem + "; the value stays " + "as it was");
         if (onKey) onKey(key);
-        more = ReadLine(in, line);
+        more = MaskSettingReadLine(in, line);
         ++at;
     }
     // A text without a block (the generated code alone) is no slip; a key
@@ -166,7 +153,7 @@ std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::
     if (!more) {
         note(at, "the text ends where DescriptionEnd belongs");
     } else if (stop.size() == 1 && stop[0] == "DescriptionEnd") {
-        more = ReadLine(in, line);
+        more = MaskSettingReadLine(in, line);
         ++at;
         const std::vector<std::string> close = Words(line);
         if (!more || close.size() != 1 || close[0] != "*/")

@@ -46,6 +46,21 @@ inline bool SaysCount(const std::vector<std::string>& notes)
     return false;
 }
 
+// What a fresh Model makes of text: the network models take it whole, the
+// profile wizards' models read their block from it.
+template <typename Model>
+SettingsRead ReadFresh(const std::string& text)
+{
+    Model read;
+    if constexpr (requires { read.SetImplementationText(text); }) {
+        read.SetImplementationText(text);
+    } else {
+        read.implementationText = text;
+        read.ReadSettingsBlock();
+    }
+    return SettingsRead{read.SettingsBlockText(), read.settingsNotes};
+}
+
 // text: the implementation text of a model whose settings differ from a
 // fresh model's, beginning with its block.
 inline void ExpectSettingsMutantsReadOrSaid(const std::string& text, const std::string& block,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MaskDll/bspline/bsplinemodel.h"
+#include "MaskDll/tests/settingsmutants.h"
 
 namespace {
 
@@ -90,27 +91,44 @@ TEST(BSplineTexts, IconsByOrder)
     EXPECT_EQ(icons[2], icons[3]);
 }
 
-TEST(BSplineSettings, WrittenSettingsReadBackEqual)
+// A network with every setting away from its default.
+BSplineNetworkModel EverySettingSet()
 {
     BSplineNetworkModel a;
     a.name = "Net_1";
-    a.networkOrder = 4;
-    a.learningRate = 0.0123456789012345;
+    a.networkOrder = 3;
+    a.learningRate = 0.25;
     a.onlineLearning = 0;
     a.regularization = 1;
     a.regularizationWidth = 2.5;
     a.loadWeights = 1;
-    a.saveWeights = 1;
+    a.saveWeights = 0;
     a.discrete = 1;
     a.inputSelectLearn = 1;
     a.AddInput();
     a.inputs[0].regions.push_back(BSplineRegionModel(3, 100, 250));
+    return a;
+}
+
+TEST(BSplineSettings, WrittenSettingsReadBackEqual)
+{
+    BSplineNetworkModel a = EverySettingSet();
+    a.networkOrder = 4;
+    a.learningRate = 0.0123456789012345;
+    a.saveWeights = 1;
     a.inputs[1].regions.clear();
     BSplineNetworkModel b;
     b.SetImplementationText(a.GenerateImplementationText("bspline.dll"));
     a.learningRate = 0.01234567890123;  // 13 digits
     EXPECT_TRUE(b.SameSettings(a));
     EXPECT_EQ(b.GenerateImplementationText("bspline.dll"), a.GenerateImplementationText("bspline.dll"));
+}
+
+TEST(BSplineSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
+{
+    BSplineNetworkModel a = EverySettingSet();
+    const std::string text = a.GenerateImplementationText("bspline.dll");
+    masktests::ExpectSettingsMutantsReadOrSaid(text, a.SettingsBlockText(), masktests::ReadFresh<BSplineNetworkModel>);
 }
 
 TEST(BSplineSettings, ReadingRules)

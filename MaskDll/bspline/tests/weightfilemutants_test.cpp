@@ -8,12 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MaskDll/bspline/bsplinerun.h"
-#include "platform/numberfield.h"
+#include "MaskDll/tests/weightfilemutants.h"
 #include "platform/tests/linemutants.h"
 
 namespace {
@@ -31,18 +30,6 @@ struct Net {
     }
     BSplineRunNetwork& Network() { return *static_cast<BSplineRunNetwork*>(table.ById(0)); }
 };
-
-std::vector<double> Words(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<double> values;
-    for (std::string word; in >> word;) {
-        double v = 0.0;
-        if (platform::ReadDoubleField(word, v) != platform::FieldResult::FieldRead) return {};
-        values.push_back(v);
-    }
-    return values;
-}
 
 bool NamesValue(const std::string& message, int k)
 {
@@ -90,7 +77,7 @@ TEST(BSplineWeightFileMutants, EveryValueIsReadWholeOrRefusedWithItsPlace)
             EXPECT_NE(warning.find("value "), std::string::npos) << warning;
             ++warned;
         } else {
-            EXPECT_EQ(net.Network().Weights(), Words(text));
+            EXPECT_EQ(net.Network().Weights(), masktests::NumberWords(text));
             EXPECT_TRUE(m.what == "swapped with the next" || m.what == "cut") << m.what;
             ++valid;
         }

@@ -7,6 +7,7 @@
 
 #include "MaskDll/camcurve/profilemodel.h"
 #include "MaskDll/profilewizard/tests/summarycolumns.h"
+#include "MaskDll/tests/settingsmutants.h"
 
 namespace camcurve {
 namespace {
@@ -132,7 +133,8 @@ TEST(CamStroke, ConversionFollowsTheOutputKind)
     EXPECT_EQ(profiles::FormatReal(m.stroke), "90");
 }
 
-TEST(CamSettings, RoundTrip)
+// A model with every setting away from its default.
+ProfileModel EverySettingSet()
 {
     ProfileModel a;
     a.motionType = ContinuousPulse;
@@ -148,6 +150,12 @@ TEST(CamSettings, RoundTrip)
     a.bm = -1;
     a.ratio = 2.5;
     a.alpha = 0.12;
+    return a;
+}
+
+TEST(CamSettings, RoundTrip)
+{
+    ProfileModel a = EverySettingSet();
     a.GenerateImplementationText();
     ProfileModel b;
     b.implementationText = a.implementationText;
@@ -162,6 +170,13 @@ TEST(CamSettings, RoundTrip)
     c.ReadSettingsBlock();
     EXPECT_EQ(c.motionType, IntermittentStep);
     EXPECT_EQ(c.profileType, CrankRod);
+}
+
+TEST(CamSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
+{
+    ProfileModel a = EverySettingSet();
+    a.GenerateImplementationText();
+    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), masktests::ReadFresh<ProfileModel>);
 }
 
 // Every line of the summary has its colon in one column, whatever the

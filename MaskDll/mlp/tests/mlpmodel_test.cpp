@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MaskDll/mlp/mlpmodel.h"
+#include "MaskDll/tests/settingsmutants.h"
 
 namespace {
 
@@ -92,14 +93,15 @@ TEST(MlpTexts, FourIconsByTheNumbersOfInputsAndOutputs)
     EXPECT_EQ(m.IconText(), icons[3]);
 }
 
-TEST(MlpSettings, WrittenSettingsReadBackEqual)
+// A network with every setting away from its default.
+MlpNetworkModel EverySettingSet()
 {
     MlpNetworkModel a;
     a.name = "Net_2";
-    a.inputs = {"x", "y", "z"};
+    a.inputs = {"x", "y"};
     a.outputs = {"q"};
     a.nrHiddenNeurons = 17;
-    a.momentumConstant = 0.123456789012345;
+    a.momentumConstant = 0.25;
     a.learningRate = 2.5e-7;
     a.activationFunctionType = 1;
     a.outputType = 1;
@@ -109,11 +111,26 @@ TEST(MlpSettings, WrittenSettingsReadBackEqual)
     a.writeWeights = 0;
     a.initialFillScale = 0.5;
     a.discrete = 1;
+    return a;
+}
+
+TEST(MlpSettings, WrittenSettingsReadBackEqual)
+{
+    MlpNetworkModel a = EverySettingSet();
+    a.inputs = {"x", "y", "z"};
+    a.momentumConstant = 0.123456789012345;
     MlpNetworkModel b;
     b.SetImplementationText(a.GenerateImplementationText("mlp.dll"));
     EXPECT_EQ(b.GenerateImplementationText("mlp.dll"), a.implementationText);
     EXPECT_EQ(b.inputs, a.inputs);
     EXPECT_EQ(b.momentumConstant, 0.1234567890123);  // 13 digits
+}
+
+TEST(MlpSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
+{
+    MlpNetworkModel a = EverySettingSet();
+    const std::string text = a.GenerateImplementationText("mlp.dll");
+    masktests::ExpectSettingsMutantsReadOrSaid(text, a.SettingsBlockText(), masktests::ReadFresh<MlpNetworkModel>);
 }
 
 TEST(MlpSettings, ReadingRules)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "MaskDll/mlp/mlprun.h"
-#include "platform/numberfield.h"
+#include "MaskDll/tests/weightfilemutants.h"
 #include "platform/tests/linemutants.h"
 
 namespace {
@@ -27,19 +27,6 @@ mlp::MlpSettings Sizes()
     s.nOut = 2;
     s.learningRate = 0.3;
     return s;
-}
-
-// The words of a text when each is a finite decimal number; empty otherwise.
-std::vector<double> Numbers(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<double> values;
-    for (std::string word; in >> word;) {
-        double v = 0.0;
-        if (platform::ReadDoubleField(word, v) != platform::FieldResult::FieldRead) return {};
-        values.push_back(v);
-    }
-    return values;
 }
 
 TEST(MlpWeightFileMutants, EveryLineIsReadWholeOrRefusedWithItsPlace)
@@ -76,7 +63,7 @@ TEST(MlpWeightFileMutants, EveryLineIsReadWholeOrRefusedWithItsPlace)
             ++warned;
         } else {
             // A file as valid as the written one: its weights are its words.
-            const std::vector<double> words = Numbers(m.text);
+            const std::vector<double> words = masktests::NumberWords(m.text);
             ASSERT_EQ(words.size(), linemutants::Lines(written).size());
             std::vector<double> read;
             std::istringstream back(net.WeightText());

@@ -10,6 +10,7 @@
 #include "MaskDll/motioncurve/profilemodel.h"
 #include "MaskDll/motioncurve/relations.h"
 #include "MaskDll/profilewizard/tests/summarycolumns.h"
+#include "MaskDll/tests/settingsmutants.h"
 
 namespace motioncurve {
 namespace {
@@ -136,14 +137,15 @@ TEST(MotionTexts, PulseEventsAndProfileParameters)
 
 // ---- SettingsBlock ----
 
-TEST(MotionSettings, RoundTripOfEveryValue)
+// A model with every setting away from its default.
+ProfileModel EverySettingSet()
 {
     ProfileModel a;
     a.motionType = ContinuousPulse;
     a.profileType = profiles::Poly13579;
     a.stroke = -2.5;
     a.startTime = 0.125;
-    a.stopTime = 1.0 / 3;
+    a.stopTime = 1.5;
     a.returnTime = 7;
     a.endTime = 8;
     a.period = 12;
@@ -156,6 +158,13 @@ TEST(MotionSettings, RoundTripOfEveryValue)
     a.doVelocity = 0;
     a.relation = 2;
     a.generateEvents = 0;
+    return a;
+}
+
+TEST(MotionSettings, RoundTripOfEveryValue)
+{
+    ProfileModel a = EverySettingSet();
+    a.stopTime = 1.0 / 3;
     a.GenerateImplementationText();
     ProfileModel b;
     b.implementationText = a.implementationText;
@@ -168,6 +177,13 @@ TEST(MotionSettings, RoundTripOfEveryValue)
     EXPECT_EQ(b.doVelocity, 0);
     EXPECT_NEAR(b.n, 0.35, 1e-13);
     EXPECT_NEAR(b.stopTime, 1.0 / 3, 1e-13);
+}
+
+TEST(MotionSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
+{
+    ProfileModel a = EverySettingSet();
+    a.GenerateImplementationText();
+    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), masktests::ReadFresh<ProfileModel>);
 }
 
 TEST(MotionSettings, NIsKeptAsItsRatioToAlpha)

@@ -157,13 +157,13 @@ TEST(SettingsLines, ValuesAreReadAsScanfWouldAndNonNumbersLeaveThem)
 
     std::istringstream in(std::string(3000, 'a') + "\nnext\n");
     std::string line;
-    ASSERT_TRUE(network::ReadSettingsLine(in, line));
+    ASSERT_TRUE(MaskSettingReadLine(in, line));
     EXPECT_EQ(line.size(), 2047u);
-    ASSERT_TRUE(network::ReadSettingsLine(in, line));
+    ASSERT_TRUE(MaskSettingReadLine(in, line));
     EXPECT_EQ(line.size(), 3000u - 2047u);
-    ASSERT_TRUE(network::ReadSettingsLine(in, line));
+    ASSERT_TRUE(MaskSettingReadLine(in, line));
     EXPECT_EQ(line, "next");
-    EXPECT_FALSE(network::ReadSettingsLine(in, line));
+    EXPECT_FALSE(MaskSettingReadLine(in, line));
 }
 
 TEST(RunArguments, CountsAreTruncatedAndBounded)
