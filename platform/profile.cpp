@@ -466,15 +466,27 @@ std::string ProfilePath()
     return config + "/Korvex/" KORVEX_PROFILE_NAME ".ini";
 }
 
-int GetProfileInt(const char* section, const char* key, int defaultValue)
+// Runs work on the store, read afresh, under its lock; what the reading
+// said is delivered after the lock is let go.
+template <class Work>
+void WithStoreRead(Work work)
 {
-    if (!section || !key) return defaultValue;
     ProfileStore& store = Store();
-    int result = defaultValue;
     std::vector<std::string> warnings;
     {
         std::lock_guard<std::mutex> lock(store.mutex);
         store.Refresh();
+        work(store);
+        warnings = store.TakeWarnings();
+    }
+    Deliver(warnings);
+}
+
+int GetProfileInt(const char* section, const char* key, int defaultValue)
+{
+    if (!section || !key) return defaultValue;
+    int result = defaultValue;
+    WithStoreRead([&](ProfileStore& store) {
         if (const Entry* entry = store.Find(section, key)) {
             long number = 0;
             if (ReadWholeField(entry->value, INT_MIN, static_cast<long>(UINT_MAX), number) == FieldResult::FieldRead)
@@ -486,21 +498,15 @@ int GetProfileInt(const char* section, const char* key, int defaultValue)
                            "] is no whole number from -2147483648 to 4294967295; the default " +
                            std::to_string(defaultValue) + " is used");
         }
-        warnings = store.TakeWarnings();
-    }
-    Deliver(warnings);
+    });
     return result;
 }
 
 double GetProfileDouble(const char* section, const char* key, double defaultValue)
 {
     if (!section || !key) return defaultValue;
-    ProfileStore& store = Store();
     double result = defaultValue;
-    std::vector<std::string> warnings;
-    {
-        std::lock_guard<std::mutex> lock(store.mutex);
-        store.Refresh();
+    WithStoreRead([&](ProfileStore& store) {
         if (const Entry* entry = store.Find(section, key)) {
             double number = 0;
             if (ReadDoubleField(entry->value, number) == FieldResult::FieldRead) {
@@ -521,9 +527,7 @@ double GetProfileDouble(const char* section, const char* key, double defaultValu
                                   : std::string("the default ") + shown + " is used"));
             }
         }
-        warnings = store.TakeWarnings();
-    }
-    Deliver(warnings);
+    });
     return result;
 }
 
@@ -531,15 +535,9 @@ std::string GetProfileString(const char* section, const char* key, const char* d
 {
     std::string result = defaultValue ? defaultValue : "";
     if (!section || !key) return result;
-    ProfileStore& store = Store();
-    std::vector<std::string> warnings;
-    {
-        std::lock_guard<std::mutex> lock(store.mutex);
-        store.Refresh();
+    WithStoreRead([&](ProfileStore& store) {
         if (const Entry* entry = store.Find(section, key)) result = entry->value;
-        warnings = store.TakeWarnings();
-    }
-    Deliver(warnings);
+    });
     return result;
 }
 
@@ -596,17 +594,11 @@ std::vector<std::string> GetProfileKeys(const char* section)
 {
     std::vector<std::string> keys;
     if (!section) return keys;
-    ProfileStore& store = Store();
-    std::vector<std::string> warnings;
-    {
-        std::lock_guard<std::mutex> lock(store.mutex);
-        store.Refresh();
+    WithStoreRead([&](ProfileStore& store) {
         if (const Section* s = store.FindSection(section))
             for (const Entry& e : s->entries)
                 if (!e.raw) keys.push_back(e.key);
-        warnings = store.TakeWarnings();
-    }
-    Deliver(warnings);
+    });
     return keys;
 }
 
