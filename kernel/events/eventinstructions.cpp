@@ -150,7 +150,8 @@ void rstInstruction::Fire()
     fired = 1;
     firedAtCrossing = 1;
     firedValue = currentValue;
-    if (pileUp.FiresUnresolved() && !simulator->stopRequested) ReportPileUp();
+    firedUnresolved = pileUp.FiresUnresolved() ? 1 : 0;
+    turnedBack = 0;
     pending = 0;
     savedPending = 0;
     fireRequested = 0;
@@ -188,6 +189,9 @@ void rstInstruction::ResetState()
     clearAfter = 0.0;
     clearTime = -std::numeric_limits<double>::infinity();
     pileUp.Reset();
+    locatedWithin = 0.0;
+    firedUnresolved = 0;
+    turnedBack = 0;
 }
 
 void rstInstruction::RememberState()
@@ -225,16 +229,23 @@ void rstInstruction::RememberState()
     previousTime = s->time;
 }
 
-void rstInstruction::ReportPileUp()
+void rstInstruction::TurnBack(int towards, double clearAfter)
 {
-    Simulator::ShowErrorMessage(
-        platform::StringFormatC("Simulation error: the run makes no progress at time %.17g: events pile up there: the "
-                                "steps no longer resolve the crossings of an event's signal (a ball past its Zeno "
-                                "time, or a discontinuity that chatters); a fixed-step method can run the model "
-                                "where they chatter",
-                                simulator->time)
-            .c_str());
-    simulator->stopRequested = 1;
+    pending = 0;
+    savedPending = 0;
+    fireRequested = 0;
+    turnedBack = 1;
+    // As a firing that left the signal at its crossing, so that a
+    // re-initialisation after other firings keeps this side too (Execute).
+    firedAtCrossing = 1;
+    firedValue = currentValue;
+    heading = towards;
+    this->clearAfter = clearAfter;
+    hasPreviousValue = 1;
+    previousValue = towards > 0 ? std::fabs(currentValue)
+                                : -std::fmax(std::fabs(currentValue), std::numeric_limits<double>::denorm_min());
+    previousTime = simulator->time;
+    clearTime = simulator->time + clearAfter;
 }
 
 void rstInstruction::RestoreState()

@@ -66,6 +66,14 @@ public:
     double clearAfter = 0.0;
     double clearTime = -std::numeric_limits<double>::infinity();
     kernel::PileUpWatch pileUp;
+    // How closely the location placed the crossing that fires: the event
+    // epsilon, or the step where that was shorter (set with fireRequested).
+    double locatedWithin = 0.0;
+    // The last firing came while the signal never left the hair of the one
+    // before: it cannot be told apart from it (the run loop weighs it).
+    int firedUnresolved = 0;
+    // 1 from a crossing that turned back to its firing: it did not fire.
+    int turnedBack = 0;
 
     rstInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int kind, int triggerFlag);
     ~rstInstruction() override;
@@ -81,8 +89,11 @@ public:
 
     void RememberState();
     void RestoreState();
-    // Ends the run where its firings pile up faster than the steps resolve.
-    void ReportPileUp();
+    // A crossing due to fire whose signal, a hair past 0, already heads back
+    // to the side it came from (`towards`): it touched 0 and turned back
+    // within the location's reach, and does not fire. Its previous value is
+    // the side it heads to, and the hair is no crossing for `clearAfter`.
+    void TurnBack(int towards, double clearAfter);
 
     // sign(x): -1 below 0 and for NaN, +1 otherwise (0.0 counts as positive).
     static int Sign(double x) { return (x < 0.0 || x != x) ? -1 : 1; }

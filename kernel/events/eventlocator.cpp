@@ -100,17 +100,28 @@ double EarliestCrossingTime(Simulator& s, int preferSignChange)
     return earliest;
 }
 
-int MarkEventsToFire(Simulator& s)
+// Marks every state event that shows its crossing at the present state,
+// located to within `resolution` of it.
+int MarkEventsToFire(Simulator& s, double resolution)
 {
     int marked = 0;
     for (int i = 0; i < s.stateEvents.count; ++i) {
         rstInstruction* e = StateEvent(s.stateEvents, i);
         if (e->HasCrossed()) {
             e->fireRequested = 1;
+            e->locatedWithin = resolution;
             marked = 1;
         }
     }
     return marked;
+}
+
+// Whether a crossed event shows its change of sign at the present state.
+bool AnySignChange(Simulator& s)
+{
+    for (int i = 0; i < s.crossedEvents.count; ++i)
+        if (SignChange(StateEvent(s.crossedEvents, i))) return true;
+    return false;
 }
 
 // The crossed event that a probe's own steps detected first inside (tL, tM),
@@ -178,26 +189,33 @@ int EventLocator::Locate()
     const double epsilon = s.eventEpsilon;
     const double within = LocatedWithin(s.time, epsilon);
 
-    if (timeEvent && (!stateEvent || timeEventTime < stateEventTime)) {
+    // A time event due inside the step cuts the step on its time, whatever
+    // the secant estimates say (a signal far from linear over the step
+    // crosses far from them). A crossing the cut step still shows lies in
+    // it, before the time event or on it, and is located there; the others
+    // lie after it and are detected again by the steps that follow.
+    bool cut = false;
+    if (timeEvent) {
         StepToTimeEvent(s, timeEventTime);
-        if (stateEvent) {
+        if (!AnySignChange(s)) {
             ClearCrossedPending(s);
-            MarkEventsToFire(s);
+            return 0;
         }
-        return 0;
+        cut = true;
     }
     if (s.crossedEvents.count == 0) return 0;
     // Every estimate rounds onto the step's end: the crossings lie there, and
     // the events that show them fire where the step ended. Left pending they
     // would neither fire nor be detected again.
-    if (!stateEvent) {
+    if (!stateEvent && !cut) {
         ClearCrossedPending(s);
-        MarkEventsToFire(s);
+        MarkEventsToFire(s, within);
         return 0;
     }
 
     double tL = s.rememberedTime;
-    double tR = s.time;
+    const double tEnd = s.time;
+    double tR = tEnd;
     // A signal still leaving the hair its last firing left it on crosses
     // nothing there: the bracket starts where it has left it.
     for (int i = 0; i < s.crossedEvents.count; ++i) {
@@ -205,9 +223,18 @@ int EventLocator::Locate()
         if (clear > tL && clear < tR) tL = clear;
     }
     double dT = tR - tL;
-    rstInstruction* best = stateEvent;
+    // A step already within the epsilon: the crossings fire where it ended,
+    // located to within the step.
     if (dT <= within) {
-        for (int i = 0; i < s.crossedEvents.count; ++i) StateEvent(s.crossedEvents, i)->fireRequested = 1;
+        if (cut) {
+            ClearCrossedPending(s);
+            MarkEventsToFire(s, dT);
+            return 1;
+        }
+        for (int i = 0; i < s.crossedEvents.count; ++i) {
+            StateEvent(s.crossedEvents, i)->fireRequested = 1;
+            StateEvent(s.crossedEvents, i)->locatedWithin = dT;
+        }
         return 1;
     }
     for (int i = 0; i < s.crossedEvents.count; ++i) {
@@ -218,6 +245,10 @@ int EventLocator::Locate()
                                ? (tL + tR) / 2.0
                                : tL + std::fabs(e->lowerValue) / std::fabs(e->upperValue - e->lowerValue) * dT;
     }
+    // The event the narrowing follows: the earliest estimate among those
+    // that show a change of sign at the bracket's upper end.
+    rstInstruction* best = stateEvent;
+    SelectCrossedEvent(s, best);
     double tE = ClampIntoBracket(EarliestCrossingTime(s, 1), tL, tR, ProbeMargin(tL, tR, epsilon));
     s.SetBackRememberedState();
     for (int i = 0; i < s.stateEvents.count; ++i) StateEvent(s.stateEvents, i)->SavePreviousValue();
@@ -345,25 +376,27 @@ int EventLocator::Locate()
         atLower = share < 0.5;
     }
     // Where the state ends: at the bracket's upper end, within the event
-    // epsilon past the last point without the change.
-    if (atLower || !(closed && crossed)) {
+    // epsilon past the last point without the change. The upper end of a
+    // cut step is the time event's time: both fire there.
+    const bool onTimeEvent = cut && !atLower && !(closed && crossed) && tR == tEnd;
+    if (onTimeEvent) {
+        StepToTimeEvent(s, timeEventTime);
+    } else if (atLower || !(closed && crossed)) {
         s.SetBackRememberedState();
         s.integrationMethod->TakeDesiredStep((atLower ? tL : tR) - s.time);
-    }
-
-    int timeEventTaken = 0;
-    if (timeEvent && timeEventTime < s.time) {
-        StepToTimeEvent(s, timeEventTime);
-        timeEventTaken = 1;
     }
 
     // Only a crossing the bracket closed on fires, where the state shows it
     // (or a hair before it): a firing is where its signal is within the
     // event epsilon of 0.
     ClearCrossedPending(s);
-    if (closed && !timeEventTaken) {
-        if (atLower) best->fireRequested = 1;
-        else MarkEventsToFire(s);
+    if (closed) {
+        if (atLower) {
+            best->fireRequested = 1;
+            best->locatedWithin = within;
+        } else {
+            MarkEventsToFire(s, within);
+        }
     }
     return 0;
 }

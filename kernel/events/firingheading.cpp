@@ -66,17 +66,42 @@ int SignOf(double change) { return change > 0.0 ? 1 : change < 0.0 ? -1 : 0; }
 
 void CheckDueCrossings(Simulator& s)
 {
-    std::vector<rstInstruction*> due;
+    // The events due to fire, then those that are not: whether these cross
+    // within the probe ahead.
+    std::vector<rstInstruction*> probed;
+    std::size_t due = 0;
     for (int i = 0; i < s.stateEvents.count; ++i) {
         auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
-        if (e->fireRequested && e->q) due.push_back(e);
+        e->turnedBack = 0;
+        if (e->fireRequested && e->q) probed.push_back(e);
+    }
+    due = probed.size();
+    for (int i = 0; i < s.stateEvents.count; ++i) {
+        auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
+        if (!e->fireRequested && e->q && e->hasPreviousValue && !(s.time < e->clearTime) &&
+            !e->Crosses(e->previousValue, *e->q))
+            probed.push_back(e);
     }
     std::vector<double> now, change;
-    Probe(s, due, now, change);
+    Probe(s, probed, now, change);
+    const double h = ProbeLength(s);
     // A signal that came to exactly 0 (at a step's end) may turn back there:
-    // it touched 0, as q = -(t - 2)^2 does at t = 2.
-    for (std::size_t k = 0; k < due.size(); ++k)
-        if (SignOf(change[k]) == due[k]->crossedFrom && now[k] != 0.0 && !s.stopRequested) due[k]->ReportPileUp();
+    // it touched 0, as q = -(t - 2)^2 does at t = 2, and fires as a touch.
+    for (std::size_t k = 0; k < due; ++k) {
+        rstInstruction* e = probed[k];
+        if (SignOf(change[k]) != e->crossedFrom || now[k] == 0.0) continue;
+        e->TurnBack(e->crossedFrom, 2.0 * std::fabs(now[k]) * h / std::fabs(change[k]));
+    }
+    // An event whose crossing comes within the probe is due at this time
+    // too: it fires with the others, before the resets they bring (which
+    // may move its signal back across 0 and lose the crossing).
+    for (std::size_t k = due; k < probed.size(); ++k) {
+        rstInstruction* e = probed[k];
+        if (change[k] == 0.0 || !e->Crosses(e->previousValue, now[k] + change[k])) continue;
+        e->crossedFrom = rstInstruction::Sign(e->previousValue);
+        e->fireRequested = 1;
+        e->locatedWithin = h;
+    }
 }
 
 void ProbeFiredHeadings(Simulator& s)

@@ -17,12 +17,16 @@ namespace kernel {
 // each such event its `heading` and `clearAfter` (rstInstruction).
 void ProbeFiredHeadings(Simulator& s);
 
-// Before the firing: a crossing event due to fire whose signal, where the
-// location placed it a hair past 0, heads back to the side it crossed from
-// was carried across by steps that do not resolve the crossing: x' = -sign x
-// at x = 0, or Backward Euler's ball past its last bounce, rising as it
-// lands. Its firings would pile up there (or its resets turn the ball on
-// through the ground): the run ends as where firings pile up.
+// Before the firing, one probe as above for every crossing event:
+// - one due to fire whose signal, where the location placed it a hair past
+//   0, heads back to the side it crossed from touched 0 and turned back
+//   within the location's reach (x' = -sign x at x = 0, a sliding mode, a
+//   peak that rises past 0 and back within the event epsilon, Backward
+//   Euler's ball carried across while it rises): it does not fire, and the
+//   side it heads to is its previous value (rstInstruction::TurnBack);
+// - one not due whose signal crosses within the probe ahead is due now too
+//   (two events whose crossings fall on one step's end, the reset of the
+//   first moving the signal of the second back across 0).
 void CheckDueCrossings(Simulator& s);
 
 }  // namespace kernel

@@ -1,12 +1,13 @@
 #pragma once
-// The watch on a crossing event whose firings pile up at one instant (a
-// bouncing ball past its Zeno time). A firing leaves the signal a hair to
-// one side of 0; where that hair lies against the side the signal heads to
-// after the firing (firingheading.h), the signal must leave it before it
-// can cross again. An event that fires again while its signal never left
-// the hair found no crossing of its own: its firings have come closer than
-// the steps resolve, and the run must end there instead of going on as if
-// the signal had crossed (the ball turned down through the ground).
+// The watch on a crossing event whose firings come closer than the steps
+// resolve (a bouncing ball at its Zeno time). A firing leaves the signal a
+// hair to one side of 0; where that hair lies against the side the signal
+// heads to after the firing (firingheading.h), the signal must leave it
+// before it can cross again. An event that fires again while its signal
+// never left the hair found no crossing of its own: that firing cannot be
+// told apart from the one before. The watch only tells so; the run loop's
+// rule on accumulating firings (run/stepprogress.h) decides whether the run
+// ends there.
 
 namespace kernel {
 

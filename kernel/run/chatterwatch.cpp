@@ -75,6 +75,30 @@ bool ChatterWatch::StepEnded(double t, const double* x, const double* r, int n)
     return true;
 }
 
+bool ChatterWatch::EventTurnedBack(int k, double)
+{
+    if (k < 0) return false;
+    if (static_cast<std::size_t>(k) >= turnBacks.size()) turnBacks.resize(static_cast<std::size_t>(k) + 1, 0);
+    if (++turnBacks[static_cast<std::size_t>(k)] < kChatterTurnBacks || !warning.empty()) return false;
+    state = -1;
+    return true;
+}
+
+void ChatterWatch::EventFired(int k)
+{
+    if (k >= 0 && static_cast<std::size_t>(k) < turnBacks.size()) turnBacks[static_cast<std::size_t>(k)] = 0;
+}
+
+std::string EventChatterWarning(int event, double t)
+{
+    return platform::StringFormatC(
+        "Simulation warning: chatter at time %.17g: the signal of crossing event %d crosses 0 and is pushed back "
+        "across it at once, again and again (a discontinuity the solution slides along); such crossings turn back "
+        "and do not fire, the run goes on, and its results there may be wrong. Remedies: an event with hysteresis "
+        "at the discontinuity, or a model of the sliding motion",
+        t, event);
+}
+
 std::string ChatterWarning(int state, double t)
 {
     return platform::StringFormatC(

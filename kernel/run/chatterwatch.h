@@ -33,6 +33,11 @@ constexpr double kChatterHeld = 1e-3;
 constexpr double kChatterRate = 1e-3;
 // A push below this share of the state is rounding's, not the rates'.
 constexpr double kChatterRounding = 1e-8;
+// Crossings of one event in a row that turned back instead of firing
+// (rstInstruction::TurnBack) before the watch warns: a single touch is no
+// chatter, a discontinuity that the signal crosses and is pushed back
+// across at every step is.
+constexpr int kChatterTurnBacks = 10;
 
 class ChatterWatch {
 public:
@@ -47,6 +52,11 @@ public:
     // a run, at the window that chattered (State() names the state).
     bool StepEnded(double t, const double* x, const double* r, int n);
     int State() const { return state; }
+    // A crossing of state event k turned back at t instead of firing. True
+    // once a run, at the kChatterTurnBacks-th in a row of one event.
+    bool EventTurnedBack(int k, double t);
+    // State event k fired: its turn-backs in a row start again.
+    void EventFired(int k);
     // The warning given for the run ("" while none).
     const std::string& Warning() const { return warning; }
     void SetWarning(const std::string& text) { warning = text; }
@@ -58,6 +68,7 @@ private:
 
     std::vector<double> lastStates, lastRates, largestRates;
     std::vector<int> chattered;  // steps of the window, per state
+    std::vector<int> turnBacks;  // in a row, per state event
     double lastTime = 0.0, windowStart = 0.0, longest = 0.0, windowLongest = 0.0;
     int steps = 0;
     int state = -1;
@@ -67,5 +78,8 @@ private:
 
 // The warning's text: the state (s0 is the first), the time and the remedies.
 std::string ChatterWarning(int state, double t);
+// The warning of crossings that turn back: the event (0 is the model's
+// first crossing event), the time and the remedies.
+std::string EventChatterWarning(int event, double t);
 
 }  // namespace kernel

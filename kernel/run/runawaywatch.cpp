@@ -21,13 +21,13 @@ void RunawayWatch::PassOver(const double* x, int n)
     const auto size = static_cast<std::size_t>(n);
     if (states.size() != size) {
         states.assign(size, Watched());
-        for (std::size_t i = 0; i < size; ++i) states[i] = {x[i], std::fabs(x[i]), 0.0, 0};
+        for (std::size_t i = 0; i < size; ++i) states[i] = {x[i], std::fabs(x[i]), 0.0, 0, SignOf(x[i]), 0};
         return;
     }
     for (std::size_t i = 0; i < size; ++i) {
         Watched& w = states[i];
         if (x[i] == w.last) continue;
-        w = {x[i], std::fmax(w.largest, std::fabs(x[i])), 0.0, 0};
+        w = {x[i], std::fmax(w.largest, std::fabs(x[i])), 0.0, 0, SignOf(x[i]), 0};
     }
 }
 
@@ -45,6 +45,7 @@ bool RunawayWatch::StepEnded(const double* x, int n, double absoluteTolerance)
         const double a = w.last, b = x[i];
         const bool nearZero = absoluteTolerance > 0.0 && std::fabs(a) <= near && std::fabs(b) <= near;
         if (nearZero && w.largest > near) {
+            if (w.before == 0.0) w.cameFrom = w.farSide;
             w.before = w.largest;
             w.side = SignOf(b);
         } else if (w.before > 0.0 && !nearZero) {
@@ -53,7 +54,9 @@ bool RunawayWatch::StepEnded(const double* x, int n, double absoluteTolerance)
             // not run away.
             if (SignOf(b) == -w.side) w.before = 0.0;
         }
-        if (w.before > 0.0 && std::fabs(b) > kRunawayGrowth * w.before && found < 0) found = static_cast<int>(i);
+        if (w.before > 0.0 && std::fabs(b) > kRunawayGrowth * w.before && SignOf(b) != w.cameFrom && found < 0)
+            found = static_cast<int>(i);
+        if (std::fabs(b) > near) w.farSide = SignOf(b);
         w.last = b;
         w.largest = std::fmax(w.largest, std::fabs(b));
     }

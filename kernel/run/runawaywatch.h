@@ -14,7 +14,11 @@
 // 0 than that (a state that starts at 0 and grows is no runaway), until it
 // crosses 0 again by a step that does not stay near it (an oscillation) or
 // an event resets it. It runs away where it then grows beyond
-// kRunawayGrowth times the largest magnitude it had before the step near 0.
+// kRunawayGrowth times the largest magnitude it had before the step near 0,
+// on the other side of 0 than it last was far from 0: a state that comes
+// near 0 and grows again on its own side follows what drives it (a decay
+// overtaken by a growing input, a tank that drains nearly dry and fills
+// again), which the error control holds to its tolerance.
 
 #include <string>
 #include <vector>
@@ -50,6 +54,8 @@ private:
         double largest = 0.0;
         double before = 0.0;  // the largest before the step near 0; 0: not watched
         int side = 0;         // the sign the state went to near 0 (0: none yet)
+        int farSide = 0;      // the sign it had when last far from 0
+        int cameFrom = 0;     // farSide when its watch began
     };
     std::vector<Watched> states;
     int state = -1;

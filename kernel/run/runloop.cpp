@@ -10,6 +10,7 @@
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/run/runend.h"
 #include "kernel/run/runfailure.h"
+#include "kernel/run/chatterwatch.h"
 #include "kernel/run/runreach.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
@@ -38,7 +39,6 @@ private:
 
 int RunLoop::FireEventsAndReInitialize()
 {
-    if (s.eventPending) kernel::CheckDueCrossings(s);
     int fired = s.FirePendingEvents();
     // Where the fired crossings' signals head, before the re-initialisation
     // gives them their previous values.
@@ -60,23 +60,37 @@ int RunLoop::FireEventsAndReInitialize()
 void RunLoop::FireEvents()
 {
     int resetBefore = s.resetPending;
+    // Which crossings fire: those located, less those that turned back, and
+    // those due at the same time.
+    if (s.eventPending) kernel::CheckDueCrossings(s);
     // The state events that fire now, for the watch on their spacing.
     std::vector<int>& firing = s.continuousSystem->firingEvents;
     firing.clear();
-    for (int i = 0; i < s.stateEvents.count; ++i)
-        if (static_cast<rstInstruction*>(s.stateEvents[i])->fireRequested) firing.push_back(i);
+    kernel::ChatterWatch& chatter = s.continuousSystem->chatter;
+    for (int i = 0; i < s.stateEvents.count; ++i) {
+        const auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
+        if (e->fireRequested) firing.push_back(i);
+        if (e->turnedBack && chatter.EventTurnedBack(i, s.time)) {
+            chatter.SetWarning(kernel::EventChatterWarning(i, s.time));
+            Simulator::ShowWarningMessage(chatter.Warning().c_str());
+        }
+    }
     FireEventsAndReInitialize();
     if (!resetBefore && s.resetPending) FireEventsAndReInitialize();
-    for (int i : firing)
-        if (!s.stopRequested && !s.continuousSystem->progress.Fired(i, s.time, s.eventEpsilon)) {
+    for (int i : firing) {
+        const auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
+        chatter.EventFired(i);
+        if (!s.stopRequested &&
+            !s.continuousSystem->progress.Fired(i, s.time, e->locatedWithin, e->firedUnresolved == 0)) {
             // The run ends at the next call, as at a stop of the model.
             Simulator::ShowErrorMessage(NoProgressMessage("events pile up there: the firings of an event come ever "
-                                                          "closer, their times converging inside the run (a ball at "
-                                                          "its Zeno time)")
+                                                          "closer, until the location can no longer tell them apart "
+                                                          "(a ball at its Zeno time)")
                                             .c_str());
             s.stopRequested = 1;
             break;
         }
+    }
     s.eventPending = 0;
     s.resetPending = 0;
     // The next location goes back to the state after the firing, not to the

@@ -48,11 +48,10 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
                                    method, t, std::fabs(h), ShortStepCause(t, span).c_str());
 }
 
-void ProgressWatch::Restart(double t, double runFinish)
+void ProgressWatch::Restart(double t, double)
 {
     *this = ProgressWatch();
     lastEventStep = t;
-    finish = runFinish;
 }
 
 bool ProgressWatch::StepEnded(double t, bool withEvents)
@@ -70,7 +69,7 @@ bool ProgressWatch::StepEnded(double t, bool withEvents)
     return unresolved < kUnresolvedEventSteps;
 }
 
-bool ProgressWatch::Fired(int k, double t, double eventEpsilon)
+bool ProgressWatch::Fired(int k, double t, double resolution, bool toldApart)
 {
     if (k < 0) return true;
     if (static_cast<std::size_t>(k) >= events.size()) events.resize(static_cast<std::size_t>(k) + 1);
@@ -79,22 +78,16 @@ bool ProgressWatch::Fired(int k, double t, double eventEpsilon)
     // A firing at the time of the one before (the reset it asked for) is
     // the same firing.
     if (e.fired && !(gap > 0.0)) return true;
-    if (e.fired && e.gap > 0.0 && gap <= kConvergingRatio * e.gap) {
-        const double ratio = gap / e.gap;
-        e.ratio = e.shrinking == 0 ? ratio : std::fmax(e.ratio, ratio);
+    if (e.fired && e.gap > 0.0 && gap <= kConvergingRatio * e.gap)
         ++e.shrinking;
-    } else {
+    else
         e.shrinking = 0;
-    }
     if (e.fired) e.gap = gap;
     e.last = t;
     e.fired = true;
     if (e.shrinking < kConvergingFirings) return true;
-    // The gaps to come, each the largest ratio of the one before, add up to
-    // where the firings converge.
-    const double converges = t + gap * e.ratio / (1.0 - e.ratio);
-    const double told = std::fmax(eventEpsilon, kResolvedStepUlps * UnitInLastPlace(t));
-    return !(converges <= finish && gap < told);
+    const double told = std::fmax(resolution, kResolvedStepUlps * UnitInLastPlace(t));
+    return toldApart && !(gap < told);
 }
 
 }  // namespace kernel

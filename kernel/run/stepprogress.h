@@ -43,13 +43,16 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 // Events that accumulate at one time end a run; however many ordinary steps
 // a run needs, and however densely events fire at a steady spacing (a clock,
 // a sawtooth, a clamp reset at every step, crossings closer than the event
-// epsilon that keep their spacing), they never do. Two rules, both on times:
+// epsilon that keep their spacing), they never do. This is the one place
+// that decides it, by two rules, both on times, neither a projection of
+// where firings would meet:
 // - firings of one event whose gaps shrink, each at most kConvergingRatio of
-//   the one before, kConvergingFirings times in a row, so that their times
-//   converge (the sum of the gaps to come, at the largest ratio seen, is
-//   within the run), at a gap the location can no longer tell from 0 (below
-//   the event epsilon, or a resolved step of the time): a ball at its Zeno
-//   time;
+//   the one before, kConvergingFirings times in a row, until one can no
+//   longer be told apart from the one before: its gap is below what located
+//   it (the event epsilon, or the step that detected it where that was
+//   shorter) or below a resolved step of the time, or its signal never left
+//   the hair the firing before left it on (events/pileupwatch.h): a ball at
+//   its Zeno time;
 // - kUnresolvedEventSteps steps with events in a row, each of which moved the
 //   time by less than a resolved step from the one before: rounding can no
 //   longer tell their times apart.
@@ -64,20 +67,20 @@ public:
     // A step of the run ended at t, with events in it or not. False when
     // rounding no longer tells the times of the events apart.
     bool StepEnded(double t, bool withEvents);
-    // Event k (its place among the state events) fired at t, with the event
-    // epsilon of the run. False when its firings converge inside the run.
-    bool Fired(int k, double t, double eventEpsilon);
+    // Event k (its place among the state events) fired at t, its crossing
+    // located to within `resolution`; `toldApart`: its signal left the hair
+    // of the firing before. False where its firings accumulate (above).
+    bool Fired(int k, double t, double resolution, bool toldApart);
 
 private:
     // The firings of one event: the last, the gap before it, and how many
-    // gaps in a row shrank (with the largest ratio among them).
+    // gaps in a row shrank.
     struct Firings {
-        double last = 0.0, gap = 0.0, ratio = 0.0;
+        double last = 0.0, gap = 0.0;
         int shrinking = 0;
         bool fired = false;
     };
     std::vector<Firings> events;
-    double finish = 0.0;
     double lastEventStep = 0.0;
     int unresolved = 0;
     bool eventStepSeen = false;

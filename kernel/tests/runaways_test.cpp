@@ -46,6 +46,13 @@ TEST(RunawayWatch, WarnsOfAStateThatLeftTheToleranceOf0AndGrewFarBeyondItsPast)
          {1.0, 2e-6, -2e-6, -1.0, 0.5, 30.0, -900.0, 2e4, -5e5},
          -1},
         {"reset by an event from 0", {1.0, 2e-6, -2e-6, nan, 5e3, 1e4}, -1},
+        // Near 0 and growing again on the side it came from: driven there
+        // (x' = e^(t - 20) - x from 0.01; a tank drained nearly dry and
+        // filled again), not carried off from the tolerance.
+        {"dips to its tolerance and is driven up again", {0.01, 1e-3, 8e-6, 6.4e-6, 9e-6, 1e-3, 1.0, 74.2}, -1},
+        {"drained nearly dry and filled", {1e-3, 1e-4, 5e-6, 2e-6, 4e-6, 1e-2, 1.0, 181.0}, -1},
+        {"the same from below", {-0.01, -8e-6, -6.4e-6, -1e-3, -74.2}, -1},
+        {"crosses on its way out", {-0.01, -8e-6, 6.4e-6, 1e-3, 74.2}, 4},
     };
     for (const WatchCase& c : cases) {
         SCOPED_TRACE(c.what);

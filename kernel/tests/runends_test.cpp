@@ -65,19 +65,27 @@ TEST(StepProgress, AResolvedStepSpansFourUnitsInTheLastPlace)
 
 // The pile-up rules, fed firings of state events (each with its own
 // spacing) and the steps with events they come in: how many firings or steps
-// they let through before they end the run (-1: all of them).
+// they let through before they end the run (-1: all of them). Each firing
+// was located to within `resolution` (the event epsilon, or the step that
+// detected it), and the firings before `untold` (an index, -1: none) could
+// be told apart from the one before them by their signal.
 struct Firing {
     int event;
     double time;
 };
 
-int PileUpEnds(const std::vector<Firing>& firings, double finish, double epsilon)
+int PileUpEnds(const std::vector<Firing>& firings, double finish, double resolution, int untold = -1)
 {
     kernel::ProgressWatch watch;
     watch.Restart(0.0, finish);
-    for (std::size_t k = 0; k < firings.size(); ++k)
-        if (!watch.StepEnded(firings[k].time, true) || !watch.Fired(firings[k].event, firings[k].time, epsilon))
+    for (std::size_t k = 0; k < firings.size(); ++k) {
+        // A run ends at its finish time: no firing comes after it.
+        if (firings[k].time > finish) break;
+        const bool toldApart = untold < 0 || static_cast<int>(k) < untold;
+        if (!watch.StepEnded(firings[k].time, true) ||
+            !watch.Fired(firings[k].event, firings[k].time, resolution, toldApart))
             return static_cast<int>(k);
+    }
     return -1;
 }
 
@@ -121,11 +129,21 @@ TEST(StepProgress, OnlyEventsThatAccumulateAtOneTimeEndTheRun)
         return -1;
     };
     const std::vector<Firing> ball08 = OneEvent(200, ball(0.8, 1.4278)), ball05 = OneEvent(200, ball(0.5, 1.5713));
+    // A wheel spun up as 30 / (1 - t) from 0.99 to a top speed of 1e7 rad/s
+    // past a mark: its gaps shrink by a tenth at each turn for hundreds of
+    // turns, then hold at pi / 1e7, below the epsilon, where the steps that
+    // resolve them are shorter still. Its firings never meet.
+    std::vector<Firing> wheel;
+    for (double t = 0.99; t < 1.0005;) {
+        wheel.push_back({0, t});
+        t += 3.14159265358979 / std::fmin(30.0 / (1.0 - t), 1e7);
+    }
     const struct {
         const char* what;
         std::vector<Firing> firings;
         double finish, epsilon;
         int ends;  // the firing that ends the run, -1: none
+        int untold = -1;  // the first firing not told apart by its signal
     } cases[] = {
         // Steady spacings, however dense: clocks at every epsilon, closer
         // or wider than their ticks, two clocks side by side (their
@@ -144,17 +162,25 @@ TEST(StepProgress, OnlyEventsThatAccumulateAtOneTimeEndTheRun)
         {"a chirp", OneEvent(300000, [](int k) { return std::sqrt(3.14159 * (k + 1)); }), 1e6, 1e-6, -1},
         {"a ball coming to rest", OneEvent(33, ball(0.8, 1.4278)), 100.0, 1e-6, -1},
         {"a ball finishing before its Zeno time", OneEvent(200, ball(0.8, 1.4278)), zeno - 1e-3, 1e-6, -1},
+        // Gaps that shrink for long and then hold, resolved by steps
+        // shorter than they are: no projection of where they would meet
+        // ends the run.
+        {"a wheel spun up to 1e7 rad/s, steps of 2e-8", wheel, 1.0005, 2e-8, -1},
         // Firings that converge inside the run: ended once their gap is
-        // below the epsilon (or a resolved step of the time, at 0).
+        // below what located them (or a resolved step of the time, at 0),
+        // or once one fires on no crossing of its own.
         {"a ball at its Zeno time", ball08, 14.0, 1e-6, below(ball08, 1e-6)},
         {"a ball at its Zeno time, epsilon 1e-9", ball05, 6.0, 1e-9, below(ball05, 1e-9)},
         {"a ball at its Zeno time, epsilon 0", ball05, 20.0, 0.0, below(ball05, 0.0)},
+        {"a ball whose landing finds no crossing of its own", ball08, 14.0, 1e-9, 30, 30},
+        {"a ball whose 21st landing finds none", ball08, 14.0, 1e-9, 21, 21},
+        {"a ball whose 20th landing finds none", ball08, 14.0, 1e-9, 21, 20},
         // Event steps that rounding cannot tell apart.
         {"one time", OneEvent(5000, [](int) { return 5.0; }), 10.0, 1e-6, kernel::kUnresolvedEventSteps},
         {"a unit apart at 1e6", OneEvent(5000, [](int k) { return 1e6 + 0x1p-33 * k; }), 2e6, 0.0,
          kernel::kUnresolvedEventSteps},
     };
-    for (const auto& c : cases) EXPECT_EQ(PileUpEnds(c.firings, c.finish, c.epsilon), c.ends) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(PileUpEnds(c.firings, c.finish, c.epsilon, c.untold), c.ends) << c.what;
 }
 
 // The chatter watch, fed the ends of steps of a state and its rate (some of
