@@ -78,22 +78,35 @@ def experiment(name, values, method, line, finish_time, grid=None, epsilon=None)
     return write(name, text + f"1\n{method}\n{line}\n0\n")
 
 
-def finishes_right(what, model_text, values, method, line, finish_time, answers, grid=None, epsilon=None):
+def finishes_right(what, model_text, values, method, line, finish_time, answers, grid=None, epsilon=None,
+                   start=None, warns=None):
     """Runs the case; exit 0 at the finish time, each column within its
-    bound of its answer, no warning in the last line."""
+    bound of its answer (a pair (low, high) of bounds where the answer is
+    None), no warning in the last line; or, where `warns` names one, that
+    warning once and the last line saying so."""
     name = what.replace(" ", "_").replace("/", "_")
     model = write(f"{name}.l", model_text.replace("|", "\n") + "\n")
     exp = experiment(f"{name}.exp", values, method, line, finish_time, grid, epsilon)
     out = fresh(f"{name}.csv")
-    r = run("run", model, "--experiment", exp, "--csv", out, "--quiet")
+    extra = ["--start", repr(start)] if start is not None else []
+    r = run("run", model, "--experiment", exp, "--csv", out, "--quiet", *extra)
     lines = r.stderr.strip().splitlines()
-    check(r.returncode == 0 and not any(line.startswith("korvex:") for line in lines),
-          f"{what}: exits {r.returncode}: {r.stderr[-400:]}")
+    driver_lines = [line for line in lines if line.startswith("korvex:")]
+    if warns is None:
+        check(r.returncode == 0 and not driver_lines, f"{what}: exits {r.returncode}: {r.stderr[-400:]}")
+    else:
+        check(r.returncode == 0 and len(driver_lines) == 1 and "with a warning; " + warns in driver_lines[0] and
+              sum(("Warning: " + warns) in line for line in lines) == 1,
+              f"{what}: exits {r.returncode}, not one warning {warns!r}: {r.stderr[-400:]}")
     if r.returncode != 0:
         return
     last = rows_of(out)[-1]
     check(float(last["time"]) == finish_time, f"{what}: the last row is at {last['time']}")
     for column, (answer, within) in answers.items():
+        if answer is None:
+            low, high = within
+            check(low <= float(last[column]) <= high, f"{what}: {column} = {last[column]}, not in [{low}, {high}]")
+            continue
         check(abs(float(last[column]) - answer) <= within,
               f"{what}: {column} = {last[column]}, not {answer} within {within}")
 
@@ -157,6 +170,74 @@ for method in ("RungeKuttaFehlberg", "BDFMethod", "VodeAdams", "RungeKutta8", "M
     finishes_right(f"two clocks {method}", TWOCLK, {"Parameters": [("q1", 0.01), ("q2", 0.0137)]}, method,
                    block(method, 1e-6, 1e-6), 600.005, {"c": (60001, 0.5), "d": (43796, 0.5)}, grid=100.0,
                    epsilon=0.02)
+
+# Crossings of sin p, p' = w, at a steady spacing pi / w: never a pile-up,
+# however dense. Counted all with a maximum step below the spacing; without
+# one a method that chooses its steps counts the crossings its steps see.
+DENSE = ("Model dense version 1|#DParam 1|#real w|#DIncond 2|#real p0|#real n0|#Dstate_ind 2|#real p|#real n|"
+         "#DRate_ind 2|#real dp|#real dn|#DUnnamed 3|#real|#real|#real|#Edynamic 6|mov R0 P0|mov R1 0|sin U0 s0|"
+         "ev3 U1 U0|add U2 s1 1|resint s1 U1 U2")
+for method in ("BDFMethod", "MeBDFiMethod"):
+    for max_step in (1e-7, None):
+        use, size = (1, max_step) if max_step else (0, 1)
+        answer = {"n": (190, 0.5)} if max_step else {"n": (None, (1, 190))}
+        finishes_right(f"dense crossings {method} max {max_step}", DENSE, {"Parameters": [("w", 2e6)]}, method,
+                       f"\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t{use}\t{size}\t0\t0\t0\t1", 3e-4, answer,
+                       epsilon=1e-6)
+# 159 crossings 3.1e-4 apart, closer than the event epsilon of 1e-3.
+for method in ("RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"):
+    finishes_right(f"crossings closer than the epsilon {method}", DENSE,
+                   {"Parameters": [("w", 1e4)], "Initial Values": [("p0", 0.1)]}, method,
+                   block(method, 1e-6, 1e-6), 0.05, {"n": (None, (1, 159))}, epsilon=1e-3)
+# The 600 kHz counter with MeBDFiMethod: 6000 upward crossings with its
+# maximum step of 1e-7, and a finish without it.
+for use in (1, 0):
+    finishes_right(f"600 kHz counter MeBDFiMethod max {use}", SINCLK, {"Parameters": [("w", 3769911.1843077517)]},
+                   "MeBDFiMethod", f"\t1e-06\t1e-06\t1e-06\t1e-06\t0\t0.001\t{use}\t1e-07\t0\t0\t0\t1",
+                   0.010000416666666666, {"n": (6000, 0.5)} if use else {"n": (None, (0, 6000))}, epsilon=1e-6)
+# A peak that rises past 0 and back within the event epsilon on a step's end
+# (q = 1e-14 - (x - 2)^2, crossings at 2 -+ 1e-7): one firing or none.
+LIN = ("Model lin version 1|#DParam 2|#real c|#real w|#DIncond 2|#real x0|#real n0|#Dstate_ind 2|#real x|#real n|"
+       "#DRate_ind 2|#real dx|#real dn|#DUnnamed 6|#real|#real|#real|#real|#real|#real|#Edynamic {count}|mov R0 1|"
+       "mov R1 0|sub U1 s0 P1|pw2 U1 U1|sub U1 U1 P0|inv U1 U1|{mirror}{kind} U0 U1|add U2 s1 1|resint s1 U0 U2")
+for kind, mirror in (("ev2", ""), ("ev3", ""), ("ev1", "inv U1 U1|")):
+    text = LIN.format(count=10 if mirror else 9, mirror=mirror, kind=kind)
+    for method, line in (("Euler", "\t0.015625"), ("AdamsBashforth", "\t0.015625"), ("RungeKutta2", "\t0.015625"),
+                         ("RungeKutta4", "\t0.015625"), ("RungeKutta4", "\t0.01"), ("BackwardEuler", "\t0.015625"),
+                         ("RungeKuttaFehlberg", block("RungeKuttaFehlberg", 1e-6, 1e-6, max_step=0.015625))):
+        finishes_right(f"peak within the epsilon {kind} {method}{line.strip()[:6]}", text,
+                       {"Parameters": [("c", 1e-14), ("w", 2)]}, method, line, 4.0, {"n": (None, (0, 1))})
+# A wheel spun up as 30 / (1 - t) from 0.99 to 1e7 rad/s past a mark: its
+# crossings come closer for hundreds of turns, then keep their spacing.
+SPIN = ("Model spin2 version 1|#DParam 2|#real c|#real wmax|#DIncond 3|#real p0|#real w0|#real n0|#Dstate_ind 3|"
+        "#real p|#real w|#real n|#DRate_ind 3|#real dp|#real dw|#real dn|#DUnnamed 5|#real|#real|#real|#real|#real|"
+        "#Edynamic 10|mov R0 s1|tlt U0 s1 P1|mul U1 s1 s1|div U1 U1 P0|mul R1 U1 U0|mov R2 0|sin U2 s0|ev3 U3 U2|"
+        "add U4 s2 1|resint s2 U3 U4")
+finishes_right("wheel spun up RungeKutta4", SPIN, {"Parameters": [("c", 30), ("wmax", 1e7)],
+                                                  "Initial Values": [("w0", 3000)]},
+               "RungeKutta4", "\t2e-08", 1.0005, {"n": (1678, 1.5)}, grid=1e-5, start=0.99)
+# A state driven up again after it came within its tolerance of 0:
+# x' = e^(t - 20) - x from 0.01, x(25) = e^5 / 2 + (0.01 - e^-20 / 2) e^-25.
+GROW = ("Model grow version 1|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|#real dx|#DUnnamed 1|#real|"
+        "#Edynamic 4|tim U0|sub U0 U0 20|exp U0 U0|sub R0 U0 s0")
+for method in ("BDFMethod", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"):
+    finishes_right(f"driven up from near 0 {method}", GROW, {"Initial Values": [("x0", 0.01)]}, method,
+                   block(method, 1e-6, 1e-6), 25.0, {"x": (74.20657955128844, 1e-2)})
+
+# A sliding mode with an event on it, x' = -2 sign x + sin t from 1: x
+# reaches 0 at about 0.6 and slides there; the crossings turn back at once.
+# The run finishes with x(5) at 0 and one chatter warning.
+SMCEV = ("Model smcev version 1|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|#real dx|#DUnnamed 3|#real|"
+         "#real|#real|#Edynamic 6|sgn U0 s0|mul U0 U0 -2|tim U1|sin U1 U1|add R0 U0 U1|ev3 U2 s0")
+for method, line in (("RungeKutta4", "\t0.01"), ("RungeKutta4", "\t0.001"),
+                     ("VodeAdams", block("VodeAdams", 1e-3, 1e-3)), ("VodeAdams", block("VodeAdams", 1e-4, 1e-4)),
+                     ("BDFMethod", block("BDFMethod", 1e-3, 1e-3)), ("MeBDFiMethod", block("MeBDFiMethod", 1e-3, 1e-3)),
+                     ("MeBDFiMethod", block("MeBDFiMethod", 1e-4, 1e-4)),
+                     ("MeBDFiMethod", block("MeBDFiMethod", 1e-6, 1e-6)),
+                     ("MeBDFiMethod", block("MeBDFiMethod", 1e-3, 1e-3, max_step=0.01))):
+    finishes_right(f"sliding mode with an event {method} {line.split()[0]} {len(line)}", SMCEV,
+                   {"Initial Values": [("x0", 1)]}, method, line, 5.0, {"x": (0.0, 6e-4)},
+                   warns="Simulation warning: chatter at time")
 
 finish("correct runs finish right: published stiff problems, explicit methods on stiff states, discontinuities "
        "with a maximum step, rounding noise, dense crossings and two clocks")
