@@ -204,4 +204,46 @@ TEST_F(EventTiming, TwoEventsDueAtOneStepsEndBothFire)
     }
 }
 
+// A sawtooth, x' = 1 and x reset to 0 where it crosses 1 upward, 1000 teeth
+// to 1000.5: each tooth fires as close to its crossing as the location
+// resolves, so that the teeth do not drift (a firing a probe's margin late
+// at every tooth left x(1000.5) 2.5e-4 short of 0.5).
+TEST_F(EventTiming, ASawtoothFiresAtEveryToothWithoutDrift)
+{
+    for (const char* name : {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "MeBDFiMethod"}) {
+        SCOPED_TRACE(name);
+        Outputs().clear();
+        Simulator s;
+        double one = 1.0, zero = 0.0, level = 1.0, signal = 0.0, pulse = 0.0, n1 = 0.0;
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
+        s.AddDynamicInstruction("sub", &signal, &x[0], &level);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+        s.AddDynamicInstruction("resint", &x[0], &pulse, &zero);
+        s.AddDynamicInstruction("add", &n1, &x[1], &one);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &n1);
+        Rises teeth;
+        teeth.pulse = &pulse;
+        AddProbe(s.continuousSystem->outputList, [&] { teeth.Look(s.time); });
+        runcases::Method m(MethodFactory::Create(name, &s));
+        if (FixedStep(name)) MethodFactory::SetStep(*m, 0.1);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 1000.5), 1);
+        runcases::RunToEnd(s, 2000000);
+        EXPECT_EQ(s.time, 1000.5);
+        EXPECT_EQ(Errors(), "");
+        ASSERT_EQ(teeth.times.size(), 1000u);
+        double late = 0.0;
+        for (std::size_t k = 0; k < teeth.times.size(); ++k)
+            late = std::max(late, std::fabs(teeth.times[k] - static_cast<double>(k + 1)));
+        EXPECT_LT(late, 1e-7);
+        EXPECT_EQ(x[1], 1000.0);
+        EXPECT_NEAR(x[0], 0.5, 1e-6);
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
 }  // namespace

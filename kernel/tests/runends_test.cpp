@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "kernel/methods/bdfmethod.h"
+#include "kernel/methods/euler.h"
+#include "kernel/methods/integrationproblem.h"
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/methods/methodfactory.h"
 #include "kernel/run/runreach.h"
@@ -555,6 +557,38 @@ TEST_F(RunEnds, ADenseClockBesideAFixedStepRunsOn)
     EXPECT_EQ(s.stopRequested, 0) << LastError();
     EXPECT_EQ(s.time, 0.25);
     EXPECT_NEAR(ticks, 250001, 2);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// A method whose step is carried past the finish time (an Euler step that
+// never shortens its last step): the run does not end there as if it had
+// finished, but with the error that says so.
+class OvershootingEuler : public EulerMethod {
+public:
+    using EulerMethod::EulerMethod;
+    void Step() override
+    {
+        IntegrationProblem& problem = Problem();
+        double* x = problem.States();
+        const double* f = problem.Rates();
+        for (int i = 0; i < problem.StateCount(); ++i) x[i] += stepSize * f[i];
+        problem.SetTime(problem.Time() + stepSize);
+        problem.Evaluate(1);
+    }
+};
+
+TEST_F(RunEnds, ARunCarriedPastItsFinishTimeEndsWithItsError)
+{
+    Outputs().clear();
+    Simulator s;
+    runcases::Decay model(s);
+    OvershootingEuler method(&s);
+    method.SetStepSize(0.1);
+    s.SetIntegrationMethod(&method);
+    ASSERT_EQ(s.Initialize(0.0, 1.05), 1);
+    RunToEnd(s);
+    EXPECT_EQ(s.stopRequested, 1);
+    EXPECT_TRUE(AnErrorBegins("Simulation error: the run passed its finish time 1.05: it is at time 1.1")) << LastError();
     s.SetIntegrationMethod(nullptr);
 }
 
