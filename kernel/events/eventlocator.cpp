@@ -347,7 +347,11 @@ int EventLocator::Locate()
     // (a ball that comes to rest there bounces from its rest).
     for (int polish = 0; closed && polish < 2 && best->upperValue != best->lowerValue; ++polish) {
         const double share = std::fabs(best->lowerValue) / std::fabs(best->upperValue - best->lowerValue);
-        const double t = tL + share * dT;
+        // A crossing the secant puts closer to the lower end than the time
+        // resolves (a sawtooth's tooth that ends a rounding after a step's
+        // end) is probed a least step past it: the upper end would fire it
+        // a probe's margin late, at every tooth.
+        const double t = std::fmax(tL + share * dT, tL + solvers::LeastResolvedStep(tL));
         if (!(t > tL && t < tR)) break;
         s.SetBackRememberedState();
         s.integrationMethod->TakeDesiredStep(t - s.time);
@@ -370,14 +374,10 @@ int EventLocator::Locate()
     // Where the time cannot resolve the event epsilon the bracket is a few
     // of its least steps: of its two ends the one the secant puts nearer
     // the crossing is where the event fires, a hair to either side of 0.
-    // So does a crossing the secant puts on the lower end itself, closer to
-    // it than the time resolves (a sawtooth whose tooth ends a rounding
-    // after a step's end): the upper end would fire it a probe's margin
-    // late, at every tooth.
     int atLower = 0;
-    if (closed && best->upperValue != best->lowerValue) {
+    if (closed && dT > epsilon && best->upperValue != best->lowerValue) {
         const double share = std::fabs(best->lowerValue) / std::fabs(best->upperValue - best->lowerValue);
-        atLower = dT > epsilon ? share < 0.5 : share * dT < solvers::LeastResolvedStep(tL);
+        atLower = share < 0.5;
     }
     // Where the state ends: at the bracket's upper end, within the event
     // epsilon past the last point without the change. The upper end of a

@@ -131,10 +131,9 @@ TEST_F(EventTiming, ACrossingBesideATimeEventFiresWhereItsSignalCrossed)
                         runcases::RunToEnd(s, 100000);
                         EXPECT_EQ(s.time, 2.0);
                         EXPECT_EQ(Errors(), "");
-                        ASSERT_EQ(model.crossing.times.size(), 1u);
-                        EXPECT_NEAR(model.crossing.times[0], signal.crossing, 2.0 * epsilon);
-                        ASSERT_EQ(model.time.times.size(), 1u);
-                        EXPECT_EQ(model.time.times[0], T);
+                        EXPECT_EQ(model.crossing.times.size(), 1u);
+                        for (double t : model.crossing.times) EXPECT_NEAR(t, signal.crossing, 2.0 * epsilon);
+                        EXPECT_EQ(model.time.times, std::vector<double>{T});
                         const double* x = s.GetKorvexIndepStates();
                         EXPECT_EQ(x[1], 1.0);
                         EXPECT_EQ(x[2], 1.0);

@@ -138,7 +138,7 @@ TEST(StepProgress, OnlyEventsThatAccumulateAtOneTimeEndTheRun)
     std::vector<Firing> wheel;
     for (double t = 0.99; t < 1.0005;) {
         wheel.push_back({0, t});
-        t += 3.14159265358979 / std::fmin(30.0 / (1.0 - t), 1e7);
+        t += 3.14159265358979 / (t < 1.0 - 3e-6 ? 30.0 / (1.0 - t) : 1e7);
     }
     const struct {
         const char* what;
