@@ -121,6 +121,7 @@ int rstInstruction::Execute()
 void rstInstruction::DetectCrossing(int apply)
 {
     Simulator* s = simulator;
+
     if (stepStamp + 1 < s->stepCount) return;
     if (!q || !hasPreviousValue) return;
     // Still leaving the hair the firing's location left it on.
@@ -152,6 +153,7 @@ void rstInstruction::Fire()
     firedValue = currentValue;
     firedUnresolved = pileUp.FiresUnresolved() ? 1 : 0;
     turnedBack = 0;
+    firedBefore = 1;
     pending = 0;
     savedPending = 0;
     fireRequested = 0;
@@ -192,6 +194,7 @@ void rstInstruction::ResetState()
     locatedWithin = 0.0;
     firedUnresolved = 0;
     turnedBack = 0;
+    firedBefore = 0;
 }
 
 void rstInstruction::RememberState()
@@ -246,6 +249,13 @@ void rstInstruction::TurnBack(int towards, double clearAfter)
                                 : -std::fmax(std::fabs(currentValue), std::numeric_limits<double>::denorm_min());
     previousTime = simulator->time;
     clearTime = simulator->time + clearAfter;
+    // A firing before the signal reached the side it heads to found no
+    // crossing of its own (Backward Euler's ball, whose step carries it down
+    // again before it rose above the ground).
+    if (Sign(currentValue) != towards) pileUp.Watch(Sign(currentValue));
+    // The call that fires counts as a step, with no evaluation of this
+    // instruction where nothing fires: its next step still detects.
+    stepStamp = simulator->stepCount + 1;
 }
 
 void rstInstruction::RestoreState()

@@ -74,6 +74,8 @@ public:
     int firedUnresolved = 0;
     // 1 from a crossing that turned back to its firing: it did not fire.
     int turnedBack = 0;
+    // 1 once the event fired in the run.
+    int firedBefore = 0;
 
     rstInstruction(int index, double* p, double* q, double* r, Simulator* simulator, int kind, int triggerFlag);
     ~rstInstruction() override;

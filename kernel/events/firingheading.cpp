@@ -62,6 +62,14 @@ void Probe(Simulator& s, const std::vector<rstInstruction*>& events, std::vector
 
 int SignOf(double change) { return change > 0.0 ? 1 : change < 0.0 ? -1 : 0; }
 
+// The time the path along the rates takes to leave a hair `now` of the
+// signal, which changes by `change` over the probe's length h, with a
+// margin: twice the time, but no longer than the probe. A signal that
+// hardly moves there (a ball that bounced with no speed left) is watched
+// again after the probe, not left to fall through the ground while its
+// detection waits.
+double ClearAfter(double now, double change, double h) { return std::fmin(2.0 * std::fabs(now) * h / std::fabs(change), h); }
+
 }  // namespace
 
 void CheckDueCrossings(Simulator& s)
@@ -90,7 +98,14 @@ void CheckDueCrossings(Simulator& s)
     for (std::size_t k = 0; k < due; ++k) {
         rstInstruction* e = probed[k];
         if (SignOf(change[k]) != e->crossedFrom || now[k] == 0.0) continue;
-        e->TurnBack(e->crossedFrom, 2.0 * std::fabs(now[k]) * h / std::fabs(change[k]));
+        // After firings of its own the steps no longer resolve its
+        // crossings (a ball whose bounces are shorter than they are): the
+        // firing cannot be told apart from the one before it, which the
+        // rule on accumulating firings weighs (run/stepprogress.h).
+        if (e->firedBefore)
+            e->pileUp.Watch(rstInstruction::Sign(now[k]));
+        else
+            e->TurnBack(e->crossedFrom, ClearAfter(now[k], change[k], h));
     }
     // An event whose crossing comes within the probe is due at this time
     // too: it fires with the others, before the resets they bring (which
@@ -123,7 +138,7 @@ void ProbeFiredHeadings(Simulator& s)
         // A hair on the side against the heading: the time the path along
         // the rates takes to leave it, with a margin.
         if (rstInstruction::Sign(now[k]) != e->heading && now[k] != 0.0)
-            e->clearAfter = 2.0 * std::fabs(now[k]) * ProbeLength(s) / std::fabs(change[k]);
+            e->clearAfter = ClearAfter(now[k], change[k], ProbeLength(s));
     }
 }
 

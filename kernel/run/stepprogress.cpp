@@ -85,9 +85,12 @@ bool ProgressWatch::Fired(int k, double t, double resolution, bool toldApart)
     if (e.fired) e.gap = gap;
     e.last = t;
     e.fired = true;
+    // A firing whose signal never left the hair of the one before found no
+    // crossing of its own.
+    if (!toldApart) return false;
     if (e.shrinking < kConvergingFirings) return true;
     const double told = std::fmax(resolution, kResolvedStepUlps * UnitInLastPlace(t));
-    return toldApart && !(gap < told);
+    return !(gap < told);
 }
 
 }  // namespace kernel

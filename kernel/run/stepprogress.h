@@ -46,13 +46,13 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 // epsilon that keep their spacing), they never do. This is the one place
 // that decides it, by two rules, both on times, neither a projection of
 // where firings would meet:
-// - firings of one event whose gaps shrink, each at most kConvergingRatio of
-//   the one before, kConvergingFirings times in a row, until one can no
-//   longer be told apart from the one before: its gap is below what located
-//   it (the event epsilon, or the step that detected it where that was
-//   shorter) or below a resolved step of the time, or its signal never left
-//   the hair the firing before left it on (events/pileupwatch.h): a ball at
-//   its Zeno time;
+// - a firing of one event that cannot be told apart from the one before: its
+//   signal never left the hair the firing before left it on
+//   (events/pileupwatch.h), or, after gaps that shrank, each at most
+//   kConvergingRatio of the one before, kConvergingFirings times in a row,
+//   its gap is below what located it (the event epsilon, or the step that
+//   detected it where that was shorter) or below a resolved step of the
+//   time: a ball at its Zeno time;
 // - kUnresolvedEventSteps steps with events in a row, each of which moved the
 //   time by less than a resolved step from the one before: rounding can no
 //   longer tell their times apart.
