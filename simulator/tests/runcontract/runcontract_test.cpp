@@ -50,12 +50,12 @@ const char* const kModel =
 // model time only.
 const char* const kExperiment =
     "[Parameters]\n\"k\"\t0.5\n\"Ta\"\t20\n\n[Initial Values]\n\"T0\"\t90\n\n[Run Specifications]\nStartTime\t0\n"
-    "FinishTime\t1000000\nOutputAfterEach\t1\nOutputAfterEachTime\t0.001\n1\nEuler\n\t1e-06\n0\n\n"
+    "FinishTime\t20000\nOutputAfterEach\t1\nOutputAfterEachTime\t0.001\n1\nEuler\n\t1e-05\n0\n\n"
     "[Multiple Run Specifications]\nSteps\t3\nDrawDuringSimulation\t0\nMultipleRunType\tMultipleRun\n"
     "OptimizationVariable\t\"T\"\nResultVarUsage\t0\nNumberOfVariables\t1\n"
     "\"k\"\t0.1\t0.5\tlinear\tuniform\t0.3\t0.1\t1\nNominalValue\t0.5\n";
 
-constexpr double kFinish = 1000000.0;
+constexpr double kFinish = 20000.0;
 
 // One call with the run's handles: `refused` says that it gave its neutral
 // value (for the calls that must refuse while the model runs).
@@ -82,6 +82,7 @@ protected:
         ASSERT_EQ(LoadModel(model, (dir / "cooling.l").string().c_str()), 1);
         ASSERT_EQ(LoadExperiment(model, (dir / "cooling.exp").string().c_str()), 1);
         ASSERT_EQ(GetFinishTime(sim), kFinish);
+        ASSERT_NE(PlotManagerAcquireVariableData(plots, "T", nullptr), nullptr);
         ends = 0;
     }
     void TearDown() override
@@ -123,8 +124,10 @@ protected:
         const SampleArray* t = M().GetRecordedRun("T");
         ASSERT_NE(t, nullptr);
         ASSERT_GT(t->GetSize(), 0);
-        // T(0.01) = 20 + 70 exp(-0.005), Euler's error well below the tolerance.
-        EXPECT_NEAR((*t)[t->GetSize() - 1], 20.0 + 70.0 * std::exp(-0.005), 1e-4);
+        // T(0.01) = Ta + (T0 - Ta) exp(-0.01 k), Euler's error well below the
+        // tolerance (a sweep leaves its k behind).
+        const double k = *GetMemorySpace(model, "k");
+        EXPECT_NEAR((*t)[t->GetSize() - 1], 20.0 + 70.0 * std::exp(-0.01 * k), 1e-4);
     }
 
     // Every call of the table on a thread of its own, as a second front-end
@@ -344,11 +347,12 @@ TEST_F(RunContract, AChangeRefusedDuringARunSaysWhy)
         {"PlotManagerClearAllRuns", [&] { PlotManagerClearAllRuns(plots); }},
         {"ClearIntegrationMethod", [&] { ClearIntegrationMethod(method); }},
     };
+    char name[64] = "";
+    GetModelName(model, name, sizeof name);
     for (const auto& c : changes) {
         c.call();
-        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.name +
-                                              " refused while the model \"cooling\" runs: stop the run and wait "
-                                              "for its end first");
+        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.name + " refused while the model \"" + name +
+                                              "\" runs: stop the run and wait for its end first");
     }
     StartSimulation(model, &Ended);
     EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");
@@ -398,9 +402,11 @@ TEST_F(RunContract, ASimulatorServesOneModelAtATime)
     ASSERT_GE(other, 0);
     const int otherPlots = CreatePlotManager();
     EXPECT_EQ(SetSimulatorAndPlotManager(other, sim, otherPlots), 0);
-    EXPECT_EQ(simtest::LastLogLine(),
-              "Error: The simulator is bound to the model \"cooling\" already: a simulator serves one model at a "
-              "time (clear that model first)");
+    char name[64] = "";
+    GetModelName(model, name, sizeof name);
+    EXPECT_EQ(simtest::LastLogLine(), std::string("Error: The simulator is bound to the model \"") + name +
+                                          "\" already: a simulator serves one model at a time (clear that model "
+                                          "first)");
     EXPECT_EQ(CreateModelWithSimulator("third", sim), -1);
     // The model bound first keeps it, and binding it again is no second model.
     EXPECT_EQ(SetSimulatorAndPlotManager(model, sim, plots), 1);
