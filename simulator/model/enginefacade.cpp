@@ -8,11 +8,36 @@
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/systems/continuoussystem.h"
 #include "mycstring.h"
+#include "platform/simulationlock.h"
+#include "simulator/app/simulatorapp.h"
 #include "simulator/model/intmethodcontainer.h"
 #include "simulator/model/methodkinds.h"
+#include "simulator/model/runuse.h"
 #include "simulator/model/tables.h"
 
 namespace {
+
+// A change of what a run uses, made under the simulation lock while no
+// model runs on the simulator (simulator/model/runuse.h); the neutral
+// result for a refused handle or while one runs.
+template <typename Result, typename Change>
+Result ChangeUnusedSimulator(int sim, const char* what, Result neutral, Change change)
+{
+    if (!SimulatorFromIndex(sim)) return neutral;
+    platform::SingleLock lock(GlobalSimulationMutex());
+    Simulator* s = SimulatorFromIndex(sim);
+    if (!s || !LockSimulatorUnused(lock, s, what)) return neutral;
+    return change(*s);
+}
+
+template <typename Change>
+void ChangeUnusedSimulator(int sim, const char* what, Change change)
+{
+    ChangeUnusedSimulator(sim, what, 0, [&](Simulator& s) {
+        change(s);
+        return 0;
+    });
+}
 
 // No simulator may keep pointing at a method that is about to go, whichever
 // simulator it was made for (a simulator may use another's method).
@@ -37,12 +62,16 @@ int CreateMethod(int sim)
 }
 
 template <typename Container>
-typename Container::MethodType* CreateAndSetMethod(int sim)
+typename Container::MethodType* CreateAndSetMethod(int sim, const char* what)
 {
-    const int handle = CreateMethod<Container>(sim);
-    if (handle < 0) return nullptr;
-    SetIntegrationMethod(sim, handle);
-    return static_cast<Container*>(MethodContainerFromIndex(handle))->concrete;
+    using Method = typename Container::MethodType;
+    return ChangeUnusedSimulator(sim, what, static_cast<Method*>(nullptr), [sim](Simulator& s) -> Method* {
+        const int handle = CreateMethod<Container>(sim);
+        if (handle < 0) return nullptr;
+        auto* c = static_cast<Container*>(MethodContainerFromIndex(handle));
+        s.SetIntegrationMethod(c->GetMethod());
+        return c->concrete;
+    });
 }
 
 // Clears the containers of a simulator; 1 when there was any.
@@ -103,12 +132,14 @@ KVX_SIMULATOR_API int CreateSimulator()
 
 KVX_SIMULATOR_API void ClearSimulator(int sim)
 {
-    GuardedExport([&] { DeleteSimulator(sim); });
+    GuardedExport([&] { ChangeUnusedSimulator(sim, "ClearSimulator", [sim](Simulator&) { DeleteSimulator(sim); }); });
 }
 
 KVX_SIMULATOR_API void ClearAllSimulators()
 {
     GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!LockNoModelRunning(lock, "ClearAllSimulators")) return;
         for (int i = SimulatorTable.Count() - 1; i >= 0; --i) DeleteSimulator(i);
         SimulatorTable.Reset();
     });
@@ -133,8 +164,9 @@ KVX_SIMULATOR_API double GetFinishTime(int sim)
 KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double finish)
 {
     return GuardedExport(0, [&]() -> int {
-        Simulator* s = SimulatorFromIndex(sim);
-        if (!s) return 0;
+        // A run going on keeps its times.
+        return ChangeUnusedSimulator(sim, "InitializeSimulatorTime", 0, [&](Simulator& simulator) -> int {
+        Simulator* s = &simulator;
         // Before a model is handed over there is nothing to initialise (the
         // method would find no states and say so); its runs start with these times.
         const ContinuousSystem* c = s->continuousSystem;
@@ -149,6 +181,7 @@ KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double fini
             return 1;
         }
         return s->Initialize(start, finish);
+        });
     });
 }
 
@@ -162,7 +195,7 @@ KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double fini
     KVX_SIMULATOR_API Container::MethodType* createGetAndSetName(int sim)                          \
     {                                                                                              \
         return GuardedExport(static_cast<Container::MethodType*>(nullptr),                         \
-                             [&] { return CreateAndSetMethod<Container>(sim); });                  \
+                             [&] { return CreateAndSetMethod<Container>(sim, #createGetAndSetName); }); \
     }
 
 KVX_METHOD_EXPORTS(CreateEulerMethod, CreateGetAndSetEulerMethod, EulerMethodContainer)
@@ -181,10 +214,10 @@ KVX_METHOD_EXPORTS(CreateGeneralizedAdamsMoulton, CreateGetAndSetGeneralizedAdam
 KVX_SIMULATOR_API void SetIntegrationMethod(int sim, int method)
 {
     GuardedExport([&] {
-        Simulator* s = SimulatorFromIndex(sim);
-        IntMethodContainer* c = MethodContainerFromIndex(method);
-        if (!s || !c) return;
-        s->SetIntegrationMethod(c->GetMethod());
+        if (!MethodContainerFromIndex(method)) return;
+        ChangeUnusedSimulator(sim, "SetIntegrationMethod", [method](Simulator& s) {
+            if (IntMethodContainer* c = MethodContainerFromIndex(method)) s.SetIntegrationMethod(c->GetMethod());
+        });
     });
 }
 
@@ -219,19 +252,27 @@ KVX_SIMULATOR_API double GetLastStepSize(int sim)
 
 KVX_SIMULATOR_API void ClearIntegrationMethod(int method)
 {
-    GuardedExport([&] { ClearMethodContainer(method); });
+    GuardedExport([&] {
+        IntMethodContainer* c = MethodContainerFromIndex(method);
+        if (!c) return;
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!LockMethodUnused(lock, c->GetMethod(), c->GetSimulator(), "ClearIntegrationMethod")) return;
+        ClearMethodContainer(method);
+    });
 }
 
 KVX_SIMULATOR_API void ClearIntegrationMethodsWithSimulator(int sim)
 {
     GuardedExport([&] {
-        if (Simulator* s = SimulatorFromIndex(sim)) ClearContainersOf(s);
+        ChangeUnusedSimulator(sim, "ClearIntegrationMethodsWithSimulator", [](Simulator& s) { ClearContainersOf(&s); });
     });
 }
 
 KVX_SIMULATOR_API void ClearAllIntegrationMethods()
 {
     GuardedExport([&] {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!LockNoModelRunning(lock, "ClearAllIntegrationMethods")) return;
         const int n = IntegrationMethodTable.Count();
         for (int i = 0; i < n; ++i) {
             IntMethodContainer* c = IntegrationMethodTable.Get(i);
@@ -265,8 +306,8 @@ void SelectMethodForAlgebraicRelations(Simulator* s)
     KVX_SIMULATOR_API Instruction* exportName(int sim, const char* mnemonic, double* p, double* q, double* r) \
     {                                                                                                         \
         return GuardedExport(static_cast<Instruction*>(nullptr), [&]() -> Instruction* {                      \
-            Simulator* s = SimulatorFromIndex(sim);                                                           \
-            return s ? s->member(mnemonic, p, q, r) : nullptr;                                                \
+            return ChangeUnusedSimulator(sim, #exportName, static_cast<Instruction*>(nullptr),                \
+                                         [&](Simulator& s) { return s.member(mnemonic, p, q, r); });          \
         });                                                                                                   \
     }                                                                                                         \
     KVX_SIMULATOR_API Instruction* secondName(int sim, const char* mnemonic, double* p, double* q, double* r) \
@@ -284,19 +325,18 @@ KVX_SIMULATOR_API Instruction* AddDiscreteInstruction(int sim, int system, const
                                                       double* r)
 {
     return GuardedExport(static_cast<Instruction*>(nullptr), [&]() -> Instruction* {
-        Simulator* s = SimulatorFromIndex(sim);
-        return s ? s->AddDiscreteInstruction(system, mnemonic, p, q, r) : nullptr;
+        return ChangeUnusedSimulator(sim, "AddDiscreteInstruction", static_cast<Instruction*>(nullptr),
+                                     [&](Simulator& s) { return s.AddDiscreteInstruction(system, mnemonic, p, q, r); });
     });
 }
 
 // ---- Forwarders ----
 
-#define KVX_SIM_ACTION(exportName, call)                    \
-    KVX_SIMULATOR_API void exportName(int sim)              \
-    {                                                       \
-        GuardedExport([&] {                                  \
-            if (Simulator* s = SimulatorFromIndex(sim)) s->call; \
-        });                                                  \
+// Each changes what a run uses.
+#define KVX_SIM_ACTION(exportName, call)                                                  \
+    KVX_SIMULATOR_API void exportName(int sim)                                            \
+    {                                                                                     \
+        GuardedExport([&] { ChangeUnusedSimulator(sim, #exportName, [](Simulator& s) { s.call; }); }); \
     }
 
 #define KVX_SIM_VECTOR(exportName, member)                   \
@@ -344,8 +384,9 @@ KVX_SIMULATOR_API int AllocateStatesAndRates(int sim, int nIndependent, int nDep
                                              int nConstraints)
 {
     return GuardedExport(0, [&]() -> int {
-        Simulator* s = SimulatorFromIndex(sim);
-        return s ? AllocateSimulatorStates(*s, nIndependent, nDependent, nAlgebraicLoop, nConstraints) : 0;
+        return ChangeUnusedSimulator(sim, "AllocateStatesAndRates", 0, [&](Simulator& s) {
+            return AllocateSimulatorStates(s, nIndependent, nDependent, nAlgebraicLoop, nConstraints);
+        });
     });
 }
 
@@ -359,48 +400,47 @@ int AllocateSimulatorStates(Simulator& s, int nIndependent, int nDependent, int 
 KVX_SIMULATOR_API int AllocateDiscreteStatesAndRates(int sim, int system, int nStates)
 {
     return GuardedExport(0, [&]() -> int {
-        Simulator* s = SimulatorFromIndex(sim);
-        return s ? s->AllocateDiscreteStatesAndRates(system, nStates) : 0;
+        return ChangeUnusedSimulator(sim, "AllocateDiscreteStatesAndRates", 0,
+                                     [&](Simulator& s) { return s.AllocateDiscreteStatesAndRates(system, nStates); });
     });
 }
 
 KVX_SIMULATOR_API void SetDiscreteTimeInterval(int sim, int system, double interval)
 {
     GuardedExport([&] {
-        if (Simulator* s = SimulatorFromIndex(sim)) s->SetDiscreteTimeInterval(system, interval);
+        ChangeUnusedSimulator(sim, "SetDiscreteTimeInterval",
+                              [&](Simulator& s) { s.SetDiscreteTimeInterval(system, interval); });
     });
 }
 
 KVX_SIMULATOR_API int CreateDiscreteSystem(int sim, const char* name, int triggered)
 {
     return GuardedExport(-1, [&]() -> int {
-        Simulator* s = SimulatorFromIndex(sim);
-        if (!s) return -1;
-        MyCString text(name);  // null stands for the empty name
-        return s->CreateDiscreteSystem(text, triggered);
+        return ChangeUnusedSimulator(sim, "CreateDiscreteSystem", -1, [&](Simulator& s) {
+            MyCString text(name);  // null stands for the empty name
+            return s.CreateDiscreteSystem(text, triggered);
+        });
     });
 }
 
 KVX_SIMULATOR_API void DeleteDiscreteSystem(int sim, int system)
 {
     GuardedExport([&] {
-        if (Simulator* s = SimulatorFromIndex(sim)) s->DeleteDiscreteSystem(system);
+        ChangeUnusedSimulator(sim, "DeleteDiscreteSystem", [&](Simulator& s) { s.DeleteDiscreteSystem(system); });
     });
 }
 
 KVX_SIMULATOR_API int PreInitializeSimulator(int sim)
 {
     return GuardedExport(0, [&]() -> int {
-        Simulator* s = SimulatorFromIndex(sim);
-        return s ? s->PreInitialize() : 0;
+        return ChangeUnusedSimulator(sim, "PreInitializeSimulator", 0, [](Simulator& s) { return s.PreInitialize(); });
     });
 }
 
 KVX_SIMULATOR_API int EngineInitializeSimulator(int sim)
 {
     return GuardedExport(0, [&]() -> int {
-        Simulator* s = SimulatorFromIndex(sim);
-        return s ? s->Initialize() : 0;
+        return ChangeUnusedSimulator(sim, "EngineInitializeSimulator", 0, [](Simulator& s) { return s.Initialize(); });
     });
 }
 
@@ -416,16 +456,14 @@ int SimulatorIsInitialized(const Simulator& s) { return s.initializing == 1 && s
 
 KVX_SIMULATOR_API void InitializeWarp(int sim)
 {
-    GuardedExport([&] {
-        if (Simulator* s = SimulatorFromIndex(sim)) s->InitializeWarp();
-    });
+    GuardedExport([&] { ChangeUnusedSimulator(sim, "InitializeWarp", [](Simulator& s) { s.InitializeWarp(); }); });
 }
 
 KVX_SIMULATOR_API void SetWarpCode(int sim, int on)
 {
     GuardedExport([&] {
         // A switch: the experiment stores and reads it as 0 or 1.
-        if (Simulator* s = SimulatorFromIndex(sim)) s->SetWarp(on != 0 ? 1 : 0);
+        ChangeUnusedSimulator(sim, "SetWarpCode", [on](Simulator& s) { s.SetWarp(on != 0 ? 1 : 0); });
     });
 }
 

@@ -121,16 +121,16 @@ Model::Model() : lock_(GlobalSimulationMutex())
     multipleRun = std::make_unique<CMultipleRun>(this);
     recorders = {&plotRecorder, nullptr};
     ReplaceDataFiles();
-    OnMessage(StartSimulationMessage, Guarded([this](platform::Message&) { OnStartSimulation(); }));
-    OnMessage(ContinueSimulationMessage, Guarded([this](platform::Message&) { OnContinueSimulation(); }));
-    OnMessage(RealTimeSimulationMessage, Guarded([this](platform::Message&) { OnRealTimeSimulation(); }));
-    OnMessage(OneStepMessage, Guarded([this](platform::Message&) { OnOneStep(); }));
-    OnMessage(MultipleRunMessage, Guarded([this](platform::Message&) { OnMultipleRun(); }));
-    OnMessage(ReadDataFileMessage, Guarded([this](platform::Message&) { OnReadDataFile(); }));
+    OnMessage(StartSimulationMessage, RunHandler([this] { OnStartSimulation(); }));
+    OnMessage(ContinueSimulationMessage, RunHandler([this] { OnContinueSimulation(); }));
+    OnMessage(RealTimeSimulationMessage, RunHandler([this] { OnRealTimeSimulation(); }));
+    OnMessage(OneStepMessage, RunHandler([this] { OnOneStep(); }));
+    OnMessage(MultipleRunMessage, RunHandler([this] { OnMultipleRun(); }));
+    OnMessage(ReadDataFileMessage, RunHandler([this] { OnReadDataFile(); }));
     OnMessage(CalculateOnceMessage, Guarded([this](platform::Message& m) { OnCalculateOnce(m); }));
     OnMessage(StartMatlabMessage, Guarded([this](platform::Message&) { OnStartMatlab(); }));
-    OnMessage(ReplayMessage, Guarded([this](platform::Message&) { OnReplay(); }));
-    OnMessage(RealTimeReplayMessage, Guarded([this](platform::Message&) { OnRealTimeReplay(); }));
+    OnMessage(ReplayMessage, RunHandler([this] { OnReplay(); }));
+    OnMessage(RealTimeReplayMessage, RunHandler([this] { OnRealTimeReplay(); }));
     OnMessage(StopThreadMessage, [this](platform::Message&) { EndThread(0); });
 }
 
@@ -164,11 +164,20 @@ int Model::TryLockIdle(platform::SingleLock& lock)
         PostLogText("Unable to lock the simulation thread");
         return 0;
     }
-    if (runState.load() == RunRunning || multipleRunBusy.load()) {
+    // A run command still waiting in the queue, or a stop not yet seen by
+    // the run loop, is a run going on for every other thread; the model's
+    // own thread (its completion callback) may go on.
+    if (BusyForOthers()) {
         lock.Unlock();
         return 0;
     }
     return 1;
+}
+
+bool Model::BusyForOthers() const
+{
+    return runState.load() == RunRunning || multipleRunBusy.load() ||
+           (runUnderWay.load() && Id() != platform::GetCurrentThreadId());
 }
 
 platform::SingleLock* Model::LockIfIdle()
@@ -259,10 +268,33 @@ int Model::SetSimulatorAndPlotManager(int sim, int pm)
     return result;
 }
 
+Model* ModelBoundToSimulator(const Simulator* simulator, const Model* except)
+{
+    if (!simulator) return nullptr;
+    const int n = ModelTable.Count();
+    for (int i = 0; i < n; ++i) {
+        Model* m = ModelTable.Get(i);
+        if (m && m != except && m->GetBoundSimulator() == simulator) return m;
+    }
+    return nullptr;
+}
+
+bool RefuseSharedSimulator(const Simulator* simulator, const Model* except)
+{
+    Model* other = ModelBoundToSimulator(simulator, except);
+    if (!other) return false;
+    // Two models on one simulator would run on one set of lists and states.
+    PostLogError(("The simulator is bound to the model \"" + other->GetName() +
+                  "\" already: a simulator serves one model at a time (clear that model first)")
+                     .c_str());
+    return true;
+}
+
 int Model::BindSimulatorAndPlotManager(int sim, int pm)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return 0;
+    if (!LockIdleOrReport(lock)) return 0;
+    if (RefuseSharedSimulator(SimulatorFromIndex(sim), this)) return 0;
     simulator = sim;
     plotManager = pm;
     boundSimulator.Set(SimulatorFromIndex(sim));
@@ -564,7 +596,7 @@ std::vector<Variable*>* Model::ListOfKind(char kind, double** base, long* baseSi
 int Model::AllocateStatesAndRates(int nI, int nD, int nA, int nC)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return 0;
+    if (!LockIdleOrReport(lock)) return 0;
     for (ListId id : {States, Rates, DependentStates, DependentRates, AlgLoopIn, AlgLoopOut, ConstraintIn,
                       ConstraintOut}) {
         bases[id] = nullptr;
@@ -587,7 +619,7 @@ int Model::AllocateStatesAndRates(int nI, int nD, int nA, int nC)
 int Model::AllocateDiscreteStatesAndRates(int system, int nStates)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return 0;
+    if (!LockIdleOrReport(lock)) return 0;
     return boundSimulator.Call(0, [&](Simulator& s) { return s.AllocateDiscreteStatesAndRates(system, nStates); });
 }
 
@@ -595,7 +627,7 @@ double* Model::AddVariable(const char* n, char kind, int arithType, int flag, do
                            const char* description)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return nullptr;
+    if (!LockIdleOrReport(lock)) return nullptr;
     runState = RunIdle;
     double* base = nullptr;
     long baseSize = 0;
@@ -626,7 +658,7 @@ void Model::AddVariableStructure(VariableStructure* r)
 {
     if (!r) return;
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockIdleOrReport(lock)) return;
     runState = RunIdle;
     double* base = nullptr;
     long baseSize = 0;
@@ -656,7 +688,7 @@ void Model::AddAliasName(const char* n, const char* alias, int flag)
 {
     if (!n || !alias) return;
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockIdleOrReport(lock)) return;
     int r = 0, c = 0;
     // A new name may move the variable's names, into which an index points.
     bindingIndex = nullptr;
@@ -664,13 +696,18 @@ void Model::AddAliasName(const char* n, const char* alias, int flag)
     ++variablesGeneration;
 }
 
-void Model::ClearModelVariables() { ClearModel(1); }
+void Model::ClearModelVariables()
+{
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!LockIdleOrReport(lock)) return;
+    ClearModelData(1);
+}
 
 void Model::RemoveVariable(const char* n)
 {
     if (!n) return;
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockIdleOrReport(lock)) return;
     auto& list = lists[PlainVariables];
     for (auto it = list.begin(); it != list.end(); ++it) {
         if ((*it)->kind == 'V' && (*it)->HasName(n) && (*it)->GetIndex() >= 0) {
@@ -951,7 +988,7 @@ bool Model::LockIdleOrReport(platform::SingleLock& lock)
 
 bool Model::LockIdleStoppingReplay(platform::SingleLock& lock)
 {
-    if (!StartPrologue(lock) || runState.load() == RunRunning || multipleRunBusy.load()) {
+    if (!StartPrologue(lock) || BusyForOthers()) {
         lock.Unlock();
         PostLogError(kStillRunning);
         return false;
@@ -1043,7 +1080,9 @@ void Model::SetFastMode(int on)
 {
     // A switch: the experiment stores and reads it as 0 or 1.
     on = on != 0 ? 1 : 0;
-    platform::SingleLock lock(GlobalSimulationMutex(), true);
+    // A run goes on in the mode it began with.
+    platform::SingleLock lock(GlobalSimulationMutex());
+    if (!LockIdleOrReport(lock)) return;
     fastMode = on;
     boundSimulator.Call([on](Simulator& s) { s.SetWarp(on); });
 }

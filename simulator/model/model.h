@@ -378,15 +378,28 @@ public:
     int GetFastMode() const { return fastMode; }
 
     // ---- Run commands (caller's thread) ----
-    void StartSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
-    void BruteForceSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
-    void AttemptRealtimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
-    void ContinueSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
-    void StartMultipleRunSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
-    void OneSimulationStep(platform::HWND window, unsigned message);
-    void ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message);
-    void ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message);
-    void ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    // Each is false when the model did not take it: a command already under
+    // way (queued, running, a series, a replay, or stopping) refuses another
+    // with the "still running" line and never reports an end for it; one
+    // taken reports its end exactly once.
+    bool StartSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    bool BruteForceSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    bool AttemptRealtimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    bool ContinueSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    bool StartMultipleRunSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    bool OneSimulationStep(platform::HWND window, unsigned message);
+    bool ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message);
+    bool ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    bool ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message);
+    // Whether a command that runs the model is under way: from its taking
+    // (before the model thread has seen it) to the report of its end, a
+    // series from its start to its end, and a run stepped on another thread
+    // (a step response). Exports that change or free what a run uses refuse
+    // meanwhile (simulator/model/runuse.h).
+    bool IsRunUnderWay() const
+    {
+        return runUnderWay.load() || runState.load() == RunRunning || multipleRunBusy.load() != 0;
+    }
     void StartMatlab();
     int StopSimulation();
     void CalculateModelOnce();
@@ -602,6 +615,29 @@ private:
     void StopProgressTimer();
 
     bool PostCommand(unsigned message, int retries, std::any payload = {});
+    // Posts the command of a run command taken (runUnderWay set): a command
+    // that cannot be posted is reported as ended at once.
+    bool PostRunCommand(unsigned message);
+    // A run command's handler: a handler that ends without reporting its
+    // command's end (the lock not had, nothing to do) reports it then, unless
+    // it posted the command's continuation (an endless run's next span).
+    platform::ThreadMessageHandler RunHandler(std::function<void()> handler);
+    bool continuationPosted = false;
+    // Set while a run command is under way (IsRunUnderWay); cleared as its
+    // end is reported, before the caller hears of it, so that the caller may
+    // start the next run from its completion callback.
+    std::atomic<bool> runUnderWay{false};
+    // After a report: the target is cleared unless the report's callback
+    // already gave a new command its own.
+    void ClearReportedCompletionTarget()
+    {
+        if (!runUnderWay.load()) ClearCompletionTarget();
+    }
+    // The "still running" refusal of a run command; false.
+    bool RefuseRunCommand();
+    // A run (or a run command not yet ended) goes on for any thread but the
+    // model's own (its completion callback).
+    bool BusyForOthers() const;
     void StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message);
     void ReportCompletion(int stopped);
     std::atomic<unsigned long> completionsReported{0};
@@ -773,6 +809,11 @@ void UnlockSimulation(platform::SingleLock* lock);
 // Model table helpers.
 int ModelTableIndexOf(const Model* model);
 int ModelIndexOfSimulator(int simulator);
+// The live model other than `except` bound to the simulator, or null.
+Model* ModelBoundToSimulator(const Simulator* simulator, const Model* except);
+// A simulator serves one model at a time: true, with a log error, when
+// another model than `except` is bound to it.
+bool RefuseSharedSimulator(const Simulator* simulator, const Model* except);
 // Installs the listeners that unbind models from a cleared simulator or
 // plot manager.
 void InstallModelSimulatorListener();

@@ -74,6 +74,8 @@ KVX_SIMULATOR_API int CreateModel(const char* name)
 KVX_SIMULATOR_API int CreateModelWithSimulator(const char* name, int sim)
 {
     return GuardedExport(-1, [&]() -> int {
+        // A simulator serves one model at a time.
+        if (RefuseSharedSimulator(SimulatorFromIndex(sim), nullptr)) return -1;
         Model* m = StartModel(platform::ThreadPriority::BelowNormal);
         if (!m) return -1;
         m->SetName(name);
@@ -143,8 +145,7 @@ KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND wind
         return GuardedExport(0, [&]() -> int {                                                     \
             Model* m = ModelFromIndex(model);                                                      \
             if (!m || ((runs) && !m->MayStartRun())) return 0;                                     \
-            m->member(done, 0, 0);                                                                 \
-            return 1;                                                                              \
+            return m->member(done, 0, 0) ? 1 : 0;                                                  \
         });                                                                                        \
     }                                                                                              \
     KVX_SIMULATOR_API int name##WithHwnd(int model, platform::HWND window, unsigned message)       \
@@ -152,8 +153,7 @@ KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND wind
         return GuardedExport(0, [&]() -> int {                                                     \
             Model* m = ModelFromIndex(model);                                                      \
             if (!m || ((runs) && !m->MayStartRun())) return 0;                                     \
-            m->member(nullptr, window, message);                                                   \
-            return 1;                                                                              \
+            return m->member(nullptr, window, message) ? 1 : 0;                                    \
         });                                                                                        \
     }
 
@@ -172,8 +172,7 @@ KVX_SIMULATOR_API int OneSimulationStepWithHwnd(int model, platform::HWND window
     return GuardedExport(0, [&]() -> int {
         Model* m = ModelFromIndex(model);
         if (!m || !m->MayStartRun()) return 0;
-        m->OneSimulationStep(window, message);
-        return 1;
+        return m->OneSimulationStep(window, message) ? 1 : 0;
     });
 }
 

@@ -8,6 +8,11 @@
 #include "simulator/model/variablestructure.h"
 
 KVX_SIMULATOR_API int CreateModel(const char* name);
+// A simulator serves one model at a time: binding one that another live
+// model is bound to is refused with a log error (-1 from
+// CreateModelWithSimulator, 0 from SetSimulatorAndPlotManager), until that
+// model is cleared or bound elsewhere. Binding is also refused (0) while
+// the model has a command under way.
 KVX_SIMULATOR_API int CreateModelWithSimulator(const char* name, int sim);
 KVX_SIMULATOR_API int SetSimulatorAndPlotManager(int model, int sim, int plotManager);
 KVX_SIMULATOR_API void SetModelName(int model, const char* name);
@@ -17,19 +22,20 @@ KVX_SIMULATOR_API void ClearModelVariables(int model);
 KVX_SIMULATOR_API void SetModelNofityWindowHandle(int model, platform::HWND window);
 
 // Each run command calls done on the model thread when it ends, or its
-// ...WithHwnd form posts message to window. A command the model does not
-// take returns at once and never reports an end: one on a handle that names
-// no model (never made, or freed by ClearModel), on a model that is running
-// (a run or a multiple run), or when the simulation lock cannot be had
-// within 5 s. A caller that waits for done checks first that the handle is
-// good (GetModelErrorCount is -1 for a bad one) and that the model is idle
-// (StopSimulation is 0 when there is nothing to stop), as
-// docs/examples/runmodel.py does.
-// Each returns 0 when the handle names no model, and the commands that run
-// the model (all but ReadDataFile and the replays) also when the model's
-// last LoadModel failed after it began to replace the model: such a part
-// of a model is not run, nothing is written and done is never called (the
-// log says why). Else 1: the command went to the model.
+// ...WithHwnd form posts message to window: a command taken reports its end
+// exactly once. A command the model does not take returns 0 at once and
+// never reports an end: one on a handle that names no model (never made, or
+// freed by ClearModel); one given while another command of the model is
+// under way, from its taking (before the model's thread has begun it) to the
+// report of its end: a run, a series, a replay, a run asked to stop but not
+// yet ended (the log says "Simulation Still running: Stop simulation
+// first."); one when the simulation lock cannot be had within 5 s; and,
+// for the commands that run the model (all but ReadDataFile and the
+// replays), one on a model whose last LoadModel failed after it began to
+// replace the model: such a part of a model is not run, nothing is written
+// (the log says why). Else 1: the command went to the model. done may give
+// the next command itself. docs/libraries.md says which exports may be
+// called while a command is under way.
 KVX_SIMULATOR_API int StartSimulation(int model, void (*done)(void));
 KVX_SIMULATOR_API int ContinueSimulation(int model, void (*done)(void));
 KVX_SIMULATOR_API int AttemptRealtimeSimulation(int model, void (*done)(void));

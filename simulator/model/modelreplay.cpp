@@ -56,12 +56,12 @@ bool BeginRound(platform::SingleLock& lock, const std::atomic<int>& runState, Co
 
 }  // namespace
 
-void Model::ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     ShowAnimationPlaybackDialog(*this);
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock, true) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return;
-    PostCommand(RealTimeReplayMessage, 5);
+    if (!StartPrologue(lock, true) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return false;
+    return PostRunCommand(RealTimeReplayMessage);
 }
 
 void Model::ReportReplayCompletion()

@@ -34,6 +34,9 @@
 
 namespace {
 
+// A run command refused because another is under way.
+constexpr const char* kRunStillRunning = "Simulation Still running: Stop simulation first.";
+
 // The handshake of one synchronous evaluation; shared with the handler so
 // that a caller that gave up waiting leaves nothing dangling.
 struct CalculateOnceState {
@@ -73,6 +76,10 @@ void Model::ClearCompletionTarget()
 void Model::ReportCompletion(int stopped)
 {
     ++completionsReported;
+    // The command is over before its caller hears of it: the caller may
+    // start the next from the callback. The single runs of a series report
+    // to nobody; the series ends the command.
+    if (!multipleRunBusy.load()) runUnderWay = false;
     if (completionCallback)
         completionCallback();
     else if (notifyWindow && notifyMessage)
@@ -83,7 +90,7 @@ void Model::CompleteAtOnce(CompletionCallback callback, platform::HWND window, u
 {
     StoreCompletionTarget(callback, window, message);
     ReportCompletion(0);
-    ClearCompletionTarget();
+    ClearReportedCompletionTarget();
 }
 
 bool Model::FinishedBeforeStart(platform::SingleLock& lock)
@@ -93,7 +100,7 @@ bool Model::FinishedBeforeStart(platform::SingleLock& lock)
     runEnd = RunEndFailed;
     lock.Unlock();
     ReportCompletion(0);
-    ClearCompletionTarget();
+    ClearReportedCompletionTarget();
     return true;
 }
 
@@ -115,21 +122,56 @@ int Model::StartPrologue(platform::SingleLock& lock, bool keepReplay)
     return TryLockIdle(lock);
 }
 
+bool Model::RefuseRunCommand()
+{
+    PostLogError(kRunStillRunning);
+    return false;
+}
+
 bool Model::AcceptRunCommand(platform::SingleLock& lock, CompletionCallback callback, platform::HWND window,
                              unsigned message, int setBruteForce, bool checkStart)
 {
-    if (multipleRunBusy || runState == RunRunning) return false;
+    // A command taken and not yet ended (one still in the queue too): a
+    // second would make a second run that nobody waits for.
+    if (IsRunUnderWay()) return RefuseRunCommand();
     if (setBruteForce >= 0) bruteForce = setBruteForce;
     StoreCompletionTarget(callback, window, message);
+    runUnderWay = true;
     return !(checkStart && FinishedBeforeStart(lock));
+}
+
+bool Model::PostRunCommand(unsigned message)
+{
+    if (PostCommand(message, 5)) return true;
+    PostLogError("The run command could not be handed to the model's thread");
+    ReportCompletion(0);
+    ClearReportedCompletionTarget();
+    return true;
+}
+
+platform::ThreadMessageHandler Model::RunHandler(std::function<void()> handler)
+{
+    return Guarded([this, handler = std::move(handler)](platform::Message&) {
+        const unsigned long reported = completionsReported.load();
+        continuationPosted = false;
+        handler();
+        // No second command can be taken before this one's end is reported,
+        // so an unchanged count means this command's end is still owed.
+        if (runUnderWay.load() && !continuationPosted && completionsReported.load() == reported &&
+            !multipleRunBusy.load()) {
+            ReportCompletion(0);
+            ClearReportedCompletionTarget();
+        }
+    });
 }
 
 // ---- Commands ----
 
-void Model::StartSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::StartSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock)) return;
+    if (!StartPrologue(lock)) return false;
+    if (IsRunUnderWay()) return RefuseRunCommand();
     multipleRunTimeMs = 0;
     if (HasExternalVariables()) {
         // The master drives the run over the external link; its end reports
@@ -139,83 +181,90 @@ void Model::StartSimulation(CompletionCallback callback, platform::HWND window, 
             StoreCompletionTarget(callback, window, message);
         else
             CompleteAtOnce(callback, window, message);
-        return;
+        return true;
     }
-    if (!AcceptRunCommand(lock, callback, window, message, bruteForceAlways ? 1 : 0)) return;
-    PostCommand(performRealtime ? RealTimeSimulationMessage : StartSimulationMessage, 5);
+    if (!AcceptRunCommand(lock, callback, window, message, bruteForceAlways ? 1 : 0)) return true;
+    return PostRunCommand(performRealtime ? RealTimeSimulationMessage : StartSimulationMessage);
 }
 
-void Model::BruteForceSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::BruteForceSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock)) return;
+    if (!StartPrologue(lock)) return false;
+    if (IsRunUnderWay()) return RefuseRunCommand();
     if (HasExternalVariables()) {
         PostLogText("Model contains export or import variables. Brute force simulation not yet supported for "
                     "external simulations");
         CompleteAtOnce(callback, window, message);
-        return;
+        return true;
     }
-    if (!AcceptRunCommand(lock, callback, window, message)) return;
+    if (!AcceptRunCommand(lock, callback, window, message)) return true;
     bruteForce = 1;
-    PostCommand(StartSimulationMessage, 5);
+    return PostRunCommand(StartSimulationMessage);
 }
 
-void Model::AttemptRealtimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::AttemptRealtimeSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock)) return;
+    if (!StartPrologue(lock)) return false;
+    if (IsRunUnderWay()) return RefuseRunCommand();
     if (HasExternalVariables()) {
         CompleteAtOnce(callback, window, message);
-        return;
+        return true;
     }
-    if (!AcceptRunCommand(lock, callback, window, message)) return;
-    PostCommand(RealTimeSimulationMessage, 5);
+    if (!AcceptRunCommand(lock, callback, window, message)) return true;
+    return PostRunCommand(RealTimeSimulationMessage);
 }
 
-void Model::ContinueSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::ContinueSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock)) return;
+    if (!StartPrologue(lock)) return false;
+    if (IsRunUnderWay()) return RefuseRunCommand();
     multipleRunTimeMs = 0;
-    if (multipleRunBusy) return;
     const int state = runState;
     if (state == RunIdle || state == RunStopRequested || HasExternalVariables()) {
         lock.Unlock();
-        StartSimulation(callback, window, message);
-        return;
+        return StartSimulation(callback, window, message);
     }
-    if (state == RunFinished) {
-        StoreCompletionTarget(callback, window, message);
-        PostCommand(ContinueSimulationMessage, 5);
-    }
+    // RunFinished: the finished run goes on.
+    StoreCompletionTarget(callback, window, message);
+    runUnderWay = true;
+    return PostRunCommand(ContinueSimulationMessage);
 }
 
-void Model::StartMultipleRunSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::StartMultipleRunSimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock)) return;
+    if (!StartPrologue(lock)) return false;
+    if (IsRunUnderWay()) return RefuseRunCommand();
     if (HasExternalVariables()) {
         PostLogText("Model contains export or import variables. Multiple run not yet supported for external "
                     "simulations.");
         CompleteAtOnce(callback, window, message);
-        return;
+        return true;
     }
-    if (!AcceptRunCommand(lock, callback, window, message, bruteForceAlways ? 1 : 0)) return;
-    PostCommand(MultipleRunMessage, 5);
+    if (!AcceptRunCommand(lock, callback, window, message, bruteForceAlways ? 1 : 0)) return true;
+    return PostRunCommand(MultipleRunMessage);
 }
 
-void Model::OneSimulationStep(platform::HWND window, unsigned message)
+bool Model::OneSimulationStep(platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!lock.Lock(kCommandLockWaitMs)) {
+        PostLogText("Unable to lock the simulation thread");
+        return false;
+    }
+    if (IsRunUnderWay()) return RefuseRunCommand();
     if (HasExternalVariables()) {
         PostLogText("Model contains export or import variables, use the master simulator to simulate this model");
         lock.Unlock();
         StoreCompletionTarget(nullptr, window, message);
         ReportCompletion(0);
-        return;
+        return true;
     }
     StoreCompletionTarget(nullptr, window, message);
+    runUnderWay = true;
     runStartTick = platform::timeGetTime();
     const int state = runState;
     if ((state == RunIdle || state == RunFinished) && explicitEnd) {
@@ -226,25 +275,27 @@ void Model::OneSimulationStep(platform::HWND window, unsigned message)
             runState = SimulatorCanContinue(boundSimulator.Get()) ? RunFinished : RunIdle;
             lock.Unlock();
             ReportCompletion(0);
-            ClearCompletionTarget();
-            return;
+            ClearReportedCompletionTarget();
+            return true;
         }
     }
-    PostCommand(OneStepMessage, 5);
+    return PostRunCommand(OneStepMessage);
 }
 
-void Model::ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::ReadDataFile(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return;
-    PostCommand(ReadDataFileMessage, 5);
+    if (!StartPrologue(lock)) return false;
+    if (!AcceptRunCommand(lock, callback, window, message, -1, false)) return false;
+    return PostRunCommand(ReadDataFileMessage);
 }
 
-void Model::ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message)
+bool Model::ReplaySimulation(CompletionCallback callback, platform::HWND window, unsigned message)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!StartPrologue(lock) || !AcceptRunCommand(lock, callback, window, message, -1, false)) return;
-    PostCommand(ReplayMessage, 5);
+    if (!StartPrologue(lock)) return false;
+    if (!AcceptRunCommand(lock, callback, window, message, -1, false)) return false;
+    return PostRunCommand(ReplayMessage);
 }
 
 void Model::StartMatlab()
@@ -847,7 +898,7 @@ void Model::EndRun()
     // caller waits to hear of.
     const bool continues = endless && !bruteForce && now == RunFinished;
     if (!continues) ReportCompletion(now == RunStopRequested ? 1 : 0);
-    if (now == RunFinished && !continues) ClearCompletionTarget();
+    if (now == RunFinished && !continues) ClearReportedCompletionTarget();
     if (!multipleRunBusy) StopProgressTimer();
 }
 
@@ -892,11 +943,12 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
         runState = RunIdle;
     }
     // However far the run's end came, its caller hears of it once.
-    if (completionsReported.load() == reported) {
-        if (completionCallback || (notifyWindow && notifyMessage)) ReportCompletion(1);
-    }
-    ClearCompletionTarget();
     multipleRunBusy = false;
+    if (completionsReported.load() == reported &&
+        (runUnderWay.load() || completionCallback || (notifyWindow && notifyMessage)))
+        ReportCompletion(1);
+    runUnderWay = false;
+    ClearCompletionTarget();
     for (int held = 0; held < 64 && lock_.IsLocked(); ++held) lock_.Unlock();
 }
 
@@ -985,7 +1037,8 @@ void Model::FinishOrContinue()
             ChangeRuns(&PlotManager::HalveCurrentRun);
         boundPlotManager.Call([](PlotManager& m) { m.AutoScale(); });
         boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
-        Post(ContinueSimulationMessage);
+        // The next span carries the command on: its end is the one reported.
+        continuationPosted = Post(ContinueSimulationMessage);
     }
 }
 
@@ -1028,7 +1081,8 @@ void Model::OnContinueSimulation()
     finishLineDue = !multipleRunBusy;
     if (StepUntilStopped()) {
         EndRun();
-        s->finishTime = finish;
+        // The completion callback may have cleared the simulator.
+        if (Simulator* still = boundSimulator.Get()) still->finishTime = finish;
     } else {
         s->finishTime = finish;
         if (!multipleRunBusy) FinishOrContinue();
@@ -1158,11 +1212,12 @@ void Model::OnMultipleRun()
     dataFiles->SetWriteFlag(writeFlag);
     RefreshPlots();
     StopProgressTimer();
-    if (callback)
-        callback();
-    else if (window && message)
-        platform::PostMessage(window, message, 0, 0);
     RefreshEditors(0);
+    // The series' end, reported once (the command is over before the
+    // caller hears of it).
+    StoreCompletionTarget(callback, window, message);
+    ReportCompletion(0);
+    ClearReportedCompletionTarget();
     lock_.Unlock();
 }
 
@@ -1177,7 +1232,7 @@ void Model::OnReadDataFile()
     lock_.Unlock();
     // The target answers this read only; a later command brings its own.
     ReportCompletion(0);
-    ClearCompletionTarget();
+    ClearReportedCompletionTarget();
 }
 
 void Model::OnCalculateOnce(platform::Message& message)

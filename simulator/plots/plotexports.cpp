@@ -15,6 +15,7 @@
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plotmanageruse.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/samplearray.h"
 
@@ -139,8 +140,7 @@ KVX_SIMULATOR_API void PlotManagerUpdateTitles(int plotManager, const char* newN
 KVX_SIMULATOR_API int PlotManagerReplayPoint(int plotManager, int run, int sample)
 {
     return GuardedExport(0, [&]() -> int {
-        PlotManager* m = PlotManagerFromIndex(plotManager);
-        return m ? m->ReplayPoint(run, sample) : 0;
+        return ReadPlotManager(plotManager, 0, [&](PlotManager& m) { return m.ReplayPoint(run, sample); });
     });
 }
 
@@ -166,8 +166,10 @@ KVX_SIMULATOR_API int PlotManagerReadPlots(int plotManager, std::vector<int>* ne
                                            double version)
 {
     return GuardedExport(0, [&]() -> int {
-        PlotManager* m = PlotManagerFromIndex(plotManager);
-        return m && in ? ReadRegisteredPlots(*m, newIndices, *in, version) : 0;
+        if (!in) return 0;
+        return ChangeUnusedPlotManager(plotManager, "PlotManagerReadPlots", 0, [&](PlotManager& m) {
+            return ReadRegisteredPlots(m, newIndices, *in, version);
+        });
     });
 }
 
@@ -182,9 +184,10 @@ KVX_SIMULATOR_API void PlotManagerDescribePlots(int plotManager, std::vector<std
 KVX_SIMULATOR_API int PlotManagerReadVariableData(int plotManager, const char* name, SampleArray* column)
 {
     return GuardedExport(0, [&]() -> int {
-        PlotManager* m = PlotManagerFromIndex(plotManager);
-        if (!m || !name || !column) return 0;
-        return m->GetVariableDataList().ReadData(name, *column);
+        if (!name || !column) return 0;
+        return ChangeUnusedPlotManager(plotManager, "PlotManagerReadVariableData", 0, [&](PlotManager& m) {
+            return m.GetVariableDataList().ReadData(name, *column);
+        });
     });
 }
 

@@ -10,6 +10,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/tables.h"
+#include "simulator/plots/plotmanageruse.h"
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/histogram.h"
@@ -349,6 +350,7 @@ void PlotManager::SwapRuns(int i, int j)
 
 // ---- Exports ----
 
+
 KVX_SIMULATOR_API int CreatePlotManager()
 {
     return GuardedExport(-1, [&]() -> int {
@@ -362,10 +364,12 @@ KVX_SIMULATOR_API int CreatePlotManager()
 KVX_SIMULATOR_API void ClearPlotManager(int plotManager)
 {
     GuardedExport([&] {
-        PlotManager* m = PlotManagerTable.Release(plotManager);
-        if (m) NotifyPlotManagerCleared(plotManager);
-        ForgetPlotsOf(m);
-        delete m;
+        ChangeUnusedPlotManager(plotManager, "ClearPlotManager", [plotManager](PlotManager&) {
+            PlotManager* m = PlotManagerTable.Release(plotManager);
+            if (m) NotifyPlotManagerCleared(plotManager);
+            ForgetPlotsOf(m);
+            delete m;
+        });
     });
 }
 
@@ -387,39 +391,50 @@ KVX_SIMULATOR_API VariableDataList* GetPlotManagerVariableDataList(int plotManag
 KVX_SIMULATOR_API VariableData* PlotManagerAcquireVariableData(int plotManager, const char* name, double* live)
 {
     return GuardedExport(static_cast<VariableData*>(nullptr), [&]() -> VariableData* {
-        PlotManager* m = PlotManagerFromIndex(plotManager);
-        return m && name ? m->GetVariableDataList().Acquire(name, live) : nullptr;
+        if (!name) return nullptr;
+        return ChangeUnusedPlotManager(plotManager, "PlotManagerAcquireVariableData", static_cast<VariableData*>(nullptr),
+                                       [&](PlotManager& m) { return m.GetVariableDataList().Acquire(name, live); });
     });
 }
 
 KVX_SIMULATOR_API void PlotManagerReleaseVariableData(int plotManager, const char* name)
 {
     GuardedExport([&] {
-        if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->GetVariableDataList().Release(name);
+        ChangeUnusedPlotManager(plotManager, "PlotManagerReleaseVariableData",
+                                [&](PlotManager& m) { m.GetVariableDataList().Release(name); });
     });
 }
 
-#define KVX_PM_ACTION(exportName, call)                                     \
-    KVX_SIMULATOR_API void exportName(int plotManager)                      \
-    {                                                                       \
-        GuardedExport([&] {                                                 \
-            if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->call; \
-        });                                                                 \
+#define KVX_PM_ACTION(exportName, call)                                                            \
+    KVX_SIMULATOR_API void exportName(int plotManager)                                             \
+    {                                                                                              \
+        GuardedExport([&] { ChangeUnusedPlotManager(plotManager, #exportName, [](PlotManager& m) { m.call; }); }); \
     }
 
 KVX_PM_ACTION(PlotManagerRecordValues, RecordValues())
 KVX_PM_ACTION(PlotManagerCreateNewRun, CreateNewRun())
-KVX_PM_ACTION(PlotManagerAutoScale, AutoScale())
 #undef KVX_PM_ACTION
 
+KVX_SIMULATOR_API void PlotManagerAutoScale(int plotManager)
+{
+    GuardedExport([&] {
+        ReadPlotManager(plotManager, 0, [](PlotManager& m) {
+            m.AutoScale();
+            return 0;
+        });
+    });
+}
+
 // Fewer runs: the numerical-values cross moves to what is left.
-#define KVX_PM_RUNS_ACTION(exportName, call)                                  \
-    KVX_SIMULATOR_API void exportName(int plotManager)                        \
-    {                                                                         \
-        GuardedExport([&] {                                                   \
-            if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->call;   \
-            RefreshShownNumericalValuesCross();                               \
-        });                                                                   \
+#define KVX_PM_RUNS_ACTION(exportName, call)                                                        \
+    KVX_SIMULATOR_API void exportName(int plotManager)                                              \
+    {                                                                                               \
+        GuardedExport([&] {                                                                         \
+            ChangeUnusedPlotManager(plotManager, #exportName, [](PlotManager& m) {                  \
+                m.call;                                                                             \
+                RefreshShownNumericalValuesCross();                                                 \
+            });                                                                                     \
+        });                                                                                         \
     }
 
 KVX_PM_RUNS_ACTION(PlotManagerHalveCurrentRun, HalveCurrentRun())
@@ -431,23 +446,20 @@ KVX_PM_RUNS_ACTION(PlotManagerClearAllRuns, ClearAllRuns())
 KVX_SIMULATOR_API int PlotManagerDrawLastPoints(int plotManager, int n)
 {
     return GuardedExport(0, [&]() -> int {
-        PlotManager* m = PlotManagerFromIndex(plotManager);
-        return m ? m->DrawLastPoints(n) : 0;
+        return ReadPlotManager(plotManager, 0, [n](PlotManager& m) { return m.DrawLastPoints(n); });
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerRedraw(int plotManager)
 {
     return GuardedExport(0, [&]() -> int {
-        PlotManager* m = PlotManagerFromIndex(plotManager);
-        return m ? m->Redraw() : 0;
+        return ReadPlotManager(plotManager, 0, [](PlotManager& m) { return m.Redraw(); });
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerDistributeCurves(int plotManager)
 {
     return GuardedExport(0, [&]() -> int {
-        PlotManager* m = PlotManagerFromIndex(plotManager);
-        return m ? m->DistributeCurves() : 0;
+        return ReadPlotManager(plotManager, 0, [](PlotManager& m) { return m.DistributeCurves(); });
     });
 }

@@ -1,0 +1,28 @@
+#pragma once
+// What a run uses changes only while nothing runs on it. The exports that
+// change or free a simulator's instruction lists, states, methods or times,
+// or a plot manager's recorded runs, act under the simulation lock and
+// refuse (their neutral value and one error line in the log) while a model
+// bound to the object has a run under way (Model::IsRunUnderWay: a run
+// command taken and not yet ended, a series, a replay). The lock stays held
+// until the export has acted, so no run begins meanwhile; nothing waits for
+// the model thread, which may itself need the lock or report to the caller.
+// A model's own completion callback, called as its run has ended, may act.
+
+namespace platform {
+class SingleLock;
+}
+class IntegrationMethod;
+class PlotManager;
+class Simulator;
+
+// True with the lock held; false (not held) when refused. `what` names the
+// export in the message.
+bool LockSimulatorUnused(platform::SingleLock& lock, const Simulator* simulator, const char* what);
+// A method is used by the simulator it was made for and by every simulator
+// that has it as its current method.
+bool LockMethodUnused(platform::SingleLock& lock, const IntegrationMethod* method, const Simulator* owner,
+                      const char* what);
+bool LockPlotManagerUnused(platform::SingleLock& lock, const PlotManager* plots, const char* what);
+// No model runs at all: for the exports that clear every simulator or method.
+bool LockNoModelRunning(platform::SingleLock& lock, const char* what);

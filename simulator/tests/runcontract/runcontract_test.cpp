@@ -1,0 +1,419 @@
+// Calls made from another thread while a model runs, or runs a series: the
+// engine facade's exports (the bad-handle table's list), the model's run,
+// variable and run-clearing exports and the plot manager's, each with the
+// run's own handles and with refused ones. Nothing crashes; whatever would
+// change or free what the run uses is refused with its neutral value; the
+// run goes on and ends as a run does, its caller told once; and afterwards
+// every call works again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "simulator/experiment/experimentexports.h"
+#include "simulator/model/model.h"
+#include "simulator/model/modelexports.h"
+#include "simulator/model/runend.h"
+#include "simulator/model/tables.h"
+#include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotmanager.h"
+#include "simulator/plots/samplearray.h"
+#include "simulator/tests/facadecases.h"
+#include "simulator/tests/simulatortest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using simtest::WaitFor;
+
+std::atomic<int> ends{0};
+void Ended() { ++ends; }
+
+// The cooling model: T' = -k (T - Ta), an output excess = T - Ta.
+const char* const kModel =
+    "Model cooling version 1\n#DParam 2\n#real k\n#real Ta\n#DIncond 1\n#real T0\n#DVariable 1\n#real excess\n"
+    "#Dstate_ind 1\n#real T\n#DRate_ind 1\n#real dT\n#DUnnamed 1\n#real\n#Edynamic 3\nsub U0 s0 P1\nmul U0 U0 P0\n"
+    "mul R0 U0 -1\n#Eoutputs 1\nsub V0 s0 P1\n";
+
+// Euler at a tiny step to a far finish time: a run (and each run of the
+// sweep) goes on until it is stopped, recording a row every millisecond of
+// model time only.
+const char* const kExperiment =
+    "[Parameters]\n\"k\"\t0.5\n\"Ta\"\t20\n\n[Initial Values]\n\"T0\"\t90\n\n[Run Specifications]\nStartTime\t0\n"
+    "FinishTime\t20000\nOutputAfterEach\t1\nOutputAfterEachTime\t0.001\n1\nEuler\n\t1e-05\n0\n\n"
+    "[Multiple Run Specifications]\nSteps\t3\nDrawDuringSimulation\t0\nMultipleRunType\tMultipleRun\n"
+    "OptimizationVariable\t\"T\"\nResultVarUsage\t0\nNumberOfVariables\t1\n"
+    "\"k\"\t0.1\t0.5\tlinear\tuniform\t0.3\t0.1\t1\nNominalValue\t0.5\n";
+
+constexpr double kFinish = 20000.0;
+
+// One call with the run's handles: `refused` says that it gave its neutral
+// value (for the calls that must refuse while the model runs).
+struct Call {
+    const char* name;
+    std::function<bool()> refused;
+};
+
+class RunContract : public simtest::TablesTest {
+protected:
+    void SetUp() override
+    {
+        TablesTest::SetUp();
+        dir = fs::path(::testing::TempDir()) / ("runcontract_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "cooling.l") << kModel;
+        std::ofstream(dir / "cooling.exp") << kExperiment;
+        sim = CreateSimulator();
+        method = CreateIntegrationMethodByName(sim, "Euler");
+        ASSERT_GE(method, 0);
+        model = CreateModelWithSimulator("cooling", sim);
+        ASSERT_GE(model, 0);
+        plots = M().GetPlotManager();
+        ASSERT_EQ(LoadModel(model, (dir / "cooling.l").string().c_str()), 1);
+        ASSERT_EQ(LoadExperiment(model, (dir / "cooling.exp").string().c_str()), 1);
+        ASSERT_EQ(GetFinishTime(sim), kFinish);
+        ASSERT_NE(PlotManagerAcquireVariableData(plots, "T", nullptr), nullptr);
+        ends = 0;
+    }
+    void TearDown() override
+    {
+        if (model >= 0) ClearModel(model);
+        fs::remove_all(dir);
+        TablesTest::TearDown();
+    }
+    Model& M() { return *ModelFromIndex(model); }
+
+    // Started, and seen stepping (a run of the series, for a series).
+    void Start(const std::function<int()>& start)
+    {
+        ASSERT_EQ(start(), 1);
+        ASSERT_TRUE(WaitFor([&] { return M().GetRunState() == RunRunning; }));
+    }
+    // Stopped: the caller hears of the end once, and the model is idle.
+    void StopAndSeeOneEnd()
+    {
+        EXPECT_EQ(ends.load(), 0) << "the run ended before it was stopped";
+        EXPECT_EQ(StopSimulation(model), 1);
+        ASSERT_TRUE(WaitFor([&] { return ends.load() >= 1 && !M().IsRunUnderWay(); }));
+        EXPECT_EQ(ends.load(), 1);
+    }
+    // The model is whole and runs again, to its end: a short run.
+    void RunsAgain()
+    {
+        EXPECT_NE(SimulatorFromIndex(sim), nullptr);
+        EXPECT_EQ(M().GetBoundSimulator(), SimulatorFromIndex(sim));
+        EXPECT_NE(M().GetBoundPlotManager(), nullptr);
+        EXPECT_EQ(GetFinishTime(sim), kFinish) << "a call moved the run's times";
+        EXPECT_NE(GetMemorySpace(model, "T"), nullptr);
+        ASSERT_EQ(InitializeSimulatorTime(sim, 0.0, 0.01), 1);
+        const int before = ends.load();
+        ASSERT_EQ(StartSimulation(model, &Ended), 1);
+        ASSERT_TRUE(WaitFor([&] { return ends.load() > before && !M().IsRunUnderWay(); }));
+        EXPECT_EQ(ends.load(), before + 1);
+        EXPECT_EQ(GetModelRunEnd(model), RunEndFinished);
+        const SampleArray* t = M().GetRecordedRun("T");
+        ASSERT_NE(t, nullptr);
+        ASSERT_GT(t->GetSize(), 0);
+        // T(0.01) = Ta + (T0 - Ta) exp(-0.01 k), Euler's error well below the
+        // tolerance (a sweep leaves its k behind).
+        const double k = *GetMemorySpace(model, "k");
+        EXPECT_NEAR((*t)[t->GetSize() - 1], 20.0 + 70.0 * std::exp(-0.01 * k), 1e-4);
+    }
+
+    // Every call of the table on a thread of its own, as a second front-end
+    // thread would make them.
+    void CallEverythingFromAnotherThread()
+    {
+        std::vector<std::string> failures;
+        std::thread caller([&] {
+            for (const Call& c : RunHandleCalls())
+                if (!c.refused()) failures.push_back(std::string(c.name) + " acted on the running model");
+            for (const std::string& f : RefusedHandleCalls()) failures.push_back(f);
+        });
+        caller.join();
+        for (const std::string& f : failures) ADD_FAILURE() << f;
+    }
+
+    std::vector<Call> RunHandleCalls();
+    std::vector<std::string> RefusedHandleCalls();
+
+    fs::path dir;
+    int sim = -1, method = -1, model = -1, plots = -1;
+};
+
+// The facade's exports that change what a run uses; the others (reads, and
+// methods made but not chosen) may be called during a run.
+const std::set<std::string> kFacadeChanges = {
+    "ClearSimulator", "InitializeSimulatorTime", "CreateGetAndSetEulerMethod", "CreateGetAndSetAdamsBashforth2",
+    "CreateGetAndSetRungeKutta2", "CreateGetAndSetRungeKutta4", "CreateGetAndSetRungeKutta8",
+    "CreateGetAndSetRungeFehlberg", "CreateGetAndSetBackwardEulerMethod", "CreateGetAndSetVodeAdams",
+    "CreateGetAndSetBDFMethod", "CreateGetAndSetMeBDFiMethod", "CreateGetAndSetGeneralizedAdamsMoulton",
+    "SetIntegrationMethod", "ClearIntegrationMethodsWithSimulator", "AddInitInstruction", "AddMatrixInitInstruction",
+    "AddStaticInstruction", "AddMatrixStaticInstruction", "AddInputInstruction", "AddMatrixInputInstruction",
+    "AddDynamicInstruction", "AddMatrixDynamicInstruction", "AddOutputInstruction", "AddMatrixOutputInstruction",
+    "AddExitInstruction", "AddMatrixExitInstruction", "AddAlgebraicInstruction", "AddMatrixAlgebraicInstruction",
+    "AddDiscreteInstruction", "ClearInstructions", "ClearAlgebraicInstructions", "AllocateStatesAndRates",
+    "AllocateDiscreteStatesAndRates", "SetDiscreteTimeInterval", "CreateDiscreteSystem", "DeleteDiscreteSystem",
+    "TransferDiscreteSystemsToCache", "InitialCondsToStates", "CondsToInitialValues", "PreInitializeSimulator",
+    "EngineInitializeSimulator", "InitializeWarp", "SetWarpCode", "EngineCacheInstructions",
+    "EngineRestoreInstructions"};
+
+std::vector<Call> RunContract::RunHandleCalls()
+{
+    std::vector<Call> calls;
+    // The engine facade with the run's simulator and method: a change gives
+    // the neutral value of a refused handle.
+    for (const facadecases::RefusalCase& c : facadecases::SimulatorHandleCases()) {
+        const bool change = kFacadeChanges.count(c.name) != 0;
+        const int s = sim;
+        calls.push_back({c.name, [c, change, s] { return c.neutral(s) || !change; }});
+    }
+    for (const facadecases::RefusalCase& c : facadecases::MethodHandleCases()) {
+        const bool change = std::string(c.name) != "GetIntegrationMethod";
+        const int m = method;
+        calls.push_back({c.name, [c, change, m] { return c.neutral(m) || !change; }});
+    }
+    const int mo = model, pm = plots, s = sim;
+    const std::string modelFile = (dir / "cooling.l").string(), experiment = (dir / "cooling.exp").string();
+    auto allowed = [](std::function<void()> call) {
+        return [call] {
+            call();
+            return true;
+        };
+    };
+    const std::vector<Call> more = {
+        {"ClearAllSimulators", [s] { ClearAllSimulators(); return SimulatorFromIndex(s) != nullptr; }},
+        {"ClearAllIntegrationMethods", [this] { ClearAllIntegrationMethods(); return MethodContainerFromIndex(method) != nullptr; }},
+        {"CreateIntegrationMethodByName", allowed([s] { CreateIntegrationMethodByName(s, "RungeKutta4"); })},
+        // A second run command, in every form.
+        {"StartSimulation", [mo] { return StartSimulation(mo, &Ended) == 0; }},
+        {"StartSimulationWithHwnd", [mo] { return StartSimulationWithHwnd(mo, 0, 0) == 0; }},
+        {"ContinueSimulation", [mo] { return ContinueSimulation(mo, &Ended) == 0; }},
+        {"ContinueSimulationWithHwnd", [mo] { return ContinueSimulationWithHwnd(mo, 0, 0) == 0; }},
+        {"BruteForceSimulation", [mo] { return BruteForceSimulation(mo, &Ended) == 0; }},
+        {"BruteForceSimulationWithHwnd", [mo] { return BruteForceSimulationWithHwnd(mo, 0, 0) == 0; }},
+        {"AttemptRealtimeSimulation", [mo] { return AttemptRealtimeSimulation(mo, &Ended) == 0; }},
+        {"AttemptRealtimeSimulationWithHwnd", [mo] { return AttemptRealtimeSimulationWithHwnd(mo, 0, 0) == 0; }},
+        {"StartMultipleRunSimulation", [mo] { return StartMultipleRunSimulation(mo, &Ended) == 0; }},
+        {"StartMultipleRunSimulationWithHwnd", [mo] { return StartMultipleRunSimulationWithHwnd(mo, 0, 0) == 0; }},
+        {"ReadDataFile", [mo] { return ReadDataFile(mo, &Ended) == 0; }},
+        {"ReadDataFileWithHwnd", [mo] { return ReadDataFileWithHwnd(mo, 0, 0) == 0; }},
+        {"ReplaySimulation", [mo] { return ReplaySimulation(mo, &Ended) == 0; }},
+        {"ReplaySimulationWithHwnd", [mo] { return ReplaySimulationWithHwnd(mo, 0, 0) == 0; }},
+        {"OneSimulationStepWithHwnd", [mo] { return OneSimulationStepWithHwnd(mo, 0, 0) == 0; }},
+        // Binding: the running model keeps its objects, and its simulator
+        // serves no second model.
+        {"SetSimulatorAndPlotManager", [mo, s, pm] { return SetSimulatorAndPlotManager(mo, s, pm) == 0; }},
+        {"CreateModelWithSimulator", [s] { return CreateModelWithSimulator("second", s) == -1; }},
+        // The model's variables, states and files.
+        {"ClearModelVariables", allowed([mo] { ClearModelVariables(mo); })},
+        {"ModelAllocateStatesAndRates", [mo] { return ModelAllocateStatesAndRates(mo, 0, 0, 0, 0) == 0; }},
+        {"ModelAllocateDiscreteStatesAndRates", [mo] { return ModelAllocateDiscreteStatesAndRates(mo, 0, 1) == 0; }},
+        {"AddVariable", [mo] { return AddVariable(mo, "extra", 'V', 0, nullptr, 0, nullptr, nullptr) == nullptr; }},
+        {"AddAliasVariableName", allowed([mo] { AddAliasVariableName(mo, "T", "T2", 0); })},
+        {"AddVariableToFavorites", allowed([mo] { AddVariableToFavorites("T", mo); })},
+        {"AddVariableToInputProbes", allowed([mo] { AddVariableToInputProbes("T", mo); })},
+        {"AddVariableToOutputProbes", allowed([mo] { AddVariableToOutputProbes("T", mo); })},
+        {"LoadModel", [mo, modelFile] { return LoadModel(mo, modelFile.c_str()) == 0; }},
+        {"LoadExperiment", [mo, experiment] { return LoadExperiment(mo, experiment.c_str()) == -1; }},
+        {"CreateNewRun", allowed([mo] { CreateNewRun(mo); })},
+        {"ClearLastRun", allowed([mo] { ClearLastRun(mo); })},
+        {"ClearPreviousRuns", allowed([mo] { ClearPreviousRuns(mo); })},
+        {"ClearAllRuns", allowed([mo] { ClearAllRuns(mo); })},
+        {"CopyStatesToInitials", allowed([mo] { CopyStatesToInitials(mo); })},
+        {"CacheInstructions", allowed([mo] { CacheInstructions(mo); })},
+        {"RestoreInstructions", allowed([mo] { RestoreInstructions(mo); })},
+        {"InitializeModel", allowed([mo] { InitializeModel(mo); })},
+        {"ModelInitializeSimulator", [mo] { return ModelInitializeSimulator(mo) == 0; }},
+        {"SetModelNotInitialized", allowed([mo] { SetModelNotInitialized(mo); })},
+        {"ExplicitEndSimulation", allowed([mo] { ExplicitEndSimulation(mo); })},
+        {"CalculateModelOnce", allowed([mo] { CalculateModelOnce(mo); })},
+        {"CalculateDiscreteModelOnce", allowed([mo] { CalculateDiscreteModelOnce(mo, 0); })},
+        {"SetWarpMode", [mo] { SetWarpMode(mo, 1); return GetInWarpMode(mo) == 0; }},
+        {"SetFastMode", [mo] { SetFastMode(mo, 1); return GetFastMode(mo) == 0; }},
+        {"SetUpdateAfterNPoints", allowed([mo] { SetUpdateAfterNPoints(mo, 1); })},
+        // Reads of the model.
+        {"GetModelRunEnd", allowed([mo] { GetModelRunEnd(mo); })},
+        {"ModelIsSimulatorInitialized", allowed([mo] { ModelIsSimulatorInitialized(mo); })},
+        {"GetMemorySpace", allowed([mo] { GetMemorySpace(mo, "T"); })},
+        {"GetModelErrorCount", allowed([mo] { GetModelErrorCount(mo); })},
+        // The plot manager the run records into.
+        {"ClearPlotManager", [pm] { ClearPlotManager(pm); return GetPlotManager(pm) != nullptr; }},
+        {"PlotManagerClearAllRuns", allowed([pm] { PlotManagerClearAllRuns(pm); })},
+        {"PlotManagerClearLastRun", allowed([pm] { PlotManagerClearLastRun(pm); })},
+        {"PlotManagerClearPreviousRuns", allowed([pm] { PlotManagerClearPreviousRuns(pm); })},
+        {"PlotManagerHalveCurrentRun", allowed([pm] { PlotManagerHalveCurrentRun(pm); })},
+        {"PlotManagerCreateNewRun", allowed([pm] { PlotManagerCreateNewRun(pm); })},
+        {"PlotManagerRecordValues", allowed([pm] { PlotManagerRecordValues(pm); })},
+        {"PlotManagerAcquireVariableData",
+         [pm] {
+             static double cell = 0.0;
+             return PlotManagerAcquireVariableData(pm, "extra", &cell) == nullptr;
+         }},
+        {"PlotManagerReleaseVariableData",
+         [pm] {
+             PlotManagerReleaseVariableData(pm, "T");
+             return GetPlotManagerVariableDataList(pm)->Find("T") != nullptr;
+         }},
+        {"PlotManagerReadVariableData",
+         [pm] {
+             SampleArray column;
+             column.Add(1.0);
+             return PlotManagerReadVariableData(pm, "T", &column) == 0;
+         }},
+        {"PlotManagerRedraw", allowed([pm] { PlotManagerRedraw(pm); })},
+        {"PlotManagerAutoScale", allowed([pm] { PlotManagerAutoScale(pm); })},
+        {"PlotManagerDrawLastPoints", allowed([pm] { PlotManagerDrawLastPoints(pm, 5); })},
+        {"PlotManagerDistributeCurves", allowed([pm] { PlotManagerDistributeCurves(pm); })},
+        {"PlotManagerReplayPoint", allowed([pm] { PlotManagerReplayPoint(pm, 0, 0); })},
+    };
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+}
+
+std::vector<std::string> RunContract::RefusedHandleCalls()
+{
+    // The bad-handle table's handles, next to the live ones.
+    std::vector<std::string> failures;
+    const int simulators = SimulatorTable.Count(), methods = IntegrationMethodTable.Count();
+    std::vector<facadecases::RefusalCase> cases = facadecases::SimulatorHandleCases();
+    for (auto& c : facadecases::ModelThreadOperationCases()) cases.push_back(std::move(c));
+    for (const auto& c : cases)
+        for (int bad : {-1, simulators, 1 << 20})
+            if (!c.neutral(bad)) failures.push_back(std::string(c.name) + " took the refused handle " + std::to_string(bad));
+    for (const auto& c : facadecases::MethodHandleCases())
+        for (int bad : {-1, methods, 1 << 20})
+            if (!c.neutral(bad)) failures.push_back(std::string(c.name) + " took the refused handle " + std::to_string(bad));
+    const int badModel = ModelTable.Count() + 1000, badPlots = PlotManagerTable.Count() + 1000;
+    const std::vector<std::pair<const char*, std::function<bool()>>> modelCases = {
+        {"StartSimulation", [&] { return StartSimulation(badModel, &Ended) == 0; }},
+        {"StartMultipleRunSimulation", [&] { return StartMultipleRunSimulation(-1, &Ended) == 0; }},
+        {"ContinueSimulation", [&] { return ContinueSimulation(badModel, &Ended) == 0; }},
+        {"StopSimulation", [&] { return StopSimulation(-1) == 0; }},
+        {"SetSimulatorAndPlotManager", [&] { return SetSimulatorAndPlotManager(badModel, sim, plots) == -1; }},
+        {"ModelAllocateStatesAndRates", [&] { return ModelAllocateStatesAndRates(-1, 1, 0, 0, 0) == 0; }},
+        {"AddVariable", [&] { return AddVariable(badModel, "x", 'V', 0, nullptr, 0, nullptr, nullptr) == nullptr; }},
+        {"GetMemorySpace", [&] { return GetMemorySpace(-1, "T") == nullptr; }},
+        {"LoadModel", [&] { return LoadModel(badModel, nullptr) == 0; }},
+        {"ClearPlotManager", [&] { ClearPlotManager(badPlots); return true; }},
+        {"PlotManagerClearAllRuns", [&] { PlotManagerClearAllRuns(-1); return true; }},
+        {"PlotManagerAcquireVariableData", [&] { return PlotManagerAcquireVariableData(badPlots, "T", nullptr) == nullptr; }},
+        {"PlotManagerReadVariableData", [&] { return PlotManagerReadVariableData(plots, nullptr, nullptr) == 0; }},
+        {"PlotManagerReplayPoint", [&] { return PlotManagerReplayPoint(-1, 0, 0) == 0; }},
+    };
+    for (const auto& [name, neutral] : modelCases)
+        if (!neutral()) failures.push_back(std::string(name) + " took a refused handle or argument");
+    return failures;
+}
+
+TEST_F(RunContract, EveryCallDuringARunLeavesTheRunWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
+    CallEverythingFromAnotherThread();
+    EXPECT_EQ(M().GetRunState(), RunRunning) << "a call ended the run";
+    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
+    EXPECT_EQ(GetModelRunEnd(model), RunEndInterrupted);
+    ASSERT_NO_FATAL_FAILURE(RunsAgain());
+}
+
+TEST_F(RunContract, EveryCallDuringASeriesLeavesTheSeriesWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartMultipleRunSimulation(model, &Ended); }));
+    CallEverythingFromAnotherThread();
+    EXPECT_TRUE(M().IsRunUnderWay()) << "a call ended the series";
+    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
+    ASSERT_NO_FATAL_FAILURE(RunsAgain());
+}
+
+TEST_F(RunContract, AChangeRefusedDuringARunSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } changes[] = {
+        {"ClearSimulator", [&] { ClearSimulator(sim); }},
+        {"InitializeSimulatorTime", [&] { InitializeSimulatorTime(sim, 0.0, 5.0); }},
+        {"PlotManagerClearAllRuns", [&] { PlotManagerClearAllRuns(plots); }},
+        {"ClearIntegrationMethod", [&] { ClearIntegrationMethod(method); }},
+    };
+    char name[64] = "";
+    GetModelName(model, name, sizeof name);
+    for (const auto& c : changes) {
+        c.call();
+        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.name + " refused while the model \"" + name +
+                                              "\" runs: stop the run and wait for its end first");
+    }
+    StartSimulation(model, &Ended);
+    EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");
+    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
+}
+
+// A second command given at once, before the model's thread has taken the
+// first, is refused too: one run, one end.
+TEST_F(RunContract, ASecondStartGivenAtOnceIsRefused)
+{
+    const std::vector<std::pair<const char*, std::function<int()>>> seconds = {
+        {"StartSimulation", [&] { return StartSimulation(model, &Ended); }},
+        {"ContinueSimulation", [&] { return ContinueSimulation(model, &Ended); }},
+        {"BruteForceSimulation", [&] { return BruteForceSimulation(model, &Ended); }},
+        {"StartMultipleRunSimulation", [&] { return StartMultipleRunSimulation(model, &Ended); }},
+    };
+    for (const auto& [name, second] : seconds) {
+        ends = 0;
+        ASSERT_EQ(StartSimulation(model, &Ended), 1) << name;
+        EXPECT_EQ(second(), 0) << name;
+        ASSERT_TRUE(WaitFor([&] { return M().GetRunState() == RunRunning; })) << name;
+        ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd()) << name;
+    }
+}
+
+// The completion callback may start the next run: each is reported.
+int chainModel = -1;
+std::atomic<int> chained{0};
+void StartNextFromTheCallback()
+{
+    if (++chained < 3) StartSimulation(chainModel, &StartNextFromTheCallback);
+}
+
+TEST_F(RunContract, TheCompletionCallbackMayStartTheNextRun)
+{
+    ASSERT_EQ(InitializeSimulatorTime(sim, 0.0, 0.001), 1);
+    chainModel = model;
+    chained = 0;
+    ASSERT_EQ(StartSimulation(model, &StartNextFromTheCallback), 1);
+    ASSERT_TRUE(WaitFor([&] { return chained.load() == 3 && !M().IsRunUnderWay(); }));
+    EXPECT_EQ(GetModelRunEnd(model), RunEndFinished);
+}
+
+TEST_F(RunContract, ASimulatorServesOneModelAtATime)
+{
+    const int other = CreateModel("other");
+    ASSERT_GE(other, 0);
+    const int otherPlots = CreatePlotManager();
+    EXPECT_EQ(SetSimulatorAndPlotManager(other, sim, otherPlots), 0);
+    char name[64] = "";
+    GetModelName(model, name, sizeof name);
+    EXPECT_EQ(simtest::LastLogLine(), std::string("Error: The simulator is bound to the model \"") + name +
+                                          "\" already: a simulator serves one model at a time (clear that model "
+                                          "first)");
+    EXPECT_EQ(CreateModelWithSimulator("third", sim), -1);
+    // The model bound first keeps it, and binding it again is no second model.
+    EXPECT_EQ(SetSimulatorAndPlotManager(model, sim, plots), 1);
+    ClearModel(model);
+    model = -1;
+    EXPECT_EQ(SetSimulatorAndPlotManager(other, sim, otherPlots), 1);
+    ClearModel(other);
+}
+
+}  // namespace
