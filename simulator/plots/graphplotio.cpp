@@ -12,6 +12,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/grid.h"
+#include "simulator/plots/plotkeyvalues.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottext.h"
 
@@ -183,26 +184,34 @@ int GraphPlot::Write(PlotTextWriter& out, double version)
 namespace {
 
 // One key line of the plot block; false for a key it does not know, or
-// one whose value is not one field of its kind (`bad` then tells).
+// one whose value is not one field of its kind (`bad` then tells, with
+// `why` when the number is outside the key's values).
 struct BlockKeys {
     std::string word;
     std::string rest;
     bool bad = false;
-    bool Int(const char* key, int& value)
+    std::string why;
+    bool Number(const char* key, long long& value)
     {
         if (word != key) return false;
-        long long v = 0;
         std::istringstream in(rest);
         std::string text, more;
         in >> text;
-        if (in >> more || !ParseInt(text, v)) return !(bad = true);
+        if (in >> more || !ParseInt(text, value)) return !(bad = true);
+        why = KeyValueProblem(PlotKeyValues(), key, value);
+        return why.empty() || !(bad = true);
+    }
+    bool Int(const char* key, int& value)
+    {
+        long long v = 0;
+        if (!Number(key, v)) return false;
         value = static_cast<int>(v);
         return true;
     }
     bool Color(const char* key, draw::COLORREF& value)
     {
-        int v = 0;
-        if (!Int(key, v)) return false;
+        long long v = 0;
+        if (!Number(key, v)) return false;
         value = static_cast<draw::COLORREF>(v);
         return true;
     }
@@ -305,7 +314,8 @@ int GraphPlot::Read(PlotTextReader& in, double version)
         }
         // A known key holds its one value; another word (a key cut or
         // misspelt) would be passed over, its value lost.
-        if (k.bad) in.Refuse(k.word + " \"" + k.rest.substr(0, 64) + "\" is not one value of its kind");
+        if (k.bad && !k.why.empty()) in.Refuse(k.why);
+        else if (k.bad) in.Refuse(k.word + " \"" + k.rest.substr(0, 64) + "\" is not one value of its kind");
         else if (!known) in.Refuse("\"" + k.word.substr(0, 64) + "\" is no key of the GraphPlot block");
     }
     for (int i = 0; i < 3; ++i) CreateFont(i, font[i]);
