@@ -479,7 +479,9 @@ private:
     // references and data objects only, and a kind the scene reads
     // elsewhere stands only there (where it stands in another, a brace is
     // missing or misplaced).
-    void Unknown(const std::string& first)
+    // `nested`: inside an unknown object, whose braces the importer counts;
+    // elsewhere it reads the first word of each data object as its kind.
+    void Unknown(const std::string& first, bool nested = false)
     {
         if (binary_) {
             while (Needed() != "{") {
@@ -496,6 +498,14 @@ private:
             return;
         }
         if (first == "{") {
+            // Where the importer reads data objects (the file, a frame, a
+            // mesh, a material, an animation set) it takes a reference's
+            // '{' for the kind of an unknown object and skips to the next
+            // '{': it swallows the objects that follow, or fails at the
+            // file's end.
+            if (!nested)
+                FailAt(last_, "The X file holds a reference ({Name}) where a data object belongs; the importer reads "
+                              "references only in material lists, animations and unknown data objects.");
             Reference();
             return;
         }
@@ -525,7 +535,7 @@ private:
             const unsigned char c = static_cast<unsigned char>(s.front());
             if (std::isdigit(c) || c == '-' || c == '+' || c == '.') continue;
             if (s == "{" || Identifier(s)) {
-                Unknown(s);
+                Unknown(s, true);
                 continue;
             }
             FailBraces(last_, "The X file holds " + Shown(last_, end_) + " where a value belongs.");
