@@ -146,6 +146,15 @@ void PlotTextReader::Refuse(const std::string& why)
     in.setstate(state);
 }
 
+long PlotTextReader::LineNumber()
+{
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    const long line = LineNumberAt(in, lineStart);
+    in.setstate(state);
+    return line;
+}
+
 bool PlotTextReader::Int(long long& value) { return ParseInt(LineWord(), value); }
 
 bool PlotTextReader::Int(int& value)

@@ -46,10 +46,12 @@
 #include "simulator/multirun/multirunparameter.h"
 #include "simulator/multirun/multirunsettings.h"
 #include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotkeyvalues.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/plot.h"
 #include "simulator/plots/variabledata.h"
+#include "simulator/scene3d/scenekeyvalues.h"
 #include "simulatortest.h"
 #include "testfiles.h"
 
@@ -663,6 +665,30 @@ std::vector<std::pair<std::size_t, std::size_t>> NumberFields(const std::string&
     return fields;
 }
 
+// The values of the whole-number keys of the section around line i: the
+// plot and scene blocks' tables, and the switches and codes of the
+// multiple runs.
+const KeyValues* KeyValuesAt(const std::vector<std::string>& lines, std::size_t i)
+{
+    static const std::vector<KeyValues> kMultipleRuns = {
+        {"CopyFromStates", 0, 1},        {"JoinParameterVariation", 0, 1}, {"ClearAfterRun", 0, 1},
+        {"RedrawAfterRun", 0, 1},        {"DrawDuringSimulation", 0, 1},   {"ActionBeforeOptimization", -1, 2},
+        {"UseCompareValue", 0, 1},       {"Minimize", 0, 1},               {"ResultVarUsage", 0, 6, {0, 2, 3, 5, 6}}};
+    const std::string key = lines[i].substr(0, lines[i].find('\t'));
+    std::string block;
+    for (std::size_t at = i + 1; at-- > 0;) {
+        const std::string& l = lines[at];
+        if (block.empty() && (l == "GraphPlot" || l == "D3DPlot")) block = l;
+        if (!l.empty() && l.front() == '[') {
+            if (l == "[Multiple Run Specifications]") return FindKeyValues(kMultipleRuns, key);
+            if (l != "[Plot Specifications]") return nullptr;
+            const bool plotPart = block == "GraphPlot" || key == "UseWindowsDefaultColors" || key == "BGColor";
+            return FindKeyValues(plotPart ? PlotKeyValues() : SceneKeyValues(), key);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Every line of a full written experiment, changed as a slip changes it
@@ -786,6 +812,40 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
          }},
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
+        {"doubled with another value", [](std::vector<std::string>& l, std::size_t i, Named& named) {
+             // A key given again, its first number another: neither value
+             // may be taken without a word.
+             const auto fields = NumberFields(l[i]);
+             if (l[i].empty() || !std::isalpha(static_cast<unsigned char>(l[i][0])) || fields.empty() ||
+                 l[i] == "DLLSettings")
+                 return false;
+             std::string other = l[i];
+             const std::string word = other.substr(fields[0].first, fields[0].second - fields[0].first);
+             other.replace(fields[0].first, word.size(), std::strtod(word.c_str(), nullptr) == 0 ? "1" : "0");
+             l.insert(l.begin() + static_cast<long>(i) + 1, other);
+             named = {i + 1, i + 2};
+             return true;
+         }},
+        {"one past its values", [&lines](std::vector<std::string>& l, std::size_t i, Named&) {
+             // A switch or an enumeration one past its last value (a list of
+             // codes: the first number after its last code, and a number
+             // between two codes).
+             const KeyValues* k = KeyValuesAt(lines, i);
+             if (!k || k->maximum >= 0xFFFFFFFFLL || l[i].find('\t') == std::string::npos) return false;
+             long long past = k->maximum + 1;
+             if (!k->codes.empty()) {
+                 past = k->codes.back() + 1;
+                 for (long long v = k->minimum; v < k->codes.back(); ++v)
+                     if (!k->Holds(v)) {
+                         past = v;
+                         break;
+                     }
+             }
+             const std::size_t tab = l[i].find('\t');
+             const std::size_t end = l[i].find('\t', tab + 1);
+             l[i] = l[i].substr(0, tab + 1) + std::to_string(past) + (end == std::string::npos ? "" : l[i].substr(end));
+             return true;
+         }},
     };
     for (const char* by : {"1e400", "nan", "", "0x10", "1,5"})
         for (std::size_t field = 0; field < 3; ++field)
