@@ -302,8 +302,8 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
     if (key == "ResultVarUsage") {
         // Another code would change the criterion of a series silently.
         int code = 0;
-        if (!ParseInt(ValueField(line, key), code) || ResultUsageFromCode(code) < 0)
-            return refuse("one of the codes 0, 2, 3, 5 or 6");
+        if (!ParseInt(ValueField(line, key), code)) return refuse("a whole number");
+        if (ResultUsageFromCode(code) < 0) return refuse("one of the codes 0, 2, 3, 5 or 6");
         s.ResultVarUsage = ResultUsageFromCode(code);
         return true;
     }

@@ -1130,3 +1130,76 @@ TEST_F(ExperimentRoundTrip, TheShortFormOfARungeKutta8BlockTakesTheDefaults)
               std::string::npos)
         << Text(target);
 }
+
+// A key given twice in a curve block or among a scene's keys, a switch or an
+// enumeration outside its values, and a library's settings text without its
+// library or its end line: each was read as something else without a word,
+// and each is refused naming its line.
+TEST_F(ExperimentRoundTrip, KeysTwiceAndValuesOutsideTheirKeysAreRefusedWithTheirLine)
+{
+    Configure();
+    const std::string written = Text(source);
+    const struct {
+        const char* key;     // the first line of this key is changed
+        const char* before;  // a line put before it, or null
+        const char* value;   // its value replaced by this, or null; "-" removes the line
+        int offset;          // the line named, from the changed one
+        std::string error;   // a part of the error
+    } cases[] = {
+        {"LineColor", "LineColor\t255", nullptr, 1, "the key LineColor is given twice in the curve block"},
+        {"LineStyle", "LineStyle\t2", nullptr, 1, "the key LineStyle is given twice in the curve block"},
+        {"TickColor", "TickColor\t0", nullptr, 1, "the key TickColor is given twice in the curve block"},
+        {"TickStyle", "TickStyle\t8\t25", nullptr, 1, "the key TickStyle is given twice in the curve block"},
+        {"LineThickness", "LineThickness\t3", nullptr, 1, "the key LineThickness is given twice in the curve block"},
+        {"LineOrder", "LineOrder\t0", nullptr, 1, "the key LineOrder is given twice in the curve block"},
+        {"ShowYValues", "ShowYValues\t0", nullptr, 1, "the key ShowYValues is given twice in the curve block"},
+        {"ShowXUnit", "ShowXUnit\t0", nullptr, 1, "the key ShowXUnit is given twice in the curve block"},
+        {"ShowYUnit", "ShowYUnit\t0", nullptr, 1, "the key ShowYUnit is given twice in the curve block"},
+        {"SceneBackgroundColor", "SceneBackgroundColor\t0", nullptr, 1,
+         "the key SceneBackgroundColor is given twice in the scene's keys"},
+        {"SceneRenderQuality", "SceneRenderQuality\t64", nullptr, 1,
+         "the key SceneRenderQuality is given twice in the scene's keys"},
+        {"ResultVarUsage", nullptr, "4", 0, "ResultVarUsage \"4\" is not one of the codes 0, 2, 3, 5 or 6"},
+        {"DrawGrid", nullptr, "2", 0, "DrawGrid 2 is not 0 or 1"},
+        {"Scaling", nullptr, "4", 0, "Scaling 4 is not 0 to 3"},
+        {"LineColor", nullptr, "-1", 0, "LineColor -1 is not 0 to 4294967295"},
+        {"GridColor", nullptr, "4294967296", 0, "GridColor 4294967296 is not 0 to 4294967295"},
+        {"TitleItalic", nullptr, "-1", 0, "TitleItalic -1 is not 0 or 1"},
+        {"TitlePosition", nullptr, "3", 0, "TitlePosition 3 is not 0 to 2"},
+        {"LineStyle", nullptr, "6", 0, "LineStyle 6 is not 0 to 5"},
+        {"ShowTitle", nullptr, "0", 0, "ShowTitle 0 disagrees with ShowPlotTitle 1"},
+        {"XLinear", nullptr, "0", 0, "XLinear 0 disagrees with the Linear 1 of the X axis block"},
+        {"NrDuplicates", nullptr, "-1", 0, "NrDuplicates -1 is not 0 to 1000"},
+        {"NrDuplicates", nullptr, "2147483647", 0, "NrDuplicates 2147483647 is not 0 to 1000"},
+        {"RenderQuality", nullptr, "-37", 0, "RenderQuality -37 is not 64, 128, 136, 137 or 138"},
+        {"LightType", nullptr, "5", 0, "LightType 5 is not 0 to 4"},
+        {"OrientationType", nullptr, "5", 0, "OrientationType 5 is not 0 to 4"},
+        {"DllName", nullptr, "-", 0, "DLLSettings stands without the DllName line of its library before it"},
+        {"EndDLLSettings", nullptr, "-", 0, "ends without its EndDLLSettings line"},
+    };
+    const std::vector<std::string> lines = SplitLines(written);
+    for (const auto& c : cases) {
+        std::vector<std::string> changed = lines;
+        std::size_t at = 0;
+        while (at < changed.size() && FirstWord(changed[at]) != c.key) ++at;
+        ASSERT_LT(at, changed.size()) << c.key;
+        if (c.value && std::string(c.value) == "-") {
+            changed.erase(changed.begin() + static_cast<long>(at));
+        } else if (c.value) {
+            const std::size_t tab = changed[at].find('\t');
+            const std::size_t end = changed[at].find('\t', tab + 1);
+            changed[at] = std::string(c.key) + "\t" + c.value + (end == std::string::npos ? "" : changed[at].substr(end));
+        }
+        if (c.before) changed.insert(changed.begin() + static_cast<long>(at), c.before);
+        std::ofstream(file, std::ios::binary) << JoinLines(changed);
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        std::string errors;
+        for (int i = 0; i < GetModelErrorCount(target.model); ++i)
+            errors += std::string(GetModelError(target.model, i)) + "\n";
+        EXPECT_NE(errors.find(c.error), std::string::npos) << c.key << "\n" << errors;
+        const std::string named = std::to_string(static_cast<long>(at) + 1 + c.offset);
+        EXPECT_TRUE(errors.find("line " + named + ":") != std::string::npos ||
+                    errors.find("line " + named + " ") != std::string::npos)
+            << c.key << ": line " << named << "\n" << errors;
+    }
+}
