@@ -16,6 +16,7 @@
 
 #include "platform/numberfield.h"
 #include "platform/roundtripnumbers.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentlines.h"
 #include "simulator/multirun/multiplerun.h"
 
@@ -328,17 +329,22 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
         if (!named) LineError(in, "DLLSettings stands without the DllName line of its library before it");
         const long settingsLine = static_cast<long>(LineNumberAt(in, lineStart));
         std::string text, l;
-        bool first = true;
+        bool first = true, headerInText = false;
         for (;;) {
             lineStart = in.tellg();
-            if (!ReadExperimentLine(in, l) || l.empty()) {
+            const bool more = ReadExperimentLine(in, l);
+            if (!more || l.empty()) {
                 // The writer ends the text with its end line: a text that
                 // runs to the section's end has lost it (or holds it
-                // misspelt), and the lines after it would be settings.
-                LineError(in, std::string("the library settings text of DLLSettings at line ") +
-                                  std::to_string(settingsLine) + " ends without its " + kEndSettings + " line");
+                // misspelt), and the lines after it would be settings. A
+                // text that runs to the file's end over a header has been
+                // said with the header's line.
+                if (more || !headerInText)
+                    LineError(in, std::string("the library settings text of DLLSettings at line ") +
+                                      std::to_string(settingsLine) + " ends without its " + kEndSettings + " line");
                 return false;
             }
+            headerInText = headerInText || !SectionHeaderName(l).empty();
             if (IsEndLine(l)) {
                 // The writer puts a backslash before a line of the text that
                 // begins so: this is the end line, which holds nothing else.

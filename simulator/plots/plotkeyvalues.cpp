@@ -60,7 +60,7 @@ std::vector<KeyValues> MakeTable()
 
 const std::vector<KeyValues>& PlotKeyValues()
 {
-    // The three fonts' descriptions: a height of either sign, a pitch and
+    // The three fonts' descriptions: a height of either sign up to 500, a pitch and
     // family byte, a weight of 0 (any) to 1000 (heavy) and three switches.
     // Their keys are named once for the life of the process.
     static const std::vector<std::string> fontKeys = [] {
@@ -75,7 +75,8 @@ const std::vector<KeyValues>& PlotKeyValues()
         for (std::size_t i = 0; i < fontKeys.size(); ++i) {
             const char* key = fontKeys[i].c_str();
             switch (i % 6) {
-            case 0: t.push_back({key, INT_MIN, INT_MAX}); break;
+            // The heights a font is made with (the drawing layer's bound).
+            case 0: t.push_back({key, -500, 500}); break;
             case 1: t.push_back({key, 0, 255}); break;
             case 2: t.push_back({key, 0, 1000}); break;
             default: t.push_back({key, 0, 1}); break;

@@ -60,6 +60,8 @@ public:
     // value, text after an end marker, a value line of another form) is
     // refused, not passed over as in scenery files of other versions.
     bool strict = false;
+    // The line of the camera a strict read selected (CameraIsSelected), or 0.
+    long selectedCameraLine = 0;
     // Says why the text is refused, with the number of the line read last;
     // the first reason given is kept.
     void Refuse(const std::string& why);

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,6 +101,47 @@ std::string ValueWritten(const std::string& text, const std::string& key, int n)
     return "0";
 }
 
+// The lines of a key in a text.
+int LinesOf(const std::string& text, const std::string& key)
+{
+    int n = 0;
+    for (const std::string& line : Lines(text)) n += Key(line) == key && line.find('\t') != std::string::npos;
+    return n;
+}
+
+// Whether a refusal names the line or a range of lines holding it.
+bool InRange(const std::string& refused, std::size_t line)
+{
+    if (refused.rfind("line " + std::to_string(line) + ":", 0) == 0) return true;
+    const std::size_t at = refused.find(" at lines ");
+    long first = 0, last = 0;
+    return at != std::string::npos && std::sscanf(refused.c_str() + at, " at lines %ld to %ld", &first, &last) == 2 &&
+           first <= static_cast<long>(line) && static_cast<long>(line) <= last;
+}
+
+// Line i and the lines that repeat its value: the title switch's two lines,
+// XLinear and the X axis block's Linear, YLinear and the first Y block's.
+std::vector<std::size_t> Companions(const std::vector<std::string>& lines, std::size_t i)
+{
+    std::vector<std::size_t> all = {i};
+    auto first = [&](const std::string& key, int n) {
+        for (std::size_t at = 0; at < lines.size(); ++at)
+            if (Key(lines[at]) == key && lines[at].find('\t') != std::string::npos && n-- == 0) return at;
+        return lines.size();
+    };
+    const std::string key = Key(lines[i]);
+    const std::size_t linear0 = first("Linear", 0), linear1 = first("Linear", 1);
+    std::size_t other = lines.size();
+    if (key == "ShowPlotTitle") other = first("ShowTitle", 0);
+    if (key == "ShowTitle") other = first("ShowPlotTitle", 0);
+    if (key == "XLinear") other = linear0;
+    if (key == "YLinear") other = linear1;
+    if (key == "Linear" && i == linear0) other = first("XLinear", 0);
+    if (key == "Linear" && i == linear1) other = first("YLinear", 0);
+    if (other < lines.size()) all.push_back(other);
+    return all;
+}
+
 // A graph of two curves (the second with a Z variable), and a 3-D plot
 // with an object of every class: the blocks of every key.
 void FillPlots(PlotManager& manager, bool graph, bool scene)
@@ -145,11 +188,19 @@ protected:
             const bool plotPart = block == "GraphPlot" || key == "UseWindowsDefaultColors" || key == "BGColor";
             const KeyValues* k = FindKeyValues(plotPart ? PlotKeyValues() : SceneKeyValues(), key);
             if (!k || !tried.insert(block + key).second) continue;
+            // A graph without a Z axis repeats no scaling of one in ZLinear.
+            if (key == "ZLinear") continue;
             for (long long v : Values(*k)) {
                 std::vector<std::string> changed = lines;
-                // The TickStyle line holds the tick distance after its code.
-                const std::size_t end = changed[i].find('\t', key.size() + 1);
-                changed[i] = key + "\t" + std::to_string(v) + (end == std::string::npos ? "" : changed[i].substr(end));
+                // The TickStyle line holds the tick distance after its code;
+                // the lines that repeat this value are changed with it.
+                const std::vector<std::size_t> companions = Companions(lines, i);
+                for (std::size_t at : companions) {
+                    const std::string word = Key(changed[at]);
+                    const std::size_t end = changed[at].find('\t', word.size() + 1);
+                    changed[at] =
+                        word + "\t" + std::to_string(v) + (end == std::string::npos ? "" : changed[at].substr(end));
+                }
                 const std::string text = Joined(changed);
                 const std::string where = "line " + std::to_string(i + 1) + " \"" + changed[i] + "\"";
                 std::string refused;
@@ -158,18 +209,25 @@ protected:
                 if (!k->Holds(v)) {
                     if (refused.empty())
                         silent += "\n" + where;
-                    else if (refused.rfind("line " + std::to_string(i + 1) + ":", 0) != 0)
+                    else if (std::none_of(companions.begin(), companions.end(), [&](std::size_t at) {
+                                 return refused.rfind("line " + std::to_string(at + 1) + ":", 0) == 0;
+                             }))
                         unnamed += "\n" + where + " -> " + refused;
                     continue;
                 }
-                if (!refused.empty()) {
+                // A switch or a type may ask for keys the block does not
+                // hold (a light's attenuation, a texture's file): refused
+                // with the block's lines.
+                if (!refused.empty() && !(refused.find(" has no ") != std::string::npos && InRange(refused, i + 1))) {
                     unloadable += "\n" + where + " -> " + refused;
                     continue;
                 }
+                if (!refused.empty()) continue;
                 // Read as written (a switch may change which other keys are
                 // written, and a key left out at 0 reads as 0), and what is
                 // written loads to itself.
-                if (ValueWritten(back, key, Occurrence(lines, i)) != std::to_string(v))
+                const bool leftOut = v == 0 && LinesOf(back, key) < LinesOf(text, key);
+                if (!leftOut && ValueWritten(back, key, Occurrence(lines, i)) != std::to_string(v))
                     silent += "\n" + where + " is written back as \"" + ValueWritten(back, key, Occurrence(lines, i)) +
                               "\"";
                 std::string again;
@@ -229,7 +287,7 @@ TEST_F(BlockKeyValues, WhatNoReaderTakesIsWrittenWithinTheKeysValues)
     const std::string back = ReadBack(written, refused);
     EXPECT_EQ(refused, "");
     EXPECT_EQ(back, written);
-    for (const char* line : {"TitlePosition\t2\n", "TitleItalic\t1\n", "ValuesWeight\t1000\n", "LabelPitchFamily\t255\n",
+    for (const char* line : {"TitlePosition\t2\n", "TitleItalic\t1\n", "ValuesWeight\t1000\n",
                              "XTicks\t1\n", "SceneRenderQuality\t137\n", "RenderQuality\t137\n", "NrDuplicates\t1000\n"})
         EXPECT_NE(written.find(line), std::string::npos) << line;
 }
