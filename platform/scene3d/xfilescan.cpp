@@ -283,6 +283,13 @@ private:
             FailAt(at, "The X file holds " + Shown(at, end_) + " where a number belongs.");
         if (read != platform::FieldResult::FieldRead || std::fabs(value) > FLT_MAX || !Digits64(at, p_))
             FailAt(at, "The X file holds the number " + Shown(at, end_) + ", which is beyond a number's range.");
+        // The importer takes a ',' followed by a digit after whole digits
+        // for a decimal point: "1,2" is one number 1.2 to it.
+        if (std::find_if(at, p_, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == p_ && p_ + 1 < end_ &&
+            *p_ == ',' && std::isdigit(static_cast<unsigned char>(p_[1])))
+            FailAt(at, "The X file holds the whole number " + Shown(at, end_) +
+                           " before a ',' and a digit, which the importer reads as one number with a decimal comma "
+                           "(write it with a point: 1.0,2.0).");
         Separator(after, place);
     }
 

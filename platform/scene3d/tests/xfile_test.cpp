@@ -344,8 +344,13 @@ TEST(XFile, WhatTheCheckLetsThroughTheImporterReads)
                 " {M}\n }\n }\n}\n",
          0},
         {head + "Frame F {\n" + kMesh + "}\nAnimationSet S {\n Animation {\n {F}\n AnimationKey {\n 2;\n 1;\n"
-                " 0;3;1,2,3;;;\n }\n }\n}\n",
+                " 0;3;1.0,2.0,3.0;;;\n }\n }\n}\n",
          0},
+        // Whole numbers before ',' in a list of reals: the importer reads
+        // "1,2" as 1.2.
+        {head + "Frame F {\n" + kMesh + "}\nAnimationSet S {\n Animation {\n {F}\n AnimationKey {\n 2;\n 1;\n"
+                " 0;3;1,2,3;;;\n }\n }\n}\n",
+         16},
     };
     const std::string path =
         (std::filesystem::path(::testing::TempDir()) / ("agree_" + std::to_string(::getpid()) + ".x")).string();
