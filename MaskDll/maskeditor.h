@@ -242,6 +242,20 @@ inline bool MaskSettingIntLine(const std::string& line, int& value, std::string&
     return MaskSettingNumberLine(line, "a whole number", read, value, problem);
 }
 
+// A switch's line: the key and 0 or 1. Another whole number is said and
+// leaves the value as it was.
+inline bool MaskSettingFlagLine(const std::string& line, int& value, std::string& problem)
+{
+    int read = value;
+    if (!MaskSettingIntLine(line, read, problem)) return false;
+    if (read != 0 && read != 1) {
+        problem = "expected " + MaskSettingKey(line) + " 0 or 1, found " + std::to_string(read);
+        return false;
+    }
+    value = read;
+    return true;
+}
+
 inline bool MaskSettingRealLine(const std::string& line, double& value, std::string& problem)
 {
     auto read = [](const std::string& word, double& v) { return platform::ReadDoubleField(word, v); };

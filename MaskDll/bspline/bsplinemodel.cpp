@@ -169,19 +169,25 @@ void BSplineNetworkModel::ReadSettingsBlock(const std::string& text)
         settingsNotes = said.notes;
     };
     bool more = next();
+    // The switches are 0 or 1: another value would be echoed back while the
+    // generated code reads it as one of the two.
     const struct {
         const char* key;
         int* value;
-    } ints[] = {{"NetworkOrder", &networkOrder},     {"OnlineLearning", &onlineLearning},
-                {"Regularization", &regularization}, {"LoadWeights", &loadWeights},
-                {"SaveWeights", &saveWeights},       {"Discrete", &discrete},
-                {"InputSelectLearn", &inputSelectLearn}};
+        bool flag;
+    } ints[] = {{"NetworkOrder", &networkOrder, false},    {"OnlineLearning", &onlineLearning, true},
+                {"Regularization", &regularization, true}, {"LoadWeights", &loadWeights, true},
+                {"SaveWeights", &saveWeights, true},       {"Discrete", &discrete, true},
+                {"InputSelectLearn", &inputSelectLearn, true}};
     while (more) {
         const std::string key = MaskSettingKey(line);
         bool known = false;
         for (const auto& i : ints)
             if (key == i.key) {
-                MaskSettingIntLine(line, *i.value, problem);
+                if (i.flag)
+                    MaskSettingFlagLine(line, *i.value, problem);
+                else
+                    MaskSettingIntLine(line, *i.value, problem);
                 known = true;
             }
         if (key == "LearningRate" || key == "RegularizationWidth") {

@@ -74,7 +74,7 @@ profiles::SettingsKeys ProfileModel::Keys()
              {"BB", &bb},
              {"BM", &bm}},
             {"ProfileType", &profileType, profileNames},
-            {{"OutputIsTranslational", &outputIsTranslational}},
+            {{"OutputIsTranslational", &outputIsTranslational, true}},
             {}};
 }
 

@@ -42,11 +42,16 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
     const std::string& line = lines.line;
     const int& at = lines.at;
     bool more = lines.FirstKeyLine();
+    // The switches are 0 or 1: another value would be echoed back while the
+    // generated code reads it as false.
     const struct {
         const char* key;
         int* value;
-    } ints[] = {{"NrHiddenNeurons", &nrHiddenNeurons}, {"ReadWeights", &readWeights}, {"WriteWeights", &writeWeights},
-                {"Discrete", &discrete}};
+        bool flag;
+    } ints[] = {{"NrHiddenNeurons", &nrHiddenNeurons, false},
+                {"ReadWeights", &readWeights, true},
+                {"WriteWeights", &writeWeights, true},
+                {"Discrete", &discrete, true}};
     const struct {
         const char* key;
         double* value;
@@ -92,7 +97,10 @@ void MlpNetworkModel::ReadSettingsBlock(const std::string& text)
         known = false;
         for (const auto& i : ints)
             if (key == i.key) {
-                MaskSettingIntLine(line, *i.value, problem);
+                if (i.flag)
+                    MaskSettingFlagLine(line, *i.value, problem);
+                else
+                    MaskSettingIntLine(line, *i.value, problem);
                 known = true;
             }
         for (const auto& r : reals)

@@ -61,11 +61,11 @@ profiles::SettingsKeys ProfileModel::Keys()
              {"BB", &bb},
              {"BM", &bm}},
             {"ProfileType", &profileType, profileNames},
-            {{"DoOutputPosition", &doPosition},
-             {"DoOutputVelocity", &doVelocity},
-             {"DoOutputAcceleration", &doAcceleration},
+            {{"DoOutputPosition", &doPosition, true},
+             {"DoOutputVelocity", &doVelocity, true},
+             {"DoOutputAcceleration", &doAcceleration, true},
              {"InputChoice", &relation},
-             {"GenerateEvents", &generateEvents}},
+             {"GenerateEvents", &generateEvents, true}},
             {{"Amplitude", &stroke}}};
 }
 

@@ -91,10 +91,12 @@ bool ParseSettingsLine(const SettingsKeys& keys, const std::string& line, std::s
         if (key != i.key) continue;
         if (!ValueWord(words, value, problem)) return true;
         long v = 0;
-        if (platform::ReadWholeField(value, INT_MIN, INT_MAX, v) == platform::FieldResult::FieldRead)
-            *i.value = int(v);
-        else
+        if (platform::ReadWholeField(value, INT_MIN, INT_MAX, v) != platform::FieldResult::FieldRead)
             problem = "expected " + key + " and a whole number, found " + Quoted(value);
+        else if (i.flag && v != 0 && v != 1)
+            problem = "expected " + key + " 0 or 1, found " + std::to_string(v);
+        else
+            *i.value = int(v);
         return true;
     }
     return false;

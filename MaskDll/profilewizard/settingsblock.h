@@ -24,6 +24,8 @@ struct RealValue {
 struct IntValue {
     const char* key;
     int* value;
+    // A switch takes 0 or 1 alone.
+    bool flag = false;
 };
 
 struct SettingsKeys {

@@ -19,7 +19,10 @@ void Quiet(const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = (kernel::SetErrorOutput(Quiet), true);
+    // The reader's errors and warnings are its answers, not findings: a
+    // line for every input would bury the fuzzer's own output.
+    static const bool quiet = (kernel::SetErrorOutput(Quiet), kernel::SetWarningOutput(Quiet),
+                               kernel::SetMessageOutput(Quiet), true);
     (void)quiet;
     MemoryFile file(data, size);
     if (!file.Ok()) return 0;

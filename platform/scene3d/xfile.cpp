@@ -37,7 +37,7 @@ bool LoadXFile(const std::string& path, XFileContents& contents, std::string* er
     std::string reason;
     if (read(&plain, &contents, &reason)) return true;
     contents = XFileContents();
-    if (error) *error = reason;
+    if (error) *error = reason + " (the X file \"" + path + "\")";
     return false;
 }
 

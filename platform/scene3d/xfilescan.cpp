@@ -283,6 +283,13 @@ private:
             FailAt(at, "The X file holds " + Shown(at, end_) + " where a number belongs.");
         if (read != platform::FieldResult::FieldRead || std::fabs(value) > FLT_MAX || !Digits64(at, p_))
             FailAt(at, "The X file holds the number " + Shown(at, end_) + ", which is beyond a number's range.");
+        // The importer takes a ',' followed by a digit after whole digits
+        // for a decimal point: "1,2" is one number 1.2 to it.
+        if (std::find_if(at, p_, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == p_ && p_ + 1 < end_ &&
+            *p_ == ',' && std::isdigit(static_cast<unsigned char>(p_[1])))
+            FailAt(at, "The X file holds the whole number " + Shown(at, end_) +
+                           " before a ',' and a digit, which the importer reads as one number with a decimal comma "
+                           "(write it with a point: 1.0,2.0).");
         Separator(after, place);
     }
 
@@ -479,7 +486,9 @@ private:
     // references and data objects only, and a kind the scene reads
     // elsewhere stands only there (where it stands in another, a brace is
     // missing or misplaced).
-    void Unknown(const std::string& first)
+    // `nested`: inside an unknown object, whose braces the importer counts;
+    // elsewhere it reads the first word of each data object as its kind.
+    void Unknown(const std::string& first, bool nested = false)
     {
         if (binary_) {
             while (Needed() != "{") {
@@ -496,6 +505,14 @@ private:
             return;
         }
         if (first == "{") {
+            // Where the importer reads data objects (the file, a frame, a
+            // mesh, a material, an animation set) it takes a reference's
+            // '{' for the kind of an unknown object and skips to the next
+            // '{': it swallows the objects that follow, or fails at the
+            // file's end.
+            if (!nested)
+                FailAt(last_, "The X file holds a reference ({Name}) where a data object belongs; the importer reads "
+                              "references only in material lists, animations and unknown data objects.");
             Reference();
             return;
         }
@@ -525,7 +542,7 @@ private:
             const unsigned char c = static_cast<unsigned char>(s.front());
             if (std::isdigit(c) || c == '-' || c == '+' || c == '.') continue;
             if (s == "{" || Identifier(s)) {
-                Unknown(s);
+                Unknown(s, true);
                 continue;
             }
             FailBraces(last_, "The X file holds " + Shown(last_, end_) + " where a value belongs.");

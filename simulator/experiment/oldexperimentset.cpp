@@ -192,6 +192,15 @@ int ReadOldParameterFile(Model& model, const std::string& file)
     }
     if (read != 1) return 0;
     const std::vector<OlderWord> words = SplitOlderWords(contents);
+    // As described, a file without words sets nothing; it is said, as a
+    // heading without "#DParam" is.
+    if (words.empty()) {
+        const std::string text = OlderPlace("parameter file", file, 1) +
+                                 ": the file is empty, where a heading of four words and \"#DParam\" are expected: "
+                                 "no parameter or initial value is read";
+        PostLogWarning(text.c_str());
+        return 1;
+    }
     std::map<const Variable*, Entry> given;
     OlderNames names(model);
     // Four words of heading on the first line, then "#DParam".

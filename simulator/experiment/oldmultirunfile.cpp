@@ -149,19 +149,27 @@ int ReadOldMultipleRunFile(Model& model, const std::string& file)
         return 0;
     }
     ++at;
-    if (at >= lines.size()) return 1;
+    // The result line is followed by the last line, which the reader goes
+    // on to as described: without it the series would run with the
+    // tolerance and method of no file.
+    if (at >= lines.size()) {
+        Refuse(file, result[0].line + 1, "the file ends after the result variable's line, where \"TOLERANCE TYPE "
+                                         "METHOD\" is expected");
+        return 0;
+    }
     const std::vector<OlderWord>& last = lines[at];
     double tolerance = 0.0;
     long type = 0, method = 0;
-    if (last.size() != 3 || !Real(last[0], tolerance) || !Whole(last[1], INT_MIN, INT_MAX, type) ||
-        !Whole(last[2], INT_MIN, INT_MAX, method)) {
-        Refuse(file, last[0].line, Joined(last) + " is not \"TOLERANCE TYPE METHOD\" (a finite number, then two "
-                                                 "whole numbers)");
+    // The types 0 (a series), 1 (an optimisation) and 2 (Monte Carlo); the
+    // methods 1 to 7, 0 for the first.
+    if (last.size() != 3 || !Real(last[0], tolerance) || !Whole(last[1], 0, 2, type) || !Whole(last[2], 0, 7, method)) {
+        Refuse(file, last[0].line, Joined(last) + " is not \"TOLERANCE TYPE METHOD\" (a finite number, a type from "
+                                                 "0 to 2 and a method from 0 to 7)");
         return 0;
     }
     settings.Tolerance = tolerance;
     settings.runType = type == 1 ? 1 : type == 2 ? 3 : 0;
-    settings.optimizationMethod = method >= 1 && method <= 7 ? static_cast<int>(method) : 0;
+    settings.optimizationMethod = static_cast<int>(method);
     if (at + 1 < lines.size())
         Warn(file, lines[at + 1][0].line, Joined(lines[at + 1]) + " after the tolerance, type and method is not read");
     return 1;

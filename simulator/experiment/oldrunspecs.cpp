@@ -3,6 +3,9 @@
 #include "simulator/experiment/oldrunspecs.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
@@ -20,6 +23,17 @@ const char* const kOldMethodNames[] = {"Euler",
                                        "Backward Differentiation Formula (BDF)",
                                        "Runge-Kutta-Fehlberg",
                                        "Vode Adams"};
+
+// The keys of the method's lines: those of the older methods' settings
+// and the output interval's.
+const char* const kOldKeys[] = {"#Tstep", "#Iabserr", "#Irelerr", "#Tstinit", "#Tstmax", "#Ialpabserr", "#Tcomint"};
+
+std::string OldKeysText()
+{
+    std::string text;
+    for (const char* key : kOldKeys) text += (text.empty() ? "" : ", ") + std::string(key);
+    return text;
+}
 
 }  // namespace
 
@@ -125,6 +139,7 @@ int ReadOldRunSpecsFile(const std::string& file, Simulator* simulator, const std
     }
     if (lineStart != std::string::npos) lineStart = contents.find('\n', lineStart);
     long lineNumber = finishLine;
+    std::map<std::string, long> keyLines;
     std::size_t next = lineStart == std::string::npos ? contents.size() : lineStart + 1;
     for (long read = 0; next < contents.size(); ++read) {
         if (read % 4096 == 4095 && stopped && stopped()) break;
@@ -141,8 +156,24 @@ int ReadOldRunSpecsFile(const std::string& file, Simulator* simulator, const std
                 Warn(file, lineNumber, "the lines after this empty line are not read (the method's lines end here)");
             break;
         }
-        if (chosen >= 0) list[chosen]->ReadOldVersionString(line.c_str());
         const std::vector<OlderWord> fields = SplitOlderWords(line);
+        // Each line is a key of the older methods or of the output
+        // interval, given once: a key misspelt would leave its setting as
+        // it was, and a second one change it, without a word.
+        if (!fields.empty()) {
+            const std::string& key = fields[0].text;
+            if (std::find(std::begin(kOldKeys), std::end(kOldKeys), key) == std::end(kOldKeys)) {
+                Refuse(file, lineNumber, "\"" + key.substr(0, 200) + "\" is none of the keys " + OldKeysText() +
+                                             " of the method's lines");
+                return -1;
+            }
+            if (const auto [at, fresh] = keyLines.try_emplace(key, lineNumber); !fresh) {
+                Refuse(file, lineNumber, "the key " + key + " is given twice (at lines " + std::to_string(at->second) +
+                                             " and " + std::to_string(lineNumber) + ")");
+                return -1;
+            }
+        }
+        if (chosen >= 0) list[chosen]->ReadOldVersionString(line.c_str());
         if (fields.empty() || fields[0].text != "#Tcomint") continue;
         long after = 0;
         double interval = 0.0;

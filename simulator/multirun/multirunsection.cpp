@@ -16,6 +16,7 @@
 
 #include "platform/numberfield.h"
 #include "platform/roundtripnumbers.h"
+#include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentlines.h"
 #include "simulator/multirun/multiplerun.h"
 
@@ -124,14 +125,16 @@ int ResultUsageCode(int usage)
     return usage >= 1 && usage <= 4 ? codes[usage] : 0;
 }
 
+// The usage a code of the file gives; -1 for a code no usage is written as.
 int ResultUsageFromCode(int code)
 {
     switch (code) {
+    case 0: return 0;
     case 2: return 1;
     case 3: return 2;
     case 5: return 3;
     case 6: return 4;
-    default: return 0;
+    default: return -1;
     }
 }
 
@@ -298,8 +301,10 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
         return true;
     }
     if (key == "ResultVarUsage") {
+        // Another code would change the criterion of a series silently.
         int code = 0;
         if (!ParseInt(ValueField(line, key), code)) return refuse("a whole number");
+        if (ResultUsageFromCode(code) < 0) return refuse("one of the codes 0, 2, 3, 5 or 6");
         s.ResultVarUsage = ResultUsageFromCode(code);
         return true;
     }
@@ -318,11 +323,28 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
         return true;
     }
     if (key == "DLLSettings") {
+        // The text belongs to the library a DllName line before it names:
+        // without one the text would be dropped with the library.
+        const bool named = std::find(keysGiven.begin(), keysGiven.end(), "DllName") != keysGiven.end();
+        if (!named) LineError(in, "DLLSettings stands without the DllName line of its library before it");
+        const long settingsLine = static_cast<long>(LineNumberAt(in, lineStart));
         std::string text, l;
-        bool first = true;
+        bool first = true, headerInText = false;
         for (;;) {
             lineStart = in.tellg();
-            if (!ReadExperimentLine(in, l) || l.empty()) break;
+            const bool more = ReadExperimentLine(in, l);
+            if (!more || l.empty()) {
+                // The writer ends the text with its end line: a text that
+                // runs to the section's end has lost it (or holds it
+                // misspelt), and the lines after it would be settings. A
+                // text that runs to the file's end over a header has been
+                // said with the header's line.
+                if (more || !headerInText)
+                    LineError(in, std::string("the library settings text of DLLSettings at line ") +
+                                      std::to_string(settingsLine) + " ends without its " + kEndSettings + " line");
+                return false;
+            }
+            headerInText = headerInText || !SectionHeaderName(l).empty();
             if (IsEndLine(l)) {
                 // The writer puts a backslash before a line of the text that
                 // begins so: this is the end line, which holds nothing else.

@@ -1,11 +1,15 @@
 #include "simulator/plots/curve.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "platform/profile.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/curvedata.h"
+#include "simulator/plots/plotkeyvalues.h"
 #include "simulator/plots/plottext.h"
 #include "simulator/plots/variabledata.h"
 
@@ -157,7 +161,7 @@ void Curve::Write(PlotTextWriter& out, double version) const
     }
 }
 
-bool Curve::ReadKeyLine(const std::string& line, bool* bad)
+bool Curve::ReadKeyLine(const std::string& line, bool* bad, std::string* why)
 {
     std::istringstream words(line);
     std::string key, first, second, more;
@@ -174,16 +178,27 @@ bool Curve::ReadKeyLine(const std::string& line, bool* bad)
         return false;
     }
     if (!ParseInt(first, value)) return false;
+    // Each value within the key's values (a colour, a style, a switch, a
+    // whole number of an int), the tick distance an int.
+    std::string problem = KeyValueProblem(PlotKeyValues(), key, value);
+    long long distance = 0;
+    if (problem.empty() && ParseInt(second, distance) && (distance < INT_MIN || distance > INT_MAX))
+        problem = "the tick distance " + second + " of TickStyle is not a whole number from " +
+                  std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
+    if (!problem.empty()) {
+        if (bad) *bad = true;
+        if (why) *why = problem;
+        return false;
+    }
     const int v = static_cast<int>(value);
     if (key == "LineColor")
         lineColor = static_cast<draw::COLORREF>(value);
     else if (key == "LineStyle")
-        lineStyle = (v >= 1 && v <= 5) ? v : 0;
+        lineStyle = v;
     else if (key == "TickColor")
         tickColor = static_cast<draw::COLORREF>(value);
     else if (key == "TickStyle") {
         tickStyle = TickStyleFromCode(v);
-        long long distance = 0;
         if (ParseInt(second, distance)) tickDistance = static_cast<int>(distance);
     } else if (key == "LineThickness")
         lineThickness = v;
@@ -258,9 +273,25 @@ void Curve::Read(VariableDataList& list, PlotTextReader& in)
     showXUnit = showYUnit = showZUnit = 1;
     tickDistance = 10;
     bool bad = false;
-    while (ReadKeyLine(line, &bad)) line = in.RestOfLine(2048);
+    std::string why;
+    // Each key once: a second one would leave the first unread.
+    std::vector<std::string> given;
+    for (;;) {
+        std::string key;
+        std::istringstream(line) >> key;
+        if (IsCurveKey(key)) {
+            if (std::find(given.begin(), given.end(), key) != given.end()) {
+                in.Refuse("the key " + key + " is given twice in the curve block");
+                return;
+            }
+            given.push_back(key);
+        }
+        if (!ReadKeyLine(line, &bad, &why)) break;
+        line = in.RestOfLine(2048);
+    }
     if (bad) {
-        in.Refuse("\"" + TrimLeft(line).substr(0, 64) + "\" is not a key of a curve with its value");
+        in.Refuse(!why.empty() ? why
+                               : "\"" + TrimLeft(line).substr(0, 64) + "\" is not a key of a curve with its value");
         return;
     }
     // The X, Y and Z coordinates' lines.

@@ -108,8 +108,9 @@ private:
     void StampTick(draw::DeviceContext& dc, const draw::DeviceContext& cell, int x, int y) const;
     std::unique_ptr<draw::DeviceContext> MakeTickCell(draw::DeviceContext& target) const;
     // Reads a key line; false for a line that is none, and also for a key of
-    // a curve without its value alone, which sets `bad`.
-    bool ReadKeyLine(const std::string& line, bool* bad = nullptr);
+    // a curve without its value alone or with a value outside the key's
+    // values, which sets `bad` (and `why`, for a value outside them).
+    bool ReadKeyLine(const std::string& line, bool* bad = nullptr, std::string* why = nullptr);
     static bool IsCurveKey(const std::string& key);
 
     int id;

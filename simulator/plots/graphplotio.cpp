@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/grid.h"
+#include "simulator/plots/plotkeyvalues.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottext.h"
 
@@ -133,9 +135,15 @@ int GraphPlot::Write(PlotTextWriter& out, double version)
     out.Int("YTicks", grid->GetYTicks());
     out.Int("ZTicks", grid->GetZTicks());
     out.Color("PlotBGColor", plotAreaColor);
-    Curve* first = GetFirstCurve();
+    // The Y block written for a curve: its own axis, else the plot's first.
+    auto yBlockAxis = [&](const Curve* c) -> const Axis* {
+        return c->GetYAxis() ? c->GetYAxis() : (yAxes.empty() ? nullptr : yAxes[0]);
+    };
+    // The scalings of the first X block, the first Y block and the first Z
+    // block as they are written below (1 where there is none).
+    const Axis* firstY = curves.empty() ? nullptr : yBlockAxis(curves[0]);
     out.Int("XLinear", GetXLinear());
-    out.Int("YLinear", first && first->GetYAxis() ? first->GetYAxis()->linear : 1);
+    out.Int("YLinear", firstY ? firstY->linear : 1);
     out.Int("ZLinear", GetZLinear());
     out.Int("ShowPlotTitle", showTitle);
     out.Int("TitlePosition", titlePosition);
@@ -167,8 +175,7 @@ int GraphPlot::Write(PlotTextWriter& out, double version)
     // curve without any Y axis gets a default block.
     out.Line(std::to_string(curves.size()));
     for (Curve* c : curves) {
-        Axis* y = c->GetYAxis() ? c->GetYAxis() : (yAxes.empty() ? nullptr : yAxes[0]);
-        if (y)
+        if (const Axis* y = yBlockAxis(c))
             y->Write(out);
         else
             Axis("Y").Write(out);
@@ -183,26 +190,34 @@ int GraphPlot::Write(PlotTextWriter& out, double version)
 namespace {
 
 // One key line of the plot block; false for a key it does not know, or
-// one whose value is not one field of its kind (`bad` then tells).
+// one whose value is not one field of its kind (`bad` then tells, with
+// `why` when the number is outside the key's values).
 struct BlockKeys {
     std::string word;
     std::string rest;
     bool bad = false;
-    bool Int(const char* key, int& value)
+    std::string why;
+    bool Number(const char* key, long long& value)
     {
         if (word != key) return false;
-        long long v = 0;
         std::istringstream in(rest);
         std::string text, more;
         in >> text;
-        if (in >> more || !ParseInt(text, v)) return !(bad = true);
+        if (in >> more || !ParseInt(text, value)) return !(bad = true);
+        why = KeyValueProblem(PlotKeyValues(), key, value);
+        return why.empty() || !(bad = true);
+    }
+    bool Int(const char* key, int& value)
+    {
+        long long v = 0;
+        if (!Number(key, v)) return false;
         value = static_cast<int>(v);
         return true;
     }
     bool Color(const char* key, draw::COLORREF& value)
     {
-        int v = 0;
-        if (!Int(key, v)) return false;
+        long long v = 0;
+        if (!Number(key, v)) return false;
         value = static_cast<draw::COLORREF>(v);
         return true;
     }
@@ -249,6 +264,14 @@ int GraphPlot::Read(PlotTextReader& in, double version)
     in.RestOfLine();  // the end of the "BGColor" line
     // Each key once: a second one would leave the first unread.
     std::vector<std::string> given;
+    // The lines that repeat what the block holds elsewhere (the title
+    // switch twice, the axes' scalings), with their lines: a value that
+    // disagrees would be read as the other one.
+    struct Repeated {
+        int value = 0;
+        long line = 0;
+    };
+    std::map<std::string, Repeated> repeated;
     for (;;) {
         std::istream& s = in.Stream();
         s >> std::ws;
@@ -273,7 +296,10 @@ int GraphPlot::Read(PlotTextReader& in, double version)
         else if (k.Int("YTicks", v)) grid->SetYTicks(v);
         else if (k.Int("ZTicks", v)) grid->SetZTicks(v);
         else if (k.Color("PlotBGColor", color)) SetPlotBackgroundColor(color);
-        else if (k.Int("ShowPlotTitle", v) || k.Int("ShowTitle", v)) showTitle = v;
+        else if (k.Int("ShowPlotTitle", v) || k.Int("ShowTitle", v)) {
+            showTitle = v;
+            repeated[k.word] = {v, in.LineNumber()};
+        }
         else if (k.Int("TitlePosition", v)) titlePosition = v;
         else if (k.Quoted("Title", text)) title = text;
         else if (k.Color("TitleColor", color)) titleColor = color;
@@ -286,7 +312,8 @@ int GraphPlot::Read(PlotTextReader& in, double version)
         else if (k.Int("SharedZAxis", v)) sharedZ = v;
         // The axes' blocks carry their scaling: these are written for older
         // readers and read as whole numbers only.
-        else if (k.Int("XLinear", v) || k.Int("YLinear", v) || k.Int("ZLinear", v)) {}
+        else if (k.Int("XLinear", v) || k.Int("YLinear", v) || k.Int("ZLinear", v))
+            repeated[k.word] = {v, in.LineNumber()};
         else {
             known = false;
             for (int i = 0; i < 3; ++i) {
@@ -305,7 +332,8 @@ int GraphPlot::Read(PlotTextReader& in, double version)
         }
         // A known key holds its one value; another word (a key cut or
         // misspelt) would be passed over, its value lost.
-        if (k.bad) in.Refuse(k.word + " \"" + k.rest.substr(0, 64) + "\" is not one value of its kind");
+        if (k.bad && !k.why.empty()) in.Refuse(k.why);
+        else if (k.bad) in.Refuse(k.word + " \"" + k.rest.substr(0, 64) + "\" is not one value of its kind");
         else if (!known) in.Refuse("\"" + k.word.substr(0, 64) + "\" is no key of the GraphPlot block");
     }
     for (int i = 0; i < 3; ++i) CreateFont(i, font[i]);
@@ -338,6 +366,19 @@ int GraphPlot::Read(PlotTextReader& in, double version)
         if (!xAxes.empty()) curves[i]->SetXAxis(xAxes[0]);
         if (i < yAxes.size()) curves[i]->SetYAxis(yAxes[i]);
     }
+    auto disagrees = [&](const char* key, int value, const std::string& with) {
+        const auto at = repeated.find(key);
+        if (at == repeated.end() || at->second.value == value) return;
+        in.TakeRefusal("line " + std::to_string(at->second.line) + ": " + key + " " +
+                       std::to_string(at->second.value) + " disagrees with " + with);
+    };
+    if (const auto title = repeated.find("ShowPlotTitle"); title != repeated.end())
+        disagrees("ShowTitle", title->second.value,
+                  "ShowPlotTitle " + std::to_string(title->second.value) + " at line " +
+                      std::to_string(title->second.line) + " (the two lines give the one title switch)");
+    disagrees("XLinear", GetXLinear(), "the Linear " + std::to_string(GetXLinear()) + " of the X axis block");
+    disagrees("YLinear", GetYLinear(), "the Linear " + std::to_string(GetYLinear()) + " of the first Y axis block");
+    disagrees("ZLinear", GetZLinear(), "the Linear " + std::to_string(GetZLinear()) + " of the first Z axis block");
     return 1;
 }
 

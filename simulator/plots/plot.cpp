@@ -7,6 +7,7 @@
 #include "platform/profile.h"
 #include "platform/windows.h"
 #include "simulator/plots/numericalvalues.h"
+#include "simulator/plots/plotkeyvalues.h"
 #include "simulator/plots/plotpropertiessheet.h"
 #include "simulator/plots/plottext.h"
 
@@ -107,8 +108,13 @@ int Plot::Read(PlotTextReader& in, double)
     // Each a key line of one value; the colours' switch may be missing.
     std::string word = in.Word();
     if (word == "UseWindowsDefaultColors") {
-        if (!in.Int(useWindowsColors) || !in.LineEnds())
+        int flag = 0;
+        if (!in.Int(flag) || !in.LineEnds())
             in.Refuse("UseWindowsDefaultColors is not followed by a whole number alone");
+        else if (const std::string problem = KeyValueProblem(PlotKeyValues(), word, flag); !problem.empty())
+            in.Refuse(problem);
+        else
+            useWindowsColors = flag;
         word = in.Word();
     }
     if (word != "BGColor")

@@ -7,6 +7,7 @@
 
 #include "platform/roundtripnumbers.h"
 #include "simulator/experiment/experimentlines.h"
+#include "simulator/plots/plotkeyvalues.h"
 
 std::string FormatDouble13(double value)
 {
@@ -24,8 +25,12 @@ std::string FormatG(double value)
 
 void PlotTextWriter::Line(const std::string& text) { out << text << '\n'; }
 
-// to_string: no digit grouping of the stream's locale.
-void PlotTextWriter::Int(const char* key, long long value) { out << key << '\t' << std::to_string(value) << '\n'; }
+// to_string: no digit grouping of the stream's locale. A key of the
+// blocks is written within the values its reader takes.
+void PlotTextWriter::Int(const char* key, long long value)
+{
+    out << key << '\t' << std::to_string(WrittenKeyValue(PlotKeyValues(), key, value)) << '\n';
+}
 
 void PlotTextWriter::Double(const char* key, double value)
 {
@@ -141,6 +146,15 @@ void PlotTextReader::Refuse(const std::string& why)
     in.setstate(state);
 }
 
+long PlotTextReader::LineNumber()
+{
+    const std::istream::iostate state = in.rdstate();
+    in.clear();
+    const long line = LineNumberAt(in, lineStart);
+    in.setstate(state);
+    return line;
+}
+
 bool PlotTextReader::Int(long long& value) { return ParseInt(LineWord(), value); }
 
 bool PlotTextReader::Int(int& value)
@@ -170,8 +184,13 @@ bool PlotTextReader::KeyInt(const char* key, int& value)
         RestOfLine();
         return false;
     }
-    if (Int(value) && LineEnds()) return true;
-    Refuse(std::string(key) + " is not followed by a whole number alone");
+    if (!Int(value) || !LineEnds()) {
+        Refuse(std::string(key) + " is not followed by a whole number alone");
+        return false;
+    }
+    const std::string problem = KeyValueProblem(PlotKeyValues(), key, value);
+    if (problem.empty()) return true;
+    Refuse(problem);
     return false;
 }
 

@@ -60,6 +60,8 @@ public:
     // Says that the text is not what its block holds, with the number of
     // the line read last; the first reason given is kept.
     void Refuse(const std::string& why);
+    // The number of the line a refusal would name now.
+    long LineNumber();
     // The first reason given, with its line; empty when there is none.
     const std::string& Refused() const { return refused; }
     // Takes the refusal of a reader of a part of the text ("line N: why").

@@ -200,7 +200,11 @@ int D3DCamera::WriteScenery(SceneryWriter& out)
     out.Int("UseField", UseField);
     out.Int("RightHanded", RightHanded);
     out.Int("Perspective", Perspective);
-    out.Int("CameraIsSelected", scene && scene->GetCurrentCamera() == this ? 1 : 0);
+    // The current camera; before the scene is shown, the camera that a read
+    // selected, which becomes the current one then.
+    const bool selected = scene && (scene->GetCurrentCamera() ? scene->GetCurrentCamera() == this
+                                                              : scene->GetSelectedObject() == this);
+    out.Int("CameraIsSelected", selected ? 1 : 0);
     out.Int("UseLookAtPosition", UseLookAtPosition);
     out.Line("LookAtPosition");
     LookAtPosition.WriteScenery(out);
@@ -237,6 +241,16 @@ int D3DCamera::ReadScenery(SceneryReader& in)
         if (word == "CameraIsSelected") {
             int selected = 0;
             if (!KeyInt(line, selected)) return 0;
+            // One camera of a scene is selected: a second would take the
+            // selection from the first without a word.
+            if (selected && in.strict) {
+                if (in.selectedCameraLine) {
+                    in.Refuse("a second camera is selected (CameraIsSelected " + std::to_string(selected) +
+                              "; the camera selected first is at line " + std::to_string(in.selectedCameraLine) + ")");
+                    return 0;
+                }
+                in.selectedCameraLine = in.LastLineNumber();
+            }
             if (selected && scene) scene->SetSelectedObject(this);
             return 1;
         }

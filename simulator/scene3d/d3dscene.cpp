@@ -16,6 +16,7 @@
 #include "platform/scene3d/texture.h"
 #include "simulator/scene3d/d3dcamera.h"
 #include "simulator/scene3d/d3dlight.h"
+#include "simulator/scene3d/scenekeyvalues.h"
 
 using scene3d::Argb;
 using scene3d::Mat4;
@@ -110,7 +111,9 @@ void D3DScene::SetInstallDirectory(const std::string& folder)
 
 void D3DScene::ReadDefaults()
 {
-    renderQuality = unsigned(platform::GetProfileInt(kSection, "RenderQuality", 137));
+    // One of the qualities a scene is written and read with.
+    renderQuality = unsigned(
+        WrittenKeyValue(SceneKeyValues(), "SceneRenderQuality", platform::GetProfileInt(kSection, "RenderQuality", 137)));
     backgroundColor = Argb(platform::GetProfileInt(kSection, "BackGroundColor", int(0xFF000032)));
     textureQuality = platform::GetProfileInt(kSection, "TextureQuality", 1) != 0 ? 1 : 0;
     applyBackgroundImage = platform::GetProfileInt(kSection, "ApplyBackGroundImage", 0);
@@ -732,7 +735,19 @@ int D3DScene::ReadScenery(SceneryReader& in)
     std::string line;
     if (!in.ReadLine(line)) return 0;
     if (line.empty() && !in.ReadLine(line)) return 0;
-    while (!in.RefuseKeyLine(line) && ParseSceneKey(line))
+    // Each key once: a second one would leave the first unread.
+    std::vector<std::string> given;
+    auto twice = [&] {
+        const std::string word = FirstWord(line);
+        if (!in.strict || word == "D3DFrame") return false;
+        if (std::find(given.begin(), given.end(), word) == given.end()) {
+            given.push_back(word);
+            return false;
+        }
+        in.Refuse("the key " + word.substr(0, 64) + " is given twice in the scene's keys");
+        return true;
+    };
+    while (!in.RefuseKeyLine(line) && !twice() && ParseSceneKey(line))
         if (!in.ReadLine(line)) return 0;
     if (!in.Refused().empty()) return 0;
     if (line != "D3DFrame") {

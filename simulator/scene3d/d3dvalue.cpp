@@ -335,7 +335,8 @@ int D3DOrientation::ReadScenery(SceneryReader& in)
     read.eulerFourth = ReadSceneryValue(in);
     std::string line;
     int t = 0;
-    if (!in.ReadLine(line) || FirstWord(line) != "OrientationType" || !KeyInt(line, t)) return 0;
+    if (!in.ReadLine(line) || FirstWord(line) != "OrientationType" || in.RefuseKeyLine(line) || !KeyInt(line, t))
+        return 0;
     direction.Swap(read.direction);
     up.Swap(read.up);
     angles.Swap(read.angles);

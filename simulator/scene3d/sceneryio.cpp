@@ -7,6 +7,7 @@
 
 #include "platform/roundtripnumbers.h"
 #include "simulator/experiment/experimentlines.h"
+#include "simulator/scene3d/scenekeyvalues.h"
 
 namespace {
 
@@ -51,9 +52,26 @@ long SceneryReader::LastLineNumber()
 
 bool SceneryReader::RefuseKeyLine(const std::string& line)
 {
-    if (!strict || IsKeyLine(line)) return false;
-    Refuse("\"" + ShownText(line) + "\" is not a key alone or a key, a TAB and its value");
+    if (!strict) return false;
+    if (!IsKeyLine(line)) {
+        Refuse("\"" + ShownText(line) + "\" is not a key alone or a key, a TAB and its value");
+        return true;
+    }
+    // A whole number outside the key's values (a switch of 2, a type one
+    // past the last, a negative render quality) would be read as another.
+    std::string rest;
+    const std::string word = FirstWord(line, &rest);
+    long long value = 0;
+    if (!FindKeyValues(SceneKeyValues(), word) || !ParseInteger(rest, value)) return false;
+    const std::string problem = KeyValueProblem(SceneKeyValues(), word, value);
+    if (problem.empty()) return false;
+    Refuse(problem);
     return true;
+}
+
+void SceneryWriter::Int(const char* key, long long value)
+{
+    out << key << '\t' << std::to_string(WrittenKeyValue(SceneKeyValues(), key, value)) << '\n';
 }
 
 bool SceneryReader::ReadLine(std::string& line)

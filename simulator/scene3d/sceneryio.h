@@ -20,7 +20,9 @@ public:
     SceneryWriter(std::ostream& out, int precision = kFilePrecision, double version = 3.3) :
         out(out), precision(precision), version(version) {}
     void Line(const std::string& text) { out << text << '\n'; }
-    void Int(const char* key, long long value) { out << key << '\t' << std::to_string(value) << '\n'; }
+    // A whole-number key of the blocks is written within its values
+    // (scenekeyvalues.h).
+    void Int(const char* key, long long value);
     void Number(const char* key, double value) { out << key << '\t' << Format(value) << '\n'; }
     void Number(const char* key, float value) { out << key << '\t' << FormatFloat(value) << '\n'; }
     void Quoted(const char* key, const std::string& text) { out << key << "\t\"" << text << "\"\n"; }
@@ -58,11 +60,15 @@ public:
     // value, text after an end marker, a value line of another form) is
     // refused, not passed over as in scenery files of other versions.
     bool strict = false;
+    // The line of the camera a strict read selected (CameraIsSelected), or 0.
+    long selectedCameraLine = 0;
     // Says why the text is refused, with the number of the line read last;
     // the first reason given is kept.
     void Refuse(const std::string& why);
     // For a strict reader, refuses a key line read last that is not a key
-    // alone or "Key<TAB>value" exactly (see IsKeyLine); true when refused.
+    // alone or "Key<TAB>value" exactly (see IsKeyLine), or whose whole
+    // number is outside its key's values (scenekeyvalues.h); true when
+    // refused.
     bool RefuseKeyLine(const std::string& line);
     // "line N: why", or empty.
     const std::string& Refused() const { return refused; }

@@ -46,10 +46,12 @@
 #include "simulator/multirun/multirunparameter.h"
 #include "simulator/multirun/multirunsettings.h"
 #include "simulator/plots/plotexports.h"
+#include "simulator/plots/plotkeyvalues.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/plot.h"
 #include "simulator/plots/variabledata.h"
+#include "simulator/scene3d/scenekeyvalues.h"
 #include "simulatortest.h"
 #include "testfiles.h"
 
@@ -663,6 +665,30 @@ std::vector<std::pair<std::size_t, std::size_t>> NumberFields(const std::string&
     return fields;
 }
 
+// The values of the whole-number keys of the section around line i: the
+// plot and scene blocks' tables, and the switches and codes of the
+// multiple runs.
+const KeyValues* KeyValuesAt(const std::vector<std::string>& lines, std::size_t i)
+{
+    static const std::vector<KeyValues> kMultipleRuns = {
+        {"CopyFromStates", 0, 1},        {"JoinParameterVariation", 0, 1}, {"ClearAfterRun", 0, 1},
+        {"RedrawAfterRun", 0, 1},        {"DrawDuringSimulation", 0, 1},   {"ActionBeforeOptimization", -1, 2},
+        {"UseCompareValue", 0, 1},       {"Minimize", 0, 1},               {"ResultVarUsage", 0, 6, {0, 2, 3, 5, 6}}};
+    const std::string key = lines[i].substr(0, lines[i].find('\t'));
+    std::string block;
+    for (std::size_t at = i + 1; at-- > 0;) {
+        const std::string& l = lines[at];
+        if (block.empty() && (l == "GraphPlot" || l == "D3DPlot")) block = l;
+        if (!l.empty() && l.front() == '[') {
+            if (l == "[Multiple Run Specifications]") return FindKeyValues(kMultipleRuns, key);
+            if (l != "[Plot Specifications]") return nullptr;
+            const bool plotPart = block == "GraphPlot" || key == "UseWindowsDefaultColors" || key == "BGColor";
+            return FindKeyValues(plotPart ? PlotKeyValues() : SceneKeyValues(), key);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Every line of a full written experiment, changed as a slip changes it
@@ -786,6 +812,40 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
          }},
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
+        {"doubled with another value", [](std::vector<std::string>& l, std::size_t i, Named& named) {
+             // A key given again, its first number another: neither value
+             // may be taken without a word.
+             const auto fields = NumberFields(l[i]);
+             if (l[i].empty() || !std::isalpha(static_cast<unsigned char>(l[i][0])) || fields.empty() ||
+                 l[i] == "DLLSettings")
+                 return false;
+             std::string other = l[i];
+             const std::string word = other.substr(fields[0].first, fields[0].second - fields[0].first);
+             other.replace(fields[0].first, word.size(), std::strtod(word.c_str(), nullptr) == 0 ? "1" : "0");
+             l.insert(l.begin() + static_cast<long>(i) + 1, other);
+             named = {i + 1, i + 2};
+             return true;
+         }},
+        {"one past its values", [&lines](std::vector<std::string>& l, std::size_t i, Named&) {
+             // A switch or an enumeration one past its last value (a list of
+             // codes: the first number after its last code, and a number
+             // between two codes).
+             const KeyValues* k = KeyValuesAt(lines, i);
+             if (!k || k->maximum >= 0xFFFFFFFFLL || l[i].find('\t') == std::string::npos) return false;
+             long long past = k->maximum + 1;
+             if (!k->codes.empty()) {
+                 past = k->codes.back() + 1;
+                 for (long long v = k->minimum; v < k->codes.back(); ++v)
+                     if (!k->Holds(v)) {
+                         past = v;
+                         break;
+                     }
+             }
+             const std::size_t tab = l[i].find('\t');
+             const std::size_t end = l[i].find('\t', tab + 1);
+             l[i] = l[i].substr(0, tab + 1) + std::to_string(past) + (end == std::string::npos ? "" : l[i].substr(end));
+             return true;
+         }},
     };
     for (const char* by : {"1e400", "nan", "", "0x10", "1,5"})
         for (std::size_t field = 0; field < 3; ++field)
@@ -1069,4 +1129,75 @@ TEST_F(ExperimentRoundTrip, TheShortFormOfARungeKutta8BlockTakesTheDefaults)
                                 "EndRungeKutta8\n"),
               std::string::npos)
         << Text(target);
+}
+
+// A key given twice in a curve block or among a scene's keys, a switch or an
+// enumeration outside its values, and a library's settings text without its
+// library or its end line: each was read as something else without a word,
+// and each is refused naming its line.
+TEST_F(ExperimentRoundTrip, KeysTwiceAndValuesOutsideTheirKeysAreRefusedWithTheirLine)
+{
+    Configure();
+    const std::string written = Text(source);
+    const struct {
+        const char* key;     // the first line of this key is changed
+        const char* before;  // a line put before it, or null
+        const char* value;   // its value replaced by this, or null; "-" removes the line
+        int offset;          // the line named, from the changed one
+        std::string error;   // a part of the error
+    } cases[] = {
+        {"LineColor", "LineColor\t255", nullptr, 1, "the key LineColor is given twice in the curve block"},
+        {"LineStyle", "LineStyle\t2", nullptr, 1, "the key LineStyle is given twice in the curve block"},
+        {"TickColor", "TickColor\t0", nullptr, 1, "the key TickColor is given twice in the curve block"},
+        {"TickStyle", "TickStyle\t8\t25", nullptr, 1, "the key TickStyle is given twice in the curve block"},
+        {"LineThickness", "LineThickness\t3", nullptr, 1, "the key LineThickness is given twice in the curve block"},
+        {"LineOrder", "LineOrder\t0", nullptr, 1, "the key LineOrder is given twice in the curve block"},
+        {"ShowYValues", "ShowYValues\t0", nullptr, 1, "the key ShowYValues is given twice in the curve block"},
+        {"ShowXUnit", "ShowXUnit\t0", nullptr, 1, "the key ShowXUnit is given twice in the curve block"},
+        {"SceneBackgroundColor", "SceneBackgroundColor\t0", nullptr, 1,
+         "the key SceneBackgroundColor is given twice in the scene's keys"},
+        {"SceneRenderQuality", "SceneRenderQuality\t64", nullptr, 1,
+         "the key SceneRenderQuality is given twice in the scene's keys"},
+        {"ResultVarUsage", nullptr, "4", 0, "ResultVarUsage \"4\" is not one of the codes 0, 2, 3, 5 or 6"},
+        {"DrawGrid", nullptr, "2", 0, "DrawGrid 2 is not 0 or 1"},
+        {"Scaling", nullptr, "4", 0, "Scaling 4 is not 0 to 3"},
+        {"LineColor", nullptr, "-1", 0, "LineColor -1 is not 0 to 4294967295"},
+        {"GridColor", nullptr, "4294967296", 0, "GridColor 4294967296 is not 0 to 4294967295"},
+        {"TitleItalic", nullptr, "-1", 0, "TitleItalic -1 is not 0 or 1"},
+        {"TitlePosition", nullptr, "3", 0, "TitlePosition 3 is not 0 to 2"},
+        {"LineStyle", nullptr, "6", 0, "LineStyle 6 is not 0 to 5"},
+        {"ShowTitle", nullptr, "0", 0, "ShowTitle 0 disagrees with ShowPlotTitle 1"},
+        {"XLinear", nullptr, "0", 0, "XLinear 0 disagrees with the Linear 1 of the X axis block"},
+        {"NrDuplicates", nullptr, "-1", 0, "NrDuplicates -1 is not 0 to 1000"},
+        {"NrDuplicates", nullptr, "2147483647", 0, "NrDuplicates 2147483647 is not 0 to 1000"},
+        {"LightType", nullptr, "5", 0, "LightType 5 is not 0 to 4"},
+        {"OrientationType", nullptr, "5", 0, "OrientationType 5 is not 0 to 4"},
+        {"DllName", nullptr, "-", 0, "DLLSettings stands without the DllName line of its library before it"},
+        {"EndDLLSettings", nullptr, "-", 0, "ends without its EndDLLSettings line"},
+    };
+    const std::vector<std::string> lines = SplitLines(written);
+    for (const auto& c : cases) {
+        std::vector<std::string> changed = lines;
+        std::size_t at = 0;
+        while (at < changed.size() && FirstWord(changed[at]) != c.key) ++at;
+        ASSERT_LT(at, changed.size()) << c.key;
+        if (c.value && std::string(c.value) == "-") {
+            changed.erase(changed.begin() + static_cast<long>(at));
+        } else if (c.value) {
+            const std::size_t tab = changed[at].find('\t');
+            const std::size_t end = changed[at].find('\t', tab + 1);
+            changed[at] = std::string(c.key) + "\t" + c.value + (end == std::string::npos ? "" : changed[at].substr(end));
+        }
+        if (c.before) changed.insert(changed.begin() + static_cast<long>(at), c.before);
+        std::ofstream(file, std::ios::binary) << JoinLines(changed);
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        std::string errors;
+        for (int i = 0; i < GetModelErrorCount(target.model); ++i)
+            errors += std::string(GetModelError(target.model, i)) + "\n";
+        EXPECT_NE(errors.find(c.error), std::string::npos) << c.key << "\n" << errors;
+        const std::string named = std::to_string(static_cast<long>(at) + 1 + c.offset);
+        EXPECT_TRUE(errors.find("line " + named + ":") != std::string::npos ||
+                    errors.find("line " + named + " ") != std::string::npos)
+            << c.key << ": line " << named << "\n" << errors;
+    }
 }

@@ -153,14 +153,18 @@ TEST_F(Section, TheSectionEndsAfterTheLibrarySettingsOrBeforeALineItDoesNotTake)
     struct Case {
         const char* text;
         const char* next;  // the line the stream stands at after the section
+        bool said = false;  // a refusal is logged
     };
     const Case cases[] = {
         {"Steps\t4\r\nDllName\t\"x.so\"\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n"
          "NumberOfVariables\t1\r\n\"p\"\t0\t10\tlinear\r\n\r\nSteps\t99\r\n",
          "NumberOfVariables\t1\r"},
-        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n\r\nSteps\t99\r\n", "\r"},
-        {"Steps\t4\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n[Export Data]\r\n", "[Export Data]\r"},
-        {"Steps\t4\nDLLSettings\nk=1\n\nSteps\t99\n", "Steps\t99"},
+        {"Steps\t4\r\nDllName\t\"x.so\"\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n\r\nSteps\t99\r\n", "\r"},
+        {"Steps\t4\r\nDllName\t\"x.so\"\r\nDLLSettings\r\nk=1\r\nEndDLLSettings\r\n[Export Data]\r\n",
+         "[Export Data]\r"},
+        // A settings text without its end line (or its library's name) is
+        // said, and ends at the empty line all the same.
+        {"Steps\t4\nDLLSettings\nk=1\n\nSteps\t99\n", "Steps\t99", true},
         {"Steps\t4\nMultipleRunType\tNoSuchType\nSteps\t5\n", "MultipleRunType\tNoSuchType"},
         // A line read ahead after a variable's line stays too.
         {"Steps\t4\nNumberOfVariables\t1\n\"p\"\t1\t2\tlinear\tuniform\t1\t1\t1\nWhatever\t1\n", "Whatever\t1"},
@@ -171,7 +175,7 @@ TEST_F(Section, TheSectionEndsAfterTheLibrarySettingsOrBeforeALineItDoesNotTake)
         std::istringstream in(c.text);
         EXPECT_EQ(r.ReadExperimentData(in), 1);
         EXPECT_EQ(r.settings->Steps, 4) << c.text;
-        EXPECT_TRUE(host.errors.empty()) << c.text;
+        EXPECT_EQ(host.errors.empty(), !c.said) << c.text;
         std::string next;
         std::getline(in, next);
         EXPECT_EQ(next, c.next) << c.text;

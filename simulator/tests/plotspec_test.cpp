@@ -160,14 +160,15 @@ TEST_F(PlotSpecTest, OldBlockWithoutUse3DLookAndWithAMissingLine)
 
 TEST_F(PlotSpecTest, AbsurdValuesAreBounded)
 {
+    // A font height beyond those a font is made with is refused with its line.
     std::string text = kGolden;
     text.replace(text.find("TitleHeight\t16"), 14, "TitleHeight\t99999999");
     std::istringstream in(text);
     std::vector<int> indices;
-    ASSERT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 1);
-    ASSERT_EQ(indices.size(), 1u);
-    auto* g = GraphPlotFromIndex(indices[0]);
-    EXPECT_LE(g->FontDescription(GraphPlot::kTitleFont).lfHeight, 500);
+    EXPECT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 0);
+    EXPECT_NE(GetPlotManager(pm)->ReadRefused().find(": TitleHeight 99999999 is not -500 to 500"), std::string::npos)
+        << GetPlotManager(pm)->ReadRefused();
+    text = kGolden;
     // A count of curves far beyond the curves given reads no more than
     // there are: the block is refused, with the line the reader stopped at.
     text.replace(text.find("0\n1\nLineColor"), 3, "0\n2000000000\n");

@@ -161,3 +161,31 @@ TEST(MlpSettings, ReadingRules)
 }
 
 }  // namespace
+
+namespace {
+
+// A switch other than 0 or 1 is said with its line and not taken: the
+// block would echo it while the generated code reads it as false.
+TEST(MlpSettings, SwitchesOtherThanZeroOrOneAreSaidAndNotTaken)
+{
+    for (const char* key : {"ReadWeights", "WriteWeights", "Discrete"})
+        for (const char* value : {"2", "-1"}) {
+            MlpNetworkModel a = EverySettingSet();
+            const std::string block = a.SettingsBlockText();
+            const std::size_t at = block.find(std::string("\n") + key + "\t");
+            ASSERT_NE(at, std::string::npos) << key;
+            const std::size_t end = block.find('\n', at + 1);
+            const std::string text =
+                block.substr(0, at + 1) + key + "\t" + value + block.substr(end) + "equations\n";
+            const long line = 1 + std::count(block.begin(), block.begin() + static_cast<long>(at) + 1, '\n');
+            MlpNetworkModel b = EverySettingSet();
+            b.SetImplementationText(text);
+            EXPECT_EQ(b.SettingsBlockText(), block) << key << " " << value;
+            const std::string said = "line " + std::to_string(line) + ": expected " + key + " 0 or 1, found " + value;
+            EXPECT_TRUE(std::any_of(b.settingsNotes.begin(), b.settingsNotes.end(),
+                                    [&](const std::string& n) { return n.rfind(said, 0) == 0; }))
+                << said << (b.settingsNotes.empty() ? std::string() : "\n" + b.settingsNotes[0]);
+        }
+}
+
+}  // namespace

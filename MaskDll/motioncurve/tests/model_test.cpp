@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -401,6 +402,35 @@ TEST(MotionTexts, SummaryColonsStandInOneColumn)
         ASSERT_FALSE(columns.empty());
         for (int x : columns) EXPECT_EQ(x, columns.front()) << "motion type " << type << ":\n" << m.GetSummaryText();
     }
+}
+
+}  // namespace
+}  // namespace motioncurve
+
+namespace motioncurve {
+namespace {
+
+// An output or event switch other than 0 or 1 is said with its line and
+// not taken: the block would echo it while the code reads another value.
+TEST(MotionSettings, SwitchesOtherThanZeroOrOneAreSaidAndNotTaken)
+{
+    for (const char* key : {"DoOutputPosition", "DoOutputVelocity", "DoOutputAcceleration", "GenerateEvents"})
+        for (const char* value : {"2", "-1"}) {
+            ProfileModel a;
+            const std::string block = a.SettingsBlockText();
+            const std::size_t at = block.find(std::string("\n") + key + "\t");
+            ASSERT_NE(at, std::string::npos) << key;
+            const std::size_t end = block.find('\n', at + 1);
+            ProfileModel b;
+            b.implementationText = block.substr(0, at + 1) + key + "\t" + value + block.substr(end);
+            b.ReadSettingsBlock();
+            EXPECT_EQ(b.SettingsBlockText(), block) << key << " " << value;
+            const long line = 1 + std::count(block.begin(), block.begin() + static_cast<long>(at) + 1, '\n');
+            const std::string said = "line " + std::to_string(line) + ": expected " + key + " 0 or 1, found " + value;
+            EXPECT_TRUE(std::any_of(b.settingsNotes.begin(), b.settingsNotes.end(),
+                                    [&](const std::string& n) { return n.rfind(said, 0) == 0; }))
+                << said;
+        }
 }
 
 }  // namespace

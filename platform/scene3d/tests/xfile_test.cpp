@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -314,6 +315,60 @@ TEST(XFileScan, AcceptsOnlyWhatTheDataHolds)
         EXPECT_FALSE(PrepareXFileData(bad, plain, error)) << bad;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// The check and the importer agree: what the check lets through the
+// importer reads, and a reference ({Name}) where the importer reads data
+// objects (the file, a frame, a mesh, a material, an animation set),
+// whose '{' it takes for an unknown object's kind, skipping to the next '{'
+// (swallowing what follows, or failing and leaking what it read at the
+// file's end), is refused naming the file and the line.
+TEST(XFile, WhatTheCheckLetsThroughTheImporterReads)
+{
+    const std::string head = "xof 0302txt 0032\n";
+    const std::string kMesh = " Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n }\n";
+    const std::string kMaterial = "Material M {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n";
+    const struct {
+        std::string text;
+        int refusedAt;  // the line named, 0 when the file is read
+    } cases[] = {
+        {head + "Frame{{A}}", 2},
+        {head + "Frame F {\n {A}\n" + kMesh + "}\n", 3},
+        {head + "{A}\nFrame F {\n" + kMesh + "}\n", 2},
+        {head + "Frame F {\n Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n {A}\n }\n}\n", 8},
+        {head + kMaterial + "Material N {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n {M}\n}\nFrame F {\n" + kMesh + "}\n", 13},
+        {head + "Frame F {\n" + kMesh + "}\nAnimationSet S {\n {F}\n}\n", 11},
+        // References where the importer reads them.
+        {head + "Frame F {\n Extra E {\n {A}\n 1;\n }\n" + kMesh + "}\n", 0},
+        {head + kMaterial + "Frame F {\n Mesh {\n 1;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n MeshMaterialList {\n 1;\n 1;\n 0;;\n"
+                " {M}\n }\n }\n}\n",
+         0},
+        {head + "Frame F {\n" + kMesh + "}\nAnimationSet S {\n Animation {\n {F}\n AnimationKey {\n 2;\n 1;\n"
+                " 0;3;1.0,2.0,3.0;;;\n }\n }\n}\n",
+         0},
+        // Whole numbers before ',' in a list of reals: the importer reads
+        // "1,2" as 1.2.
+        {head + "Frame F {\n" + kMesh + "}\nAnimationSet S {\n Animation {\n {F}\n AnimationKey {\n 2;\n 1;\n"
+                " 0;3;1,2,3;;;\n }\n }\n}\n",
+         16},
+    };
+    const std::string path =
+        (std::filesystem::path(::testing::TempDir()) / ("agree_" + std::to_string(::getpid()) + ".x")).string();
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.text;
+        }
+        XFileContents x;
+        std::string error;
+        const bool read = LoadXFile(path, x, &error);
+        EXPECT_EQ(read, c.refusedAt == 0) << c.text << "\n" << error;
+        if (c.refusedAt != 0)
+            EXPECT_NE(error.find("(the X file \"" + path + "\" at line " + std::to_string(c.refusedAt) + ")"),
+                      std::string::npos)
+                << c.text << "\n" << error;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // experiment file (.exp, even) or an older set (odd), whose .p, .u, .r and
 // .mr files are the rest of the input split at lines "%%". The experiment
 // is loaded into a model with parameters, initial values and states on a
-// simulator that has a method of every kind, written back, and run for a
-// few steps; steps that return "go on" must advance the time.
+// simulator that has a method of every kind and a plot manager (so that
+// the plot blocks, 3-D scenes among them, are read and written), written
+// back, and run for a few steps; steps that return "go on" must advance
+// the time. What a load takes without an error its writer must write so
+// that it loads again without one, to the same text: the target aborts
+// where it does not.
 //
 // Build with clang, every library instrumented, as kernel/fuzz/modelfile_fuzz.cpp
 // says (the target is in simulator/CMakeLists.txt), and run
@@ -25,7 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +59,25 @@ void Spit(const std::string& file, std::string_view text)
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+std::string Slurp(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A load that gave the model no error.
+bool LoadedCleanly(int model, const std::string& file)
+{
+    return LoadExperiment(model, file.c_str()) == 1 && GetModelErrorCount(model) == 0;
+}
+
+[[noreturn]] void Breach(const char* what, int model)
+{
+    std::fprintf(stderr, "%s%s%s\n", what, GetModelErrorCount(model) > 0 ? ": " : "",
+                 GetModelErrorCount(model) > 0 ? GetModelError(model, 0) : "");
+    std::abort();
+}
+
 // A method of every kind, which an experiment chooses among.
 void CreateEveryMethod(int sim)
 {
@@ -63,7 +88,7 @@ void CreateEveryMethod(int sim)
 fuzz::ModelEngine& TheEngine()
 {
     return fuzz::MakeModelEngine(
-        {.folder = "kvx_experiment_fuzz", .modelText = kModel, .prepareSimulator = CreateEveryMethod});
+        {.folder = "kvx_experiment_fuzz", .modelText = kModel, .plots = true, .prepareSimulator = CreateEveryMethod});
 }
 
 // Only runs of a bounded number of steps: a tiny step over a long run is
@@ -101,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // "doMatlab" starts the MATLAB link's engine process.
     if (text.find("doMatlab") != std::string_view::npos) return 0;
     const std::string base = engine.folder + "/input.";
+    bool clean = false;
     if (older) {
         const char* const extensions[] = {"p", "u", "r", "mr"};
         for (const char* extension : extensions) {
@@ -108,12 +134,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Spit(base + extension, text.substr(0, split));
             text = split == std::string_view::npos ? std::string_view() : text.substr(split + 4);
         }
-        LoadExperiment(engine.model, (base + "p").c_str());
+        clean = LoadedCleanly(engine.model, base + "p");
     } else {
         Spit(base + "exp", text);
-        LoadExperiment(engine.model, (base + "exp").c_str());
+        clean = LoadedCleanly(engine.model, base + "exp");
     }
-    WriteExperiment(engine.model, (engine.folder + "/written.exp").c_str());
+    const std::string written = engine.folder + "/written.exp";
+    WriteExperiment(engine.model, written.c_str());
+    if (clean) {
+        const std::string first = Slurp(written);
+        if (!LoadedCleanly(engine.model, written)) Breach("a written experiment does not load again", engine.model);
+        WriteExperiment(engine.model, written.c_str());
+        if (Slurp(written) != first) Breach("a written experiment loads as another", engine.model);
+    }
     Simulator* s = SimulatorFromIndex(engine.sim);
     if (s && Short(*s)) fuzz::RunAFewSteps(*s, s->startTime, s->finishTime);
     return 0;
