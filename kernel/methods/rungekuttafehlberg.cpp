@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "kernel/engineoutput.h"
 #include "kernel/run/stepprogress.h"
@@ -322,7 +323,13 @@ void RightHandSide(double* t, double* v, double* d)
     problem->Evaluate(problem->MajorStep());
     if (problem->StopRequested()) throw StoppedByEvaluation{};
     const double* rates = problem->Rates();
-    std::copy(rates, rates + n, d);
+    // Rates of a trial point whose algebraic loop could not be closed
+    // belong to no solution: as NaN they fail the error test, and RKF45
+    // tries a shorter step instead of taking them or ending the run.
+    if (problem->TakeTrialFailure())
+        std::fill(d, d + n, std::numeric_limits<double>::quiet_NaN());
+    else
+        std::copy(rates, rates + n, d);
 }
 
 void Release(std::vector<double>& v)
@@ -381,6 +388,9 @@ void RungeKuttaFehlberg::Step()
     const double finish = problem.FinishTime();
     double tout = finish;
     if (useMaximumStep && maximumStepSize > 0.0 && t0 + maximumStepSize < finish) tout = t0 + maximumStepSize;
+    // No step reaches further than the model's time delays can be read.
+    const double bound = problem.StepBound();
+    if (t0 + bound < tout) tout = t0 + bound;
     // After initialisation or an event the first step is bounded by the
     // initial step or a tenth of the last step the error control chose
     // freely, never beyond the bound above (the finish time, the maximum
@@ -408,7 +418,13 @@ void RungeKuttaFehlberg::Step()
 
     {
         kernel::ScopedValue<IntegrationProblem*> registration(registeredProblem, &problem);
-        problem.SetMajorStep(problem.MajorStepsRequired() ? 0 : 1);
+        // The evaluations inside RKF45 are minor where the model tells them
+        // apart, and where an algebraic loop that fails at a trial point
+        // must reject the step rather than end the run; the point reached
+        // then gets a major evaluation of its own.
+        const bool minorInside = problem.MajorStepsRequired() || problem.LoopCount() > 0;
+        problem.SetMajorStep(minorInside ? 0 : 1);
+        problem.TakeTrialFailure();
         double t = t0;
         try {
             rkf45::RKF45(RightHandSide, n, y.data(), t, tout, relativeTolerance, absoluteTolerance, flag,
@@ -424,7 +440,7 @@ void RungeKuttaFehlberg::Step()
             // by the error control.
             if ((!restarted && !insideDesiredStep) || freeStepSize == 0.0) freeStepSize = lastStepSize;
         }
-        if (problem.MajorStepsRequired())
+        if (minorInside)
             problem.Evaluate(1);
         else
             problem.SetMajorStep(1);
