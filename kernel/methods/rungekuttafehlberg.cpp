@@ -10,6 +10,7 @@
 #include "kernel/scopedvalue.h"
 #include "kernel/solvers/leaststep.h"
 #include "kernel/solvers/linpack.h"
+#include "platform/cnumbers.h"
 
 // ---- RKF45 ----
 
@@ -306,6 +307,8 @@ namespace {
 
 // The problem RKF45 integrates, for the duration of one call.
 thread_local IntegrationProblem* registeredProblem = nullptr;
+// Trial points of the call whose algebraic loop could not be closed.
+thread_local int trialLoopFailures = 0;
 
 // Leaves the RKF45 call when an evaluation stopped the run (a loop that
 // could not be closed, a model's stop): RKF45 would take the bad rates for
@@ -326,8 +329,10 @@ void RightHandSide(double* t, double* v, double* d)
     // Rates of a trial point whose algebraic loop could not be closed
     // belong to no solution: as NaN they fail the error test, and RKF45
     // tries a shorter step instead of taking them or ending the run.
-    if (problem->TakeTrialFailure())
+    if (problem->TakeTrialFailure()) {
+        ++trialLoopFailures;
         std::fill(d, d + n, std::numeric_limits<double>::quiet_NaN());
+    }
     else
         std::copy(rates, rates + n, d);
 }
@@ -425,6 +430,7 @@ void RungeKuttaFehlberg::Step()
         const bool minorInside = problem.MajorStepsRequired() || problem.LoopCount() > 0;
         problem.SetMajorStep(minorInside ? 0 : 1);
         problem.TakeTrialFailure();
+        trialLoopFailures = 0;
         double t = t0;
         try {
             rkf45::RKF45(RightHandSide, n, y.data(), t, tout, relativeTolerance, absoluteTolerance, flag,
@@ -440,7 +446,11 @@ void RungeKuttaFehlberg::Step()
             // by the error control.
             if ((!restarted && !insideDesiredStep) || freeStepSize == 0.0) freeStepSize = lastStepSize;
         }
-        if (minorInside)
+        // A step that failed (the accuracy asked for cannot be had) ends
+        // at no point of the solution: the model is not evaluated there as
+        // a step's end (its loop may have no solution at the last trial).
+        const bool stepped = flag == 2 || flag == -2 || flag == 4 || flag == 7;
+        if (minorInside && stepped)
             problem.Evaluate(1);
         else
             problem.SetMajorStep(1);
@@ -460,6 +470,19 @@ void RungeKuttaFehlberg::Step()
         break;
     case 8: failure = "Method arguments inaccurate in the Runge-Kutta Fehlberg method."; break;
     default: failure = "Something's rotten in the Runge-Kutta Fehlberg method."; break;
+    }
+    if (failure && flag == 6 && trialLoopFailures > 0) {
+        // The step shrank because the model's algebraic loop has no
+        // solution ahead, not because of the error control: that is what
+        // the run is told, and it ends where the step began.
+        kernel::ErrorOutput(platform::StringFormatC(
+                                "Error determining algebraic loop variables: the loop has no solution the solver can "
+                                "find after time %.17g: every step from there, down to %.3g, met a point where it "
+                                "could not be closed",
+                                t0, std::fabs(work[static_cast<std::size_t>(n)]))
+                                .c_str());
+        problem.RejectStep();
+        return;
     }
     if (failure) {
         kernel::ErrorOutput(failure);
