@@ -106,18 +106,21 @@ TEST_F(AlgebraicLoop, AModelErrorInsideTheSolverReachesTheErrorOutput)
 }
 
 // x' = -2 t x + (y - 2) from x = 1 (x = e^-t^2 with y = 2), the loop
-// y = a y + 1 with a = 0.5 while x > -0.5 and a = 1 (no solution) below.
-// The rate is 0 at the start, so RKF45's first trial step is the whole run,
-// and its second stage takes x to -13: the loop cannot be closed there. That
-// trial is a rejected step, not the end of the run, whatever its first step.
+// y = a y + 1 with a = 0.5 while |x - 0.5| <= 1 and a = 1 (no solution)
+// beyond. The rate is 0 at the start, so RKF45's first trial step is the
+// whole run, and its third stage takes x to about 20: the loop cannot be
+// closed there. That trial is a rejected step, not the end of the run,
+// whatever its first step.
 TEST_F(AlgebraicLoop, ALoopThatCannotBeClosedAtATrialPointRejectsTheStep)
 {
-    double t = 0.0, r = 0.0, c = 0.0, a = 0.0, y = 0.0, e = 0.0, minusTwo = -2.0, two = 2.0, limit = -0.5;
+    double t = 0.0, r = 0.0, c = 0.0, a = 0.0, y = 0.0, e = 0.0, minusTwo = -2.0, two = 2.0, centre = 0.5;
     simulator.AllocateStatesAndRates(1, 0, 1, 0);
     double* x = simulator.GetKorvexIndepStates();
     simulator.GetKorvexInitialStates()[0] = 1.0;
     simulator.AddDynamicInstruction("tim", &t, nullptr, nullptr);
-    simulator.AddDynamicInstruction("tle", &c, x, &limit);
+    simulator.AddDynamicInstruction("sub", &c, x, &centre);
+    simulator.AddDynamicInstruction("abs", &c, &c, nullptr);
+    simulator.AddDynamicInstruction("tgt", &c, &c, &cells.one);
     simulator.AddDynamicInstruction("mul", &c, &c, &cells.half);
     simulator.AddDynamicInstruction("add", &a, &c, &cells.half);
     simulator.AddDynamicInstruction("mul", &y, &a, in());

@@ -195,14 +195,18 @@ Case TimeDelay()
         b.s.AddOutputInstruction("mov", out, delayed, nullptr);
         return std::vector<std::size_t>{b.Watch(b.s.GetKorvexIndepStates()), b.Watch(out)};
     };
-    c.check = [](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting&) {
+    c.check = [](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting& s) {
         auto x = [](double t) {
             const double s = t - 0.5;
             return s < 0.0 ? 0.0 : (std::sin(s) - std::cos(s) + std::exp(-s)) / 2.0;
         };
-        // Linear interpolation between the steps' ends errs by h^2 / 8 times
-        // the input's curvature (at most 1).
-        const double interpolation = run.maxStep * run.maxStep / 8.0;
+        // A method that chooses its steps keeps them within the delay; a
+        // longer step would read the delayed input where the run has not
+        // been. Linear interpolation between the steps' ends errs by h^2 / 8
+        // times the input's curvature (at most 1).
+        if (ChoosesSteps(s)) EXPECT_LE(run.maxStep, 0.5 * (1.0 + 1e-12)) << "a step longer than the delay";
+        const double h = std::min(run.maxStep, 0.5);
+        const double interpolation = h * h / 8.0;
         EXPECT_NEAR(run.At(col[0]), x(5.0), bound + interpolation);
         EXPECT_LE(WorstRow(run, col[1], [](double t) { return t < 0.5 ? 0.0 : std::sin(t - 0.5); }),
                   bound + interpolation + 1e-12)
@@ -276,8 +280,14 @@ Case SampledController(double delay)
         b.s.AddDiscreteInstruction(d, "mul", v, e, K);
         b.s.AddDiscreteInstruction(d, "hold", u, v, zero);
         b.s.SetDiscreteTimeInterval(d, 0.5);
-        b.s.GetDiscreteSystems()->operator[](d)->initialSampleTimeDelay = delay;
-        return std::vector<std::size_t>{b.Watch(x), b.Watch(u), b.Watch(count)};
+        (*b.s.GetDiscreteSystems())[d]->initialSampleTimeDelay = delay;
+        // The start and input lists run once at the start however the
+        // sample there is taken; a warning is said once.
+        double *inputs = b.Cell(), *statics = b.Cell();
+        b.s.AddInputInstruction("add", inputs, inputs, one);
+        b.s.AddStaticInstruction("add", statics, statics, one);
+        b.s.AddOutputInstruction("warn", b.Text("sampled"), nullptr, nullptr);
+        return std::vector<std::size_t>{b.Watch(x), b.Watch(u), b.Watch(count), b.Watch(inputs), b.Watch(statics)};
     };
     c.check = [delay](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting&) {
         // The sample times and the closed form there.
@@ -292,6 +302,11 @@ Case SampledController(double delay)
         }
         EXPECT_NEAR(run.At(col[0]), xs.back(), bound);
         EXPECT_EQ(run.rows[0].v[col[2]], 1.0) << "the sample at the start, once";
+        EXPECT_EQ(run.rows[0].v[col[3]], 1.0) << "the input list at the start, once";
+        EXPECT_EQ(run.rows[0].v[col[4]], 1.0) << "the start list, once";
+        int warnings = 0;
+        for (const auto& o : Outputs()) warnings += o.text == "sampled";
+        EXPECT_EQ(warnings, 1);
         for (const Row& row : run.rows) {
             // The samples taken up to this row (two rows at each sample's
             // time: before it and after it).
