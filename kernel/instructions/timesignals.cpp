@@ -8,6 +8,7 @@
 
 #include "kernel/instructiontable.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
 #include "platform/cnumbers.h"
 
 namespace {
@@ -98,7 +99,16 @@ public:
     using SimulatorInstruction::SimulatorInstruction;
     int Execute() override
     {
-        if (simulator->initializing) warned = 0;
+        // Once per run: the start may evaluate the lists more than once
+        // (after the sample of a discrete system, the constraints' start).
+        if (simulator->initializing) {
+            const unsigned run = simulator->continuousSystem ? simulator->continuousSystem->runSerial : 0;
+            if (!starting || run != warnedRun) warned = 0;
+            starting = 1;
+            warnedRun = run;
+        } else {
+            starting = 0;
+        }
         if (!simulator->majorStep) return index + 1;
         bool repeat = q && !IsTrue(*q);
         if (!warned || repeat) {
@@ -115,6 +125,8 @@ public:
     }
 
     int warned = 0;
+    int starting = 0;        // the last evaluation was one of a run's start
+    unsigned warnedRun = 0;  // the run of that start
 };
 
 // ---- Created by the continuous system ----

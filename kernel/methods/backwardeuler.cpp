@@ -182,7 +182,11 @@ void BackwardEuler::Step()
     for (int i = 0; i < nI; ++i) v[i] = x[i] + h * f[i];
     for (int j = 0; j < nD; ++j) v[nI + j] = q[j];
     const double stepStart = problem.Time();
-    problem.SetTime(clock.Advance(problem.Time(), h));
+    const double stepEnd = clock.Advance(stepStart, h);
+    // The equations of the step are solved just before its end: an input
+    // that switches at that time (a step, a pulse's edge) belongs to the
+    // next step, which starts from the major evaluation at the end.
+    problem.SetTime(std::nextafter(stepEnd, stepStart));
 
     int info = 1;
     if (n > 0) {
@@ -219,7 +223,7 @@ void BackwardEuler::Step()
                                                     "%.17g: the equations of the implicit step have no solution the "
                                                     "solver can find; the solution may grow too fast for the step "
                                                     "size %g there, or without bound (a singularity)",
-                                                    GetName().operator const char*(), stepStart, problem.Time(), h)
+                                                    GetName().operator const char*(), stepStart, stepEnd, h)
                                 .c_str());
         problem.RejectStep();
         return;
@@ -232,6 +236,7 @@ void BackwardEuler::Step()
         for (int i = 0; i < nI; ++i) x[i] = s[i] + h * ((1.0 - alpha) * g[i] + alpha * f[i]);
     }
     for (int j = 0; j < nD; ++j) q[j] = (d[j] - s[nI + j]) / h;
+    problem.SetTime(stepEnd);
     problem.Evaluate(1);
 }
 

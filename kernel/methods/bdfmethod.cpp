@@ -347,6 +347,15 @@ void BDFMethod::Step()
         const double reach = t0 + 2.0 * std::abs(rwork[solvers::ddassl::LH - 1]);
         if (reach > t0 && reach < tout) tout = reach;
     }
+    // The model's time delays bound every step, as a maximum step does (a
+    // step longer than a delay would read the delayed signal beyond the
+    // last point reached).
+    const double bound = problem.StepBound();
+    if (bound < std::numeric_limits<double>::infinity()) {
+        const bool ownMaximum = useMaximumStep && maximumStepSize > 0.0;
+        rwork[solvers::ddassl::LHMAX - 1] = ownMaximum ? std::min(maximumStepSize, bound) : bound;
+        info[6] = 1;
+    }
     problem.SetMajorStep(0);
     modelError = nullptr;
     // Returning after each step, the run checks each one itself.

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <limits>
+
 // What an integration method sees of the problem it advances: the states,
 // their rates, the time, and one evaluation of the rates. A method written
 // against this alone can be run on a plain problem without a Simulator.
@@ -44,6 +47,16 @@ public:
     virtual int IsStarting() = 0;
     // Whether the run is initialising (before its first calculation).
     virtual int IsInitializing() = 0;
+
+    // The longest step the model lets a method that chooses its steps take:
+    // the shortest of its time delays, since a step longer than a delay
+    // would read the delayed signal beyond the last point the run reached,
+    // where only a guess of it exists. Infinite when nothing bounds it.
+    virtual double StepBound() { return std::numeric_limits<double>::infinity(); }
+    // Whether an intermediate evaluation since the last call left an
+    // algebraic loop unsolved (its rates belong to no solution); the call
+    // clears it. A method that can reject its trial step does so then.
+    virtual int TakeTrialFailure() { return 0; }
 
     // The whole system as the implicit methods solve it, G(t, y, y') = 0, on
     // two packed vectors laid out as

@@ -254,6 +254,13 @@ void MeBDFiMethod::Step()
     // The maximum step bounds every step directly (a TEND ahead of the
     // time would bound it only at the first call, and ten times too wide).
     solverState.maximumStep = useMaximumStep && !insideDesiredStep ? maximumStepSize : 0.0;
+    // The model's time delays bound every step as well (a step longer than
+    // a delay would read the delayed signal beyond the last point reached).
+    const double bound = p.StepBound();
+    if (bound < std::numeric_limits<double>::infinity() && !insideDesiredStep &&
+        (!(solverState.maximumStep > 0.0) || bound < solverState.maximumStep))
+        solverState.maximumStep = bound;
+    if (IDID == 1 && solverState.maximumStep > 0.0 && H0 > solverState.maximumStep) H0 = solverState.maximumStep;
     // The solver's time, written back by it when it returns.
     double t = t0;
     solvers::MEBDFI(&n, &t, &H0, yCopy.data(), yprimeCopy.data(), &TOUT, &tend, &MF, &IDID, &LOUT, &LWORK,

@@ -1,5 +1,7 @@
 #include "kernel/methods/rungekutta4.h"
 
+#include <cmath>
+
 RungeKutta4::RungeKutta4(Simulator* simulator) : ExplicitFixedStep(simulator)
 {
     name = "Runge-Kutta 4";
@@ -53,7 +55,13 @@ void RungeKutta4::Step()
         c[i] = h * f[i];
         x[i] = x0[i] + c[i];
     }
-    problem.SetTime(clock.Advance(t0, h));
+    // The last stage sees the model just before the step's end: an input
+    // that switches at that time (a step, a pulse's edge, a time event's
+    // value) belongs to the next step, which starts from the major
+    // evaluation at the end. Taken at the end itself, the stage would carry
+    // a sixth of the new value into this step.
+    const double t1 = clock.Advance(t0, h);
+    problem.SetTime(std::nextafter(t1, t0));
     problem.Evaluate(0);
 
     // The summation order is fixed so that results repeat exactly.
@@ -61,5 +69,6 @@ void RungeKutta4::Step()
         d[i] = h * f[i];
         x[i] = d[i] * (1.0 / 6.0) + b[i] * (1.0 / 3.0) + c[i] * (1.0 / 3.0) + a[i] * (1.0 / 6.0) + x0[i];
     }
+    problem.SetTime(t1);
     problem.Evaluate(1);
 }

@@ -339,6 +339,9 @@ int RungeKutta8::AcceptedStep()
             }
             h = posneg * least;
         }
+        // No step reaches further than the model's time delays can be read.
+        const double bound = Problem().StepBound();
+        if (std::fabs(h) > bound) h = posneg * bound;
         // The finish time may have moved since the last step.
         const double xend = Problem().FinishTime();
         if ((x + 1.01 * h - xend) * posneg > 0.0) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "kernel/engineoutput.h"
 #include "kernel/run/stepprogress.h"
 #include "kernel/scopedvalue.h"
 #include "kernel/solvers/leaststep.h"
 #include "kernel/solvers/linpack.h"
+#include "platform/cnumbers.h"
 
 // ---- RKF45 ----
 
@@ -305,6 +307,8 @@ namespace {
 
 // The problem RKF45 integrates, for the duration of one call.
 thread_local IntegrationProblem* registeredProblem = nullptr;
+// Trial points of the call whose algebraic loop could not be closed.
+thread_local int trialLoopFailures = 0;
 
 // Leaves the RKF45 call when an evaluation stopped the run (a loop that
 // could not be closed, a model's stop): RKF45 would take the bad rates for
@@ -322,7 +326,15 @@ void RightHandSide(double* t, double* v, double* d)
     problem->Evaluate(problem->MajorStep());
     if (problem->StopRequested()) throw StoppedByEvaluation{};
     const double* rates = problem->Rates();
-    std::copy(rates, rates + n, d);
+    // Rates of a trial point whose algebraic loop could not be closed
+    // belong to no solution: as NaN they fail the error test, and RKF45
+    // tries a shorter step instead of taking them or ending the run.
+    if (problem->TakeTrialFailure()) {
+        ++trialLoopFailures;
+        std::fill(d, d + n, std::numeric_limits<double>::quiet_NaN());
+    }
+    else
+        std::copy(rates, rates + n, d);
 }
 
 void Release(std::vector<double>& v)
@@ -381,6 +393,9 @@ void RungeKuttaFehlberg::Step()
     const double finish = problem.FinishTime();
     double tout = finish;
     if (useMaximumStep && maximumStepSize > 0.0 && t0 + maximumStepSize < finish) tout = t0 + maximumStepSize;
+    // No step reaches further than the model's time delays can be read.
+    const double bound = problem.StepBound();
+    if (t0 + bound < tout) tout = t0 + bound;
     // After initialisation or an event the first step is bounded by the
     // initial step or a tenth of the last step the error control chose
     // freely, never beyond the bound above (the finish time, the maximum
@@ -408,7 +423,14 @@ void RungeKuttaFehlberg::Step()
 
     {
         kernel::ScopedValue<IntegrationProblem*> registration(registeredProblem, &problem);
-        problem.SetMajorStep(problem.MajorStepsRequired() ? 0 : 1);
+        // The evaluations inside RKF45 are minor where the model tells them
+        // apart, and where an algebraic loop that fails at a trial point
+        // must reject the step rather than end the run; the point reached
+        // then gets a major evaluation of its own.
+        const bool minorInside = problem.MajorStepsRequired() || problem.LoopCount() > 0;
+        problem.SetMajorStep(minorInside ? 0 : 1);
+        problem.TakeTrialFailure();
+        trialLoopFailures = 0;
         double t = t0;
         try {
             rkf45::RKF45(RightHandSide, n, y.data(), t, tout, relativeTolerance, absoluteTolerance, flag,
@@ -424,7 +446,11 @@ void RungeKuttaFehlberg::Step()
             // by the error control.
             if ((!restarted && !insideDesiredStep) || freeStepSize == 0.0) freeStepSize = lastStepSize;
         }
-        if (problem.MajorStepsRequired())
+        // A step that failed (the accuracy asked for cannot be had) ends
+        // at no point of the solution: the model is not evaluated there as
+        // a step's end (its loop may have no solution at the last trial).
+        const bool stepped = flag == 2 || flag == -2 || flag == 4 || flag == 7;
+        if (minorInside && stepped)
             problem.Evaluate(1);
         else
             problem.SetMajorStep(1);
@@ -444,6 +470,19 @@ void RungeKuttaFehlberg::Step()
         break;
     case 8: failure = "Method arguments inaccurate in the Runge-Kutta Fehlberg method."; break;
     default: failure = "Something's rotten in the Runge-Kutta Fehlberg method."; break;
+    }
+    if (failure && flag == 6 && trialLoopFailures > 0) {
+        // The step shrank because the model's algebraic loop has no
+        // solution ahead, not because of the error control: that is what
+        // the run is told, and it ends where the step began.
+        kernel::ErrorOutput(platform::StringFormatC(
+                                "Error determining algebraic loop variables: the loop has no solution the solver can "
+                                "find after time %.17g: every step from there, down to %.3g, met a point where it "
+                                "could not be closed",
+                                t0, std::fabs(work[static_cast<std::size_t>(n)]))
+                                .c_str());
+        problem.RejectStep();
+        return;
     }
     if (failure) {
         kernel::ErrorOutput(failure);

@@ -7,6 +7,7 @@
 #include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -219,7 +220,15 @@ void VodeAdams::Step()
     const double least = solvers::LeastResolvedStep(t0);
     // A maximum step below the least leaves the solver only steps that are
     // refused; it takes them (its limits must stay consistent).
-    CVodeSetMinStep(solverMemory, greatestStep > 0.0 ? std::min(least, greatestStep) : least);
+    // The model's time delays bound every step (a step longer than a delay
+    // would read the delayed signal beyond the last point reached).
+    double maximum = greatestStep;
+    const double bound = problem.StepBound();
+    if (bound < std::numeric_limits<double>::infinity() && (!(maximum > 0.0) || bound < maximum)) {
+        maximum = bound;
+        CVodeSetMaxStep(solverMemory, maximum);
+    }
+    CVodeSetMinStep(solverMemory, maximum > 0.0 ? std::min(least, maximum) : least);
     const bool capped = CapCutsOfFailedSteps(least);
     const double tout = problem.FinishTime() - origin;
     const int mode = insideDesiredStep ? CV_NORMAL : CV_ONE_STEP;

@@ -325,7 +325,13 @@ int RunLoop::OneNormalSimulationStep()
             Simulator::ShowErrorMessage("No integration method set yet");
             return 0;
         }
-        s.CalcInput();
+        // A method of fixed steps starts from the rates of the last
+        // evaluation, made before these inputs: where they changed (a step
+        // input switching on the step's start), the step starts from rates
+        // that see them, or it would take the input of before the switch
+        // for one more stage.
+        if (s.continuousSystem->CalcStepInputs() && !s.stopRequested && !MethodChoosesItsSteps())
+            s.continuousSystem->RefreshStepStartRates();
         if (stopped()) return 0;
         const double start = s.time;
         MethodStep();

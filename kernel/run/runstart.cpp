@@ -92,6 +92,7 @@ int RunStart::Initialize()
 {
     s.everythingOk = 1;
     s.stepCount = 0;
+    ++s.continuousSystem->runSerial;
     // The method may have run another Simulator's problem since it was set.
     if (s.integrationMethod) s.integrationMethod->SetProblem(&s.continuousSystem->problem);
     if (!RunReach(s).Check()) {
@@ -121,7 +122,11 @@ int RunStart::Initialize()
             return 0;
         }
         if (s.hasEvents || s.constraintSolver) s.RememberState();
-        if (s.hasEvents || s.timeDelayUpdatePending) s.majorStepsRequired = 1;
+        // The time delays' flag is spent by the first start (their update
+        // was appended then); the delays themselves still need their trial
+        // evaluations told from the major ones, or a method whose stages run
+        // as major steps prunes their history at stage times out of order.
+        if (s.hasEvents || s.timeDelayUpdatePending || s.timeDelays.count > 0) s.majorStepsRequired = 1;
         if (s.constraintSolver && !s.constraintSolver->InitialSolve()) {
             RunEnd(s).EndSimulation();
             return 0;
@@ -158,12 +163,19 @@ int RunStart::InitialModelCalculation(int reinitialize)
             sampled = true;
         }
     // The sample at the start comes after the method took its rates there:
-    // as after every later sample, the method starts again from rates that
-    // see what the sample wrote, or its first step would use the values of
-    // before it.
-    if (sampled && s.integrationMethod) {
+    // the rates and the outputs are made again with what the sample wrote,
+    // and the method starts again from them without evaluating anything
+    // itself, or its first step would use the values of before it. The
+    // start and input lists are not run again: each runs once at the start.
+    // A start that already failed is not evaluated again (its error would
+    // be said twice).
+    if (sampled && s.integrationMethod && !s.stopRequested) {
         kernel::ScopedValue<int> starting(s.initialCalculation, 1);
-        s.integrationMethod->ReInitialize(1, 1);
+        s.majorStep = 1;
+        s.CalcDynamic();
+        if (!s.integrationMethod->ReInitialize(1, 0)) return 0;
+        s.majorStep = 1;
+        s.CalcOutput();
     }
     return 1;
 }

@@ -1204,6 +1204,11 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
         s.nhcut = 0;
         s.kflag = 0;
         setHmax();
+        // The first step keeps to the bound as every later one does: the
+        // step changes cap the growth, but a first step beyond HMAX that
+        // never needed changing (a fast wave sampled at whole periods looks
+        // smooth) would keep its length for ever.
+        if (std::abs(s.h) > s.hmax) s.h = std::copysign(s.hmax, s.h);
         s.jstart = 0;
         s.hused = 0.0;
     }

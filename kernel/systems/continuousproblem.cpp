@@ -1,6 +1,11 @@
 #include "kernel/systems/continuousproblem.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/instruction.h"
 #include "kernel/simulator.h"
+#include "kernel/solvers/leaststep.h"
 #include "kernel/systems/continuoussystem.h"
 
 int ContinuousProblem::StateCount() { return simulator->GetRealNrIndStates(); }
@@ -55,6 +60,32 @@ int ContinuousProblem::MajorStepsRequired() { return simulator->majorStepsRequir
 int ContinuousProblem::IsStarting() { return simulator->initializing || simulator->initialCalculation ? 1 : 0; }
 
 int ContinuousProblem::IsInitializing() { return simulator->initializing; }
+
+double ContinuousProblem::StepBound()
+{
+    double bound = std::numeric_limits<double>::infinity();
+    const MyCArray<Instruction*>& delays = simulator->timeDelays;
+    for (int i = 0; i < delays.count; ++i) {
+        const Instruction* delay = delays[i];
+        // A delay of 0 copies its input, and a negative one looks ahead,
+        // which no step can avoid: neither bounds the steps.
+        const double d = delay && delay->r ? *delay->r : 0.0;
+        if (d > 0.0 && d < bound) bound = d;
+    }
+    // Never below the least step the time resolves: a shorter step could
+    // not move the time at all.
+    if (bound < std::numeric_limits<double>::infinity())
+        bound = std::max(bound, solvers::LeastResolvedStep(simulator->time));
+    return bound;
+}
+
+int ContinuousProblem::TakeTrialFailure()
+{
+    ContinuousSystem* system = simulator->continuousSystem;
+    if (!system || !system->trialLoopFailed) return 0;
+    system->trialLoopFailed = 0;
+    return 1;
+}
 
 int ContinuousProblem::DependentCount() { return simulator->GetRealNrDepStates(); }
 

@@ -28,6 +28,8 @@ public:
     int MajorStepsRequired() override;
     int IsStarting() override;
     int IsInitializing() override;
+    double StepBound() override;
+    int TakeTrialFailure() override;
     int DependentCount() override;
     int LoopCount() override;
     int ConstraintCount() override;

@@ -1,6 +1,8 @@
 #include "kernel/systems/continuoussystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kernel/constraints/hybridsolve.h"
 #include "kernel/engineoutput.h"
@@ -449,7 +451,12 @@ int ContinuousSystem::SolveAlgebraicLoop()
         StatesToSegments();
         return 1;
     }
-    if (wasMajorStep == 0) return 1;  // intermediate evaluations go on regardless
+    if (wasMajorStep == 0) {
+        // Intermediate evaluations go on regardless; a method that can
+        // reject its trial step learns of it (IntegrationProblem::TakeTrialFailure).
+        trialLoopFailed = 1;
+        return 1;
+    }
     const char* text;
     switch (loopInfo) {
     case 0: text = "Error determining algebraic loop variables: improper input parameters for hybrid function."; break;
@@ -463,6 +470,36 @@ int ContinuousSystem::SolveAlgebraicLoop()
     simulator->stopRequested = 1;
     loopFailed = 1;
     return 0;
+}
+
+bool ContinuousSystem::CalcStepInputs()
+{
+    const MyCArray<Instruction*>& items = inputList->items;
+    bool same = static_cast<int>(inputItems.size()) == items.count;
+    for (int i = 0; same && i < items.count; ++i) same = inputItems[static_cast<std::size_t>(i)] == items[i];
+    if (!same) {
+        // Found again whenever the list's items change; the sentinels write
+        // nothing. The first operand is the result of the instructions that
+        // make inputs (time signals, table look-ups, copies and arithmetic).
+        inputCells.clear();
+        for (int i = 1; i + 1 < items.count; ++i)
+            if (items[i] && items[i]->p &&
+                std::find(inputCells.begin(), inputCells.end(), items[i]->p) == inputCells.end())
+                inputCells.push_back(items[i]->p);
+        inputValues.resize(inputCells.size());
+        inputItems.assign(items.items, items.items + items.count);
+    }
+    for (std::size_t i = 0; i < inputCells.size(); ++i) inputValues[i] = *inputCells[i];
+    inputList->Execute();
+    for (std::size_t i = 0; i < inputCells.size(); ++i)
+        if (std::memcmp(&inputValues[i], inputCells[i], sizeof(double)) != 0) return true;
+    return false;
+}
+
+void ContinuousSystem::RefreshStepStartRates()
+{
+    kernel::ScopedValue<int> minor(simulator->majorStep, 0);
+    CalcDynamic();
 }
 
 void ContinuousSystem::KeepStepStart()

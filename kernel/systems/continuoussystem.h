@@ -18,6 +18,7 @@
 #include "kernel/systems/continuousproblem.h"
 #include "kernel/systems/dynamicsystem.h"
 
+class Instruction;
 class IntegrationMethod;
 
 class ContinuousSystem : public DynamicSystem {
@@ -27,6 +28,12 @@ public:
     int loopWorkSize = 0;
     int loopInfo = 0;
     int loopFailed = 0;  // a failure was reported (set by the solve, cleared by the run loop)
+    // An intermediate evaluation's loop could not be closed (its failure is
+    // not reported; a method that can reject the trial step asks for it).
+    int trialLoopFailed = 0;
+    // Counts the runs started, so that what is said once per run (a "warn")
+    // is said once however often the start evaluates the model.
+    unsigned runSerial = 0;
     int stepRejected = 0;  // the method's step must not count (set through the problem, cleared by the run loop)
     // The run loop's last step was taken back (a failed loop, a table look-up
     // that gave up for a stop): the time and states are the step's start
@@ -117,6 +124,14 @@ public:
     // way back to them when the step fails.
     void KeepStepStart();
     void ReturnToStepStart();
+    // The input list of a step, before the method takes it; true when it
+    // changed a cell it writes (a step input switching, a table read at the
+    // time), so that rates evaluated before it are stale.
+    bool CalcStepInputs();
+    // The rates at the step's start again, with the inputs just computed
+    // (an intermediate evaluation: nothing is sampled or drawn as at the
+    // end of a step).
+    void RefreshStepStartRates();
     // Whether the run's events accumulate at one time, whether a rate
     // chatters and whether a state runs away (kept by the run loop).
     kernel::ProgressWatch progress;
@@ -131,6 +146,10 @@ public:
     bool methodChoosesSteps = false;
 
 private:
+    // The cells the input list writes and their values before its last pass.
+    std::vector<double*> inputCells;
+    std::vector<double> inputValues;
+    std::vector<Instruction*> inputItems;  // the items they were found in
     double stepStartTime = 0.0;
     std::vector<double> stepStartStates;  // packed states, then packed rates, then independent rates
 

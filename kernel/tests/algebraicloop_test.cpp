@@ -1,6 +1,7 @@
 // Algebraic loops closed by the engine's hybrid solver.
 
 #include "enginemodel.h"
+#include "kernel/methods/rungekuttafehlberg.h"
 
 namespace {
 
@@ -102,6 +103,51 @@ TEST_F(AlgebraicLoop, AModelErrorInsideTheSolverReachesTheErrorOutput)
     five = -5.0;  // y = log(y + 5): y = 1.5... has a solution
     ASSERT_EQ(simulator.Initialize(), 1);
     EXPECT_NEAR(in()[0], std::log(in()[0] + 5.0), 1e-7);
+}
+
+// x' = -2 t x + (y - 2) from x = 1 (x = e^-t^2 with y = 2), the loop
+// y = a y + 1 with a = 0.5 while |x - 0.5| <= 1 and a = 1 (no solution)
+// beyond. The rate is 0 at the start, so RKF45's first trial step is the
+// whole run, and its third stage takes x to about 20: the loop cannot be
+// closed there. That trial is a rejected step, not the end of the run,
+// whatever its first step.
+TEST_F(AlgebraicLoop, ALoopThatCannotBeClosedAtATrialPointRejectsTheStep)
+{
+    double t = 0.0, r = 0.0, c = 0.0, a = 0.0, y = 0.0, e = 0.0, minusTwo = -2.0, two = 2.0, centre = 0.5;
+    simulator.AllocateStatesAndRates(1, 0, 1, 0);
+    double* x = simulator.GetKorvexIndepStates();
+    simulator.GetKorvexInitialStates()[0] = 1.0;
+    simulator.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+    simulator.AddDynamicInstruction("sub", &c, x, &centre);
+    simulator.AddDynamicInstruction("abs", &c, &c, nullptr);
+    simulator.AddDynamicInstruction("tgt", &c, &c, &cells.one);
+    simulator.AddDynamicInstruction("mul", &c, &c, &cells.half);
+    simulator.AddDynamicInstruction("add", &a, &c, &cells.half);
+    simulator.AddDynamicInstruction("mul", &y, &a, in());
+    simulator.AddDynamicInstruction("add", out(), &y, &cells.one);
+    simulator.AddDynamicInstruction("mul", &r, &t, &minusTwo);
+    simulator.AddDynamicInstruction("mul", &r, &r, x);
+    simulator.AddDynamicInstruction("sub", &e, in(), &two);
+    simulator.AddDynamicInstruction("add", simulator.GetKorvexIndepRates(), &r, &e);
+    simulator.GetKorvexInitialStates()[1] = 2.0;
+    for (double initial : {0.0, 10.0}) {
+        SCOPED_TRACE(initial);
+        Outputs().clear();
+        RungeKuttaFehlberg rkf(&simulator);
+        rkf.SetRelativeTolerance(1e-9);
+        rkf.SetAbsoluteTolerance(1e-9);
+        rkf.SetUseInitialStep(initial > 0.0);
+        rkf.SetInitialStepSize(initial > 0.0 ? initial : 0.001);
+        simulator.SetIntegrationMethod(&rkf);
+        ASSERT_EQ(simulator.Initialize(0.0, 3.0), 1);
+        while (simulator.OneSimulationStep()) {
+        }
+        EXPECT_EQ(simulator.time, 3.0) << (Outputs().empty() ? "" : Outputs()[0].text);
+        EXPECT_TRUE(Outputs().empty()) << Outputs()[0].text;
+        EXPECT_NEAR(x[0], std::exp(-9.0), 1e-7);
+        EXPECT_NEAR(in()[0], 2.0, 1e-6);
+        simulator.SetIntegrationMethod(nullptr);
+    }
 }
 
 TEST_F(AlgebraicLoop, TheToleranceIsASetting)

@@ -140,10 +140,10 @@ TEST_F(LoopRun, ALoopWithoutSolutionEndsTheRunWithOneMessageWhereTheLastStepEnde
         ASSERT_EQ(Outputs().size(), 1u) << Outputs().back().text;
         EXPECT_EQ(Outputs()[0].kind, 'e');
         EXPECT_EQ(Outputs()[0].text.rfind("Error determining algebraic loop variables: ", 0), 0u) << Outputs()[0].text;
-        // The run got as far as the solution reaches, and no farther than
-        // the last step it completed.
+        // The run got as far as the solution reaches (to the loop's
+        // tolerance), and no farther than the last step it completed.
         EXPECT_GE(reached, 0.15);
-        EXPECT_LE(reached, 0.25);
+        EXPECT_LE(reached, 0.25 + 1e-6);
         EXPECT_EQ(simulator.time, reached);
         EXPECT_EQ(y()[0], reachedY);
         EXPECT_EQ(simulator.OneSimulationStep(), 0);
@@ -151,11 +151,12 @@ TEST_F(LoopRun, ALoopWithoutSolutionEndsTheRunWithOneMessageWhereTheLastStepEnde
     }
 }
 
-TEST_F(LoopRun, RungeKuttaFehlbergStopsAtTheFirstFailedLoop)
+TEST_F(LoopRun, RungeKuttaFehlbergRejectsATrialStepWhoseLoopFails)
 {
     // Its first step would span the whole run: the stages beyond t = 1/4
-    // find no solution. The first of them ends the run; trying smaller steps
-    // would only repeat the failure.
+    // find no solution. Such a stage is a trial of a step too long, which
+    // is rejected: the run goes on with shorter steps up to where the
+    // solution ends, and ends there saying why.
     BuildVanishingLoop();
     method = std::make_unique<RungeKuttaFehlberg>(&simulator);
     simulator.SetIntegrationMethod(method.get());
@@ -164,8 +165,10 @@ TEST_F(LoopRun, RungeKuttaFehlbergStopsAtTheFirstFailedLoop)
     }
     ASSERT_EQ(Outputs().size(), 1u) << Outputs().back().text;
     EXPECT_EQ(Outputs()[0].text.rfind("Error determining algebraic loop variables: ", 0), 0u) << Outputs()[0].text;
-    EXPECT_EQ(simulator.time, 0.0);
-    EXPECT_EQ(y()[0], 0.0);
+    EXPECT_NEAR(simulator.time, 0.25, 1e-6);
+    // y' = a with a = (1 - sqrt(1 - 4t)) / 2: y(1/4) = 1/16 - 1/24 + ... as
+    // integrated, at least up to where the loop closes.
+    EXPECT_GT(y()[0], 0.0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // codes and their messages, the question through the message host, events'
 // save and restore, and the experiment text.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -132,6 +133,35 @@ TEST_F(MeBDFi, TheMaximumStepBoundsEveryStep)
     simulator.SetIntegrationMethod(method.get());
     ASSERT_EQ(simulator.Initialize(0.0, 1.0), 1);
     while (simulator.OneSimulationStep()) EXPECT_LE(method->GetLastStepSize(), 0.05 * (1 + 1e-9));
+}
+
+// The thousandth of the run that MeBDFi starts with is one whole period of
+// a fast wave x' = sin(w t), which, sampled there, looks like no wave at
+// all: a first step beyond the maximum step kept its length for ever. Every
+// step, the first included, keeps to the maximum.
+TEST_F(MeBDFi, TheMaximumStepBoundsTheFirstStepToo)
+{
+    double w = 2.0 * 3.141592653589793 * 1e4, t = 0.0, wt = 0.0;
+    simulator.AllocateStatesAndRates(1, 0, 0, 0);
+    simulator.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+    simulator.AddDynamicInstruction("mul", &wt, &t, &w);
+    simulator.AddDynamicInstruction("sin", simulator.GetKorvexIndepRates(), &wt, nullptr);
+    method.reset(new MeBDFiMethod(&simulator));
+    method->SetMaximumStepSize(2e-5);
+    method->UseMaximumStepSize(1);
+    method->SetRelativeTolerance(1e-6);
+    method->SetAbsoluteTolerance(1e-10);
+    simulator.SetIntegrationMethod(method.get());
+    ASSERT_EQ(simulator.Initialize(0.0, 0.1), 1);
+    double before = simulator.time, largest = 0.0, peak = 0.0;
+    while (simulator.OneSimulationStep()) {
+        largest = std::max(largest, simulator.time - before);
+        before = simulator.time;
+        peak = std::max(peak, simulator.GetKorvexIndepStates()[0]);
+    }
+    EXPECT_EQ(simulator.time, 0.1);
+    EXPECT_LE(largest, 2e-5 * (1 + 1e-9));
+    EXPECT_NEAR(peak, 2.0 / w, 0.3 / w) << "the wave is seen";
 }
 
 // The step that would pass the finish time is shortened onto it: the run

@@ -3,6 +3,9 @@
 
 #include "simulator/model/enginefacade.h"
 
+#include <cmath>
+
+
 #include "simulator/model/guardedexport.h"
 #include "kernel/instruction.h"
 #include "kernel/methods/integrationmethod.h"
@@ -158,6 +161,20 @@ KVX_SIMULATOR_API double GetFinishTime(int sim)
     return GuardedExport(0.0, [&]() -> double {
         Simulator* s = SimulatorFromIndex(sim);
         return s ? s->finishTime : 0.0;
+    });
+}
+
+// The times of the runs to come, without starting one: a caller whose run
+// follows (StartSimulation initialises it) would otherwise run the model's
+// start twice, its start lists, counters and warnings, before the first row.
+KVX_SIMULATOR_API int SetSimulatorTime(int sim, double start, double finish)
+{
+    return GuardedExport(0, [&]() -> int {
+        Simulator* s = SimulatorFromIndex(sim);
+        if (!s || !std::isfinite(start) || !std::isfinite(finish)) return 0;
+        s->SetStartTime(start);
+        s->SetFinishTime(finish);
+        return 1;
     });
 }
 

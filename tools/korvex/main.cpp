@@ -615,9 +615,12 @@ int RunDriver(int argc, char** argv)
     }
     // A step larger than the run is one step of the whole run, as the
     // methods cut any step that would pass the finish time; settings that
-    // cannot make a run (a step of 0, say) are refused here, for a run and
-    // for an experiment written to run later alike.
-    const int initialized = InitializeSimulatorTimeStoppable(objects.model, objects.sim, start, finish);
+    // cannot make a run (a step of 0, say) are refused here for an
+    // experiment written to run later, and by the run's own start for a
+    // run: starting the model here as well would run its start twice (its
+    // start lists, counters and warnings) before the first row.
+    const int initialized = writing ? InitializeSimulatorTimeStoppable(objects.model, objects.sim, start, finish)
+                                    : SetSimulatorTime(objects.sim, start, finish);
     if (const int signal = CaughtStopSignal()) {
         std::fprintf(stderr, "korvex: stopped by %s before the run began\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
         return 128 + signal;
@@ -704,8 +707,13 @@ int RunDriver(int argc, char** argv)
     const SampleArray* times = time ? time->GetRun(0) : nullptr;
     if (!times || times->GetSize() == 0) {
         // The run failed before its first point: there is nothing to write.
-        std::fprintf(stderr, "korvex: the run recorded nothing%s\n",
-                     stopSignal ? ": it was stopped before its first point" : "");
+        // Its start said why.
+        if (stopSignal)
+            std::fprintf(stderr, "korvex: stopped by %s before the run began\n",
+                         stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        else
+            std::fprintf(stderr, "korvex: %s cannot start a run with these settings (the error above says why)\n",
+                         modelFile);
         if (streamed.out) std::fclose(streamed.out);
         return stopSignal ? 128 + stopSignal : 1;
     }
