@@ -374,7 +374,14 @@ constexpr int kStackGap = 10;
 // past the one the label columns' advance keeps.
 constexpr int kLabelValueGap = 3;
 
-std::string MoreCurvesNote(std::size_t n) { return std::to_string(n) + (n == 1 ? " more curve" : " more curves"); }
+// The note of n curves left out: "7 more curves", or "7 more" where that
+// is asked for or the whole note is longer than room ("7 more curves" ran
+// past a small plot's height, so that it showed neither names nor a note).
+std::string MoreCurvesNote(std::size_t n, bool shortForm, int room, const std::function<int(const std::string&)>& length)
+{
+    const std::string whole = std::to_string(n) + (n == 1 ? " more curve" : " more curves");
+    return shortForm || length(whole) > room ? std::to_string(n) + " more" : whole;
+}
 
 // The room along a column: `height` for labels stacked in it, `alone` for
 // one label by itself, which may reach past the plot area's ends into the
@@ -414,6 +421,7 @@ bool Pack(const std::vector<int>& slots, int columns, ColumnRoom room, std::vect
 struct LabelFlow {
     std::vector<std::vector<std::size_t>> columns;
     std::size_t shown = 0;
+    bool shortNote = false;  // the note in its short form
 };
 
 // Packs the slots into `columns` columns no taller than needed: the
@@ -436,7 +444,7 @@ void PackEvenly(const std::vector<int>& slots, int columns, ColumnRoom room, std
 // The most labels, in order, that fit the columns, with the note of those
 // left out after them in a column of its own (in the labels' column it
 // read as one more label), when there are columns to spare.
-LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t)>& noteSlot, int columns,
+LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t, bool)>& noteSlot, int columns,
                      ColumnRoom room)
 {
     LabelFlow flow;
@@ -454,15 +462,23 @@ LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std:
     for (flow.shown = fit + 1; flow.shown-- > 0;) {
         std::vector<int> tried(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(flow.shown));
         if (ownColumn) {
-            if (noteSlot(slots.size() - flow.shown) <= std::max(height, room.alone) &&
+            if (noteSlot(slots.size() - flow.shown, false) <= std::max(height, room.alone) &&
                 Pack(tried, columns - 1, room, flow.columns)) {
                 if (!tried.empty()) PackEvenly(tried, static_cast<int>(flow.columns.size()), room, flow.columns);
                 flow.columns.push_back({flow.shown});
                 break;
             }
         } else {
-            tried.push_back(noteSlot(slots.size() - flow.shown));
+            // A single column may reach into the margins with its note,
+            // as a label alone does (at 160 x 100 the note alone was shown
+            // where a name fitted above it).
+            tried.push_back(noteSlot(slots.size() - flow.shown, false));
             if (Pack(tried, columns, room, flow.columns)) break;
+            tried.back() = noteSlot(slots.size() - flow.shown, true);
+            if (columns == 1 && Pack(tried, 1, {room.alone, room.alone}, flow.columns)) {
+                flow.shortNote = true;
+                break;
+            }
         }
     }
     if (flow.shown > slots.size()) {
@@ -690,10 +706,13 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         std::vector<int> slots;
         for (const YLabel* l : side) slots.push_back(l->size.cx + kMarkReach);
         const int most = std::max(1, share[right] / (thickness[right] + 1));
-        auto noteSlot = [&](std::size_t n) { return pen.Measure(MoreCurvesNote(n)).cx; };
+        const int noteRoom = std::max(height, alone);
+        auto noteSlot = [&](std::size_t n, bool shortForm) {
+            return length(MoreCurvesNote(n, shortForm, noteRoom, length));
+        };
         // First label at the bottom of its column, where a rotated line starts.
         const LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
-        const std::string note = MoreCurvesNote(side.size() - flow.shown);
+        const std::string note = MoreCurvesNote(side.size() - flow.shown, flow.shortNote, noteRoom, length);
         const Size noteSize = pen.Measure(note);
         for (const std::vector<std::size_t>& column : flow.columns) {
             int total = -kStackGap, h = 0;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,13 @@ bool IsNumber(const std::string& text)
     return !text.empty() && end == text.c_str() + text.size();
 }
 
+// Whether the text is the legend's note of the curves left out, in any of
+// its forms ("7 more curves", "7 more").
+bool IsNote(const std::string& text)
+{
+    return std::regex_match(text, std::regex(R"(\d+ more( curves?)?)"));
+}
+
 // The marks of a pole-zero plot: each pole and zero inside the axes'
 // ranges and drawn (a cross of four strokes, a circle), its mark inside the
 // plot area and clear of every text.
@@ -431,15 +439,22 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             if (t.upright || t.box.top < bounds.top || t.box.bottom > bounds.bottom ||
                 (t.box.right > area.left && t.box.left < area.right))
                 continue;
-            if (t.text.find(" more curve") != std::string::npos)
+            if (IsNote(t.text))
                 note = &t;
             else
                 ++names;
         }
+        // Nor does it show nothing at all: the note fits where a name does
+        // not (seven curves at 160 x 100 showed neither).
+        if (!note && names == 0 && !half->GetCurves().empty())
+            faults.push_back("the legend shows neither a name nor the note of the curves left out");
         if (note && names == 0 && !half->GetCurves().empty()) {
             const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
             const Rect bounds = half->GetRect();
-            if (Length(note->font, first) + 12 <= bounds.bottom - bounds.top - 20)
+            // At a small size the legend may have one column only, which
+            // then holds the name and the note, 10 pixels apart.
+            const int needed = Length(note->font, first) + 12 + (small ? 10 + Length(note->font, note->text) : 0);
+            if (needed <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
         }
         // Every name of a curve in the legend stays whole inside its half
@@ -449,7 +464,7 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                 const Rect bounds = half->GetRect();
                 if (t.upright || t.at.y < bounds.top || t.at.y >= bounds.bottom ||
                     (t.box.right > area.left && t.box.left < area.right) ||
-                    t.text.find(" more curve") != std::string::npos || t.text.rfind("Error:", 0) == 0)
+                    IsNote(t.text) || t.text.rfind("Error:", 0) == 0)
                     continue;
                 if (!Inside(t.box, bounds))
                     faults.push_back("the name \"" + t.text + "\" at " + Describe(t.box) + " runs out of " +
