@@ -296,7 +296,10 @@ void CQuantitiesUnitDialog::Layout(int w, int h)
         stretchTo(id, w - 8);
     for (int id : kLinkCombos) stretchTo(id, w - 16);
     stretchTo(IDC_UNIT_LIST, w - 16);
-    stretchTo(IDC_UNIT_SYMBOL, w - 16);
+    // The unit symbol field stands under the variable name and SI symbol
+    // fields, outside the units group: it ends with them (at w - 16 it
+    // ended 8 pixels short of them).
+    stretchTo(IDC_UNIT_SYMBOL, w - 8);
     place(IDC_COLOUR, [w](ui::Rect& r) {
         const int width = r.Width();
         r.right = w - 8;

@@ -414,6 +414,13 @@ void Paint(CWnd& window, DrawContext& dc, Point origin)
             // A groove: a shadow line over a light one.
             dc.FillRect({rect.left, rect.top, rect.right, rect.top + 1}, kFrame);
             dc.FillRect({rect.left, rect.top + 1, rect.right, rect.top + 2}, kWindow);
+        } else if (plainText && (window.GetStyle() & SS_SUNKEN)) {
+            // A sunken edge: shadow above and left, light below and right.
+            dc.FillRect({rect.left, rect.top, rect.right, rect.top + 1}, kFrame);
+            dc.FillRect({rect.left, rect.top, rect.left + 1, rect.bottom}, kFrame);
+            dc.FillRect({rect.left, rect.bottom - 1, rect.right, rect.bottom}, kWindow);
+            dc.FillRect({rect.right - 1, rect.top, rect.right, rect.bottom}, kWindow);
+            DrawTextIn(dc, Inset(rect, 2), shown, text, layout);
         } else if (plainText) {
             DrawTextIn(dc, rect, shown, text, layout);
         } else {

@@ -177,6 +177,8 @@ enum : std::uint32_t {
     SS_ETCHEDHORZ = 0x10,
     SS_TYPEMASK = 0x1F,
     SS_CENTERIMAGE = 0x200,
+    // A sunken edge around the text.
+    SS_SUNKEN = 0x1000,
     // Combo boxes.
     CBS_SIMPLE = 0x1,
     CBS_DROPDOWN = 0x2,

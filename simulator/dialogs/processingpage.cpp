@@ -1,5 +1,6 @@
 #include "simulator/dialogs/processingpage.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/listctrl.h"
+#include "platform/ui/listpaint.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/dialogs/generalpropertypages.h"
 
@@ -152,11 +154,11 @@ void ProfileSettingGroup::CopyOutAll() const
 CProcessingPage::CProcessingPage() : ui::CPropertyPage(189, "Processing")
 {
     Declare(ControlKind::GroupBox, kStatic, "Warnings / Errors", {4, 4, 292, 124});
-    Declare(ControlKind::ListView, kListId, "", {10, 16, 220, 118},
+    Declare(ControlKind::ListView, kListId, "", {10, 16, 222, 118},
             ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::LVS_SINGLESEL | ui::WS_TABSTOP);
-    Declare(ControlKind::RadioButton, 1005, "Ignore", {226, 30, 288, 40}, ui::WS_GROUP | ui::WS_TABSTOP);
-    Declare(ControlKind::RadioButton, 1006, "Warning", {226, 44, 288, 54});
-    Declare(ControlKind::RadioButton, 1007, "Error", {226, 58, 288, 68});
+    Declare(ControlKind::RadioButton, 1005, "Ignore", {228, 30, 290, 40}, ui::WS_GROUP | ui::WS_TABSTOP);
+    Declare(ControlKind::RadioButton, 1006, "Warning", {228, 44, 290, 54});
+    Declare(ControlKind::RadioButton, 1007, "Error", {228, 58, 290, 68});
     Declare(ControlKind::GroupBox, kStatic, "Model Optimization", {4, 128, 190, 196});
     Declare(ControlKind::CheckBox, 1001, "Transform dependent states", {10, 140, 186, 150}, ui::WS_TABSTOP);
     Declare(ControlKind::CheckBox, 1002, "Solve algebraic variables", {10, 151, 186, 161}, ui::WS_TABSTOP);
@@ -274,6 +276,25 @@ void CProcessingPage::ShowReactions()
             list->SetItemText(row, 1, ReactionText(set.reactions[row]->value));
         // Messages and reactions read whole: the widths above are the least.
         list->WidenColumnsToTexts();
+        // The two columns share the list beside its vertical scroll bar
+        // where their texts fit it, "Message Type" giving up what it holds
+        // past its texts first: 200 and 85 pixels showed a scroll bar
+        // across, which the desktop did not.
+        const int widths[2] = {list->GetColumnWidth(0), list->GetColumnWidth(1)};
+        int needed[2];
+        for (int c = 0; c < 2; ++c) {
+            list->SetColumnWidth(c, ui::LVSCW_AUTOSIZE_USEHEADER);
+            needed[c] = list->GetColumnWidth(c);
+        }
+        const int room = list->GetWindowRect().Width() - 2 - ui::kScrollBarSize;
+        if (needed[0] + needed[1] <= room) {
+            const int type = std::max(needed[1], std::min(widths[1], room - needed[0]));
+            list->SetColumnWidth(1, type);
+            list->SetColumnWidth(0, room - type);
+        } else {
+            list->SetColumnWidth(0, widths[0]);
+            list->SetColumnWidth(1, widths[1]);
+        }
     }
     for (const auto& option : set.options) option->CopyOut();
     UpdateData(false);

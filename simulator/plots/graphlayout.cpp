@@ -89,9 +89,9 @@ std::string WithUnit(std::string text, const CurveData* data)
     return text;
 }
 
-// The text of a tick value: zero snapped on linear axes, decades on
-// logarithmic ones.
-std::string ValueText(bool linear, double minimum, double span, double f)
+// The value at a tick: zero snapped on linear axes, decades on logarithmic
+// ones.
+double TickValue(bool linear, double minimum, double span, double f)
 {
     double v = minimum + span * f;
     if (linear) {
@@ -99,7 +99,83 @@ std::string ValueText(bool linear, double minimum, double span, double f)
     } else {
         v = std::pow(10.0, v);
     }
-    return FormatG(v);
+    return v;
+}
+
+// The texts of the values at these ticks: "%g", with more significant
+// digits where six print two neighbours alike (an axis from 101324.5 to
+// 101325.5 read "101325" five times, one from 1e6 "1e+06" three times):
+// the fewest that tell every two neighbours apart, up to the 17 a double
+// holds.
+std::vector<std::string> TickTexts(bool linear, double minimum, double span, const std::vector<double>& fractions)
+{
+    std::vector<double> values;
+    for (double f : fractions) values.push_back(TickValue(linear, minimum, span, f));
+    std::vector<std::string> texts;
+    for (int precision = 6;; ++precision) {
+        texts.clear();
+        for (double v : values) texts.push_back(FormatG(v, precision));
+        bool apart = true;
+        for (std::size_t i = 1; i < texts.size() && apart; ++i)
+            apart = texts[i] != texts[i - 1] || values[i] == values[i - 1];
+        if (apart || precision >= 17) return texts;
+    }
+}
+
+// Whether byte i of a UTF-8 text starts a character.
+bool StartsCharacter(const std::string& text, std::size_t i)
+{
+    return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+}
+
+// The text, when it is longer than room, with as much of its start and its
+// end as fit around "..." (the end tells curves apart as often as the
+// start: "engine.crank...velocity_1"); the text itself when even one
+// character each side does not fit.
+std::string Shortened(const std::string& text, int room, const std::function<int(const std::string&)>& length)
+{
+    if (length(text) <= room) return text;
+    auto cut = [&](std::size_t kept) {
+        std::size_t head = (kept + 1) / 2, tail = text.size() - (kept - (kept + 1) / 2);
+        while (head > 0 && !StartsCharacter(text, head)) --head;
+        while (tail < text.size() && !StartsCharacter(text, tail)) ++tail;
+        return text.substr(0, head) + "..." + text.substr(tail);
+    };
+    // The most characters kept that fit, found by halving.
+    std::size_t low = 2, high = text.size() - 1;
+    if (text.size() < 3 || length(cut(low)) > room) return text;
+    while (low < high) {
+        const std::size_t mid = low + (high - low + 1) / 2;
+        if (length(cut(mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return cut(low);
+}
+
+// The lines of a text broken between words to be no longer than room (a
+// word longer than that stands on a line of its own).
+std::vector<std::string> Wrapped(const std::string& text, int room, const std::function<int(const std::string&)>& length)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (end < text.size()) {
+            std::size_t next = text.find(' ', end + 1);
+            if (next == std::string::npos) next = text.size();
+            const std::string longer = text.substr(start, next - start);
+            if (length(longer) > room) break;
+            line = longer;
+            end = next;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
 }
 
 // The tick fractions whose values an axis shows: its ticks and, on an
@@ -172,12 +248,17 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
         TextPen pen(target, ref, drawTexts != 0);
         if (showTitle && !title.empty()) {
             pen.Use(fonts[kTitleFont], fontDescriptions[kTitleFont], titleColor);
-            const Size s = pen.Measure(title);
+            // Kept 5 pixels inside the plot's edges (a small plot cut it
+            // at its right), shortened where it is wider than that.
+            const std::string shown = Shortened(title, rect.right - rect.left - 10,
+                                                [&pen](const std::string& text) { return pen.Measure(text).cx; });
+            const Size s = pen.Measure(shown);
             top = std::min(top, plotArea.top - s.cy - 5);
             int x = plotArea.left;
             if (titlePosition == 1) x = plotArea.left + (plotArea.right - plotArea.left - s.cx) / 2;
             if (titlePosition == 2) x = plotArea.right - s.cx;
-            pen.Text(x, top, title);
+            x = std::max(std::min(x, rect.right - 5 - s.cx), rect.left + 5);
+            pen.Text(x, top, shown);
         }
     }
     XTexts(A, target, ref, left, right, bottom);
@@ -220,7 +301,13 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
 
     pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
     const bool linear = axis.linear != 0;
-    const int h = pen.Measure(ValueText(linear, minimum, span, ticks[0])).cy;
+    // An axis that ends between ticks (0 to 15 in steps of 2) has its
+    // end's value too, so that a person sees where it ends.
+    const bool endBetween = ticks.back() < 1.0 - 1e-9;
+    std::vector<double> fractions = ticks;
+    if (endBetween) fractions.push_back(1.0);
+    const std::vector<std::string> values = TickTexts(linear, minimum, span, fractions);
+    const int h = pen.Measure(values[0]).cy;
     bottom = plotArea.bottom + h / 4;
     const int W = plotArea.right - plotArea.left;
     const int x0 = plotArea.left + Trunc(W * ticks[0]);
@@ -229,17 +316,16 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
         std::vector<std::string> texts;
         std::vector<int> xs, ws;
         for (std::size_t i = 0; i < ticks.size(); ++i) {
-            texts.push_back(ValueText(linear, minimum, span, ticks[i]));
+            texts.push_back(values[i]);
             ws.push_back(pen.Measure(texts.back()).cx);
             xs.push_back(Trunc(i * step + x0 - ws.back() / 2));
             if (xs.back() < left) left = xs.back() - 5;
         }
         std::vector<std::size_t> shown = XValuesShown(xs, ws);
-        // A linear axis that ends between ticks (0 to 15 in steps of 2)
-        // has its end's value too, so that a person sees where it ends: in
-        // place of the value before it where the two would run together.
-        if (linear && ticks.back() < 1.0 - 1e-9) {
-            texts.push_back(ValueText(linear, minimum, span, 1.0));
+        // The end's value stands in place of the value before it where
+        // the two would run together.
+        if (endBetween) {
+            texts.push_back(values.back());
             ws.push_back(pen.Measure(texts.back()).cx);
             xs.push_back(plotArea.right - ws.back() / 2);
             shown.push_back(xs.size() - 1);
@@ -252,7 +338,9 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     }
     pen.Use(fonts[kLabelFont], fontDescriptions[kLabelFont], labelColor);
     Curve* first = GetFirstCurve();
-    const std::string label = WithUnit(axis.GetLabel(), first ? first->GetXData() : nullptr);
+    const std::string label =
+        Shortened(WithUnit(axis.GetLabel(), first ? first->GetXData() : nullptr), rect.right - rect.left - 10,
+                  [&pen](const std::string& text) { return pen.Measure(text).cx; });
     if (!label.empty()) {
         // The title keeps clear of the values above it, so that it reads
         // as the axis's title rather than another row of values, and keeps
@@ -261,7 +349,12 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
         constexpr int kFootMargin = 3;
         const Size s = pen.Measure(label);
         bottom += kTitleGap;
-        pen.Text(plotArea.left + (plotArea.right - plotArea.left) / 2 - s.cx / 2, bottom, label);
+        // Centred under the plot area, and moved to stay 5 pixels inside
+        // the plot's edges (a small plot cut "time {second}" at its right).
+        const int x = std::max(std::min(plotArea.left + (plotArea.right - plotArea.left) / 2 - s.cx / 2,
+                                        rect.right - 5 - s.cx),
+                               rect.left + 5);
+        pen.Text(x, bottom, label);
         bottom += s.cy + kFootMargin;
     }
 }
@@ -281,7 +374,14 @@ constexpr int kStackGap = 10;
 // past the one the label columns' advance keeps.
 constexpr int kLabelValueGap = 3;
 
-std::string MoreCurvesNote(std::size_t n) { return std::to_string(n) + (n == 1 ? " more curve" : " more curves"); }
+// The note of n curves left out: "7 more curves", or "7 more" where that
+// is asked for or the whole note is longer than room ("7 more curves" ran
+// past a small plot's height, so that it showed neither names nor a note).
+std::string MoreCurvesNote(std::size_t n, bool shortForm, int room, const std::function<int(const std::string&)>& length)
+{
+    const std::string whole = std::to_string(n) + (n == 1 ? " more curve" : " more curves");
+    return shortForm || length(whole) > room ? std::to_string(n) + " more" : whole;
+}
 
 // The room along a column: `height` for labels stacked in it, `alone` for
 // one label by itself, which may reach past the plot area's ends into the
@@ -321,6 +421,7 @@ bool Pack(const std::vector<int>& slots, int columns, ColumnRoom room, std::vect
 struct LabelFlow {
     std::vector<std::vector<std::size_t>> columns;
     std::size_t shown = 0;
+    bool shortNote = false;  // the note in its short form
 };
 
 // Packs the slots into `columns` columns no taller than needed: the
@@ -343,7 +444,7 @@ void PackEvenly(const std::vector<int>& slots, int columns, ColumnRoom room, std
 // The most labels, in order, that fit the columns, with the note of those
 // left out after them in a column of its own (in the labels' column it
 // read as one more label), when there are columns to spare.
-LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t)>& noteSlot, int columns,
+LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std::size_t, bool)>& noteSlot, int columns,
                      ColumnRoom room)
 {
     LabelFlow flow;
@@ -361,15 +462,23 @@ LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std:
     for (flow.shown = fit + 1; flow.shown-- > 0;) {
         std::vector<int> tried(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(flow.shown));
         if (ownColumn) {
-            if (noteSlot(slots.size() - flow.shown) <= std::max(height, room.alone) &&
+            if (noteSlot(slots.size() - flow.shown, false) <= std::max(height, room.alone) &&
                 Pack(tried, columns - 1, room, flow.columns)) {
                 if (!tried.empty()) PackEvenly(tried, static_cast<int>(flow.columns.size()), room, flow.columns);
                 flow.columns.push_back({flow.shown});
                 break;
             }
         } else {
-            tried.push_back(noteSlot(slots.size() - flow.shown));
+            // A single column may reach into the margins with its note,
+            // as a label alone does (at 160 x 100 the note alone was shown
+            // where a name fitted above it).
+            tried.push_back(noteSlot(slots.size() - flow.shown, false));
             if (Pack(tried, columns, room, flow.columns)) break;
+            tried.back() = noteSlot(slots.size() - flow.shown, true);
+            if (columns == 1 && Pack(tried, 1, {room.alone, room.alone}, flow.columns)) {
+                flow.shortNote = true;
+                break;
+            }
         }
     }
     if (flow.shown > slots.size()) {
@@ -387,12 +496,22 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     // How far the X axis's first value reaches left of the plot area, under
     // the lowest Y value.
     const int xValuesReach = std::max(0, plotArea.left - (left + 5));
+    // How far the X axis's last value reaches right of it.
+    const int xValuesReachRight = std::max(0, right - plotArea.right);
     int V = 0;
     for (Curve* c : curves) V += c->IsVisible();
     int L = rect.left + 5, R = rect.right - 5;
     const int c = plotArea.top + (plotArea.bottom - plotArea.top) / 2;
     TextPen pen(dc, ref, drawTexts != 0);
     pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
+    const auto length = [&pen](const std::string& text) { return pen.Measure(text).cx; };
+    // The room of a label alone in its column: the plot's height inside
+    // 5-pixel margins.
+    const int alone = std::max(0, rect.bottom - rect.top - 10);
+    // The room of a text reading upwards from the plot area's foot to
+    // 5 pixels under the plot's top, the same in the measuring and the
+    // drawing pass.
+    const int aboveFoot = std::max(0, rect.bottom - rect.top - 5 - (bottom - plotArea.bottom));
 
     // The labels first, each on its side, then the value columns; both are
     // measured before any is drawn, so that they can share the room.
@@ -404,7 +523,11 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     };
     std::vector<YLabel> labels;
     auto addLabel = [&](Axis& axis, Curve* curve, int V) {
-        const std::string text = WithUnit(axis.GetLabel(), curve ? curve->GetYData() : nullptr);
+        // A name longer than a column is shortened to keep its colour mark
+        // and itself inside the plot (a long name ran off its foot, mark
+        // and all).
+        const std::string text =
+            Shortened(WithUnit(axis.GetLabel(), curve ? curve->GetYData() : nullptr), alone - kMarkReach, length);
         if (text.empty()) return;
         const int k = static_cast<int>(labels.size());
         labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), pen.Measure(text)});
@@ -430,6 +553,8 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     struct Column {
         bool right = false;
         const char* error = nullptr;
+        std::vector<std::string> errorLines;  // the error broken to fit the column's height
+        int lineHeight = 0;
         double minimum = 0, span = 0;
         std::vector<double> ticks;
         std::vector<std::pair<std::string, Size>> texts;
@@ -458,14 +583,21 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         col.minimum = minimum;
         col.span = maximum - minimum;
         if (col.error) {
+            // Broken between words into lines side by side where it is
+            // longer than the plot area is high (cut at the top of a small
+            // histogram).
             pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
-            col.width = pen.Measure(col.error).cy;
+            col.errorLines = Wrapped(col.error, aboveFoot, length);
+            col.lineHeight = pen.Measure(col.error).cy;
+            col.width = static_cast<int>(col.errorLines.size()) * (col.lineHeight + 1) - 1;
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
         } else {
             // The values' texts and sizes, measured once: the widest gives
             // the column's width, the tallest the spacing below.
-            for (double f : col.ticks) {
-                const std::string text = ValueText(axis.linear != 0, minimum, col.span, f);
+            const std::vector<std::string> texts = TickTexts(axis.linear != 0, minimum, col.span, col.ticks);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const double f = col.ticks[i];
+                const std::string& text = texts[i];
                 const Size s = pen.Measure(text);
                 col.texts.emplace_back(text, s);
                 col.width = std::max(col.width, s.cx + (minimum + col.span * f >= 0.0 ? minus : 0));
@@ -560,7 +692,9 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             if (l.right == right) side.push_back(&l);
         if (side.empty()) continue;
         auto advance = [&](int h) { (right ? R : L) += right ? -(h + 1) : h + 1; };
-        if (needs[right] <= share[right]) {
+        const bool eachFits = std::all_of(side.begin(), side.end(),
+                                          [&](const YLabel* l) { return l->size.cx + kMarkReach <= alone; });
+        if (needs[right] <= share[right] && eachFits) {
             // One label a column, centred on the plot area.
             for (const YLabel* l : side) {
                 const int y = std::max(std::min(c + Trunc(l->size.cx / 2), rect.bottom - 5 - kMarkReach), rect.top + 5 + l->size.cx);
@@ -572,12 +706,13 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         std::vector<int> slots;
         for (const YLabel* l : side) slots.push_back(l->size.cx + kMarkReach);
         const int most = std::max(1, share[right] / (thickness[right] + 1));
-        auto noteSlot = [&](std::size_t n) { return pen.Measure(MoreCurvesNote(n)).cx; };
+        const int noteRoom = std::max(height, alone);
+        auto noteSlot = [&](std::size_t n, bool shortForm) {
+            return length(MoreCurvesNote(n, shortForm, noteRoom, length));
+        };
         // First label at the bottom of its column, where a rotated line starts.
-        // A label alone in its column keeps 5 pixels inside the plot's edges.
-        const int alone = std::max(0, rect.bottom - rect.top - 10);
         const LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
-        const std::string note = MoreCurvesNote(side.size() - flow.shown);
+        const std::string note = MoreCurvesNote(side.size() - flow.shown, flow.shortNote, noteRoom, length);
         const Size noteSize = pen.Measure(note);
         for (const std::vector<std::size_t>& column : flow.columns) {
             int total = -kStackGap, h = 0;
@@ -615,13 +750,13 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     for (const Column& col : columns) {
         if (col.error) {
             pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
-            if (col.right) {
-                pen.Text(R - col.width, plotArea.bottom, col.error);
+            const int x = col.right ? R - col.width : L;
+            for (std::size_t i = 0; i < col.errorLines.size(); ++i)
+                pen.Text(x + static_cast<int>(i) * (col.lineHeight + 1), plotArea.bottom, col.errorLines[i]);
+            if (col.right)
                 R -= col.width + 5;
-            } else {
-                pen.Text(L, plotArea.bottom, col.error);
+            else
                 L += col.width + 5;
-            }
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
             continue;
         }
@@ -657,5 +792,10 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     // axis) moves the area on, so the two keep 3 pixels apart.
     if (std::any_of(columns.begin(), columns.end(), [](const Column& col) { return !col.right; }))
         left -= std::max(0, xValuesReach - 7);
-    right = std::max(right, plotArea.right - R + rect.right);
+    // The area ends 5 pixels before the texts on its right; the X axis's
+    // end value reaching more than 2 of them moves it on, so that the value
+    // keeps 3 pixels from them (its "14" stood a pixel from a right
+    // column's "-10000", or from a name there).
+    const bool rightTexts = R < rect.right - 5;
+    right = std::max(right, plotArea.right - R + rect.right + (rightTexts ? std::max(0, xValuesReachRight - 2) : 0));
 }

@@ -16,10 +16,10 @@ std::string FormatDouble13(double value)
     return std::string(buffer, r.ptr);
 }
 
-std::string FormatG(double value)
+std::string FormatG(double value, int precision)
 {
     char buffer[64];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
     return std::string(buffer, r.ptr);
 }
 

@@ -27,8 +27,8 @@ private:
 
 // "%.13g" in the C locale (descriptions for people).
 std::string FormatDouble13(double value);
-// "%g" in the C locale.
-std::string FormatG(double value);
+// "%g" in the C locale; with a precision, "%.<precision>g".
+std::string FormatG(double value, int precision = 6);
 
 class PlotTextReader {
 public:

@@ -168,8 +168,8 @@ bool CrossesAny(const std::vector<std::vector<draw::Point>>& lines, const draw::
 }  // namespace
 
 // Where a damping line's label goes: just after the line's outer end, as
-// a person looks for it; where a branch of the locus or a label placed
-// before runs there, before the end instead, or else at the first place
+// a person looks for it; where a branch of the locus, a pole's or zero's
+// mark or a label placed before is there, before the end instead, or else at the first place
 // down the line towards the origin that is clear of both, inside the area.
 draw::Point PoleZeroPlot::DampingLabelPlace(draw::Size size, draw::Point end, draw::Point origin,
                                             const std::vector<std::vector<draw::Point>>& branches,
@@ -187,7 +187,7 @@ draw::Point PoleZeroPlot::DampingLabelPlace(draw::Size size, draw::Point end, dr
         return true;
     };
     const draw::Point after{end.x + 2, end.y + 2};
-    if (branches.empty() || free(after)) return after;
+    if (free(after)) return after;
     const draw::Point before{end.x - 2 - size.cx, end.y + 2};
     if (free(before)) return before;
     const double length = std::hypot(origin.x - end.x, origin.y - end.y);
@@ -214,7 +214,15 @@ void PoleZeroPlot::DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis&
     std::vector<std::vector<draw::Point>> branches;
     for (const Curve* c : curves)
         for (auto& run : c->LinePixels(a, SharedYAxis())) branches.push_back(std::move(run));
+    // The marks of the poles and zeros, which the labels keep off too (a
+    // "0.5" stood on the cross of a pole at -2 + 3i).
     std::vector<draw::Rect> placed;
+    const int reach = thickness + 5;
+    for (const auto* marks : {&poles, &zeros})
+        for (const Complex& c : *marks) {
+            const int px = MapX(a, x, c.re, false), py = MapY(a, y, c.im, false);
+            placed.push_back({px - reach, py - reach, px + reach + 1, py + reach + 1});
+        }
     if (xmin < 0) {
         for (int k = 1; k <= 9; ++k) {
             const double zeta = 0.1 * k, t = std::tan(std::acos(zeta));

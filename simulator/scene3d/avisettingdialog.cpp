@@ -103,7 +103,7 @@ CAVISettingDialog::CAVISettingDialog(ui::CWnd* parent) : ui::CDialog(169, parent
         top += 18;
     }
 
-    Declare(ControlKind::Static, kInfoId, "", {8, 188, 282, 228});
+    Declare(ControlKind::Static, kInfoId, "", {8, 188, 282, 228}, ui::SS_SUNKEN);
     Declare(ControlKind::DefPushButton, ui::IDOK, "Create &Avi", {120, 236, 170, 250}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, ui::IDCANCEL, "&Cancel", {176, 236, 226, 250}, ui::WS_TABSTOP);
     Declare(ControlKind::PushButton, kHelpId, "&Help", {232, 236, 282, 250}, ui::WS_TABSTOP);

@@ -772,6 +772,16 @@ TEST(AviSettingDialog, WithoutARunTheEstimateIsEmptyAndNothingChangesByItself)
     person.OnModal("AVI file options", [&](ui::DialogDriver& d) {
         using D = CAVISettingDialog;
         EXPECT_EQ(d.Text(D::kInfoId), "");
+        // The empty estimate shows its place by its sunken edge, not as
+        // an empty band above the buttons.
+        ui::CWnd* info = d.Control(D::kInfoId);
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(info->GetStyle() & ui::SS_SUNKEN);
+        const ui::WindowPicture picture = ui::PictureOfControl(*info);
+        ASSERT_GT(picture.height, 4);
+        const ui::COLORREF inside = picture.Pixel(picture.width / 2, picture.height / 2);
+        EXPECT_NE(picture.Pixel(picture.width / 2, 0), inside) << "no edge at the top";
+        EXPECT_NE(picture.Pixel(0, picture.height / 2), inside) << "no edge at the left";
         EXPECT_TRUE(d.Check(D::kPalId));
         EXPECT_EQ(d.Text(D::kWidthId), "0");
         EXPECT_EQ(d.Text(D::kFrameRateId), "20");

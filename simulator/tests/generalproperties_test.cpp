@@ -23,6 +23,7 @@
 #include "platform/tests/testenv.h"
 #include "platform/ui/dialogimage.h"
 #include "platform/ui/listctrl.h"
+#include "platform/ui/listpaint.h"
 #include "platform/ui/propertysheet.h"
 #include "platform/ui/scriptedui.h"
 #include "simulator/dialogs/generalpropertiessheet.h"
@@ -748,12 +749,18 @@ TEST_F(ProcessingPage, AnEmptyProfileOpensOnTheDebugSet)
                        ui::CListCtrl& list = List(d);
                        EXPECT_EQ(list.GetColumnText(0), "Message");
                        EXPECT_EQ(list.GetColumnText(1), "Message Type");
-                       // 200 and 85 pixels, wider where the texts need more.
-                       EXPECT_GE(list.GetColumnWidth(0), 200);
-                       EXPECT_EQ(list.GetColumnWidth(0),
-                                 std::max(200, ui::MeasureDialogText("Unit missing for variable when SI disabled") + 12));
-                       EXPECT_EQ(list.GetColumnWidth(1), 85);
+                       // The columns share the list beside its scroll bar, each as
+                       // wide as its texts at least, "Message Type" no wider
+                       // than 85 pixels.
+                       EXPECT_GE(list.GetColumnWidth(0),
+                                 ui::MeasureDialogText("Unit missing for variable when SI disabled") + 12);
+                       EXPECT_GE(list.GetColumnWidth(1), ui::MeasureDialogText("Message Type") + 12);
+                       EXPECT_LE(list.GetColumnWidth(1), 85);
                        EXPECT_EQ(ui::CutListTexts(d.Dialog()), std::vector<std::string>{});
+                       // The columns fit beside the vertical scroll bar, inside
+                       // the frame: no scroll bar across (the desktop shows none).
+                       EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1),
+                                 list.GetWindowRect().Width() - 2 - ui::kScrollBarSize);
                        EXPECT_TRUE(list.GetStyle() & ui::LVS_SHOWSELALWAYS);
                        EXPECT_EQ(list.GetItemCount(), 24);
                        EXPECT_EQ(d.Selection(1486), 0);

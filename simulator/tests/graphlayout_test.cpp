@@ -169,7 +169,8 @@ TEST_F(LayoutTest, EveryValueColumnShowsItsOwnAxisTicks)
 }
 
 // A decade axis shows the values of its decades and, when it ends on one,
-// the last decade at its right end; an axis ending between decades does not.
+// the last decade at its right end; an axis ending between decades shows
+// the value of its end there (it had none).
 TEST_F(LayoutTest, DecadeAxisShowsItsLastDecade)
 {
     Curves(1);
@@ -179,7 +180,7 @@ TEST_F(LayoutTest, DecadeAxisShowsItsLastDecade)
         double minimum, maximum;
         std::vector<std::string> values;
     } cases[] = {{0.01, 100, {"0.01", "0.1", "1", "10", "100"}},
-                 {0.02, 50, {"0.1", "1", "10"}},
+                 {0.02, 50, {"0.1", "1", "10", "50"}},
                  {1, 1000, {"1", "10", "100", "1000"}}};
     for (const Case& c : cases) {
         x.SetMaximum(c.maximum);

@@ -1,18 +1,24 @@
-// Every kind of plot, at 320 x 200, 640 x 480 and 960 x 720: a legend of
-// curve names never drops every name where some fit (seven long names at
-// 320 x 200 showed only "7 more curves"), any two texts keep at least
-// 3 pixels apart (a legend column stood a pixel from the Y values), and an
-// axis whose last tick is at its end has that tick labelled (a step
+// Every kind of plot at 320 x 200, 640 x 480 and 960 x 720, and graphs at
+// 120 x 90, 160 x 100 and 1000 x 100 (see LayoutFaults): a legend of curve names never drops every name where some fit (seven long
+// names at 320 x 200 showed only "7 more curves"), every text stays whole
+// inside the picture (a long name ran off its foot) and every name shown
+// has its colour mark, any two texts keep at least 3 pixels apart (a
+// legend column stood a pixel from the Y values), neighbouring tick values
+// differ (an axis from 101324.5 to 101325.5 read "101325" five times), and
+// an axis whose last tick is at its end has that tick labelled (a step
 // response to 15 was labelled to 14), the X axis's title keeps clear of its
-// values and of the plot's foot, and no curve runs through a text in the
-// plot area (a root locus's branch through a damping label). Each case is
-// saved as a PNG for people to look at.
+// values and of the plot's foot, no curve runs through a text in the plot
+// area (a root locus's branch through a damping label), and every pole and
+// zero mark stands inside the plot area clear of texts. Each case is saved
+// as a PNG for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,8 +28,11 @@
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/curve.h"
 #include "simulator/plots/graphplot.h"
+#include "simulator/plots/histogram.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/plots/plottables.h"
 #include "simulator/plots/polezeroplot.h"
+#include "simulator/signalanalysis/fftresultplot.h"
 #include "loopplots.h"
 #include "plottest.h"
 #include "simulatortest.h"
@@ -33,16 +42,28 @@ namespace {
 using draw::DrawOp;
 using draw::Rect;
 
+enum class Names { Short, Long, VeryLong };
+
+std::string OutputName(Names names, int k)
+{
+    switch (names) {
+    case Names::Short: return "y" + std::to_string(k);
+    case Names::Long: return "displacement_of_mass_" + std::to_string(k);
+    default: return "engine.crankshaft.angular_velocity_" + std::to_string(k);
+    }
+}
+
 // A command-line plot of n outputs, as `korvex run --plot` draws it: one
-// shared Y axis, the model's name as its title, time along X.
-GraphPlot* MakeOutputs(PlotManager& m, int n, bool longNames)
+// shared Y axis (or an axis each), the model's name as its title, time
+// along X.
+GraphPlot* MakeOutputs(PlotManager& m, int n, Names names, bool shared = true)
 {
     auto* g = static_cast<GraphPlot*>(m.CreateGraphPlot());
     g->SetTitle("massspring");
     std::vector<double> t;
     for (int i = 0; i <= 100; ++i) t.push_back(i * 0.1);
     for (int k = 0; k < n; ++k) {
-        const std::string name = longNames ? "displacement_of_mass_" + std::to_string(k + 1) : "y" + std::to_string(k + 1);
+        const std::string name = OutputName(names, k + 1);
         std::vector<double> y;
         for (double s : t) y.push_back(std::sin(s + k) * (k + 1) * 1000);
         plottest::RecordRun(m, "time", name.c_str(), t, y);
@@ -51,15 +72,76 @@ GraphPlot* MakeOutputs(PlotManager& m, int n, bool longNames)
         if (k == 0) g->SetXVariable(id, "time", nullptr);
     }
     g->GetCurveXAxis(g->GetCurves()[0]->GetId())->SetScaling(Axis::ClipToBounds);
-    g->SetSharedYAxis(1);
+    g->SetSharedYAxis(shared ? 1 : 0);
     m.AutoScale();
     return g;
+}
+
+// One output y = offset + amplitude sin t over t0 .. t0 + 10: a run late
+// in time, or values in a narrow range far from 0.
+GraphPlot* MakeFarFromZero(PlotManager& m, double t0, double offset, double amplitude)
+{
+    auto* g = static_cast<GraphPlot*>(m.CreateGraphPlot());
+    g->SetTitle("farfromzero");
+    std::vector<double> t, y;
+    for (int i = 0; i <= 100; ++i) t.push_back(t0 + i * 0.1), y.push_back(offset + amplitude * std::sin(i * 0.1));
+    plottest::RecordRun(m, "time", "pressure", t, y);
+    const int id = g->AddCurve();
+    g->SetXVariable(id, "time", nullptr);
+    g->SetYVariable(id, "pressure", nullptr);
+    g->GetCurveXAxis(id)->SetScaling(Axis::ClipToBounds);
+    m.AutoScale();
+    return g;
+}
+
+// The result plot of a Fourier analysis of `name`, made as the analysis
+// makes it: amplitude and phase in the halves of a Bode plot, or a
+// spectrum, on logarithmic axes when asked.
+GraphPlot* MakeFft(PlotManager& m, const std::string& name, fftanalysis::Output output, bool logarithmic)
+{
+    fftanalysis::Settings settings;
+    settings.output = output;
+    signalanalysis::ResultPlot result;
+    bool deleted = false;
+    if (!signalanalysis::PrepareResultPlot(m, -1, settings, result, deleted)) return nullptr;
+    signalanalysis::ApplyResultAxes(result, settings, logarithmic, logarithmic, 1);
+    std::vector<double> f, amplitude, phase;
+    for (int i = 1; i <= 256; ++i) {
+        f.push_back(i * 0.78125);
+        amplitude.push_back(1.0 / (1 + std::pow(i / 20.0, 4)) + 1e-4);
+        phase.push_back(-std::atan(i / 20.0) * 180 / 3.141592653589793);
+    }
+    plottest::RecordRun(m, "frequency_fft", (name + "_fft").c_str(), f, amplitude);
+    result.amplitude->SetYVariable(result.amplitude->GetCurves()[0]->GetId(), name + "_fft", nullptr);
+    if (result.phase) {
+        plottest::RecordRun(m, "frequency_fft", (name + "_fft_phase").c_str(), f, phase);
+        result.phase->SetYVariable(result.phase->GetCurves()[0]->GetId(), name + "_fft_phase", nullptr);
+    }
+    auto* plot = dynamic_cast<GraphPlot*>(GraphPlotTable.Get(result.index));
+    if (plot) plot->AutoScale();
+    return plot;
+}
+
+// Counts of a spread of values on a logarithmic count axis, which has no
+// scale.
+GraphPlot* MakeLogHistogram(PlotManager& m)
+{
+    auto* h = static_cast<Histogram*>(m.CreateHistogram());
+    std::vector<double> values;
+    for (int i = 0; i < 200; ++i) values.push_back(std::sin(i * 0.37) * 3 + 0.5);
+    plottest::RecordRun(m, "t", "v", std::vector<double>(values.size(), 0.0), values);
+    h->SetVariable("v", nullptr);
+    h->SetNumberOfBars(10);
+    h->AutoScale();
+    h->SetYLinear(0);
+    return h;
 }
 
 GraphPlot* MakePoleZero(PlotManager& m)
 {
     auto* plot = static_cast<PoleZeroPlot*>(m.CreatePoleZeroPlot());
     plot->SetPolesAndZeros({{-1, 0}, {-2, 3}, {-2, -3}}, {{-0.5, 0}});
+    plot->AutoScale();
     return plot;
 }
 
@@ -93,6 +175,10 @@ GraphPlot* MakeRootLocus(PlotManager& m)
 struct Scene {
     std::string name;
     std::function<GraphPlot*(PlotManager&)> make;
+    // Drawn at the small sizes too (graphs of one plot area; a Bode
+    // diagram's halves or a pole-zero plot have no room for their texts
+    // there).
+    bool small = false;
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
@@ -101,9 +187,29 @@ std::vector<Scene> Scenes()
 {
     std::vector<Scene> scenes;
     for (int n : {1, 2, 5, 6, 7, 8, 10, 20, 200})
-        for (bool longNames : {false, true})
-            scenes.push_back({"outputs" + std::to_string(n) + (longNames ? "_long" : "_short"),
-                              [n, longNames](PlotManager& m) { return MakeOutputs(m, n, longNames); }});
+        for (Names names : {Names::Short, Names::Long})
+            scenes.push_back({"outputs" + std::to_string(n) + (names == Names::Long ? "_long" : "_short"),
+                              [n, names](PlotManager& m) { return MakeOutputs(m, n, names); }, true});
+    for (int n : {1, 2, 3, 7})
+        scenes.push_back({"outputs" + std::to_string(n) + "_verylong",
+                          [n](PlotManager& m) { return MakeOutputs(m, n, Names::VeryLong); }, true});
+    for (int n : {2, 3, 4})
+        for (Names names : {Names::Short, Names::VeryLong})
+            scenes.push_back({"separate" + std::to_string(n) + (names == Names::Short ? "_short" : "_verylong"),
+                              [n, names](PlotManager& m) { return MakeOutputs(m, n, names, false); }, true});
+    scenes.push_back({"late", [](PlotManager& m) { return MakeFarFromZero(m, 1e6, 0, 1); }, true});
+    scenes.push_back({"pressure", [](PlotManager& m) { return MakeFarFromZero(m, 0, 101325, 0.5); }, true});
+    scenes.push_back({"offset", [](PlotManager& m) { return MakeFarFromZero(m, 0, 1.23457e8, 5); }, true});
+    // Names of 22 and 34 characters.
+    for (const char* name : {"engine.crank_velocity", "engine.crankshaft.angular_velocity"})
+        scenes.push_back({"fft_phase" + std::to_string(std::string(name).size()), [name](PlotManager& m) {
+                              return MakeFft(m, name, fftanalysis::AmplitudeAndPhase, false);
+                          }});
+    scenes.push_back({"fft_logspectrum",
+                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::FrequencySpectrum, true); }});
+    scenes.push_back({"fft_logphase",
+                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::AmplitudeAndPhase, true); }});
+    scenes.push_back({"histogram_logy", MakeLogHistogram});
     scenes.push_back({"step", plottest::DampedStep});
     scenes.push_back({"bode", plottest::LoopBode});
     scenes.push_back({"nyquist", plottest::LoopNyquist});
@@ -118,6 +224,7 @@ struct Text {
     Rect box;
     bool upright = true;
     draw::LOGFONT font;
+    draw::Point at;
 };
 
 // The length of a text in a font, upright.
@@ -171,7 +278,7 @@ std::vector<Text> TextsOf(const draw::DisplayList& list)
         texts.push_back({item->text,
                          upright ? Rect{p.x + ink.left, p.y + ink.top, p.x + ink.right, p.y + ink.bottom}
                                  : Rect{p.x + ink.top, p.y - ink.right, p.x + ink.bottom, p.y - ink.left},
-                         upright, item->state.font});
+                         upright, item->state.font, p});
     }
     return texts;
 }
@@ -199,11 +306,106 @@ bool Touches(draw::Point a, draw::Point b, const Rect& box)
 constexpr int kFootMargin = 3;
 constexpr int kTitleGap = 6;
 
-std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& texts)
+bool Inside(const Rect& inner, const Rect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Meet(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Describe(const Rect& r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+// Whether the text is a number, as a tick value is.
+bool IsNumber(const std::string& text)
+{
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+// Whether the text is the legend's note of the curves left out, in any of
+// its forms ("7 more curves", "7 more").
+bool IsNote(const std::string& text)
+{
+    return std::regex_match(text, std::regex(R"(\d+ more( curves?)?)"));
+}
+
+// The marks of a pole-zero plot: each pole and zero inside the axes'
+// ranges and drawn (a cross of four strokes, a circle), its mark inside the
+// plot area and clear of every text.
+void PoleZeroFaults(PoleZeroPlot& plot, const draw::DisplayList& list, const std::vector<Text>& texts,
+                    std::vector<std::string>& faults)
+{
+    if (plot.XAxes().empty() || plot.YAxes().empty()) {
+        faults.push_back("the pole-zero plot has no axes");
+        return;
+    }
+    const Axis &x = *plot.XAxes()[0], &y = *plot.YAxes()[0];
+    const Rect area = plot.GetPlotArea();
+    int circles = 0, strokes = 0;
+    for (const draw::DrawItem& item : list.Items()) {
+        circles += item.op == DrawOp::Ellipse && item.state.pen.color == PoleZeroPlot::kZeroColor;
+        strokes += item.op == DrawOp::Polyline && item.state.pen.color == PoleZeroPlot::kPoleColor;
+    }
+    if (circles != static_cast<int>(plot.Zeros().size()) || strokes != 4 * static_cast<int>(plot.Poles().size()))
+        faults.push_back(std::to_string(circles) + " zero circles and " + std::to_string(strokes) +
+                         " pole strokes drawn for " + std::to_string(plot.Zeros().size()) + " zeros and " +
+                         std::to_string(plot.Poles().size()) + " poles");
+    for (const auto* marks : {&plot.Poles(), &plot.Zeros()})
+        for (const Complex& c : *marks) {
+            const std::string name = std::string(marks == &plot.Poles() ? "pole" : "zero") + " at " +
+                                     std::to_string(c.re) + (c.im < 0 ? " - " : " + ") +
+                                     std::to_string(std::fabs(c.im)) + "i";
+            const int px = plottest::PixelX(x, area, c.re), py = plottest::PixelY(y, area, c.im);
+            const Rect mark{px - 6, py - 6, px + 7, py + 7};
+            if (!Inside(mark, area))
+                faults.push_back("the " + name + " is marked at " + Describe(mark) + ", outside the plot area " +
+                                 Describe(area));
+            for (const Text& t : texts)
+                if (Meet(mark, t.box)) faults.push_back("\"" + t.text + "\" runs over the " + name);
+        }
+}
+
+// At a small size only what a person must still read is looked at: every
+// text whole inside the picture, every name shown with its mark, the names
+// or the note of those left out, and tick values that differ.
+std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& list, const std::vector<Text>& texts,
+                                      bool small)
 {
     std::vector<std::string> faults;
+    // Every text stays whole inside the picture.
+    for (const Text& t : texts)
+        if (!Inside(t.box, plot.GetRect()))
+            faults.push_back("\"" + t.text + "\" at " + Describe(t.box) + " runs past the picture's edge");
+    // Neighbouring tick values differ: no value repeats along the X
+    // values' row or in a column of Y values.
+    for (GraphPlot* half : Halves(plot)) {
+        const Rect area = half->GetPlotArea(), bounds = half->GetRect();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                const Text &a = texts[i], &b = texts[j];
+                if (!a.upright || !b.upright || a.text != b.text || !IsNumber(a.text) || !Inside(a.box, bounds) ||
+                    !Inside(b.box, bounds))
+                    continue;
+                const bool row = a.box.top >= area.bottom && b.box.top >= area.bottom && std::abs(a.box.top - b.box.top) <= 1;
+                const bool column = ((a.box.right <= area.left && b.box.right <= area.left) ||
+                                     (a.box.left >= area.right && b.box.left >= area.right)) &&
+                                    a.box.left < b.box.right && b.box.left < a.box.right;
+                if (row || column) faults.push_back("the tick value \"" + a.text + "\" stands twice");
+            }
+    }
+    if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot); polezero && !small)
+        PoleZeroFaults(*polezero, list, texts, faults);
     // Any two texts keep 3 pixels apart.
-    for (std::size_t i = 0; i < texts.size(); ++i)
+    for (std::size_t i = 0; i < texts.size() && !small; ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
             const Rect &a = texts[i].box, &b = texts[j].box;
             if (a.left - 3 < b.right && b.left < a.right + 3 && a.top - 3 < b.bottom && b.top < a.bottom + 3)
@@ -215,7 +417,7 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& 
         // Re = -1 branch of a root locus ran through the "0.4" damping
         // label).
         for (const Curve* c : half->GetCurves())
-            for (const auto& line : c->LinePixels(area, c->GetYAxis()))
+            for (const auto& line : small ? std::vector<std::vector<draw::Point>>{} : c->LinePixels(area, c->GetYAxis()))
                 for (const Text& t : texts) {
                     const Rect& b = t.box;
                     if (b.left < area.left || b.right > area.right || b.top < area.top || b.bottom > area.bottom)
@@ -237,21 +439,48 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& 
             if (t.upright || t.box.top < bounds.top || t.box.bottom > bounds.bottom ||
                 (t.box.right > area.left && t.box.left < area.right))
                 continue;
-            if (t.text.find(" more curve") != std::string::npos)
+            if (IsNote(t.text))
                 note = &t;
             else
                 ++names;
         }
+        // Nor does it show nothing at all: the note fits where a name does
+        // not (seven curves at 160 x 100 showed neither).
+        if (!note && names == 0 && !half->GetCurves().empty())
+            faults.push_back("the legend shows neither a name nor the note of the curves left out");
         if (note && names == 0 && !half->GetCurves().empty()) {
             const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
             const Rect bounds = half->GetRect();
-            if (Length(note->font, first) + 12 <= bounds.bottom - bounds.top - 20)
+            // At a small size the legend may have one column only, which
+            // then holds the name and the note, 10 pixels apart.
+            const int needed = Length(note->font, first) + 12 + (small ? 10 + Length(note->font, note->text) : 0);
+            if (needed <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
         }
+        // Every name of a curve in the legend stays whole inside its half
+        // of the picture with its colour mark, 4 by 8 pixels under its start.
+        if (!half->GetCurves().empty())
+            for (const Text& t : texts) {
+                const Rect bounds = half->GetRect();
+                if (t.upright || t.at.y < bounds.top || t.at.y >= bounds.bottom ||
+                    (t.box.right > area.left && t.box.left < area.right) ||
+                    IsNote(t.text) || t.text.rfind("Error:", 0) == 0)
+                    continue;
+                if (!Inside(t.box, bounds))
+                    faults.push_back("the name \"" + t.text + "\" at " + Describe(t.box) + " runs out of " +
+                                     Describe(bounds));
+                bool marked = false;
+                for (const auto* fill : plottest::ItemsOf(list, DrawOp::FillRect)) {
+                    const Rect& r = fill->rect;
+                    marked |= r.right - r.left == 4 && r.bottom - r.top == 8 && r.top == t.at.y + 4 &&
+                              r.left >= t.box.left - 1 && r.right <= t.box.right + 1 && Inside(r, bounds);
+                }
+                if (!marked) faults.push_back("the name \"" + t.text + "\" has no colour mark");
+            }
         // The X axis's title stands clear below its values and keeps a
         // margin from the plot's foot (it ended 2 pixels from the foot,
         // 6 under the values, as though it were one more row of them).
-        if (!half->XAxes().empty() && !half->XAxes()[0]->GetLabel().empty()) {
+        if (!small && !half->XAxes().empty() && !half->XAxes()[0]->GetLabel().empty()) {
             const std::string label = half->XAxes()[0]->GetLabel();
             const Rect bounds = half->GetRect();
             for (const Text& title : texts) {
@@ -270,7 +499,7 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const std::vector<Text>& 
             }
         }
         // The X axis's end is labelled, so that a person sees where it ends.
-        if (!half->XAxes().empty() && half->GetShowXValues()) {
+        if (!small && !half->XAxes().empty() && half->GetShowXValues()) {
             bool labelled = false;
             for (const Text& t : texts)
                 labelled |= t.upright && t.box.top >= area.bottom &&
@@ -296,15 +525,22 @@ TEST_P(PlotLayoutTest, LegendAxesAndTextsKeepTheirPlaces)
     const Scene& scene = GetParam();
     const struct {
         int width, height;
-    } sizes[] = {{320, 200}, {640, 480}, {960, 720}};
+        bool small;
+    } sizes[] = {{120, 90, true},   {160, 100, true},   {320, 200, false},
+                 {640, 480, false}, {960, 720, false}, {1000, 100, true}};
     for (const auto& size : sizes) {
+        if (size.small && !scene.small) continue;
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         PlotManager manager;
         GraphPlot* plot = scene.make(manager);
+        ASSERT_NE(plot, nullptr);
         plot->SetBounds(0, 0, size.width, size.height);
-        for (const std::string& fault : LayoutFaults(*plot, TextsOf(*plottest::Recorded(*plot)))) ADD_FAILURE() << fault;
-        plottest::SavePicture(*plot, "layout_" + scene.name + "_" + std::to_string(size.width) + ".png", size.width,
-                              size.height);
+        const auto list = plottest::Recorded(*plot);
+        for (const std::string& fault : LayoutFaults(*plot, *list, TextsOf(*list), size.small)) ADD_FAILURE() << fault;
+        plottest::SavePicture(*plot,
+                              "layout_" + scene.name + "_" + std::to_string(size.width) + "x" +
+                                  std::to_string(size.height) + ".png",
+                              size.width, size.height);
     }
 }
 

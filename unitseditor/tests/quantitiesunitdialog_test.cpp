@@ -611,6 +611,9 @@ TEST_F(UnitsEditorTest, LayoutFollowsTheWindowAndKeepsItsMinimum)
             EXPECT_EQ(rect(kDescription).right, w - 8);
             EXPECT_EQ(rect(kEffort).right, w - 16);
             EXPECT_EQ(rect(kUnitList).right, w - 16);
+            // The quantity page's fields under the units group end together.
+            EXPECT_EQ(rect(kSiSymbol).right, w - 8);
+            EXPECT_EQ(rect(kUnitSymbol).right, rect(kSiSymbol).right);
             EXPECT_EQ(rect(kColour).right, w - 8);
             EXPECT_EQ(rect(kFind).right, w - 8);
             EXPECT_EQ(rect(kFindText).right, w - 48);

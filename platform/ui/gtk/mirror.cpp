@@ -924,6 +924,13 @@ Mirror::Entry* Mirror::Create(HWND window, HWND parent, GtkWidget* fixed)
                                                 : type == ui::SS_CENTER ? GTK_JUSTIFY_CENTER
                                                                         : GTK_JUSTIFY_LEFT);
         e->outer = e->main = label;
+        if (style & ui::SS_SUNKEN) {
+            // The text in a sunken frame, which shows its place while it
+            // is empty.
+            e->outer = gtk_frame_new(nullptr);
+            gtk_frame_set_shadow_type(GTK_FRAME(e->outer), GTK_SHADOW_IN);
+            gtk_container_add(GTK_CONTAINER(e->outer), label);
+        }
         break;
     }
     case Kind::Separator:

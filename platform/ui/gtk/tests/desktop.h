@@ -492,6 +492,9 @@ inline std::string ShownText(const std::string& title, int id)
         else if (GTK_IS_LABEL(w)) text = gtk_label_get_text(GTK_LABEL(w));
         else if (GTK_IS_BUTTON(w)) text = gtk_button_get_label(GTK_BUTTON(w));
         else if (GTK_IS_FRAME(w)) text = gtk_frame_get_label(GTK_FRAME(w));
+        // A text with a sunken edge: the label in its frame.
+        if (!text && GTK_IS_FRAME(w) && GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(w))))
+            text = gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w))));
         return text ? text : "";
     });
 }

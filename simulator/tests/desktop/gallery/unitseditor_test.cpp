@@ -23,6 +23,7 @@ namespace {
 constexpr char kTitle[] = "Korvex Domains, Quantities and Units Editor";
 constexpr int kTree = 1000;
 constexpr int kFind = 1030;
+constexpr int kSiSymbol = 1031, kUnitSymbol = 1032;
 
 // The units file the editor opens: the one the build keeps beside bin/.
 std::string UnitsFile()
@@ -111,6 +112,20 @@ std::string FindButton()
     });
 }
 
+// Where the control's widget ends on the right, in its window's pixels;
+// -1 when it is not shown.
+int RightEnd(const std::string& title, int id)
+{
+    return desktop::OnDesktop<int>([title, id] {
+        GtkWidget* widget = desktop::detail::Shown(title, id);
+        GtkWindow* window = desktop::detail::FindWindow(title);
+        int x = 0, y = 0;
+        if (!widget || !window || !gtk_widget_translate_coordinates(widget, GTK_WIDGET(window), 0, 0, &x, &y))
+            return -1;
+        return x + gtk_widget_get_allocated_width(widget);
+    });
+}
+
 class DesktopUnitsEditor : public desktop::Fixture {};
 
 TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
@@ -158,6 +173,12 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
             until([&] { return Selected() != rootText; });
             seen.push_back(Selected());
             desktop::PicturesInPlace(kTitle, pages[root]);
+            // The quantity's page: the unit symbol field ends with the SI
+            // symbol field above it (it ended 8 pixels short).
+            if (root == 1) {
+                EXPECT_GT(RightEnd(kTitle, kSiSymbol), 0);
+                EXPECT_EQ(RightEnd(kTitle, kUnitSymbol), RightEnd(kTitle, kSiSymbol));
+            }
             desktop::Key("BackSpace");
             until([&] { return Selected() == rootText; });
             desktop::Key("minus");
