@@ -7,6 +7,7 @@
 // (platform::RoundTripText); 13 digits already keep a float whole.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -58,6 +59,9 @@ public:
     // value, text after an end marker, a value line of another form) is
     // refused, not passed over as in scenery files of other versions.
     bool strict = false;
+    // Whether a value's variable is one of the model's; set for the scene
+    // of an experiment, where a value bound to another name is refused.
+    std::function<bool(const std::string&)> knows;
     // Says why the text is refused, with the number of the line read last;
     // the first reason given is kept.
     void Refuse(const std::string& why);

@@ -786,6 +786,16 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
          }},
         {"count one higher", count(1)},
         {"count one lower", count(-1)},
+        {"a name changed to one the model lacks", [&](std::vector<std::string>& l, std::size_t i, Named&) {
+             // The first name between double quotes that is a variable's.
+             const std::size_t open = l[i].find('"');
+             const std::size_t close = open == std::string::npos ? open : l[i].find('"', open + 1);
+             if (close == std::string::npos) return false;
+             const std::string name = l[i].substr(open + 1, close - open - 1);
+             if (name.empty() || !M(target)->FindStorage(name)) return false;
+             l[i].insert(close, "q");
+             return true;
+         }},
     };
     for (const char* by : {"1e400", "nan", "", "0x10", "1,5"})
         for (std::size_t field = 0; field < 3; ++field)
