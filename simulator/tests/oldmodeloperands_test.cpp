@@ -16,6 +16,7 @@
 #include "modelfiletest.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/oldmodeloperands.h"
+#include "simulator/model/tables.h"
 #include "simulatortest.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "simulator/experiment/oldexperimentset.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
+#include "simulator/model/tables.h"
 #include "simulatortest.h"
 
 namespace {
