@@ -518,7 +518,7 @@ TEST_F(ExperimentRoundTrip, ColumnsResetByTheNextLoadLeaveNothingPointingAtThem)
 {
     const fs::path other = file.string() + ".2.exp";
     Model& m = *M(target);
-    std::ofstream(file, std::ios::binary) << "[Export Data]\n1\n\"zz\"\n";
+    std::ofstream(file, std::ios::binary) << "[Export Data]\n0\n1\n\"zz\"\n";
     ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
     ASSERT_NE(m.FindStorage("zz"), nullptr);
     ASSERT_EQ(WriteExperimentFile(m, (file.string() + ".w"), kExperimentVersion), 1);
@@ -793,6 +793,9 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
              if (close == std::string::npos) return false;
              const std::string name = l[i].substr(open + 1, close - open - 1);
              if (name.empty() || !M(target)->FindStorage(name)) return false;
+             // A label or a title is text, whatever it spells.
+             const std::string key = FirstWord(l[i]);
+             if (key.find("Label") != std::string::npos || key.find("Title") != std::string::npos) return false;
              l[i].insert(close, "q");
              return true;
          }},
@@ -957,6 +960,11 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
             for (const std::string& e : errors) {
                 if (namesLine(e)) names = true;
                 if (!entry.name.empty() && e.find("'" + entry.name + "'") != std::string::npos) names = true;
+                // A record's refusal that quotes the key of the line as changed.
+                const std::string key = FirstWord(changed[i]);
+                if (!key.empty() && changed[i].size() > key.size() &&
+                    e.find(key + " " + ShownText(changed[i].substr(key.size()))) != std::string::npos)
+                    names = true;
             }
             if (!names) unnamed += "\n" + where + " -> " + errors[0];
         }

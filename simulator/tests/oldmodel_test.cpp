@@ -233,7 +233,7 @@ TEST(OldInstructionShapes, EachMnemonicIsFoundExactly)
         const char* mnemonic;
         const char* operands;  // "" when not found, "matrix" for a matrix record
     } cases[] = {
-        {"Adjoint", "matrix"}, {"Adjoint1", "matrix"}, {"adjoint", "matrix"}, {"xor", "ccc"},
+        {"Adjoint", "matrix"}, {"Adjoint1", "matrix"}, {"adjoint", "matrix"}, {"xor", "wcc"},
         {"ran", "wc-"},        {"ran2", "wc-"},        {"ra", ""},            {"ran22", ""},
         {"mov", "wcx"},        {"Mov", ""},            {"mov ", ""},          {"", ""},
         {"doMatlab", "txx"},   {"dll", "xtt"},         {"constraint", ""},    {"zzz", ""},

@@ -22,12 +22,13 @@
 namespace {
 
 // Two #string parameters (names), two states, six unnamed cells; the
-// instruction under test is the last of #Edynamic, at line 21.
+// instruction under test is the last of #Edynamic, at line 24 (26 after
+// an "hlg" and an "flk").
 const char* const kHead =
     "Model m version 1\n#DParam 2\n#string lib\n#string fn\n#DIncond 2\n#real x0\n#real y0\n"
     "#Dstate_ind 2\n#real x\n#real y\n#DRate_ind 2\n#real dx\n#real dy\n"
     "#DUnnamed 6\n#real\n#real\n#real\n#real\n#real\n#real\n";
-const int kLine = 21;
+const int kLine = 24;
 
 class InstructionOperands : public simtest::ModelFileTest {
 protected:
@@ -94,12 +95,13 @@ double* Operand(Instruction* i, int k) { return k == 0 ? i->p : k == 1 ? i->q : 
 
 TEST_F(InstructionOperands, EveryMnemonicTakesItsOperandsAndNoOthers)
 {
-    const std::string where = " at line " + std::to_string(kLine) + " of the #Edynamic section";
     int mnemonics = 0;
     for (const OldInstructionShape& s : OldInstructionShapes()) {
         if (!s.operands) continue;  // matrix records: refused whatever the words
         ++mnemonics;
         SCOPED_TRACE(s.mnemonic);
+        const std::string where =
+            " at line " + std::to_string(kLine + (s.userDll ? 2 : 0)) + " of the #Edynamic section";
         const std::vector<std::string> good = GoodWords(s);
         ASSERT_EQ(LoadLine(s, Line(s, good)), 1) << Line(s, good) << ": " << Error();
 
