@@ -221,13 +221,10 @@ void ReportConversionError(const char* message, int line, const std::string& fil
 
 void ReaderContext::Declare(const std::string& name, bool parameter)
 {
-    for (const Name& earlier : declared)
-        if (earlier.name == name) {
-            Report(("the name '" + name + "' is declared twice (also at line " + std::to_string(earlier.line) + ")")
-                       .c_str());
-            return;
-        }
-    declared.push_back({name, line, parameter});
+    const auto [at, fresh] = declared.try_emplace(name, Name{line, parameter});
+    if (!fresh)
+        Report(("the name '" + name + "' is declared twice (also at line " + std::to_string(at->second.line) + ")")
+                   .c_str());
 }
 
 void ReaderContext::CheckAssignments() const
@@ -237,11 +234,12 @@ void ReaderContext::CheckAssignments() const
     for (const auto& [left, at] : assigned) {
         std::size_t end = 0;
         while (end < left.size() && (std::isalnum(static_cast<unsigned char>(left[end])) || left[end] == '_')) ++end;
-        for (const Name& d : declared)
-            if (d.parameter && d.name == left.substr(0, end))
-                ReportAt("the parameter '" + d.name + "' (declared at line " + std::to_string(d.line) +
-                             ") is given a value by an assignment",
-                         at);
+        const std::string name = left.substr(0, end);
+        const auto d = declared.find(name);
+        if (d != declared.end() && d->second.parameter)
+            ReportAt("the parameter '" + name + "' (declared at line " + std::to_string(d->second.line) +
+                         ") is given a value by an assignment",
+                     at);
     }
 }
 

@@ -94,11 +94,9 @@ Sem Equation(ReaderContext& ctx, Sem left, Sem right, Sem comment)
 {
     // The same equation twice says nothing new: a line pasted twice.
     const std::string equation = ctx.S(left.t) + " = " + ctx.S(right.t);
-    for (const auto& [earlier, at] : ctx.equations)
-        if (earlier == equation)
-            ctx.Report(("the equation '" + equation + "' is given twice (also at line " + std::to_string(at) + ")")
-                           .c_str());
-    ctx.equations.emplace_back(equation, ctx.line);
+    if (const auto [at, fresh] = ctx.equations.try_emplace(equation, ctx.line); !fresh)
+        ctx.Report(("the equation '" + equation + "' is given twice (also at line " + std::to_string(at->second) + ")")
+                       .c_str());
     bool hasComment = !Empty(ctx, comment);
     return Join(ctx)("\t")(left)(" = ")(right)(";")(hasComment ? "\t" : "")(comment);
 }

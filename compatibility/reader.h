@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compatibility/oldmodel.h"
@@ -40,14 +41,15 @@ struct ReaderContext {
     // The names the model declares, with the line of each and whether it
     // is a parameter; the targets of assignments; the equations written,
     // for one given twice.
+    // Looked up by name, so that a file of a million declarations reads in
+    // time in proportion to its size.
     struct Name {
-        std::string name;
         int line;
         bool parameter;
     };
-    std::vector<Name> declared;
+    std::unordered_map<std::string, Name> declared;
     std::vector<std::pair<std::string, int>> assigned;  // left of ":="
-    std::vector<std::pair<std::string, int>> equations;
+    std::unordered_map<std::string, int> equations;     // each with its first line
     bool parameterSection = false;
     bool parseFailed = false;
     std::vector<std::string> pool{std::string()};

@@ -9,6 +9,8 @@
 #include <climits>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,7 +46,28 @@ struct Section {
     int line = 0;
     bool unread = false;
     std::string header;  // the header line as read (text after its ']' too)
+    // The place in `entries` of each key read, by its folded name, so that
+    // a profile of many keys is read and looked up in time in proportion
+    // to its size.
+    std::unordered_map<std::string, std::size_t> keyIndex = {};
 };
+
+// A name folded to lower case (ASCII only), as names compare.
+std::string Folded(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// Indexes a section's keys again after its entries changed.
+void IndexKeys(Section& section)
+{
+    section.keyIndex.clear();
+    for (std::size_t i = 0; i < section.entries.size(); ++i)
+        if (!section.entries[i].raw) section.keyIndex.try_emplace(Folded(section.entries[i].key), i);
+}
 
 // Section and key names compare without regard to ASCII case, as the
 // registry's do; the spelling first written is the one kept.
@@ -127,6 +150,7 @@ std::string Shown(const std::string& text)
 std::vector<Section> Parse(const std::string& text, const std::string& path, std::vector<std::string>& warnings)
 {
     std::vector<Section> sections;
+    std::unordered_map<std::string, std::size_t> sectionIndex;  // folded name -> index + 1
     std::size_t current = 0;  // index + 1 of the section the lines go to
     std::size_t pos = 0;
     int lineNumber = 0;
@@ -162,17 +186,14 @@ std::vector<Section> Parse(const std::string& text, const std::string& path, std
                 warn(lineNumber, "text after the closing ']' of the section header is not read "
                                  "(it is written back as it stands)");
             const std::string name = line.substr(1, close - 1);
-            current = 0;
-            for (std::size_t i = 0; i < sections.size(); ++i)
-                if (!sections[i].unread && SameName(sections[i].name, name.c_str())) {
-                    warn(lineNumber, "the section [" + name + "] is given again (first at line " +
-                                         std::to_string(sections[i].line) + "); its keys are read as the first's");
-                    current = i + 1;
-                }
-            if (!current) {
+            const auto [at, fresh] = sectionIndex.try_emplace(Folded(name), sections.size() + 1);
+            if (!fresh) {
+                warn(lineNumber, "the section [" + name + "] is given again (first at line " +
+                                     std::to_string(sections[at->second - 1].line) + "); its keys are read as the first's");
+            } else {
                 sections.push_back({name, {}, lineNumber, false, line});
-                current = sections.size();
             }
+            current = at->second;
             continue;
         }
         if (!current) {
@@ -194,13 +215,11 @@ std::vector<Section> Parse(const std::string& text, const std::string& path, std
             continue;
         }
         std::string key = line.substr(0, equals);
-        const Entry* first = nullptr;
-        for (const Entry& e : section.entries)
-            if (!e.raw && SameName(e.key, key.c_str())) first = &e;
-        if (first) {
+        const auto [at, fresh] = section.keyIndex.try_emplace(Folded(key), section.entries.size());
+        if (!fresh) {
             // Of repeated keys the first counts, as with any INI reader.
             warn(lineNumber, "the key " + Shown(key) + " of [" + section.name + "] is given again (first at line " +
-                                 std::to_string(first->line) + "); the first counts");
+                                 std::to_string(section.entries[at->second].line) + "); the first counts");
             section.entries.push_back({line, "", lineNumber, true});
             continue;
         }
@@ -308,6 +327,7 @@ public:
             sections_ = Parse(text, path, warnings);
             for (const std::string& w : warnings) Tell(w);
         }
+        IndexSections();
         path_ = path;
         stamp_ = stamp;
         loaded_ = true;
@@ -336,20 +356,16 @@ public:
 
     const Entry* Find(const char* section, const char* key) const
     {
-        for (const Section& s : sections_) {
-            if (s.unread || !SameName(s.name, section)) continue;
-            for (const Entry& e : s.entries)
-                if (!e.raw && SameName(e.key, key)) return &e;
-            return nullptr;
-        }
-        return nullptr;
+        const Section* s = FindSection(section);
+        if (!s) return nullptr;
+        const auto at = s->keyIndex.find(Folded(key));
+        return at == s->keyIndex.end() ? nullptr : &s->entries[at->second];
     }
 
     const Section* FindSection(const char* section) const
     {
-        for (const Section& s : sections_)
-            if (!s.unread && SameName(s.name, section)) return &s;
-        return nullptr;
+        const auto at = sectionIndex_.find(Folded(section));
+        return at == sectionIndex_.end() ? nullptr : &sections_[at->second];
     }
 
     // Applies a change to a copy and keeps it only when the file was saved,
@@ -374,6 +390,7 @@ public:
         if (!key) {
             if (!target) return true;
             changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(index));
+            target = nullptr;
         } else if (!value) {
             if (!target) return true;
             bool found = false;
@@ -401,13 +418,25 @@ public:
             }
             if (!found) target->entries.push_back({key, value, 0, false});
         }
+        if (target) IndexKeys(*target);
         if (!WriteFileAtomically(path_, Serialise(changed), lastError)) return false;
         sections_ = std::move(changed);
+        IndexSections();
         stamp_ = StampOf(path_);
         return true;
     }
 
 private:
+    // The first section of each folded name (sections given again are read
+    // as the first, see Parse).
+    void IndexSections()
+    {
+        sectionIndex_.clear();
+        for (std::size_t i = 0; i < sections_.size(); ++i)
+            if (!sections_[i].unread) sectionIndex_.try_emplace(Folded(sections_[i].name), i);
+    }
+
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
     bool loaded_ = false;
     bool readable_ = true;
     std::string path_;
@@ -552,8 +581,10 @@ bool WriteProfileString(const char* section, const char* key, const char* value)
 {
     // Names and values are stored one per line: a line break, or a key that
     // would read back as something else, would corrupt the file.
-    const bool storable = section && !HasLineBreak(section) &&
-                          !(key && (HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[')) &&
+    // An empty section or key would be written as "[]" or "=value", lines
+    // the reader does not take (and says so at every reading).
+    const bool storable = section && *section && !HasLineBreak(section) &&
+                          !(key && (!*key || HasLineBreak(key) || std::strchr(key, '=') || key[0] == '[')) &&
                           !(value && HasLineBreak(value));
     ProfileStore& store = Store();
     std::vector<std::string> warnings;
@@ -561,7 +592,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value)
     {
         std::lock_guard<std::mutex> lock(store.mutex);
         if (!storable) {
-            store.lastError = "a name or value cannot be stored in one line";
+            store.lastError = "an empty name, or a name or value that cannot be stored in one line";
             return false;
         }
         const std::string path = ProfilePath();

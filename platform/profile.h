@@ -52,8 +52,9 @@ KVX_PLATFORM_API bool WriteProfileInt(const char* section, const char* key, int 
 
 // Writes a string. A null value removes the key; a null key removes the whole
 // section. Returns false, changing nothing, when the file cannot be saved or
-// read, or when a name or value cannot be stored in one line (a line break,
-// a key with '=' or starting with '[').
+// read, or when a name or value would not read back as written: an empty
+// section or key, a line break, a key with '=' or starting with '['.
+// Whatever it writes, the readers read back unchanged.
 KVX_PLATFORM_API bool WriteProfileString(const char* section, const char* key, const char* value);
 
 // Why the last write of the profile (by any thread) failed, for a message

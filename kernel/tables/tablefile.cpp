@@ -135,7 +135,13 @@ int tableFile::Scan()
         int read = std::fscanf(scan, "%ld", &n);
         std::fclose(scan);
         // A header without a usable count has no rows to offer.
-        if (read != 1 || n < 1 || n > maxColumnCount) return 0;
+        if (read != 1 || n < 1 || n > maxColumnCount) {
+            ReportError(platform::StringFormatC("Data File \"%s\" line 2: the number of columns after \"t\" is not a "
+                                                "whole number from 1 to %d",
+                                                static_cast<const char*>(fileName), maxColumnCount)
+                            .c_str());
+            return 0;
+        }
         columnCount = static_cast<int>(n);
         headerLineCount = columnCount + 2;
         return 1;
@@ -175,7 +181,20 @@ int tableFile::Scan()
                         .c_str());
         return 0;
     }
-    if (count < 1 || count > maxColumnCount) return 0;
+    if (count < 1) {
+        ReportError(platform::StringFormatC("Data File \"%s\" holds no numbers (line 1, which gives the column count "
+                                            "by its numbers)",
+                                            static_cast<const char*>(fileName))
+                        .c_str());
+        return 0;
+    }
+    if (count > maxColumnCount) {
+        ReportError(platform::StringFormatC("Data File \"%s\" line 1 holds more than %d numbers, the most columns a "
+                                            "table may have",
+                                            static_cast<const char*>(fileName), maxColumnCount)
+                        .c_str());
+        return 0;
+    }
     columnCount = count;
     return 1;
 }
@@ -288,6 +307,10 @@ int tableFile::ReadAhead(double x)
     ReadResult result = ReadNumber(&v, true);
     if (result == readEnd) {
         Close();
+        if (rowCount == 0 && startsAtFileStart)
+            ReportError(platform::StringFormatC("Data File \"%s\" holds no rows (it ends at line %ld)",
+                                                static_cast<const char*>(fileName), line)
+                            .c_str());
         return FinishReading();
     }
     if (result == readNoNumber) return 0;
@@ -378,7 +401,10 @@ int tableFile::GetValue(double x, int c, double* out)
     if (x < x0) {
         if (x1 == x0) {
             if (y1 != y0) {
-                ReportError("Error: First entries in table equal but columns are different.");
+                ReportError(platform::StringFormatC("Error: First entries in table equal but columns are different. "
+                                                    "(\"%s\", its first two rows)",
+                                                    static_cast<const char*>(fileName))
+                                .c_str());
                 Reset();
                 return -1;
             }
@@ -393,7 +419,10 @@ int tableFile::GetValue(double x, int c, double* out)
     if (x > xl) {
         if (xl == xp) {
             if (yl != yp) {
-                ReportError("Error: Last entries in table equal but columns are different.");
+                ReportError(platform::StringFormatC("Error: Last entries in table equal but columns are different. "
+                                                    "(\"%s\", its last two rows)",
+                                                    static_cast<const char*>(fileName))
+                                .c_str());
                 Reset();
                 return -1;
             }

@@ -255,7 +255,13 @@ struct MalformedCase {
 
 TEST_F(TableFileTest, MalformedFilesFailWithTheirMessage)
 {
+    // A first line of more numbers than a table has columns.
+    std::string wide;
+    for (int i = 0; i < 70000; ++i) wide += "1 ";
+    wide += "\n";
     const MalformedCase cases[] = {
+        {"wide", wide.c_str(), 1, 0.0, false, 0,
+         "Data File \"%s\" line 1 holds more than 65536 numbers, the most columns a table may have"},
         {"binary", "b\x01\x02\x03", 1, 0.0, false, 0, "Data File \"%s\" contains binary data, this is not supported"},
         {"word", "Time 1 2\n0 1 2\n", 1, 0.0, false, 0, "Data File \"%s\" contains 'e' as a separation character (line 1, which gives the column count by its numbers)"},
         {"emptyline", "\n0 1\n", 1, 0.0, false, 0, "Data File \"%s\" contains '\n' as a separation character (line 1, which gives the column count by its numbers)"},
@@ -266,13 +272,13 @@ TEST_F(TableFileTest, MalformedFilesFailWithTheirMessage)
          "Error reading value from file. \"%s\" line 2: \"x\" is not a finite decimal number (a value of a row)"},
         {"badrowstart", "0 1\nx 2\n", 1, 0.0, false, 0,
          "Error reading value from file. \"%s\" line 2: \"x\" is not a finite decimal number (the x of a row)"},
-        {"empty", "", 1, 0.0, false, 0, nullptr},
-        {"blanks", "   ", 1, 0.0, false, 0, nullptr},
-        {"nocount", "t\n", 1, 0.0, false, 0, nullptr},
-        {"zerocolumns", "t\n0\n0 1\n", 0, 0.0, false, 0, nullptr},
-        {"negativecolumns", "t\n-3\n0 1\n", 0, 0.0, false, 0, nullptr},
-        {"hugecolumns", "t\n99999999999\n", 0, 0.0, false, 0, nullptr},
-        {"headeronly", "t\n2\n\"a\"\n\"b\"\n", 1, 0.0, false, 0, nullptr},
+        {"empty", "", 1, 0.0, false, 0, "Data File \"%s\" holds no numbers (line 1, which gives the column count by its numbers)"},
+        {"blanks", "   ", 1, 0.0, false, 0, "Data File \"%s\" holds no numbers (line 1, which gives the column count by its numbers)"},
+        {"nocount", "t\n", 1, 0.0, false, 0, "Data File \"%s\" line 2: the number of columns after \"t\" is not a whole number from 1 to 65536"},
+        {"zerocolumns", "t\n0\n0 1\n", 0, 0.0, false, 0, "Data File \"%s\" line 2: the number of columns after \"t\" is not a whole number from 1 to 65536"},
+        {"negativecolumns", "t\n-1\n0 1\n", 0, 0.0, false, 0, "Data File \"%s\" line 2: the number of columns after \"t\" is not a whole number from 1 to 65536"},
+        {"hugecolumns", "t\n2147483647\n", 0, 0.0, false, 0, "Data File \"%s\" line 2: the number of columns after \"t\" is not a whole number from 1 to 65536"},
+        {"headeronly", "t\n2\n\"a\"\n\"b\"\n", 1, 0.0, false, 0, "Data File \"%s\" holds no rows (it ends at line 5)"},
         {"column", "0 1\n1 2\n", 2, 0.5, false, 0,
          "Row size of table is smaller than desired: \"%s\" has 2 columns (the numbers of line 1), where column 2 is "
          "asked for"},
@@ -280,9 +286,9 @@ TEST_F(TableFileTest, MalformedFilesFailWithTheirMessage)
          "Row size of table is smaller than desired: \"%s\" has 2 columns (the numbers of line 1), where column -1 "
          "is asked for"},
         {"firstequal", "1 2\n1 3\n2 4\n", 1, 0.0, false, 0,
-         "Error: First entries in table equal but columns are different."},
+         "Error: First entries in table equal but columns are different. (\"%s\", its first two rows)"},
         {"lastequal", "0 1\n1 2\n1 3\n", 1, 2.0, false, 0,
-         "Error: Last entries in table equal but columns are different."},
+         "Error: Last entries in table equal but columns are different. (\"%s\", its last two rows)"},
         {"firstequalsame", "1 2\n1 2\n2 4\n", 1, 0.0, true, 2.0, nullptr},
         {"stepinside", "0 0\n1 1\n2 1\n2 5\n3 6\n", 1, 2.0, true, 1.0, nullptr},
         {"cutshort", "0 2\n1\n", 1, 5.0, true, 2.0, nullptr, 'w',

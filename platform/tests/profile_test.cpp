@@ -104,7 +104,7 @@ TEST_F(ProfileTest, AFailedWriteSaysWhy)
         std::string reason;
     } cases[] = {
         {"FullDisk", true, "a value long enough to pass the limit", "cannot write \"" + path_ + "\": File too large"},
-        {"LineBreak", false, "two\nlines", "a name or value cannot be stored in one line"},
+        {"LineBreak", false, "two\nlines", "an empty name, or a name or value that cannot be stored in one line"},
     };
     for (const auto& c : cases) {
         std::optional<FileSizeLimit> limit;

@@ -36,6 +36,9 @@ public:
     // The own variable is removed from the model when the column goes
     // (not when the model itself is going: it takes its variables along).
     void KeepModelVariable() { removeOnDelete = false; }
+    // Whether the model lacks the name, so that the column holds the
+    // variable of its own.
+    bool HasOwnVariable() const { return ownVariable; }
 
 private:
     void AddOwnVariable();

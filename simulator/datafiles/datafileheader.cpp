@@ -93,6 +93,7 @@ int ReadTextNames(std::FILE* file, std::vector<std::string>& names, HeaderReadin
             r.warnings.push_back("line " + std::to_string(number) + ": " + Shown(line) + " is read as the name " +
                                  Shown(NameOfLine(line)) + ", where a name between double quotes alone is expected");
         names.push_back(NameOfLine(line));
+        r.namePlaces.push_back("line " + std::to_string(number));
         if (!AcceptableName(names.back()))
             return refuse("the name " + Shown(names.back()) + " is empty or holds a control character");
     }
@@ -130,6 +131,7 @@ int ReadBinaryNames(std::FILE* file, std::vector<std::string>& names, HeaderRead
         }
         if (!AcceptableName(name))
             return refuse(offset, "the name " + Shown(name) + " is empty or holds a control character");
+        r.namePlaces.push_back("byte " + std::to_string(offset));
         offset += static_cast<long>(name.size()) + 2;
         names.push_back(name);
     }

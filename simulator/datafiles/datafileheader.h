@@ -28,6 +28,8 @@ struct HeaderReading {
     std::vector<std::string> warnings;
     long rowsLine = 1;    // text: the line of the first row
     long rowsOffset = 0;  // binary: the byte of the first row
+    // Where each name stands: "line N" (text) or "byte N" (binary).
+    std::vector<std::string> namePlaces;
 };
 
 // Reads the header at the start of the file. Without one (the first byte

@@ -446,14 +446,25 @@ int DataFileManager::ReadRows(std::FILE* file, const datafiles::HeaderReading& h
     return 1;
 }
 
-void DataFileManager::HandOverReadValues()
+void DataFileManager::HandOverReadValues(const std::vector<std::string>& namePlaces)
 {
     PlotManager* plots = model ? model->GetBoundPlotManager() : nullptr;
     if (!plots) return;
     // Each step on its own, as a failed one must not keep the others back.
     GuardedExport([&] { plots->CreateNewRun(); });
     VariableDataList& list = plots->GetVariableDataList();
-    for (auto& c : readColumns) list.ReadData(c->GetName().c_str(), c->ReadValues());
+    for (std::size_t i = 0; i < readColumns.size(); ++i) {
+        const DataFileColumn& c = *readColumns[i];
+        // A column of a name the model lacks, which no recorded variable
+        // takes either, would be dropped without a word.
+        if (c.HasOwnVariable() && !list.Find(c.GetName().c_str()))
+            PostLogWarning((Quoted("Data file \"%s\", ", readFileName) +
+                            (i < namePlaces.size() ? namePlaces[i] + ": " : std::string()) +
+                            Quoted("the column \"%s\" names no variable of the model; its values are not read",
+                                   c.GetName()))
+                               .c_str());
+        list.ReadData(c.GetName().c_str(), readColumns[i]->ReadValues());
+    }
     GuardedExport([&] { plots->AutoScale(); });
     GuardedExport([&] { plots->Redraw(); });
 }
@@ -491,6 +502,6 @@ int DataFileManager::ReadDataFile()
     }
     ReadRows(file, header);
     std::fclose(file);
-    HandOverReadValues();
+    HandOverReadValues(haveHeader && readHeader ? header.namePlaces : std::vector<std::string>());
     return 1;
 }

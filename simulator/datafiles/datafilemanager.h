@@ -106,7 +106,9 @@ private:
     int ReadHeaderNames(std::FILE*& file, std::vector<std::string>& names, bool& haveHeader,
                         datafiles::HeaderReading& reading);
     int ReadRows(std::FILE* file, const datafiles::HeaderReading& header);
-    void HandOverReadValues();
+    // namePlaces: where each read column's name stands in the file's
+    // header, when the columns come from it.
+    void HandOverReadValues(const std::vector<std::string>& namePlaces);
     std::string Reference() const;
     static void AddColumn(ColumnList& list, const std::string& name, Model* model);
     void AddColumns(ColumnList& list, const std::vector<std::string>& names);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <climits>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/numberfield.h"
 #include "simulator/app/messagelog.h"
@@ -13,6 +15,7 @@
 #include "simulator/datafiles/datafilemanager.h"
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/experimentlines.h"
+#include "simulator/model/model.h"
 
 namespace {
 
@@ -129,6 +132,12 @@ int DataFileManager::ReadExperimentData(std::istream& in, long headerLine)
         long count = 0;
         if (!ParseCount(line, lineNumber, what, count)) return 0;
         std::vector<std::string> names;
+        // An output variable the model lacks would be a column of its own
+        // cell, never written: a file of zeros under the name.
+        const bool output = &list == &writeColumns;
+        std::optional<Model::ManyLookups> lookups;
+        if (model) lookups.emplace(*model);
+        std::unordered_set<std::string> lookedUp;
         for (long i = 0; i < count; ++i) {
             if (!getLine()) {
                 Refuse("the experiment ends before " + std::to_string(count) + " " + what, lineNumber);
@@ -151,6 +160,19 @@ int DataFileManager::ReadExperimentData(std::istream& in, long headerLine)
                 return 0;
             }
             names.push_back(quoted ? shown.substr(1, shown.size() - 2) : shown);
+            if (model && !lookedUp.count(names.back()) && !model->FindStorage(names.back())) {
+                if (output) {
+                    Refuse("the output variable \"" + names.back() + "\" is no variable of the model", lineNumber);
+                    return 0;
+                }
+                // An input variable the model lacks takes a variable of its
+                // own, which a plot may show, as the format allows.
+                const std::string text = "The export data of the experiment at line " + std::to_string(lineNumber) +
+                                         ": the input variable \"" + names.back() +
+                                         "\" is no variable of the model; it is read into a variable of its own";
+                PostLogWarning(text.c_str());
+            }
+            lookedUp.insert(names.back());
         }
         AddColumns(list, names);
         return 1;

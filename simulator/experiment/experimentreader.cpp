@@ -151,7 +151,7 @@ void ReadValues(Model& model, std::istream& in, long firstLine, Model::ListId li
         // A run cannot start from such a value: the old one stays.
         const std::string problem = ValueProblem(*v, name, entry.value);
         if (!problem.empty()) {
-            PostLogError(problem.c_str());
+            PostLogError((problem + " at line " + std::to_string(line) + " of the experiment").c_str());
             return true;
         }
         v->ReadListEntry(name.c_str(), entry.value.c_str());
@@ -323,7 +323,16 @@ bool ReadPlotSpecifications(Model& model, std::istream& in, long headerLine)
     }
     if (model.GetPlotManager() >= 0) {
         std::vector<int> newPlots, newD3DPlots;
-        auto read = [&] { return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots); };
+        // The blocks bind the model's variables only: a curve or a scene
+        // value of another name is refused with its line.
+        auto read = [&] {
+            struct Checked {
+                PlotManager& plots;
+                ~Checked() { plots.SetNameCheck(nullptr); }
+            } checked{*plots};
+            plots->SetNameCheck([&model](const std::string& name) { return model.FindStorage(name) != nullptr; });
+            return ReadRegisteredPlots(*plots, &newPlots, in, kExperimentVersion, &newD3DPlots);
+        };
         if (plots && !GuardedExport(0, read)) {
             const std::string why = plots->ReadRefused().empty() ? std::string("the plots are not whole")
                                                                  : "at " + plots->ReadRefused();

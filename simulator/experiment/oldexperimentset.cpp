@@ -231,9 +231,13 @@ int ReadOldParameterFile(Model& model, const std::string& file)
                 Store(v, e.name, e.value, OlderPlace("parameter file", file, e.line));
         }
     }
+    // A stopped reading leaves words unread that are no slip of the file:
+    // nothing is said of them.
+    if (model.LoadStopAsked()) return 1;
     // Skip to the initial values past whatever else comes first, saying so.
     std::size_t incond = headed ? at : std::min<std::size_t>(4, words.size());
     while (incond < words.size() && words[incond].text != "#DIncond" && !StopAskedAt(model, incond)) ++incond;
+    if (model.LoadStopAsked()) return 1;
     if (!headed && !words.empty()) {
         const std::size_t first = std::min<std::size_t>(4, words.size() - 1);
         const std::string expected = "\"#DParam\" (the fifth word, after four words of heading)";
@@ -258,6 +262,7 @@ int ReadOldParameterFile(Model& model, const std::string& file)
     const bool inOrder = model.GetModelFileName(modelFile) != 0;
     std::vector<Entry> entries;
     if (!ReadEntries(model, words, at, file, "#DIncond", entries)) return 1;
+    if (model.LoadStopAsked()) return 1;
     WarnUnread(words, at, words.size(), file, "the end of the file (nothing follows the #DIncond section)");
     for (std::size_t i = 0; i < entries.size() && !StopAskedAt(model, i); ++i) {
         const Entry& e = entries[i];

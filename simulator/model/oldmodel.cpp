@@ -33,6 +33,40 @@ struct Entry {
     std::vector<int> lines;  // the line of each name
 };
 
+// Where a word holds a control character (NUL among them), or npos.
+std::size_t ControlCharacterAt(std::string_view w)
+{
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(w[i]);
+        if (c < 0x20 || c == 0x7f) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The word with its control characters shown as "\xNN", cut at 64.
+std::string Printable(std::string_view w)
+{
+    std::string out;
+    for (char ch : w.substr(0, 64)) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string CharacterCode(char ch)
+{
+    char code[8];
+    std::snprintf(code, sizeof code, "%d", static_cast<unsigned char>(ch));
+    return code;
+}
+
 int TypeOfWord(std::string_view w)
 {
     if (w == "#real" || w == "#sampletime") return 0;
@@ -71,6 +105,7 @@ private:
         double* cell = nullptr;
         bool number = false;
         long length = 0;
+        char letter = 0;  // the storage of a cell, 0 for a number or none
     };
     // The instructions of the current #E section; `dynamic` for #Edynamic,
     // the one list that may hold event instructions and whose results are
@@ -208,6 +243,14 @@ bool OldModelReader::ReadEntries(const char* section, bool realOnly, bool oneNam
                                  "\" holds a double quote, which no name of an experiment can hold, at " + which());
                 return false;
             }
+            // A NUL would end the name where the variable takes it, and a
+            // control character no line of an experiment holds.
+            if (const std::size_t bad = ControlCharacterAt(word); bad != std::string_view::npos) {
+                SectionError(section, words.LineOf(word),
+                             "the name \"" + Printable(word) + "\" holds the control character " +
+                                 CharacterCode(word[bad]) + ", which no name can hold, at " + which());
+                return false;
+            }
             e.names.emplace_back(word);
             e.lines.push_back(words.LineOf(word));
         }
@@ -319,6 +362,25 @@ bool OldModelReader::CheckReadToTheEnd()
 
 namespace {
 
+// A word that is meant as a number: its first character begins a decimal
+// number ("-0.4", ".5", "+0.5", "5."). It must then be one whole.
+bool ReadsAsNumber(std::string_view word)
+{
+    const unsigned char c = static_cast<unsigned char>(word[0]);
+    return std::isdigit(c) || c == '-' || c == '+' || c == '.';
+}
+
+// Why the instructions may not write a cell of a storage letter.
+std::string WhatMayNotBeWritten(char letter)
+{
+    switch (letter) {
+    case 'P': return "a parameter, which the experiment sets and no instruction may write";
+    case 's': return "an independent state, which the method integrates from its rate and only \"resint\" may reset";
+    case 'r': return "a dependent rate, which the method supplies and no instruction may write";
+    default: return "a loop variable's trial value, which the engine supplies: the model writes its A cell";
+    }
+}
+
 void OperandError(std::string_view detail, const std::string& place)
 {
     std::string text = "Error in instruction operand: ";
@@ -347,7 +409,7 @@ bool OldModelReader::ReadOperand(std::string_view word, Operand& operand)
 {
     operand = Operand();
     if (word.empty()) return true;
-    if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-') {
+    if (ReadsAsNumber(word)) {
         // The whole word is the number, and a finite one: "-0.4abc" is not
         // -0.4 and "1e999" is not 0.
         double value = 0.0;
@@ -377,6 +439,7 @@ bool OldModelReader::ReadOperand(std::string_view word, Operand& operand)
     }
     operand.cell = span.base + index;
     operand.length = span.size - index;
+    operand.letter = static_cast<char>(letter);
     return true;
 }
 
@@ -459,20 +522,57 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
     // The array operand that an index or a count refers to.
     const Operand* array = nullptr;
     for (int k = 0; k < 3; ++k)
-        if (shape->operands[k] == 'a') array = &operands[k];
+        if (shape->operands[k] == 'a' || shape->operands[k] == 'W') array = &operands[k];
+    // The places after the last one the instruction reads take no word.
+    int lastRead = -1;
+    for (int k = 0; k < 3; ++k)
+        if (OperandIsRead(shape->operands[k])) lastRead = k;
     for (int k = 0; k < 3; ++k) {
         const char kind = shape->operands[k];
         const Operand& o = operands[k];
         const std::string w(words[k]);
         // A header or a type word is never an operand: the line has taken
-        // in the start of what follows it. Any other word where the
-        // instruction reads nothing is an operand word it leaves unused.
+        // in the start of what follows it.
         if (!w.empty() && w[0] == '#') {
-            OperandError(w + (kind == '.' ? " (a word after the operands of \"" + mnemonic + "\")" : " (not an operand)"),
+            OperandError(w + (k > lastRead ? " (a word after the operands of \"" + mnemonic + "\")" : " (not an operand)"),
                          InstructionPlace());
             return false;
         }
-        if (kind == '-' || kind == '.') continue;
+        // A word where the instruction reads nothing any more would be
+        // dropped: the line does not say what the model does.
+        if (k > lastRead) {
+            if (!w.empty()) {
+                OperandError(w + " (a word after the operands of \"" + mnemonic + "\")", InstructionPlace());
+                return false;
+            }
+            continue;
+        }
+        // A place before one that is read holds any operand word, unused.
+        if (kind == 'x') continue;
+        const bool written = kind == 'w' || kind == 'o' || kind == 'W';
+        if (o.cell && written && !InstructionsMayWrite(o.letter)) {
+            OperandError(w + " (" + WhatMayNotBeWritten(o.letter) + ": \"" + mnemonic + "\" writes its operand " +
+                             std::to_string(k + 1) + ")",
+                         InstructionPlace());
+            return false;
+        }
+        if (kind == 's') {
+            // The reset sets the state when events fire, and the method
+            // goes on from it: another cell would be overwritten by the
+            // instructions (or be a parameter the experiment sets).
+            if (o.cell && o.letter != 's') {
+                OperandError(w + " (\"" + mnemonic + "\" resets a state: its first operand is an independent state "
+                                 "(s0, s1, ...) or empty)",
+                             InstructionPlace());
+                return false;
+            }
+            continue;
+        }
+        if ((kind == 't' || kind == 'm') && o.number) {
+            OperandError(w + " (a number where a name belongs: a name is a #string parameter)", InstructionPlace());
+            return false;
+        }
+        if (kind == '-' || kind == 'o' || kind == 'm') continue;
         if (kind == 'n') {
             // Read as the instruction reads it when it is made; an absent
             // count is 0.
@@ -485,7 +585,7 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
             continue;
         }
         // An array with a count may be absent: it then holds no cells.
-        if (kind == 'a' && !o.cell && std::strchr(shape->operands, 'n')) continue;
+        if ((kind == 'a' || kind == 'W') && !o.cell && std::strchr(shape->operands, 'n')) continue;
         if (!o.cell) {
             OperandError(w.empty() ? "missing operand " + std::to_string(k + 1) + " of \"" + mnemonic + "\"" : w,
                          InstructionPlace());
@@ -502,7 +602,7 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
                 OperandError(w + " (a branch to itself)", InstructionPlace());
                 return false;
             }
-        } else if (kind == 'a') {
+        } else if (kind == 'a' || kind == 'W') {
             if (o.number) {
                 OperandError(w + " (an array must be a variable)", InstructionPlace());
                 return false;
@@ -588,7 +688,8 @@ bool OldModelReader::ReadInstructions(const std::function<Instruction*(const cha
         if (dynamic && operands[0].cell) {
             const OldInstructionShape* shape = FindOldInstructionShape(mnemonic.c_str());
             const char kind = shape && shape->operands ? shape->operands[0] : '-';
-            if (kind == 'c' || kind == 'a') dynamicWrites.emplace_back(operands[0].cell, kind == 'a' ? operands[0].length : 1);
+            if (kind == 'w' || kind == 'o' || kind == 'W')
+                dynamicWrites.emplace_back(operands[0].cell, kind == 'W' ? operands[0].length : 1);
         }
         // A model file that loads must be the model that runs: an
         // instruction the engine does not take fails the load.
@@ -626,6 +727,12 @@ int OldModelReader::Load()
     if (w2[0] == '#' || w3[0] == '#') {
         const std::string text = "Error in model file header at line 1: \"" + words.WordsFrom(w1, 3) +
                                  "\" is not \"Model NAME version NUMBER\"";
+        PostLogError(text.c_str());
+        return 0;
+    }
+    if (ControlCharacterAt(w2) != std::string_view::npos) {
+        const std::string text = "Error in model file header at line 1: the model's name \"" + Printable(w2) +
+                                 "\" holds a control character, which no name can hold";
         PostLogError(text.c_str());
         return 0;
     }

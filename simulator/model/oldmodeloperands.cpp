@@ -1,8 +1,10 @@
 #include "simulator/model/oldmodeloperands.h"
 
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
+#include "kernel/instructiontable.h"
 #include "sortednames.h"
 
 namespace {
@@ -12,42 +14,44 @@ constexpr const char* matrix = nullptr;
 // Every mnemonic of the instruction table.
 constexpr OldInstructionShape shapes[] = {
     // Copies, arithmetic, rounding, logic, tests.
-    {"mov", "cc.", false}, {"inv", "cc.", false}, {"add", "ccc", false}, {"sub", "ccc", false},
-    {"mul", "ccc", false}, {"div", "ccc", false}, {"idv", "ccc", false}, {"mod", "ccc", false},
-    {"abs", "cc.", false}, {"pw2", "cc.", false}, {"pow", "ccc", false}, {"ipw", "ccc", false},
-    {"sgn", "cc.", false}, {"trunc", "cc.", false}, {"floor", "cc.", false}, {"ceil", "cc.", false},
-    {"round", "cc.", false}, {"and", "ccc", false}, {"orr", "ccc", false}, {"xor", "ccc", false},
-    {"not", "cc.", false}, {"teq", "ccc", false}, {"tne", "ccc", false}, {"tge", "ccc", false},
-    {"tgt", "ccc", false}, {"tle", "ccc", false}, {"tlt", "ccc", false},
+    {"mov", "wcx", false}, {"inv", "wcx", false}, {"add", "wcc", false}, {"sub", "wcc", false},
+    {"mul", "wcc", false}, {"div", "wcc", false}, {"idv", "wcc", false}, {"mod", "wcc", false},
+    {"abs", "wcx", false}, {"pw2", "wcx", false}, {"pow", "wcc", false}, {"ipw", "wcc", false},
+    {"sgn", "wcx", false}, {"trunc", "wcx", false}, {"floor", "wcx", false}, {"ceil", "wcx", false},
+    {"round", "wcx", false}, {"and", "wcc", false}, {"orr", "wcc", false}, {"xor", "wcc", false},
+    {"not", "wcx", false}, {"teq", "wcc", false}, {"tne", "wcc", false}, {"tge", "wcc", false},
+    {"tgt", "wcc", false}, {"tle", "wcc", false}, {"tlt", "wcc", false},
     // Branches and indexed access.
-    {"bra", "d..", false}, {"btr", "dc.", false}, {"bfa", "dc.", false}, {"beq", "dcc", false},
+    {"bra", "dxx", false}, {"btr", "dcx", false}, {"bfa", "dcx", false}, {"beq", "dcc", false},
     {"bne", "dcc", false}, {"bge", "dcc", false}, {"bgt", "dcc", false}, {"ble", "dcc", false},
-    {"blt", "dcc", false}, {"mar", "cai", false}, {"mra", "aic", false}, {"plf", "ccc", false},
+    {"blt", "dcc", false}, {"mar", "wai", false}, {"mra", "Wic", false}, {"plf", "ccc", false},
     // Mathematical functions.
-    {"cos", "cc.", false}, {"sin", "cc.", false}, {"tan", "cc.", false}, {"exp", "cc.", false},
-    {"log", "cc.", false}, {"ach", "cc.", false}, {"acs", "cc.", false}, {"ash", "cc.", false},
-    {"asn", "cc.", false}, {"at2", "ccc", false}, {"ath", "cc.", false}, {"atn", "cc.", false},
-    {"csh", "cc.", false}, {"snh", "cc.", false}, {"tnh", "cc.", false}, {"ex2", "cc.", false},
-    {"exx", "cc.", false}, {"lg2", "cc.", false}, {"lgx", "cc.", false}, {"sqt", "cc.", false},
-    // Time signals, run control, messages (names may be absent).
-    {"tim", "c..", false}, {"rmp", "cc.", false}, {"stp", "cc.", false}, {"major", "c..", false},
-    {"end", "---", false}, {"stop", "---", false}, {"warn", "---", false},
-    // Delays, hold and sampling.
-    {"dly", "ccc", false}, {"delay", "ccc", false}, {"hold", "ccc", false}, {"sample", "cc-", false},
-    {"sampletime", "cc.", false}, {"tdl", "cc-", false},
-    // Noise (the seed may be absent).
-    {"ran", "cc-", false}, {"gauss", "cc-", false}, {"ran2", "cc-", false},
-    // Table look-ups (the file name and the column may be absent).
-    {"inp", "c--", false}, {"in2", "c--", false}, {"in3", "c--", false}, {"tab", "c--", false},
-    {"ta2", "c--", false}, {"ta3", "c--", false},
-    // Events, triggers and resets: every operand may be absent.
-    {"resint", "---", false}, {"rst", "---", false}, {"evt", "---", false}, {"timeEvent", "---", false},
-    {"frequencyEvent", "---", false}, {"timeTrigger", "---", false}, {"frequencyTrigger", "---", false},
-    {"ev1", "---", false}, {"ev2", "---", false}, {"ev3", "---", false}, {"triggerDown", "---", false},
-    {"triggerUp", "---", false}, {"trigger", "---", false},
-    // User libraries: the arrays and counts of the "hlg" and "flk" in front.
-    {"hlg", "-an", false}, {"flk", "an-", false}, {"dll", "---", true}, {"sfunctiondll", "---", true},
-    {"sfunctiondll2", "---", true},
+    {"cos", "wcx", false}, {"sin", "wcx", false}, {"tan", "wcx", false}, {"exp", "wcx", false},
+    {"log", "wcx", false}, {"ach", "wcx", false}, {"acs", "wcx", false}, {"ash", "wcx", false},
+    {"asn", "wcx", false}, {"at2", "wcc", false}, {"ath", "wcx", false}, {"atn", "wcx", false},
+    {"csh", "wcx", false}, {"snh", "wcx", false}, {"tnh", "wcx", false}, {"ex2", "wcx", false},
+    {"exx", "wcx", false}, {"lg2", "wcx", false}, {"lgx", "wcx", false}, {"sqt", "wcx", false},
+    // Time signals, run control, messages (the names may be empty).
+    {"tim", "wxx", false}, {"rmp", "wcx", false}, {"stp", "wcx", false}, {"major", "wxx", false},
+    {"end", "xxx", false}, {"stop", "mmx", false}, {"warn", "m-m", false},
+    // Delays, hold and sampling (the time delay and a sample's initial
+    // value may be empty).
+    {"dly", "wcc", false}, {"delay", "wcc", false}, {"hold", "wcc", false}, {"sample", "wc-", false},
+    {"sampletime", "wcx", false}, {"tdl", "wc-", false},
+    // Noise (the seed may be empty).
+    {"ran", "wc-", false}, {"gauss", "wc-", false}, {"ran2", "wc-", false},
+    // Table look-ups: the result, the table file's name, the column or x.
+    {"inp", "wtc", false}, {"in2", "wtc", false}, {"in3", "wtc", false}, {"tab", "wtc", false},
+    {"ta2", "wtc", false}, {"ta3", "wtc", false},
+    // Events, triggers and resets: their operands may be empty.
+    {"resint", "s--", false}, {"rst", "o-x", false}, {"evt", "oxx", false}, {"timeEvent", "o-x", false},
+    {"frequencyEvent", "o--", false}, {"timeTrigger", "o--", false}, {"frequencyTrigger", "o--", false},
+    {"ev1", "o-x", false}, {"ev2", "o-x", false}, {"ev3", "o-x", false}, {"triggerDown", "o--", false},
+    {"triggerUp", "o--", false}, {"trigger", "o--", false},
+    // User libraries: the arrays and counts of the "hlg" and "flk" in front,
+    // the library's and the function's names.
+    {"hlg", "xan", false}, {"flk", "Wnx", false}, {"dll", "xtt", true}, {"sfunctiondll", "xtt", true},
+    {"sfunctiondll2", "xtt", true},
     // Matrix records, which a model file cannot declare.
     {"rows", matrix, false}, {"columns", matrix, false}, {"mmov", matrix, false}, {"madd", matrix, false},
     {"msub", matrix, false}, {"mmul", matrix, false}, {"mdiv", matrix, false}, {"minv", matrix, false},
@@ -60,16 +64,19 @@ constexpr OldInstructionShape shapes[] = {
     {"adjoint", matrix, false}, {"adjoint1", matrix, false}, {"tilde", matrix, false},
     {"tilde1", matrix, false}, {"invH", matrix, false}, {"invH1", matrix, false}, {"linsolve", matrix, false},
     {"toMatlab", matrix, false}, {"fromMatlab", matrix, false},
-    // The command text of "doMatlab" is a name, which may be absent.
-    {"doMatlab", "---", false},
+    // The command text of "doMatlab" is a name.
+    {"doMatlab", "txx", false},
 };
 
 // The shapes by mnemonic.
 constexpr std::string_view MnemonicAt(std::size_t i) { return shapes[i].mnemonic; }
 using ByMnemonic = SortedNames<std::size(shapes), MnemonicAt>;
 static_assert(ByMnemonic::Distinct(), "each mnemonic has one shape");
+static_assert(std::size(shapes) == instructionMnemonicCount, "every mnemonic of the engine has a shape");
 
 }  // namespace
+
+std::span<const OldInstructionShape> OldInstructionShapes() { return shapes; }
 
 const OldInstructionShape* FindOldInstructionShape(const char* mnemonic)
 {
@@ -98,3 +105,9 @@ bool ReadsTableFileName(const char* mnemonic)
         if (t == mnemonic) return true;
     return false;
 }
+
+bool OperandTakesNumber(char kind) { return kind != 0 && std::strchr("c-wodin", kind) != nullptr; }
+
+bool OperandIsRead(char kind) { return kind != 'x'; }
+
+bool InstructionsMayWrite(char storageLetter) { return storageLetter == 0 || !std::strchr("Psra", storageLetter); }

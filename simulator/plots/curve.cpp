@@ -304,6 +304,11 @@ void Curve::Read(VariableDataList& list, PlotTextReader& in)
             return;
         }
         if (!given) continue;
+        // A name the model lacks would be recorded empty and written back.
+        if (!in.Knows(name)) {
+            in.Refuse("TRUE \"" + name.substr(0, 64) + "\" names no variable of the model");
+            return;
+        }
         if (coordinate == 0)
             SetXVariable(list, name, nullptr);
         else if (coordinate == 1)

@@ -192,6 +192,7 @@ std::string PeekWord(std::istream& in)
 int PlotManager::ReadPlots(std::istream& in, double version)
 {
     PlotTextReader reader(in);
+    reader.SetNameCheck(nameCheck);
     readRefused.clear();
     // The count is read as every count of an experiment: the whole field.
     long m = 0;

@@ -61,6 +61,10 @@ public:
     // the plots read so far in this call are removed, and ReadRefused says
     // why, with the line.
     virtual int ReadPlots(std::istream& in, double version);
+    // The names the blocks of the next reads may bind (the model's
+    // variables); a block that names another is refused with its line.
+    // Without a check (the default) every name is taken.
+    void SetNameCheck(std::function<bool(const std::string&)> check) { nameCheck = std::move(check); }
     const std::string& ReadRefused() const { return readRefused; }
     void DescribePlots(std::vector<std::string>& lines);
     // 0 when the plot is not in the list.
@@ -105,6 +109,7 @@ private:
     VariableDataList variables;
     double formatVersion = 3.2;
     std::string readRefused;
+    std::function<bool(const std::string&)> nameCheck;
 };
 
 extern HandleTable<PlotManager> PlotManagerTable;

@@ -6,6 +6,7 @@
 // file.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -69,6 +70,12 @@ public:
     {
         if (refused.empty()) refused = lineAndWhy;
     }
+    // Whether a variable's name is one of the model's, for the names a
+    // block binds (curves, scene values); without a check every name is.
+    using NameCheck = std::function<bool(const std::string&)>;
+    void SetNameCheck(NameCheck check) { nameCheck = std::move(check); }
+    const NameCheck& GetNameCheck() const { return nameCheck; }
+    bool Knows(const std::string& name) const { return !nameCheck || nameCheck(name); }
 
 private:
     // The next word of the current line; empty when it has no more.
@@ -77,6 +84,7 @@ private:
     std::istream& in;
     std::istream::pos_type lineStart = 0;
     std::string refused;
+    NameCheck nameCheck;
 };
 
 // The text between the first and the second double quote; false when

@@ -127,6 +127,7 @@ int D3DPlot::Read(PlotTextReader& in, double version)
     SceneryReader reader(in.Stream(), 3.3);
     // The scene of an experiment is the system's own text.
     reader.strict = true;
+    reader.knows = in.GetNameCheck();
     const int read = scene->ReadScenery(reader);
     if (!reader.Refused().empty()) in.TakeRefusal(reader.Refused());
     if (!read || !reader.Refused().empty()) {

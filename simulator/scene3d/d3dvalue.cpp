@@ -137,7 +137,15 @@ std::unique_ptr<D3DValue> ReadSceneryValue(SceneryReader& in)
     std::string line;
     in.ReadLine(line);
     RefuseValueLine(in, line);
-    return ReadSceneryValue(line);
+    std::unique_ptr<D3DValue> value = ReadSceneryValue(line);
+    // A value bound to a name the model lacks would never move, and be
+    // written back among the recorded variables.
+    if (in.knows && value && value->IsVariable()) {
+        std::string name;
+        value->AppendVariableName(name);
+        if (!in.knows(name)) in.Refuse("variable \"" + name.substr(0, 64) + "\" names no variable of the model");
+    }
+    return value;
 }
 
 D3DVector::D3DVector(float ax, float ay, float az) :

@@ -7,6 +7,7 @@
 // (platform::RoundTripText); 13 digits already keep a float whole.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -62,6 +63,9 @@ public:
     bool strict = false;
     // The line of the camera a strict read selected (CameraIsSelected), or 0.
     long selectedCameraLine = 0;
+    // Whether a value's variable is one of the model's; set for the scene
+    // of an experiment, where a value bound to another name is refused.
+    std::function<bool(const std::string&)> knows;
     // Says why the text is refused, with the number of the line read last;
     // the first reason given is kept.
     void Refuse(const std::string& why);

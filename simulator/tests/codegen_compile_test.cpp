@@ -238,9 +238,9 @@ const ModelCase kModels[] = {
      "#DVariable 2\n#real y\n#real u\n"
      "#Dstate_ind 1\n#real ys\n"
      "#DRate_ind 1\n#real dy\n"
-     "#DUnnamed 3\n#real\n#real\n#real\n"
-     "#EInitial 2\nmov P0 0.5\nmov P1 2\n"
-     "#Edynamic 5\ntim U0\nsin U1 U0\nmul U2 U1 P1\nsub U2 U2 s0\ndiv R0 U2 P0\n"
+     "#DUnnamed 5\n#real\n#real\n#real\n#real\n#real\n"
+     "#EInitial 2\nmov U3 0.5\nmov U4 2\n"
+     "#Edynamic 5\ntim U0\nsin U1 U0\nmul U2 U1 U4\nsub U2 U2 s0\ndiv R0 U2 U3\n"
      "#Eoutputs 2\nmov V0 s0\nmov V1 U1\n"},
 };
 

@@ -388,6 +388,48 @@ TEST_F(DataFileTest, NonRegularFilesRefused)
     }
 }
 
+// Names the model lacks: an output variable is refused with its line (its
+// column would hold 0 in every row), an input variable is read into a
+// variable of its own with a warning, and a data file's column that no
+// variable takes is said with the line of its name.
+TEST_F(DataFileTest, NamesTheModelLacksAreRefusedOrSaidWithTheirLine)
+{
+    auto logSince = [](const std::string& marker) {
+        LogSnapshot log;
+        EXPECT_TRUE(GetLogSnapshot(log));
+        const std::size_t from = log.text.rfind(marker);
+        return from == std::string::npos ? std::string() : log.text.substr(from);
+    };
+    PostLogInfo("names 1");
+    std::istringstream output("1\n\"Tq\"\n0\n");
+    EXPECT_EQ(files->ReadExperimentData(output, 20), 0);
+    EXPECT_NE(logSince("names 1").find("Error: Error reading the export data of the experiment at line 22: the output "
+                                       "variable \"Tq\" is no variable of the model"),
+              std::string::npos)
+        << logSince("names 1");
+    EXPECT_TRUE(files->WriteColumnNames().empty());
+
+    PostLogInfo("names 2");
+    std::istringstream input("1\n\"x\"\n1\n\"meas\"\n");
+    EXPECT_EQ(files->ReadExperimentData(input, 20), 1);
+    EXPECT_NE(logSince("names 2").find("Warning: The export data of the experiment at line 24: the input variable "
+                                       "\"meas\" is no variable of the model; it is read into a variable of its own"),
+              std::string::npos)
+        << logSince("names 2");
+    EXPECT_EQ(files->ReadColumnNames(), std::vector<std::string>{"meas"});
+
+    PostLogInfo("names 3");
+    files->readFileName = "named.n";
+    WriteBytes((dir / "named.n").string(), "t\n3\n\"time\"\n\"x\"\n\"nosuch\"\n0 1 2\n1 3 4\n");
+    ASSERT_EQ(ReadLocked(), 1);
+    EXPECT_NE(logSince("names 3").find("line 5: the column \"nosuch\" names no variable of the model; its values are "
+                                       "not read"),
+              std::string::npos)
+        << logSince("names 3");
+    EXPECT_EQ(logSince("names 3").find("\"x\" names no variable"), std::string::npos);
+    EXPECT_EQ((*Recorded("x")->GetRun(0))[1], 3.0);
+}
+
 TEST_F(DataFileTest, SectionRoundTripAndDescription)
 {
     files->AddWriteColumn("x");

@@ -209,7 +209,7 @@ TEST_F(ExperimentFileTest, NamesTheModelLacksGiveOneCollectedMessage)
     ASSERT_EQ(ReadExperimentText(*M(), bad, ExperimentParameters), 1);
     EXPECT_EQ(*k, 2.5);
     EXPECT_EQ(*c, 0.125);
-    EXPECT_EQ(simtest::LastLogLine(), "Error: The value of 'c' in the experiment is not a finite number");
+    EXPECT_EQ(simtest::LastLogLine(), "Error: The value of 'c' in the experiment is not a finite number at line 3 of the experiment");
     std::istringstream in("[Parameters]\n\"nope\"\t1\n\"k\"\t4\n\"gone\"\t2\n\n");
     ASSERT_EQ(ReadExperimentText(*M(), in, ExperimentParameters), 1);
     EXPECT_EQ(*k, 4.0);
@@ -590,12 +590,13 @@ TEST_F(ExperimentFileTest, NumbersThatAreNotFiniteNumbersAreRefusedWithAMessage)
         ASSERT_TRUE(GetLogSnapshot(log));
         const std::size_t loaded = log.text.rfind("Loading Experiment File");
         ASSERT_NE(loaded, std::string::npos);
-        EXPECT_NE(log.text.find(std::string("Error: ") + c.message, loaded), std::string::npos) << c.value;
+        const std::string said = std::string(c.message) + " at line 2 of the experiment";
+        EXPECT_NE(log.text.find("Error: " + said, loaded), std::string::npos) << c.value;
         // What was refused is kept for a caller without a log, and the log
         // does not call the load a success after it.
         EXPECT_EQ(log.text.find("Experiment loaded successfully", loaded), std::string::npos) << c.value;
         ASSERT_EQ(GetModelErrorCount(model), 1) << c.value;
-        EXPECT_STREQ(GetModelError(model, 0), c.message) << c.value;
+        EXPECT_EQ(GetModelError(model, 0), said) << c.value;
         EXPECT_EQ(GetModelError(model, 1), nullptr);
     }
     // Blanks after a number are no more than the field's end.

@@ -520,7 +520,7 @@ TEST_F(ExperimentRoundTrip, ColumnsResetByTheNextLoadLeaveNothingPointingAtThem)
 {
     const fs::path other = file.string() + ".2.exp";
     Model& m = *M(target);
-    std::ofstream(file, std::ios::binary) << "[Export Data]\n1\n\"zz\"\n";
+    std::ofstream(file, std::ios::binary) << "[Export Data]\n0\n1\n\"zz\"\n";
     ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
     ASSERT_NE(m.FindStorage("zz"), nullptr);
     ASSERT_EQ(WriteExperimentFile(m, (file.string() + ".w"), kExperimentVersion), 1);
@@ -846,6 +846,19 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
              l[i] = l[i].substr(0, tab + 1) + std::to_string(past) + (end == std::string::npos ? "" : l[i].substr(end));
              return true;
          }},
+        {"a name changed to one the model lacks", [&](std::vector<std::string>& l, std::size_t i, Named&) {
+             // The first name between double quotes that is a variable's.
+             const std::size_t open = l[i].find('"');
+             const std::size_t close = open == std::string::npos ? open : l[i].find('"', open + 1);
+             if (close == std::string::npos) return false;
+             const std::string name = l[i].substr(open + 1, close - open - 1);
+             if (name.empty() || !M(target)->FindStorage(name)) return false;
+             // A label or a title is text, whatever it spells.
+             const std::string key = FirstWord(l[i]);
+             if (key.find("Label") != std::string::npos || key.find("Title") != std::string::npos) return false;
+             l[i].insert(close, "q");
+             return true;
+         }},
     };
     for (const char* by : {"1e400", "nan", "", "0x10", "1,5"})
         for (std::size_t field = 0; field < 3; ++field)
@@ -1007,6 +1020,11 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
             for (const std::string& e : errors) {
                 if (namesLine(e)) names = true;
                 if (!entry.name.empty() && e.find("'" + entry.name + "'") != std::string::npos) names = true;
+                // A record's refusal that quotes the key of the line as changed.
+                const std::string key = FirstWord(changed[i]);
+                if (!key.empty() && changed[i].size() > key.size() &&
+                    e.find(key + " " + ShownText(changed[i].substr(key.size()))) != std::string::npos)
+                    names = true;
             }
             if (!names) unnamed += "\n" + where + " -> " + errors[0];
         }

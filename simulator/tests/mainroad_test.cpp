@@ -410,7 +410,7 @@ TEST_F(ModelTest, BrokenModelFilesFailWithoutCrash)
     }
     EXPECT_EQ(LoadModel(model, (::testing::TempDir() + "missing.l").c_str()), 0);
     EXPECT_EQ(lastLogLine(), "Error: Error loading model");
-    std::ofstream(file) << "Model m version 1\n#DParam 1\n#real p\n#EInitial 1\nmov P0 -1.5 X2\n";
+    std::ofstream(file) << "Model m version 1\n#DVariable 1\n#real p\n#EInitial 1\nmov V0 -1.5\n";
     EXPECT_EQ(LoadModel(model, file.c_str()), 1);
     EXPECT_EQ(lastLogLine(), "Model loaded successfully");
 }

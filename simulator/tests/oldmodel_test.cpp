@@ -50,24 +50,26 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         const char* error;
     } cases[] = {
         // Words that name no cell where the instruction reads one.
-        {"mov P0", "Error in instruction operand: missing operand 2 of \"mov\""},
-        {"add P0 P1", "Error in instruction operand: missing operand 3 of \"add\""},
+        {"mov U0", "Error in instruction operand: missing operand 2 of \"mov\""},
+        {"add U0 P1", "Error in instruction operand: missing operand 3 of \"add\""},
         {"sin", "Error in instruction operand: missing operand 1 of \"sin\""},
         // The number of the system whose sample time it reads.
-        {"sampletime P0", "Error in instruction operand: missing operand 2 of \"sampletime\""},
-        {"mov P0 nan", "Error in instruction operand: nan"},
-        {"mov P0 .5", "Error in instruction operand: .5"},
-        {"mov P0 +1", "Error in instruction operand: +1"},
-        {"mov P0 Q", "Error in instruction operand: Q"},
+        {"sampletime U0", "Error in instruction operand: missing operand 2 of \"sampletime\""},
+        {"mov U0 nan", "Error in instruction operand: nan"},
+        {"mov U0 .", "Error in instruction operand: ."},
+        {"mov U0 +", "Error in instruction operand: +"},
+        {"mov U0 .5x", "Error in instruction operand: .5x"},
+        {"mov U0 +-1", "Error in instruction operand: +-1"},
+        {"mov U0 Q", "Error in instruction operand: Q"},
         {"mov X2 P0", "Error in instruction operand: X2"},
-        {"mov P0 c0", "Error in instruction operand: c0"},
+        {"mov U0 c0", "Error in instruction operand: c0"},
         // Numbers are read whole, finite and in range.
-        {"mov P0 -0.4abc", "Error in instruction operand: -0.4abc"},
-        {"mov P0 1e999", "Error in instruction operand: 1e999"},
-        {"mov P0 -inf", "Error in instruction operand: -inf"},
-        {"mov P0 -nan", "Error in instruction operand: -nan"},
-        {"mov P0 1e-400", "Error in instruction operand: 1e-400"},
-        {"mov P0 0x10", "Error in instruction operand: 0x10"},
+        {"mov U0 -0.4abc", "Error in instruction operand: -0.4abc"},
+        {"mov U0 1e999", "Error in instruction operand: 1e999"},
+        {"mov U0 -inf", "Error in instruction operand: -inf"},
+        {"mov U0 -nan", "Error in instruction operand: -nan"},
+        {"mov U0 1e-400", "Error in instruction operand: 1e-400"},
+        {"mov U0 0x10", "Error in instruction operand: 0x10"},
         // Matrix records cannot come from a model file.
         {"madd P0 P1 U0", "Error in instruction operand: \"madd\" needs matrix operands, which a model file cannot declare"},
         {"mdet P0 P1", "Error in instruction operand: \"mdet\" needs matrix operands, which a model file cannot declare"},
@@ -81,15 +83,15 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         {"bra 4294967296", "Error in instruction operand: 4294967296 (a branch to itself)"},
         {"bra P0", "Error in instruction operand: P0 (a branch distance must be a number)"},
         // Arrays: a fixed index inside the array, counts that fit.
-        {"mar P0 U0 3", "Error in instruction operand: 3 (an array index must be a number inside the array)"},
-        {"mar P0 U1 2", "Error in instruction operand: 2 (an array index must be a number inside the array)"},
-        {"mar P0 U0 -0.2", "Error in instruction operand: -0.2 (an array index must be a number inside the array)"},
-        {"mar P0 U0 P1", "Error in instruction operand: P1 (an array index must be a number inside the array)"},
+        {"mar U1 U0 3", "Error in instruction operand: 3 (an array index must be a number inside the array)"},
+        {"mar U0 U1 2", "Error in instruction operand: 2 (an array index must be a number inside the array)"},
+        {"mar U1 U0 -0.2", "Error in instruction operand: -0.2 (an array index must be a number inside the array)"},
+        {"mar U1 U0 P1", "Error in instruction operand: P1 (an array index must be a number inside the array)"},
         {"mra U0 5 P0", "Error in instruction operand: 5 (an array index must be a number inside the array)"},
-        {"mar P0 1 1", "Error in instruction operand: 1 (an array must be a variable)"},
+        {"mar U0 1 1", "Error in instruction operand: 1 (an array must be a variable)"},
         {"hlg 0 U0 3", "Error in instruction operand: 3 (more cells than the array holds)"},
         {"hlg 0 X 1", "Error in instruction operand: 1 (more cells than the array holds)"},
-        {"flk P1 2", "Error in instruction operand: 2 (more cells than the array holds)"},
+        {"flk U1 2", "Error in instruction operand: 2 (more cells than the array holds)"},
         {"dll 0 P0 P1", "Error in instruction operand: \"dll\" needs \"hlg\" and \"flk\" in front of it"},
         // Instructions the engine does not have fail the load.
         {"xyz P0 P1", "Unknown instruction \"xyz\" in model file"},
@@ -97,17 +99,50 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         {"constraint P0 P1", "Unknown instruction \"constraint\" in model file"},
         // Words after the operands, which would be lost: a header that ends
         // up on the line, a fourth word.
-        {"mov P0 1 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"mov\")"},
+        {"mov U0 1 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"mov\")"},
         {"tim U0 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"tim\")"},
         {"add P0 P1 P1 P0", "Error in instruction operand: P0 (a word after the operands of \"add\")"},
         {"mov P0 -1.5 X2 P0", "Error in instruction operand: P0 (a word after the operands of \"mov\")"},
         {"add P0 P1 P1 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"add\")"},
-        {"ev1 U0 P0 #Eoutputs", "Error in instruction operand: #Eoutputs (not an operand)"},
-        // An operand word the instruction leaves unused is still one.
-        {"mov P0 1 P7", "Error in instruction operand: P7"},
-        {"mov P0 1 -1.5x", "Error in instruction operand: -1.5x"},
+        {"ev1 U0 P0 #Eoutputs", "Error in instruction operand: #Eoutputs (a word after the operands of \"ev1\")"},
+        {"hlg #Eoutputs U0 1", "Error in instruction operand: #Eoutputs (not an operand)"},
+        // A word where the instruction reads nothing: bad as an operand,
+        // or a word too many.
+        {"mov U0 1 P7", "Error in instruction operand: P7"},
+        {"mov U0 1 -1.5x", "Error in instruction operand: -1.5x"},
+        {"sqt U1 U0 P1", "Error in instruction operand: P1 (a word after the operands of \"sqt\")"},
+        {"mov U0 -1.5 X2", "Error in instruction operand: X2 (a word after the operands of \"mov\")"},
+        {"tim U0 U1", "Error in instruction operand: U1 (a word after the operands of \"tim\")"},
+        {"bra 1 P0", "Error in instruction operand: P0 (a word after the operands of \"bra\")"},
+        {"evt U0 P0", "Error in instruction operand: P0 (a word after the operands of \"evt\")"},
+        {"ev1 U0 P0 X2", "Error in instruction operand: X2 (a word after the operands of \"ev1\")"},
+        {"timeEvent none 0.5 1", "Error in instruction operand: 1 (a word after the operands of \"timeEvent\")"},
+        {"end none", "Error in instruction operand: none (a word after the operands of \"end\")"},
+        {"flk U0 1 U1", "Error in instruction operand: U1 (a word after the operands of \"flk\")"},
+        // Operands a table look-up reads: the file's name and the column or x.
+        {"inp U0 tab.txt", "Error in instruction operand: missing operand 3 of \"inp\""},
+        {"tab U0 tab.txt", "Error in instruction operand: missing operand 3 of \"tab\""},
+        {"inp U0 P1 nan", "Error in instruction operand: nan"},
+        {"ta3 U0", "Error in instruction operand: missing operand 2 of \"ta3\""},
+        // Names are texts, never numbers.
+        {"doMatlab", "Error in instruction operand: missing operand 1 of \"doMatlab\""},
+        {"stop 1", "Error in instruction operand: 1 (a number where a name belongs: a name is a #string parameter)"},
+        // Cells the instructions may not write.
+        {"mov P0 2", "Error in instruction operand: P0 (a parameter, which the experiment sets and no instruction may "
+                     "write: \"mov\" writes its operand 1)"},
+        {"ev1 P1 U0", "Error in instruction operand: P1 (a parameter, which the experiment sets and no instruction "
+                      "may write: \"ev1\" writes its operand 1)"},
+        {"mra P0 1 U0", "Error in instruction operand: P0 (a parameter, which the experiment sets and no instruction "
+                        "may write: \"mra\" writes its operand 1)"},
+        // Resets of what is not a state.
+        {"resint P0 U1 0", "Error in instruction operand: P0 (\"resint\" resets a state: its first operand is an "
+                           "independent state (s0, s1, ...) or empty)"},
+        {"resint U1 U0 0", "Error in instruction operand: U1 (\"resint\" resets a state: its first operand is an "
+                           "independent state (s0, s1, ...) or empty)"},
+        {"resint 1 U0 0", "Error in instruction operand: 1 (\"resint\" resets a state: its first operand is an "
+                          "independent state (s0, s1, ...) or empty)"},
         // A line cut at the limit would be another instruction.
-        {"mov P0 -0." + std::string(4100, '0') + "1",
+        {"mov U0 -0." + std::string(4100, '0') + "1",
          "Error in instruction line: more than 4096 characters after the mnemonic"},
     };
     for (const auto& c : cases) {
@@ -135,10 +170,10 @@ TEST_F(ModelFileTest, ASlipThatLeavesWordsUnreadFailsTheLoad)
          "Error in model file at line 2: \"#Dparam 1 #real k\" after the header section" + unread},
         {"Model m version 1\n#DVariable 1\n#real v\n#DParam 1\n#real k\n",
          "Error in model file at line 4: \"#DParam 1 #real k\" after the #DVariable section (from line 2)" + unread},
-        {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 1\nmov P0 1\nmov P0 2\n",
-         "Error in model file at line 6: \"mov P0 2\" after the #Edynamic section (from line 4)" + unread},
-        {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 1\nmov P0 1\n#EOutputs 1\nmov P0 2\n",
-         "Error in model file at line 6: \"#EOutputs 1 mov P0\" after the #Edynamic section (from line 4)" + unread},
+        {"Model m version 1\n#DVariable 1\n#real k\n#Edynamic 1\nmov V0 1\nmov V0 2\n",
+         "Error in model file at line 6: \"mov V0 2\" after the #Edynamic section (from line 4)" + unread},
+        {"Model m version 1\n#DVariable 1\n#real k\n#Edynamic 1\nmov V0 1\n#EOutputs 1\nmov V0 2\n",
+         "Error in model file at line 6: \"#EOutputs 1 mov V0\" after the #Edynamic section (from line 4)" + unread},
         {"Modl vdp\n#DParam 1\n#real mu\n",
          "Error in model file header at line 1: \"Modl vdp #DParam 1\" is not \"Model NAME version NUMBER\""},
         {"Model m version 1\n#DIncond 1\n#real x0\n#Dstate_ind 2\n#real x\n#real v\n#DRate_ind 2\n#real dx\n#real dv\n",
@@ -152,7 +187,7 @@ TEST_F(ModelFileTest, ASlipThatLeavesWordsUnreadFailsTheLoad)
          "Error in Parameter section at line 2: \"two\" is not a number of entries"},
         {"Model m version 1\n#DParam 1\n#real a b\n",
          "Error in Parameter section at line 3: entry 1 of 1 has 2 names where it takes one"},
-        {"Model m version 1\n#DParam 1\n#real k\n#Edynamic 2\nmov P0 1\n",
+        {"Model m version 1\n#DVariable 1\n#real k\n#Edynamic 2\nmov V0 1\n",
          "Error in #Edynamic section at line 6: the file ends before instruction 2 of 2"},
     };
     for (const auto& c : cases) {
@@ -198,10 +233,10 @@ TEST(OldInstructionShapes, EachMnemonicIsFoundExactly)
         const char* mnemonic;
         const char* operands;  // "" when not found, "matrix" for a matrix record
     } cases[] = {
-        {"Adjoint", "matrix"}, {"Adjoint1", "matrix"}, {"adjoint", "matrix"}, {"xor", "ccc"},
-        {"ran", "cc-"},        {"ran2", "cc-"},        {"ra", ""},            {"ran22", ""},
-        {"mov", "cc."},        {"Mov", ""},            {"mov ", ""},          {"", ""},
-        {"doMatlab", "---"},   {"dll", "---"},         {"constraint", ""},    {"zzz", ""},
+        {"Adjoint", "matrix"}, {"Adjoint1", "matrix"}, {"adjoint", "matrix"}, {"xor", "wcc"},
+        {"ran", "wc-"},        {"ran2", "wc-"},        {"ra", ""},            {"ran22", ""},
+        {"mov", "wcx"},        {"Mov", ""},            {"mov ", ""},          {"", ""},
+        {"doMatlab", "txx"},   {"dll", "xtt"},         {"constraint", ""},    {"zzz", ""},
     };
     for (const auto& c : cases) {
         const OldInstructionShape* shape = FindOldInstructionShape(c.mnemonic);
@@ -237,25 +272,25 @@ TEST_F(ModelFileTest, WhatIsNotARegularFileIsRefusedWithTheReason)
 TEST_F(ModelFileTest, WellFormedInstructionsLoad)
 {
     const char* lines[] = {
-        "ev1 U0 P0 X2",             // an operand the instruction may do without may name nothing
-        // Up to three operand words on every line, also where the
-        // instruction reads fewer: X2 is left empty.
-        "mov P0 -1.5 X2",
-        "mov U0 P0 0",
-        "tim U0 U1",
-        "bra 1 P0",
-        "btr 1 P0 P1",
-        "mar P0 U0 2",              // the last cell of the unnamed storage
-        "mar P0 U0 0.15",           // the first: one-based indices are rounded up from 0.1
+        "ev1 U0 P0",                // an operand the instruction may do without may be empty
+        "ev1 none P0",
+        "mov U0 -1.5",
+        "mov U0 .5",                // numbers as the C locale writes them
+        "mov U0 +0.5",
+        "mov U0 5.",
+        "mar U1 U0 2",              // the last cell of the unnamed storage
+        "mar U1 U0 0.15",           // the first: one-based indices are rounded up from 0.1
         "mra U0 1 P1",
         "bra 1",
         "bne -3 P0 P1",
         "stop",
         "timeEvent",
-        "ran P0 P1",                // no seed
-        "hlg 0 U0 2",
-        "hlg 0 X 0",                // no inputs
+        "timeEvent none .5",
+        "ran U0 P1",                // no seed
+        "hlg 0 U0 2",               // a word that holds a place the instruction does not read
+        "hlg none X 0",             // no inputs
         "hlg 0 U0 2\nflk U1 1\ndll 0 P0 P1",
+        "mov 0 P0",                 // a number's own cell, which nothing else reads
     };
     for (const char* line : lines) {
         std::string text = WithInstruction(line);
@@ -278,17 +313,17 @@ TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
         std::string line;
         const char* error;  // null: loads
     } cases[] = {
-        {"mov P0 P1\r", nullptr},
-        {"mov\tP0\vP1\f", nullptr},
-        {"  mov   P0 \t P1   ", nullptr},
-        {"mov P0\nP1", "Error in instruction operand: missing operand 2 of \"mov\""},
-        {"add P0 P1\n P1", "Error in instruction operand: missing operand 3 of \"add\""},
+        {"mov U0 P1\r", nullptr},
+        {"mov\tU0\vP1\f", nullptr},
+        {"  mov   U0 \t P1   ", nullptr},
+        {"mov U0\nP1", "Error in instruction operand: missing operand 2 of \"mov\""},
+        {"add U0 P1\n P1", "Error in instruction operand: missing operand 3 of \"add\""},
         // The rest of the line is " P0 P1" and the padding.
-        {"add P0 P1" + pad.substr(0, 4096 - 8) + "P1", nullptr},
-        {"add P0 P1" + pad.substr(0, 4096 - 8) + "P1\r", nullptr},
-        {"add P0 P1" + pad.substr(0, 4096 - 7) + "P1", "Error in instruction line: more than 4096 characters after the mnemonic"},
-        {"add P0 P1 P1" + pad, "Error in instruction line: more than 4096 characters after the mnemonic"},
-        {std::string("mov P0 1.5\0", 11), "Error in instruction operand: 1.5"},
+        {"add U0 P1" + pad.substr(0, 4096 - 8) + "P1", nullptr},
+        {"add U0 P1" + pad.substr(0, 4096 - 8) + "P1\r", nullptr},
+        {"add U0 P1" + pad.substr(0, 4096 - 7) + "P1", "Error in instruction line: more than 4096 characters after the mnemonic"},
+        {"add U0 P1 P1" + pad, "Error in instruction line: more than 4096 characters after the mnemonic"},
+        {std::string("mov U0 1.5\0", 11), "Error in instruction operand: 1.5"},
     };
     for (const auto& c : cases) {
         std::string text = WithInstruction(c.line);
@@ -298,8 +333,8 @@ TEST_F(ModelFileTest, InstructionLinesAreReadAsWords)
             << c.line.size();
     }
     // Line ends of either kind, and a file without a last one.
-    EXPECT_EQ(Load("Model m version 1\r\n#DParam 1\r\n#real p\r\n#Edynamic 1\r\nmov P0 2\r\n"), 1);
-    EXPECT_EQ(Load("Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov P0 2"), 1);
+    EXPECT_EQ(Load("Model m version 1\r\n#DParam 1\r\n#real p\r\n#Edynamic 1\r\nmov 0 2\r\n"), 1);
+    EXPECT_EQ(Load("Model m version 1\n#DParam 1\n#real p\n#Edynamic 1\nmov 0 2"), 1);
     const std::string shortHeader =
         "Error: Error loading model: the model file ends at line 1 before its header \"Model NAME version NUMBER\" is "
         "whole";
@@ -438,8 +473,8 @@ TEST_F(ModelFileTest, AListThatLoopsEndsItsPass)
 // simulator's lists go with it: a run on the same simulator then runs none.
 TEST_F(ModelFileTest, ClearingTheModelClearsTheSimulatorsLists)
 {
-    ASSERT_EQ(Load("Model m version 1\n#DParam 1\n#real p\n#EInitial 1\nmov P0 2.5\n#Edynamic 1\nmov P0 1\n"
-                   "#Ediscrete 1\nmov P0 3\n"),
+    ASSERT_EQ(Load("Model m version 1\n#DVariable 1\n#real p\n#EInitial 1\nmov V0 2.5\n#Edynamic 1\nmov V0 1\n"
+                   "#Ediscrete 1\nmov V0 3\n"),
               1);
     ASSERT_EQ(Engine().continuousSystem->dynamicList->HasInstructions(), 1);
     ClearModel(model);

@@ -47,7 +47,7 @@ TEST_F(ModelRecordsTest, RecordsThatAreNotWholeAreRefusedWithTheirLine)
          "Error in Independent Rates section at line 5: 1 rate for 2 states (#Dstate_ind): declare one rate per state"},
         {kHead + "#DRate_ind 3\n#real dx\n#real dy\n#real dz\n#Edynamic 1\nmov R0 1\n",
          "Error in Independent Rates section at line 5: 3 rates for 2 states (#Dstate_ind): declare one rate per state"},
-        {"Model m version 1\n#Dstate_ind 1\n#real x\n#Edynamic 1\ntim s0\n",
+        {"Model m version 1\n#Dstate_ind 1\n#real x\n#Edynamic 1\nmov 0 1\n",
          "Error in Independent Rates section at line 2: 0 rates for 1 state (#Dstate_ind): declare one rate per state"},
         // A lost "#Edynamic 1" line: the instruction would be names.
         {"Model m version 1\n#DUnnamed 1\n#real\nmov U0 1\n",

@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
              "Error loading plot specifications (the plot file", "line 4", "u"},
         Case{"OlderRunFile", kModel, "", {kParameters, kPlot, Replaced(kRun, "\n0\n", "\n9\n"), kMultipleRun},
              "Error loading simulation specifications (the run specification file", "line 2", "r"},
+        Case{"InitialValue", kModel, std::string(kRunSpecs) + "\n[Initial Values]\n\"T0\"\tx\n", {},
+             "The value of 'T0' in the experiment is not a number", "line 10", nullptr},
+        Case{"Parameter", kModel, "[Parameters]\n\"k\"\t1e400\n", {},
+             "The value of 'k' in the experiment is not a finite number", "line 2", nullptr},
         Case{"OlderMultipleRunFile", kModel, "", {kParameters, kPlot, kRun, Replaced(kMultipleRun, "0.5", "x")},
              "Error loading multiple run specifications (the multiple-run file", "line 4", "mr"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -101,6 +101,7 @@ int SectionFile::Read()
 {
     sections.DeleteAll();
     unplaced.clear();
+    badLines.clear();
     path = ResolvePath(fileName);
     if (path.IsEmpty()) return 0;
     // Opened without blocking and checked to be a regular file, so that a
@@ -134,6 +135,7 @@ int SectionFile::ReadStream(void* handle)
         ++number;
         line.clear();
         bool tooLong = false;
+        bool zero = false;
         for (;;) {
             // The stream is this reader's alone: no lock per character.
             int c = getc_unlocked(stream);
@@ -143,7 +145,11 @@ int SectionFile::ReadStream(void* handle)
                 break;
             }
             if (c == '\n') break;
-            if (c == '\0') return 0;
+            if (c == '\0') {
+                if (!passOverBadLines) return 0;
+                zero = true;
+                continue;
+            }
             if (line.size() > static_cast<std::size_t>(kMaxLineLength)) {
                 tooLong = true;  // one CR more may still be the line end
                 continue;
@@ -152,7 +158,13 @@ int SectionFile::ReadStream(void* handle)
         }
         if (ferror_unlocked(stream)) return 0;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (tooLong || line.size() > static_cast<std::size_t>(kMaxLineLength)) return 0;
+        if (tooLong || line.size() > static_cast<std::size_t>(kMaxLineLength) || zero) {
+            if (!passOverBadLines) return 0;
+            const std::string why = zero ? std::string("holds a zero byte (NUL)")
+                                         : "is longer than " + std::to_string(kMaxLineLength) + " characters";
+            badLines.push_back({number, why.c_str()});
+            continue;
+        }
 
         std::size_t first = 0;
         while (first < line.size() && IsBlank(line[first])) ++first;

@@ -33,7 +33,7 @@ public:
 
     // Finds and reads the file: 1 when it was opened and read. A file with a
     // line longer than kMaxLineLength or a zero byte is no text file of
-    // ours: 0, with no sections kept.
+    // ours: 0, with no sections kept (unless passOverBadLines is set).
     int Read();
     // The first section of exactly that name, or null.
     const Section* FindSection(const char* name) const;
@@ -65,6 +65,11 @@ public:
         MyCString text;
     };
     std::vector<Unplaced> unplaced;
+    // Set before Read: a line longer than kMaxLineLength or holding a zero
+    // byte is passed over and kept here with its line and why (the text
+    // is empty), instead of failing the read.
+    bool passOverBadLines = false;
+    std::vector<Unplaced> badLines;
     MyCArray<Section*> sections;
 
 private:

@@ -347,7 +347,13 @@ int UnitsDatabase::Load()
 {
     Clear();
     SectionFile file(fileName);
+    // A line that no text file of ours holds is said with its line, as a
+    // long item line is, and the rest of the file is read.
+    file.passOverBadLines = true;
     if (!file.Read()) return 0;
+    for (const SectionFile::Unplaced& bad : file.badLines)
+        ShowText(Place{&file, bad.line},
+                 "Warning: the line " + std::string(static_cast<const char*>(bad.text)) + ": it is not read");
 
     // A section that no declaration names (a header misspelt) is read by
     // nobody, and a second section of one name neither.

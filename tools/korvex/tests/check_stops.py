@@ -275,7 +275,7 @@ def fill_table():
 threading.Thread(target=fill_table, daemon=True).start()
 tabled = write("tabled.l", "\n".join([
     "Model tabled version 1", "#DParam 1", "#string file", "#DIncond 1", "#real x0", "#DVariable 1", "#real looked",
-    "#Dstate_ind 1", "#real x", "#DRate_ind 1", "#real dx", "#DUnnamed 1", "#real", "#Edynamic 2", "inp V0 P0",
+    "#Dstate_ind 1", "#real x", "#DRate_ind 1", "#real dx", "#DUnnamed 1", "#real", "#Edynamic 2", "inp V0 P0 1",
     "mov R0 V0"]) + "\n")
 
 

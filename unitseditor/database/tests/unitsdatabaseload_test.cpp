@@ -435,10 +435,28 @@ TEST(UnitsDatabaseLoad, MissingOrUnreadableFileGivesEmptyDatabaseWithoutMessage)
         EXPECT_EQ(db.quantities.GetSize(), 0);
         EXPECT_EQ(db.units.GetSize(), 0);
     }
-    int result = 1;
-    std::unique_ptr<UnitsDatabase> binary(LoadText(folder, std::string("[Units]\n\0u\n", 11), result));
-    EXPECT_EQ(result, 0);
     EXPECT_EQ(Texts(host), kTablesWarnings);
+}
+
+// A line with a zero byte, or of 2048 characters and more, is said with its
+// line and passed over, as a shorter long line is; the rest of the file is
+// read.
+TEST(UnitsDatabaseLoad, ALineWithANulOrBeyondTheLimitIsSaidAndTheRestRead)
+{
+    for (const std::string& bad : {std::string("u\0x", 3), std::string(2048, 'v'), std::string(100000, 'w')}) {
+        TempFolder folder;
+        platform::RecordingMessageHost host;
+        int result = 0;
+        std::unique_ptr<UnitsDatabase> db(
+            LoadText(folder, "[Domains]\n[Quantities]\n[Units]\n" + bad + "\nu\n[u]\nsymbol=s\n", result));
+        EXPECT_EQ(result, 1) << bad.size();
+        ASSERT_EQ(db->units.GetSize(), 1);
+        EXPECT_STREQ(db->units[0]->symbol, "s");
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const std::string why = bad.size() < 10 ? "holds a zero byte (NUL)" : "is longer than 2047 characters";
+        EXPECT_EQ(Texts(host), std::vector<std::string>{"Warning: the line " + why + ": it is not read"});
+        EXPECT_NE(host.Messages()[0].text.find("\" at line 4)"), std::string::npos) << host.Messages()[0].text;
+    }
 }
 
 TEST(UnitsDatabaseLoad, Constructed)
