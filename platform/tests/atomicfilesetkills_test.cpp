@@ -79,9 +79,10 @@ TEST_F(AtomicFileSetKills, AKillAtAnyMomentLeavesOneWholeGeneration)
             testchild::Spawn({KVX_COMMIT_SETS, folder.string(), std::to_string(kFiles)});
         ASSERT_GE(child.pid, 0) << child.error;
         ASSERT_TRUE(WaitForReady(child)) << "the committer never put its first set in place";
-        // Each set takes some milliseconds: a moment within the next few
-        // sets falls anywhere in one of them.
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+        // A set takes from a few to some hundred milliseconds (each file and
+        // each rename is synced): a moment in the next 300 ms falls anywhere
+        // in one of them.
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random)));
         const int signal = signals[trial % 3];
         ::kill(child.pid, signal);
         int status = 0;
