@@ -126,9 +126,9 @@ TEST_P(GenerationStops, EndTheCallWithTheOldFilesKept)
         EXPECT_EQ(ReadFile(dir / "gen/out.c"), "old out\n");
     }
     EXPECT_EQ(Others(dir / "gen", {"first.h", "out.c"}), std::vector<std::string>()) << "temporaries left";
-    // The model is idle again: the next call runs.
+    // The call let go of the model: a stop finds nothing to stop.
     stopAtLook = 0;
-    EXPECT_EQ(StopSimulation(model), 1);
+    EXPECT_EQ(StopSimulation(model), 0);
 }
 
 // The generation looks once before it begins, at lines 1 to 800 (looks 2
