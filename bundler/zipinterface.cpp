@@ -145,8 +145,16 @@ int ZipInterface::WriteOut(zip* archive)
         DropWriting();
         return 1;
     }
-    if (zip_close(archive) != 0) {
-        const std::string text = "cannot write \"" + shown + "\": " + ZipErrorText(archive);
+    // libzip asks as it reads and compresses the files, every few
+    // kilobytes.
+    const auto stopped = [this] { return stopCheck_ && stopCheck_(); };
+    if (stopCheck_)
+        zip_register_cancel_callback_with_state(
+            archive, [](zip_t*, void* self) { return static_cast<ZipInterface*>(self)->stopCheck_() ? 1 : 0; },
+            nullptr, this);
+    if (stopped() || zip_close(archive) != 0) {
+        const std::string text =
+            stopped() ? "\"" + shown + "\" " + kStoppedText : "cannot write \"" + shown + "\": " + ZipErrorText(archive);
         zip_discard(archive);
         DropWriting();
         return Fail(text);
@@ -156,6 +164,11 @@ int ZipInterface::WriteOut(zip* archive)
     if (!ok) error = "cannot write \"" + shown + "\": " + zip_error_strerror(zip_source_error(written_));
     std::vector<char> chunk(1 << 16);
     while (ok) {
+        if (stopped()) {
+            ok = false;
+            error = "\"" + shown + "\" " + kStoppedText;
+            break;
+        }
         const zip_int64_t n = zip_source_read(written_, chunk.data(), chunk.size());
         if (n == 0) break;
         errno = 0;

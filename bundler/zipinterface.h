@@ -16,6 +16,7 @@
 // group, mode and hard links, and a temporary file left by a pack that was
 // killed is removed by a later one.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,11 @@ public:
     int ExtractCurrentFile(const MyCString& targetPath);
     // The reason of the last failure (empty after a success).
     const std::string& GetLastError() const { return lastError_; }
+    // Asked while an archive is written (as libzip compresses and while the
+    // bytes go to the file): true gives the writing up, the old file kept,
+    // with the error kStoppedText. None: never.
+    void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+    static constexpr const char* kStoppedText = "stopped: the archive is as it was";
     // Between these two calls the extracted files are one set: each is
     // written into a temporary file beside its target, and all of them
     // take their places at CommitExtracted, only when every one was
@@ -131,4 +137,5 @@ private:
     // While writing: the archive's bytes in memory, and its file.
     zip_source* written_ = nullptr;
     std::unique_ptr<platform::AtomicFile> replaced_;
+    std::function<bool()> stopCheck_;
 };

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "platform/deferredsignals.h"
 #include "platform/folderlock.h"
 
 namespace platform {
@@ -26,11 +27,16 @@ std::FILE* AtomicFileSet::Open(const std::string& path, std::string& error)
     return stream;
 }
 
-bool AtomicFileSet::Commit(std::string& error)
+bool AtomicFileSet::Commit(std::string& error, const std::function<bool()>& stopped)
 {
     error.clear();
     // Every file complete on disk before the first one replaces anything.
     for (auto& [path, file] : files_) {
+        if (stopped && stopped()) {
+            error = kStoppedText;
+            Discard();
+            return false;
+        }
         errno = 0;
         std::FILE* stream = file->Stream();
         const bool written = stream && std::fflush(stream) == 0 && !std::ferror(stream) &&
@@ -53,6 +59,9 @@ bool AtomicFileSet::Commit(std::string& error)
     }
     std::vector<std::unique_ptr<FolderLock>> locks;
     for (const std::string& folder : folders) locks.push_back(std::make_unique<FolderLock>(folder));
+    // A stop from outside waits until every file is in place: the renames
+    // take moments, and a set cut in two would mix old and new files.
+    const DeferredTerminationSignals defer;
     for (auto& [path, file] : files_) {
         if (!file->Commit(error)) {
             Discard();

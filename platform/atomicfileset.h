@@ -8,6 +8,7 @@
 // of them (the folders are locked while a set takes its places).
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,15 @@ public:
     // Syncs every file, then puts them in place one after another; false
     // with the reason in `error` when any could not be completed, every old
     // file then kept. (Should a rename itself fail after others were made,
-    // those stay replaced and the error says which one is not.)
-    bool Commit(std::string& error);
+    // those stay replaced and the error says which one is not.) `stopped`,
+    // asked before each file is synced, gives the set up with the error
+    // kStoppedText. The renames are one step against a stop from outside:
+    // a SIGTERM, SIGINT or SIGHUP that would end the process meanwhile is
+    // held until the last is made (platform/deferredsignals.h), so a kill
+    // leaves the old set (and temporaries, which the next write of these
+    // files removes) or the new one.
+    bool Commit(std::string& error, const std::function<bool()>& stopped = {});
+    static constexpr const char* kStoppedText = "stopped before the files were put in place";
     // Removes every temporary file; the old files stay.
     void Discard();
     std::size_t Size() const { return files_.size(); }

@@ -263,7 +263,9 @@ TEST(Runseries, ConstantCriterionEndsAtTheStart)
     api.SetCallback(&Host::Run);
     api.SetCriterion("y", &Host::result);
     api.Start();
-    EXPECT_EQ(Host::runs, 3);
+    // The start, the gradient's two runs and the two points around the end
+    // that check it.
+    EXPECT_EQ(Host::runs, 5);
     EXPECT_DOUBLE_EQ(Host::cells[0], 3);
     api.Terminate();
 }

@@ -1,9 +1,11 @@
 #include "simulator/codegen/ccodecommand.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -82,13 +84,33 @@ pid_t Spawn(const std::string& program, bool searchPath, const std::vector<std::
     return pid;
 }
 
-int WaitForSuccess(pid_t pid, const std::string& shown, std::string& error)
+int WaitForSuccess(pid_t pid, const std::string& shown, std::string& error, const std::function<bool()>& stopped)
 {
     int status = 0;
     pid_t done;
-    do
-        done = waitpid(pid, &status, 0);
-    while (done < 0 && errno == EINTR);
+    if (!stopped) {
+        do
+            done = waitpid(pid, &status, 0);
+        while (done < 0 && errno == EINTR);
+    } else {
+        // Looked at every few milliseconds, so that a stop ends the command.
+        for (;;) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done != 0 && !(done < 0 && errno == EINTR)) break;
+            if (stopped()) {
+                // A command that does not end on SIGTERM within a second is
+                // killed.
+                ::kill(pid, SIGTERM);
+                for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+                    if (waited == 1000) ::kill(pid, SIGKILL);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                error = kCommandStoppedText;
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     if (done < 0) {
         error = "lost the command \"" + shown + "\"";
         return 0;
@@ -106,7 +128,7 @@ int WaitForSuccess(pid_t pid, const std::string& shown, std::string& error)
 }  // namespace
 
 int RunCCodeCommand(const CCodeCommand& command, const CCodeTokenList& tokens, const std::string& folder,
-                    std::string& error)
+                    std::string& error, const std::function<bool()>& stopped)
 {
     error.clear();
     switch (command.mode) {
@@ -126,7 +148,7 @@ int RunCCodeCommand(const CCodeCommand& command, const CCodeTokenList& tokens, c
             word = replaced;
         }
         const pid_t pid = Spawn(words[0], true, words, folder, error);
-        return pid < 0 ? 0 : WaitForSuccess(pid, words[0], error);
+        return pid < 0 ? 0 : WaitForSuccess(pid, words[0], error, stopped);
     }
     case 2: {
         std::string line;
@@ -153,7 +175,7 @@ int RunCCodeCommand(const CCodeCommand& command, const CCodeTokenList& tokens, c
         if (program.empty()) return 1;
         const std::string native = platform::ToNativePath(program.c_str());
         const pid_t pid = Spawn(native, false, {native}, folder, error);
-        return pid < 0 ? 0 : WaitForSuccess(pid, program, error);
+        return pid < 0 ? 0 : WaitForSuccess(pid, program, error, stopped);
     }
     default:
         return 1;

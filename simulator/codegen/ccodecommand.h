@@ -14,6 +14,7 @@
 // Every command runs in the generation folder; the process's own current
 // folder is never changed (model threads run meanwhile).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ bool SplitCommandWords(const std::string& text, std::vector<std::string>& words)
 // The text as one word for /bin/sh: in single quotes, each ' as '\''.
 std::string ShellQuote(const std::string& text);
 
-// Runs one command in `folder`: 1, or 0 with `error` set.
+// Runs one command in `folder`: 1, or 0 with `error` set. A command waited
+// for is ended (SIGTERM) when `stopped` says so, with the error
+// kCommandStoppedText.
 int RunCCodeCommand(const CCodeCommand& command, const CCodeTokenList& tokens, const std::string& folder,
-                    std::string& error);
+                    std::string& error, const std::function<bool()>& stopped = {});
+inline constexpr const char* kCommandStoppedText = "stopped while a command of the target ran";

@@ -110,6 +110,19 @@ int GenerateCCode(int model)
                            "chooses one); nothing was generated");
             return 0;
         }
+        // Marked as a long call of the model: StopSimulation ends it, the
+        // old files kept.
+        Model* m = ModelTable.Get(model);
+        std::unique_ptr<Model::CallMark> mark;
+        if (m) {
+            mark = std::make_unique<Model::CallMark>(*m);
+            mark->Begin();
+            generator->SetStopCheck([&mark] { return mark->Look("generating"); });
+        }
+        struct Unset {
+            CCodeGenerator& generator;
+            ~Unset() { generator.SetStopCheck(nullptr); }
+        } unset{*generator};
         return generator->Generate();
     });
 }

@@ -227,8 +227,11 @@ int CCodeGenerator::Generate()
             return 0;
         }
     }
+    filesWritten_ = false;
+    if (Stopped()) return StoppedEnd();
     if (!RunCommands(target->GetPreCommands(), folder)) return 0;
     if (!CopyTemplates(*target, folder)) return 0;
+    filesWritten_ = true;
     if (!RunCommands(target->GetPostCommands(), folder)) return 0;
 
     std::string report = "The following files were generated:\n\n";
@@ -242,6 +245,13 @@ int CCodeGenerator::Generate()
     return 1;
 }
 
+int CCodeGenerator::StoppedEnd(bool filesWritten) const
+{
+    PostError(filesWritten ? "C-Code generation stopped in a command after the files were written"
+                           : "C-Code generation stopped: the files of the target are as they were");
+    return 0;
+}
+
 int CCodeGenerator::RunCommands(const std::vector<CCodeCommand>& commands, const std::string& folder)
 {
     if (!IsFolder(folder)) {
@@ -249,8 +259,10 @@ int CCodeGenerator::RunCommands(const std::vector<CCodeCommand>& commands, const
         return 0;
     }
     for (const CCodeCommand& command : commands) {
+        if (Stopped()) return StoppedEnd(filesWritten_);
         std::string error;
-        if (!RunCCodeCommand(command, tokens_, folder, error)) {
+        if (!RunCCodeCommand(command, tokens_, folder, error, stopCheck_)) {
+            if (Stopped()) return StoppedEnd(filesWritten_);
             PostError("C-Code generation: " + error);
             return 0;
         }
@@ -292,9 +304,10 @@ int CCodeGenerator::CopyTemplates(CCodeTarget& target, const std::string& folder
         std::string written;
         const int copied = CopyTemplate(target, templateFolder, name, folder, files, written);
         tokens_.Remove("FILE_NAME");
-        if (!copied) return 0;
+        if (!copied) return Stopped() ? StoppedEnd() : 0;
     }
-    if (std::string why; !files.Commit(why)) {
+    if (std::string why; !files.Commit(why, stopCheck_)) {
+        if (Stopped()) return StoppedEnd();
         PostError("Error writing the target files: " + why);
         return 0;
     }
@@ -352,6 +365,9 @@ int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& t
     std::string line;
     long lineNumber = 0;
     while (at < text.size()) {
+        // A stop is looked for at every line (a large template, or tokens
+        // with large values, write for long).
+        if (Stopped()) return 0;
         const std::size_t end = text.find_first_of(std::string("\r\n\0", 3), at);
         const std::size_t stop = end == std::string::npos ? text.size() : end;
         ++lineNumber;

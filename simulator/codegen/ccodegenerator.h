@@ -53,6 +53,9 @@ public:
     int GetWorkingDirectory(std::string& result) const;
     // 1 when the files were generated, else 0 (with the reason posted).
     int Generate();
+    // Asked as the files are written and while a command runs: true ends
+    // the generation with the old files kept ("C-Code generation stopped").
+    void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
 
     // Called by a target whose submodel name changed.
     void UpdateSubmodelToken(const CCodeTarget* target);
@@ -75,4 +78,10 @@ private:
     std::function<std::string()> experimentName_;
     std::function<void(const std::string&)> postError_;
     std::function<void(const std::string&)> postWarning_;
+    std::function<bool()> stopCheck_;
+    bool Stopped() const { return stopCheck_ && stopCheck_(); }
+    // Posts that the generation stopped (before or after the files were put
+    // in place); gives 0.
+    int StoppedEnd(bool filesWritten = false) const;
+    bool filesWritten_ = false;
 };

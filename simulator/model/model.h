@@ -413,6 +413,9 @@ public:
     int InitializeSimulator();
     int IsSimulatorInitialized();
     void CopyStatesToInitials();
+    // The same between two runs of a series, on the model thread, which
+    // holds the lock there (the model is busy, so the export refuses).
+    void CopyStatesToInitialsBetweenRuns();
     void CacheInstructions();
     void RestoreInstructions();
     int GetInWarpMode();

@@ -432,6 +432,11 @@ void Model::CopyStatesToInitials()
     CloseModelWindows();
 }
 
+void Model::CopyStatesToInitialsBetweenRuns()
+{
+    boundSimulator.Call([](Simulator& s) { s.CondsToInitialValues(); });
+}
+
 void Model::CacheInstructions()
 {
     platform::SingleLock lock(GlobalSimulationMutex());

@@ -46,7 +46,7 @@ public:
     }
     void CopyStatesToInitials() override
     {
-        if (model) model->CopyStatesToInitials();
+        if (model) model->CopyStatesToInitialsBetweenRuns();
     }
     std::vector<double> GetInitialStates() override
     {

@@ -120,7 +120,10 @@ int CMultipleRun::Run()
         seriesEnd = RunEndFailed;
         return 0;
     }
-    for (auto& p : settings->parameters) p->BindVariable(*host);
+    if (!NamesFoundInModel()) {
+        seriesEnd = RunEndFailed;
+        return 0;
+    }
     // A sweep that threw goes on where it was at its next start.
     if (finished) runCounter = 0;
     SaveValues();
@@ -155,6 +158,33 @@ int CMultipleRun::Run()
     // A series refused before its runs (said in the log) failed as well.
     if (result != 1 && seriesEnd == RunEndFinished) seriesEnd = RunEndFailed;
     return seriesEnd == RunEndFinished ? 1 : 0;
+}
+
+bool CMultipleRun::NamesFoundInModel()
+{
+    // The model may have been replaced (or its variables changed) since the
+    // settings were read: the names are looked up again in the model the
+    // series runs now. A series without them would run the nominal values
+    // again and again, or take 0 for every criterion.
+    CMultipleRunSettings& s = *settings;
+    s.BindVariables();
+    std::vector<std::string> missing;
+    for (const auto& p : s.parameters)
+        if (!p->Cell()) missing.push_back(p->GetName());
+    if (!s.resultVariableName.empty() && !s.ResultCell()) missing.push_back(s.resultVariableName);
+    if (!s.compareVariableName.empty() && !s.CompareCell()) missing.push_back(s.compareVariableName);
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& n : missing) names += (names.empty() ? "'" : ", '") + n.substr(0, 1000) + "'";
+        host->LogError("The multiple run is not started: the experiment names " + names +
+                       ", which the model does not have");
+        return false;
+    }
+    if (s.resultVariableName.empty()) {
+        host->LogError(std::string("The multiple run is not started: ") + kNoResultVariableChosen);
+        return false;
+    }
+    return true;
 }
 
 void CMultipleRun::DropValuesOfUnfinishedRun()

@@ -18,6 +18,9 @@
 class Model;
 class COptimizationMethod;
 
+// The message of a series without a result variable.
+inline constexpr const char* kNoResultVariableChosen = "No Optimization Variable Chosen";
+
 class CMultipleRun {
 public:
     // A series with more runs than this is refused.
@@ -146,6 +149,10 @@ private:
     std::string CurrentRunText() const;
     // Values recorded for a run that did not finish are no result.
     void DropValuesOfUnfinishedRun();
+    // Binds the names of the settings in the model the series runs: false
+    // (said in the log) when the model lacks one or no result variable is
+    // chosen.
+    bool NamesFoundInModel();
     // A logarithmic sweep needs a range above 0; false (said) when not.
     bool SweepRangesUsable();
 

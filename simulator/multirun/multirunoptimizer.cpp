@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/roundtripnumbers.h"
+#include "simulator/model/runend.h"
 #include "simulator/multirun/multiplerun.h"
 
 void MultipleRunCriterion::Evaluate(double& f, OptVector& x, COptimizationMethod& method)
@@ -82,12 +84,19 @@ int CMultipleRun::RunOptimization()
     if (EvaluateCriterion(start, x, 1)) {
         s.ClearAfterRun = 1;
         double best = start;
-        m->Optimize(xOut, best, x, scale, s.Tolerance, 0.1);
+        const int outcome = m->Optimize(xOut, best, x, scale, s.Tolerance, 0.1);
         // A run that did not finish ended the method and the series: no
         // final run follows it.
         double last = 0;
         s.ClearAfterRun = clearAfterRun;
         if (GetSeriesEnd() == 1) EvaluateCriterion(last, xOut, 1);
+        // The best point found is kept for the person to see, but it is no
+        // optimum: the series did not do what it was asked.
+        if (outcome == COptimizationMethod::kNotConverged && GetSeriesEnd() == 1) {
+            host->LogError("The optimization did not converge: its method found no minimum within the tolerance " +
+                           platform::RoundTripText(s.Tolerance) + "; the final run is at the best point it found");
+            seriesEnd = RunEndFailed;
+        }
     }
     s.ClearAfterRun = clearAfterRun;
     delete method.exchange(nullptr);

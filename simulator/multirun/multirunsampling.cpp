@@ -3,7 +3,7 @@
 
 namespace {
 
-const char* const kNoResultVariable = "No Optimization Variable Chosen";
+const char* const kNoResultVariable = kNoResultVariableChosen;
 
 std::string CannotDraw(const std::string& name)
 {

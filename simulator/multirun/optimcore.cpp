@@ -231,6 +231,12 @@ COptimizationMethod::AlongLine COptimizationMethod::MinimumAlong(OptVector& xOut
     if (stop) return AlongLine::Stopped;
     ParabolicMinimum(xOut, fOut, a0, a1, a2, x0, x1, f0, f1, f2, direction);
     if (stop) return AlongLine::Stopped;
+    // The parabola is a guess: the bracket's lowest point stands when the
+    // guess is worse (it was the described end of the whole method).
+    if (f1 < fOut) {
+        xOut = x1;
+        fOut = f1;
+    }
     if (fOut > fx) {
         xOut = x;
         fOut = fx;
@@ -239,10 +245,170 @@ COptimizationMethod::AlongLine COptimizationMethod::MinimumAlong(OptVector& xOut
     return AlongLine::Better;
 }
 
-int CDescentMethod::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                             double step)
+int COptimizationMethod::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                                  double tolerance, double step)
 {
-    if (!Start(xOut, fOut, x)) return 0;
+    const double h0 = tolerance * step;
+    for (int round = 0;; ++round) {
+        // A search whose iterations ran out may still have ended at the
+        // minimum: the check tells.
+        if (Search(xOut, fOut, x, scale, tolerance, step) == kStopped) return kStopped;
+        switch (CheckMinimum(xOut, fOut, scale, tolerance, h0)) {
+        case Check::Minimum: return kConverged;
+        case Check::Stopped: return kStopped;
+        case Check::NotMinimum: break;
+        }
+        if (round == kResumes) return kNotConverged;
+        x = xOut;
+    }
+}
+
+COptimizationMethod::Check COptimizationMethod::CheckMinimum(OptVector& xOut, double& fOut, const OptVector& scale,
+                                                             double tolerance, double h0)
+{
+    const std::size_t n = xOut.size();
+    if (n == 0) return Check::Minimum;
+    // The difference quotients take a step no smaller than rounding allows
+    // for their second differences.
+    const double h = std::max(h0, 1e-5);
+    const OptVector x = xOut;
+    const double fx = fOut;
+    OptVector best = x;
+    double fBest = fx;
+    bool lower = true;  // no point around x is better
+    // f at x + h (a e_i + b e_j) in scaled steps; `clamped` when the
+    // evaluation moved the point (a range's end).
+    auto at = [&](std::size_t i, int a, std::size_t j, int b, bool* clamped) {
+        OptVector trial = x;
+        trial[i] += a * h * scale[i];
+        if (b != 0) trial[j] += b * h * scale[j];
+        const OptVector asked = trial;
+        double f;
+        Evaluate(f, trial);
+        if (clamped) *clamped = trial != asked;
+        if (f < fx) lower = false;
+        if (f < fBest) {
+            fBest = f;
+            best = trial;
+        }
+        return f;
+    };
+    // Per parameter: the side its differences are taken on (0 both, else
+    // the way into the range from an end the other side ran into) and
+    // whether it is free; a parameter is held by its range's end when the
+    // way back in rises.
+    OptVector g(n), hm(n * n, 0.0), f1(n);
+    std::vector<int> side(n, 0);
+    std::vector<char> free(n, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        bool clampedDown = false, clampedUp = false;
+        const double fm = at(i, -1, i, 0, &clampedDown);
+        if (stop) return Check::Stopped;
+        const double fp = at(i, 1, i, 0, &clampedUp);
+        if (stop) return Check::Stopped;
+        if (clampedDown && clampedUp) {
+            free[i] = 0;
+        } else if (!clampedDown && !clampedUp) {
+            g[i] = (fp - fm) / (2 * h);
+            hm[i * n + i] = (fp - 2 * fx + fm) / (h * h);
+            f1[i] = fp;
+        } else {
+            side[i] = clampedUp ? -1 : 1;
+            const double f1i = clampedUp ? fm : fp;
+            const double f2 = at(i, 2 * side[i], i, 0, nullptr);
+            if (stop) return Check::Stopped;
+            // One-sided second-order differences along the way in.
+            const double slope = (-3 * fx + 4 * f1i - f2) / (2 * h);
+            g[i] = side[i] * slope;
+            hm[i * n + i] = (fx - 2 * f1i + f2) / (h * h);
+            f1[i] = f1i;
+            free[i] = slope < 0;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (!free[i] || !free[j]) continue;
+            double mixed;
+            if (side[i] == 0 && side[j] == 0) {
+                double f[4];
+                int k = 0;
+                for (int a : {1, -1})
+                    for (int b : {1, -1}) {
+                        f[k++] = at(i, a, j, b, nullptr);
+                        if (stop) return Check::Stopped;
+                    }
+                mixed = (f[0] - f[1] - f[2] + f[3]) / (4 * h * h);
+            } else {
+                // Forward differences on the sides taken (central ones up).
+                const int a = side[i] != 0 ? side[i] : 1, b = side[j] != 0 ? side[j] : 1;
+                const double fi = f1[i], fj = f1[j];
+                const double fij = at(i, a, j, b, nullptr);
+                if (stop) return Check::Stopped;
+                mixed = (fij - fi - fj + fx) / (a * b * h * h);
+            }
+            hm[i * n + j] = hm[j * n + i] = mixed;
+        }
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < n; ++i)
+        if (free[i]) index.push_back(i);
+    const std::size_t m = index.size();
+    OptVector a(m * m), b(m);
+    for (std::size_t r = 0; r < m; ++r) {
+        b[r] = -g[index[r]];
+        for (std::size_t c = 0; c < m; ++c) a[r * m + c] = hm[index[r] * n + index[c]];
+    }
+    // The Newton step of the free parameters, where their curvature is
+    // positive (a Cholesky factorisation goes through): the distance to
+    // the minimum.
+    bool definite = m > 0;
+    OptVector l(m * m, 0.0);
+    for (std::size_t c = 0; c < m && definite; ++c) {
+        double d = a[c * m + c];
+        for (std::size_t k = 0; k < c; ++k) d -= l[c * m + k] * l[c * m + k];
+        if (!(d > 0) || !std::isfinite(d)) {
+            definite = false;
+            break;
+        }
+        l[c * m + c] = std::sqrt(d);
+        for (std::size_t r = c + 1; r < m; ++r) {
+            double e = a[r * m + c];
+            for (std::size_t k = 0; k < c; ++k) e -= l[r * m + k] * l[c * m + k];
+            l[r * m + c] = e / l[c * m + c];
+        }
+    }
+    if (definite) definite = SolveLinear(a, b, static_cast<int>(m));
+    // Without a positive curvature (no free parameter, a flat criterion or
+    // one at rounding level): a minimum when no point around is better.
+    if (!definite) {
+        if (lower) return Check::Minimum;
+        xOut = best;
+        fOut = fBest;
+        return Check::NotMinimum;
+    }
+    // Half the tolerance: the step of a fit is itself a little off where
+    // the criterion is not quadratic.
+    if (lower && Norm(b) <= tolerance / 2) return Check::Minimum;
+    // The method goes on from the best point seen, the Newton point among
+    // them: near the minimum the fit places it far better than steps whose
+    // values differ by rounding only.
+    OptVector newton = x;
+    for (std::size_t r = 0; r < m; ++r) newton[index[r]] += b[r] * scale[index[r]];
+    double fNewton;
+    Evaluate(fNewton, newton);
+    if (stop) return Check::Stopped;
+    if (fNewton <= fBest) {
+        best = newton;
+        fBest = fNewton;
+    }
+    xOut = best;
+    fOut = fBest;
+    return Check::NotMinimum;
+}
+
+int CDescentMethod::Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                           double step)
+{
+    if (!Start(xOut, fOut, x)) return kStopped;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0;
@@ -251,29 +417,29 @@ int CDescentMethod::Optimize(OptVector& xOut, double& fOut, OptVector& x, const 
     for (int i = 0; i < n; ++i) hm[i * n + i] = 1.0;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         Gradient(g, x, scale, h0);
-        if (stop) return 0;
+        if (stop) return kStopped;
         for (int i = 0; i < n; ++i) g[i] *= scale[i];
         DescentStep at{iteration, x, xPrev, g, gPrev, scale, h0, hm, carried};
-        if (!Direction(d, at)) return 0;
+        if (!Direction(d, at)) return kStopped;
         gPrev = g;
 
         const double norm = Norm(d);
-        if (norm == 0 || !std::isfinite(norm)) return 1;
+        if (norm == 0 || !std::isfinite(norm)) return kConverged;
         for (int i = 0; i < n; ++i) p[i] = d[i] / norm * scale[i];
         const double pn = Norm(p);
         OptVector unit(n);
         for (int i = 0; i < n; ++i) unit[i] = p[i] / pn;
         length = ClampStep(length, h0, step);
         const AlongLine found = MinimumAlong(xOut, fOut, x, fx, unit, h0 * pn, length * pn, step * pn);
-        if (found != AlongLine::Better) return found == AlongLine::NoBetter ? 1 : 0;
+        if (found != AlongLine::Better) return found == AlongLine::NoBetter ? kConverged : kStopped;
         const double moved = ScaledDistance(xOut, x, scale);
-        if (moved < h0) return 1;
+        if (moved < h0) return kConverged;
         length = moved * 0.5;
         xPrev = x;
         x = xOut;
         fx = fOut;
     }
-    return 1;
+    return kNotConverged;
 }
 
 // Steepest descent: d = -g.
@@ -329,6 +495,12 @@ bool CNewtonRaphson::Direction(OptVector& d, DescentStep& at)
     if (stop) return false;
     d = at.g;
     if (!SolveLinear(at.matrix, d, static_cast<int>(at.x.size()))) d = at.g;
+    // Where the criterion curves downwards the Newton step leads uphill,
+    // and the described method ended there as if at a minimum: the
+    // gradient's way down is taken instead.
+    double slope = 0;
+    for (std::size_t i = 0; i < d.size(); ++i) slope += d[i] * at.g[i];
+    if (!(slope > 0)) d = at.g;
     for (double& e : d) e = -e;
     return true;
 }
@@ -348,22 +520,23 @@ std::unique_ptr<COptimizationMethod> CreateOptimizationMethod(int index, Optimiz
     }
 }
 
-int CContinuousDescent::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                 double tolerance, double step)
+int CContinuousDescent::Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                               double tolerance, double step)
 {
-    if (!Start(xOut, fOut, x)) return 0;
+    if (!Start(xOut, fOut, x)) return kStopped;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0, fx = fOut;
     OptVector g, d(n), previous(n, 0.0), v(n), sum(n);
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         Gradient(g, x, scale, h0);
-        if (stop) return 0;
+        if (stop) return kStopped;
         for (int i = 0; i < n; ++i) d[i] = -g[i] * scale[i];
         const double norm = Norm(d);
-        if (norm == 0 || !std::isfinite(norm)) return 1;
+        if (norm == 0 || !std::isfinite(norm)) return kConverged;
         for (double& e : d) e /= norm;
         length = ClampStep(length, h0, step);
+        double tried = length;
         for (int i = 0; i < n; ++i) {
             v[i] = length * d[i] * scale[i];
             sum[i] = d[i] + previous[i];
@@ -371,12 +544,13 @@ int CContinuousDescent::Optimize(OptVector& xOut, double& fOut, OptVector& x, co
         if (Norm(previous) > 0 && Norm(sum) < kTurnThreshold) {
             for (double& e : v) e /= 2;
             length /= 2;
+            tried /= 2;
         } else {
             length *= 2;
         }
         Axpy(xOut, x, 1.0, v);
         Evaluate(fOut, xOut);
-        if (stop) return 0;
+        if (stop) return kStopped;
         if (fOut < fx) {
             x = xOut;
             fx = fOut;
@@ -386,22 +560,30 @@ int CContinuousDescent::Optimize(OptVector& xOut, double& fOut, OptVector& x, co
             length /= 4;
             fOut = fx;
             xOut = x;
+            // The end: a step of the smallest length down the gradient is no
+            // better. (The described end, a length below the smallest after
+            // any step, came as well from halvings while the direction
+            // turned at every step across a valley, far from its minimum.)
+            if (tried <= h0) return kConverged;
         }
-        if (length < h0) return 1;
     }
-    return 1;
+    return kNotConverged;
 }
 
-int CLineClimber::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                           double step)
+int CLineClimber::Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                         double step)
 {
-    if (!Start(xOut, fOut, x)) return 0;
+    if (!Start(xOut, fOut, x)) return kStopped;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
     double length = h0, fx = fOut;
     OptVector e(n), probe;
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
         const OptVector start = x;
+        const double fStart = fx;
+        // A probe that is better moves the point by at least the smallest
+        // step: the sweep moved, whatever rounding makes of the distance.
+        bool probed = false;
         for (int i = 0; i < n; ++i) {
             e.assign(n, 0.0);
             e[i] = 1.0;
@@ -409,13 +591,16 @@ int CLineClimber::Optimize(OptVector& xOut, double& fOut, OptVector& x, const Op
             double fp;
             Axpy(probe, x, length * scale[i], e);
             Evaluate(fp, probe);
+            if (stop) return kStopped;
             if (fp < fx) {
-                x = probe, fx = fp;
+                x = probe, fx = fp, probed = true;
             } else {
                 e[i] = -1.0;
                 Axpy(probe, x, length * scale[i], e);
                 Evaluate(fp, probe);
+                if (stop) return kStopped;
                 if (fp <= fx) {
+                    probed = probed || fp < fx;
                     x = probe, fx = fp;
                 } else {
                     length = h0;
@@ -424,52 +609,67 @@ int CLineClimber::Optimize(OptVector& xOut, double& fOut, OptVector& x, const Op
             }
             const AlongLine found =
                 MinimumAlong(xOut, fOut, x, fx, e, step * tolerance * scale[i], length * scale[i], step * scale[i]);
-            if (found != AlongLine::Better) return found == AlongLine::NoBetter ? 1 : 0;
+            if (found == AlongLine::Stopped) return kStopped;
+            // Nothing better along this parameter: the next one is tried
+            // (the described method ended here, however far from the
+            // minimum the other parameters were).
             length = ScaledDistance(xOut, x, scale) * 0.5;
             x = xOut;
             fx = fOut;
         }
-        if (ScaledDistance(start, x, scale) < h0) return 1;
+        xOut = x;
+        fOut = fx;
+        if (!(fx < fStart) || (!probed && ScaledDistance(start, x, scale) < h0)) return kConverged;
     }
-    return 1;
+    return kNotConverged;
 }
 
-int CPerpendicularSearch::Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
-                                   double tolerance, double step)
+int CPerpendicularSearch::Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale,
+                                 double tolerance, double step)
 {
-    if (!Start(xOut, fOut, x)) return 0;
+    if (!Start(xOut, fOut, x)) return kStopped;
     const int n = static_cast<int>(x.size());
     const double h0 = tolerance * step;
-    double length = h0, fx = fOut;
-    OptVector sign(n, 1.0);
+    const double smallest = 1.1 * h0;
+    double fx = fOut;
+    // Each parameter keeps its own step, as it keeps its sign: with one
+    // step for all, a parameter at its minimum put the step back to the
+    // smallest for the next one at every sweep, which then crept towards
+    // its own minimum by twice the smallest step per sweep.
+    OptVector sign(n, 1.0), lengths(n, h0);
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-        const OptVector start = x;
+        // The end: a sweep in which no probe was better, every one of them
+        // at the smallest step. Whether the point moved is kept, not
+        // measured: a move by the smallest step rounds to a little less
+        // when the point is far from 0, which ended the described method
+        // after any sweep that moved by that step.
+        bool moved = false, small = true;
         for (int i = 0; i < n; ++i) {
+            double& length = lengths[static_cast<std::size_t>(i)];
             length = ClampStep(length, h0, step);
+            if (length > smallest) small = false;
             const double v = length * scale[i] * sign[i];
             xOut = x;
             xOut[i] += v;
             Evaluate(fOut, xOut);
-            if (stop) return 0;
+            if (stop) return kStopped;
             if (fOut < fx) {
-                x = xOut, fx = fOut, length *= 2;
+                x = xOut, fx = fOut, length *= 2, moved = true;
                 continue;
             }
             xOut = x;
             xOut[i] -= v;
             Evaluate(fOut, xOut);
-            if (stop) return 0;
+            if (stop) return kStopped;
             if (fOut < fx) {
-                x = xOut, fx = fOut, sign[i] = -sign[i], length /= 2;
+                x = xOut, fx = fOut, sign[i] = -sign[i], length /= 2, moved = true;
             } else {
-                fOut = fx, xOut = x, length = 1.1 * h0;
+                fOut = fx, xOut = x, length = smallest;
             }
         }
-        double largest = 0;
-        for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs((start[i] - x[i]) / scale[i]));
-        // A sweep that moved by exactly the smallest step did move; rounding
-        // must not make it look like none.
-        if (largest < h0 * (1 - 1e-9)) return 1;
+        if (!moved && small) return kConverged;
     }
-    return 1;
+    xOut = x;
+    fOut = fx;
+    return kNotConverged;
 }

@@ -38,23 +38,38 @@ public:
 };
 
 // The base of the eight methods: the shared numerical routines. Each method
-// class gives Optimize (the gradient methods through CDescentMethod); Start
-// makes the common first evaluation.
+// class gives its Search (the gradient methods through CDescentMethod),
+// which Optimize checks and resumes; Start makes the common first
+// evaluation.
 class COptimizationMethod {
 public:
-    // No method may iterate for ever: after this many iterations (of its
-    // outer loop, or doublings of one line search) it ends as converged.
+    // No method may iterate for ever: after this many iterations of its
+    // outer loop it ends without having converged (a line search ends after
+    // as many doublings).
     static constexpr int kMaxIterations = 1000;
+    // What Optimize gives: the stop flag ended it, the method's own end
+    // test did (the point within its tolerance), or the iterations ran out
+    // before that test was met.
+    static constexpr int kStopped = 0;
+    static constexpr int kConverged = 1;
+    static constexpr int kNotConverged = 2;
 
     explicit COptimizationMethod(OptimizationCriterion& owner) : owner(owner) {}
     virtual ~COptimizationMethod() = default;
     COptimizationMethod(const COptimizationMethod&) = delete;
     COptimizationMethod& operator=(const COptimizationMethod&) = delete;
 
-    // Minimises from x (changed) into xOut, fOut. 1 when a test of the
-    // method ended it, 0 when the stop flag did.
-    virtual int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                         double step) = 0;
+    // Minimises from x (changed) into xOut, fOut: kConverged when the
+    // method's end test ended it, kStopped when the stop flag did,
+    // kNotConverged when its iterations ran out first (xOut, fOut then the
+    // best point found).
+    // The method's own end test is checked once it is met: the point must
+    // be a minimum within the tolerance (a Newton step from a difference
+    // quotient fit, or no better point around it), else the method goes on
+    // from the best point seen, up to kResumes times.
+    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                 double step);
+    static constexpr int kResumes = 5;
 
     void Evaluate(double& f, OptVector& x) { owner.Evaluate(f, x, *this); }
 
@@ -75,12 +90,22 @@ public:
     std::atomic<int> stop{0};
 
 protected:
+    // The method's own search from x into xOut, fOut (the result codes of
+    // Optimize).
+    virtual int Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+                       double step) = 0;
+    // Whether xOut (value fOut) is a minimum within the scaled distance
+    // `tolerance`; a better point met on the way is put into xOut, fOut.
+    // kStopped when the stop flag ended the check.
+    enum class Check { Minimum, NotMinimum, Stopped };
+    Check CheckMinimum(OptVector& xOut, double& fOut, const OptVector& scale, double tolerance, double h0);
     // The start common to all methods: the stop flag cleared, x evaluated
     // into fOut and xOut. False when the stop flag ended it.
     bool Start(OptVector& xOut, double& fOut, OptVector& x);
     // The line search along direction from x (value fx) and the parabola's
-    // minimum into xOut, fOut; when that is no better than x, xOut and fOut
-    // are x and fx.
+    // minimum into xOut, fOut; when the parabola's point is worse than the
+    // best point of the bracket, that point; when neither is better than x,
+    // xOut and fOut are x and fx.
     enum class AlongLine { Better, NoBetter, Stopped };
     AlongLine MinimumAlong(OptVector& xOut, double& fOut, const OptVector& x, double fx, const OptVector& direction,
                      double minStep, double step, double maxStep);
@@ -96,8 +121,9 @@ private:
 class CDescentMethod : public COptimizationMethod {
 public:
     using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+protected:
+    int Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+               double step) override;
 
 protected:
     // What a descent method knows when it picks its direction; the matrix
@@ -152,8 +178,9 @@ protected:
 class CContinuousDescent : public COptimizationMethod {
 public:
     using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+protected:
+    int Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+               double step) override;
 };
 
 class CSteepestDescent : public CDescentMethod {
@@ -164,15 +191,17 @@ public:
 class CLineClimber : public COptimizationMethod {
 public:
     using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+protected:
+    int Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+               double step) override;
 };
 
 class CPerpendicularSearch : public COptimizationMethod {
 public:
     using COptimizationMethod::COptimizationMethod;
-    int Optimize(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
-                 double step) override;
+protected:
+    int Search(OptVector& xOut, double& fOut, OptVector& x, const OptVector& scale, double tolerance,
+               double step) override;
 };
 
 // The method of an OptimizationMethod index over owner; null for an index

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "filehelpers.h"
 #include "platform/messagebox.h"
@@ -160,6 +161,18 @@ int SimZipInterface::Pack(const MyCString& archiveName)
 
 int SimZipInterface::WritePackage(const std::string& archiveName, std::size_t firstUserAdded)
 {
+    // Marked as a long call of the model: StopSimulation asks it to stop,
+    // and the archive is given up with the old one kept.
+    std::unique_ptr<Model::CallMark> mark;
+    if (model_) {
+        mark = std::make_unique<Model::CallMark>(*model_);
+        mark->Begin();
+        SetStopCheck([&mark] { return mark->Stopped(); });
+    }
+    struct Unset {
+        ZipInterface& zip;
+        ~Unset() { zip.SetStopCheck(nullptr); }
+    } unset{*this};
     SetZipFileName(archiveName.c_str());
     if (!OpenZipFile(0)) {
         Report(GetLastError());
@@ -194,6 +207,7 @@ int SimZipInterface::WritePackage(const std::string& archiveName, std::size_t fi
         result = 0;
     }
     // The archive reads its files when it is written.
+    if (mark) mark->Look("writing the archive");
     if (!CloseZipFile()) {
         Report(GetLastError());
         result = 0;

@@ -134,45 +134,18 @@ Table ReadCsv(const std::string& path)
     return table;
 }
 
-bool HaveCompiler()
+// Generates the Plain C program of a model's code into `folder` (its
+// post-command compiles it).
+void Generate(const ModelCode& code, const std::string& name, const std::string& folder)
 {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((folder + "/cc").c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-struct ModelCase {
-    const char* name;
-    std::string text;  // the model file; empty: the shipped example
-};
-
-void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
-
-class GeneratedCodeTest : public ::testing::TestWithParam<ModelCase> {};
-
-TEST_P(GeneratedCodeTest, CompiledProgramMatchesInterpretedRun)
-{
-    if (!HaveCompiler()) GTEST_FAIL() << "no C compiler (cc) on PATH: install the Debian package gcc";
-    if (::access(KVX_KORVEX_DRIVER, X_OK) != 0) GTEST_SKIP() << "the korvex driver is not built";
-    ScratchFolder dir(std::string("compile_") + GetParam().name);
-    std::string modelPath = std::string(KVX_EXAMPLES_DIR) + "/massspring.l";
-    if (!GetParam().text.empty()) {
-        modelPath = dir / "model.l";
-        WriteFile(modelPath, GetParam().text);
-    }
-    const ModelCode code = TranslateModel(ReadFile(modelPath));
-    ASSERT_FALSE(code.outputNames.empty());
-
     CCodeGenerator generator;
     std::vector<std::string> errors;
     generator.SetErrorSink([&](const std::string& text) { errors.push_back(text); });
-    generator.SetExperimentNameSource([&] { return std::string(GetParam().name); });
+    generator.SetExperimentNameSource([&] { return name; });
     ASSERT_EQ(generator.LoadTargetsFile(KVX_CCODE_TARGETS), 1);
     generator.SelectTarget(0);
     ASSERT_NE(generator.GetSelectedTarget(), nullptr);
-    generator.GetSelectedTarget()->SetTargetDirectory(dir / "out");
+    generator.GetSelectedTarget()->SetTargetDirectory(folder);
 
     auto count = [&](const char* section) { return code.counts.count(section) ? code.counts.at(section) : 0; };
     auto zeros = [](int n) {
@@ -181,7 +154,7 @@ TEST_P(GeneratedCodeTest, CompiledProgramMatchesInterpretedRun)
         return text;
     };
     std::string header;
-    for (const std::string& name : code.outputNames) header += (header.empty() ? "" : ",") + name;
+    for (const std::string& output : code.outputNames) header += (header.empty() ? "" : ",") + output;
     const int states = count("#Dstate_ind");
     const std::map<std::string, std::string> tokens = {
         {"STATE_COUNT", std::to_string(std::max(states, 1))},
@@ -198,11 +171,46 @@ TEST_P(GeneratedCodeTest, CompiledProgramMatchesInterpretedRun)
         {"FINISH_TIME", "2.0"},
         {"STEP_SIZE", "0.01"},
     };
-    for (const auto& [name, value] : tokens) generator.SetToken(name, value);
+    for (const auto& [token, value] : tokens) generator.SetToken(token, value);
 
     platform::RecordingMessageHost boxes;
     boxes.ScriptAnswer(platform::IDYES);  // create the output folder
     ASSERT_EQ(generator.Generate(), 1) << (errors.empty() ? "" : errors[0]);
+}
+
+// The C compiler's path on PATH; empty when there is none.
+std::string CompilerPath()
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && ::access((folder + "/cc").c_str(), X_OK) == 0) return folder + "/cc";
+    return {};
+}
+
+struct ModelCase {
+    const char* name;
+    std::string text;  // the model file; empty: the shipped example
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
+class GeneratedCodeTest : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(GeneratedCodeTest, CompiledProgramMatchesInterpretedRun)
+{
+    if (CompilerPath().empty()) GTEST_FAIL() << "no C compiler (cc) on PATH: install the Debian package gcc";
+    if (::access(KVX_KORVEX_DRIVER, X_OK) != 0) GTEST_SKIP() << "the korvex driver is not built";
+    ScratchFolder dir(std::string("compile_") + GetParam().name);
+    std::string modelPath = std::string(KVX_EXAMPLES_DIR) + "/massspring.l";
+    if (!GetParam().text.empty()) {
+        modelPath = dir / "model.l";
+        WriteFile(modelPath, GetParam().text);
+    }
+    const ModelCode code = TranslateModel(ReadFile(modelPath));
+    ASSERT_FALSE(code.outputNames.empty());
+
+    ASSERT_NO_FATAL_FAILURE(Generate(code, GetParam().name, dir / "out"));
     ASSERT_EQ(::access((dir / "out/model").c_str(), X_OK), 0) << "the post-command made no program";
 
     ASSERT_EQ(RunProgram({dir / "out/model"}, dir / "generated.csv"), 0);
@@ -246,5 +254,39 @@ const ModelCase kModels[] = {
 
 INSTANTIATE_TEST_SUITE_P(Models, GeneratedCodeTest, ::testing::ValuesIn(kModels),
                          [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+
+// The code generated for the examples' models (one without unnamed cells
+// among them) compiles as C99 with every warning an error.
+TEST(GeneratedCode, OfTheExamplesCompilesWithoutWarnings)
+{
+    const std::string compiler = CompilerPath();
+    if (compiler.empty()) GTEST_FAIL() << "no C compiler (cc) on PATH: install the Debian package gcc";
+    const std::vector<std::pair<std::string, std::string>> models = {
+        {"massspring", ReadFile(std::string(KVX_EXAMPLES_DIR) + "/massspring.l")},
+        {"cooling", ReadFile(std::string(KVX_EXAMPLES_DIR) + "/../docs/examples/cooling.l")},
+        {"lag", kModels[1].text},
+        // No unnamed cells: the template's array of them is used by no line.
+        {"decay", "Model decay version 1\n#DParam 1\n#real k\n#DVariable 1\n#real y\n#Dstate_ind 1\n#real x\n"
+                  "#DRate_ind 1\n#real dx\n#EInitial 1\nmov P0 0.5\n#Edynamic 1\nmul R0 s0 P0\n"
+                  "#Eoutputs 1\nmov V0 s0\n"},
+    };
+    for (const auto& [name, text] : models) {
+        SCOPED_TRACE(name);
+        ScratchFolder dir("strict_" + name);
+        const ModelCode code = TranslateModel(text);
+        ASSERT_FALSE(code.outputNames.empty());
+        ASSERT_NO_FATAL_FAILURE(Generate(code, name, dir / "out"));
+        const std::string out = dir / "out";
+        EXPECT_EQ(RunProgram({compiler, "-std=c99", "-Wall", "-Wextra", "-Werror", "-c", out + "/model.c", "-o",
+                              dir / "model.o"},
+                             dir / "model.txt"),
+                  0)
+            << ReadFile(dir / "model.txt");
+        EXPECT_EQ(RunProgram({compiler, "-std=c99", "-Wall", "-Wextra", "-Werror", "-c", out + "/main.c", "-o",
+                              dir / "main.o"},
+                             dir / "main.txt"),
+                  0);
+    }
+}
 
 }  // namespace

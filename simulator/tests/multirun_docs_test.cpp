@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/tests/testdata.h"
+#include "simulator/model/runend.h"
 #include "simulator/multirun/multirunexports.h"
 #include "multirunfilestest.h"
 #include "simulatortest.h"
@@ -118,6 +121,33 @@ TEST_F(DocumentedMultipleRuns, SweepAndItsStatistics)
     EXPECT_NEAR(GetNthMulrunDeviationResultParameterValue(model, 0), std::sqrt(0.02), 1e-15);
 }
 
+// With CopyFromStates each run of the sweep starts from the temperature the
+// run before ended at: T0 = 90, then T(10) = 20 + (T0 - 20) e^(-10 k) with
+// k = 0.1, 0.3, 0.5, each from the last end. After the series the initial
+// value is 90 again.
+TEST_F(DocumentedMultipleRuns, CopyFromStatesStartsEachRunWhereTheLastEnded)
+{
+    ASSERT_EQ(sections.size(), 3u);
+    std::string section = sections[0];
+    const std::size_t steps = section.find("Steps\t5\n");
+    ASSERT_NE(steps, std::string::npos);
+    section.replace(steps, 8, "Steps\t3\nCopyFromStates\t1\n");
+    ASSERT_NO_FATAL_FAILURE(RunSeries(section));
+    EXPECT_EQ(Run().settings->CopyFromStates, 1);
+    EXPECT_EQ(GetModelRunEnd(model), 1);
+    const std::vector<double> expected = {45.7516, 21.2821, 20.0086};
+    ASSERT_EQ(Run().results.size(), 3u);
+    double start = 90;
+    const double k[] = {0.1, 0.3, 0.5};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double end = 20 + (start - 20) * std::exp(-10 * k[i]);
+        EXPECT_NEAR(Run().results[i], end, kRungeKutta) << i;
+        EXPECT_NEAR(Run().results[i], expected[i], 1e-4) << i;
+        start = end;
+    }
+    EXPECT_EQ(*GetMemorySpace(model, "T0"), 90.0) << "the initial value of before the series";
+}
+
 TEST_F(DocumentedMultipleRuns, MonteCarloFollowsTheClosedFormRunByRun)
 {
     ASSERT_EQ(sections.size(), 3u);
@@ -157,6 +187,45 @@ TEST_F(DocumentedMultipleRuns, OptimisationFindsTheRateThatEndsAt30)
     EXPECT_NEAR(GetNthMulrunOptimumResultParameterValue(model, 0), kStar, 1e-5);
     EXPECT_NEAR(GetMulrunOptimumResultVariableValue(model), 0, 1e-6);
     EXPECT_NEAR(kStar, 0.194591, 1e-6);  // as the page says
+}
+
+// The fitting example with each method at each tolerance: the optimum k
+// lies within the tolerance (scaled by the range 0.1 to 0.3) of the root of
+// the Runge-Kutta solution's T(10) = 30, 20 + 70 R(-0.05 k)^200 with R the
+// method's amplification factor, and the series ends as finished.
+TEST_F(DocumentedMultipleRuns, EveryMethodReachesTheFitWithinItsTolerance)
+{
+    ASSERT_EQ(sections.size(), 3u);
+    const auto amplification = [](double k) {
+        const double z = -0.05 * k;
+        return 1 + z + z * z / 2 + z * z * z / 6 + z * z * z * z / 24;
+    };
+    double lo = 0.1, hi = 0.3;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (20 + 70 * std::pow(amplification(mid), 200) > 30 ? lo : hi) = mid;
+    }
+    const double root = (lo + hi) / 2;
+    EXPECT_NEAR(root, std::log(7.0) / 10, 1e-6);
+    const char* const methods[] = {"BroydonFletcherGoldfarbShanno", "DavidsonFletcherPowell", "PolackRibiere",
+                                   "NewtonRaphson",                 "ContinuousDescent",      "SteepestDescent",
+                                   "LineClimber",                   "PerpendicularSearch"};
+    for (const char* method : methods)
+        for (const char* tolerance : {"1e-3", "1e-5", "1e-8"}) {
+            SCOPED_TRACE(std::string(method) + " at " + tolerance);
+            std::string section = sections[2];
+            const std::size_t t = section.find("Tolerance\t1e-8\n");
+            const std::size_t m = section.find("OptimizationMethod\tBroydonFletcherGoldfarbShanno\n");
+            ASSERT_TRUE(t != std::string::npos && m != std::string::npos);
+            section.replace(m, std::strlen("OptimizationMethod\tBroydonFletcherGoldfarbShanno"),
+                            std::string("OptimizationMethod\t") + method);
+            section.replace(t, std::strlen("Tolerance\t1e-8"), std::string("Tolerance\t") + tolerance);
+            if (model >= 0) ClearModel(model);
+            ASSERT_NO_FATAL_FAILURE(RunSeries(section));
+            EXPECT_EQ(GetModelRunEnd(model), 1);
+            EXPECT_LE(std::fabs(GetNthMulrunOptimumResultParameterValue(model, 0) - root),
+                      std::atof(tolerance) * 0.2);
+        }
 }
 
 }  // namespace

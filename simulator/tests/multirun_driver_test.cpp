@@ -129,6 +129,44 @@ TEST_F(OptimizationDriver, StopRequestEndsTheMethodAndTheSeries)
     EXPECT_EQ(host.runs, 3);
 }
 
+// The perpendicular search creeps along Rosenbrock's curved valley and does
+// not reach its minimum (1, 1) within the tolerance 1e-6, checks and
+// resumes included: the series ends saying so, after its final run at the
+// best point found, with the run end of a failed series.
+TEST_F(OptimizationDriver, AMethodThatDoesNotConvergeSaysSo)
+{
+    host.model = [](FakeMultipleRunHost& h, double) {
+        const double a = h.Cell("a"), b = h.Cell("b");
+        h.Cell("y") = 100 * std::pow(b - a * a, 2) + std::pow(1 - a, 2);
+    };
+    for (auto& p : s().parameters) p->SetRange(-2, 2);
+    s().parameters[0]->SetNominal(-1.2);
+    s().parameters[1]->SetNominal(1);
+    s().ResultVarUsage = 0;
+    s().UseCompareValue = 1;
+    s().CompareValue = 0;
+    s().runType = OptimizationRun;
+    s().Tolerance = 1e-6;
+    s().optimizationMethod = PerpendicularSearchMethod;
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.GetSeriesEnd(), 3);
+    ASSERT_FALSE(host.errors.empty());
+    EXPECT_EQ(host.errors.back(), "The optimization did not converge: its method found no minimum within the "
+                                  "tolerance 1e-06; the final run is at the best point it found");
+    // The final run is kept, at the best point found.
+    EXPECT_EQ(host.recorded, 2);
+    EXPECT_NEAR(s().parameters[0]->history.back(), 1, 0.05);
+    EXPECT_LT(run.results.back(), 0.05);
+    EXPECT_DOUBLE_EQ(host.Cell("a"), 1.0);
+    // The same method reaches the minimum at a tolerance it can meet.
+    host.errors.clear();
+    s().Tolerance = 1e-3;
+    EXPECT_EQ(run.Run(), 1);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_NEAR(s().parameters[0]->history.back(), 1, 4e-3);
+    EXPECT_NEAR(s().parameters[1]->history.back(), 1, 4e-3);
+}
+
 TEST_F(OptimizationDriver, WithoutResultVariableNothingRuns)
 {
     s().SetResultVariable("");

@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MultipleRunTest, NoStepsNoRunsNoProgress)
 {
     AddParameter("k", 0, 2);
+    s().SetResultVariable("x");
     s().Steps = 0;
     EXPECT_EQ(run.Run(), 1);
     EXPECT_EQ(host.runs, 0);
@@ -197,6 +198,7 @@ TEST_F(MultipleRunTest, NoStepsNoRunsNoProgress)
 TEST_F(MultipleRunTest, HugeFactorialSeriesIsRefused)
 {
     for (int i = 0; i < 3; ++i) AddParameter("k", 0, 2);
+    s().SetResultVariable("x");
     s().JoinParameterVariation = 0;
     s().Steps = 2000000;
     EXPECT_EQ(run.Run(), 0);
@@ -257,6 +259,7 @@ TEST_F(MultipleRunTest, FailedRunEndsTheSweepAndRestores)
 TEST_F(MultipleRunTest, CopyFromStatesRestoresTheInitialStates)
 {
     host.initialStates = {1, 2};
+    s().SetResultVariable("x");
     s().CopyFromStates = 1;
     s().Steps = 3;
     host.model = [](FakeMultipleRunHost& h, double) { h.initialStates = {9, 9}; };
@@ -348,12 +351,16 @@ TEST_F(MultipleRunTest, IntegralOfAConstantResult)
     s().Steps = 1;
     run.Run();
     EXPECT_NEAR(run.results[0], 1.2, 1e-12);
-    // A compare variable named but missing adds nothing.
+    // A compare variable named but missing: the series is not started, as
+    // the experiment reader refuses such a name.
     s().ResultVarUsage = 1;
     s().UseCompareValue = 0;
     s().SetCompareVariable("missing");
-    run.Run();
-    EXPECT_DOUBLE_EQ(run.results[0], 0.0);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(run.results.empty());
+    ASSERT_FALSE(host.errors.empty());
+    EXPECT_EQ(host.errors.back(),
+              "The multiple run is not started: the experiment names 'missing', which the model does not have");
 }
 
 TEST_F(MultipleRunTest, EndValueMinusCompareValueOrVariable)
@@ -438,7 +445,7 @@ TEST_F(MultipleRunTest, MonteCarloReportsADrawItCannotMake)
     EXPECT_EQ(host.errors[0], "Cannot find appropriate value for variable \"k\"");
     s().SetResultVariable("");
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(host.errors.back(), "No Optimization Variable Chosen");
+    EXPECT_EQ(host.errors.back(), "The multiple run is not started: No Optimization Variable Chosen");
 }
 
 TEST_F(MultipleRunTest, SensitivityMatchesFiniteDifferencesOfTheClosedForm)

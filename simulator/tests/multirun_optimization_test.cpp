@@ -49,73 +49,113 @@ double Beale(const OptVector& v)
 double Corner(const OptVector& v) { return std::pow(v[0] - 1, 2) + std::pow(v[1] - 1, 2); }
 double Face(const OptVector& v) { return std::pow(v[0] - 5, 2); }
 double Bowl(const OptVector& v) { return std::pow(v[0] - 1, 2) + 10 * std::pow(v[1] + 2, 2); }
+double Quadratic1(const OptVector& v) { return std::pow(v[0] - 0.237, 2) + 1; }
+double Quadratic2(const OptVector& v) { return std::pow(v[0] - 0.3, 2) + 2 * std::pow(v[1] - 25, 2) + 5; }
+// The fitting example of the docs: the cooling body's T(10) = 20 + 70
+// e^(-10 k) brought to 30, whose k is ln 7 / 10.
+double Fit(const OptVector& v) { return std::pow(20 + 70 * std::exp(-10 * v[0]) - 30, 2); }
 
 struct Problem {
     const char* name;
     Function f;
-    OptVector start, lo, hi, optimum;
+    std::vector<OptVector> starts;
+    OptVector lo, hi, optimum;
+    // Every method must reach it; else a method may also end saying that
+    // it did not converge.
+    bool wellPosed;
 };
 
 const Problem kProblems[] = {
-    {"Rosenbrock", Rosenbrock, {-1.2, 1}, {-2, -2}, {2, 2}, {1, 1}},
-    {"Beale", Beale, {1, 1}, {-4.5, -4.5}, {4.5, 4.5}, {3, 0.5}},
-    {"Corner", Corner, {3, -0.5}, {2, -1}, {4, 0}, {2, 0}},
-    {"Face", Face, {1}, {0}, {3}, {3}},
-    {"Bowl", Bowl, {0, 0}, {-5, -5}, {5, 5}, {1, -2}},
+    {"Quadratic1", Quadratic1, {{0.45}, {0.1}, {0.3}}, {0.1}, {0.5}, {0.237}, true},
+    {"Quadratic2", Quadratic2, {{0.5, 22}, {0.9, 29}, {0.05, 20.5}}, {0, 20}, {1, 30}, {0.3, 25}, true},
+    {"Fit", Fit, {{0.5}, {0.1}, {0.3}}, {0.1}, {0.5}, {std::log(7.0) / 10}, true},
+    {"Bowl", Bowl, {{0, 0}, {4, 4}, {-4, 3}}, {-5, -5}, {5, 5}, {1, -2}, true},
+    // The optimum on a range's end, and on a corner of two.
+    {"Face", Face, {{1}, {0}}, {0}, {3}, {3}, true},
+    {"Corner", Corner, {{3, -0.5}, {4, -1}}, {2, -1}, {4, 0}, {2, 0}, true},
+    {"Rosenbrock", Rosenbrock, {{-1.2, 1}, {0, 0}, {1.5, 1.5}}, {-2, -2}, {2, 2}, {1, 1}, false},
+    {"Beale", Beale, {{1, 1}, {2, 0}}, {-4.5, -4.5}, {4.5, 4.5}, {3, 0.5}, false},
 };
 
-struct MethodCase {
-    const char* name;
-    int method;
-    // Largest distance to the optimum (parameter units) per problem, in the
-    // order of kProblems; -1: the method's coarse end test stops it early
-    // there, so only a decrease is required; -2: plain Newton steps from an
-    // indefinite Hessian find no descent, so the value must only not rise.
-    double reach[5];
-};
+const char* const kMethodNames[] = {"BFGS",           "DFP",         "PolakRibiere", "NewtonRaphson", "ContinuousDescent",
+                                    "SteepestDescent", "LineClimber", "PerpendicularSearch"};
 
-const MethodCase kMethods[] = {
-    {"BFGS", BfgsMethod, {1e-3, 1e-3, 1e-9, 1e-9, 1e-6}},
-    {"DFP", DfpMethod, {1e-3, 1e-3, 1e-9, 1e-9, 1e-6}},
-    {"PolakRibiere", PolakRibiereMethod, {-1, 0.1, 1e-9, 1e-9, 1e-6}},
-    {"NewtonRaphson", NewtonRaphsonMethod, {1e-3, -2, 1e-9, 1e-9, 1e-6}},
-    {"ContinuousDescent", ContinuousDescentMethod, {-1, 0.1, 1e-9, 1e-9, 0.01}},
-    {"SteepestDescent", SteepestDescentMethod, {-1, 0.05, 1e-9, 1e-9, 1e-3}},
-    {"LineClimber", LineClimberMethod, {-1, 0.05, 1e-9, 1e-9, 1e-6}},
-    {"PerpendicularSearch", PerpendicularSearchMethod, {-1, 0.05, 1e-9, 1e-9, 1e-3}},
-};
-
-class MethodOnProblem : public ::testing::TestWithParam<std::tuple<int, int>> {};
-
-TEST_P(MethodOnProblem, ReachesTheOptimumOrImproves)
+double ScaledDistance(const OptVector& a, const OptVector& b, const OptVector& lo, const OptVector& hi)
 {
-    const MethodCase& m = kMethods[std::get<0>(GetParam())];
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::pow((a[i] - b[i]) / RangeScale(lo[i], hi[i]), 2);
+    return std::sqrt(sum);
+}
+
+class MethodOnProblem : public ::testing::TestWithParam<std::tuple<int, int, double>> {};
+
+// Every method, from every start, at every tolerance: it ends at the
+// optimum within its tolerance (a scaled distance), or says that it did
+// not converge; never does it report success at another point.
+TEST_P(MethodOnProblem, ReachesTheOptimumOrSaysItDidNot)
+{
+    const int method = std::get<0>(GetParam());
     const Problem& p = kProblems[std::get<1>(GetParam())];
-    Counting c(m.method, p.f, p.lo, p.hi);
-    OptVector x = p.start, xOut, scale;
-    for (std::size_t i = 0; i < x.size(); ++i) scale.push_back(RangeScale(p.lo[i], p.hi[i]));
-    double f = 0;
-    EXPECT_EQ(c->Optimize(xOut, f, x, scale, 0.001, 0.1), 1);
-    EXPECT_DOUBLE_EQ(f, p.f(xOut));
-    EXPECT_LT(c.points.size(), 1u + COptimizationMethod::kMaxIterations * 20u);
-    const double reach = m.reach[std::get<1>(GetParam())];
-    if (reach < -1.5) {
-        EXPECT_LE(f, p.f(p.start));
-        return;
+    const double tolerance = std::get<2>(GetParam());
+    for (const OptVector& start : p.starts) {
+        Counting c(method, p.f, p.lo, p.hi);
+        OptVector x = start, xOut, scale;
+        for (std::size_t i = 0; i < x.size(); ++i) scale.push_back(RangeScale(p.lo[i], p.hi[i]));
+        double f = 0;
+        const int result = c->Optimize(xOut, f, x, scale, tolerance, 0.1);
+        const std::string from = "from " + std::to_string(start[0]) + (start.size() > 1 ? ", " + std::to_string(start[1]) : "");
+        EXPECT_DOUBLE_EQ(f, p.f(xOut)) << from;
+        EXPECT_LE(f, p.f(start)) << from;
+        if (p.wellPosed) {
+            EXPECT_EQ(result, COptimizationMethod::kConverged) << from;
+        } else {
+            EXPECT_TRUE(result == COptimizationMethod::kConverged || result == COptimizationMethod::kNotConverged)
+                << from;
+        }
+        if (result == COptimizationMethod::kConverged)
+            EXPECT_LE(ScaledDistance(xOut, p.optimum, p.lo, p.hi), tolerance)
+                << from << ": ended at " << xOut[0] << (xOut.size() > 1 ? ", " + std::to_string(xOut[1]) : "");
     }
-    if (reach < 0) {
-        EXPECT_LT(f, p.f(p.start));
-        return;
-    }
-    for (std::size_t i = 0; i < xOut.size(); ++i) EXPECT_NEAR(xOut[i], p.optimum[i], reach) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MethodOnProblem,
-                         ::testing::Combine(::testing::Range(0, 8), ::testing::Range(0, 5)),
+                         ::testing::Combine(::testing::Range(0, 8), ::testing::Range(0, 8),
+                                            ::testing::Values(1e-3, 1e-6)),
                          [](const auto& info) {
-                             return std::string(kMethods[std::get<0>(info.param)].name) + "_" +
-                                    kProblems[std::get<1>(info.param)].name;
+                             return std::string(kMethodNames[std::get<0>(info.param)]) + "_" +
+                                    kProblems[std::get<1>(info.param)].name + "_" +
+                                    (std::get<2>(info.param) > 1e-4 ? "1e3" : "1e6");
                          });
+
+// The cases seen to end short of the optimum with success, each at the
+// tolerance it was seen at.
+struct ShortEnd {
+    int method;
+    int problem;
+    OptVector start;
+    double tolerance;
+};
+
+TEST(OptimizationMethods, TheEndsSeenShortOfTheOptimumReachIt)
+{
+    const ShortEnd cases[] = {
+        {PerpendicularSearchMethod, 0, {0.45}, 1e-8}, {PerpendicularSearchMethod, 2, {0.5}, 1e-8},
+        {PerpendicularSearchMethod, 2, {0.5}, 1e-5},  {LineClimberMethod, 2, {0.5}, 1e-8},
+        {LineClimberMethod, 2, {0.5}, 1e-3},          {ContinuousDescentMethod, 1, {0.5, 22}, 1e-3},
+        {ContinuousDescentMethod, 1, {0.5, 22}, 1e-5},
+    };
+    for (const ShortEnd& e : cases) {
+        const Problem& p = kProblems[e.problem];
+        Counting c(e.method, p.f, p.lo, p.hi);
+        OptVector x = e.start, xOut, scale;
+        for (std::size_t i = 0; i < x.size(); ++i) scale.push_back(RangeScale(p.lo[i], p.hi[i]));
+        double f = 0;
+        EXPECT_EQ(c->Optimize(xOut, f, x, scale, e.tolerance, 0.1), COptimizationMethod::kConverged)
+            << kMethodNames[e.method] << " " << p.name << " " << e.tolerance;
+        EXPECT_LE(ScaledDistance(xOut, p.optimum, p.lo, p.hi), e.tolerance)
+            << kMethodNames[e.method] << " " << p.name << " " << e.tolerance << ": ended at " << xOut[0];
+    }
+}
 
 TEST(OptimizationRoutines, GradientCostsTwoRunsPerParameterAndIsCentral)
 {
@@ -246,13 +286,15 @@ TEST(OptimizationRoutines, ParabolicStepLandsOnTheMinimumOfAQuadratic)
     EXPECT_EQ(c.points.size(), 1u);
 }
 
+// The method's end is checked by the two points around it, which are no
+// better.
 TEST(OptimizationRoutines, ConstantCriterionEndsAfterTheFirstGradientAtTheStart)
 {
     Counting c(BfgsMethod, [](const OptVector&) { return 7.0; }, {0}, {10});
     OptVector x{4}, xOut;
     double f;
     EXPECT_EQ(c->Optimize(xOut, f, x, {10}, 0.001, 0.1), 1);
-    EXPECT_EQ(c.points.size(), 3u);
+    EXPECT_EQ(c.points.size(), 5u);
     EXPECT_DOUBLE_EQ(xOut[0], 4);
 }
 

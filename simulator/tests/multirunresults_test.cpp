@@ -210,7 +210,10 @@ TEST_F(MultipleRunDialogs, DataFileEdgeCases)
 
 TEST_F(MultipleRunDialogs, WithoutResultVariableOnlyParameters)
 {
-    Sweep(false);
+    // A series needs a result variable to start; the settings lose it
+    // afterwards (the person clears it in the wizard).
+    Sweep();
+    s().SetResultVariable("");
     std::vector<std::string> titles;
     const std::string path = ::testing::TempDir() + "multirun_noresult.dat";
     person.AnswerNextFile({path});

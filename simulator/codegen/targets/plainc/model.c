@@ -18,7 +18,9 @@ void %FUNCTIONPREFIX%_%XX_INITIALIZE%(double* %XX_STATE_ARRAY_NAME%)
 void %FUNCTIONPREFIX%_dynamic(double %XX_TIME%, const double* %XX_STATE_ARRAY_NAME%, double* %XX_RATE_ARRAY_NAME%)
 {
     (void)%XX_TIME%;
+    /* A model may use neither array. */
     (void)%XX_PARAMETER_ARRAY_NAME%;
+    (void)%XX_UNNAMED_ARRAY_NAME%;
 %DYNAMIC_CODE%
 }
 

@@ -1,0 +1,121 @@
+// A set of files killed at random moments while it is committed again and
+// again (SIGTERM, SIGINT, SIGHUP, as a closed terminal or a stop sends
+// them): every file of the set is always of one generation, and the
+// temporaries a kill leaves are removed by the next set written there.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "childprocess.h"
+#include "testfolder.h"
+
+namespace {
+
+using AtomicFileSetKills = platform::TestFolderTest;
+
+constexpr int kFiles = 12;
+
+// The generation each file of the set says; empty for a missing file.
+std::vector<std::string> Generations(const std::filesystem::path& folder)
+{
+    std::vector<std::string> seen;
+    for (int i = 0; i < kFiles; ++i) {
+        std::ifstream in(folder / ("file" + std::to_string(i) + ".c"));
+        std::string line;
+        seen.push_back(in && std::getline(in, line) ? line : "");
+    }
+    return seen;
+}
+
+std::vector<std::string> Temporaries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Waits (bounded) for the child to say "ready"; false when it does not.
+bool WaitForReady(testchild::Child& child)
+{
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (said.find("ready\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{child.output, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buffer[256];
+            const ssize_t n = ::read(child.output, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            said.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return said.find("ready\n") != std::string::npos;
+}
+
+TEST_F(AtomicFileSetKills, AKillAtAnyMomentLeavesOneWholeGeneration)
+{
+    // make test runs a few dozen; KVX_SET_KILLS asks for more.
+    const char* asked = std::getenv("KVX_SET_KILLS");
+    const int trials = asked ? std::atoi(asked) : 40;
+    std::mt19937 random(std::random_device{}());
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    int mixedSets = 0, endedBySignal = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        testchild::Child child =
+            testchild::Spawn({KVX_COMMIT_SETS, folder.string(), std::to_string(kFiles)});
+        ASSERT_GE(child.pid, 0) << child.error;
+        ASSERT_TRUE(WaitForReady(child)) << "the committer never put its first set in place";
+        // A set takes from a few to some hundred milliseconds (each file and
+        // each rename is synced): a moment in the next 300 ms falls anywhere
+        // in one of them.
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random)));
+        const int signal = signals[trial % 3];
+        ::kill(child.pid, signal);
+        int status = 0;
+        ::close(child.output);
+        ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == signal) ++endedBySignal;
+        const std::vector<std::string> seen = Generations(folder);
+        const std::set<std::string> distinct(seen.begin(), seen.end());
+        if (distinct.size() != 1 || seen[0].empty()) {
+            ++mixedSets;
+            ADD_FAILURE() << "trial " << trial << ": file0 says \"" << seen[0] << "\", the set holds "
+                          << distinct.size() << " generations";
+        }
+    }
+    EXPECT_EQ(mixedSets, 0);
+    // The held signal ends the process as it would have: no program ended
+    // any other way.
+    EXPECT_EQ(endedBySignal, trials);
+
+    // What the kills left: temporaries only, which the next set written
+    // there removes once they are older than a save could be.
+    const std::vector<std::string> left = Temporaries(folder);
+    for (const std::string& name : left) {
+        const std::string path = (folder / name).string();
+        timeval old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimes(path.c_str(), old), 0);
+    }
+    const testchild::Result again = testchild::Run({KVX_COMMIT_SETS, folder.string(), std::to_string(kFiles), "1"}, 60);
+    ASSERT_TRUE(again.finished);
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(Temporaries(folder), std::vector<std::string>());
+    const std::vector<std::string> seen = Generations(folder);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), std::set<std::string>{"generation 1"});
+}
+
+}  // namespace
