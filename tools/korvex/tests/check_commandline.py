@@ -3,7 +3,8 @@
 command, argument errors that name the argument, --quiet, --warp, progress
 on a terminal, and runs stopped by SIGINT and SIGTERM.
 
-usage: check_commandline.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR"""
+usage: check_commandline.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR [--without-large-model]
+(the last leaves out the stops of a large model's load and set-up)"""
 import os
 import pty
 import select
@@ -12,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from driverchecks import WatchedRun, check, finish, rows_of, runner
+from driverchecks import WatchedRun, check, finish, rows_of, runner, streamed_past
 
 driver, model, example, workdir = sys.argv[1:5]
 run = runner(driver)
@@ -83,26 +84,6 @@ def wait_for_file(path, seconds):
         if os.path.exists(path) and "Model loaded successfully" in open(path, errors="replace").read():
             return True
         time.sleep(0.05)
-    return False
-
-
-def streamed_past(folder, prefix, t, seconds, p):
-    """Waits until a file of the folder whose name begins with prefix holds
-    a whole row past the time t, while p runs."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end and p.poll() is None:
-        for name in os.listdir(folder):
-            if not name.startswith(prefix):
-                continue
-            try:
-                with open(os.path.join(folder, name), "rb") as f:
-                    f.seek(max(0, os.fstat(f.fileno()).st_size - 4096))
-                    rows = f.read().split(b"\n")[:-1]
-                if rows and float(rows[-1].split(b",")[0]) > t:
-                    return True
-            except (OSError, ValueError):
-                pass
-        time.sleep(0.02)
     return False
 
 
@@ -198,6 +179,9 @@ last_progress = shown.rfind("%")
 check(shown.find("\r\x1b[K", last_progress) > last_progress, "the progress line is not cleared at the end")
 r = run("run", model, "--finish", "20000", "--quiet", "--csv", os.path.join(workdir, "cl_noprogress.csv"))
 check(r.returncode == 0 and r.stderr == "", f"progress shown on a pipe: {r.stderr[:100]!r}")
+
+if "--without-large-model" in sys.argv[5:]:
+    finish()
 
 # The first SIGTERM ends the load of a large model at once, whatever the
 # load is doing when it comes (waiting for the lock and reading the file,
