@@ -49,7 +49,9 @@ TEST(ProcessTempDir, EachTestProcessHasAHomeAndAProfileOfItsOwn)
         const char* value = std::getenv(row.name);
         ASSERT_NE(value, nullptr) << row.name;
         EXPECT_EQ(std::filesystem::path(value), row.path) << row.name;
-        if (row.isFolder) EXPECT_TRUE(std::filesystem::is_directory(row.path)) << row.name;
+        if (row.isFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(row.path)) << row.name;
+        }
     }
     EXPECT_EQ(platform::ProfilePath(), (home / ".config/korvex-test-profile.ini").string());
 }
