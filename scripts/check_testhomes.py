@@ -19,6 +19,9 @@ if listed.returncode != 0:
 tests = json.loads(listed.stdout)["tests"]
 failures = []
 for test in tests:
+    # A program not built yet stands as a placeholder that fails by itself.
+    if test["name"].endswith("_NOT_BUILT"):
+        continue
     env = {}
     for prop in test.get("properties", []):
         if prop["name"] == "ENVIRONMENT":

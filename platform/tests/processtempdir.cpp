@@ -51,6 +51,10 @@ __attribute__((constructor(101))) void UseOwnTemporaryFolder()
     owner = ::getpid();
     ::setenv("TMPDIR", folder, 1);
     std::atexit(RemoveFolder);
+    // A test program that a test starts (with the environment the test
+    // gives it) keeps the home and profile it was given: its parent's are
+    // private already.
+    if (std::getenv("KORVEX_TEST_OWN_HOME")) return;
     const std::filesystem::path home = std::filesystem::path(folder) / "home";
     const struct {
         const char* name;
@@ -65,6 +69,7 @@ __attribute__((constructor(101))) void UseOwnTemporaryFolder()
         ::setenv(name, path.c_str(), 1);
     }
     ::setenv("KORVEX_PROFILE", (home / ".config/korvex-test-profile.ini").c_str(), 1);
+    ::setenv("KORVEX_TEST_OWN_HOME", home.c_str(), 1);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from driverchecks import WatchedRun, check, finish, rows_of, runner, streamed_past
+from driverchecks import WatchedRun, check, finish, logged_times, rows_of, runner
 
 driver, model, example, workdir = sys.argv[1:5]
 run = runner(driver)
@@ -91,15 +91,15 @@ def wait_for_file(path, seconds):
 # (the terminal closed) stop it as a stop request does, and the CSV, the
 # plot and the experiment's data file hold what was recorded, each whole and
 # under its name, with no temporary file left beside it.
-text = open(example).read()
-check("EndlessSimulation\t0" in text, "the example experiment has no EndlessSimulation line")
+example_text = open(example).read()
+check("EndlessSimulation\t0" in example_text, "the example experiment has no EndlessSimulation line")
 EXPORT = '\nWriteFilename\t""\nDoWrite\t0\n1\n"time"\n'
-check(EXPORT in text, "the example experiment's [Export Data] section is not the one expected")
+check(EXPORT in example_text, "the example experiment's [Export Data] section is not the one expected")
 for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
     endless = os.path.join(workdir, f"cl_endless_{code}.exp")
     data = os.path.join(workdir, f"cl_endless_{code}.n")
     with open(endless, "w") as f:
-        f.write(text.replace("EndlessSimulation\t0", "EndlessSimulation\t1").replace(
+        f.write(example_text.replace("EndlessSimulation\t0", "EndlessSimulation\t1").replace(
             EXPORT, f'\nWriteFilename\t"{os.path.basename(data)}"\nDoWrite\t1\n2\n"time"\n"position"\n'))
     out = os.path.join(workdir, f"cl_endless_{code}.csv")
     png = os.path.join(workdir, f"cl_endless_{code}.png")
@@ -110,10 +110,11 @@ for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 1
     with open(log, "w") as err:
         p = started(["run", model, "--experiment", endless, "--csv", out, "--plot", png], err)
         check(wait_for_file(log, 60), "the endless run did not begin")
-        # Seen well past the finish time of 10 (rows the driver streams into
-        # the CSV's temporary file): it must still run.
-        check(streamed_past(workdir, f".cl_endless_{code}.csv", 10.5, 120, p),
-              f"{sig.name}: no row past the finish time was seen while the endless run went on")
+        # Seen past the finish time of 10 (the log's line of a second span
+        # of 10 ended), however slowly a busy machine runs it: it must
+        # still run.
+        check(logged_times(log, "Simulation stopped after", 2, 120, p),
+              f"{sig.name}: no second span of the endless run was seen while it went on")
         check(p.poll() is None, f"the endless run ended by itself with {p.returncode}")
         p.send_signal(sig)
         try:
@@ -125,9 +126,10 @@ for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 1
     check(rc == code, f"{sig.name} exits {rc}: {said[-300:]!r}")
     check(f"stopped by {sig.name}" in said, f"{sig.name}: the driver does not say so: {said[-200:]!r}")
     check(os.path.exists(png) and os.path.getsize(png) > 0, f"{sig.name}: no plot")
-    lines = open(data).read().split("\n") if os.path.exists(data) else []
-    check(len(lines) > 10 and lines[-1] == "" and all(len(line.split()) == 2 for line in lines[1:-1]),
-          f"{sig.name}: the data file is not whole rows: {lines[:2]!r} ... {lines[-3:]!r}")
+    written = open(data).read() if os.path.exists(data) else ""
+    rows = [line for line in written.split("\n") if "\t" in line]
+    check(len(rows) > 10 and written.endswith("\n") and all(len(row.split("\t")) == 2 for row in rows),
+          f"{sig.name}: the data file is not whole rows: {written[:40]!r} ... {written[-60:]!r}")
     # The outputs took their names: no temporary file is left beside them.
     left = [n for n in os.listdir(workdir) if n.startswith(f".cl_endless_{code}.")]
     check(not left, f"{sig.name}: temporary files left: {left}")

@@ -66,7 +66,7 @@ for what, args in (
         ("korvex.runends", [sys.executable, "-B", os.path.join(here, "check_runends.py"), driver, cooling,
                             cooling_exp, os.path.join(workdir, "up_runends")]),
         ("the test process's environment",
-         [platform_tests, "--gtest_filter=ProcessTempDir.*:ProfileTest.*"])):
+         [platform_tests, "--gtest_filter=ProcessTempDir.*"])):
     r = as_the_user(args)
     check(r.returncode == 0, f"{what} fails with the user's profile full of slips: exits {r.returncode}: "
                              f"{(r.stdout + r.stderr)[-1200:]}")

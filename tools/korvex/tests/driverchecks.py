@@ -114,22 +114,12 @@ class WatchedRun:
             return self.text
 
 
-def streamed_past(folder, prefix, t, seconds, p):
-    """Waits until a file of the folder whose name begins with prefix holds
-    a whole row past the time t, while p runs."""
+def logged_times(path, text, n, seconds, p):
+    """Waits until the log file holds the text n times, while p runs."""
     end = time.monotonic() + seconds
     while time.monotonic() < end and p.poll() is None:
-        for name in os.listdir(folder):
-            if not name.startswith(prefix):
-                continue
-            try:
-                with open(os.path.join(folder, name), "rb") as f:
-                    f.seek(max(0, os.fstat(f.fileno()).st_size - 4096))
-                    rows = f.read().split(b"\n")[:-1]
-                if rows and float(rows[-1].split(b",")[0]) > t:
-                    return True
-            except (OSError, ValueError):
-                pass
+        if open(path, errors="replace").read().count(text) >= n:
+            return True
         time.sleep(0.02)
     return False
 
