@@ -80,9 +80,12 @@ void Model::AddLoadedPlots(const std::vector<int>& plots, const std::vector<int>
 void Model::ListenToPlotsOf(PlotManager* manager)
 {
     if (manager == listenedPlotManager) return;
-    if (listenedPlotManager) listenedPlotManager->RemovePlotRemovalListeners(this);
+    // Keyed by a member's address: a class built on the model (a linear
+    // system) keeps listeners of its own under `this`.
+    const void* key = &listenedPlotManager;
+    if (listenedPlotManager) listenedPlotManager->RemovePlotRemovalListeners(key);
     listenedPlotManager = manager;
-    if (manager) manager->AddPlotRemovalListener(this, [this](const Plot* plot) { OnPlotRemoved(plot); });
+    if (manager) manager->AddPlotRemovalListener(key, [this](const Plot* plot) { OnPlotRemoved(plot); });
 }
 
 void Model::OnPlotRemoved(const Plot* plot)
