@@ -17,6 +17,7 @@
 
 set(KORVEX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 include(${KORVEX_CMAKE_DIR}/KorvexLazyLink.cmake)
+include(${KORVEX_CMAKE_DIR}/KorvexTestHomes.cmake)
 
 # Start-up of the programs linking the libraries: nothing interposes a
 # library's own functions, so its calls to them are bound when it is built
@@ -114,6 +115,7 @@ function(korvex_add_shared_library name)
     if(ARG_LOOKED_UP_BY_NAME)
       set(declared 0)
     endif()
+    korvex_own_test_homes_here()
     add_test(NAME ${name}.exports
       COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> "-DLIST=${joined}"
               "-DMACROS=${macros}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DDECLARED=${declared}
@@ -141,4 +143,7 @@ function(korvex_add_test name)
   # A test that hangs fails after ten minutes instead of holding up the run.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "KORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/testdata" TIMEOUT 600)
+  # Their own home, configuration folders and profile, never the user's.
+  korvex_gtest_homes(${name})
+  korvex_own_test_homes_here()
 endfunction()

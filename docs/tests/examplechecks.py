@@ -9,6 +9,13 @@ import shutil
 import subprocess
 import sys
 
+# Every program this script starts has a home, configuration folder and
+# profile of the script's own, never the user's (scripts/testhome.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import testhome  # noqa: E402
+
+testhome.use_own_home()
+
 failures = []
 
 

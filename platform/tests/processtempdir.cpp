@@ -5,6 +5,12 @@
 // once, so files a test names with a fixed name in the temporary folder
 // would otherwise be written and read by several processes together.
 //
+// The process also has a home, a configuration folder and a profile of its
+// own inside that folder (HOME, the XDG base folders, KORVEX_PROFILE), so
+// that no test reads the settings of the user who runs the suite (a slip
+// in them would move what a test sees) or writes into them; the programs a
+// test starts inherit them.
+//
 // Linked into every test program (korvex_add_test). It runs before the
 // program's static objects are made, so that none of them sees the shared
 // folder.
@@ -45,6 +51,25 @@ __attribute__((constructor(101))) void UseOwnTemporaryFolder()
     owner = ::getpid();
     ::setenv("TMPDIR", folder, 1);
     std::atexit(RemoveFolder);
+    // A test program that a test starts (with the environment the test
+    // gives it) keeps the home and profile it was given: its parent's are
+    // private already.
+    if (std::getenv("KORVEX_TEST_OWN_HOME")) return;
+    const std::filesystem::path home = std::filesystem::path(folder) / "home";
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+    } own[] = {{"HOME", home},
+               {"XDG_CONFIG_HOME", home / ".config"},
+               {"XDG_DATA_HOME", home / ".local/share"},
+               {"XDG_STATE_HOME", home / ".local/state"},
+               {"XDG_CACHE_HOME", home / ".cache"}};
+    for (const auto& [name, path] : own) {
+        std::filesystem::create_directories(path, error);
+        ::setenv(name, path.c_str(), 1);
+    }
+    ::setenv("KORVEX_PROFILE", (home / ".config/korvex-test-profile.ini").c_str(), 1);
+    ::setenv("KORVEX_TEST_OWN_HOME", home.c_str(), 1);
 }
 
 }  // namespace

@@ -54,9 +54,13 @@ std::string WithUnderscore(const std::string& name)
 // adds, renames and deletes no variable).
 class OlderNames {
 public:
+    // The index of a large model takes a while to build: it looks for a
+    // stop of the load as it goes (a stopped index is never used: the load
+    // ends).
     explicit OlderNames(Model& model)
         : model(model),
-          index({&model.GetList(Model::Parameters), &model.GetList(Model::InitialValues), &model.GetList(Model::States)})
+          index({&model.GetList(Model::Parameters), &model.GetList(Model::InitialValues), &model.GetList(Model::States)},
+                [&model] { return model.LoadStopAsked(); })
     {
     }
 
@@ -201,8 +205,11 @@ int ReadOldParameterFile(Model& model, const std::string& file)
         PostLogWarning(text.c_str());
         return 1;
     }
+    if (model.LoadStopAsked()) return 1;
     std::map<const Variable*, Entry> given;
     OlderNames names(model);
+    // Stopped while the names were indexed: the caller ends the load.
+    if (model.LoadStopAsked()) return 1;
     // Four words of heading on the first line, then "#DParam".
     std::size_t at = std::min<std::size_t>(5, words.size());
     const bool headed = words.size() >= 5 && words[4].text == "#DParam";

@@ -299,6 +299,7 @@ int Model::BindSimulatorAndPlotManager(int sim, int pm)
     plotManager = pm;
     boundSimulator.Set(SimulatorFromIndex(sim));
     boundPlotManager.Set(PlotManagerFromIndex(pm));
+    ListenToPlotsOf(boundPlotManager.Get());
     if (sim == -1) return 0;
     if (PlotManager* m = boundPlotManager.Get()) m->SetVersionNumber(KORVEX_VERSION_NUMBER);
     runState = RunIdle;
@@ -870,6 +871,7 @@ void Model::ClearModelData(int keepBindings)
         if (boundSimulator) MakeTimeVariable();
         dataFiles->RebindColumns();
     } else {
+        ListenToPlotsOf(nullptr);
         boundPlotManager.Forget();
         if (plotManager == ownPlotManager) ownPlotManager = -1;
         ClearPlotManager(plotManager);

@@ -118,6 +118,7 @@ public:
     void ForgetSimulator() { boundSimulator.Forget(); }
     void ForgetPlotManager()
     {
+        ListenToPlotsOf(nullptr);
         boundPlotManager.Forget();
         if (plotManager == ownPlotManager) ownPlotManager = -1;
     }
@@ -292,6 +293,10 @@ public:
     // the plots of the last. Plots made through the exports stay.
     void AddLoadedPlots(const std::vector<int>& plots, const std::vector<int>& d3dPlots = {});
     void ClearLoadedPlots();
+    // The bound plot manager tells the model of every plot it deletes, by
+    // whichever member: the plot leaves the model's lists (and a 3-D plot's
+    // dialog closes) before it is freed.
+    void ListenToPlotsOf(PlotManager* manager);
     // Plot -1: the model's only plot.
     void AddVariableToPlot(const std::string& variable, int plot);
     // Fourier analysis of a 2-D plot's curves, with the settings asked for
@@ -781,6 +786,9 @@ private:
     std::vector<int> graphPlots;  // not owned
     std::vector<int> loadedPlots;
     std::vector<int> loadedD3DPlots;
+    // The plot manager whose removals the model hears; null once it went.
+    PlotManager* listenedPlotManager = nullptr;
+    void OnPlotRemoved(const Plot* plot);
     int discreteSystem = -1;
 
     CompletionCallback completionCallback = nullptr;

@@ -15,6 +15,7 @@
 #include "mycstring.h"
 #include "platform/cnumbers.h"
 #include "platform/roundtripnumbers.h"
+#include "platform/trace.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
 #include "simulator/app/messagelog.h"
@@ -669,14 +670,19 @@ int Model::InitializeRun()
     pointsSinceRedraw = 0;
     runTimeMs = 0;
     if (!multipleRunBusy) runStartTick = platform::timeGetTime();
+    // The trace names each pass of the set-up as it begins.
+    platform::Trace("set-up pass: the variables' values cleared");
     if (clearVarsAtStart) ClearVariableValues();
     // A large model's set-up takes a while: a stop asked for meanwhile ends
     // it between its passes, before the new runs are made.
     if (SetUpStopAsked()) return 0;
+    platform::Trace("set-up pass: the simulator initialised");
     if (!boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); })) return 0;
     if (SetUpStopAsked()) return 0;
+    platform::Trace("set-up pass: the recorded names bound");
     BindRecordedData();
     if (SetUpStopAsked()) return 0;
+    platform::Trace("set-up pass: the new runs made and sized");
     if (newRunPerStart) {
         const int points = boundSimulator.Call(0, [](Simulator& s) { return ExpectedOutputPoints(s); });
         // A stop asked for while the new runs are made takes them back.

@@ -17,6 +17,7 @@
 #include "platform/inputfile.h"
 #include "platform/numberfield.h"
 #include "platform/texttable.h"
+#include "platform/trace.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/enginefacade.h"
@@ -1021,6 +1022,8 @@ int Model::ReadOldModelFile(const char* file)
     // From here the old model is gone: only a whole load makes one again.
     loadIncomplete = true;
     ClearModelData(1);
+    // The trace says when the entries begin (the stop checks wait for it).
+    platform::Trace("load pass: the model's entries read");
     OldModelReader reader(*this, contents);
     return reader.Load() ? 1 : 0;
 }

@@ -3,16 +3,20 @@
 // zooming plots under the simulation lock, and adding variables to plots.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/simulationlock.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/dialogs/d3dplotdialog.h"
 #include "simulator/model/model.h"
 #include "simulator/model/variable.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
+#include "simulator/scene3d/d3dplot.h"
 
 namespace {
 
@@ -73,12 +77,43 @@ void Model::AddLoadedPlots(const std::vector<int>& plots, const std::vector<int>
     loadedD3DPlots.insert(loadedD3DPlots.end(), d3dPlots.begin(), d3dPlots.end());
 }
 
+void Model::ListenToPlotsOf(PlotManager* manager)
+{
+    if (manager == listenedPlotManager) return;
+    // Keyed by a member's address: a class built on the model (a linear
+    // system) keeps listeners of its own under `this`.
+    const void* key = &listenedPlotManager;
+    if (listenedPlotManager) listenedPlotManager->RemovePlotRemovalListeners(key);
+    listenedPlotManager = manager;
+    if (manager) manager->AddPlotRemovalListener(key, [this](const Plot* plot) { OnPlotRemoved(plot); });
+}
+
+void Model::OnPlotRemoved(const Plot* plot)
+{
+    // Null: the manager itself goes, and with it every listener.
+    if (!plot) {
+        listenedPlotManager = nullptr;
+        return;
+    }
+    // Told before the plot leaves the tables, so its handles still name it.
+    const auto names = [plot](const HandleTable<Plot>& table) {
+        return [&table, plot](int handle) { return table.Get(handle) == plot; };
+    };
+    std::erase_if(graphPlots, names(GraphPlotTable));
+    std::erase_if(loadedPlots, names(GraphPlotTable));
+    std::erase_if(loadedD3DPlots, names(D3DPlotTable));
+    if (const auto* scene = dynamic_cast<const D3DPlot*>(plot)) CloseD3DPlotDialog(*this, scene);
+}
+
 void Model::ClearLoadedPlots()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
     if (!TryLockIdle(lock)) return;
     PlotManager* manager = boundPlotManager.Get();
-    for (int plot : loadedPlots) {
+    // Copies: each plot removed leaves the lists as the manager tells it.
+    const std::vector<int> loaded = std::exchange(loadedPlots, {});
+    const std::vector<int> loadedScenes = std::exchange(loadedD3DPlots, {});
+    for (int plot : loaded) {
         // A handle is never given again: one the front end cleared since
         // names nothing, and one of another manager is left alone.
         const Plot* p = GraphPlotTable.Get(plot);
@@ -86,12 +121,10 @@ void Model::ClearLoadedPlots()
         std::erase(graphPlots, plot);
         GuardedExport([&] { ClearRegisteredPlot(GraphPlotTable, manager, plot); });
     }
-    loadedPlots.clear();
-    for (int plot : loadedD3DPlots) {
+    for (int plot : loadedScenes) {
         const Plot* p = D3DPlotTable.Get(plot);
         if (p && manager && p->GetOwner() == manager) RemoveD3DPlotLocked(plot);
     }
-    loadedD3DPlots.clear();
 }
 
 int Model::CreateGraphPlot()

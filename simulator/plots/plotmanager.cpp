@@ -255,7 +255,11 @@ int PlotManager::RemovePlot(Plot* plot)
 {
     auto it = std::find(plots.begin(), plots.end(), plot);
     if (it == plots.end()) return 0;
+    // Whoever lists the plot (the model, a linear system) hears of it while
+    // its handle still names it; then the handle is emptied, so that no
+    // table hands out the freed plot.
     TellRemoval(plot);
+    ForgetPlot(plot);
     delete *it;
     plots.erase(it);
     return 1;
@@ -263,11 +267,13 @@ int PlotManager::RemovePlot(Plot* plot)
 
 void PlotManager::DeleteAllPlots()
 {
-    while (!plots.empty()) {
-        TellRemoval(plots.back());
-        delete plots.back();
-        plots.pop_back();
-    }
+    // Out of the list first, so that a listener told of one finds none of
+    // them there; every handle is emptied with one pass over the tables.
+    std::vector<Plot*> going;
+    going.swap(plots);
+    for (auto it = going.rbegin(); it != going.rend(); ++it) TellRemoval(*it);
+    ForgetPlotsOf(this);
+    for (auto it = going.rbegin(); it != going.rend(); ++it) delete *it;
 }
 
 void PlotManager::AddPlotRemovalListener(const void* owner, PlotRemovalListener listener)

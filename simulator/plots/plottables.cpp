@@ -19,6 +19,12 @@ void ForgetPlotsOf(const PlotManager* manager)
             if (Plot* p = table->Get(i); p && p->GetOwner() == manager) table->Release(i);
 }
 
+void ForgetPlot(const Plot* plot)
+{
+    for (HandleTable<Plot>* table : {&GraphPlotTable, &D3DPlotTable})
+        if (const int index = table->IndexOf(plot); index >= 0) table->Release(index);
+}
+
 int RegisterNewPlot(HandleTable<Plot>& table, PlotManager& manager, Plot* plot)
 {
     const int index = table.Add(plot);

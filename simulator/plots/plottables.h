@@ -22,6 +22,8 @@ GraphPlot* GraphPlotFromIndex(int plot);
 // Empties every table slot whose plot belongs to the manager, so that its
 // handles become ordinary invalid indices when the manager goes.
 void ForgetPlotsOf(const PlotManager* manager);
+// Empties the slot of one plot, in whichever table holds it.
+void ForgetPlot(const Plot* plot);
 
 // The plot-manager exports' work for a holder of the manager (a model):
 // a new plot of the manager registered in the table, its index or -1 (the

@@ -23,6 +23,7 @@
 
 #include "kernel/methods/integrationmethod.h"
 #include "platform/testhosts.h"
+#include "platform/tests/waitfor.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/scriptedui.h"
 #include "platform/ui/uidefs.h"
@@ -309,15 +310,17 @@ TEST(ExternalLink, AFloodingMasterDoesNotHoldThePump)
     Session s;
     std::atomic<bool> stop{false};
     std::atomic<int> replies{0};
+    std::atomic<std::size_t> sent{0};
     std::thread writer([&] {
         std::string batch;
         for (int i = 0; i < 500; ++i) batch += Command(9);
         std::size_t at = 0;
         while (!stop) {
             const ssize_t n = send(s.master.peer, batch.data() + at, batch.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
+            if (n > 0) {
                 at = (at + std::size_t(n)) % batch.size();
-            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                sent += std::size_t(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 std::this_thread::yield();
             else
                 break;
@@ -330,8 +333,11 @@ TEST(ExternalLink, AFloodingMasterDoesNotHoldThePump)
             f = Frame();
         }
     });
-    // Returns while the master is still sending.
-    EXPECT_TRUE(s.client.Pump(100));
+    // The flood has begun (a busy machine may start the writer late).
+    EXPECT_TRUE(platform::WaitFor([&] { return sent.load() > 0; }));
+    // Each pump returns while the master is still sending; they go on until
+    // the master has read a reply, for half a minute at most.
+    for (int i = 0; i < 300 && replies.load() == 0; ++i) EXPECT_TRUE(s.client.Pump(100));
     stop = true;
     writer.join();
     EXPECT_TRUE(s.client.IsConnected());

@@ -118,7 +118,9 @@ TEST_F(StepTakenBackRow, AStepGivenUpForAStopMakesNoRow)
     // A stop waits for the run; the next rows take the read-ahead past the
     // point where it looks for a waiting stop, but not to the step's end.
     std::thread stop([&] { StopSimulation(model); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Seen waiting (counted by the simulator), however late a busy machine
+    // starts the thread.
+    EXPECT_TRUE(simtest::WaitFor([s] { return s->stopWaiters.load() > 0; }));
     ASSERT_TRUE(WriteRows(writer, kStep + kStep / 2 + 1, kStep + kStep / 2 + 20000));
     stop.join();
     ASSERT_TRUE(simtest::WaitFor([] { return runsEnded.load() == 1; }));

@@ -45,6 +45,7 @@
 #include "kernel/simulator.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
+#include "platform/trace.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/model/modeldescription.h"
 #include "simulator/model/modelexports.h"
@@ -438,6 +439,13 @@ bool SaveCsv(OutputTarget& target, const std::vector<VariableData*>& columns, Cs
 
 int RunDriver(int argc, char** argv);
 
+namespace {
+
+// What a stop at the driver's very end says its outputs are.
+const char* endWords = "after its work was done: what it wrote is whole";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     CatchStopSignals();
@@ -458,7 +466,10 @@ int main(int argc, char** argv)
     // would take as long as its load). An output still buffered is written
     // here: a failure to write it is a failure of the driver.
     const bool flushed = std::fflush(nullptr) == 0;
-    std::_Exit(flushed || code != 0 ? code : 1);
+    code = flushed || code != 0 ? code : 1;
+    // A stop that came after the driver's last look for one (while what it
+    // held was let go of) is said and ends it with the signal's code.
+    std::_Exit(EndWithStopSignals(code, endWords));
 }
 
 int RunDriver(int argc, char** argv)
@@ -527,7 +538,7 @@ int RunDriver(int argc, char** argv)
     if (!LoadModelStoppable(objects.model, modelFile) || CaughtStopSignal()) {
         if (const int signal = CaughtStopSignal()) {
             std::fprintf(stderr, "korvex: the load of the model \"%s\" was stopped by %s\n", modelFile,
-                         signal == SIGINT ? "SIGINT" : "SIGTERM");
+                         StopSignalName(signal));
             return 128 + signal;
         }
         std::fprintf(stderr, "korvex: cannot load the model \"%s\"%s\n", modelFile, Because(objects.model).c_str());
@@ -539,7 +550,7 @@ int RunDriver(int argc, char** argv)
         const int loaded = LoadExperimentStoppable(objects.model, experimentFile.c_str());
         if (const int signal = CaughtStopSignal()) {
             std::fprintf(stderr, "korvex: the load of the experiment \"%s\" was stopped by %s\n",
-                         experimentFile.c_str(), signal == SIGINT ? "SIGINT" : "SIGTERM");
+                         experimentFile.c_str(), StopSignalName(signal));
             return 128 + signal;
         }
         if (loaded != 1) {
@@ -622,7 +633,7 @@ int RunDriver(int argc, char** argv)
     const int initialized = writing ? InitializeSimulatorTimeStoppable(objects.model, objects.sim, start, finish)
                                     : SetSimulatorTime(objects.sim, start, finish);
     if (const int signal = CaughtStopSignal()) {
-        std::fprintf(stderr, "korvex: stopped by %s before the run began\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        std::fprintf(stderr, "korvex: stopped by %s before the run began\n", StopSignalName(signal));
         return 128 + signal;
     }
     if (!initialized) {
@@ -648,16 +659,21 @@ int RunDriver(int argc, char** argv)
         const int signal = CaughtStopSignal();
         if (signal)
             std::fprintf(stderr, "korvex: stopped by %s before the run began\n",
-                         signal == SIGINT ? "SIGINT" : "SIGTERM");
+                         StopSignalName(signal));
         return signal;
     };
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
     ModelDescription description;
     std::vector<std::string> names;
     // Each pass ends early only at a signal, which the look after it finds.
-    if (GetModelDescriptionUntil(objects.model, &description, &CaughtStopSignal) >= 0)
+    // The trace names each pass as it begins (the stop checks wait for it).
+    platform::Trace("set-up pass: the model's description copied");
+    if (GetModelDescriptionUntil(objects.model, &description, &CaughtStopSignal) >= 0) {
+        platform::Trace("set-up pass: the recorded names picked");
         RecordedNames(description, names, StopCaught);
+    }
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
+    platform::Trace("set-up pass: each recorded name checked to be its own");
     const NameCheck nameCheck = RecordedNamesAreTheirOwn(description, names, StopCaught);
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
     if (nameCheck != NameCheck::Own) return 1;
@@ -665,6 +681,7 @@ int RunDriver(int argc, char** argv)
     // name's data as the plot manager hands it over (CsvColumns, without
     // looking each name up again).
     std::vector<VariableData*> streamedColumns{nullptr};
+    platform::Trace("set-up pass: the recorded data handed to the plot manager");
     AcquireRecordedData(objects.plots, names, streamedColumns, StopCaught);
     if (const int signal = stoppedBeforeRun()) return 128 + signal;
 
@@ -692,6 +709,7 @@ int RunDriver(int argc, char** argv)
     }
     // Room for writing the outputs should the run's results fill memory.
     MemoryReserve reserve(std::size_t(16) << 20);
+    endWords = "after the run's end: the outputs hold the whole run";
     StartSimulation(objects.model, &OnRunDone);
     WaitForRun(objects.model, objects.sim, isatty(STDERR_FILENO) == 1);
     reserve.Release();
@@ -733,7 +751,7 @@ int RunDriver(int argc, char** argv)
     const std::string warned = doubtful.empty() ? std::string() : "; " + doubtful;
     if (stopSignal)
         std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g%s\n",
-                                           stopSignal == SIGINT ? "SIGINT" : "SIGTERM", ended, warned.c_str())
+                                           StopSignalName(stopSignal), ended, warned.c_str())
                        .c_str(),
                    stderr);
     else if (!ok && ended != finish)
@@ -770,7 +788,7 @@ int RunDriver(int argc, char** argv)
     // they hold the whole run, and the exit code says the stop.
     if (const int late = CaughtStopSignal()) {
         std::fprintf(stderr, "korvex: stopped by %s after the run's end: the outputs hold the whole run\n",
-                     late == SIGINT ? "SIGINT" : "SIGTERM");
+                     StopSignalName(late));
         return 128 + late;
     }
     return ok ? 0 : 1;

@@ -26,6 +26,14 @@ namespace {
 
 std::atomic<bool> runDone{false};
 std::atomic<int> caughtSignal{0};
+// Set once the outputs are complete (EndWithStopSignals): a first signal
+// then ends the program with its line, written by whichever of the handler
+// and the main thread takes endTold first.
+std::atomic<bool> ending{false};
+std::atomic<bool> endTold{false};
+constexpr std::size_t kEndLineRoom = 256;
+char endLines[3][kEndLineRoom];
+int SignalSlot(int signal) { return signal == SIGINT ? 0 : signal == SIGTERM ? 1 : 2; }
 // Written to wake WaitForRun: by the run's end and by a signal.
 int wakePipe[2] = {-1, -1};
 
@@ -59,6 +67,11 @@ void OnStopSignal(int signal)
         static const char text[] = "\nkorvex: stopped at once\n";
         (void)!write(STDERR_FILENO, text, sizeof text - 1);
         RemoveAbortFiles();
+        _exit(128 + signal);
+    }
+    if (ending.load() && !endTold.exchange(true)) {
+        const char* line = endLines[SignalSlot(signal)];
+        (void)!write(STDERR_FILENO, line, std::strlen(line));
         _exit(128 + signal);
     }
     Wake();
@@ -107,11 +120,31 @@ void CatchStopSignals()
     action.sa_handler = &OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 int CaughtStopSignal() { return caughtSignal.load(); }
+
+const char* StopSignalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+}
+
+int EndWithStopSignals(int code, const char* words)
+{
+    // A failed driver ends with its failure, stopped or not.
+    if (code != 0) return code;
+    // The lines are made before the handler may read them.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::snprintf(endLines[SignalSlot(signal)], kEndLineRoom, "korvex: stopped by %s %s\n", StopSignalName(signal),
+                      words);
+    ending.store(true);
+    const int signal = caughtSignal.load();
+    if (!signal || endTold.exchange(true)) return code;
+    const char* line = endLines[SignalSlot(signal)];
+    (void)!write(STDERR_FILENO, line, std::strlen(line));
+    return 128 + signal;
+}
 
 void RemoveOnAbort(const std::string& path)
 {

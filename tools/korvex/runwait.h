@@ -1,16 +1,29 @@
 #pragma once
-// Waiting for a run: SIGINT and SIGTERM stop it as a stop request does, and
-// a terminal on standard error shows its progress meanwhile.
+// Waiting for a run: SIGINT, SIGTERM and SIGHUP (a closed terminal) stop it
+// as a stop request does, and a terminal on standard error shows its
+// progress meanwhile.
 
 #include <string>
 
-// Catches SIGINT and SIGTERM with a handler that only notes the signal and
-// wakes WaitForRun (no thread of its own); call first in main. A second
-// signal ends the program at once.
+// Catches SIGINT, SIGTERM and SIGHUP with a handler that only notes the
+// signal and wakes WaitForRun (no thread of its own); call first in main. A
+// second signal ends the program at once.
 void CatchStopSignals();
 
 // The signal caught so far, or 0.
 int CaughtStopSignal();
+
+// "SIGINT", "SIGTERM" or "SIGHUP".
+const char* StopSignalName(int signal);
+
+// The driver's work is done with exit code `code` and its outputs are
+// complete (flushed). When `code` is 0, from now on a first stop signal
+// ends the program at once, saying "korvex: stopped by <signal> <words>",
+// with the signal's exit code, as nothing is left to finish. Returns the
+// exit code: `code`, or the signal's code with that line said when `code`
+// is 0 and a stop came after the driver's last look (a large model's
+// names take a while to let go of: a stop then is not lost).
+int EndWithStopSignals(int code, const char* words);
 
 // A temporary file that a second signal, ending the program at once,
 // removes (the output it was to become is not written); up to four at a

@@ -13,7 +13,7 @@ import sys
 import threading
 import time
 
-from driverchecks import check, finish, folder_files, rows_of, runner
+from driverchecks import check, finish, folder_files, logged_times, rows_of, runner
 
 driver, model, workdir = sys.argv[1:4]
 run = runner(driver)
@@ -163,7 +163,9 @@ with open(log_path, "w") as log:
     p = subprocess.Popen([driver, "run", model, "--experiment",
                           write("endless.exp", run_spec(str(span), endless="1")), "--csv", out],
                          stdout=subprocess.DEVNULL, stderr=log)
-    time.sleep(2.5)
+    # Seen past two spans (the log's line of each span ended), however
+    # slowly a busy machine runs it.
+    check(logged_times(log_path, "Simulation stopped after", 2, 120, p), "the endless run was not seen past two spans")
     p.send_signal(signal.SIGINT)
     rc = p.wait(timeout=60)
 check(rc == 130, f"the endless run exits {rc}")

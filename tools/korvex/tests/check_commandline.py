@@ -3,7 +3,8 @@
 command, argument errors that name the argument, --quiet, --warp, progress
 on a terminal, and runs stopped by SIGINT and SIGTERM.
 
-usage: check_commandline.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR"""
+usage: check_commandline.py KORVEX MODEL_FILE EXAMPLE_EXP WORKDIR [--without-large-model]
+(the last leaves out the stops of a large model's load and set-up)"""
 import os
 import pty
 import select
@@ -12,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from driverchecks import check, ended, finish, rows_of, runner
+from driverchecks import WatchedRun, check, finish, logged_times, rows_of, runner
 
 driver, model, example, workdir = sys.argv[1:5]
 run = runner(driver)
@@ -86,25 +87,34 @@ def wait_for_file(path, seconds):
     return False
 
 
-# An endless experiment runs until it is stopped; SIGINT and SIGTERM stop it
-# as a stop request does, and the CSV and plot hold what was recorded.
-text = open(example).read()
-check("EndlessSimulation\t0" in text, "the example experiment has no EndlessSimulation line")
-endless = os.path.join(workdir, "cl_endless.exp")
-with open(endless, "w") as f:
-    f.write(text.replace("EndlessSimulation\t0", "EndlessSimulation\t1"))
-for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+# An endless experiment runs until it is stopped; SIGINT, SIGTERM and SIGHUP
+# (the terminal closed) stop it as a stop request does, and the CSV, the
+# plot and the experiment's data file hold what was recorded, each whole and
+# under its name, with no temporary file left beside it.
+example_text = open(example).read()
+check("EndlessSimulation\t0" in example_text, "the example experiment has no EndlessSimulation line")
+EXPORT = '\nWriteFilename\t""\nDoWrite\t0\n1\n"time"\n'
+check(EXPORT in example_text, "the example experiment's [Export Data] section is not the one expected")
+for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+    endless = os.path.join(workdir, f"cl_endless_{code}.exp")
+    data = os.path.join(workdir, f"cl_endless_{code}.n")
+    with open(endless, "w") as f:
+        f.write(example_text.replace("EndlessSimulation\t0", "EndlessSimulation\t1").replace(
+            EXPORT, f'\nWriteFilename\t"{os.path.basename(data)}"\nDoWrite\t1\n2\n"time"\n"position"\n'))
     out = os.path.join(workdir, f"cl_endless_{code}.csv")
     png = os.path.join(workdir, f"cl_endless_{code}.png")
     log = os.path.join(workdir, f"cl_endless_{code}.log")
-    for path in (out, png):
+    for path in (out, png, data):
         if os.path.exists(path):
             os.remove(path)
     with open(log, "w") as err:
         p = started(["run", model, "--experiment", endless, "--csv", out, "--plot", png], err)
         check(wait_for_file(log, 60), "the endless run did not begin")
-        # Well past the finish time of 10 at its pace: it must still run.
-        time.sleep(1.0)
+        # Seen past the finish time of 10 (the log's line of a second span
+        # of 10 ended), however slowly a busy machine runs it: it must
+        # still run.
+        check(logged_times(log, "Simulation stopped after", 2, 120, p),
+              f"{sig.name}: no second span of the endless run was seen while it went on")
         check(p.poll() is None, f"the endless run ended by itself with {p.returncode}")
         p.send_signal(sig)
         try:
@@ -116,6 +126,10 @@ for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
     check(rc == code, f"{sig.name} exits {rc}: {said[-300:]!r}")
     check(f"stopped by {sig.name}" in said, f"{sig.name}: the driver does not say so: {said[-200:]!r}")
     check(os.path.exists(png) and os.path.getsize(png) > 0, f"{sig.name}: no plot")
+    written = open(data).read() if os.path.exists(data) else ""
+    rows = [line for line in written.split("\n") if "\t" in line]
+    check(len(rows) > 10 and written.endswith("\n") and all(len(row.split("\t")) == 2 for row in rows),
+          f"{sig.name}: the data file is not whole rows: {written[:40]!r} ... {written[-60:]!r}")
     # The outputs took their names: no temporary file is left beside them.
     left = [n for n in os.listdir(workdir) if n.startswith(f".cl_endless_{code}.")]
     check(not left, f"{sig.name}: temporary files left: {left}")
@@ -168,115 +182,87 @@ check(shown.find("\r\x1b[K", last_progress) > last_progress, "the progress line 
 r = run("run", model, "--finish", "20000", "--quiet", "--csv", os.path.join(workdir, "cl_noprogress.csv"))
 check(r.returncode == 0 and r.stderr == "", f"progress shown on a pipe: {r.stderr[:100]!r}")
 
+if "--without-large-model" in sys.argv[5:]:
+    finish()
+
 # The first SIGTERM ends the load of a large model at once, whatever the
-# load is doing when it comes (waiting for the lock, reading the file,
+# load is doing when it comes (waiting for the lock and reading the file,
 # reading the entries), with the exit code of a stopped run. The model is
-# written once and serves every run below.
+# written once and serves every run below. The signal goes the moment the
+# check sees the phase begin: the log's line that the load began, the
+# trace lines that name the load's and the set-up's passes.
 big = os.path.join(workdir, "cl_big.l")
 with open(big, "w") as f:
     f.write("Model big version 1\n#DVariable 1000000\n")
     f.writelines(f"#real v{i}\n" for i in range(1000000))
 log = os.path.join(workdir, "cl_big.log")
 big_csv = os.path.join(workdir, "cl_big.csv")
-
-
-def logged(text, seconds, p=None):
-    """Waits until the log holds the text; the time it took, or None (also
-    when the process ended first)."""
-    begin = time.monotonic()
-    while time.monotonic() < begin + seconds:
-        if text in open(log, errors="replace").read():
-            return time.monotonic() - begin
-        if p is not None and p.poll() is not None:
-            return None
-        time.sleep(0.005)
-    return None
-
+traced = dict(os.environ, KORVEX_TRACE="1")
+END_OF_LOAD = "Model loaded successfully"
+SET_UP_END = "Starting Simulation"
 
 # One run measures the load and the set-up after it (from the end of the
-# load to the first step) and is ended there: the run and its CSV of a
-# million columns add nothing. A busy machine loads more slowly, never
-# faster; each later run measures its own load, and the bounds stretch
-# with it when that run is slower than the measured one.
-with open(log, "w") as err:
-    p = started(["run", big, "--finish", "0.01", "--csv", big_csv], err)
-    logged("Loading Model File", 120, p)
-    whole = logged("Model loaded successfully", 300, p)
-    set_up = logged("Starting Simulation", 600, p)
-    p.kill()
-    p.wait()
-check(whole is not None and set_up is not None, f"the large model does not run: {open(log).read()[-300:]!r}")
+# load to the first step), for the bound of the set-up's rows, and is ended
+# there: the run and its CSV of a million columns add nothing.
+measure = WatchedRun([driver, "run", big, "--finish", "0.01", "--csv", big_csv], log, env=traced,
+                     watch=[END_OF_LOAD, SET_UP_END])
+whole = measure.seen(END_OF_LOAD, 300)
+set_up_end = measure.seen(SET_UP_END, 600)
+measure.p.kill()
+measure.finish(60)
+check(whole is not None and set_up_end is not None, f"the large model does not run: {measure.said()[-300:]!r}")
 whole = whole or 1.0
-set_up = set_up or 1.0
+set_up = (set_up_end or 2.0) - whole
 
-# The signal goes early and midway through a load; a load that has ended
-# all the same when the signal goes is tried again, as is one whose last
-# look for a stop came just before the signal did (it then loads and the
-# driver stops before the run). A load that misses the signal does so
-# every time and fails all the tries, the early ones too.
-for share in (0.0, 0.25, 0.5):
+# A load that has ended all the same when the signal goes is tried again,
+# as is one whose last look for a stop came just before the signal did (it
+# then loads and the driver stops before the run). A load that misses the
+# signal does so every time and fails all the tries.
+for phase in ("Loading Model File", "load pass: the model's entries read"):
     for attempt in range(5):
-        with open(log, "w") as err:
-            p = started(["run", big, "--csv", big_csv], err)
-            logged("Loading Model File", 120, p)
-            # A load measured on a busier machine than now: each late try
-            # sends its signal at half the time of the one before.
-            time.sleep(share * whole / 2 ** attempt)
-            ended_before = "Model loaded successfully" in open(log, errors="replace").read()
-            p.send_signal(signal.SIGTERM)
-            rc = ended(p, 60)
-        said = open(log, errors="replace").read()
-        late = "Model loaded successfully" in said and "before the run began" in said
-        if not ended_before and not late:
+        run = WatchedRun([driver, "run", big, "--csv", big_csv], log, trigger=(phase, signal.SIGTERM),
+                         over=END_OF_LOAD, env=traced)
+        rc = run.finish(60)
+        said = run.said()
+        late = END_OF_LOAD in said and "before the run began" in said
+        if run.sent is not None and not run.over_before and not late:
             break
-    check(rc == 143 and "the load of the model" in said and "stopped by SIGTERM" in said and
-          "Model loaded successfully" not in said,
-          f"SIGTERM at {share:.0%} of a load exits {rc}: {said[-300:]!r}")
-
+    check(rc == 143 and "the load of the model" in said and "stopped by SIGTERM" in said and END_OF_LOAD not in said,
+          f"SIGTERM at \"{phase}\" exits {rc}: {said[-300:]!r}")
 
 # SIGTERM after the load, while the driver and the model set the run up
 # (binding a million recorded variables, a new run and its samples in
 # each), ends the driver with 143 at once: within a second on an idle
-# machine, which the check stretches by half the measured set-up for
-# a busy one (a set-up that looked for no stop would hold the signal for
-# the rest of its passes, and the lock for 10 s more). Signals go at shares
-# of the time from the end of the load to the first step; at least one
-# lands in the model's own set-up, which then ends as an interrupted run
-# without a row.
-def after_load(share):
-    """SIGTERM at the share of the measured set-up after the load, scaled by
-    this run's load: the exit code, the seconds from the signal to the end,
-    the bound, and the log."""
-    with open(log, "w") as err:
-        p = started(["run", big, "--finish", "0.01", "--csv", big_csv], err)
-        logged("Loading Model File", 120, p)
-        load = logged("Model loaded successfully", 300, p) or whole
-        slower = max(1.0, load / whole)
-        time.sleep(share * set_up * slower)
-        sent = time.monotonic()
-        p.send_signal(signal.SIGTERM)
-        rc = ended(p, 300)
-        took = time.monotonic() - sent
-    return rc, took, 1.0 + 0.5 * set_up * slower, open(log, errors="replace").read()
-
-
-in_set_up = 0
-for share in (0.6, 0.75, 0.9, 0.8, 0.7, 0.95):
-    if in_set_up and share not in (0.6, 0.75, 0.9):
-        break
-    # A set-up faster than the measured one may be over, and the short run
-    # with it, before the signal goes: that try is made again with half the
-    # delay. A set-up that misses the signal exits 0 on every try.
+# machine, which the check stretches by half the measured set-up for a busy
+# one (more when this run's load was slower than the measured one; a
+# set-up that looked for no stop would hold the signal for the rest of its
+# passes, and the lock for 10 s more). The signal goes as a pass begins:
+# one of the driver's, two of the model's, which then ends as an
+# interrupted run without a row. A pass that ended before the signal went
+# is tried again.
+PASSES = ["the recorded names picked", "each recorded name checked to be its own",
+          "the recorded names bound", "the new runs made and sized"]
+for i in (0, 2, 3):
+    begins = f"set-up pass: {PASSES[i]}"
+    over = f"set-up pass: {PASSES[i + 1]}" if i + 1 < len(PASSES) else SET_UP_END
     for attempt in range(5):
-        rc, took, bound, said = after_load(share / 2 ** attempt)
-        if not (rc == 0 and "Starting Simulation" in said):
+        run = WatchedRun([driver, "run", big, "--finish", "0.01", "--csv", big_csv], log,
+                         trigger=(begins, signal.SIGTERM), over=over, env=traced, watch=[END_OF_LOAD])
+        rc = run.finish(300)
+        took = time.monotonic() - run.sent if run.sent is not None else float("inf")
+        if run.sent is not None and not run.over_before:
             break
+    said = run.said()
+    load = run.times.get(END_OF_LOAD) or whole
+    bound = 1.0 + 0.5 * set_up * max(1.0, load / whole)
+    check(run.sent is not None and not run.over_before,
+          f"SIGTERM as \"{PASSES[i]}\" begins: the pass was over each time the signal went: {said[-300:]!r}")
     check(rc == 143 and took < bound,
-          f"SIGTERM {share:.0%} into the {set_up:.1f} s before the first step: exits {rc} {took:.2f} s later "
-          f"(bound {bound:.2f} s): {said[-300:]!r}")
-    if "Simulation interrupted" in said and "Number of output points: 0" in said:
-        in_set_up += 1
-check(in_set_up > 0, f"no SIGTERM over the {set_up:.1f} s before the first step landed in the model's set-up")
+          f"SIGTERM as \"{PASSES[i]}\" begins: exits {rc} {took:.2f} s later (bound {bound:.2f} s): {said[-300:]!r}")
+    if i >= 2:
+        check("Simulation interrupted" in said and "Number of output points: 0" in said,
+              f"SIGTERM as \"{PASSES[i]}\" begins: the model's set-up does not end as an interrupted run "
+              f"without a row: {said[-300:]!r}")
 os.remove(big)
 
 finish()

@@ -7,6 +7,13 @@ import os
 import subprocess
 import sys
 
+# Every program this script starts has a home, configuration folder and
+# profile of the script's own, never the user's (scripts/testhome.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+import testhome  # noqa: E402
+
+testhome.use_own_home()
+
 driver, model, workdir = sys.argv[1:4]
 out = os.path.join(workdir, "massspring_test.csv")
 result = subprocess.run([driver, "run", model, "--method", "RungeKutta4", "--step", "0.01",

@@ -12,11 +12,10 @@ import math
 import os
 import re
 import signal
-import subprocess
 import sys
 import time
 
-from driverchecks import check, ended, finish, folder_files, rows_of, runner
+from driverchecks import WatchedRun, check, finish, folder_files, rows_of, runner
 
 driver, cooling, cooling_exp, workdir = sys.argv[1:5]
 folder = os.path.join(workdir, "runends")
@@ -180,14 +179,14 @@ for what, model_file, initial, method, finish_time, state, begins, column, answe
     rows = rows_of(out)
     check(rows[-1]["time"] == finish_time and abs(float(rows[-1][column]) - answer) < 1e-3,
           f"{what} with {method}: the last row is {rows[-1]}")
-p = subprocess.Popen([driver, "run", chat, "--experiment", chat_initial, "--method", "BDFMethod", "--finish", "100",
-                      "--csv", fresh("chatter_stopped.csv"), "--quiet"], stderr=subprocess.PIPE, text=True)
-time.sleep(1.5)
-asked = time.monotonic()
-p.send_signal(signal.SIGTERM)
-code = ended(p, 30)
-answered = time.monotonic() - asked
-err = p.stderr.read()
+# The signal goes once the chatter is seen warned of, however slowly a busy
+# machine gets there.
+stopped = WatchedRun([driver, "run", chat, "--experiment", chat_initial, "--method", "BDFMethod", "--finish", "100",
+                      "--csv", fresh("chatter_stopped.csv"), "--quiet"], fresh("chatter_stopped.log"),
+                     trigger=("Simulation warning: chatter", signal.SIGTERM))
+code = stopped.finish(120)
+answered = time.monotonic() - stopped.sent if stopped.sent is not None else float("inf")
+err = stopped.said()
 check(code == 128 + signal.SIGTERM and answered < 10 and
       re.search(r"^korvex: stopped by SIGTERM at time 1\.\d+; Simulation warning: chatter at time 1\.", err, re.M),
       f"chatter with BDFMethod stopped by SIGTERM: exit {code} after {answered:.2f} s: {err[-400:]}")

@@ -11,10 +11,14 @@ script run again as a front end of the main library (ctypes), which asks
 the model to stop when the signal comes, as korvex does, and waits for the
 call to return.
 
-The bound is a second on an idle machine; a busy one (CI) stretches it by
-half of the phase's measured length for the loads and the set-up, and to
-two seconds for the runs. A loop that looked for no stop held the signal
-for the rest of its work, a run's call for ten seconds.
+The signal goes when the check sees the loop begin (a log line, or a trace
+line that names a pass of the set-up), never at a share of a measured
+length; a try in which the loop had ended before is made again. The bound
+is a second on an idle machine; a busy one (CI) stretches it by half of
+the phase's measured length for the loads and the set-up (more where this
+try reached the loop more slowly than the measuring run), and to two
+seconds for the runs. A loop that looked for no stop held the signal for
+the rest of its work, a run's call for ten seconds.
 
 usage: check_stops.py KORVEX LIBSIMULATOR WORKDIR
        check_stops.py --series LIBSIMULATOR MODEL EXPERIMENT (one row's front end)
@@ -158,7 +162,7 @@ if sys.argv[1] == "--call":
     print(f"the {what} ended: returns {result[0]}", file=sys.stderr, flush=True)
     os._exit(0)
 
-from driverchecks import check, ended, finish, folder_files  # noqa: E402
+from driverchecks import WatchedRun, check, ended, finish, folder_files  # noqa: E402
 
 driver, library, workdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 folder = os.path.join(workdir, "stops")
@@ -314,66 +318,73 @@ def series(experiment):
     return command
 
 
-# The run's set-up is a row at each of these shares of its measured length,
-# so that a signal lands in each of its passes: the driver's over the names
-# (the model's description copied, the recorded names picked, the check
-# that each is its own, the data handed to the plot manager), then the
+# The run's set-up is a row for each of its passes, the driver's over the
+# names (the model's description copied, the recorded names picked, the
+# check that each is its own, the data handed to the plot manager), then the
 # model's (its values cleared, the recorded names bound through an index of
-# the variables, the new run made and sized). A fast machine finishes a pass
-# that does not look within the bound too: the unit tests named in the
-# inventory count the looks of each pass.
-SET_UP_SHARES = (0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95)
+# the variables, the new runs made and sized): the trace names each pass as
+# it begins, and the signal goes the moment it does. A pass that ended
+# before the signal went is tried again. The unit tests named in the
+# inventory count the looks of each pass as well.
+SET_UP_PASSES = ["the model's description copied", "the recorded names picked",
+                 "each recorded name checked to be its own", "the recorded data handed to the plot manager",
+                 "the variables' values cleared", "the simulator initialised", "the recorded names bound",
+                 "the new runs made and sized"]
+SET_UP_ROWS = [0, 1, 2, 3, 4, 6, 7]
 SET_UP_ROW = "the run's set-up"
+SET_UP = ("Experiment loaded successfully", "Starting Simulation")
 
 
-OLDER_SET_ROW = "an older experiment set's load"
+def set_up_row(i):
+    line = [f"set-up pass: {name}" for name in SET_UP_PASSES] + [SET_UP[1]]
+    return (f"{SET_UP_ROW}: {SET_UP_PASSES[i]}", korvex(big, big_experiment), line[i], line[i + 1], signal.SIGTERM,
+            "stopped", SET_UP)
 
 
-def share_of(name):
-    for share in SET_UP_SHARES:
-        if name == f"{SET_UP_ROW}, {share:.0%} in":
-            return share
-    return 0.0 if name == OLDER_SET_ROW else 0.5
-
-
-# The inventory: what goes on, the process, the log line that begins the
-# loop and the one that ends it (None: it runs on until stopped), the
-# signal, and what the process says when stopped.
+# The inventory: what goes on, the process, the line that begins the loop
+# (the signal goes when it is seen; half a second later for a loop that runs on
+# until stopped) and the one that ends it (None: it runs on until stopped),
+# the signal, what the process says when stopped, and the phase whose
+# measured length stretches the bound on a busy machine (None for the
+# loops that run on).
 ROWS = [
-    ("the model's load", korvex(big, big_experiment), "Loading Model File", "Model loaded successfully",
-     signal.SIGTERM, "the load of the model"),
+    ("the model's load", korvex(big, big_experiment), "load pass: the model's entries read",
+     "Model loaded successfully", signal.SIGTERM, "the load of the model",
+     ("Loading Model File", "Model loaded successfully")),
     ("the experiment's load", korvex(big, big_experiment), "Loading Experiment File", "Experiment loaded successfully",
-     signal.SIGTERM, "the load of the experiment"),
-    *[(f"the run's set-up, {share:.0%} in", korvex(big, big_experiment), "Experiment loaded successfully",
-       "Starting Simulation", signal.SIGTERM, "stopped") for share in SET_UP_SHARES],
+     signal.SIGTERM, "the load of the experiment", ("Loading Experiment File", "Experiment loaded successfully")),
+    *[set_up_row(i) for i in SET_UP_ROWS],
     ("steps, a row each", korvex(spring, spring_rows), "Starting Simulation", None, signal.SIGINT,
-     "stopped by SIGINT at time"),
+     "stopped by SIGINT at time", None),
     ("steps to an output grid", korvex(spring, spring_grid), "Starting Simulation", None, signal.SIGINT,
-     "stopped by SIGINT at time"),
+     "stopped by SIGINT at time", None),
     ("event location, a row each step", korvex(oscillator, oscillator_rows), "Starting Simulation", None,
-     signal.SIGTERM, "stopped by SIGTERM at time"),
+     signal.SIGTERM, "stopped by SIGTERM at time", None),
     ("event location towards an output grid", korvex(oscillator, oscillator_grid), "Starting Simulation", None,
-     signal.SIGTERM, "stopped by SIGTERM at time"),
+     signal.SIGTERM, "stopped by SIGTERM at time", None),
     ("a sweep of runs to an output grid", series(sweep), "Starting Multiple Run Simulation", None, signal.SIGTERM,
-     "series stopped"),
+     "series stopped", None),
     ("an optimisation of runs to an output grid", series(optimisation), "Starting Multiple Run Simulation", None,
-     signal.SIGTERM, "series stopped"),
+     signal.SIGTERM, "series stopped", None),
     ("a table file read ahead during a run", korvex(tabled, tabled_run), "Starting Simulation", None,
-     signal.SIGTERM, "stopped by SIGTERM at time"),
-    (OLDER_SET_ROW, call("older set", set_model, old_set), "Loading Experiment File",
-     "Experiment loaded successfully", signal.SIGTERM, "Loading of the experiment stopped"),
-    ("a linearisation", call("linearisation", linearised, linearised_values), "Calling for the linearisation", None, signal.SIGTERM,
-     "Linearisation of the model stopped"),
-    ("the sensitivities to the parameters", call("sensitivities", linearised, linearised_values), "Calling for the sensitivities", None,
-     signal.SIGTERM, "Linearisation of the model stopped"),
+     signal.SIGTERM, "stopped by SIGTERM at time", None),
+    ("an older experiment set's load", call("older set", set_model, old_set), "Loading Experiment File",
+     "Experiment loaded successfully", signal.SIGTERM, "Loading of the experiment stopped",
+     ("Loading Experiment File", "Experiment loaded successfully")),
+    ("a linearisation", call("linearisation", linearised, linearised_values), "Calling for the linearisation", None,
+     signal.SIGTERM, "Linearisation of the model stopped", None),
+    ("the sensitivities to the parameters", call("sensitivities", linearised, linearised_values),
+     "Calling for the sensitivities", None, signal.SIGTERM, "Linearisation of the model stopped", None),
     ("a table file read ahead to a start far into it", korvex(tabled, tabled_far), "Experiment loaded successfully",
-     None, signal.SIGINT, "stopped by SIGINT before the run began"),
+     None, signal.SIGINT, "stopped by SIGINT before the run began", None),
     ("a linear system's frequency responses", call("frequency responses", str(LINEAR_ORDER), "-"),
      "Calling for the frequency responses", None, signal.SIGTERM,
-     "Calculation of the frequency responses stopped: each keeps the one before"),
+     "Calculation of the frequency responses stopped: each keeps the one before", None),
 ]
 
 log = os.path.join(folder, "stops.log")
+# The trace lines that name the passes go to standard error.
+os.environ["KORVEX_TRACE"] = "1"
 
 
 def started(command, csv):
@@ -413,56 +424,59 @@ def whole_rows(csv):
     return text.endswith("\n") and len(lines) > 2 and all(line.count(",") == width for line in lines[:-1])
 
 
-def model_load(p):
-    """Waits for the model's load; the time it took, or None."""
-    if seen("Loading Model File", 300, p) is None:
-        return None
-    return seen("Model loaded successfully", 300, p)
+def watched(command, csv, **kw):
+    with open(csv, "w") as f:
+        f.write(OLD_CSV)
+    return WatchedRun(command(csv), log, **kw)
 
 
-# How long each loop with an end takes here, from the run that measures it;
-# for the run's set-up also the model's load in the same run: a later try
-# whose load is slower (a busier machine) stretches the set-up alike.
-lengths = {}
-reference_load = None
-for name, command, begins, ends, sig, text in ROWS:
-    if ends is None or (begins, ends) in lengths:
-        continue
-    csv = fresh("measure.csv")
-    p = started(command, csv)
-    if name.startswith(SET_UP_ROW):
-        reference_load = model_load(p)
-    at_begin = seen(begins, 300, p)
-    at_end = seen(ends, 300, p)
-    p.kill()
-    p.wait()
-    check(at_begin is not None and at_end is not None, f"{name}: the loop does not run ({said()[-300:]!r})")
-    lengths[(begins, ends)] = at_end or 0.0
+# How long each phase takes here and when its loop begins, from one run of
+# each process that the rows with an end use, ended once all is seen: a
+# later try that reaches its loop more slowly (a busier machine) stretches
+# the phase's length alike.
+wanted = {}
+for name, command, begins, ends, sig, text, phase in ROWS:
+    if phase is not None:
+        wanted.setdefault(tuple(command("x")), (name, command, set()))[2].update([begins, *phase])
+reference = {}
+for key, (name, command, lines) in wanted.items():
+    run = watched(command, fresh("measure.csv"), watch=lines)
+    for line in lines:
+        run.seen(line, 300)
+    run.p.kill()
+    run.finish(60)
+    check(all(line in run.times for line in lines), f"{name}: the loop does not run ({run.said()[-300:]!r})")
+    reference[key] = dict(run.times)
 
-for name, command, begins, ends, sig, text in ROWS:
-    measured = lengths.get((begins, ends), 0.0)
-    # A loop faster than the measured one may be over before the signal
-    # goes: that try is made again with half the delay.
-    for attempt in range(5):
+TRIES = 6
+for name, command, begins, ends, sig, text, phase in ROWS:
+    for attempt in range(TRIES):
         csv = fresh("stopped.csv")
-        p = started(command, csv)
-        length = measured
-        if name.startswith(SET_UP_ROW):
-            load = model_load(p)
-            if load and reference_load:
-                length *= max(1.0, load / reference_load)
-        bound = 1.0 + 0.5 * length if ends else 2.0
-        at_begin = seen(begins, 300, p)
-        time.sleep(share_of(name) * length / 2 ** attempt if ends else 0.5)
-        over = ends is not None and ends in said()
-        sent = time.monotonic()
-        p.send_signal(sig)
-        rc = ended(p, 60)
-        took = time.monotonic() - sent
-        if not over:
+        if ends is not None:
+            # The signal goes the moment the loop is seen begun.
+            run = watched(command, csv, trigger=(begins, sig), over=ends)
+            at_begin = run.seen(begins, 300)
+        else:
+            # A loop that runs on until stopped: half a second in, so that
+            # it is well under way.
+            run = watched(command, csv, watch=[begins])
+            at_begin = run.seen(begins, 300)
+            if at_begin is not None:
+                time.sleep(0.5)
+                run.signal(sig)
+        rc = run.finish(60)
+        took = time.monotonic() - run.sent if run.sent is not None else float("inf")
+        if not run.over_before and at_begin is not None:
             break
-    log_text = said()
-    check(at_begin is not None and not over, f"{name}: the loop was not going on when the signal came: {log_text[-300:]!r}")
+    log_text = run.said()
+    bound = 2.0
+    if phase is not None:
+        times = reference.get(tuple(command("x")), {})
+        length = times.get(phase[1], 0.0) - times.get(phase[0], 0.0)
+        slower = max(1.0, at_begin / times[begins]) if at_begin and times.get(begins) else 1.0
+        bound = 1.0 + 0.5 * length * slower
+    check(at_begin is not None and not run.over_before,
+          f"{name}: the loop was not going on when the signal came ({TRIES} tries): {log_text[-300:]!r}")
     check(rc == 128 + sig and took < bound and text in log_text,
           f"{name}: {sig.name} exits {rc} {took:.2f} s later (bound {bound:.2f} s): {log_text[-300:]!r}")
     check(whole_rows(csv), f"{name}: the CSV is no whole rows: {open(csv).read()[-200:]!r}")
@@ -505,6 +519,33 @@ for sig in (signal.SIGINT, signal.SIGTERM):
              all(row.count(",") == rows[0].count(",") for row in rows[:-1]) and
              abs(float(rows[-2].split(",")[0]) - 0.2) < 1e-9)
     check(whole, f"a stop after the run's end: the CSV is not the whole run: {len(rows)} rows, ends {rows[-3:]!r}")
+
+# ---- A stop in the driver's last moments: its outputs are complete and in
+# place, and it lets go of a large model's names before it ends. The signal
+# goes the moment the CSV is seen under its name (a new file in place of
+# the old); a try in which the driver has ended before is made again. The
+# stop is answered as one after the run's end (it was once lost: exit 0,
+# no word).
+for attempt in range(TRIES):
+    csv = fresh("ending.csv")
+    run = watched(korvex(big, big_experiment), csv, watch=["Finished Simulation"])
+    old = os.stat(csv).st_ino
+    finished = run.seen("Finished Simulation", 300)
+    while run.p.poll() is None and os.stat(csv).st_ino == old:
+        time.sleep(0.0005)
+    if run.p.poll() is None:
+        run.signal(signal.SIGINT)
+    rc = run.finish(60)
+    if run.sent is not None:
+        break
+check(finished is not None and run.sent is not None,
+      f"a stop in the driver's last moments: the signal never came while it ran: {run.said()[-300:]!r}")
+check(rc == 130 and "stopped by SIGINT after the run's end" in run.said(),
+      f"a stop in the driver's last moments: SIGINT exits {rc}: {run.said()[-300:]!r}")
+text = open(csv).read()
+last = text.split("\n")[-2].split(",")[0] if text.count("\n") >= 2 else "nan"
+check(text.startswith("time,") and whole_rows(csv) and abs(float(last) - 0.01) < 1e-12,
+      f"a stop in the driver's last moments: the CSV is not the whole run: {text[:80]!r} ... {text[-80:]!r}")
 
 for path in (big, big_experiment, set_model, old_set):
     os.remove(path)

@@ -6,6 +6,15 @@ import os
 import shlex
 import subprocess
 import sys
+import threading
+import time
+
+# Every program this script starts has a home, configuration folder and
+# profile of the script's own, never the user's (scripts/testhome.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+import testhome  # noqa: E402
+
+testhome.use_own_home()
 
 failures = []
 
@@ -24,6 +33,95 @@ def ended(p, seconds):
     except subprocess.TimeoutExpired:
         p.kill()
         return p.wait()
+
+
+class WatchedRun:
+    """A process whose standard error a thread reads as it comes, copying it
+    into the log file and noting when each text first appears (seconds from
+    the start). With a trigger (a text and a signal), the thread sends the
+    signal the moment the text appears (and notes whether the text `over`
+    was there already): a check that must signal inside a phase waits for
+    what it sees, never for a share of a measured length."""
+
+    def __init__(self, args, log, trigger=None, over=None, env=None, watch=()):
+        self.log = log
+        self.text = ""
+        self.times = {}
+        self.watch = list(watch) + ([trigger[0]] if trigger else [])
+        self.trigger, self.over = trigger, over
+        self.sent = None  # the time the signal went
+        self.over_before = False
+        self.done = False
+        self.cond = threading.Condition()
+        self.start = time.monotonic()
+        self.p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        fd = self.p.stderr.fileno()
+        with open(self.log, "w") as out:
+            while True:
+                chunk = os.read(fd, 1 << 16)
+                if not chunk:
+                    break
+                out.write(chunk.decode(errors="replace"))
+                out.flush()
+                with self.cond:
+                    self.text += chunk.decode(errors="replace")
+                    now = time.monotonic() - self.start
+                    for text in self.watch:
+                        if text not in self.times and text in self.text:
+                            self.times[text] = now
+                    if self.trigger and self.sent is None and self.trigger[0] in self.text:
+                        self.over_before = self.over is not None and self.over in self.text
+                        self.sent = time.monotonic()
+                        self.p.send_signal(self.trigger[1])
+                    self.cond.notify_all()
+        with self.cond:
+            self.done = True
+            self.cond.notify_all()
+
+    def seen(self, text, seconds):
+        """Waits until standard error holds the text: the seconds from the
+        start to when it came, or None (also when the process ended first)."""
+        end = time.monotonic() + seconds
+        with self.cond:
+            while text not in self.text:
+                left = end - time.monotonic()
+                if self.done or left <= 0:
+                    return None
+                self.cond.wait(min(left, 0.1))
+            if text not in self.times:
+                self.times[text] = time.monotonic() - self.start
+            return self.times[text]
+
+    def signal(self, sig):
+        with self.cond:
+            self.sent = time.monotonic()
+            self.p.send_signal(sig)
+
+    def finish(self, seconds):
+        """The exit code within the seconds given (killed after them), with
+        the whole of standard error read."""
+        rc = ended(self.p, seconds)
+        self.reader.join(60)
+        self.p.stderr.close()
+        return rc
+
+    def said(self):
+        with self.cond:
+            return self.text
+
+
+def logged_times(path, text, n, seconds, p):
+    """Waits until the log file holds the text n times, while p runs."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and p.poll() is None:
+        if open(path, errors="replace").read().count(text) >= n:
+            return True
+        time.sleep(0.02)
+    return False
 
 
 def check(condition, what):

@@ -15,6 +15,13 @@ import subprocess
 import sys
 import zlib
 
+# Every program this script starts has a home, configuration folder and
+# profile of the script's own, never the user's (scripts/testhome.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+import testhome  # noqa: E402
+
+testhome.use_own_home()
+
 thumbnailer, source_dir, work_dir = sys.argv[1:4]
 work = os.path.join(work_dir, "thumbnailer_check_%d" % os.getpid())
 shutil.rmtree(work, ignore_errors=True)

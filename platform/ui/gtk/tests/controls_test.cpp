@@ -173,6 +173,29 @@ protected:
     {
         return desktop::OnDesktop<T>(std::move(fn));
     }
+    // The log once it holds what the person's last action brings: the
+    // action reaches the dialog through the desktop's loop, which a busy
+    // machine turns late. The log as it is after the generous limit
+    // otherwise (the checks then say what is missing).
+    std::vector<std::string> LogOnceIt(const std::function<bool(const std::vector<std::string>&)>& holds)
+    {
+        std::vector<std::string> log;
+        desktop::WaitUntil([&] { return holds(log = Log()); }, 20);
+        return log;
+    }
+    // The log once it holds that entry and no more come for a while (every
+    // notification of the action is in).
+    std::vector<std::string> LogOnceSettledWith(const std::string& entry)
+    {
+        std::vector<std::string> log = LogOnceIt([&](const auto& l) { return Has(l, entry); });
+        for (int i = 0; i < 40; ++i) {
+            desktop::Settle();
+            std::vector<std::string> again = Log();
+            if (again == log) break;
+            log = std::move(again);
+        }
+        return log;
+    }
 
     Panel panel;
 };
@@ -188,44 +211,52 @@ TEST_F(DesktopControls, APersonsActionsNotifyTheDialogAsTheLayerDoes)
         desktop::OnDesktop<bool>([this] {
             return SaveWindowPng(panel, desktop::PictureFolder() + "/desktop_controls_headless.png");
         });
+        // Each step waits until the dialog has heard what it must, however
+        // late a busy desktop passes it on.
         desktop::Click(kCaption, kEdit);
         desktop::Type("abc");
-        afterTyping = Log();
+        desktop::WaitUntil([&] { return Read<std::string>([this] { return panel.GetDlgItemText(kEdit); }) == "abc"; },
+                           20);
+        afterTyping = LogOnceIt([](const auto& l) { return Count(l, Code(kEdit, EN_CHANGE)) >= 3; });
         typed = Read<std::string>([this] { return panel.GetDlgItemText(kEdit); });
 
         desktop::Click(kCaption, kCheck);
-        afterCheck = Log();
+        afterCheck = LogOnceIt([](const auto& l) {
+            return Has(l, Code(kEdit, EN_KILLFOCUS)) && Has(l, Code(kCheck, BN_CLICKED));
+        });
         desktop::Click(kCaption, kRadioB);
-        afterRadio = Log();
+        afterRadio = LogOnceIt([](const auto& l) { return Has(l, Code(kRadioB, BN_CLICKED)); });
         radioA = Read<int>([this] { return panel.IsDlgButtonChecked(kRadioA); });
         radioB = Read<int>([this] { return panel.IsDlgButtonChecked(kRadioB); });
 
         desktop::Click(kCaption, kCombo);
         desktop::Key("Down");
         desktop::Key("Return");
-        afterCombo = Log();
+        afterCombo = LogOnceIt([](const auto& l) { return Has(l, Code(kCombo, CBN_SELCHANGE)); });
         comboSel = Read<int>([this] { return panel.Control<CComboBox>(kCombo)->GetCurSel(); });
 
         desktop::Click(kCaption, kList);
-        afterList = Log();
+        afterList = LogOnceIt([](const auto& l) { return Has(l, Code(kList, LBN_SELCHANGE)); });
         listSel = Read<int>([this] { return panel.Control<CListBox>(kList)->GetCurSel(); });
 
         const desktop::Spot spin = desktop::Where(kCaption, kSpin);
         desktop::Xdo({"mousemove", "--window", std::to_string(spin.window), std::to_string(spin.x),
                       std::to_string(spin.y - 3), "click", "1"});
-        desktop::Settle();
-        afterSpin = Log();
+        afterSpin = LogOnceIt([](const auto& l) { return Has(l, Notify(kSpin, UDN_DELTAPOS)); });
 
         desktop::Click(kCaption, kSlider);
         desktop::Key("Right");
-        afterSlider = Log();
+        afterSlider = LogOnceIt([](const auto& l) { return Has(l, "scroll " + std::to_string(SB_ENDSCROLL) + " 0"); });
+        desktop::WaitUntil([&] { return Read<int>([this] { return panel.Control<CSliderCtrl>(kSlider)->GetPos(); }) > 0; },
+                           20);
         sliderPos = Read<int>([this] { return panel.Control<CSliderCtrl>(kSlider)->GetPos(); });
 
         desktop::Click(kCaption, kTree);
-        afterTree = Log();
+        afterTree = LogOnceIt([](const auto& l) { return Has(l, Notify(kTree, TVN_SELCHANGED)); });
         desktop::Click(kCaption, kListView);
-        afterView = Log();
+        afterView = LogOnceSettledWith(Notify(kListView, NM_CLICK));
         desktop::Click(kCaption, kDisabled);
+        desktop::Settle();
         afterDisabled = Log();
         desktop::Screenshot(kCaption, desktop::PictureFolder() + "/desktop_controls_used.png");
         desktop::OnDesktop<bool>([this] {

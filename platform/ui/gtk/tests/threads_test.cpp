@@ -202,9 +202,12 @@ TEST_F(DesktopThreads, AWorkersBoxAndDialogAppearAndTheWorkerGetsTheAnswersOnIts
         // The desktop's own code sends to the worker's dialog while the
         // worker waits for the person: served there.
         answeredBy = desktop::OnDesktop<LRESULT>([&form] { return form.SendMessage(kWhoAnswers); });
-        // The worker's timer, shown without anyone acting.
-        std::this_thread::sleep_for(400ms);
-        ticksShown = ShownLabel("Worker Form", kTicks);
+        // The worker's timer, shown without anyone acting (waited for: a
+        // busy machine turns the worker's loop late).
+        desktop::WaitUntil([&] {
+            ticksShown = ShownLabel("Worker Form", kTicks);
+            return ticksShown.rfind("tick ", 0) == 0 && ticksShown.size() > 5 && std::stoi(ticksShown.substr(5)) > 1;
+        }, 20);
         desktop::Click("Worker Form", kField);
         desktop::Key("ctrl+a");
         desktop::Type("42");
@@ -283,8 +286,8 @@ TEST_F(DesktopThreads, AWorkersOwnerDrawnControlsAreDrawnByTheWorker)
     int swatch = -1;
     desktop::Person person([&] {
         if (!desktop::WaitForWindow("Worker Colours")) return;
-        std::this_thread::sleep_for(300ms);
-        swatch = ShownPixel("Worker Colours", kSwatch, 3, 3);
+        // Once drawn, however late.
+        desktop::WaitUntil([&] { return (swatch = ShownPixel("Worker Colours", kSwatch, 3, 3)) == 0x0000C8; }, 20);
         desktop::Screenshot("Worker Colours", desktop::PictureFolder() + "/desktop_worker_colours.png");
         desktop::Key("Escape", desktop::WindowId("Worker Colours"));
         desktop::WaitUntilGone("Worker Colours");

@@ -143,25 +143,26 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
         EXPECT_EQ(FindButton(), "picture, no label, named \"Find :\nFind\"");
         // A click on the first row gives the tree the keyboard; on a busy
         // desktop the first click can come before the window takes the
-        // focus, so it is repeated until the tree has it.
+        // focus, so it is repeated until the tree has it (each waited for
+        // generously: a click too many edits the label).
         bool keyboard = false;
-        for (int click = 0; click < 5 && !keyboard; ++click) {
+        int clicks = 0;
+        for (; clicks < 3 && !keyboard; ++clicks) {
             desktop::ClickAt(FirstRow(kTitle, kTree));
-            keyboard = desktop::WaitUntil([] { return TreeHasKeyboard(kTitle, kTree); }, 2);
+            keyboard = desktop::WaitUntil([] { return TreeHasKeyboard(kTitle, kTree); }, 15);
         }
         ASSERT_TRUE(keyboard) << "the tree never took the keyboard";
         // The row clicked is the selected one: when the tree already had
         // the keyboard, that is a slow second click, which edits the label.
         // The person leaves that edit with Escape before walking on.
-        if (desktop::WaitUntil([] { return Editing(); }, 2)) {
+        if (desktop::WaitUntil([] { return Editing(); }, clicks > 1 ? 10 : 2)) {
             desktop::Key("Escape");
-            ASSERT_TRUE(desktop::WaitUntil([] { return !Editing(); })) << "the label edit stayed open";
+            ASSERT_TRUE(desktop::WaitUntil([] { return !Editing(); }, 20)) << "the label edit stayed open";
         }
-        // The editor has taken each key before the next (the desktop may
-        // be slow under load).
-        const auto until = [](const std::function<bool()>& done) {
-            for (int wait = 0; wait < 40 && !done(); ++wait) desktop::Settle();
-        };
+        // The editor has taken each key before the next, however slow a
+        // busy desktop is; a key not taken within the generous limit fails
+        // the walk at once.
+        const auto until = [](const std::function<bool()>& done) { return desktop::WaitUntil(done, 20); };
         // Each root opened with "+", its first child chosen with Down,
         // then back to the root (BackSpace), closed with "-", on to the
         // next root.
@@ -170,7 +171,7 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
             const std::string rootText = Selected();
             desktop::Key("plus");
             desktop::Key("Down");
-            until([&] { return Selected() != rootText; });
+            ASSERT_TRUE(until([&] { return Selected() != rootText; })) << "Down under " << rootText;
             seen.push_back(Selected());
             desktop::PicturesInPlace(kTitle, pages[root]);
             // The quantity's page: the unit symbol field ends with the SI
@@ -180,10 +181,10 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
                 EXPECT_EQ(RightEnd(kTitle, kUnitSymbol), RightEnd(kTitle, kSiSymbol));
             }
             desktop::Key("BackSpace");
-            until([&] { return Selected() == rootText; });
+            ASSERT_TRUE(until([&] { return Selected() == rootText; })) << "BackSpace to " << rootText;
             desktop::Key("minus");
             desktop::Key("Down");
-            until([&] { return Selected() != rootText; });
+            ASSERT_TRUE(until([&] { return Selected() != rootText; })) << "Down from " << rootText;
         }
         // Escape asks whether to save first: No.
         desktop::Key("Escape", desktop::WindowId(kTitle));
