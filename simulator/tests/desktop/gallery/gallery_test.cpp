@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -290,9 +291,15 @@ const std::vector<Shown>& Gallery()
                              platform::WriteProfileString("tools\\code generation", "targetDescriptionFile",
                                                           shortTargets.c_str());
                          }
+                         // The processing page shows the auto-recovery file, which lies in
+                         // the test's own state folder: named through a short link too.
+                         const char* state = std::getenv("XDG_STATE_HOME");
+                         const std::string keptState = state ? state : "";
+                         if (state) ::setenv("XDG_STATE_HOME", gallery::ShortLink("kvxst", keptState).c_str(), 1);
                          const std::string before = ProfileText();
                          const bool unchanged = GeneralPropertiesDialog(0) == 0 && ProfileText() == before;
                          platform::WriteProfileString("tools\\code generation", "targetDescriptionFile", nullptr);
+                         if (state) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
                          return unchanged;
                      }});
         v.push_back({"breakpoints", "BreakPoints", Pages::Shown, [](Workbench& b, auto&) {

@@ -183,6 +183,8 @@ TEST_F(DesktopUnitsEditor, ItsPagesPicturedAndEscapeLeavesTheUnitsFile)
             desktop::Key("BackSpace");
             ASSERT_TRUE(until([&] { return Selected() == rootText; })) << "BackSpace to " << rootText;
             desktop::Key("minus");
+            // On to the next root; the last has none.
+            if (root == 2) break;
             desktop::Key("Down");
             ASSERT_TRUE(until([&] { return Selected() != rootText; })) << "Down from " << rootText;
         }
