@@ -49,7 +49,9 @@ protected:
     void StopRun()
     {
         EXPECT_EQ(StopSimulation(model), 1);
-        ASSERT_TRUE(WaitFor([&] { return M().GetRunState() != RunRunning; }));
+        // Until the run command has ended, not only until the stop is asked:
+        // a stopping run is still busy for other threads.
+        ASSERT_TRUE(WaitFor([&] { return !M().IsRunUnderWay(); }));
     }
 };
 
