@@ -932,10 +932,20 @@ void CD3DPlotDialog::Copy()
     clipboard_ = text.str();
 }
 
+std::function<bool(const std::string&)> CD3DPlotDialog::ModelKnows() const
+{
+    Model* model = model_;
+    return [model](const std::string& name) { return model && model->FindStorage(name) != nullptr; };
+}
+
 void CD3DPlotDialog::ReadChildFrom(std::istream& in)
 {
     SceneryReader reader(in, 3.3);
+    // Text copied before the model changed may bind names it no longer has.
+    reader.knows = ModelKnows();
     InsertReadChild(selected_->ReadChild(reader));
+    if (!reader.Refused().empty())
+        PostLogError(("Error reading the pasted objects at " + reader.Refused()).c_str());
 }
 
 void CD3DPlotDialog::InsertReadChild(D3DBasicObject* child)
@@ -970,7 +980,7 @@ void CD3DPlotDialog::LoadScene()
     if (!in) return;
     // A file that is not a whole block adds nothing and says where it fails.
     std::string refusal;
-    D3DBasicObject* child = selected_->ReadFileChild(in, refusal);
+    D3DBasicObject* child = selected_->ReadFileChild(in, refusal, ModelKnows());
     if (!child) {
         const std::string text = "Error reading the scenery file \"" + dialog.GetPathName() + "\" at " + refusal;
         PostLogError(text.c_str());

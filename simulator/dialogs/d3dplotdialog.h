@@ -7,6 +7,7 @@
 // the object's property sheet and the general 3D properties, switch
 // cameras and record a video.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,9 @@ private:
     void SelectCameraInTree();
     void Redraw();
     void ReadChildFrom(std::istream& in);
+    // Whether a name is one of the model's variables: a scene read into the
+    // window binds those only.
+    std::function<bool(const std::string&)> ModelKnows() const;
     // Inserts a child read under the selection into the tree (null: none).
     void InsertReadChild(D3DBasicObject* child);
 

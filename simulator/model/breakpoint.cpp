@@ -184,7 +184,7 @@ int RecordKeyIndex(const std::string& key)
 
 }  // namespace
 
-int BreakPoint::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber)
+int BreakPoint::ReadExperimentData(std::istream& in, std::string* refused, long* lineNumber, NameLines* nameLines)
 {
     std::string line, why;
     bool given[std::size(kRecordKeys)] = {};
@@ -216,6 +216,8 @@ int BreakPoint::ReadExperimentData(std::istream& in, std::string* refused, long*
         }
         if (given[index]) return refuse("the key " + key + " is given twice");
         given[index] = true;
+        if (nameLines && lineNumber && key == "BreakVariable") nameLines->breakVariable = *lineNumber;
+        if (nameLines && lineNumber && key == "CompareVariable") nameLines->compareVariable = *lineNumber;
         if (ReadKeyLine(line, why) != LineRead::Taken) return refuse(why);
     }
     return refuse("the experiment ends before the record's EndBreakPoint line");

@@ -32,8 +32,13 @@ public:
     // then "EndBreakPoint" (one empty line may come first). 1 when it is
     // whole; else 0 with the reason, naming the key, in `refused`, having
     // read to the line at fault. lineNumber, when given, counts the lines
-    // read.
-    int ReadExperimentData(std::istream& in, std::string* refused = nullptr, long* lineNumber = nullptr);
+    // read; nameLines, when given, gets the lines of the two names, so that
+    // a name the model lacks is said at its own line.
+    struct NameLines {
+        long breakVariable = 0, compareVariable = 0;
+    };
+    int ReadExperimentData(std::istream& in, std::string* refused = nullptr, long* lineNumber = nullptr,
+                           NameLines* nameLines = nullptr);
     // 1 when the line was one of the breakpoint's keys and was taken.
     int ReadExperimentLine(const std::string& line);
     // The four lines of the experiment description.

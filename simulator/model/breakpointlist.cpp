@@ -49,7 +49,8 @@ bool BreakPointList::ReadSection(std::istream& in, long headerLine)
     for (long i = 0; i < count; ++i) {
         auto b = std::make_unique<BreakPoint>(owner);
         const long firstLine = number + 1;
-        const bool whole = b->ReadExperimentData(in, &refused, &number) != 0;
+        BreakPoint::NameLines nameLines;
+        const bool whole = b->ReadExperimentData(in, &refused, &number, &nameLines) != 0;
         // A key the record lacks is said with all the record's lines.
         if (!whole && refused.rfind("the key ", 0) == 0 && refused.size() > 11 &&
             refused.compare(refused.size() - 11, 11, " is missing") == 0 && headerLine > 0)
@@ -58,10 +59,15 @@ bool BreakPointList::ReadSection(std::istream& in, long headerLine)
             int row = 0, col = 0;
             const std::string& name = b->GetBreakVariableName();
             const std::string& other = b->GetCompareVariableName();
-            if (!owner || name.empty() || !owner->FindVariable(name, row, col, 0))
+            // A name the model lacks is said at its own line, not at the
+            // record's end.
+            if (!owner || name.empty() || !owner->FindVariable(name, row, col, 0)) {
                 refused = "BreakVariable \"" + ShownText(name) + "\" names no variable of the model";
-            else if (!other.empty() && !owner->FindVariable(other, row, col, 0))
+                number = nameLines.breakVariable;
+            } else if (!other.empty() && !owner->FindVariable(other, row, col, 0)) {
                 refused = "CompareVariable \"" + ShownText(other) + "\" names no variable of the model";
+                number = nameLines.compareVariable;
+            }
         }
         if (!refused.empty() || !whole) {
             if (refused.empty()) refused = "the record is not whole";

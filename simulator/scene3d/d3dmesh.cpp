@@ -328,7 +328,7 @@ int D3DMesh::WriteMeshPart(SceneryWriter& out)
     out.Number("Alpha", Alpha->Get());
     out.Int("Direct3DColorRange", Direct3DColorRange);
     out.Int("ApplyTexture", ApplyTexture);
-    if (ApplyTexture) {
+    if (ApplyTexture || textureKept) {
         std::string file = TextureFileName;
         if (scene) scene->ShortenFileName(file, D3DScene::Textures);
         out.Quoted("TextureFileName", file);
@@ -339,10 +339,11 @@ int D3DMesh::WriteMeshPart(SceneryWriter& out)
         value("TextureXOrigin", *TextureXOrigin);
         value("TextureYOrigin", *TextureYOrigin);
         out.Int("TextureHasTransparentColor", TextureHasTransparentColor);
-        if (TextureHasTransparentColor) vector("TextureTransparentColor", TextureTransparentColor);
+        if (TextureHasTransparentColor || transparentColorKept)
+            vector("TextureTransparentColor", TextureTransparentColor);
     }
     out.Int("ApplyMaterial", ApplyMaterial);
-    if (ApplyMaterial) {
+    if (ApplyMaterial || materialKept) {
         vector("MaterialSpecularColor", MaterialSpecularColor);
         value("MaterialPower", *MaterialPower);
         vector("MaterialEmissiveColor", MaterialEmissiveColor);
@@ -355,8 +356,14 @@ int D3DMesh::WriteMeshPart(SceneryWriter& out)
 
 int D3DMesh::ReadMeshPart(SceneryReader& in)
 {
+    textureKept = transparentColorKept = materialKept = false;
     const int ok = ReadKeys(in, "MeshEnd", [&](const std::string& line) {
         const std::string word = FirstWord(line);
+        // The keys of a part are written back whether its switch is on or
+        // not (the transparent colour only within the texture's keys).
+        if (word == "TextureTransparentColor") transparentColorKept = textureKept = true;
+        if (word.rfind("Material", 0) == 0) materialKept = true;
+        if (word.rfind("Texture", 0) == 0 || word == "TextrueHasTransparentColor") textureKept = true;
         struct IntKey {
             const char* key;
             int* value;

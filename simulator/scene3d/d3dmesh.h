@@ -85,4 +85,9 @@ protected:
     scene3d::Vec3 appliedScale{1, 1, 1};
     int faceAlphaPending = 0;
     bool sharedGeometry = false;
+    // A part read while its switch was off (the texture's keys after
+    // ApplyTexture 0, the transparent colour after TextureHasTransparentColor
+    // 0, the material's after ApplyMaterial 0): written back as read, so that
+    // what a read takes a write keeps.
+    bool textureKept = false, transparentColorKept = false, materialKept = false;
 };

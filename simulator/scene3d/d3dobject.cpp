@@ -529,7 +529,9 @@ D3DBasicObject* D3DBasicObject::ReadChildBlock(SceneryReader& in, bool wholeText
     ++in.depth;
     int ok = child->ReadScenery(in);
     --in.depth;
-    if (ok && in.strict && !in.Refused().empty()) ok = 0;
+    // A value bound to a name the model lacks fails the block in every read
+    // that checks the names.
+    if (ok && (in.strict || in.knows) && !in.Refused().empty()) ok = 0;
     if (!ok && in.strict && in.Refused().empty()) {
         const std::istream::iostate state = in.Stream().rdstate();
         in.Refuse((state & std::ios::badbit) || !(state & std::ios::eofbit)
@@ -549,10 +551,12 @@ D3DBasicObject* D3DBasicObject::ReadChildBlock(SceneryReader& in, bool wholeText
     return child;
 }
 
-D3DBasicObject* D3DBasicObject::ReadFileChild(std::istream& text, std::string& refusal)
+D3DBasicObject* D3DBasicObject::ReadFileChild(std::istream& text, std::string& refusal,
+                                              std::function<bool(const std::string&)> knows)
 {
     SceneryReader in(text, 3.3);
     in.strict = true;
+    in.knows = std::move(knows);
     D3DBasicObject* child = ReadChildBlock(in, true);
     refusal = child ? std::string() : in.Refused();
     if (!child && refusal.empty()) refusal = "line 1: the objects nest deeper than a scene does";

@@ -6,8 +6,8 @@
 // the plain grouping object with a scale of its own.
 
 #include <algorithm>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,8 +95,10 @@ public:
     // Reads a scenery file (one object block and nothing after it but empty
     // lines) as a new last child. The file is the system's own text, read
     // strictly; null with "line N: why" in refusal when it is not such a
-    // block.
-    D3DBasicObject* ReadFileChild(std::istream& text, std::string& refusal);
+    // block. knows, when given, says whether a value's variable is one of
+    // the model's: a value bound to another name is refused.
+    D3DBasicObject* ReadFileChild(std::istream& text, std::string& refusal,
+                                  std::function<bool(const std::string&)> knows = nullptr);
     D3DBasicObject* CreateChildByKeyword(const std::string& line);
     int ParseSceneryKey(SceneryReader& in, const std::string& line);
 

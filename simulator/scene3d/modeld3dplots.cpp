@@ -5,6 +5,7 @@
 
 #include "platform/simulationlock.h"
 #include "platform/timers.h"
+#include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
 #include "simulator/model/playbackclock.h"
@@ -45,8 +46,12 @@ int Model::CreateD3DPlot()
         std::istringstream text(std::move(lastD3DPlotSettings));
         lastD3DPlotSettings.clear();
         PlotTextReader reader(text);
+        // The model may have been loaded again since the text was kept: a
+        // value bound to a name it lacks now fails the text.
+        reader.SetNameCheck([this](const std::string& name) { return FindStorage(name) != nullptr; });
         if (reader.Word() == "D3DPlot") {
-            p->Read(reader, kSettingsVersion);
+            if (!p->Read(reader, kSettingsVersion) && !reader.Refused().empty())
+                PostLogError(("Error reading the settings of the 3D plot cleared last at " + reader.Refused()).c_str());
             p->Redraw();
         }
     }

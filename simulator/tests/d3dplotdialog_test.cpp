@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "simulator/dialogs/d3dpropertysheet.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelcommandexports.h"
+#include "simulator/model/modelexports.h"
 #include "simulator/model/tables.h"
 #include "simulator/scene3d/d3dcamera.h"
 #include "simulator/scene3d/d3dlight.h"
@@ -403,6 +405,98 @@ TEST_F(D3DWindowTest, BuildsEditsSavesAndLoadsAScene)
     d.Choose(W::kMainTabId, 2);
     EXPECT_TRUE(ui::SaveWindowPng(w, plottest::PictureDir() + "/d3d_window_properties.png"));
     EXPECT_EQ(ui::CutListTexts(w), std::vector<std::string>{});
+}
+
+// Every read of scenery into a model's scene binds the model's variables
+// only: a value bound to a name the model lacks fails the block, with its
+// line, whether the text comes from a scenery file, from the window's copy
+// taken before the model changed, or from the settings kept of the 3D plot
+// cleared last (the experiment's own read is held to it by the slip tests).
+TEST_F(D3DWindowTest, EveryReadOfSceneryRefusesAValueBoundToANameTheModelLacks)
+{
+    double cells[2] = {4, 5};
+    ASSERT_NE(AddVariable(model, "v", 'V', 0, &cells[0], 0, nullptr, nullptr), nullptr);
+    ASSERT_NE(AddVariable(model, "gone", 'V', 0, &cells[1], 0, nullptr, nullptr), nullptr);
+    W& w = Open();
+    Select(w, Scenery());
+    w.RunCommand(W::kCopyCmd);
+    const std::string frame = w.ClipboardText();
+    // The block with its position's X bound to name; the line number of the
+    // binding.
+    auto bound = [&](const std::string& name, long* line = nullptr) {
+        std::string text = frame;
+        const std::size_t position = text.find("\nPosition\n");
+        EXPECT_NE(position, std::string::npos) << text;
+        const std::size_t value = text.find('\n', position + 1) + 1;
+        text.replace(value, text.find('\n', value) - value, "variable\t\"" + name + "\"\t2");
+        if (line) *line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(value), '\n');
+        return text;
+    };
+    auto load = [&](const std::string& text) {
+        const std::string file = TempFile("bound.scn");
+        std::ofstream(file, std::ios::binary) << text;
+        Select(w, Scenery());
+        person.AnswerNextFile({file});
+        w.RunCommand(W::kLoadCmd);
+        return "Error reading the scenery file \"" + file + "\" at ";
+    };
+    // The window's copy of a frame bound to "gone", pasted after the model
+    // let "gone" go.
+    auto paste = [&](const std::string& text) {
+        load(text);
+        Select(w, Scenery()->Children().back());
+        w.RunCommand(W::kCopyCmd);
+        w.RunCommand(W::kCutCmd);
+        M().RemoveVariable("gone");
+        Select(w, Scenery());
+        w.RunCommand(W::kPasteCmd);
+        return std::string("Error reading the pasted objects at ");
+    };
+    const struct {
+        const char* path;
+        std::function<std::string(const std::string&)> read;  // the error's start
+        const char* lacked;  // a name the model lacks when the text is read
+    } paths[] = {
+        {"Load Scene", load, "nosuch"},
+        {"Paste", paste, "gone"},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.path);
+        const std::size_t before = Scenery()->Children().size();
+        long line = 0;
+        LogErrorCapture capture;
+        const std::string start = p.read(bound(p.lacked, &line));
+        ASSERT_EQ(capture.Errors().size(), 1u);
+        EXPECT_EQ(capture.Errors()[0], start + "line " + std::to_string(line) + ": variable \"" + p.lacked +
+                                           "\" names no variable of the model");
+        EXPECT_EQ(Scenery()->Children().size(), before);
+    }
+    // A name the model has is taken.
+    {
+        LogErrorCapture capture;
+        const std::size_t before = Scenery()->Children().size();
+        load(bound("v"));
+        EXPECT_TRUE(capture.Errors().empty());
+        ASSERT_EQ(Scenery()->Children().size(), before + 1);
+        auto* variable = dynamic_cast<D3DVariable*>(&Scenery()->Children().back()->position.X());
+        ASSERT_NE(variable, nullptr);
+        EXPECT_EQ(variable->GetName(), "v");
+    }
+    // The settings of a cleared 3D plot go to the next one made: not when
+    // the model has lost a name they bind.
+    CloseD3DPlotDialog(M(), nullptr);
+    ClearD3DPlot(model, plotIndex);
+    plot = nullptr;
+    M().RemoveVariable("v");
+    LogErrorCapture capture;
+    plotIndex = CreateD3DPlot(model);
+    ASSERT_GE(plotIndex, 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_EQ(capture.Errors()[0].rfind("Error reading the settings of the 3D plot cleared last at line ", 0), 0u)
+        << capture.Errors()[0];
+    EXPECT_NE(capture.Errors()[0].find(": variable \"v\" names no variable of the model"), std::string::npos)
+        << capture.Errors()[0];
+    plot = D3DPlotFromIndex(plotIndex);
 }
 
 TEST_F(D3DWindowTest, ThePictureShowsTheMenuBarBetweenTheTitleAndTheBody)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,6 +52,9 @@
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/plot.h"
 #include "simulator/plots/variabledata.h"
+#include "simulator/scene3d/d3dmesh.h"
+#include "simulator/scene3d/d3dplot.h"
+#include "simulator/scene3d/d3dshapes.h"
 #include "simulator/scene3d/scenekeyvalues.h"
 #include "simulatortest.h"
 #include "testfiles.h"
@@ -58,6 +62,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The first word of an experiment's line (the scenery reader has its own).
+const auto LineKey = static_cast<std::string (*)(const std::string&)>(&FirstWord);
 
 // The experiment writer gives every double in the shortest text that reads
 // back to it, so the numbers come back bit for bit; a writer of fewer
@@ -626,7 +633,7 @@ const char* const kNameValueSections[] = {"Parameters", "Initial Values", "Favor
 std::string KeyClass(const std::string& line)
 {
     if (!line.empty() && line[0] == '"') return "\"";
-    const std::string word = FirstWord(line);
+    const std::string word = LineKey(line);
     return word == "FALSE" ? "TRUE" : word;
 }
 
@@ -634,11 +641,11 @@ bool DeletionAllowed(const std::vector<std::string>& lines, std::size_t i, const
 {
     for (const char* s : kNameValueSections)
         if (section == s) return true;
-    const std::string word = FirstWord(lines[i]);
+    const std::string word = LineKey(lines[i]);
     // One of several names of a frequency response's inputs or outputs; the
     // 3-D switch its writer leaves out when it is off.
     if ((word == "Input" || word == "Output") &&
-        ((i > 0 && FirstWord(lines[i - 1]) == word) || (i + 1 < lines.size() && FirstWord(lines[i + 1]) == word)))
+        ((i > 0 && LineKey(lines[i - 1]) == word) || (i + 1 < lines.size() && LineKey(lines[i + 1]) == word)))
         return true;
     if (word == "ShowReferenceFrame") return true;
     return std::find_if(std::begin(kOptionalKeys), std::end(kOptionalKeys),
@@ -770,7 +777,7 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
         {"cut in its key", [](std::vector<std::string>& l, std::size_t i, Named&) {
              // Cut in the middle of its line, where that is inside its key
              // (a number cut is another number, which no reader can tell).
-             const std::string key = FirstWord(l[i]);
+             const std::string key = LineKey(l[i]);
              if (key.size() < 4 || !std::isalpha(static_cast<unsigned char>(key[0])) || l[i].find(key) != 0)
                  return false;
              l[i].resize(std::min(l[i].size() / 2, key.size() / 2 + 1));
@@ -854,7 +861,7 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
              const std::string name = l[i].substr(open + 1, close - open - 1);
              if (name.empty() || !M(target)->FindStorage(name)) return false;
              // A label or a title is text, whatever it spells.
-             const std::string key = FirstWord(l[i]);
+             const std::string key = LineKey(l[i]);
              if (key.find("Label") != std::string::npos || key.find("Title") != std::string::npos) return false;
              l[i].insert(close, "q");
              return true;
@@ -1021,7 +1028,7 @@ void ExperimentLineSlips::CheckSlips(const std::string& written, const std::stri
                 if (namesLine(e)) names = true;
                 if (!entry.name.empty() && e.find("'" + entry.name + "'") != std::string::npos) names = true;
                 // A record's refusal that quotes the key of the line as changed.
-                const std::string key = FirstWord(changed[i]);
+                const std::string key = LineKey(changed[i]);
                 if (!key.empty() && changed[i].size() > key.size() &&
                     e.find(key + " " + ShownText(changed[i].substr(key.size()))) != std::string::npos)
                     names = true;
@@ -1197,7 +1204,7 @@ TEST_F(ExperimentRoundTrip, KeysTwiceAndValuesOutsideTheirKeysAreRefusedWithThei
     for (const auto& c : cases) {
         std::vector<std::string> changed = lines;
         std::size_t at = 0;
-        while (at < changed.size() && FirstWord(changed[at]) != c.key) ++at;
+        while (at < changed.size() && LineKey(changed[at]) != c.key) ++at;
         ASSERT_LT(at, changed.size()) << c.key;
         if (c.value && std::string(c.value) == "-") {
             changed.erase(changed.begin() + static_cast<long>(at));
@@ -1218,4 +1225,103 @@ TEST_F(ExperimentRoundTrip, KeysTwiceAndValuesOutsideTheirKeysAreRefusedWithThei
                     errors.find("line " + named + " ") != std::string::npos)
             << c.key << ": line " << named << "\n" << errors;
     }
+}
+
+namespace {
+
+// A switch line: a key, a TAB and 0 or 1 alone, the key a switch (in the
+// plot and scene blocks, one whose values are 0 and 1; a scene's bound
+// values are no keys).
+bool IsSwitchLine(const std::string& line)
+{
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0 || !std::isalpha(static_cast<unsigned char>(line[0])) ||
+        (line.compare(tab, std::string::npos, "\t0") != 0 && line.compare(tab, std::string::npos, "\t1") != 0))
+        return false;
+    const std::string key = line.substr(0, tab);
+    if (key == "value") return false;
+    for (const auto* table : {&PlotKeyValues(), &SceneKeyValues()})
+        if (const KeyValues* k = FindKeyValues(*table, key)) return k->minimum == 0 && k->maximum == 1 && k->codes.empty();
+    return true;
+}
+
+// Every mesh below an object with its texture, the texture's transparent
+// colour and its material on.
+void TurnOnMeshParts(D3DBasicObject* object)
+{
+    if (auto* mesh = dynamic_cast<D3DMesh*>(object)) {
+        mesh->ApplyTexture = 1;
+        mesh->TextureFileName = "wood.bmp";
+        mesh->TextureHasTransparentColor = 1;
+        mesh->ApplyMaterial = 1;
+    }
+    for (D3DBasicObject* child : object->Children()) TurnOnMeshParts(child);
+}
+
+// The lines of a that b lacks, each as often as a holds it more.
+std::vector<std::string> LinesLacked(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    std::map<std::string, int> count;
+    for (const std::string& l : b) ++count[l];
+    std::vector<std::string> lacked;
+    for (const std::string& l : a)
+        if (count[l]-- <= 0) lacked.push_back(l);
+    return lacked;
+}
+
+}  // namespace
+
+// What a reader takes its writer writes back, whatever the switches say: in
+// the written full experiment (a cube added, its meshes with every part on, so that it
+// holds the keys their switches turn off) each switch is turned to its other
+// value and the text loaded; every line it held (the keys a switch turned
+// off leaves in the text included) is written back, or the load refuses the
+// text. A switch's key left out at 0 reads as 0.
+TEST_F(ExperimentRoundTrip, EveryKeyReadIsWrittenBackWithEachSwitchTurned)
+{
+    Configure();
+    PlotManager& plots = *M(source)->GetBoundPlotManager();
+    int scenes = 0;
+    for (int i = 0; i < plots.GetPlotCount(); ++i)
+        if (auto* p = dynamic_cast<D3DPlot*>(plots.GetPlot(i))) {
+            ASSERT_EQ(p->GetScene().EnsureScene(), 1);
+            new D3DCube(&p->GetScene(), p->GetScene().GetRoot());
+            TurnOnMeshParts(p->GetScene().GetRoot());
+            ++scenes;
+        }
+    ASSERT_EQ(scenes, 1);
+    const std::string written = Text(source);
+    ASSERT_NE(written.find("TextureTransparentColor"), std::string::npos);
+    ASSERT_NE(written.find("MaterialPower"), std::string::npos);
+    const std::vector<std::string> lines = SplitLines(written);
+    std::string lost;
+    int turned = 0, refused = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!IsSwitchLine(lines[i])) continue;
+        std::vector<std::string> changed = lines;
+        changed[i].back() = changed[i].back() == '0' ? '1' : '0';
+        std::ofstream(file, std::ios::binary) << JoinLines(changed);
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        ++turned;
+        if (GetModelErrorCount(target.model) > 0) {
+            ++refused;
+            continue;
+        }
+        const std::string back = Text(target);
+        for (const std::string& l : LinesLacked(changed, SplitLines(back))) {
+            // A switch at 0 that the writer leaves out: its key has fewer
+            // lines in what is written back.
+            const std::string key = "\n" + l.substr(0, l.find('\t') + 1);
+            auto count = [&key](const std::string& text) {
+                int n = 0;
+                for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) ++n;
+                return n;
+            };
+            if (IsSwitchLine(l) && l.back() == '0' && count(back) < count("\n" + JoinLines(changed))) continue;
+            lost += "\nline " + std::to_string(i + 1) + " \"" + changed[i] + "\": \"" + l + "\" is not written back";
+        }
+    }
+    EXPECT_GT(turned, 100);
+    EXPECT_LT(refused, turned);
+    EXPECT_EQ(lost, "");
 }
