@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "MaskDll/motioncurve/relations.h"
 #include "MaskDll/profilewizard/profileequations.h"
 
 namespace motioncurve {
@@ -64,7 +65,7 @@ profiles::SettingsKeys ProfileModel::Keys()
             {{"DoOutputPosition", &doPosition, true},
              {"DoOutputVelocity", &doVelocity, true},
              {"DoOutputAcceleration", &doAcceleration, true},
-             {"InputChoice", &relation},
+             {"InputChoice", &relation, false, [this] { return int(RelationTexts(profileType).size()); }},
              {"GenerateEvents", &generateEvents, true}},
             {{"Amplitude", &stroke}}};
 }

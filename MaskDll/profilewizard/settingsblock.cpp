@@ -122,6 +122,10 @@ std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::
     }
     // Each value's first line, so that a key given again is said with both.
     std::map<const void*, int> seen;
+    // The counted values before the read, and the line that set each last.
+    std::map<const int*, int> before, takenAt;
+    for (const IntValue& i : keys.ints)
+        if (i.count) before[i.value] = *i.value;
     std::string problem;
     while (more && ParseSettingsLine(keys, line, problem)) {
         const std::string key = MaskSettingKey(line);
@@ -132,7 +136,10 @@ std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::
             for (const RealValue& r : *reals)
                 if (key == r.key) value = r.value;
         for (const IntValue& i : keys.ints)
-            if (key == i.key) value = i.value;
+            if (key == i.key) {
+                value = i.value;
+                if (i.count && problem.empty()) takenAt[i.value] = at;
+            }
         const auto [was, fresh] = seen.emplace(value, at);
         if (!fresh) note(at, key + " given again (line " + std::to_string(was->second) + " gave it); the last counts");
         if (!problem.empty()) note(at, problem + "; the value stays " + "as it was");
@@ -163,6 +170,18 @@ std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::
     } else {
         note(at, "expected a key of the settings or DescriptionEnd, found " + Quoted(line) +
                      "; the settings are read no further");
+    }
+    // A value outside its count would be written back as read while the
+    // dialogs and the generated code take it for another.
+    for (const IntValue& i : keys.ints) {
+        const auto taken = takenAt.find(i.value);
+        if (!i.count || taken == takenAt.end()) continue;
+        const int n = i.count();
+        if (*i.value >= 0 && *i.value < n) continue;
+        note(taken->second, "expected " + std::string(i.key) + " from 0 to " + std::to_string(n - 1) + ", found " +
+                                std::to_string(*i.value) + "; the value stays as it was");
+        const int was = before[i.value];
+        *i.value = was >= 0 && was < n ? was : 0;
     }
     auto missing = [&](const char* key, const void* value) {
         if (!seen.count(value)) note(end, "the settings end without " + std::string(key) + "; its value stays as it was");

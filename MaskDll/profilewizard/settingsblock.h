@@ -26,6 +26,10 @@ struct IntValue {
     int* value;
     // A switch takes 0 or 1 alone.
     bool flag = false;
+    // When given, the values are 0 to count() - 1, checked once the whole
+    // block is read (the count may follow from another key, as the
+    // relations from the profile).
+    std::function<int()> count = {};
 };
 
 struct SettingsKeys {
@@ -54,7 +58,9 @@ bool ParseSettingsLine(const SettingsKeys& keys, const std::string& line, std::s
 // theirs; the callback hears the keys read. The result lists, each with its
 // line, where the block was read leniently: a line that is not "/*" first, a
 // value not taken, a key given again (the last counts), a key of the block
-// missing, a block that does not end with "DescriptionEnd" and "*/". A text
+// missing, a value outside its count (the value before the read stays, or
+// 0 where that is outside too), a block that does not end with
+// "DescriptionEnd" and "*/". A text
 // that holds no block gives none.
 std::vector<std::string> ReadSettingsBlock(const SettingsKeys& keys, const std::string& text,
                                            const std::function<void(const std::string& key)>& onKey = {});

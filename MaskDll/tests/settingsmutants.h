@@ -5,12 +5,19 @@
 // the block the model writes back), or is said with its line (a doubled or
 // swapped line: it or the next; a deleted line: the key it held; an entry
 // of a counted list deleted or doubled: the count it no longer matches), or
-// holds two entries of a counted list in another order.
+// holds two entries of a counted list in another order. Three further
+// kinds are said with their line whatever they read to: a key line doubled
+// with another value, a key's value one past its values (the caller names
+// them), and a name of the plug-in's tables (a bare word after its key)
+// changed to one it lacks.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,10 +68,55 @@ SettingsRead ReadFresh(const std::string& text)
     return SettingsRead{read.SettingsBlockText(), read.settingsNotes};
 }
 
+// A key and a value one past its values.
+struct PastValue {
+    std::string key;
+    long value;
+};
+
+// The further kinds of mutant of the block's lines, each said (see above).
+inline std::vector<linemutants::Mutant> MoreMutants(const std::string& text, std::size_t blockLines,
+                                                    const std::vector<PastValue>& past)
+{
+    const std::vector<std::string> lines = linemutants::Lines(text);
+    std::vector<linemutants::Mutant> out;
+    for (std::size_t i = 0; i < lines.size() && i < blockLines; ++i) {
+        const int line = static_cast<int>(i) + 1;
+        const std::string key = MaskSettingKey(lines[i]);
+        const std::vector<std::string> words = MaskSettingWords(lines[i]);
+        if (key.empty() || !std::isalpha(static_cast<unsigned char>(key[0])) || words.size() != 2) continue;
+        auto with = [&](const std::string& changed, bool after, const std::string& what) {
+            std::vector<std::string> copy = lines;
+            if (after)
+                copy.insert(copy.begin() + static_cast<long>(i) + 1, changed);
+            else
+                copy[i] = changed;
+            out.push_back({linemutants::Joined(copy), line, what});
+        };
+        const auto numbers = linemutants::Numbers(lines[i]);
+        if (!numbers.empty()) {
+            const auto [at, length] = numbers.front();
+            const std::string other = std::strtod(lines[i].substr(at, length).c_str(), nullptr) == 0 ? "1" : "0";
+            with(lines[i].substr(0, at) + other + lines[i].substr(at + length), true, "doubled with another value");
+        } else if (words[1].find('"') == std::string::npos) {
+            with(lines[i] + "q", false, "a name changed to one the plug-in lacks");
+        }
+        for (const PastValue& p : past)
+            if (p.key == key && !numbers.empty()) {
+                const auto [at, length] = numbers.front();
+                with(lines[i].substr(0, at) + std::to_string(p.value) + lines[i].substr(at + length), false,
+                     "one past its values: " + std::to_string(p.value));
+            }
+    }
+    return out;
+}
+
 // text: the implementation text of a model whose settings differ from a
-// fresh model's, beginning with its block.
+// fresh model's, beginning with its block; past: values one past the
+// values of its whole-number keys.
 inline void ExpectSettingsMutantsReadOrSaid(const std::string& text, const std::string& block,
-                                            const std::function<SettingsRead(const std::string&)>& read)
+                                            const std::function<SettingsRead(const std::string&)>& read,
+                                            const std::vector<PastValue>& past = {})
 {
     const std::vector<std::string> lines = linemutants::Lines(block);
     ASSERT_GT(lines.size(), 3u);
@@ -103,6 +155,20 @@ inline void ExpectSettingsMutantsReadOrSaid(const std::string& text, const std::
     }
     EXPECT_GT(said, 0);
     std::printf("%d mutants: %d read to the same settings, %d said with their line\n", mutants, same, said);
+    // The further kinds: said with their line (or, for a line doubled, the
+    // line after it), whatever they read to.
+    std::map<std::string, int> kinds;
+    for (const auto& m : MoreMutants(text, lines.size(), past)) {
+        ++kinds[m.what.substr(0, m.what.find(':'))];
+        SCOPED_TRACE("line " + std::to_string(m.line) + " " + m.what);
+        const SettingsRead r = read(m.text);
+        const bool doubled = m.what == "doubled with another value";
+        EXPECT_TRUE(SaysLine(r.notes, m.line) || (doubled && SaysLine(r.notes, m.line + 1)))
+            << (r.notes.empty() ? std::string("no note") : r.notes.front());
+    }
+    EXPECT_GT(kinds["doubled with another value"], 0);
+    EXPECT_EQ(kinds["one past its values"] > 0, !past.empty());
+    for (const auto& [what, n] : kinds) std::printf("%d mutants %s\n", n, what.c_str());
 }
 
 }  // namespace masktests

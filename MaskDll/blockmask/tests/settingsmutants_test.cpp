@@ -25,7 +25,7 @@ TEST(GeneralSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
         std::string justAString;
         const std::vector<std::string> notes = ReadGeneralSettings(t, option, justAString);
         return masktests::SettingsRead{Block(option, justAString), notes};
-    });
+    }, {{"Option", 2}});
 }
 
 TEST(GeneralSettings, LenientReadsAreSaidWithTheirLine)

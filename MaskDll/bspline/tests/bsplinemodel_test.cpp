@@ -128,7 +128,10 @@ TEST(BSplineSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
 {
     BSplineNetworkModel a = EverySettingSet();
     const std::string text = a.GenerateImplementationText("bspline.dll");
-    masktests::ExpectSettingsMutantsReadOrSaid(text, a.SettingsBlockText(), masktests::ReadFresh<BSplineNetworkModel>);
+    std::vector<masktests::PastValue> past;
+    for (const char* flag : {"OnlineLearning", "Regularization", "LoadWeights", "SaveWeights", "Discrete", "InputSelectLearn"})
+        for (long v : {-1L, 2L}) past.push_back({flag, v});
+    masktests::ExpectSettingsMutantsReadOrSaid(text, a.SettingsBlockText(), masktests::ReadFresh<BSplineNetworkModel>, past);
 }
 
 TEST(BSplineSettings, ReadingRules)

@@ -176,7 +176,8 @@ TEST(CamSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
 {
     ProfileModel a = EverySettingSet();
     a.GenerateImplementationText();
-    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), masktests::ReadFresh<ProfileModel>);
+    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), masktests::ReadFresh<ProfileModel>,
+                                               {{"OutputIsTranslational", 2}, {"OutputIsTranslational", -1}});
 }
 
 // Every line of the summary has its colon in one column, whatever the

@@ -130,7 +130,10 @@ TEST(MlpSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
 {
     MlpNetworkModel a = EverySettingSet();
     const std::string text = a.GenerateImplementationText("mlp.dll");
-    masktests::ExpectSettingsMutantsReadOrSaid(text, a.SettingsBlockText(), masktests::ReadFresh<MlpNetworkModel>);
+    std::vector<masktests::PastValue> past;
+    for (const char* flag : {"ReadWeights", "WriteWeights", "Discrete", "ActivationFunctionType", "OutputType"})
+        for (long v : {-1L, 2L}) past.push_back({flag, v});
+    masktests::ExpectSettingsMutantsReadOrSaid(text, a.SettingsBlockText(), masktests::ReadFresh<MlpNetworkModel>, past);
 }
 
 TEST(MlpSettings, ReadingRules)

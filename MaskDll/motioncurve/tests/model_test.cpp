@@ -184,7 +184,44 @@ TEST(MotionSettingsMutants, EveryLineReadsToTheSameSettingsOrIsSaid)
 {
     ProfileModel a = EverySettingSet();
     a.GenerateImplementationText();
-    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), masktests::ReadFresh<ProfileModel>);
+    // The 1-3-5-7-9 polynomial has four relations.
+    std::vector<masktests::PastValue> past = {{"InputChoice", 4}, {"InputChoice", -1}};
+    for (const char* flag : {"DoOutputPosition", "DoOutputVelocity", "DoOutputAcceleration", "GenerateEvents"})
+        for (long v : {-1L, 2L}) past.push_back({flag, v});
+    masktests::ExpectSettingsMutantsReadOrSaid(a.implementationText, a.SettingsBlockText(), masktests::ReadFresh<ProfileModel>,
+                                               past);
+}
+
+// The relation choice is one of the profile's relations (as many as the
+// relation table lists for it), whichever line comes first.
+TEST(MotionSettings, TheRelationChoiceIsOneOfTheProfilesRelations)
+{
+    const std::pair<int, int> relations[] = {
+        {profiles::Ramp, 2},         {profiles::Trapezoidal, 3}, {profiles::PartialTrapezoidal, 6},
+        {profiles::GenevaMechanism, 3}, {profiles::Sine, 3},    {profiles::Cubic, 4},
+        {profiles::PartialCubic, 5}, {profiles::Cycloidal, 4},   {profiles::ModSine, 4},
+        {profiles::ModTrapezoidal, 4}, {profiles::MSC50, 4},    {profiles::GenModSine, 6},
+        {profiles::Poly345, 4},      {profiles::Poly13579, 4},
+    };
+    for (const auto& [profile, count] : relations) {
+        const std::string type = std::string("ProfileType\t") + profiles::Labels(profile).settings + "\n";
+        for (const int choice : {count - 1, count, -1, 1000}) {
+            for (const bool choiceFirst : {false, true}) {
+                const std::string line = "InputChoice\t" + std::to_string(choice) + "\n";
+                ProfileModel m;
+                m.implementationText = "/*\n" + (choiceFirst ? line + type : type + line) + "DescriptionEnd\n*/\n";
+                m.ReadSettingsBlock();
+                SCOPED_TRACE(m.implementationText);
+                const bool taken = choice >= 0 && choice < count;
+                EXPECT_EQ(m.relation, taken ? choice : 0);
+                const std::string said = "line " + std::to_string(choiceFirst ? 2 : 3) + ": expected InputChoice from 0 to " +
+                                         std::to_string(count - 1) + ", found " + std::to_string(choice);
+                const bool says = std::any_of(m.settingsNotes.begin(), m.settingsNotes.end(),
+                                              [&](const std::string& n) { return n.rfind(said, 0) == 0; });
+                EXPECT_EQ(says, !taken);
+            }
+        }
+    }
 }
 
 TEST(MotionSettings, NIsKeptAsItsRatioToAlpha)
