@@ -1,5 +1,3 @@
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,67 +15,14 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/tests/filesizelimit.h"
+#include "platform/tests/profilefixture.h"
 #include "childprocess.h"
 #include "testenv.h"
 
 namespace platform {
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
-
-void RemoveTree(const std::string& path)
-{
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return;
-    if (S_ISDIR(info.st_mode)) {
-        for (const std::string& name : FolderEntries(path)) RemoveTree(path + "/" + name);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
-
-class ProfileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = TemporaryFolder() + "/kvxprofile.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        path_ = folder_ + "/profile.ini";
-        env_.Set(path_);
-    }
-    void TearDown() override { RemoveTree(folder_); }
-
-    ScopedEnv env_{"KORVEX_PROFILE", nullptr};
-    std::string folder_;
-    std::string path_;
-};
+class ProfileTest : public ProfileFileTest {};
 
 TEST_F(ProfileTest, PathComesFromTheEnvironment)
 {
@@ -280,17 +225,6 @@ TEST_F(ProfileTest, ABatchOfReadsLooksAtTheFileOnce)
         EXPECT_EQ(GetProfileInt("S", "a", 0), 2000);
     });
     other.join();
-}
-
-TEST_F(ProfileTest, UnstorableNamesAndValuesAreRefused)
-{
-    ASSERT_TRUE(WriteProfileString("S", "k", "v"));
-    EXPECT_FALSE(WriteProfileString("S", "k", "two\nlines"));
-    EXPECT_FALSE(WriteProfileString("S", "a=b", "v"));
-    EXPECT_FALSE(WriteProfileString("S", "[T]", "v"));
-    EXPECT_FALSE(WriteProfileString("S\r\n[T]", "k", "v"));
-    EXPECT_FALSE(WriteProfileString(nullptr, "k", "v"));
-    EXPECT_EQ(ReadFile(path_), "[S]\nk=v\n");
 }
 
 TEST_F(ProfileTest, FailedSaveChangesNothing)

@@ -6,27 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/profile.h"
-#include "platform/tests/privateprofile.h"
+#include "platform/tests/profilefixture.h"
 
 namespace platform {
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Registry names compare without regard to ASCII case.
 std::string Folded(std::string s)
@@ -36,15 +26,8 @@ std::string Folded(std::string s)
     return s;
 }
 
-class ProfileRoundTrip : public ::testing::Test {
+class ProfileRoundTrip : public ProfileFileTest {
 protected:
-    ProfileRoundTrip() : profile_("profileroundtrip") {}
-    void SetUp() override
-    {
-        previous_ = SetProfileWarningSink([this](const std::string& w) { warnings_.push_back(w); });
-    }
-    void TearDown() override { SetProfileWarningSink(previous_); }
-
     // A text of up to `length` characters from an alphabet that holds
     // every character with a meaning in the file's lines.
     std::string Draw(std::mt19937& random, int length)
@@ -58,10 +41,6 @@ protected:
         for (int n = count(random); n > 0; --n) text += pieces[piece(random)];
         return text;
     }
-
-    ScopedPrivateProfile profile_;
-    ProfileWarningSink previous_;
-    std::vector<std::string> warnings_;
 };
 
 TEST_F(ProfileRoundTrip, WhatTheWriterTakesTheReaderGivesBack)
@@ -84,7 +63,7 @@ TEST_F(ProfileRoundTrip, WhatTheWriterTakesTheReaderGivesBack)
             if (random() % 2 && !key.empty()) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
         }
         const std::string value = Draw(random, 6);
-        const std::string before = ReadFile(profile_.Path());
+        const std::string before = ReadFile(path_);
         const bool integer = random() % 4 == 0;
         const int number = static_cast<int>(random());
         const bool written = integer ? WriteProfileInt(section.c_str(), key.c_str(), number)
@@ -92,7 +71,7 @@ TEST_F(ProfileRoundTrip, WhatTheWriterTakesTheReaderGivesBack)
         const auto id = std::make_pair(Folded(section), Folded(key));
         if (!written) {
             ++refused;
-            EXPECT_EQ(ReadFile(profile_.Path()), before) << "[" << section << "] " << key;
+            EXPECT_EQ(ReadFile(path_), before) << "[" << section << "] " << key;
             // Only names and values that cannot stand as a line are refused.
             EXPECT_TRUE(section.empty() || key.empty() || key[0] == '[' || key.find('=') != std::string::npos)
                 << "[" << section << "] " << key << " = " << value;
@@ -120,21 +99,27 @@ TEST_F(ProfileRoundTrip, WhatTheWriterTakesTheReaderGivesBack)
     EXPECT_TRUE(warnings_.empty());
 }
 
-// The names the reader cannot take back are refused whole, and say why.
+// The names and values the reader cannot take back are refused whole, and
+// say why.
 TEST_F(ProfileRoundTrip, NamesThatCannotBeReadBackAreRefused)
 {
     ASSERT_TRUE(WriteProfileString("kept", "key", "value"));
-    const std::string before = ReadFile(profile_.Path());
+    const std::string before = ReadFile(path_);
     const struct {
         const char* section;
         const char* key;
-    } cases[] = {{"", ""}, {"", "key"}, {"kept", ""}, {"", nullptr}, {"kept", "[key]"}, {"kept", "a=b"},
-                 {"two\nlines", "key"}, {"kept", "two\rlines"}};
+        const char* value;
+    } cases[] = {{"", "", "v"},          {"", "key", "v"},           {"kept", "", "v"},
+                 {"", nullptr, "v"},     {nullptr, "key", "v"},      {"kept", "[key]", "v"},
+                 {"kept", "a=b", "v"},   {"two\nlines", "key", "v"}, {"kept\r\n[T]", "key", "v"},
+                 {"kept", "two\rlines", "v"}, {"kept", "key", "two\nlines"}};
     for (const auto& c : cases) {
-        EXPECT_FALSE(WriteProfileString(c.section, c.key, "v")) << c.section << " " << (c.key ? c.key : "(null)");
-        EXPECT_FALSE(c.key && WriteProfileInt(c.section, c.key, 1));
+        const std::string shown =
+            std::string(c.section ? c.section : "(null)") + " " + (c.key ? c.key : "(null)") + " " + c.value;
+        EXPECT_FALSE(WriteProfileString(c.section, c.key, c.value)) << shown;
+        EXPECT_FALSE(c.section && c.key && std::string(c.value) == "v" && WriteProfileInt(c.section, c.key, 1)) << shown;
         EXPECT_NE(ProfileWriteError(), "");
-        EXPECT_EQ(ReadFile(profile_.Path()), before);
+        EXPECT_EQ(ReadFile(path_), before);
     }
     ReloadProfile();
     EXPECT_EQ(GetProfileString("kept", "key", ""), "value");
