@@ -178,6 +178,33 @@ std::vector<std::string> Wrapped(const std::string& text, int room, const std::f
     return lines;
 }
 
+// The shorter forms of the axes' error messages, for plots too small for
+// the whole message: its words that say what is wrong.
+std::vector<std::string> Forms(const char* message)
+{
+    if (message == std::string(kXLogError))
+        return {kXLogError, "Error: Negative Or Zero values", "Negative Or Zero values", "Negative Or Zero"};
+    if (message == std::string(kYLogError))
+        return {kYLogError, "Error: Negative or Zero values", "Negative or Zero values", "Negative or Zero"};
+    return {kYScaleError, "Error: No scaling possible", "No scaling possible", "No scaling"};
+}
+
+// The message broken between words into lines no longer than `room`: the
+// first of its forms that takes no more than `most` lines, or no line at
+// all where even the shortest does not fit (a small histogram cut its
+// message's words at the plot's top).
+std::vector<std::string> FittedMessage(const char* message, int room, int most,
+                                       const std::function<int(const std::string&)>& length)
+{
+    for (const std::string& form : Forms(message)) {
+        std::vector<std::string> lines = Wrapped(form, room, length);
+        if (static_cast<int>(lines.size()) <= most &&
+            std::all_of(lines.begin(), lines.end(), [&](const std::string& line) { return length(line) <= room; }))
+            return lines;
+    }
+    return {};
+}
+
 // The tick fractions whose values an axis shows: its ticks and, on an
 // axis divided in decades that ends on a whole decade, that last decade too
 // (the ticks stop before it, but its value belongs at the end of the axis
@@ -284,8 +311,17 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
             const Size s = pen.Measure(kXLogError);
             bottom = plotArea.bottom + s.cy / 4;
-            pen.Text(plotArea.left, bottom, kXLogError);
-            bottom += s.cy + 10;
+            // Under the plot area from its left end, 5 pixels inside the
+            // plot's right edge: shortened where it is longer (it ran past a
+            // small plot's edge), left out where even that is too long.
+            const std::vector<std::string> lines =
+                FittedMessage(kXLogError, rect.right - 5 - plotArea.left, 1,
+                              [&pen](const std::string& text) { return pen.Measure(text).cx; });
+            for (const std::string& line : lines) {
+                pen.Text(plotArea.left, bottom, line);
+                bottom += s.cy;
+            }
+            bottom = lines.empty() ? plotArea.bottom + 10 : bottom + 10;
             return;
         }
         minimum = std::log10(minimum);
@@ -550,6 +586,18 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         }
     }
 
+    // The room beside the least plot area: the value columns take up to
+    // half of it (the first column always; then one a side in turn), the
+    // labels what is left.
+    // The area stands 10 pixels in from the plot's edge past the texts
+    // beside it (5 to the texts, 5 between them and the area) on each side.
+    // The X axis's last value reaching past the area's right end takes
+    // from the room too.
+    const int width = rect.right - rect.left;
+    int textRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare)) -
+                   std::max(0, right - (plotArea.right + 5));
+    const int columnRoom = textRoom / 2;
+
     struct Column {
         bool right = false;
         const char* error = nullptr;
@@ -585,12 +633,16 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         if (col.error) {
             // Broken between words into lines side by side where it is
             // longer than the plot area is high (cut at the top of a small
-            // histogram).
+            // histogram), as many as the values' half of the room beside
+            // the plot area takes; shortened where that is not enough, left
+            // out where even the short form does not fit.
             pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
-            col.errorLines = Wrapped(col.error, aboveFoot, length);
             col.lineHeight = pen.Measure(col.error).cy;
+            const int most = (std::max(0, columnRoom - 5) + 1) / (col.lineHeight + 1);
+            col.errorLines = FittedMessage(col.error, aboveFoot, most, length);
             col.width = static_cast<int>(col.errorLines.size()) * (col.lineHeight + 1) - 1;
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
+            if (col.errorLines.empty()) return;
         } else {
             // The values' texts and sizes, measured once: the widest gives
             // the column's width, the tallest the spacing below.
@@ -620,16 +672,6 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         if (!drawn && (curves.empty() || V == 0) && !yAxes.empty()) addColumn(*yAxes[0], 0);
     }
 
-    // The room beside the least plot area: the value columns take up to
-    // half of it (the first column always; then one a side in turn), the
-    // labels what is left.
-    // The area stands 10 pixels in from the plot's edge past the texts
-    // beside it (5 to the texts, 5 between them and the area) on each side.
-    // The X axis's last value reaching past the area's right end takes
-    // from the room too.
-    const int width = rect.right - rect.left;
-    int textRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare)) -
-                   std::max(0, right - (plotArea.right + 5));
     {
         std::vector<bool> keep(columns.size());
         int used = 0;
@@ -639,7 +681,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             for (const bool right : {false, true}) {
                 std::size_t& i = next[right];
                 while (i < columns.size() && columns[i].right != right) ++i;
-                if (full[right] || i == columns.size() || (used > 0 && used + columns[i].width + 5 > textRoom / 2)) {
+                if (full[right] || i == columns.size() || (used > 0 && used + columns[i].width + 5 > columnRoom)) {
                     full[right] = true;
                     continue;
                 }

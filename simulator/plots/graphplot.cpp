@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::int32_t kMaxFontHeight = 500;
+// Measuring passes of a layout after the first, in the area the one before
+// found; two settle every case seen, the third is to spare.
+constexpr int kLayoutPasses = 3;
 
 }  // namespace
 
@@ -99,6 +102,19 @@ void GraphPlot::ComputeLayout(draw::DeviceContext& target, const draw::DeviceCon
     plotArea = rect;
     draw::Rect area = rect;
     Layout(area, target, reference);
+    // Texts placed at a share of the area (an X value at a tick inside its
+    // axis, a Y value below its axis's top) stand elsewhere in the area
+    // found than in the whole rectangle they were measured in: measured
+    // again in the area found until it stays (the first time value of a
+    // run from 999995.5 ran into the lowest Y value, its reach measured
+    // 4 pixels short).
+    for (int pass = 0; pass < kLayoutPasses; ++pass) {
+        plotArea = area;
+        draw::Rect next = area;
+        Layout(next, target, reference);
+        if (next == area) break;
+        area = next;
+    }
     drawTexts = 1;
     plotArea = area;
     out = area;

@@ -9,8 +9,10 @@
 // response to 15 was labelled to 14), the X axis's title keeps clear of its
 // values and of the plot's foot, no curve runs through a text in the plot
 // area (a root locus's branch through a damping label), and every pole and
-// zero mark stands inside the plot area clear of texts. Each case is saved
-// as a PNG for people to look at.
+// zero mark stands inside the plot area clear of texts. No text runs into
+// a plot area, and an axis's error message is whole, shortened or left out
+// at small sizes, never cut. Each case is saved as a PNG for people to look
+// at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 
 #include "platform/draw/displaylist.h"
 #include "platform/draw/rasterimage.h"
+#include "simulator/analysis/fftanalysis.h"
 #include "simulator/plots/axis.h"
 #include "simulator/plots/bodeplots.h"
 #include "simulator/plots/curve.h"
@@ -104,7 +107,6 @@ GraphPlot* MakeFft(PlotManager& m, const std::string& name, fftanalysis::Output 
     signalanalysis::ResultPlot result;
     bool deleted = false;
     if (!signalanalysis::PrepareResultPlot(m, -1, settings, result, deleted)) return nullptr;
-    signalanalysis::ApplyResultAxes(result, settings, logarithmic, logarithmic, 1);
     std::vector<double> f, amplitude, phase;
     for (int i = 1; i <= 256; ++i) {
         f.push_back(i * 0.78125);
@@ -117,9 +119,55 @@ GraphPlot* MakeFft(PlotManager& m, const std::string& name, fftanalysis::Output 
         plottest::RecordRun(m, "frequency_fft", (name + "_fft_phase").c_str(), f, phase);
         result.phase->SetYVariable(result.phase->GetCurves()[0]->GetId(), name + "_fft_phase", nullptr);
     }
+    // After the curves are bound, as the analysis does: binding a curve
+    // gives it a new Y axis.
+    signalanalysis::ApplyResultAxes(result, settings, logarithmic, logarithmic, 1);
     auto* plot = dynamic_cast<GraphPlot*>(GraphPlotTable.Get(result.index));
     if (plot) plot->AutoScale();
     return plot;
+}
+
+// The result plot of a Fourier analysis of the signal over 0 .. t1, made
+// as the analysis makes it from the signal's run of 1001 points: n samples,
+// a spectrum (or amplitude and phase), logarithmic axes when asked.
+GraphPlot* MakeFftOf(PlotManager& m, double (*signal)(double), double t1, unsigned n, fftanalysis::Output output,
+                     bool logarithmic, int window = fftanalysis::NoWindow)
+{
+    fftanalysis::Settings settings;
+    settings.output = output;
+    settings.n = n;
+    settings.window = window;
+    signalanalysis::ResultPlot result;
+    bool deleted = false;
+    if (!signalanalysis::PrepareResultPlot(m, -1, settings, result, deleted)) return nullptr;
+    std::vector<double> t, x, positions;
+    for (int i = 0; i <= 1000; ++i) t.push_back(t1 * i / 1000.0), x.push_back(signal(t.back()));
+    fftanalysis::ComputeResamplePositions(n, t.data(), t.size(), positions);
+    fftanalysis::Result r;
+    if (!fftanalysis::TransformCurve(settings, x.data(), x.size(), positions, t1, r)) return nullptr;
+    const std::vector<double> f = fftanalysis::Frequencies(settings, t1);
+    plottest::RecordRun(m, "frequency_fft", "x_fft", f, r.values);
+    result.amplitude->SetYVariable(result.amplitude->GetCurves()[0]->GetId(), "x_fft", nullptr);
+    if (result.phase) {
+        plottest::RecordRun(m, "frequency_fft", "x_fft_phase", f, r.phase);
+        result.phase->SetYVariable(result.phase->GetCurves()[0]->GetId(), "x_fft_phase", nullptr);
+    }
+    signalanalysis::ApplyResultAxes(result, settings, logarithmic, logarithmic, 1);
+    auto* plot = dynamic_cast<GraphPlot*>(GraphPlotTable.Get(result.index));
+    if (plot) plot->AutoScale();
+    return plot;
+}
+
+// A signal of one hertz.
+double Sine(double t) { return std::sin(2 * 3.141592653589793 * t); }
+
+// One output over a time axis that starts at 0, on a logarithmic axis,
+// which cannot show it.
+GraphPlot* MakeLogTimeFromZero(PlotManager& m)
+{
+    GraphPlot* g = MakeFarFromZero(m, 0, 1, 0.5);
+    g->SetXLinear(0);
+    return g;
 }
 
 // Counts of a spread of values on a logarithmic count axis, which has no
@@ -198,6 +246,9 @@ std::vector<Scene> Scenes()
             scenes.push_back({"separate" + std::to_string(n) + (names == Names::Short ? "_short" : "_verylong"),
                               [n, names](PlotManager& m) { return MakeOutputs(m, n, names, false); }, true});
     scenes.push_back({"late", [](PlotManager& m) { return MakeFarFromZero(m, 1e6, 0, 1); }, true});
+    // The first time value at a tick inside the axis, near the lowest Y
+    // value: where it stands depends on the plot area's width.
+    scenes.push_back({"late_between", [](PlotManager& m) { return MakeFarFromZero(m, 999995.5, 0, 1); }, true});
     scenes.push_back({"pressure", [](PlotManager& m) { return MakeFarFromZero(m, 0, 101325, 0.5); }, true});
     scenes.push_back({"offset", [](PlotManager& m) { return MakeFarFromZero(m, 0, 1.23457e8, 5); }, true});
     // Names of 22 and 34 characters.
@@ -209,7 +260,14 @@ std::vector<Scene> Scenes()
                       [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::FrequencySpectrum, true); }});
     scenes.push_back({"fft_logphase",
                       [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::AmplitudeAndPhase, true); }});
-    scenes.push_back({"histogram_logy", MakeLogHistogram});
+    // A sine's spectrum of 64 samples over 10 s on logarithmic axes: its
+    // first frequency, 0.098 Hz, just under the "0.1" tick, by the lowest
+    // amplitude "0.0001".
+    scenes.push_back({"fft_logspectrum_sine", [](PlotManager& m) {
+                          return MakeFftOf(m, Sine, 10, 64, fftanalysis::FrequencySpectrum, true);
+                      }});
+    scenes.push_back({"logtime_fromzero", MakeLogTimeFromZero, true});
+    scenes.push_back({"histogram_logy", MakeLogHistogram, true});
     scenes.push_back({"step", plottest::DampedStep});
     scenes.push_back({"bode", plottest::LoopBode});
     scenes.push_back({"nyquist", plottest::LoopNyquist});
@@ -338,6 +396,18 @@ bool IsNote(const std::string& text)
     return std::regex_match(text, std::regex(R"(\d+ more( curves?)?)"));
 }
 
+// Whether the text is an axis's error message or a line or short form of
+// one (a message longer than the plot is high is broken into lines side by
+// side, and shortened at small sizes).
+bool IsErrorPart(const std::string& text)
+{
+    for (const char* message : {"Error: Negative Or Zero values on logarithmic x-scale",
+                                "Error: No scaling possible on this y-axis",
+                                "Error: Negative or Zero values on logarithmic y scale"})
+        if (!text.empty() && std::string(message).find(text) != std::string::npos) return true;
+    return false;
+}
+
 // The marks of a pole-zero plot: each pole and zero inside the axes'
 // ranges and drawn (a cross of four strokes, a circle), its mark inside the
 // plot area and clear of every text.
@@ -385,6 +455,14 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
     for (const Text& t : texts)
         if (!Inside(t.box, plot.GetRect()))
             faults.push_back("\"" + t.text + "\" at " + Describe(t.box) + " runs past the picture's edge");
+    // No text runs into a plot area: each stands inside it or clear of it
+    // (at 120 x 90 a histogram's error message took more than the plot's
+    // width, and the plot area lay under its texts).
+    for (GraphPlot* half : Halves(plot))
+        for (const Text& t : texts)
+            if (Meet(t.box, half->GetPlotArea()) && !Inside(t.box, half->GetPlotArea()))
+                faults.push_back("\"" + t.text + "\" at " + Describe(t.box) + " runs into the plot area " +
+                                 Describe(half->GetPlotArea()));
     // Neighbouring tick values differ: no value repeats along the X
     // values' row or in a column of Y values.
     for (GraphPlot* half : Halves(plot)) {
@@ -464,7 +542,7 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                 const Rect bounds = half->GetRect();
                 if (t.upright || t.at.y < bounds.top || t.at.y >= bounds.bottom ||
                     (t.box.right > area.left && t.box.left < area.right) ||
-                    IsNote(t.text) || t.text.rfind("Error:", 0) == 0)
+                    IsNote(t.text) || IsErrorPart(t.text))
                     continue;
                 if (!Inside(t.box, bounds))
                     faults.push_back("the name \"" + t.text + "\" at " + Describe(t.box) + " runs out of " +
@@ -498,13 +576,15 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                                          value.text + "\"");
             }
         }
-        // The X axis's end is labelled, so that a person sees where it ends.
+        // The X axis's end is labelled, so that a person sees where it ends
+        // (unless the axis shows its error in place of values).
         if (!small && !half->XAxes().empty() && half->GetShowXValues()) {
             bool labelled = false;
-            for (const Text& t : texts)
-                labelled |= t.upright && t.box.top >= area.bottom &&
-                            t.box.top < area.bottom + 2 * (t.box.bottom - t.box.top) &&
-                            std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3;
+            for (const Text& t : texts) {
+                if (!t.upright || t.box.top < area.bottom) continue;
+                labelled |= IsErrorPart(t.text) || (t.box.top < area.bottom + 2 * (t.box.bottom - t.box.top) &&
+                                                    std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3);
+            }
             if (!labelled) faults.push_back("the X axis's end has no value");
         }
     }
@@ -548,3 +628,4 @@ INSTANTIATE_TEST_SUITE_P(PlotKinds, PlotLayoutTest, ::testing::ValuesIn(Scenes()
                          [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
 
 }  // namespace
+
