@@ -249,7 +249,8 @@ for i in (0, 2, 3):
         run = WatchedRun([driver, "run", big, "--finish", "0.01", "--csv", big_csv], log,
                          trigger=(begins, signal.SIGTERM), over=over, env=traced, watch=[END_OF_LOAD])
         rc = run.finish(300)
-        took = time.monotonic() - run.sent if run.sent is not None else float("inf")
+        # Less what the driver waited for a processor.
+        took = run.answered()
         if run.sent is not None and not run.over_before:
             break
     said = run.said()
