@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,8 +31,20 @@ inline std::vector<Output>& Outputs()
     return outputs;
 }
 
+// Warnings recorded so far, counted where another thread may look (a test
+// that stops a run once it has been warned waits on this, not on a time).
+inline std::atomic<int>& WarningCount()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
 inline void RecordMessage(const char* text) { Outputs().push_back({'m', text ? text : "(null)"}); }
-inline void RecordWarning(const char* text) { Outputs().push_back({'w', text ? text : "(null)"}); }
+inline void RecordWarning(const char* text)
+{
+    Outputs().push_back({'w', text ? text : "(null)"});
+    ++WarningCount();
+}
 inline void RecordError(const char* text) { Outputs().push_back({'e', text ? text : "(null)"}); }
 
 inline std::uint64_t Bits(double v)

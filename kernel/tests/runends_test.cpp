@@ -424,11 +424,16 @@ TEST_F(RunEnds, ChatterIsWarnedOfOnceAndTheRunGoesOnUntilStopped)
         s.outputAfterEachTime = 1.0;
         ASSERT_EQ(s.Initialize(0.0, 100.0), 1);
         // Into the chatter (reached in some tens of steps, warned of some
-        // hundreds later), then a stop from another thread, timed from when
-        // it is asked.
+        // hundreds later), then, once the warning has been given, however
+        // slowly a busy machine gets there, a stop from another thread,
+        // timed from when it is asked.
         std::atomic<long long> askedAt{0};
+        const int warnedBefore = WarningCount().load();
+        std::atomic<bool> ended{false};
         std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (WarningCount().load() == warnedBefore && !ended && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             askedAt = std::chrono::steady_clock::now().time_since_epoch().count();
             s.StopSimulation();
         });
@@ -439,6 +444,7 @@ TEST_F(RunEnds, ChatterIsWarnedOfOnceAndTheRunGoesOnUntilStopped)
         };
         RunToEnd(s);
         const long long endedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        ended = true;
         stopper.join();
         EXPECT_EQ(warnings(), 1);
         std::string warning;

@@ -14,6 +14,7 @@
 
 #include "linear/linearsystem.h"
 #include "platform/testhosts.h"
+#include "platform/tests/processorwait.h"
 
 namespace {
 
@@ -129,8 +130,12 @@ TEST(FrequencyStopTest, AStopFromAnotherThreadEndsTenMillionFrequenciesWithinThe
         Grid g(10000000);
         std::atomic<bool> done{false};
         int result = -1;
+        std::atomic<pid_t> workerId{0};
+        double workerQueuedAtEnd = 0.0;
         std::thread worker([&] {
+            workerId = platform::ThisThreadId();
             result = Fill(s, g, -3, 3);
+            workerQueuedAtEnd = platform::QueuedSeconds();
             done.store(true);
         });
         // Once the grid is under way (its first point written).
@@ -138,10 +143,14 @@ TEST(FrequencyStopTest, AStopFromAnotherThreadEndsTenMillionFrequenciesWithinThe
         while (g.f[0] == kUntouched && Clock::now() - begin < std::chrono::seconds(30))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (workerId.load() == 0) std::this_thread::yield();
+        const double workerQueuedAtStop = platform::QueuedSeconds(workerId.load());
         const Clock::time_point stopped = Clock::now();
         stop.store(true);
         worker.join();
-        const double took = std::chrono::duration<double>(Clock::now() - stopped).count();
+        // Less what the worker waited for a processor on a loaded machine.
+        const double took = std::chrono::duration<double>(Clock::now() - stopped).count() -
+                            (workerQueuedAtEnd - workerQueuedAtStop);
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(s.WasStopped());
         EXPECT_LT(took, kStopBoundSeconds);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/testhosts.h"
+#include "platform/tests/waitfor.h"
 #include "simulator/codegen/ccodegenerator.h"
 #include "simulator/tests/codegentest.h"
 
@@ -307,9 +308,9 @@ TEST(GenerateTest, ShellMetacharactersInTokensDoNotChangeCommands)
     f.generator.SetToken("BASE", setup.dir.Path());
     platform::RecordingMessageHost boxes;
     ASSERT_EQ(f.generator.Generate(), 1) << (f.errors.empty() ? "" : f.errors[0]);
-    // The mode-2 command is not waited for: give it a moment to finish.
-    for (int i = 0; i < 500 && !fs::exists(setup.dir / "out/m2_done"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The mode-2 command is not waited for: the test waits until it has
+    // finished.
+    platform::WaitFor([&] { return fs::exists(setup.dir / "out/m2_done"); });
     ASSERT_TRUE(fs::exists(setup.dir / "out/m2_done"));
     EXPECT_TRUE(fs::exists(fs::path(setup.dir / "out") / ("m1_" + f.experiment)));
     EXPECT_TRUE(fs::exists(fs::path(setup.dir / "out") / ("m2_" + f.experiment)));

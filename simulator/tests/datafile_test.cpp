@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "platform/tests/childprocess.h"
+#include "platform/tests/waitfor.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafileheader.h"
@@ -88,8 +89,7 @@ protected:
     {
         done = 0;
         StartSimulation(model, &Done);
-        for (int i = 0; i < 2000 && (done.load() == 0 || M()->GetRunState() == RunRunning); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        platform::WaitFor([this] { return done.load() != 0 && M()->GetRunState() != RunRunning; });
         ASSERT_EQ(done.load(), 1);
     }
     // Recorded runs of time and x holding the fixtures' rows.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/tests/processorwait.h"
 #include "simulator/linearsystems/frequencyresponse.h"
 #include "simulator/linearsystems/linearsystemexports.h"
 #include "simulator/linearsystems/linearsystemmodel.h"
@@ -47,7 +48,8 @@ protected:
     }
     // Sets the transfer function num/den (first order) while another thread
     // asks the model to stop again and again (a calculation not yet marked
-    // does not see the request); the seconds the change took.
+    // does not see the request); the seconds the change took, less what
+    // this thread waited for a processor.
     double SetStopped(double* num, double* den)
     {
         std::atomic<bool> done{false};
@@ -55,8 +57,10 @@ protected:
             while (!done.load()) StopSimulation(model);
         });
         const Clock::time_point begin = Clock::now();
+        const double queuedBefore = platform::QueuedSeconds();
         EXPECT_EQ(SetLinearSystemModelTransferPolynoms(model, num, den, 1), 1);
-        const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+        const double took = std::chrono::duration<double>(Clock::now() - begin).count() -
+                            (platform::QueuedSeconds() - queuedBefore);
         done.store(true);
         stopper.join();
         return took;

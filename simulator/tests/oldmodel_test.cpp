@@ -424,10 +424,9 @@ TEST_F(ModelFileTest, AStopWhileTheLoadWaitsForTheLockEndsIt)
     {
         platform::SingleLock held(GlobalSimulationMutex(), true);
         load = std::thread([&] { loaded = LoadModel(model, file.c_str()); });
-        // The load cannot get past the lock held here; a few seconds is
-        // plenty for it to have begun.
-        for (int i = 0; i < 2000 && !(sawLoading = m->IsLoading()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The load cannot get past the lock held here: seen begun, however
+        // late a busy machine starts the thread.
+        sawLoading = simtest::WaitFor([m] { return m->IsLoading(); });
         EXPECT_EQ(StopSimulation(model), 1);
     }
     load.join();

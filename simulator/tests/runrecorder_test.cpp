@@ -74,8 +74,7 @@ protected:
     Model* M() { return ModelFromIndex(model); }
     bool WaitFor(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
+        return simtest::WaitFor(done);
     }
     // Runs to the finish time and waits until the run has ended.
     void RunToEnd()

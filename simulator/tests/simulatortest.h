@@ -24,7 +24,7 @@
 
 namespace simtest {
 
-// Polls a condition until it holds, for at most ten seconds.
+// Polls a condition until it holds, for at most a minute.
 using platform::WaitFor;
 
 // Points the profile at a file of the test process's own, once per process

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/trace.h"
 #include "tools/korvex/runwait.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 std::FILE* OpenDirect(const std::string& file)
 {
     const bool stoppedBefore = CaughtStopSignal() != 0;
+    bool waiting = false;
     for (;;) {
         const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
@@ -28,6 +30,8 @@ std::FILE* OpenDirect(const std::string& file)
         }
         // ENXIO: a FIFO that nobody reads yet.
         if (errno != ENXIO) return nullptr;
+        if (!waiting) platform::Trace("output: waiting for the reader of a FIFO");
+        waiting = true;
         if (!stoppedBefore && CaughtStopSignal()) {
             errno = EINTR;
             return nullptr;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/testhosts.h"
+#include "platform/tests/waitfor.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/simulatorexports.h"
@@ -27,7 +28,7 @@ void Finished() { ++finished; }
 
 bool WaitForFinish()
 {
-    for (int i = 0; i < 2000 && finished.load() == 0; ++i) ::usleep(5000);
+    platform::WaitFor([] { return finished.load() != 0; });
     return finished.load() == 1;
 }
 

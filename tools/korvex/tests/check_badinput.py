@@ -11,9 +11,8 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 
-from driverchecks import check, finish, folder_files, logged_times, rows_of, runner
+from driverchecks import WatchedRun, check, finish, folder_files, logged_times, rows_of, runner
 
 driver, model, workdir = sys.argv[1:4]
 run = runner(driver)
@@ -192,24 +191,22 @@ except subprocess.TimeoutExpired:
     check(False, "--experiment FIFO hangs")
 out_fifo = fresh("pipe.csv")
 os.mkfifo(out_fifo)
-p = subprocess.Popen([driver, "run", model, "--finish", "1", "--quiet", "--csv", out_fifo],
-                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-time.sleep(1.5)
-p.send_signal(signal.SIGTERM)
-try:
-    rc = p.wait(timeout=10)
-    check(rc == 143, f"--csv FIFO without a reader, SIGTERM: exits {rc}")
-except subprocess.TimeoutExpired:
-    p.kill()
-    p.wait()
-    check(False, "--csv FIFO without a reader ignores SIGTERM")
+# The signal goes when the driver says (on its trace) that it waits for the
+# reader, however long a busy machine takes to get there.
+waiting = WatchedRun([driver, "run", model, "--finish", "1", "--quiet", "--csv", out_fifo], fresh("pipe.log"),
+                     trigger=("output: waiting for the reader of a FIFO", signal.SIGTERM),
+                     env=dict(os.environ, KORVEX_TRACE="1"))
+rc = waiting.finish(120)
+check(waiting.sent is not None, "--csv FIFO without a reader: the driver never said it waits for the reader")
+check(rc == 143, f"--csv FIFO without a reader, SIGTERM: exits {rc}")
 read = []
 reader = threading.Thread(target=lambda: read.append(open(out_fifo).read()))
-p = subprocess.Popen([driver, "run", model, "--finish", "1", "--quiet", "--csv", out_fifo],
-                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-time.sleep(0.5)
+read_later = WatchedRun([driver, "run", model, "--finish", "1", "--quiet", "--csv", out_fifo], fresh("pipe2.log"),
+                        env=dict(os.environ, KORVEX_TRACE="1"))
+check(read_later.seen("output: waiting for the reader of a FIFO", 120) is not None,
+      "--csv FIFO read later: the driver never said it waits for the reader")
 reader.start()
-rc = p.wait(timeout=60)
+rc = read_later.finish(60)
 reader.join(timeout=30)
 check(rc == 0 and read and read[0].count("\n") == 102, f"--csv FIFO with a reader: exits {rc}, "
       f"{read[0].count(chr(10)) if read else 0} lines")

@@ -110,11 +110,12 @@ for sig, code in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 1
     with open(log, "w") as err:
         p = started(["run", model, "--experiment", endless, "--csv", out, "--plot", png], err)
         check(wait_for_file(log, 60), "the endless run did not begin")
-        # Seen past the finish time of 10 (the log's line of a second span
-        # of 10 ended), however slowly a busy machine runs it: it must
-        # still run.
-        check(logged_times(log, "Simulation stopped after", 2, 120, p),
-              f"{sig.name}: no second span of the endless run was seen while it went on")
+        # Seen past eight spans of 10 (the log's line of each span ended),
+        # however slowly a busy machine runs it: past the finish time, it
+        # must still run, and the mass has come to rest (the transient
+        # decays as exp(-0.2 t): about 1e-7 of its start at t = 80).
+        check(logged_times(log, "Simulation stopped after", 8, 300, p),
+              f"{sig.name}: no eighth span of the endless run was seen while it went on")
         check(p.poll() is None, f"the endless run ended by itself with {p.returncode}")
         p.send_signal(sig)
         try:
@@ -249,7 +250,8 @@ for i in (0, 2, 3):
         run = WatchedRun([driver, "run", big, "--finish", "0.01", "--csv", big_csv], log,
                          trigger=(begins, signal.SIGTERM), over=over, env=traced, watch=[END_OF_LOAD])
         rc = run.finish(300)
-        took = time.monotonic() - run.sent if run.sent is not None else float("inf")
+        # Less what the driver waited for a processor.
+        took = run.answered()
         if run.sent is not None and not run.over_before:
             break
     said = run.said()

@@ -13,7 +13,6 @@ import os
 import re
 import signal
 import sys
-import time
 
 from driverchecks import WatchedRun, check, finish, folder_files, rows_of, runner
 
@@ -185,7 +184,7 @@ stopped = WatchedRun([driver, "run", chat, "--experiment", chat_initial, "--meth
                       "--csv", fresh("chatter_stopped.csv"), "--quiet"], fresh("chatter_stopped.log"),
                      trigger=("Simulation warning: chatter", signal.SIGTERM))
 code = stopped.finish(120)
-answered = time.monotonic() - stopped.sent if stopped.sent is not None else float("inf")
+answered = stopped.answered()  # less what the driver waited for a processor
 err = stopped.said()
 check(code == 128 + signal.SIGTERM and answered < 10 and
       re.search(r"^korvex: stopped by SIGTERM at time 1\.\d+; Simulation warning: chatter at time 1\.", err, re.M),

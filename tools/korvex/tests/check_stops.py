@@ -13,7 +13,10 @@ call to return.
 
 The signal goes when the check sees the loop begin (a log line, or a trace
 line that names a pass of the set-up), never at a share of a measured
-length; a try in which the loop had ended before is made again. The bound
+length; a try in which the loop had ended before is made again. The time
+to the end is counted less what the process waited for a processor (on
+a loaded machine others have them; the scheduler's run-queue delay of its
+threads, read from /proc). The bound
 is a second on an idle machine; a busy one (CI) stretches it by half of
 the phase's measured length for the loads and the set-up (more where this
 try reached the loop more slowly than the measuring run), and to two
@@ -465,7 +468,7 @@ for name, command, begins, ends, sig, text, phase in ROWS:
                 time.sleep(0.5)
                 run.signal(sig)
         rc = run.finish(60)
-        took = time.monotonic() - run.sent if run.sent is not None else float("inf")
+        took = run.answered()
         if not run.over_before and at_begin is not None:
             break
     log_text = run.said()
@@ -478,7 +481,8 @@ for name, command, begins, ends, sig, text, phase in ROWS:
     check(at_begin is not None and not run.over_before,
           f"{name}: the loop was not going on when the signal came ({TRIES} tries): {log_text[-300:]!r}")
     check(rc == 128 + sig and took < bound and text in log_text,
-          f"{name}: {sig.name} exits {rc} {took:.2f} s later (bound {bound:.2f} s): {log_text[-300:]!r}")
+          f"{name}: {sig.name} exits {rc} {took:.2f} s later, less its wait for a processor "
+          f"(bound {bound:.2f} s): {log_text[-300:]!r}")
     check(whole_rows(csv), f"{name}: the CSV is no whole rows: {open(csv).read()[-200:]!r}")
 
 # ---- A stop after the run's end, while the CSV is written: the CSV is

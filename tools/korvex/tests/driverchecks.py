@@ -35,13 +35,35 @@ def ended(p, seconds):
         return p.wait()
 
 
+def queued_seconds(pid):
+    """For each thread of process pid, the seconds it has waited for a
+    processor while it could run (the scheduler's run-queue delay); empty
+    once the process is gone."""
+    waits = {}
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return waits
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                waits[tid] = int(f.read().split()[1]) / 1e9
+        except (OSError, IndexError, ValueError):
+            pass
+    return waits
+
+
 class WatchedRun:
     """A process whose standard error a thread reads as it comes, copying it
     into the log file and noting when each text first appears (seconds from
     the start). With a trigger (a text and a signal), the thread sends the
     signal the moment the text appears (and notes whether the text `over`
     was there already): a check that must signal inside a phase waits for
-    what it sees, never for a share of a measured length."""
+    what it sees, never for a share of a measured length. From the signal
+    to its end the process's threads are looked at every few milliseconds
+    for the time they waited for a processor (`queued`): on a loaded
+    machine that wait is the part of the seconds to the end that other
+    processes had, not this one's answer to the stop (`answered`)."""
 
     def __init__(self, args, log, trigger=None, over=None, env=None, watch=()):
         self.log = log
@@ -50,6 +72,9 @@ class WatchedRun:
         self.watch = list(watch) + ([trigger[0]] if trigger else [])
         self.trigger, self.over = trigger, over
         self.sent = None  # the time the signal went
+        self.queued_at_signal = {}
+        self.queued_since = {}
+        self.ended_at = None
         self.over_before = False
         self.done = False
         self.cond = threading.Condition()
@@ -75,6 +100,7 @@ class WatchedRun:
                             self.times[text] = now
                     if self.trigger and self.sent is None and self.trigger[0] in self.text:
                         self.over_before = self.over is not None and self.over in self.text
+                        self.queued_at_signal = queued_seconds(self.p.pid)
                         self.sent = time.monotonic()
                         self.p.send_signal(self.trigger[1])
                     self.cond.notify_all()
@@ -98,13 +124,35 @@ class WatchedRun:
 
     def signal(self, sig):
         with self.cond:
+            self.queued_at_signal = queued_seconds(self.p.pid)
             self.sent = time.monotonic()
             self.p.send_signal(sig)
+
+    def queued(self):
+        """The longest a thread of the process waited for a processor from
+        the signal to the process's end (as last seen before it ended): the
+        longest, not the sum, as threads may wait at the same time."""
+        return max([wait - self.queued_at_signal.get(tid, 0.0) for tid, wait in self.queued_since.items()] + [0.0])
+
+    def answered(self):
+        """The seconds from the signal to the process's end that were its
+        own: those on the clock less its wait for a processor; infinite
+        when no signal went."""
+        if self.sent is None or self.p.returncode is None:
+            return float("inf")
+        return max(0.0, self.ended_at - self.sent - self.queued())
 
     def finish(self, seconds):
         """The exit code within the seconds given (killed after them), with
         the whole of standard error read."""
-        rc = ended(self.p, seconds)
+        end = time.monotonic() + seconds
+        while self.p.poll() is None and time.monotonic() < end:
+            if self.sent is not None:
+                # A thread's last look stays when it has ended.
+                self.queued_since.update(queued_seconds(self.p.pid))
+            time.sleep(0.005)
+        rc = ended(self.p, max(0.0, end - time.monotonic()))
+        self.ended_at = time.monotonic()
         self.reader.join(60)
         self.p.stderr.close()
         return rc

@@ -197,7 +197,16 @@ TEST_F(DesktopChoosers, APopupMenuGivesTheItemChosenAndSkipsGreyedOnes)
     menu.AppendMenu(ui::MF_SEPARATOR);
     menu.AppendMenu(ui::MF_STRING, 13, "&Paste");
     desktop::Person person([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Once the menu is up and holds the grab, however long a busy
+        // machine takes to show it.
+        desktop::WaitUntil(
+            [] {
+                return desktop::OnDesktop<bool>([] {
+                    GtkWidget* grab = gtk_grab_get_current();
+                    return grab && GTK_IS_MENU(grab) && gtk_widget_get_mapped(grab);
+                });
+            },
+            60);
         // The menu has the keyboard: the first item that can be chosen, then
         // the next one past the separator.
         desktop::Key("Down");

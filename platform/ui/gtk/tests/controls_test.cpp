@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -356,17 +357,25 @@ TEST_F(DesktopControls, WhatTheDialogChangesItselfShowsWithoutNotifications)
 {
     std::string shown;
     const int result = Run([&] {
-        // The timer ticks every 50 ms; the desktop follows within its sync.
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        shown = desktop::OnDesktop<std::string>([] {
-            GtkWidget* label = nullptr;
-            GList* all = gtk_window_list_toplevels();
-            for (GList* l = all; l; l = l->next)
-                if (const char* t = gtk_window_get_title(GTK_WINDOW(l->data)); t && std::string(t) == kCaption)
-                    desktop::detail::Collect(GTK_WIDGET(l->data), "kvx-" + std::to_string(kClock), &label);
-            g_list_free(all);
-            return label ? std::string(gtk_label_get_text(GTK_LABEL(label))) : std::string();
-        });
+        // The timer ticks every 50 ms; the desktop follows within its sync:
+        // seen past the second tick, however slowly a busy machine ticks.
+        const auto label = [] {
+            return desktop::OnDesktop<std::string>([] {
+                GtkWidget* label = nullptr;
+                GList* all = gtk_window_list_toplevels();
+                for (GList* l = all; l; l = l->next)
+                    if (const char* t = gtk_window_get_title(GTK_WINDOW(l->data)); t && std::string(t) == kCaption)
+                        desktop::detail::Collect(GTK_WIDGET(l->data), "kvx-" + std::to_string(kClock), &label);
+                g_list_free(all);
+                return label ? std::string(gtk_label_get_text(GTK_LABEL(label))) : std::string();
+            });
+        };
+        desktop::WaitUntil(
+            [&] {
+                shown = label();
+                return shown.rfind("tick ", 0) == 0u && std::atoi(shown.c_str() + 5) > 1;
+            },
+            60);
         desktop::Key("Return", desktop::WindowId(kCaption));  // the default button: OK
     });
     EXPECT_EQ(result, IDOK);

@@ -75,7 +75,7 @@ TEST_F(DesktopListScrolling, WideListsShowTheirScrollBarAndNarrowColumnsAreFound
     std::vector<std::string> cut;
     desktop::Person person([&] {
         if (!desktop::WaitForWindow(kCaption)) return;
-        desktop::WaitUntil([] { return HorizontalBarShown(kWide); }, 3);
+        desktop::WaitUntil([] { return HorizontalBarShown(kWide); }, 30);
         wideBar = HorizontalBarShown(kWide);
         narrowBar = HorizontalBarShown(kNarrow);
         cut = desktop::CutTexts(kCaption);

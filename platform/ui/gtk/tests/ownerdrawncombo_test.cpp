@@ -106,14 +106,31 @@ TEST_F(DesktopDrawnCombo, TheOwnersItemsShowClosedAndDroppedAndAChoiceReachesThe
         GdkRectangle r = ComboOnScreen();
         closed = Swatches(r.x, r.y, r.width, r.height);
         desktop::Click(kComboCaption, kColours);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // Once the dropped list shows every swatch, however long a busy
+        // machine takes to draw it.
+        const auto whole = [](const std::vector<int>& counts, int at) {
+            return counts.size() == 3u && counts[at] >= 28 * 11;
+        };
+        desktop::WaitUntil(
+            [&] {
+                dropped = Swatches(0, 0, 0, 0);
+                return whole(dropped, 0) && whole(dropped, 1) && whole(dropped, 2);
+            },
+            60);
         dropped = Swatches(0, 0, 0, 0, desktop::PictureFolder() + "/desktop_owner_drawn_combo_open.png");
         desktop::Key("Down");
         desktop::Key("Return");
+        desktop::WaitUntil([&] { return desktop::OnDesktop<int>([&] { return dialog.Combo()->GetCurSel(); }) == 2; },
+                           60);
         sel = desktop::OnDesktop<int>([&] { return dialog.Combo()->GetCurSel(); });
-        desktop::Settle();
-        r = ComboOnScreen();
-        chosen = Swatches(r.x, r.y, r.width, r.height);
+        // The closed box shows the choice once the list has gone.
+        desktop::WaitUntil(
+            [&] {
+                r = ComboOnScreen();
+                chosen = Swatches(r.x, r.y, r.width, r.height);
+                return whole(chosen, 2) && chosen[1] == 0;
+            },
+            60);
         desktop::Pictures(kComboCaption, "owner_drawn_combo");
         desktop::Click(kComboCaption, IDOK);
         desktop::EscapeWhileShown(kComboCaption);

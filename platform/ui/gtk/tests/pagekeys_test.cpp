@@ -83,7 +83,7 @@ TEST_P(DesktopPageKeys, CtrlTabAndCtrlPageKeysTurnThePagesUnlessThePageStays)
         // waited for, and a key that turns nothing shows as the page kept.
         const auto press = [&](const std::string& keys, int expected) {
             desktop::Key(keys, desktop::WindowId(kSheet));
-            desktop::WaitUntil([&] { return active() == expected; }, 3);
+            desktop::WaitUntil([&] { return active() == expected; }, 30);
             turned.push_back(active());
         };
         desktop::Click(kSheet, kValue);

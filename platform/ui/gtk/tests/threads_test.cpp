@@ -787,16 +787,16 @@ TEST_F(DesktopThreads, AWorkersStackedTabsAndTreeLabelsAreWorkedOnTheDesktopAndH
         desktop::ClickRow("Worker Busy", Busy::kTree, 1);
         std::this_thread::sleep_for(700ms);
         desktop::ClickRow("Worker Busy", Busy::kTree, 1);
-        slowEdit = desktop::WaitUntil([] { return EditingLabel("Worker Busy"); }, 3);
+        slowEdit = desktop::WaitUntil([] { return EditingLabel("Worker Busy"); }, 30);
         desktop::Key("ctrl+a");
         desktop::Type("Signals");
         desktop::Screenshot("Worker Busy", desktop::PictureFolder() + "/desktop_worker_busy.png");
         desktop::Key("Return");
         logged("end Signals");
-        desktop::WaitUntil([] { return !EditingLabel("Worker Busy"); }, 3);
+        desktop::WaitUntil([] { return !EditingLabel("Worker Busy"); }, 30);
         // F2 on it, and Escape leaves the label alone.
         desktop::Key("F2");
-        f2Edit = desktop::WaitUntil([] { return EditingLabel("Worker Busy"); }, 3);
+        f2Edit = desktop::WaitUntil([] { return EditingLabel("Worker Busy"); }, 30);
         desktop::Type("Inputs");
         desktop::Key("Escape");
         logged("end cancelled");

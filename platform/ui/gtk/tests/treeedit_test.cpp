@@ -116,7 +116,7 @@ bool EditShown()
 // Waits (a while, under load) until the desktop shows the edit or not.
 bool WaitForEdit(bool shown)
 {
-    return desktop::WaitUntil([shown] { return EditShown() == shown; }, 3);
+    return desktop::WaitUntil([shown] { return EditShown() == shown; }, 30);
 }
 
 class DesktopTreeLabels : public desktop::Fixture {};

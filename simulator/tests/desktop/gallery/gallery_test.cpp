@@ -653,7 +653,7 @@ TEST_P(DesktopGallery, LooksAsHeadlessAndEscapeChangesNothing)
         if (s.modal) {
             for (int i = 0; i < 3 && desktop::WindowId(s.caption); ++i) {
                 desktop::Key("Escape", desktop::WindowId(s.caption));
-                desktop::WaitUntilGone(s.caption, 3);
+                desktop::WaitUntilGone(s.caption, 30);
             }
         }
         looked = true;
