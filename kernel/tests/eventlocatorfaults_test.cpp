@@ -148,6 +148,48 @@ TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonEachFire)
     s.SetIntegrationMethod(nullptr);
 }
 
+// x' = 1, reset to 0 by an upward crossing of x - 1 and counted: 1000 teeth
+// to 1000.5. Each firing lands within 1e-7 of its crossing, so the teeth
+// drift by 1e-4 at most over the run: x(1000.5) = 0.5 within that.
+struct Teeth {
+    double one = 1.0, zero = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
+    explicit Teeth(Simulator& s)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
+        s.AddDynamicInstruction("sub", &signal, &x[0], &one);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+        s.AddDynamicInstruction("resint", &x[0], &pulse, &zero);
+        s.AddDynamicInstruction("add", &next, &x[1], &one);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &next);
+    }
+};
+
+TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
+{
+    for (const char* method : {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "MeBDFiMethod"}) {
+        SCOPED_TRACE(method);
+        Outputs().clear();
+        Simulator s;
+        Teeth model(s);
+        runcases::Method m(MethodFactory::Create(method, &s));
+        if (MethodFactory::HasFixedStep(MethodFactory::KindOf(method))) MethodFactory::SetStep(*m, 0.1);
+        s.SetIntegrationMethod(m.get());
+        s.outputAfterEach = 1;
+        s.outputAfterEachTime = 100.0;
+        ASSERT_EQ(s.Initialize(0.0, 1000.5), 1);
+        eventstest::RunToEnd(s, 10000000);
+        EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
+        EXPECT_EQ(s.time, 1000.5);
+        EXPECT_EQ(s.GetKorvexIndepStates()[1], 1000.0);
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], 0.5, 1000 * 1e-7);
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
 // A state an event resets is watched afresh from its new value: an event
 // that sets it far beyond its past, on the other side of 0 than it came
 // from near 0, is no runaway; the same values reached by steps are one.
