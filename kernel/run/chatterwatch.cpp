@@ -16,7 +16,12 @@ void ChatterWatch::Forget()
 
 void ChatterWatch::StartWindow(double t, int n)
 {
-    chattered.assign(static_cast<std::size_t>(n), 0);
+    const auto size = static_cast<std::size_t>(n);
+    chattered.assign(size, 0);
+    aboveLeast.assign(size, HUGE_VAL);
+    aboveLargest.assign(size, 0.0);
+    belowLeast.assign(size, HUGE_VAL);
+    belowLargest.assign(size, 0.0);
     windowStart = t;
     windowLongest = 0.0;
     steps = 0;
@@ -28,6 +33,25 @@ void ChatterWatch::Note(const double* x, const double* r, std::size_t n)
     lastRates.assign(r, r + n);
     if (largestRates.size() != n) largestRates.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) largestRates[i] = std::fmax(largestRates[i], std::fabs(r[i]));
+}
+
+void ChatterWatch::NoteLevel(std::size_t i, double rate)
+{
+    if (rate > 0.0) {
+        aboveLeast[i] = std::fmin(aboveLeast[i], rate);
+        aboveLargest[i] = std::fmax(aboveLargest[i], rate);
+    } else if (rate < 0.0) {
+        belowLeast[i] = std::fmin(belowLeast[i], -rate);
+        belowLargest[i] = std::fmax(belowLargest[i], -rate);
+    }
+}
+
+bool ChatterWatch::KeptLevels(std::size_t i) const
+{
+    const auto kept = [](double least, double largest) {
+        return largest == 0.0 || largest - least <= kChatterLevels * largest;
+    };
+    return kept(aboveLeast[i], aboveLargest[i]) && kept(belowLeast[i], belowLargest[i]);
 }
 
 void ChatterWatch::PassOver(double t, const double* x, const double* r, int n)
@@ -59,7 +83,11 @@ bool ChatterWatch::StepEnded(double t, const double* x, const double* r, int n)
         const bool held = std::fabs(moved) < kChatterHeld * push &&
                           push > kChatterRounding * std::fmax(std::fabs(x[i]), std::fabs(lastStates[i]));
         const bool sized = std::fmax(std::fabs(a), std::fabs(b)) >= kChatterRate * largestRates[i];
-        if ((flipped || against || held) && sized) ++chattered[i];
+        if ((flipped || against || held) && sized) {
+            ++chattered[i];
+            NoteLevel(i, a);
+            NoteLevel(i, b);
+        }
     }
     lastTime = t;
     Note(x, r, size);
@@ -67,7 +95,7 @@ bool ChatterWatch::StepEnded(double t, const double* x, const double* r, int n)
     int found = -1;
     if (t - windowStart < longest)
         for (std::size_t i = 0; i < size && found < 0; ++i)
-            if (chattered[i] >= kChatterShare * steps) found = static_cast<int>(i);
+            if (chattered[i] >= kChatterShare * steps && KeptLevels(i)) found = static_cast<int>(i);
     longest = std::fmax(longest, windowLongest);
     StartWindow(t, n);
     if (found < 0 || !warning.empty()) return false;

@@ -18,8 +18,16 @@
 // largest the state had in the run or more (a discontinuity's jump; a fast
 // wave whose dying tail long steps alias has no such rate), while the
 // window's steps together were shorter than the longest single step the run
-// took before (its steps collapsed there). The call that only fires events, and a step with events,
-// are passed over: the next step is measured from their end.
+// took before (its steps collapsed there), and while the rates at the ends
+// of those steps keep to two levels, one on each side of 0, each within
+// kChatterLevels of its largest (the smooth part of the rate hardly moves
+// while the time does not, and the discontinuity's jump is all that
+// changes). A smooth rate whose steps the method lets cross a whole swing
+// of it (Runge-Kutta 8 takes a chirp's cos p at less than two steps a
+// period, its steps shrinking as the frequency rises) flips at step after
+// step too, but its values at the steps' ends spread over its whole range.
+// The call that only fires events, and a step with events, are passed
+// over: the next step is measured from their end.
 
 #include <cstddef>
 #include <string>
@@ -31,6 +39,9 @@ constexpr int kChatterWindowSteps = 100;
 constexpr double kChatterShare = 0.25;
 constexpr double kChatterHeld = 1e-3;
 constexpr double kChatterRate = 1e-3;
+// How far the rates of a window's chattering steps may spread on one side
+// of 0, as a share of the largest of them there.
+constexpr double kChatterLevels = 0.25;
 // A push below this share of the state is rounding's, not the rates'.
 constexpr double kChatterRounding = 1e-8;
 // Crossings of one event in a row that turned back instead of firing
@@ -65,9 +76,15 @@ private:
     void StartWindow(double t, int n);
 
     void Note(const double* x, const double* r, std::size_t n);
+    void NoteLevel(std::size_t i, double rate);
+    // Whether the chattering steps' rates of state i kept to their levels.
+    bool KeptLevels(std::size_t i) const;
 
     std::vector<double> lastStates, lastRates, largestRates;
     std::vector<int> chattered;  // steps of the window, per state
+    // The least and the largest rate at the ends of the window's chattering
+    // steps, per state, above and below 0.
+    std::vector<double> aboveLeast, aboveLargest, belowLeast, belowLargest;
     std::vector<int> turnBacks;  // in a row, per state event
     double lastTime = 0.0, windowStart = 0.0, longest = 0.0, windowLongest = 0.0;
     int steps = 0;

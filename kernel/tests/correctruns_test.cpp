@@ -2,8 +2,10 @@
 // and however far from time 0 they start: long smooth runs, a short dense
 // stretch inside a long run, stiff runs, runs that start at a time in Unix
 // seconds, bounces far from 0, a decay into subnormal numbers, a sawtooth of
-// many teeth and an endless run continued again and again. None of them
-// chatters or piles events up, so no rule may end them, nor warn of chatter.
+// many teeth, an endless run continued again and again, states driven up
+// from near 0 by their inputs and smooth rates that flip at step after step.
+// None of them chatters, runs away or piles events up, so no rule may end
+// them, nor warn: every case is checked to give no doubtful-run warning.
 
 #include <cmath>
 #include <string>
@@ -177,13 +179,14 @@ protected:
     // answer (of the first state, at the time reached): at its finish time,
     // or past the time given.
     template <class Answer>
-    void Check(const Case& c, Simulator& s, Answer answer, int leastSteps = 0)
+    void Check(const Case& c, Simulator& s, Answer answer, int leastSteps = 0, double maximumStep = 0.0)
     {
         SCOPED_TRACE(std::string(c.name) + " " + c.method);
         Outputs().clear();
         Method m(MethodFactory::Create(c.method, &s));
         ASSERT_TRUE(m);
         if (c.relative > 0.0) runcases::SetTolerances(*m, c.relative, c.absolute);
+        if (maximumStep > 0.0) runcases::SetMaximumStep(*m, maximumStep);
         s.SetIntegrationMethod(m.get());
         if (c.grid > 0.0) {
             s.outputAfterEach = 1;
@@ -195,6 +198,7 @@ protected:
         EXPECT_EQ(s.stopRequested, 0) << "ended at " << s.time << ": " << LastError();
         EXPECT_EQ(LastError(), "");
         EXPECT_EQ(kernel::DoubtfulRunWarning(s), "");
+        for (const auto& o : Outputs()) EXPECT_NE(o.kind, 'w') << o.text;
         if (c.past > 0.0) {
             EXPECT_GT(s.time, c.past);
         } else {
@@ -346,6 +350,103 @@ TEST_F(CorrectRuns, AClampMadeByAResetFinishes)
         Clamp model(s);
         const Case c{"clamp", method, 1e-6, 1e-6, 0, 3, 0, 0, 1e-6};
         Check(c, s, [](double) { return 1.0; });
+    }
+}
+
+// x' = u(t) - x: a state that decays towards 0 until its input u takes it
+// up again. The tank drained nearly dry and filled by a ramp squared,
+// u = (t - 10)^2 / 2 from t = 10, from 0.001: x(30) = 181 (within 1e-8); and
+// u = e^(t - 20) from 0.01: x(25) = e^5 / 2 + (0.01 - e^-20 / 2) e^-25.
+struct Driven {
+    double t = 0.0, u = 0.0, on = 0.0, ten = 10.0, twenty = 20.0, half = 0.5;
+    bool ramp;
+    Driven(Simulator& s, bool rampSquared, double x0) : ramp(rampSquared)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = x0;
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        if (ramp) {
+            s.AddDynamicInstruction("sub", &u, &t, &ten);
+            s.AddDynamicInstruction("tgt", &on, &t, &ten);
+            s.AddDynamicInstruction("mul", &u, &u, &on);
+            s.AddDynamicInstruction("pw2", &u, &u, nullptr);
+            s.AddDynamicInstruction("mul", &u, &u, &half);
+        } else {
+            s.AddDynamicInstruction("sub", &u, &t, &twenty);
+            s.AddDynamicInstruction("exp", &u, &u, nullptr);
+        }
+        s.AddDynamicInstruction("sub", s.GetKorvexIndepRates(), &u, s.GetKorvexIndepStates());
+    }
+};
+
+// A state driven up again from within its absolute tolerance of 0, on the
+// side it came from, follows its input: no runaway.
+TEST_F(CorrectRuns, AStateDrivenUpFromNearZeroIsNoRunaway)
+{
+    for (const char* method : kVariableStep) {
+        Simulator s;
+        Driven model(s, true, 0.001);
+        const Case c{"tank filled by a ramp squared", method, 0, 0, 0, 30, 0, 0, 1e-4};
+        Check(c, s, [](double) { return 181.0; });
+    }
+    for (const char* method : {"BDFMethod", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"}) {
+        Simulator s;
+        Driven model(s, false, 0.01);
+        const Case c{"driven up by e^(t - 20)", method, 1e-6, 1e-6, 0, 25, 0, 0, 1e-2};
+        Check(c, s, [](double) { return 0.5 * std::exp(5.0) + (0.01 - 0.5 * std::exp(-20.0)) * std::exp(-25.0); });
+    }
+}
+
+// x' = cos p, p' = w, w' = k w (k = 1, w0 = 1): a chirp whose frequency
+// reaches 2981 rad/s at t = 8, where Runge-Kutta 8 at 1e-6 takes fewer than
+// two steps a period, its steps shrinking as the frequency rises, and the
+// rate of x flips at nearly every step. x(8) = the integral of
+// cos(e^t - 1) from 0 to 8 = 0.34370929717402.
+struct Chirp {
+    double k = 1.0;
+    explicit Chirp(Simulator& s)
+    {
+        s.AllocateStatesAndRates(3, 0, 0, 0);
+        s.GetKorvexInitialStates()[2] = 1.0;
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("cos", &f[0], &x[1], nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &x[2], nullptr);
+        s.AddDynamicInstruction("mul", &f[2], &x[2], &k);
+    }
+};
+
+// x' = A w cos(w t): a ripple of 100 kHz, x = A sin(w t).
+struct Ripple {
+    double w = 628318.5307179586, amplitude = 5e-7, t = 0.0, u = 0.0;
+    explicit Ripple(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("mul", &u, &t, &w);
+        s.AddDynamicInstruction("cos", &u, &u, nullptr);
+        s.AddDynamicInstruction("mul", &u, &u, &w);
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &u, &amplitude);
+    }
+};
+
+// Smooth rates that flip their sign at step after step, as their steps
+// cross their swings, are no chatter: the chirp under Runge-Kutta 8, and
+// the ripple under MeBDFi at six steps a period (its maximum step), whose
+// tolerances are far above its amplitude (x(0.2) = 0 within them).
+TEST_F(CorrectRuns, SmoothRatesFlippingAtEveryStepAreNoChatter)
+{
+    {
+        Simulator s;
+        Chirp model(s);
+        const Case c{"chirp", "RungeKutta8", 1e-6, 1e-6, 0, 8, 0, 0, 1e-5};
+        Check(c, s, [](double) { return 0.34370929717402; });
+    }
+    for (double tolerance : {1e-3, 1e-4}) {
+        Simulator s;
+        Ripple model(s);
+        const Case c{"100 kHz ripple", "MeBDFiMethod", tolerance, tolerance, 0, 0.2, 0, 0, tolerance};
+        Check(c, s, [](double) { return 0.0; }, 0, 1.67e-6);
     }
 }
 

@@ -55,6 +55,18 @@ inline void SetTolerances(IntegrationMethod& m, double relative, double absolute
     }
 }
 
+// A maximum step of a variable-step method, explicit or implicit.
+inline void SetMaximumStep(IntegrationMethod& m, double step)
+{
+    if (auto* e = dynamic_cast<ExplicitVariableStep*>(&m)) {
+        e->SetUseMaximumStep(1);
+        e->SetMaximumStepSize(step);
+    } else if (auto* i = dynamic_cast<ImplicitVariableStep*>(&m)) {
+        i->UseMaximumStepSize(1);
+        i->SetMaximumStepSize(step);
+    }
+}
+
 // dT/dt = -k (T - Ta), T = 90 at the start, k = 0.5, Ta = 20:
 // T(t0 + d) = 20 + 70 e^(-d/2).
 struct Cooling {

@@ -78,6 +78,10 @@ def experiment(name, values, method, line, finish_time, grid=None, epsilon=None)
     return write(name, text + f"1\n{method}\n{line}\n0\n")
 
 
+# The correct runs that gave a warning: none may.
+warned = []
+
+
 def finishes_right(what, model_text, values, method, line, finish_time, answers, grid=None, epsilon=None,
                    start=None, warns=None):
     """Runs the case; exit 0 at the finish time, each column within its
@@ -94,6 +98,8 @@ def finishes_right(what, model_text, values, method, line, finish_time, answers,
     driver_lines = [line for line in lines if line.startswith("korvex:")]
     if warns is None:
         check(r.returncode == 0 and not driver_lines, f"{what}: exits {r.returncode}: {r.stderr[-400:]}")
+        if any("arning" in line for line in lines):
+            warned.append(what)
     else:
         check(r.returncode == 0 and len(driver_lines) == 1 and "with a warning; " + warns in driver_lines[0] and
               sum(("Warning: " + warns) in line for line in lines) == 1,
@@ -215,6 +221,37 @@ for method in ("BDFMethod", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"):
     finishes_right(f"driven up from near 0 {method}", GROW, {"Initial Values": [("x0", 0.01)]}, method,
                    block(method, 1e-6, 1e-6), 25.0, {"x": (74.20657955128844, 1e-2)})
 
+# A tank drained nearly dry and filled by a ramp squared, x' = (t - 10)^2 / 2
+# from t = 10, less x, from 0.001: x(30) = 181 within 1e-8; every
+# variable-step method at its default block.
+TANK = ("Model tank version 1|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|#real dx|#DUnnamed 2|#real|"
+        "#real|#Edynamic 7|tim U0|sub U0 U0 10|tgt U1 U0 0|mul U0 U0 U1|pw2 U0 U0|mul U0 U0 0.5|sub R0 U0 s0")
+for method, line in (("RungeKutta8", block("RungeKutta8", 1e-6, 1e-6)),
+                     ("RungeKuttaFehlberg", block("RungeKuttaFehlberg", 1e-6, 1e-6)),
+                     ("VodeAdams", block("VodeAdams", 1e-6, 1e-6)), ("BDFMethod", block("BDFMethod", 1e-5, 1e-5)),
+                     ("MeBDFiMethod", block("MeBDFiMethod", 1e-5, 1e-5))):
+    finishes_right(f"tank filled by a ramp squared {method}", TANK, {"Initial Values": [("x0", 0.001)]}, method, line,
+                   30.0, {"x": (181.0, 1e-4)})
+# A chirp x' = cos p, p' = w, w' = k w (k = 1, w0 = 1) to 2981 rad/s: Runge-
+# Kutta 8 at 1e-6 takes it at fewer than two steps a period, the rate of x
+# flipping at nearly every step. x(8) = the integral of cos(e^t - 1) from 0
+# to 8.
+CHIRP = ("Model chirp version 1|#DParam 1|#real k|#DIncond 3|#real x0|#real p0|#real w0|#Dstate_ind 3|#real x|"
+         "#real p|#real w|#DRate_ind 3|#real dx|#real dp|#real dw|#DUnnamed 1|#real|#Edynamic 4|cos R0 s1|mov R1 s2|"
+         "mul U0 s2 P0|mov R2 U0")
+finishes_right("chirp RungeKutta8 1e-6", CHIRP, {"Parameters": [("k", 1)], "Initial Values": [("w0", 1)]},
+               "RungeKutta8", block("RungeKutta8", 1e-6, 1e-6), 8.0, {"x": (0.34370929717402, 1e-5)})
+# A 100 kHz ripple x' = A w cos(w t), A = 5e-7, under MeBDFi at six steps a
+# period (its maximum step): x(0.2) = 0 within the tolerance.
+RIPPLE = ("Model ripple version 1|#DParam 2|#real w|#real A|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|"
+          "#real dx|#DUnnamed 1|#real|#Edynamic 5|tim U0|mul U0 U0 P0|cos U0 U0|mul U0 U0 P0|mul R0 U0 P1")
+for tolerance in (1e-3, 1e-4):
+    finishes_right(f"100 kHz ripple MeBDFiMethod {tolerance}", RIPPLE,
+                   {"Parameters": [("w", 628318.5307179586), ("A", 5e-7)]}, "MeBDFiMethod",
+                   block("MeBDFiMethod", tolerance, tolerance, max_step=1.67e-6), 0.2, {"x": (0.0, tolerance)})
+check(not warned, f"correct runs that warned: {warned}")
+
+# The true cases beside them warn.
 # A sliding mode with an event on it, x' = -2 sign x + sin t from 1: x
 # reaches 0 at about 0.6 and slides there; the crossings turn back at once.
 # The run finishes with x(5) at 0 and one chatter warning.

@@ -1,0 +1,213 @@
+// The location of a crossing holds to its rules where a method or a model
+// makes it hard: a crossing whose bracket cannot be closed (the method's
+// steps cannot reach a point inside it) does not fire at the bracket's end,
+// far from its crossing, and the location says that it made no progress;
+// a signal far from linear in its bracket, whose secant estimates creep
+// along one end, is located within the event epsilon all the same.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "eventstest.h"
+#include "kernel/methods/euler.h"
+#include "kernel/methods/methodfactory.h"
+#include "kernel/run/runawaywatch.h"
+#include "kerneltest.h"
+#include "runcases.h"
+
+namespace {
+
+using kerneltest::Outputs;
+
+// Forward Euler whose desired steps shorter than its own step do not move:
+// no probe of a location lands inside the step that detected a crossing.
+class StuckInsideSteps : public EulerMethod {
+public:
+    explicit StuckInsideSteps(Simulator* s) : EulerMethod(s) {}
+    void TakeDesiredStep(double h) override
+    {
+        if (h > 0.0 && h < 0.999 * stepSize) return;
+        EulerMethod::TakeDesiredStep(h);
+    }
+};
+
+// x' = 1 from 0 and an upward crossing event on x - c.
+struct Ramp {
+    double one = 1.0, c, signal = 0.0, pulse = 0.0;
+    Ramp(Simulator& s, double crossing) : c(crossing)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("sub", &signal, x, &c);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+    }
+};
+
+class EventLocatorFaults : public kerneltest::EngineTest {};
+
+TEST_F(EventLocatorFaults, ABracketThatCannotCloseFiresNothingFarFromItsCrossing)
+{
+    Outputs().clear();
+    Simulator s;
+    Ramp model(s, 0.55);
+    StuckInsideSteps method(&s);
+    method.SetStepSize(0.1);
+    s.SetIntegrationMethod(&method);
+    eventstest::PulseTimes fired{&s, &model.pulse};
+    eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    eventstest::RunToEnd(s);
+    EXPECT_EQ(s.time, 1.0);
+    for (double t : fired.times) EXPECT_NEAR(t, 0.55, s.eventEpsilon) << "fired where its signal is " << t - 0.55;
+    bool said = false;
+    for (const auto& o : Outputs())
+        said = said || o.text.find("Not making good progress in finding zero crossing") != std::string::npos;
+    EXPECT_TRUE(said);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// x' = 1 from 0 and an upward crossing event on e^(k (x - c)) - 1: the
+// secant through a step's ends puts the crossing a hair after the step's
+// start, where the signal still is -1, probe after probe.
+struct SteepRamp {
+    double one = 1.0, k, c, signal = 0.0, pulse = 0.0;
+    SteepRamp(Simulator& s, double steepness, double crossing) : k(steepness), c(crossing)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("sub", &signal, x, &c);
+        s.AddDynamicInstruction("mul", &signal, &signal, &k);
+        s.AddDynamicInstruction("exp", &signal, &signal, nullptr);
+        s.AddDynamicInstruction("sub", &signal, &signal, &one);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+    }
+};
+
+TEST_F(EventLocatorFaults, ASignalFarFromLinearInItsBracketIsLocatedWithinTheEpsilon)
+{
+    for (const char* method : {"Euler", "RungeKutta4", "RungeKuttaFehlberg", "BDFMethod"}) {
+        for (double k : {300.0, 1000.0}) {
+            SCOPED_TRACE(std::string(method) + " k = " + std::to_string(k));
+            Outputs().clear();
+            Simulator s;
+            SteepRamp model(s, k, 0.55);
+            runcases::Method m(MethodFactory::Create(method, &s));
+            if (MethodFactory::HasFixedStep(MethodFactory::KindOf(method))) MethodFactory::SetStep(*m, 0.1);
+            s.SetIntegrationMethod(m.get());
+            eventstest::PulseTimes fired{&s, &model.pulse};
+            eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
+            ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+            eventstest::RunToEnd(s);
+            EXPECT_EQ(s.time, 1.0);
+            ASSERT_EQ(fired.times.size(), 1u);
+            EXPECT_NEAR(fired.times[0], 0.55, s.eventEpsilon);
+            for (const auto& o : Outputs()) EXPECT_NE(o.kind, 'w') << o.text;
+            s.SetIntegrationMethod(nullptr);
+        }
+    }
+}
+
+// Upward crossings of sin(w t) at 600 kHz, 1.67e-6 apart, counted by a
+// reset n = n + 1 under RungeKutta4 steps of 1e-8 with an event epsilon of
+// 1e-6: a signal faster than the epsilon turns within it, so the probe of
+// where a fired signal heads reaches no further than the last step, or every
+// crossing would seem to head back and none fire. 600 crossings in 600
+// periods and a quarter.
+struct Counter {
+    double w, zero = 0.0, one = 1.0, t = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
+    Counter(Simulator& s, double frequency) : w(frequency)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        double* n = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &zero, nullptr);
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("mul", &signal, &t, &w);
+        s.AddDynamicInstruction("sin", &signal, &signal, nullptr);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+        s.AddDynamicInstruction("add", &next, n, &one);
+        s.AddDynamicInstruction("resint", n, &pulse, &next);
+    }
+};
+
+TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonEachFire)
+{
+    Outputs().clear();
+    Simulator s;
+    Counter model(s, 3769911.1843077517);
+    s.eventEpsilon = 1e-6;
+    runcases::Method m(MethodFactory::Create("RungeKutta4", &s));
+    MethodFactory::SetStep(*m, 1e-8);
+    s.SetIntegrationMethod(m.get());
+    ASSERT_EQ(s.Initialize(0.0, 0.0010004166666666666), 1);
+    eventstest::RunToEnd(s, 10000000);
+    EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
+    EXPECT_EQ(s.GetKorvexIndepStates()[0], 600.0);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// x' = 1, reset to 0 by an upward crossing of x - 1 and counted: 1000 teeth
+// to 1000.5. Each firing lands within 1e-7 of its crossing, so the teeth
+// drift by 1e-4 at most over the run: x(1000.5) = 0.5 within that.
+struct Teeth {
+    double one = 1.0, zero = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
+    explicit Teeth(Simulator& s)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
+        s.AddDynamicInstruction("sub", &signal, &x[0], &one);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+        s.AddDynamicInstruction("resint", &x[0], &pulse, &zero);
+        s.AddDynamicInstruction("add", &next, &x[1], &one);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &next);
+    }
+};
+
+TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
+{
+    for (const char* method : {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "MeBDFiMethod"}) {
+        SCOPED_TRACE(method);
+        Outputs().clear();
+        Simulator s;
+        Teeth model(s);
+        runcases::Method m(MethodFactory::Create(method, &s));
+        if (MethodFactory::HasFixedStep(MethodFactory::KindOf(method))) MethodFactory::SetStep(*m, 0.1);
+        s.SetIntegrationMethod(m.get());
+        s.outputAfterEach = 1;
+        s.outputAfterEachTime = 100.0;
+        ASSERT_EQ(s.Initialize(0.0, 1000.5), 1);
+        eventstest::RunToEnd(s, 10000000);
+        EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
+        EXPECT_EQ(s.time, 1000.5);
+        EXPECT_EQ(s.GetKorvexIndepStates()[1], 1000.0);
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], 0.5, 1000 * 1e-7);
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// A state an event resets is watched afresh from its new value: an event
+// that sets it far beyond its past, on the other side of 0 than it came
+// from near 0, is no runaway; the same values reached by steps are one.
+TEST(EventLocatorFaultsRunaway, AStateAnEventResetIsWatchedAfresh)
+{
+    for (bool byEvent : {true, false}) {
+        kernel::RunawayWatch watch;
+        bool warned = false;
+        for (double x : {1.0, 2e-6, -2e-6}) warned = watch.StepEnded(&x, 1, 1e-6) || warned;
+        double reset = -5e3;
+        if (byEvent) {
+            watch.PassOver(&reset, 1);
+        } else {
+            warned = watch.StepEnded(&reset, 1, 1e-6) || warned;
+        }
+        for (double x : {-6e3, -1e4}) warned = watch.StepEnded(&x, 1, 1e-6) || warned;
+        EXPECT_EQ(warned, !byEvent) << (byEvent ? "reset by an event" : "reached by steps");
+    }
+}
+
+}  // namespace
