@@ -13,7 +13,10 @@
 #include "simulator/experiment/oldrunspecs.h"
 #include "simulator/experiment/runspecsection.h"
 #include "simulator/model/guardedexport.h"
+#include "platform/simulationlock.h"
+#include "simulator/app/simulatorapp.h"
 #include "simulator/model/model.h"
+#include "simulator/model/runuse.h"
 #include "simulator/model/tables.h"
 
 KVX_SIMULATOR_API int WriteExperiment(int model, const char* file)
@@ -72,7 +75,10 @@ KVX_SIMULATOR_API int SetDataFileToWrite(int model, const char* file)
     return GuardedExport(0, [&]() -> int {
         Model* m = ModelFromIndex(model);
         DataFileManager* files = m ? m->GetDataFiles() : nullptr;
-        if (!files || !file || !*file || !files->doWrite || files->WriteColumnNames().empty()) return 0;
+        if (!files || !file || !*file) return 0;
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!LockModelUnused(lock, m, "SetDataFileToWrite")) return 0;
+        if (!files->doWrite || files->WriteColumnNames().empty()) return 0;
         files->SetRunFileName(file);
         return 1;
     });
@@ -98,15 +104,19 @@ KVX_SIMULATOR_API int CheckForExperimentSave(int model)
 KVX_SIMULATOR_API void ClearExperiment(int model)
 {
     GuardedExport([&] {
-        if (Model* m = ModelFromIndex(model)) m->SetExperimentName("");
+        Model* m = ModelFromIndex(model);
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (m && LockModelUnused(lock, m, "ClearExperiment")) m->SetExperimentName("");
     });
 }
 
 KVX_SIMULATOR_API int LoadRunSpecs(int sim, const char* file)
 {
     return GuardedExport(0, [&]() -> int {
+        if (!SimulatorFromIndex(sim) || !file) return 0;
+        platform::SingleLock lock(GlobalSimulationMutex());
         Simulator* simulator = SimulatorFromIndex(sim);
-        if (!simulator || !file) return 0;
+        if (!simulator || !LockSimulatorUnused(lock, simulator, "LoadRunSpecs")) return 0;
         std::vector<IntegrationMethod*> methods;
         CollectMethodsForVersion(simulator, methods, 1e9);
         const int chosen = ReadOldRunSpecsFile(file, simulator, methods);

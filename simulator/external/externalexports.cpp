@@ -15,7 +15,7 @@ KVX_SIMULATOR_API int MakeExternalConnection(int model)
 KVX_SIMULATOR_API void DisconnectExternalConnection(int model)
 {
     GuardedExport([&] {
-        DisconnectModelExternalConnection(model);
+        DisconnectIdleModelExternalConnection(model);
     });
 }
 

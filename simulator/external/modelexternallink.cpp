@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/messagebox.h"
+#include "platform/simulationlock.h"
 #include "platform/ui/uidefs.h"
 #include "simulator/app/dialoghost.h"
 #include "simulator/app/messagelog.h"
@@ -12,6 +13,7 @@
 #include "simulator/external/clientsetupdialog.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/model.h"
+#include "simulator/model/runuse.h"
 #include "simulator/model/tables.h"
 
 namespace {
@@ -158,7 +160,8 @@ int MakeModelExternalConnection(int model)
     Model* m = ModelTable.Get(model);
     if (!m) return 0;
     platform::SingleLock hold(GlobalSimulationMutex());
-    if (!hold.Lock(kCommandLockWaitMs)) return 0;
+    // The link replaced here may be the one a run the master drives uses.
+    if (!LockModelUnused(hold, m, "MakeExternalConnection")) return 0;
     if (Connected(model)) {
         PostLogText("Connection already established");
         return 0;
@@ -182,6 +185,13 @@ int MakeModelExternalConnection(int model)
 }
 
 void DisconnectModelExternalConnection(int model) { Links().erase(model); }
+
+void DisconnectIdleModelExternalConnection(int model)
+{
+    // A run the master drives goes through its link.
+    platform::SingleLock hold(GlobalSimulationMutex());
+    if (LockModelUnused(hold, ModelTable.Get(model), "DisconnectExternalConnection")) Links().erase(model);
+}
 
 int EnsureModelExternalConnection(int model)
 {

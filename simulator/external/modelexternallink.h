@@ -61,7 +61,10 @@ private:
 
 // The model operations of the link, by model handle.
 int MakeModelExternalConnection(int model);
+// As the model goes (ClearModel), its run or not.
 void DisconnectModelExternalConnection(int model);
+// The export's: refused while the model runs (simulator/model/runuse.h).
+void DisconnectIdleModelExternalConnection(int model);
 // 0 when a connected link exists or the lock cannot be had; else a dead
 // link is dropped and a new connection is made.
 int EnsureModelExternalConnection(int model);

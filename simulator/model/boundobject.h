@@ -1,10 +1,11 @@
 #pragma once
 // BoundObject: a library object a model is bound to (its simulator, its
 // plot manager), resolved from its handle once, when the model is bound.
-// Clearing the object through its export tells the model, which lets go of
-// it (Forget) whether or not it is running, so a model never reaches a
-// deleted object; the pointer is atomic because that news comes from the
-// front end's thread.
+// Clearing the object through its export is refused while a model bound to
+// it runs (simulator/model/runuse.h); otherwise the export tells the idle
+// model, which lets go of it (Forget), so a model never reaches a deleted
+// object. The pointer is atomic because that news comes from the front
+// end's thread while the model's thread may read it.
 //
 // Call runs an operation on the object as the by-handle exports would:
 // nothing (the neutral result) without one, and whatever the operation

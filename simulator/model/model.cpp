@@ -77,8 +77,8 @@ void UnbindModelsOf(int simulator)
     for (int i = 0; i < n; ++i) {
         Model* m = ModelTable.Get(i);
         if (!m || m->GetSimulator() != simulator) continue;
-        // A running model cannot be unbound now, but it must not reach the
-        // simulator about to be deleted either.
+        // The clearing export refused while the model ran, so it is idle
+        // here; it lets go of the simulator before it is deleted.
         m->ForgetSimulator();
         m->SetSimulatorAndPlotManager(-1, m->GetPlotManager());
     }

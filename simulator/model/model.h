@@ -113,8 +113,9 @@ public:
     const std::string& GetTimeName() const { return timeName; }
     Simulator* GetBoundSimulator() const { return boundSimulator.Get(); }
     PlotManager* GetBoundPlotManager() const { return boundPlotManager.Get(); }
-    // The simulator or plot manager is being cleared: the model lets go of
-    // it at once, running or not.
+    // The simulator or plot manager is being cleared, which its exports
+    // refuse while the model runs (simulator/model/runuse.h): the model, idle,
+    // lets go of it.
     void ForgetSimulator() { boundSimulator.Forget(); }
     void ForgetPlotManager()
     {
@@ -635,6 +636,9 @@ private:
     // end is reported, before the caller hears of it, so that the caller may
     // start the next run from its completion callback.
     std::atomic<bool> runUnderWay{false};
+    // A stop asked while a command was under way but not running (not yet
+    // begun, between an endless run's spans): its handler ends it at once.
+    std::atomic<bool> stopBeforeBegin{false};
     // After a report: the target is cleared unless the report's callback
     // already gave a new command its own.
     void ClearReportedCompletionTarget()

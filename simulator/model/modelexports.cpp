@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/simulationlock.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/codegen/ccodeexports.h"
@@ -13,6 +14,7 @@
 #include "simulator/model/guardedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
+#include "simulator/model/runuse.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
 
@@ -305,7 +307,12 @@ KVX_SIMULATOR_API const char* GetExperimentFileName(int model)
 KVX_SIMULATOR_API void SetExperimentName(int model, const char* file)
 {
     GuardedExport([&] {
-        if (Model* m = ModelFromIndex(model)) m->SetExperimentName(file);
+        Model* m = ModelFromIndex(model);
+        if (!m) return;
+        // The run reads its table files and writes its data file beside
+        // the experiment.
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (LockModelUnused(lock, m, "SetExperimentName")) m->SetExperimentName(file);
     });
 }
 

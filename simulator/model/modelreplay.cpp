@@ -79,6 +79,12 @@ void Model::OnReplay()
     for (;;) {
         const int loop = loop3DReplay;
         if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;
+        // A stop asked between two rounds of a looped replay ends it.
+        if (stopBeforeBegin.exchange(false)) {
+            ReportReplayCompletion();
+            lock_.Unlock();
+            return;
+        }
         const int saved = runState;
         runState = RunRunning;
         int shown = 0;
@@ -105,6 +111,13 @@ void Model::OnRealTimeReplay()
     for (;;) {
         const int loop = loop3DReplay;
         if (!BeginRound(lock_, runState, [this] { ReportReplayCompletion(); })) return;
+        // A stop asked between two rounds of a looped replay ends it.
+        if (stopBeforeBegin.exchange(false)) {
+            clock.Pause();
+            ReportReplayCompletion();
+            lock_.Unlock();
+            return;
+        }
         const SampleArray* run = GetRecordedRun(timeName);
         if (!run || run->GetSize() == 0) {
             ReportReplayCompletion();

@@ -137,6 +137,7 @@ bool Model::AcceptRunCommand(platform::SingleLock& lock, CompletionCallback call
     if (IsRunUnderWay()) return RefuseRunCommand();
     if (setBruteForce >= 0) bruteForce = setBruteForce;
     StoreCompletionTarget(callback, window, message);
+    stopBeforeBegin = false;
     runUnderWay = true;
     return !(checkStart && FinishedBeforeStart(lock));
 }
@@ -155,6 +156,14 @@ platform::ThreadMessageHandler Model::RunHandler(std::function<void()> handler)
     return Guarded([this, handler = std::move(handler)](platform::Message&) {
         const unsigned long reported = completionsReported.load();
         continuationPosted = false;
+        if (stopBeforeBegin.exchange(false) && runUnderWay.load() && !multipleRunBusy.load()) {
+            // Stopped before it began: it ends as interrupted, having done
+            // nothing.
+            runEnd = RunEndInterrupted;
+            ReportCompletion(1);
+            ClearReportedCompletionTarget();
+            return;
+        }
         handler();
         // No second command can be taken before this one's end is reported,
         // so an unchanged count means this command's end is still owed.
@@ -230,6 +239,7 @@ bool Model::ContinueSimulation(CompletionCallback callback, platform::HWND windo
     }
     // RunFinished: the finished run goes on.
     StoreCompletionTarget(callback, window, message);
+    stopBeforeBegin = false;
     runUnderWay = true;
     return PostRunCommand(ContinueSimulationMessage);
 }
@@ -265,6 +275,7 @@ bool Model::OneSimulationStep(platform::HWND window, unsigned message)
         return true;
     }
     StoreCompletionTarget(nullptr, window, message);
+    stopBeforeBegin = false;
     runUnderWay = true;
     runStartTick = platform::timeGetTime();
     const int state = runState;
@@ -359,7 +370,18 @@ int Model::StopSimulation()
         NotifyModelExternalRunStopped(ModelTableIndexOf(this));
         return 1;
     }
-    if (!multipleRunBusy && runState != RunRunning) return stoppedWaitingLoad || stoppedWaitingCall ? 1 : 0;
+    if (!multipleRunBusy && runState != RunRunning) {
+        // A command taken whose run has not begun (still in the queue, an
+        // endless run between two spans) or has not yet reported its end is
+        // under way all the same: it is asked to end as soon as its handler
+        // runs, and the answer says that something runs, so that a caller
+        // that sees 0 may give the next command at once.
+        if (runUnderWay.load()) {
+            stopBeforeBegin = true;
+            return 1;
+        }
+        return stoppedWaitingLoad || stoppedWaitingCall ? 1 : 0;
+    }
     if (runState != RunStopRequested) AddElapsedTime();
     runState = RunStopRequested;
     return 1;

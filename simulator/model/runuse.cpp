@@ -54,6 +54,11 @@ bool LockPlotManagerUnused(platform::SingleLock& lock, const PlotManager* plots,
     return LockUnlessUsed(lock, what, [plots](const Model& m) { return m.GetBoundPlotManager() == plots; });
 }
 
+bool LockModelUnused(platform::SingleLock& lock, const Model* model, const char* what)
+{
+    return LockUnlessUsed(lock, what, [model](const Model& m) { return &m == model; });
+}
+
 bool LockNoModelRunning(platform::SingleLock& lock, const char* what)
 {
     return LockUnlessUsed(lock, what, [](const Model& m) { return m.GetBoundSimulator() != nullptr; });

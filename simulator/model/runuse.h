@@ -13,6 +13,7 @@ namespace platform {
 class SingleLock;
 }
 class IntegrationMethod;
+class Model;
 class PlotManager;
 class Simulator;
 
@@ -24,5 +25,8 @@ bool LockSimulatorUnused(platform::SingleLock& lock, const Simulator* simulator,
 bool LockMethodUnused(platform::SingleLock& lock, const IntegrationMethod* method, const Simulator* owner,
                       const char* what);
 bool LockPlotManagerUnused(platform::SingleLock& lock, const PlotManager* plots, const char* what);
+// The model itself runs: for what a run of the model uses that belongs to
+// the model (its experiment's name, its data file, its external link).
+bool LockModelUnused(platform::SingleLock& lock, const Model* model, const char* what);
 // No model runs at all: for the exports that clear every simulator or method.
 bool LockNoModelRunning(platform::SingleLock& lock, const char* what);

@@ -5,6 +5,7 @@
 #include "simulator/dialogs/multirunanalysisdialogs.h"
 #include "simulator/dialogs/multirunwizard.h"
 #include "simulator/model/guardedexport.h"
+#include "simulator/model/lockedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
@@ -57,7 +58,7 @@ CMultipleRun* IdleRunOrReport(int model, platform::SingleLock& lock)
 
 int GetMulrunType(int model)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         const CMultipleRun* r = RunOf(model);
         return r ? r->GetFoldedType() : -1;
     });
@@ -65,7 +66,7 @@ int GetMulrunType(int model)
 
 const char* GetMulrunResultVariable(int model)
 {
-    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+    return LockedExport(kExportChangeLockMs, static_cast<const char*>(nullptr), [&]() -> const char* {
         const CMultipleRun* r = RunOf(model);
         return r ? CopyToResultBuffer(r->GetResultName().c_str()) : nullptr;
     });
@@ -73,7 +74,7 @@ const char* GetMulrunResultVariable(int model)
 
 const char* GetNthMulrunParameter(int model, int n)
 {
-    return GuardedExport(static_cast<const char*>(nullptr), [&]() -> const char* {
+    return LockedExport(kExportChangeLockMs, static_cast<const char*>(nullptr), [&]() -> const char* {
         const CMultipleRunParameter* p = ParameterOf(RunOf(model), n);
         return p ? CopyToResultBuffer(p->GetName().c_str()) : nullptr;
     });
@@ -81,7 +82,7 @@ const char* GetNthMulrunParameter(int model, int n)
 
 double GetMulrunMinResultVariableValue(int model)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         return r ? ResultAt(r, r->IndexOfMinimumResult()) : 0.0;
     });
@@ -89,7 +90,7 @@ double GetMulrunMinResultVariableValue(int model)
 
 double GetMulrunMaxResultVariableValue(int model)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         return r ? ResultAt(r, r->IndexOfMaximumResult()) : 0.0;
     });
@@ -97,7 +98,7 @@ double GetMulrunMaxResultVariableValue(int model)
 
 double GetMulrunOptimumResultVariableValue(int model)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         return r ? ResultAt(r, r->IndexOfOptimumResult()) : 0.0;
     });
@@ -105,7 +106,7 @@ double GetMulrunOptimumResultVariableValue(int model)
 
 double GetMulrunMeanResultVariableValue(int model)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         return r ? r->GetMeanResult() : 0.0;
     });
@@ -113,7 +114,7 @@ double GetMulrunMeanResultVariableValue(int model)
 
 double GetMulrunDeviationResultVariableValue(int model)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         return r ? r->GetResultDeviation() : 0.0;
     });
@@ -121,7 +122,7 @@ double GetMulrunDeviationResultVariableValue(int model)
 
 double GetNthMulrunMinResultParameterValue(int model, int n)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         const CMultipleRunParameter* p = ParameterOf(r, n);
         if (!p) return 0.0;
@@ -132,7 +133,7 @@ double GetNthMulrunMinResultParameterValue(int model, int n)
 
 double GetNthMulrunMaxResultParameterValue(int model, int n)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         const CMultipleRunParameter* p = ParameterOf(r, n);
         if (!p) return 0.0;
@@ -143,7 +144,7 @@ double GetNthMulrunMaxResultParameterValue(int model, int n)
 
 double GetNthMulrunOptimumResultParameterValue(int model, int n)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         const CMultipleRunParameter* p = ParameterOf(r, n);
         return p ? HistoryAt(*p, r->IndexOfOptimumResult()) : 0.0;
@@ -152,7 +153,7 @@ double GetNthMulrunOptimumResultParameterValue(int model, int n)
 
 double GetNthMulrunMeanResultParameterValue(int model, int n)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         return r ? r->GetParameterMean(n) : 0.0;
     });
@@ -160,7 +161,7 @@ double GetNthMulrunMeanResultParameterValue(int model, int n)
 
 double GetNthMulrunDeviationResultParameterValue(int model, int n)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         const CMultipleRun* r = RunOf(model);
         return r ? r->GetParameterDeviation(n) : 0.0;
     });

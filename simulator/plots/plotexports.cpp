@@ -15,6 +15,7 @@
 #include "simulator/plots/graphplot.h"
 #include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/model/lockedexport.h"
 #include "simulator/plots/plotmanageruse.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/plots/samplearray.h"
@@ -48,91 +49,91 @@ int CreateRegistered(int plotManager, Plot* (PlotManager::*create)())
 
 KVX_SIMULATOR_API int PlotManagerCreateGraphPlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateGraphPlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateStepResponsePlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateStepResponsePlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateBodePlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateBodePlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateBodeGainPlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateBodeGainPlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateBodePhasePlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateBodePhasePlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreatePoleZeroPlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreatePoleZeroPlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateNyquistPlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateNyquistPlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateNicholsPlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateNicholsPlot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerCreateHistogram(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return CreateRegistered(plotManager, &PlotManager::CreateHistogram);
     });
 }
 
 KVX_SIMULATOR_API void PlotManagerClearGraphPlot(int plotManager, int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         ClearRegisteredPlot(GraphPlotTable, PlotManagerFromIndex(plotManager), plot);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerGraphPlotIndex(int plotManager, int n)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return IndexOfNthPlot(GraphPlotTable, PlotManagerFromIndex(plotManager), n);
     });
 }
 
 KVX_SIMULATOR_API int PlotManagerD3DPlotIndex(int plotManager, int n)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         return IndexOfNthPlot(D3DPlotTable, PlotManagerFromIndex(plotManager), n);
     });
 }
 
 KVX_SIMULATOR_API void PlotManagerUpdateTitles(int plotManager, const char* newName, const char* oldName)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (PlotManager* m = PlotManagerFromIndex(plotManager)) m->UpdateTitles(newName ? newName : "", oldName ? oldName : "");
     });
 }
@@ -146,7 +147,7 @@ KVX_SIMULATOR_API int PlotManagerReplayPoint(int plotManager, int run, int sampl
 
 KVX_SIMULATOR_API void ReadAllPlotDefaults()
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         for (HandleTable<Plot>* table : {&GraphPlotTable, &D3DPlotTable})
             for (int i = 0; i < table->Count(); ++i)
                 if (Plot* p = table->Get(i)) p->ReadDefaults();
@@ -155,7 +156,7 @@ KVX_SIMULATOR_API void ReadAllPlotDefaults()
 
 KVX_SIMULATOR_API int PlotManagerWritePlots(int plotManager, std::ostream* out, double version, const char* trailing)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         PlotManager* m = PlotManagerFromIndex(plotManager);
         if (!m || !out) return -1;
         return m->WritePlots(*out, version, trailing ? trailing : "");
@@ -165,7 +166,7 @@ KVX_SIMULATOR_API int PlotManagerWritePlots(int plotManager, std::ostream* out, 
 KVX_SIMULATOR_API int PlotManagerReadPlots(int plotManager, std::vector<int>* newIndices, std::istream* in,
                                            double version)
 {
-    return GuardedExport(0, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, 0, [&]() -> int {
         if (!in) return 0;
         return ChangeUnusedPlotManager(plotManager, "PlotManagerReadPlots", 0, [&](PlotManager& m) {
             return ReadRegisteredPlots(m, newIndices, *in, version);
@@ -175,7 +176,7 @@ KVX_SIMULATOR_API int PlotManagerReadPlots(int plotManager, std::vector<int>* ne
 
 KVX_SIMULATOR_API void PlotManagerDescribePlots(int plotManager, std::vector<std::string>* lines)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         PlotManager* m = PlotManagerFromIndex(plotManager);
         if (m && lines) m->DescribePlots(*lines);
     });
@@ -183,7 +184,7 @@ KVX_SIMULATOR_API void PlotManagerDescribePlots(int plotManager, std::vector<std
 
 KVX_SIMULATOR_API int PlotManagerReadVariableData(int plotManager, const char* name, SampleArray* column)
 {
-    return GuardedExport(0, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, 0, [&]() -> int {
         if (!name || !column) return 0;
         return ChangeUnusedPlotManager(plotManager, "PlotManagerReadVariableData", 0, [&](PlotManager& m) {
             return m.GetVariableDataList().ReadData(name, *column);
@@ -193,7 +194,7 @@ KVX_SIMULATOR_API int PlotManagerReadVariableData(int plotManager, const char* n
 
 KVX_SIMULATOR_API void AddVariableToPlot(const char* name, int model, int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         Model* m = ModelFromIndex(model);
         if (!m || !name || plot >= GraphPlotTable.Count()) return;
         m->AddVariableToPlot(name, plot < 0 ? -1 : plot);
@@ -202,28 +203,28 @@ KVX_SIMULATOR_API void AddVariableToPlot(const char* name, int model, int plot)
 
 KVX_SIMULATOR_API void SetPlotTitle(int plot, const char* title)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (Plot* p = GraphPlotTable.Get(plot)) p->SetTitle(title ? title : "");
     });
 }
 
 KVX_SIMULATOR_API void PlotRegisterWindowHandle(int plot, platform::HWND window)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (Plot* p = GraphPlotTable.Get(plot)) p->SetWindowHandle(window);
     });
 }
 
 KVX_SIMULATOR_API void PlotSetBounds(int plot, int left, int top, int right, int bottom)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (Plot* p = GraphPlotTable.Get(plot)) p->SetBounds(left, top, right, bottom);
     });
 }
 
 KVX_SIMULATOR_API int PlotAddCurve(int plot)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         GraphPlot* g = GraphPlotFromIndex(plot);
         return g ? g->AddCurve() : -1;
     });
@@ -231,7 +232,7 @@ KVX_SIMULATOR_API int PlotAddCurve(int plot)
 
 KVX_SIMULATOR_API void PlotSetCurveXVariable(int plot, int curve, const char* name, double* live)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         GraphPlot* g = GraphPlotFromIndex(plot);
         if (g && name) g->SetXVariable(curve, name, live);
     });
@@ -239,7 +240,7 @@ KVX_SIMULATOR_API void PlotSetCurveXVariable(int plot, int curve, const char* na
 
 KVX_SIMULATOR_API void PlotSetCurveYVariable(int plot, int curve, const char* name, double* live)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         GraphPlot* g = GraphPlotFromIndex(plot);
         if (g && name) g->SetYVariable(curve, name, live);
     });
@@ -247,7 +248,7 @@ KVX_SIMULATOR_API void PlotSetCurveYVariable(int plot, int curve, const char* na
 
 KVX_SIMULATOR_API void PlotSetCurveXAxisScaling(int plot, int curve, int mode)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         GraphPlot* g = GraphPlotFromIndex(plot);
         Axis* a = g ? g->GetCurveXAxis(curve) : nullptr;
         if (a && mode >= 0 && mode <= 3) a->SetScaling(mode);
@@ -256,7 +257,7 @@ KVX_SIMULATOR_API void PlotSetCurveXAxisScaling(int plot, int curve, int mode)
 
 KVX_SIMULATOR_API void PlotSetCurveYAxisScaling(int plot, int curve, int mode)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         GraphPlot* g = GraphPlotFromIndex(plot);
         Axis* a = g ? g->GetCurveYAxis(curve) : nullptr;
         if (a && mode >= 0 && mode <= 3) a->SetScaling(mode);
@@ -265,7 +266,7 @@ KVX_SIMULATOR_API void PlotSetCurveYAxisScaling(int plot, int curve, int mode)
 
 KVX_SIMULATOR_API void PlotSetCurveXAxisBounds(int plot, int curve, double minimum, double maximum)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         GraphPlot* g = GraphPlotFromIndex(plot);
         if (Axis* a = g ? g->GetCurveXAxis(curve) : nullptr) {
             a->SetMinimum(minimum);
@@ -276,7 +277,7 @@ KVX_SIMULATOR_API void PlotSetCurveXAxisBounds(int plot, int curve, double minim
 
 KVX_SIMULATOR_API void PlotSetCurveYAxisBounds(int plot, int curve, double minimum, double maximum)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         GraphPlot* g = GraphPlotFromIndex(plot);
         if (Axis* a = g ? g->GetCurveYAxis(curve) : nullptr) {
             a->SetMinimum(minimum);
@@ -287,7 +288,7 @@ KVX_SIMULATOR_API void PlotSetCurveYAxisBounds(int plot, int curve, double minim
 
 KVX_SIMULATOR_API int PlotSetCurveYAxisLabel(int plot, int curve, const char* text)
 {
-    return GuardedExport(0, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, 0, [&]() -> int {
         GraphPlot* g = GraphPlotFromIndex(plot);
         Axis* a = g ? g->GetCurveYAxis(curve) : nullptr;
         if (!a) return 0;
@@ -298,28 +299,28 @@ KVX_SIMULATOR_API int PlotSetCurveYAxisLabel(int plot, int curve, const char* te
 
 KVX_SIMULATOR_API void PlotSetSharedYAxis(int plot, int flag)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (GraphPlot* g = GraphPlotFromIndex(plot)) g->SetSharedYAxis(flag);
     });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveColor(int plot, int curve, draw::COLORREF color)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (Curve* c = CurveOf(plot, curve)) c->SetLineColor(color);
     });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveTickColor(int plot, int curve, draw::COLORREF color)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (Curve* c = CurveOf(plot, curve)) c->SetTickColor(color);
     });
 }
 
 KVX_SIMULATOR_API void PlotSetCurveLineStyle(int plot, int curve, int style)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         static constexpr int kStored[6] = {0, 1, 2, 4, 3, 5};
         if (style < 0 || style > 5) return;
         if (Curve* c = CurveOf(plot, curve)) c->SetLineStyle(kStored[style]);
@@ -328,7 +329,7 @@ KVX_SIMULATOR_API void PlotSetCurveLineStyle(int plot, int curve, int style)
 
 KVX_SIMULATOR_API void PlotZoomInArea(int plot, int left, int top, int right, int bottom)
 {
-    GuardedExport([&] {
+    LockedExport(kExportDrawLockMs, [&] {
         if (GraphPlot* g = GraphPlotFromIndex(plot)) {
             g->ZoomInArea(draw::Rect{left, top, right, bottom});
             g->Redraw();
@@ -339,7 +340,7 @@ KVX_SIMULATOR_API void PlotZoomInArea(int plot, int left, int top, int right, in
 
 KVX_SIMULATOR_API void PlotZoomOut(int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportDrawLockMs, [&] {
         if (GraphPlot* g = GraphPlotFromIndex(plot)) {
             g->ZoomOut();
             g->Redraw();
@@ -350,7 +351,7 @@ KVX_SIMULATOR_API void PlotZoomOut(int plot)
 
 KVX_SIMULATOR_API void PlotZoomNormal(int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportDrawLockMs, [&] {
         if (GraphPlot* g = GraphPlotFromIndex(plot)) {
             g->ZoomNormal();
             g->Redraw();
@@ -361,7 +362,7 @@ KVX_SIMULATOR_API void PlotZoomNormal(int plot)
 
 KVX_SIMULATOR_API int PlotDistributeCurves(int plot)
 {
-    return GuardedExport(0, [&]() -> int {
+    return LockedExport(kExportDrawLockMs, 0, [&]() -> int {
         Plot* p = GraphPlotTable.Get(plot);
         if (!p) return 0;
         const int result = p->DistributeCurves();
@@ -372,7 +373,7 @@ KVX_SIMULATOR_API int PlotDistributeCurves(int plot)
 
 KVX_SIMULATOR_API int PlotMove(int plot, int dx, int dy)
 {
-    return GuardedExport(0, [&]() -> int {
+    return LockedExport(kExportDrawLockMs, 0, [&]() -> int {
         GraphPlot* g = GraphPlotFromIndex(plot);
         if (!g) return 0;
         g->Pan(dx, dy);
@@ -384,7 +385,7 @@ KVX_SIMULATOR_API int PlotMove(int plot, int dx, int dy)
 
 KVX_SIMULATOR_API void PlotRedraw(int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportDrawLockMs, [&] {
         if (Plot* p = GraphPlotTable.Get(plot)) {
             p->Redraw();
             RefreshNumericalValuesCross(p);

@@ -1,6 +1,7 @@
 #include "simulator/scene3d/d3dplotexports.h"
 
 #include "simulator/model/guardedexport.h"
+#include "simulator/model/lockedexport.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
 #include "simulator/scene3d/d3dplot.h"
@@ -9,7 +10,7 @@ D3DPlot* D3DPlotFromIndex(int plot) { return dynamic_cast<D3DPlot*>(D3DPlotTable
 
 KVX_SIMULATOR_API int PlotManagerCreateD3DPlot(int plotManager)
 {
-    return GuardedExport(-1, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, -1, [&]() -> int {
         PlotManager* m = PlotManagerFromIndex(plotManager);
         return m ? RegisterNewPlot(D3DPlotTable, *m, m->CreateD3DPlot()) : -1;
     });
@@ -17,49 +18,49 @@ KVX_SIMULATOR_API int PlotManagerCreateD3DPlot(int plotManager)
 
 KVX_SIMULATOR_API void PlotManagerClearD3DPlot(int plotManager, int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         ClearRegisteredPlot(D3DPlotTable, PlotManagerFromIndex(plotManager), plot);
     });
 }
 
 KVX_SIMULATOR_API void PlotRegisterD3DWindowHandle(int plot, platform::HWND window)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (D3DPlot* p = D3DPlotFromIndex(plot)) p->SetWindowHandle(window);
     });
 }
 
 KVX_SIMULATOR_API void PlotD3DPlotSetBounds(int plot, int left, int top, int right, int bottom)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (D3DPlot* p = D3DPlotFromIndex(plot)) p->SetBounds(left, top, right, bottom);
     });
 }
 
 KVX_SIMULATOR_API void PlotDrawD3DPlot(int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportDrawLockMs, [&] {
         if (D3DPlot* p = D3DPlotFromIndex(plot)) p->Redraw();
     });
 }
 
 KVX_SIMULATOR_API void PlotActivateD3DPlot(int plot, int active)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (D3DPlot* p = D3DPlotFromIndex(plot)) p->Activate(active);
     });
 }
 
 KVX_SIMULATOR_API void PlotD3DPlotMoveScene(int plot, int dx, int dy, int mode, int rotate)
 {
-    GuardedExport([&] {
+    LockedExport(kExportDrawLockMs, [&] {
         if (D3DPlot* p = D3DPlotFromIndex(plot)) p->MoveScene(dx, dy, mode, rotate);
     });
 }
 
 KVX_SIMULATOR_API void PlotD3DPlotNextCamera(int plot)
 {
-    GuardedExport([&] {
+    LockedExport(kExportDrawLockMs, [&] {
         if (plot != -1) {
             if (D3DPlot* p = D3DPlotFromIndex(plot)) p->NextCamera();
             return;

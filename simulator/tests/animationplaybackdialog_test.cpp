@@ -87,10 +87,10 @@ protected:
         completions = 0;
         StartSimulation(model, &Completed);
         EXPECT_TRUE(simtest::WaitFor([] { return completions.load() == 1; }));
-        EXPECT_TRUE(simtest::WaitFor([&] { return M()->GetRunState() != RunRunning; }));
+        EXPECT_TRUE(simtest::WaitFor([&] { return !M()->IsRunUnderWay(); }));
         ReplayRealTimeSimulation(model, &Completed);
         EXPECT_TRUE(simtest::WaitFor([] { return completions.load() == 2; }));
-        EXPECT_TRUE(simtest::WaitFor([&] { return M()->GetRunState() != RunRunning; }));
+        EXPECT_TRUE(simtest::WaitFor([&] { return !M()->IsRunUnderWay(); }));
         D* dialog = FindAnimationPlaybackDialog(*M());
         EXPECT_NE(dialog, nullptr);
         return *dialog;
@@ -100,7 +100,7 @@ protected:
     {
         EXPECT_TRUE(simtest::WaitFor([&] {
             platform::SingleLock lock(GlobalSimulationMutex());
-            return lock.Lock(5000) && !Clock().IsPlaying() && M()->GetRunState() != RunRunning;
+            return lock.Lock(5000) && !Clock().IsPlaying() && !M()->IsRunUnderWay();
         }));
     }
 };

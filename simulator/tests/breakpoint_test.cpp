@@ -303,7 +303,7 @@ TEST_P(BreakPointRunTest, ARunStopsAtTheFirstSampleBelowTheValue)
     // Once: continuing runs to the end without stopping again.
     StartSimulation(model, &Completed);
     ASSERT_TRUE(WaitFor([] { return completions.load() == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return M()->GetRunState() != RunRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return !M()->IsRunUnderWay(); }));
     EXPECT_EQ(run->GetSize(), 101);
 }
 

@@ -52,7 +52,7 @@ protected:
         const int before = runsDone.load();
         StartSimulation(model, &RunDone);
         ASSERT_TRUE(simtest::WaitFor([&] { return runsDone.load() != before; }));
-        ASSERT_TRUE(simtest::WaitFor([&] { return ModelFromIndex(model)->GetRunState() != RunRunning; }));
+        ASSERT_TRUE(simtest::WaitFor([&] { return !ModelFromIndex(model)->IsRunUnderWay(); }));
         ASSERT_EQ(runsDone.load(), before + 1);
 
         // The plot as the model builds it: time on X (clip to bounds), x on Y.

@@ -167,7 +167,7 @@ TEST_F(ModelTest, RunEndToEndByCallbackMatchesEulerClosedForm)
     callbacks = 0;
     StartSimulation(model, &CountCallback);
     ASSERT_TRUE(WaitFor([] { return callbacks.load() == 1; }));
-    ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() != RunRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return !Model0()->IsRunUnderWay(); }));
     VariableData* x = Recorded("x");
     ASSERT_NE(x, nullptr);
     const SampleArray& run = *x->GetRun(0);
@@ -176,7 +176,7 @@ TEST_F(ModelTest, RunEndToEndByCallbackMatchesEulerClosedForm)
     // A second run is recorded newest first; ClearLastRun removes it.
     StartSimulation(model, &CountCallback);
     ASSERT_TRUE(WaitFor([] { return callbacks.load() == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return Model0()->GetRunState() != RunRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return !Model0()->IsRunUnderWay(); }));
     EXPECT_EQ(x->GetRunCount(), 2);
     ClearLastRun(model);
     EXPECT_EQ(x->GetRunCount(), 1);
@@ -309,7 +309,7 @@ TEST_F(ModelTest, TwoModelsRunAtOnce)
     StartSimulation(model, &CountCallback);
     StartSimulation(model2, &CountCallback);
     ASSERT_TRUE(WaitFor([] { return callbacks.load() == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return ModelFromIndex(model2)->GetRunState() != RunRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return !ModelFromIndex(model2)->IsRunUnderWay(); }));
     const SampleArray& y = *GetPlotManagerVariableDataList(ModelFromIndex(model2)->GetPlotManager())->Find("y")->GetRun(0);
     EXPECT_NEAR(y[100], 3.0 * std::pow(0.99, 100), 1e-12);
     ClearModel(model2);

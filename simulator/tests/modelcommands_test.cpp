@@ -374,7 +374,7 @@ protected:
         const int before = runsEnded.load();
         StartSimulation(model, &RunEnded);
         EXPECT_TRUE(simtest::WaitFor([&] { return runsEnded.load() > before; }));
-        EXPECT_TRUE(simtest::WaitFor([&] { return ModelFromIndex(model)->GetRunState() != RunRunning; }));
+        EXPECT_TRUE(simtest::WaitFor([&] { return !ModelFromIndex(model)->IsRunUnderWay(); }));
         return *GetMemorySpace(model, "decay\\x");
     }
 };

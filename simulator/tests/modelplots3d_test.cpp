@@ -178,7 +178,7 @@ TEST_F(ModelPlots3DTest, BoundsDuringARunWaitForTheModelThread)
     EXPECT_TRUE(WaitFor([&] { return rect().right == 40; }));
     EXPECT_EQ(rect().bottom, 30);
     EXPECT_EQ(StopSimulation(model), 1);
-    ASSERT_TRUE(WaitFor([&] { return M().GetRunState() != RunRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return !M().IsRunUnderWay(); }));
     M().D3DPlotSetBounds(plot, 0, 0, 50, 50);
     EXPECT_EQ(p->GetRect().right, 50);
 }

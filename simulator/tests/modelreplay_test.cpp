@@ -51,7 +51,7 @@ TEST_F(ModelReplayTest, ReplaysOfARunCompleteAndRestoreTheRunState)
     completions = 0;
     StartSimulation(model, &Completed);
     ASSERT_TRUE(WaitFor([] { return completions.load() == 1; }));
-    ASSERT_TRUE(WaitFor([&] { return M()->GetRunState() != RunRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return !M()->IsRunUnderWay(); }));
     const RunState before = M()->GetRunState();
 
     ReplaySimulation(model, &Completed);

@@ -122,7 +122,7 @@ TEST_F(VariableUnitsTest, ARunRecordsInTheDisplayUnitWhileTheModelComputesInItsO
     Find("x")->SetDisplayUnitName("in");
     completions = 0;
     StartSimulation(model, &Completed);
-    ASSERT_TRUE(simtest::WaitFor([&] { return completions.load() != 0 && M()->GetRunState() != RunRunning; }));
+    ASSERT_TRUE(simtest::WaitFor([&] { return completions.load() != 0 && !M()->IsRunUnderWay(); }));
     ASSERT_EQ(completions.load(), 1);
     VariableData* x = GetPlotManagerVariableDataList(M()->GetPlotManager())->Find("x");
     const SampleArray& run = *x->GetRun(0);
@@ -156,7 +156,7 @@ TEST_F(UnitsOnFirstUseTest, ARunWithoutUnitsReadsNoUnitsFile)
     PlotManagerAcquireVariableData(m->GetPlotManager(), "x", GetMemorySpace(model, "x"));
     completions = 0;
     StartSimulation(model, &Completed);
-    ASSERT_TRUE(simtest::WaitFor([&] { return completions.load() != 0 && m->GetRunState() != RunRunning; }));
+    ASSERT_TRUE(simtest::WaitFor([&] { return completions.load() != 0 && !m->IsRunUnderWay(); }));
     const SampleArray* times = GetPlotManagerVariableDataList(m->GetPlotManager())->Find("time")->GetRun(0);
     ASSERT_NE(times, nullptr);
     EXPECT_EQ(times->GetSize(), 101);
