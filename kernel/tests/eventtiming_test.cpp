@@ -153,8 +153,11 @@ TEST_F(EventTiming, ACrossingBesideATimeEventFiresWhereItsSignalCrossed)
 TEST_F(EventTiming, TwoEventsDueAtOneStepsEndBothFire)
 {
     for (const char* name : kEveryMethod) {
-        for (const double step : {0.1, 0.05, 1.0 / 64.0}) {
-            if (!FixedStep(name) && step != 0.1) continue;
+        // The fixed steps, or (for a method that chooses its steps) its own
+        // tolerances (0.1) and tight ones (1e-9).
+        for (const double step : {0.1, 0.05, 1.0 / 64.0, 1e-9}) {
+            if (!FixedStep(name) && step != 0.1 && step != 1e-9) continue;
+            if (FixedStep(name) && step == 1e-9) continue;
             SCOPED_TRACE(testing::Message() << name << " step " << step);
             Outputs().clear();
             Simulator s;
@@ -185,6 +188,7 @@ TEST_F(EventTiming, TwoEventsDueAtOneStepsEndBothFire)
             });
             runcases::Method m(MethodFactory::Create(name, &s));
             if (FixedStep(name)) MethodFactory::SetStep(*m, step);
+            if (step == 1e-9) runcases::SetTolerances(*m, step, step);
             s.SetIntegrationMethod(m.get());
             ASSERT_EQ(s.Initialize(0.0, 2.0), 1);
             runcases::RunToEnd(s, 100000);
