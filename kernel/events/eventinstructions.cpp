@@ -63,6 +63,7 @@ int rstInstruction::Execute()
     }
     if (s->majorStep && q) {
         currentValue = *q;
+        if (std::fabs(*q) > swing && std::isfinite(*q)) swing = std::fabs(*q);
         pileUp.Seen(Sign(*q));
     }
     if (s->initialCalculation) {
@@ -149,7 +150,8 @@ int rstInstruction::HasCrossed()
 void rstInstruction::Fire()
 {
     fired = 1;
-    firedAtCrossing = 1;
+    firedAtCrossing = nearItsCrossing;
+    nearItsCrossing = 1;
     firedValue = currentValue;
     firedUnresolved = pileUp.FiresUnresolved() ? 1 : 0;
     turnedBack = 0;
@@ -186,6 +188,8 @@ void rstInstruction::ResetState()
     savedHasPreviousValue = 0;
     firedAtCrossing = 0;
     firedValue = 0.0;
+    nearItsCrossing = 1;
+    swing = 0.0;
     crossedFrom = 1;
     heading = 0;
     clearAfter = 0.0;

@@ -55,6 +55,14 @@ public:
     // it (firedValue) is at its crossing, on no side of 0.
     int firedAtCrossing = 0;
     double firedValue = 0.0;
+    // 0 where the location left the crossing that fires far from 0 against
+    // the signal's swing (crossings closer than the event epsilon: it
+    // placed the firing past a crossing, on a swing of the signal): the
+    // signal there is no hair of its crossing, and its value is the previous
+    // value of the next step (events/firingheading).
+    int nearItsCrossing = 1;
+    // The largest |signal| at the steps' ends of the run.
+    double swing = 0.0;
     // The sign of the signal before the crossing found last.
     int crossedFrom = 1;
     // Right after a firing that left the signal at its crossing: the side it

@@ -70,6 +70,16 @@ int SignOf(double change) { return change > 0.0 ? 1 : change < 0.0 ? -1 : 0; }
 // detection waits.
 double ClearAfter(double now, double change, double h) { return std::fmin(2.0 * std::fabs(now) * h / std::fabs(change), h); }
 
+// Whether the location left a due crossing's signal at its crossing: a
+// hair from 0 against the largest value the signal took at the steps' ends
+// of the run (kNearShare of it). Crossings closer than the event epsilon (a
+// fast wave) are located past their crossing, on a swing of the signal that
+// turns back as a wave does: that is no touch of 0 and no hair, but an
+// ordinary crossing whose signal is where it is. (A probe ahead cannot tell:
+// over the epsilon such a wave turns several times.)
+constexpr double kNearShare = 1e-3;
+bool NearItsCrossing(const rstInstruction& e, double now) { return !(std::fabs(now) > kNearShare * e.swing); }
+
 }  // namespace
 
 void CheckDueCrossings(Simulator& s)
@@ -97,6 +107,8 @@ void CheckDueCrossings(Simulator& s)
     // it touched 0, as q = -(t - 2)^2 does at t = 2, and fires as a touch.
     for (std::size_t k = 0; k < due; ++k) {
         rstInstruction* e = probed[k];
+        e->nearItsCrossing = NearItsCrossing(*e, now[k]) ? 1 : 0;
+        if (!e->nearItsCrossing) continue;
         if (SignOf(change[k]) != e->crossedFrom || now[k] == 0.0) continue;
         // After firings of its own the steps no longer resolve its
         // crossings (a ball whose bounces are shorter than they are): the

@@ -236,6 +236,12 @@ void MeBDFiMethod::Step()
         const int nI = p.StateCount();
         std::copy(p.Rates(), p.Rates() + nI, yprimeCopy.begin());
     }
+    // A step of the run heads for the finish time: the time of a location
+    // stays the target after it where nothing fired there (a crossing that
+    // turned back re-initialises nothing), and a step towards a target
+    // already reached would not move the time. (A call the solver is to
+    // take with changed parameters, IDID -1, keeps its own.)
+    if (!insideDesiredStep && n > 0 && IDID >= 0 && !(TOUT > t0)) TOUT = p.FinishTime();
     const double savedH0 = H0;
     if (insideDesiredStep) H0 = TOUT - t0;
     // The run ends on the finish time itself: a first step is no longer than

@@ -76,12 +76,17 @@ void RunLoop::FireEvents()
         }
     }
     FireEventsAndReInitialize();
-    if (!resetBefore && s.resetPending) FireEventsAndReInitialize();
+    // Whether the firing reset states: one that cannot be told apart from
+    // the one before ends the run only then (a ball whose landing found no
+    // crossing of its own would be sent through the ground); firings that
+    // move nothing (an event on a sliding mode that chatters) go on.
+    const bool resets = !resetBefore && s.resetPending;
+    if (resets) FireEventsAndReInitialize();
     for (int i : firing) {
         const auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
         chatter.EventFired(i);
         if (!s.stopRequested &&
-            !s.continuousSystem->progress.Fired(i, s.time, e->locatedWithin, e->firedUnresolved == 0)) {
+            !s.continuousSystem->progress.Fired(i, s.time, e->locatedWithin, e->firedUnresolved == 0 || !resets)) {
             // The run ends at the next call, as at a stop of the model.
             Simulator::ShowErrorMessage(NoProgressMessage("events pile up there: the firings of an event come ever "
                                                           "closer, until the location can no longer tell them apart "

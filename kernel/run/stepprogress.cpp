@@ -75,6 +75,7 @@ bool ProgressWatch::Fired(int k, double t, double resolution, bool toldApart)
     if (static_cast<std::size_t>(k) >= events.size()) events.resize(static_cast<std::size_t>(k) + 1);
     Firings& e = events[static_cast<std::size_t>(k)];
     const double gap = t - e.last;
+    const bool firedBefore = e.fired;
     // A firing at the time of the one before (the reset it asked for) is
     // the same firing.
     if (e.fired && !(gap > 0.0)) return true;
@@ -86,8 +87,9 @@ bool ProgressWatch::Fired(int k, double t, double resolution, bool toldApart)
     e.last = t;
     e.fired = true;
     // A firing whose signal never left the hair of the one before found no
-    // crossing of its own.
-    if (!toldApart) return false;
+    // crossing of its own. An event's first firing has none before it to be
+    // taken for (a crossing that turned back once, then went on).
+    if (!toldApart && firedBefore) return false;
     if (e.shrinking < kConvergingFirings) return true;
     const double told = std::fmax(resolution, kResolvedStepUlps * UnitInLastPlace(t));
     return !(gap < told);

@@ -48,7 +48,8 @@ std::string StepShrankMessage(const char* method, double t, double h, double spa
 // where firings would meet:
 // - a firing of one event that cannot be told apart from the one before: its
 //   signal never left the hair the firing before left it on
-//   (events/pileupwatch.h), or, after gaps that shrank, each at most
+//   (events/pileupwatch.h), where the firing resets states and is not the
+//   event's first (the run loop tells so), or, after gaps that shrank, each at most
 //   kConvergingRatio of the one before, kConvergingFirings times in a row,
 //   its gap is below what located it (the event epsilon, or the step that
 //   detected it where that was shorter) or below a resolved step of the

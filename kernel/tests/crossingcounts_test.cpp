@@ -254,4 +254,91 @@ TEST_F(CrossingCounts, EachTrueChangeOfSignFiresOnceWithEveryMethod)
     }
 }
 
+// A phase p' = w from p0 with an event on sin p and a counter: crossings at
+// every multiple of pi (ev2: every even one), pi / w apart. A clock takes
+// its phase from the time, w t, in place of the state.
+struct Dense {
+    double rate, zero = 0.0, one = 1.0, sine = 0.0, pulse = 0.0, next = 0.0, phase = 0.0;
+    Dense(Simulator& s, double w, double p0, const char* mnemonic, bool clock) : rate(w)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = p0;
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &rate, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
+        if (clock) {
+            s.AddDynamicInstruction("tim", &phase, nullptr, nullptr);
+            s.AddDynamicInstruction("mul", &phase, &phase, &rate);
+        } else {
+            s.AddDynamicInstruction("mov", &phase, &x[0], nullptr);
+        }
+        s.AddDynamicInstruction("sin", &sine, &phase, nullptr);
+        s.AddDynamicInstruction(mnemonic, &pulse, &sine, nullptr);
+        s.AddDynamicInstruction("add", &next, &x[1], &one);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &next);
+    }
+};
+
+// Crossings at a steady spacing, however dense against the event epsilon
+// and the steps, never end a run as a pile-up: a method that chooses its own
+// steps finishes, counting the crossings its steps see (all of them where
+// its maximum step resolves them), never more than there are.
+TEST_F(CrossingCounts, CrossingsAtASteadySpacingNeverEndTheRun)
+{
+    const double clock = 3769911.1843077517;  // 600 kHz
+    const struct {
+        const char* mnemonic;
+        double w, p0, epsilon, finish;
+        const char* method;
+        double tolerance;  // 0: the method's own
+        double maximumStep;  // 0: none
+        bool everyCrossing;
+    } cases[] = {
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "BDFMethod", 1e-5, 0.0, false},
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "MeBDFiMethod", 1e-5, 0.0, false},
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "BDFMethod", 1e-5, 1e-7, true},
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "MeBDFiMethod", 1e-5, 1e-7, true},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKutta8", 0.0, 0.0, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKuttaFehlberg", 0.0, 0.0, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "VodeAdams", 0.0, 0.0, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "BDFMethod", 0.0, 0.0, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "MeBDFiMethod", 0.0, 0.0, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKuttaFehlberg", 1e-6, 0.0, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "BDFMethod", 1e-6, 0.0, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "MeBDFiMethod", 1e-6, 0.0, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "MeBDFiMethod", 1e-6, 1e-7, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.method) + " " + c.mnemonic + " w " + std::to_string(c.w) + " tolerance " +
+                                 std::to_string(c.tolerance) + " maximum step " + std::to_string(c.maximumStep);
+        Outputs().clear();
+        Simulator s;
+        Dense model(s, c.w, c.p0, c.mnemonic, std::string(c.mnemonic) == "ev2");
+        s.eventEpsilon = c.epsilon;
+        runcases::Method method = MakeMethod(c.method, s, c.maximumStep > 0.0);
+        if (c.maximumStep > 0.0) {
+            if (auto* v = dynamic_cast<ExplicitVariableStep*>(method.get())) v->SetMaximumStepSize(c.maximumStep);
+            if (auto* v = dynamic_cast<ImplicitVariableStep*>(method.get())) v->SetMaximumStepSize(c.maximumStep);
+        }
+        if (c.tolerance > 0.0) runcases::SetTolerances(*method, c.tolerance, c.tolerance);
+        s.SetIntegrationMethod(method.get());
+        ASSERT_EQ(s.Initialize(0.0, c.finish), 1) << what;
+        runcases::RunToEnd(s, 10000000);
+        EXPECT_EQ(s.stopRequested, 0) << what << ": " << runcases::LastError();
+        EXPECT_EQ(s.time, c.finish) << what;
+        // Multiples of pi passed (ev2, the clock: even ones), the start's own
+        // excluded.
+        const double step = std::string(c.mnemonic) == "ev2" ? 2.0 * pi : pi;
+        const double crossings = std::floor((c.p0 + c.w * c.finish) / step) - std::floor(c.p0 / step);
+        const double n = s.GetKorvexIndepStates()[1];
+        if (c.everyCrossing)
+            EXPECT_EQ(n, crossings) << what;
+        else
+            EXPECT_LE(n, crossings) << what;
+        for (const auto& o : Outputs()) EXPECT_NE(o.kind, 'e') << what << ": " << o.text;
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
 }  // namespace

@@ -467,6 +467,108 @@ TEST_F(RunEnds, ChatterIsWarnedOfOnceAndTheRunGoesOnUntilStopped)
     }
 }
 
+// x' = -2 sgn x + sin t from x0 = 1 with an ev3 on x that resets nothing: x
+// reaches 0 before t = 0.6 and slides along it, its rate flipping sign at
+// every step. The run chatters: it goes on to the finish, holding x at 0.
+struct SlidingModeWithAnEvent {
+    double minusTwo = -2.0, sign = 0.0, t = 0.0, pulse = 0.0;
+    explicit SlidingModeWithAnEvent(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("sgn", &sign, x, nullptr);
+        s.AddDynamicInstruction("mul", &sign, &sign, &minusTwo);
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("sin", &t, &t, nullptr);
+        s.AddDynamicInstruction("add", f, &sign, &t);
+        s.AddDynamicInstruction("ev3", &pulse, x, nullptr);
+    }
+};
+
+// The sliding mode with every kind of step control that reaches it: each
+// finishes with x(5) at 0, warned of as chatter at most once, never ended.
+TEST_F(RunEnds, ASlidingModeWithAnEventRunsToItsFinish)
+{
+    const struct {
+        const char* method;
+        double tolerance;    // 0: the method's own; or the fixed step
+        double maximumStep;  // 0: none
+    } cases[] = {
+        // (The method's own tolerances, VodeAdams at 1e-3 and RungeKutta4 at
+        // 0.01 and 0.001 finish too, but take long to chatter through.)
+        {"MeBDFiMethod", 1e-3, 0.0},  {"MeBDFiMethod", 1e-4, 0.0}, {"MeBDFiMethod", 1e-3, 0.01},
+        {"MeBDFiMethod", 1e-4, 0.01}, {"VodeAdams", 1e-4, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.method << " " << c.tolerance << " maximum step " << c.maximumStep);
+        Outputs().clear();
+        Simulator s;
+        SlidingModeWithAnEvent model(s);
+        Method m(MethodFactory::Create(c.method, &s));
+        if (MethodFactory::HasFixedStep(MethodFactory::KindOf(c.method))) {
+            MethodFactory::SetStep(*m, c.tolerance);
+        } else {
+            if (c.tolerance > 0.0) runcases::SetTolerances(*m, c.tolerance, c.tolerance);
+            if (auto* v = dynamic_cast<ImplicitVariableStep*>(m.get())) {
+                v->UseMaximumStepSize(c.maximumStep > 0.0 ? 1 : 0);
+                if (c.maximumStep > 0.0) v->SetMaximumStepSize(c.maximumStep);
+            }
+        }
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 5.0), 1);
+        RunToEnd(s, 5000000);
+        EXPECT_EQ(LastError(), "");
+        EXPECT_EQ(s.time, 5.0);
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], 0.0, 6e-4);
+        int warnings = 0;
+        for (const auto& o : Outputs()) warnings += o.kind == 'w' && o.text.find("chatter") != std::string::npos;
+        EXPECT_LE(warnings, 1);
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// A signal q = 1e-14 - (x - 2)^2 along x' = 1 rises past 0 and back within
+// 2e-7 around x = 2: under MeBDFi, with and without a maximum step, it
+// fires once or not at all (a touch), and the run goes on to its finish.
+TEST_F(RunEnds, APeakWithinTheEventEpsilonDoesNotEndAnMeBDFiRun)
+{
+    for (const char* kind : {"ev1", "ev2", "ev3"}) {
+        for (double tolerance : {1e-3, 1e-6}) {
+            for (double maximumStep : {0.0, 1.0 / 64.0}) {
+                SCOPED_TRACE(testing::Message() << kind << " " << tolerance << " maximum step " << maximumStep);
+                Outputs().clear();
+                Simulator s;
+                double one = 1.0, two = 2.0, peak = 1e-14, q = 0.0, pulse = 0.0;
+                s.AllocateStatesAndRates(1, 0, 0, 0);
+                double* x = s.GetKorvexIndepStates();
+                s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+                s.AddDynamicInstruction("sub", &q, x, &two);
+                s.AddDynamicInstruction("pw2", &q, &q, nullptr);
+                s.AddDynamicInstruction("sub", &q, &q, &peak);
+                s.AddDynamicInstruction("inv", &q, &q, nullptr);
+                s.AddDynamicInstruction(kind, &pulse, &q, nullptr);
+                eventstest::PulseTimes fired{&s, &pulse, 0.0, {}};
+                eventstest::AddProbe(s.continuousSystem->outputList, [&fired] { fired(); });
+                Method m(MethodFactory::Create("MeBDFiMethod", &s));
+                runcases::SetTolerances(*m, tolerance, tolerance);
+                auto* v = dynamic_cast<ImplicitVariableStep*>(m.get());
+                ASSERT_NE(v, nullptr);
+                v->UseMaximumStepSize(maximumStep > 0.0 ? 1 : 0);
+                if (maximumStep > 0.0) v->SetMaximumStepSize(maximumStep);
+                s.SetIntegrationMethod(m.get());
+                ASSERT_EQ(s.Initialize(0.0, 4.0), 1);
+                RunToEnd(s, 1000000);
+                EXPECT_EQ(LastError(), "");
+                EXPECT_EQ(s.time, 4.0);
+                EXPECT_LE(fired.times.size(), 1u);
+                s.SetIntegrationMethod(nullptr);
+            }
+        }
+    }
+}
+
 // The height of a ball dropped from h0 (g, restitution e) at time t before
 // its Zeno time: it lands at t1 = sqrt(2 h0 / g), then after flights that
 // shrink by e.
