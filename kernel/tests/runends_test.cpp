@@ -31,6 +31,7 @@
 namespace {
 
 using kerneltest::Outputs;
+using kerneltest::WarningCount;
 
 using runcases::AnErrorBegins;
 using runcases::Begins;
