@@ -143,6 +143,7 @@ void InstructionList::Execute()
         form->Run(simulator);
     }
     ++evaluationCount;
+    if (simulator) ++simulator->listPasses;
 }
 
 void InstructionList::FreeCompiledCode()

@@ -13,10 +13,12 @@
 // discrete-system table in systems/, ...), which act on these fields.
 
 #include <atomic>
+#include <cstdint>
 #include <istream>
 #include <ostream>
 
 #include "kernel/export.h"
+#include "kernel/run/initializedstart.h"
 #include "mycarray.h"
 #include "mycstring.h"
 
@@ -115,6 +117,12 @@ public:
     int outputAfterEach = 0;
     double outputAfterEachTime = 0.1;
     int explicitEndSimulation = 0;
+    // Passes of any of the simulator's lists, ever (InstructionList::Execute).
+    std::uint64_t listPasses = 0;
+    // The start the last successful Initialize left (run/initializedstart.h);
+    // kept only while initializedStartKept is 1.
+    InitializedStart initializedStart;
+    int initializedStartKept = 0;
 
     Simulator();
     ~Simulator();
@@ -190,6 +198,10 @@ public:
     int PreInitialize();
     int Initialize();
     int Initialize(double start, double finish);
+    // Whether the last Initialize succeeded and its start stands as it left
+    // it (nothing run or changed since): a run starting now may take it as
+    // its own instead of initialising again.
+    int InitializationStands();
     void SetNotInitialized();
     int InitialModelCalculation(int reinitialize);
     void InitialCondsToStates();

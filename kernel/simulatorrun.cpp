@@ -29,6 +29,11 @@ int Simulator::Initialize(double start, double finish)
 
 int Simulator::Initialize() { return RunStart(*this).Initialize(); }
 
+int Simulator::InitializationStands()
+{
+    return initializedStartKept && InitializedStart::Of(*this) == initializedStart ? 1 : 0;
+}
+
 int Simulator::InitialModelCalculation(int reinitialize)
 {
     return RunStart(*this).InitialModelCalculation(reinitialize);

@@ -31,9 +31,6 @@ KVX_SIMULATOR_API void ClearAllSimulators(void);
 KVX_SIMULATOR_API double GetStartTime(int sim);
 KVX_SIMULATOR_API double GetFinishTime(int sim);
 KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double finish);
-// Sets the start and finish time of the runs to come without initialising
-// (StartSimulation does); 0 for an unknown simulator or a time not finite.
-KVX_SIMULATOR_API int SetSimulatorTime(int sim, double start, double finish);
 
 // Integration methods: Create gives the method handle (-1 refused),
 // CreateGetAndSet also makes the method current and gives the method object.

@@ -440,6 +440,14 @@ void RungeKuttaFehlberg::Step()
             problem.SetMajorStep(1);
             return;
         }
+        // At its evaluation limit RKF45 returns from inside its step loop:
+        // the last evaluation was at a trial point of a step not taken. The
+        // point the call reached is (t, y), the last step it accepted (the
+        // step's start, in one-step mode), and the run goes on from there.
+        if (flag == 4) {
+            std::copy(y.begin(), y.begin() + n, problem.States());
+            problem.SetTime(t);
+        }
         if (problem.Time() > t0) {
             lastStepSize = problem.Time() - t0;
             // Steps to a chosen time (an event's location) are not chosen
@@ -450,7 +458,7 @@ void RungeKuttaFehlberg::Step()
         // at no point of the solution: the model is not evaluated there as
         // a step's end (its loop may have no solution at the last trial).
         const bool stepped = flag == 2 || flag == -2 || flag == 4 || flag == 7;
-        if (minorInside && stepped)
+        if (flag == 4 || (minorInside && stepped))
             problem.Evaluate(1);
         else
             problem.SetMajorStep(1);

@@ -50,6 +50,9 @@ void RunStart::BuildSampledSystems()
 
 int RunStart::PreInitialize()
 {
+    // The states are allocated and the first samples scheduled again: no
+    // start made before stands.
+    s.initializedStartKept = 0;
     if (!(s.finishTime > s.startTime)) {
         Simulator::ShowErrorMessage("Initialization error, Finish time should be larger than start time");
         RunEnd(s).EndSimulation();
@@ -92,6 +95,7 @@ int RunStart::Initialize()
 {
     s.everythingOk = 1;
     s.stepCount = 0;
+    s.initializedStartKept = 0;
     ++s.continuousSystem->runSerial;
     // The method may have run another Simulator's problem since it was set.
     if (s.integrationMethod) s.integrationMethod->SetProblem(&s.continuousSystem->problem);
@@ -137,6 +141,8 @@ int RunStart::Initialize()
         s.continuousSystem->chatter.Restart();
         s.continuousSystem->runaway.Restart();
         s.continuousSystem->stepKindOf = nullptr;
+        s.initializedStart = InitializedStart::Of(s);
+        s.initializedStartKept = 1;
         return 1;
     } catch (...) {
         kernel::ReportRunFailure(s);

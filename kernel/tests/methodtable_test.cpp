@@ -93,6 +93,8 @@ struct Bench {
     std::deque<double> cells;
     std::vector<double*> watched;
     std::filesystem::path folder;
+    double* x = nullptr;  // the independent states
+    double* f = nullptr;  // and their rates
     std::vector<double> texts;
 
     double* Cell(double v = 0.0)
@@ -170,6 +172,30 @@ struct Case {
     double answer = 0.0;  // of the first column, where a method may step over an input
 };
 
+// A case whose model has `states` independent states (b.x, b.f): `model`
+// adds the rest and returns the columns the check reads.
+Case Model(const char* name, double finish, int states, std::function<std::vector<std::size_t>(Bench&)> model)
+{
+    Case c;
+    c.name = name;
+    c.finish = finish;
+    c.build = [states, model](Bench& b) {
+        b.s.AllocateStatesAndRates(states, 0, 0, 0);
+        b.x = b.s.GetKorvexIndepStates();
+        b.f = b.s.GetKorvexIndepRates();
+        return model(b);
+    };
+    return c;
+}
+
+// How often the run said a text (a "warn").
+int Said(const char* text)
+{
+    int n = 0;
+    for (const auto& o : Outputs()) n += o.text == text;
+    return n;
+}
+
 // The largest error of a column against a function of the time, over the rows.
 double WorstRow(const Record& run, std::size_t column, const std::function<double(double)>& f)
 {
@@ -182,19 +208,15 @@ double WorstRow(const Record& run, std::size_t column, const std::function<doubl
 // then (sin s - cos s + e^-s) / 2 with s = t - d.
 Case TimeDelay()
 {
-    Case c;
-    c.name = "tdl";
-    c.finish = 5.0;
-    c.build = [](Bench& b) {
-        b.s.AllocateStatesAndRates(1, 0, 0, 0);
+    Case c = Model("tdl", 5.0, 1, [](Bench& b) {
         double *t = b.Cell(), *u = b.Cell(), *d = b.Cell(0.5), *delayed = b.Cell(), *out = b.Cell();
         b.s.AddDynamicInstruction("tim", t, nullptr, nullptr);
         b.s.AddDynamicInstruction("sin", u, t, nullptr);
         b.s.AddDynamicInstruction("tdl", delayed, u, d);
-        b.s.AddDynamicInstruction("sub", b.s.GetKorvexIndepRates(), delayed, b.s.GetKorvexIndepStates());
+        b.s.AddDynamicInstruction("sub", b.f, delayed, b.x);
         b.s.AddOutputInstruction("mov", out, delayed, nullptr);
-        return std::vector<std::size_t>{b.Watch(b.s.GetKorvexIndepStates()), b.Watch(out)};
-    };
+        return std::vector<std::size_t>{b.Watch(b.x), b.Watch(out)};
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting& s) {
         auto x = [](double t) {
             const double s = t - 0.5;
@@ -219,19 +241,15 @@ Case TimeDelay()
 // "dly": the time itself, also at the rows of a time event.
 Case Delays()
 {
-    Case c;
-    c.name = "delay, dly";
-    c.finish = 2.0;
-    c.build = [](Bench& b) {
-        b.s.AllocateStatesAndRates(1, 0, 0, 0);
+    Case c = Model("delay, dly", 2.0, 1, [](Bench& b) {
         double *t = b.Cell(), *late = b.Cell(), *follows = b.Cell(), *zero = b.Cell(), *at = b.Cell(1.25);
-        b.s.AddDynamicInstruction("mov", b.s.GetKorvexIndepRates(), b.Cell(1.0), nullptr);
+        b.s.AddDynamicInstruction("mov", b.f, b.Cell(1.0), nullptr);
         b.s.AddDynamicInstruction("timeEvent", nullptr, at, nullptr);
         b.s.AddOutputInstruction("tim", t, nullptr, nullptr);
         b.s.AddOutputInstruction("delay", late, t, zero);
         b.s.AddOutputInstruction("dly", follows, t, zero);
         return std::vector<std::size_t>{b.Watch(t), b.Watch(late), b.Watch(follows)};
-    };
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double, const Setting&) {
         ASSERT_GE(run.rows.size(), 3u);
         EXPECT_EQ(run.rows[0].v[col[1]], 0.0) << "the initial value";
@@ -263,15 +281,12 @@ Case Delays()
 // 1 at the start and one more at every sample.
 Case SampledController(double delay)
 {
-    Case c;
-    c.name = delay == 0.0 ? "sample, hold, the sampled list" : "the sampled list with InitialSampleTimeDelay";
-    c.finish = 3.0;
-    c.build = [delay](Bench& b) {
-        b.s.AllocateStatesAndRates(1, 0, 0, 0);
-        double* x = b.s.GetKorvexIndepStates();
+    const char* label = delay == 0.0 ? "sample, hold, the sampled list" : "the sampled list with InitialSampleTimeDelay";
+    Case c = Model(label, 3.0, 1, [delay](Bench& b) {
+        double* x = b.x;
         double *u = b.Cell(), *seen = b.Cell(), *e = b.Cell(), *v = b.Cell(), *K = b.Cell(2.0), *r = b.Cell(1.0);
         double *count = b.Cell(), *one = b.Cell(1.0), *zero = b.Cell();
-        b.s.AddDynamicInstruction("sub", b.s.GetKorvexIndepRates(), u, x);
+        b.s.AddDynamicInstruction("sub", b.f, u, x);
         MyCString name("controller");
         const int d = b.s.CreateDiscreteSystem(name, 0);
         b.s.AddDiscreteInstruction(d, "add", count, count, one);
@@ -288,7 +303,7 @@ Case SampledController(double delay)
         b.s.AddStaticInstruction("add", statics, statics, one);
         b.s.AddOutputInstruction("warn", b.Text("sampled"), nullptr, nullptr);
         return std::vector<std::size_t>{b.Watch(x), b.Watch(u), b.Watch(count), b.Watch(inputs), b.Watch(statics)};
-    };
+    });
     c.check = [delay](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting&) {
         // The sample times and the closed form there.
         std::vector<double> at{0.0}, xs{0.0}, us;
@@ -304,9 +319,7 @@ Case SampledController(double delay)
         EXPECT_EQ(run.rows[0].v[col[2]], 1.0) << "the sample at the start, once";
         EXPECT_EQ(run.rows[0].v[col[3]], 1.0) << "the input list at the start, once";
         EXPECT_EQ(run.rows[0].v[col[4]], 1.0) << "the start list, once";
-        int warnings = 0;
-        for (const auto& o : Outputs()) warnings += o.text == "sampled";
-        EXPECT_EQ(warnings, 1);
+        EXPECT_EQ(Said("sampled"), 1);
         for (const Row& row : run.rows) {
             // The samples taken up to this row (two rows at each sample's
             // time: before it and after it).
@@ -332,25 +345,19 @@ Case SampledController(double delay)
 // is said once.
 Case StartLists()
 {
-    Case c;
-    c.name = "the start and input lists";
-    c.finish = 1.0;
-    c.build = [](Bench& b) {
-        b.s.AllocateStatesAndRates(1, 0, 0, 0);
+    Case c = Model("the start and input lists", 1.0, 1, [](Bench& b) {
         double *inputs = b.Cell(), *statics = b.Cell(), *one = b.Cell(1.0);
-        b.s.AddDynamicInstruction("mov", b.s.GetKorvexIndepRates(), one, nullptr);
+        b.s.AddDynamicInstruction("mov", b.f, one, nullptr);
         b.s.AddStaticInstruction("add", statics, statics, one);
         b.s.AddInputInstruction("add", inputs, inputs, one);
         b.s.AddOutputInstruction("warn", b.Text("once"), nullptr, nullptr);
         return std::vector<std::size_t>{b.Watch(inputs), b.Watch(statics)};
-    };
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double, const Setting&) {
         for (std::size_t k = 0; k < run.rows.size(); ++k)
             EXPECT_EQ(run.rows[k].v[col[0]], static_cast<double>(k + 1)) << "input counter at row " << k;
         EXPECT_EQ(run.rows.back().v[col[1]], 1.0) << "the start list ran once";
-        int warnings = 0;
-        for (const auto& o : Outputs()) warnings += o.text == "once";
-        EXPECT_EQ(warnings, 1);
+        EXPECT_EQ(Said("once"), 1);
     };
     return c;
 }
@@ -359,19 +366,15 @@ Case StartLists()
 // x' = rmp(t - 1): x(2) = 0.5.
 Case StepAndRamp()
 {
-    Case c;
-    c.name = "stp, rmp, timeEvent";
-    c.finish = 2.0;
-    c.build = [](Bench& b) {
-        b.s.AllocateStatesAndRates(2, 0, 0, 0);
-        double* f = b.s.GetKorvexIndepRates();
+    Case c = Model("stp, rmp, timeEvent", 2.0, 2, [](Bench& b) {
+        double* f = b.f;
         double* one = b.Cell(1.0);
         b.s.AddDynamicInstruction("stp", &f[0], one, nullptr);
         b.s.AddDynamicInstruction("rmp", &f[1], one, nullptr);
         b.s.AddDynamicInstruction("timeEvent", nullptr, one, nullptr);
-        double* x = b.s.GetKorvexIndepStates();
+        double* x = b.x;
         return std::vector<std::size_t>{b.Watch(&x[0]), b.Watch(&x[1])};
-    };
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting& s) {
         // A step the event cuts at the switch integrates a constant on each
         // side: every fixed-step method is exact to rounding.
@@ -387,16 +390,12 @@ Case StepAndRamp()
 // sees the input only at its steps' starts and steps over the switch.
 Case InputStep()
 {
-    Case c;
-    c.name = "stp in the input list";
-    c.finish = 2.0;
-    c.build = [](Bench& b) {
-        b.s.AllocateStatesAndRates(1, 0, 0, 0);
+    Case c = Model("stp in the input list", 2.0, 1, [](Bench& b) {
         double* u = b.Cell();
         b.s.AddInputInstruction("stp", u, b.Cell(1.0), nullptr);
-        b.s.AddDynamicInstruction("mov", b.s.GetKorvexIndepRates(), u, nullptr);
-        return std::vector<std::size_t>{b.Watch(b.s.GetKorvexIndepStates())};
-    };
+        b.s.AddDynamicInstruction("mov", b.f, u, nullptr);
+        return std::vector<std::size_t>{b.Watch(b.x)};
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double, const Setting& s) {
         // Adams-Bashforth's two-step formula carries the jump of the rate
         // into one step after it: half a step too much.
@@ -413,21 +412,18 @@ Case InputStep()
 // them a method that chooses its steps steps over it (x ends at 0).
 Case Pulse(bool withEvents)
 {
-    Case c;
-    c.name = withEvents ? "pulse with time events" : "pulse without events";
-    c.finish = 3.0;
-    c.build = [withEvents](Bench& b) {
-        b.s.AllocateStatesAndRates(1, 0, 0, 0);
+    const char* label = withEvents ? "pulse with time events" : "pulse without events";
+    Case c = Model(label, 3.0, 1, [withEvents](Bench& b) {
         double *on = b.Cell(), *off = b.Cell(), *a = b.Cell(0.5), *z = b.Cell(0.7);
         b.s.AddDynamicInstruction("stp", on, a, nullptr);
         b.s.AddDynamicInstruction("stp", off, z, nullptr);
-        b.s.AddDynamicInstruction("sub", b.s.GetKorvexIndepRates(), on, off);
+        b.s.AddDynamicInstruction("sub", b.f, on, off);
         if (withEvents) {
             b.s.AddDynamicInstruction("timeEvent", nullptr, a, nullptr);
             b.s.AddDynamicInstruction("timeEvent", nullptr, z, nullptr);
         }
-        return std::vector<std::size_t>{b.Watch(b.s.GetKorvexIndepStates())};
-    };
+        return std::vector<std::size_t>{b.Watch(b.x)};
+    });
     c.check = [withEvents](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting& s) {
         // Without events a fixed step straddles an edge where the grid
         // misses it (0.7 is no multiple of the step in doubles).
@@ -448,17 +444,13 @@ Case Pulse(bool withEvents)
 // to 0 by a frequency event every 0.25 from 0.12.
 Case EventsAndResets()
 {
-    Case c;
-    c.name = "ev1, ev2, ev3, rst, resint, timeEvent, frequencyEvent";
-    c.finish = 3.3;
-    c.build = [](Bench& b) {
-        const int n = 7;
-        b.s.AllocateStatesAndRates(n, 0, 0, 0);
+    constexpr int n = 7;
+    Case c = Model("ev1, ev2, ev3, rst, resint, timeEvent, frequencyEvent", 3.3, n, [](Bench& b) {
         b.s.GetKorvexInitialStates()[1] = 1.0;
         b.s.GetKorvexInitialStates()[2] = 1.0;
         b.s.GetKorvexInitialStates()[3] = 0.25;
-        double* x = b.s.GetKorvexIndepStates();
-        double* f = b.s.GetKorvexIndepRates();
+        double* x = b.x;
+        double* f = b.f;
         double *one = b.Cell(1.0), *zero = b.Cell(0.0), *five = b.Cell(5.0);
         double *pulse[n], *signal[n];
         for (int i = 0; i < n; ++i) {
@@ -485,7 +477,7 @@ Case EventsAndResets()
         std::vector<std::size_t> columns;
         for (int i = 0; i < n; ++i) columns.push_back(b.Watch(&x[i]));
         return columns;
-    };
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting&) {
         // A crossing is located within the event epsilon (1e-6 of time).
         const double located = bound + 1e-5;
@@ -511,10 +503,7 @@ Case EventsAndResets()
 // into x' = -y from 1, x = e^-3t.
 Case Tables()
 {
-    Case c;
-    c.name = "inp, in2, in3, tab, ta2, ta3";
-    c.finish = 1.5;
-    c.build = [](Bench& b) {
+    Case c = Model("inp, in2, in3, tab, ta2, ta3", 1.5, 6, [](Bench& b) {
         b.folder = std::filesystem::temp_directory_path() /
                    ("kvx_methodtable_" + std::to_string(::getpid()));
         std::filesystem::create_directories(b.folder);
@@ -526,10 +515,9 @@ Case Tables()
         }
         MyCString experiment((b.folder / "model.exp").c_str());
         b.s.SetExperimentName(experiment);
-        b.s.AllocateStatesAndRates(6, 0, 0, 0);
         for (int i = 3; i < 6; ++i) b.s.GetKorvexInitialStates()[i] = 1.0;
-        double* x = b.s.GetKorvexIndepStates();
-        double* f = b.s.GetKorvexIndepRates();
+        double* x = b.x;
+        double* f = b.f;
         double* column = b.Cell(1.0);
         const std::string full = (b.folder / "signal.txt").string(), line = (b.folder / "line.txt").string();
         b.s.AddDynamicInstruction("inp", &f[0], b.Text("signal.txt"), column);
@@ -544,7 +532,7 @@ Case Tables()
         std::vector<std::size_t> columns;
         for (int i = 0; i < 6; ++i) columns.push_back(b.Watch(&x[i]));
         return columns;
-    };
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double bound, const Setting&) {
         const double T = 1.5;
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(run.At(col[static_cast<std::size_t>(i)]), T + T * T, bound) << i;
@@ -557,16 +545,12 @@ Case Tables()
 // order (u - 0.5) 2 q, one per step, the same in every run.
 Case Noise()
 {
-    Case c;
-    c.name = "ran";
-    c.finish = 2.0;
-    c.build = [](Bench& b) {
-        b.s.AllocateStatesAndRates(1, 0, 0, 0);
+    Case c = Model("ran", 2.0, 1, [](Bench& b) {
         double* v = b.Cell();
         b.s.AddDynamicInstruction("ran", v, b.Cell(2.0), b.Cell(17.0));
-        b.s.AddDynamicInstruction("mov", b.s.GetKorvexIndepRates(), v, nullptr);
+        b.s.AddDynamicInstruction("mov", b.f, v, nullptr);
         return std::vector<std::size_t>{b.Watch(v)};
-    };
+    });
     c.check = [](const Record& run, const std::vector<std::size_t>& col, double, const Setting&) {
         Random reference;
         reference.lastOutput = 0;

@@ -283,6 +283,45 @@ TEST_F(RungeKuttaFehlbergTest, FailuresStopTheRunWithTheirMessage)
     }
 }
 
+// x0' = 1 / t (0 at t = 0), x1' = 1 from 2, with relerr 0.01: every trial
+// step from t = 0 misses the error test by the same factor (about 2, the
+// stages' rates grow as the step shrinks), so RKF45 returns at its
+// evaluation limit from inside its step loop, its last evaluation at a trial
+// point. The run ends where the last accepted step left it, the start: its
+// time, its states and the model's values there, which a continuation starts
+// from; no trial point is taken for a step's end.
+TEST_F(RungeKuttaFehlbergTest, TheEvaluationLimitLeavesTheModelAtTheLastAcceptedStep)
+{
+    Simulator& s = simulator;
+    s.AllocateStatesAndRates(2, 0, 0, 0);
+    s.GetKorvexInitialStates()[1] = 2.0;
+    double* f = s.GetKorvexIndepRates();
+    double t = 0.0, after = 0.0, before = 0.0, d = 0.0, u = 0.0, one = 1.0, zero = 0.0, ten = 10.0, shown = -1.0;
+    s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+    s.AddDynamicInstruction("tgt", &after, &t, &zero);
+    s.AddDynamicInstruction("sub", &before, &one, &after);
+    s.AddDynamicInstruction("add", &d, &t, &before);  // t, or 1 at t = 0
+    s.AddDynamicInstruction("div", &u, &one, &d);
+    s.AddDynamicInstruction("mul", &f[0], &u, &after);
+    s.AddDynamicInstruction("mov", &f[1], &one, nullptr);
+    s.AddOutputInstruction("mul", &shown, &t, &ten);
+    auto method = MakeMethod(s, 1e-6);
+    method->SetRelativeTolerance(0.01);
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    int calls = 0;
+    while (s.OneSimulationStep() && ++calls < 100) {
+    }
+    EXPECT_EQ(method->flag, 4);
+    EXPECT_EQ(s.time, 0.0);
+    EXPECT_EQ(s.GetKorvexIndepStates()[0], 0.0);
+    EXPECT_EQ(s.GetKorvexIndepStates()[1], 2.0);
+    EXPECT_EQ(t, 0.0) << "the model's time";
+    EXPECT_EQ(shown, 0.0) << "the model's outputs";
+    EXPECT_EQ(s.stopRequested.load(), 1);
+    ASSERT_FALSE(Outputs().empty());
+    EXPECT_NE(Outputs().back().text.find("at time 0"), std::string::npos) << Outputs().back().text;
+}
+
 TEST_F(RungeKuttaFehlbergTest, RunsThroughTheOutputGridToTheFinishTime)
 {
     Cells k;

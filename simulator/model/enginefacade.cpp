@@ -15,6 +15,7 @@
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/intmethodcontainer.h"
 #include "simulator/model/methodkinds.h"
+#include "simulator/model/model.h"
 #include "simulator/model/runuse.h"
 #include "simulator/model/tables.h"
 
@@ -164,20 +165,6 @@ KVX_SIMULATOR_API double GetFinishTime(int sim)
     });
 }
 
-// The times of the runs to come, without starting one: a caller whose run
-// follows (StartSimulation initialises it) would otherwise run the model's
-// start twice, its start lists, counters and warnings, before the first row.
-KVX_SIMULATOR_API int SetSimulatorTime(int sim, double start, double finish)
-{
-    return GuardedExport(0, [&]() -> int {
-        Simulator* s = SimulatorFromIndex(sim);
-        if (!s || !std::isfinite(start) || !std::isfinite(finish)) return 0;
-        s->SetStartTime(start);
-        s->SetFinishTime(finish);
-        return 1;
-    });
-}
-
 KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double finish)
 {
     return GuardedExport(0, [&]() -> int {
@@ -192,12 +179,21 @@ KVX_SIMULATOR_API int InitializeSimulatorTime(int sim, double start, double fini
         for (InstructionList* list : {c->dynamicList, c->initList, c->staticList, c->inputList, c->outputList,
                                       c->exitList, c->algebraicList})
             empty = empty && !(list && list->HasInstructions());
+        // The run that follows takes this start as its own (Model::
+        // InitializeRun), so it is made as the run's start would make it:
+        // the values the last run left cleared first where the model
+        // clears them at a start.
+        Model* model = ModelBoundToSimulator(s, nullptr);
+        if (model) model->ForgetInitializedStart();
         if (empty) {
             s->SetStartTime(start);
             s->SetFinishTime(finish);
             return 1;
         }
-        return s->Initialize(start, finish);
+        if (model && model->clearVarsAtStart) model->ClearVariableValues();
+        const int initialized = s->Initialize(start, finish);
+        if (model && initialized) model->KeepInitializedStart(*s);
+        return initialized;
         });
     });
 }

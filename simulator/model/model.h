@@ -19,6 +19,7 @@
 #include "platform/threads.h"
 #include "simulator/app/simulatorthread.h"
 #include "simulator/model/boundobject.h"
+#include "simulator/model/keptstart.h"
 #include "simulator/model/nonfinitescan.h"
 #include "simulator/model/runrecorder.h"
 #include "simulator/model/modeldescription.h"
@@ -263,6 +264,11 @@ public:
     void ClearModelData(int keepBindings);
     void ClearVariableValues();
     void BindRecordedData();
+    // The start InitializeSimulatorTime made for the next run
+    // (simulator/model/keptstart.h), kept after it succeeded, forgotten
+    // otherwise.
+    void KeepInitializedStart(Simulator& simulator) { keptStart.Keep(*this, simulator); }
+    void ForgetInitializedStart() { keptStart.Forget(); }
 
     // ---- Plots (the plot tables' indices) ----
     // A 2-D plot of the variables whose name ends in "plot" against time.
@@ -772,6 +778,7 @@ private:
     int ownPlotManager = -1;
     BoundObject<Simulator> boundSimulator;
     BoundObject<PlotManager> boundPlotManager;
+    KeptStart keptStart;
     // The plot manager's recorded variables as a recorder.
     class PlotRecorder final : public RunRecorder {
     public:

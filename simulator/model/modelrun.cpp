@@ -554,6 +554,10 @@ int Model::CheckPreInitialize()
     switch (runState.load()) {
     case RunIdle:
     case RunFinished:
+        // The start that InitializeSimulatorTime made, which the run takes
+        // as its own, was pre-initialised with it; doing it again would
+        // undo that start (its first samples scheduled anew).
+        if (boundSimulator.Call(false, [this](Simulator& s) { return keptStart.Stands(*this, s); })) return 1;
         if (!boundSimulator.Call(0, [](Simulator& s) { return s.PreInitialize(); })) {
             PostLogError("Initialization Failed");
             return 0;
@@ -693,13 +697,18 @@ int Model::InitializeRun()
     runTimeMs = 0;
     if (!multipleRunBusy) runStartTick = platform::timeGetTime();
     // The trace names each pass of the set-up as it begins.
+    // A start that InitializeSimulatorTime made for this run, with nothing
+    // run or changed since, is this run's start: initialising again would
+    // run the model's start lists, counters and warnings a second time.
+    const bool started = boundSimulator.Call(false, [this](Simulator& s) { return keptStart.Stands(*this, s); });
+    keptStart.Forget();
     platform::Trace("set-up pass: the variables' values cleared");
-    if (clearVarsAtStart) ClearVariableValues();
+    if (clearVarsAtStart && !started) ClearVariableValues();
     // A large model's set-up takes a while: a stop asked for meanwhile ends
     // it between its passes, before the new runs are made.
     if (SetUpStopAsked()) return 0;
     platform::Trace("set-up pass: the simulator initialised");
-    if (!boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); })) return 0;
+    if (!started && !boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); })) return 0;
     if (SetUpStopAsked()) return 0;
     platform::Trace("set-up pass: the recorded names bound");
     BindRecordedData();

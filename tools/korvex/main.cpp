@@ -626,12 +626,11 @@ int RunDriver(int argc, char** argv)
     }
     // A step larger than the run is one step of the whole run, as the
     // methods cut any step that would pass the finish time; settings that
-    // cannot make a run (a step of 0, say) are refused here for an
-    // experiment written to run later, and by the run's own start for a
-    // run: starting the model here as well would run its start twice (its
-    // start lists, counters and warnings) before the first row.
-    const int initialized = writing ? InitializeSimulatorTimeStoppable(objects.model, objects.sim, start, finish)
-                                    : SetSimulatorTime(objects.sim, start, finish);
+    // cannot make a run (a step of 0, say) are refused here, for a run and
+    // for an experiment written to run later alike. The run takes the start
+    // made here as its own (the documented sequence: InitializeSimulatorTime,
+    // then StartSimulation), so the model's start runs once.
+    const int initialized = InitializeSimulatorTimeStoppable(objects.model, objects.sim, start, finish);
     if (const int signal = CaughtStopSignal()) {
         std::fprintf(stderr, "korvex: stopped by %s before the run began\n", StopSignalName(signal));
         return 128 + signal;
