@@ -95,6 +95,7 @@ void LogText::Refresh()
 void LogText::Clear()
 {
     text_.clear();
+    lastLine_.clear();
     dirty_ = true;
 }
 

@@ -112,6 +112,9 @@ const char* MaskDllTable::Return(const std::string& text, bool nullWhenEmpty)
 
 MaskDllTable& MaskDlls()
 {
-    static MaskDllTable table;
-    return table;
+    // Never destroyed: the shut-down clears it when the library is unloaded,
+    // which comes after static destruction began (a table made at the first
+    // entry would already be gone by then).
+    static MaskDllTable* table = new MaskDllTable;
+    return *table;
 }

@@ -158,8 +158,9 @@ platform::ThreadMessageHandler Model::RunHandler(std::function<void()> handler)
         continuationPosted = false;
         if (stopBeforeBegin.exchange(false) && runUnderWay.load() && !multipleRunBusy.load()) {
             // Stopped before it began: it ends as interrupted, having done
-            // nothing.
+            // nothing, and says so before the caller hears of it.
             runEnd = RunEndInterrupted;
+            PostLogInfo("Simulation interrupted before it began");
             ReportCompletion(1);
             ClearReportedCompletionTarget();
             return;

@@ -70,13 +70,17 @@ TEST(LogText, PastOneHundredFiftyLinesOnlyTheLastFifteenStay)
     EXPECT_FALSE(log.AppendLine("line 151"));  // the last line is still known
 }
 
-TEST(LogText, ClearEmptiesTheTextButKeepsTheLastLine)
+// A cleared log has no line before the next one: the line that ended the
+// text before the clear is shown again when it comes again (a run stopped
+// twice the same way says so both times).
+TEST(LogText, ClearEmptiesTheTextAndTheLineBeforeTheNext)
 {
     LogText log;
     log.AppendLine("x");
     log.Clear();
     EXPECT_EQ(log.Text(), "");
-    EXPECT_FALSE(log.AppendLine("x"));
+    EXPECT_TRUE(log.AppendLine("x"));
+    EXPECT_EQ(log.Text(), "x\r\n");
 }
 
 class MessageLog : public ::testing::Test {
