@@ -4,6 +4,7 @@
 
 #include "kernel/instructiontable.h"
 #include "kernel/simulator.h"
+#include "kernel/systems/continuoussystem.h"
 
 // ---- "dly" ----
 
@@ -97,10 +98,16 @@ timeDelayInstruction::timeDelayInstruction(int index, double* p, double* q, doub
 int timeDelayInstruction::Execute()
 {
     const Simulator* s = simulator;
-    if (s->initializing) {
+    // A start clears the history once: the evaluations that follow at the
+    // start time (a method's own first-step estimate among them, which
+    // stores nothing) must not take away the start's sample. Samples stored
+    // again at the start time stand after it, and the latest is read.
+    const unsigned run = s->continuousSystem ? s->continuousSystem->runSerial : 0;
+    if (s->initializing && run != clearedForRun) {
         history.clear();
         cursor = 0;
         pruneCounter = 0;
+        clearedForRun = run;
     }
     const double d = r ? *r : 0.0;
     if (d == 0.0 || d != d) {

@@ -75,6 +75,7 @@ public:
     Simulator* simulator;
     int pruneInterval = 100;
     int pruneCounter = 0;
+    unsigned clearedForRun = ~0u;  // the run whose start last cleared the history
 
     timeDelayInstruction(int index, double* p, double* q, double* r, Simulator* simulator);
     int Execute() override;

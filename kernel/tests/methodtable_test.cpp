@@ -42,6 +42,7 @@ struct Setting {
     const char* method;
     double value;  // the step of a fixed-step method, the tolerance of a variable-step one
     int order;     // of a fixed-step method; 0 for a variable-step one
+    double firstStep = 0.0;  // a first step given to a variable-step method; 0: its own
 };
 
 const Setting kSettings[] = {
@@ -128,6 +129,13 @@ Record RunModel(Bench& b, const Setting& setting, double finish, int callLimit)
         MethodFactory::SetStep(*m, setting.value);
     else {
         runcases::SetTolerances(*m, setting.value, setting.value);
+        if (setting.firstStep > 0.0) {
+            if (auto* e = dynamic_cast<ExplicitVariableStep*>(m.get())) {
+                e->SetUseInitialStep(1);
+                e->SetInitialStepSize(setting.firstStep);
+            }
+            if (auto* i = dynamic_cast<ImplicitVariableStep*>(m.get())) i->SetInitialStepSize(setting.firstStep);
+        }
         if (auto* i = dynamic_cast<ImplicitMethod*>(m.get())) {
             i->SetAlgRelativeTolerance(setting.value);
             i->SetAlgAbsoluteTolerance(setting.value);
@@ -576,6 +584,27 @@ std::vector<Case> Cases()
 }
 
 class MethodTable : public kerneltest::EngineTest {};
+
+// A method given its first step evaluates the model at the start time once
+// more before it steps (its own start-up): the delay's history keeps the
+// start's sample, so the first step that reads back to the start finds it.
+TEST_F(MethodTable, ATimeDelayReadsTheStartUnderAMethodGivenItsFirstStep)
+{
+    const Case c = TimeDelay();
+    for (const char* method : {"RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"}) {
+        for (double first : {0.01, 0.1, 0.3}) {
+            const Setting setting{method, 1e-6, 0, first};
+            SCOPED_TRACE(std::string(method) + " with a first step of " + platform::StringFormatC("%g", first));
+            Outputs().clear();
+            Bench bench;
+            const std::vector<std::size_t> columns = c.build(bench);
+            const Record run = RunModel(bench, setting, c.finish, 1000000);
+            ASSERT_FALSE(run.rows.empty()) << run.lastError;
+            EXPECT_TRUE(run.ok) << run.lastError;
+            c.check(run, columns, MethodBound(setting), setting);
+        }
+    }
+}
 
 TEST_F(MethodTable, EveryInstructionThatHoldsStateOrReadsTheTimeUnderEveryMethod)
 {
