@@ -33,8 +33,15 @@ delayInstruction::delayInstruction(int index, double* p, double* q, double* r, S
 int delayInstruction::Execute()
 {
     if (simulator->initializing) {
+        // The start's value; the input its major evaluation samples is
+        // held from then on, through a method's own start-up evaluations
+        // (a first-step estimate), which sample nothing.
         *p = *r;
-        held = *r;
+        const unsigned run = simulator->continuousSystem ? simulator->continuousSystem->runSerial : 0;
+        if (run != heldSetForRun) {
+            held = *r;
+            heldSetForRun = run;
+        }
     } else {
         *p = held;
     }

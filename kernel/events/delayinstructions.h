@@ -26,6 +26,7 @@ public:
     double held = 0.0;
     Simulator* simulator;
     double savedHeld = 0.0;
+    unsigned heldSetForRun = ~0u;  // the run whose start last set the held value
 
     delayInstruction(int index, double* p, double* q, double* r, Simulator* simulator);
     int Execute() override;

@@ -585,23 +585,47 @@ std::vector<Case> Cases()
 
 class MethodTable : public kerneltest::EngineTest {};
 
-// A method given its first step evaluates the model at the start time once
-// more before it steps (its own start-up): the delay's history keeps the
-// start's sample, so the first step that reads back to the start finds it.
-TEST_F(MethodTable, ATimeDelayReadsTheStartUnderAMethodGivenItsFirstStep)
+// "delay" in the dynamic list on x' = delay(t), initial value 5: at each
+// step's end it holds the time of the step's start (the input sampled
+// there), never the initial value after the start.
+Case DelayInTheRates()
 {
-    const Case c = TimeDelay();
-    for (const char* method : {"RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"}) {
-        for (double first : {0.01, 0.1, 0.3}) {
-            const Setting setting{method, 1e-6, 0, first};
-            SCOPED_TRACE(std::string(method) + " with a first step of " + platform::StringFormatC("%g", first));
-            Outputs().clear();
-            Bench bench;
-            const std::vector<std::size_t> columns = c.build(bench);
-            const Record run = RunModel(bench, setting, c.finish, 1000000);
-            ASSERT_FALSE(run.rows.empty()) << run.lastError;
-            EXPECT_TRUE(run.ok) << run.lastError;
-            c.check(run, columns, MethodBound(setting), setting);
+    Case c = Model("delay in the rates", 1.0, 1, [](Bench& b) {
+        double *t = b.Cell(), *late = b.Cell(), *five = b.Cell(5.0);
+        b.s.AddDynamicInstruction("tim", t, nullptr, nullptr);
+        b.s.AddDynamicInstruction("delay", late, t, five);
+        b.s.AddDynamicInstruction("mov", b.f, late, nullptr);
+        b.s.AddOutputInstruction("tim", t, nullptr, nullptr);
+        return std::vector<std::size_t>{b.Watch(t), b.Watch(late)};
+    });
+    c.check = [](const Record& run, const std::vector<std::size_t>& col, double, const Setting&) {
+        ASSERT_GE(run.rows.size(), 2u);
+        EXPECT_EQ(run.rows[0].v[col[1]], 5.0) << "the initial value";
+        for (std::size_t k = 1; k < run.rows.size(); ++k)
+            EXPECT_EQ(run.rows[k].v[col[1]], run.rows[k - 1].t) << "delay at row " << k << ", t = " << run.rows[k].t;
+    };
+    return c;
+}
+
+// A method given its first step evaluates the model at the start time once
+// more before it steps (its own start-up): the delays keep what the start
+// sampled, so the first step reads the start's input, not nothing.
+TEST_F(MethodTable, TheDelaysReadTheStartUnderAMethodGivenItsFirstStep)
+{
+    for (const Case& c : {TimeDelay(), DelayInTheRates()}) {
+        for (const char* method : {"RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"}) {
+            for (double first : {0.01, 0.1, 0.3}) {
+                const Setting setting{method, 1e-6, 0, first};
+                SCOPED_TRACE(std::string(c.name) + " under " + method + " with a first step of " +
+                             platform::StringFormatC("%g", first));
+                Outputs().clear();
+                Bench bench;
+                const std::vector<std::size_t> columns = c.build(bench);
+                const Record run = RunModel(bench, setting, c.finish, 1000000);
+                ASSERT_FALSE(run.rows.empty()) << run.lastError;
+                EXPECT_TRUE(run.ok) << run.lastError;
+                c.check(run, columns, MethodBound(setting), setting);
+            }
         }
     }
 }
