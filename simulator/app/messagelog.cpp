@@ -338,8 +338,13 @@ LRESULT RelayProc(Message& m)
     case LogReservedMessage: return 0;
     case LogLineMessage:
     case LogLineShowMessage:
-        if (auto* line = std::any_cast<std::string>(&m.payload)) AppendToLogDialog(*line);
-        if (m.message == LogLineShowMessage) ShowLogWindowHere();
+        // Out of memory (a run that ended for want of it says so here) the
+        // line is lost, not the process: this thread has no caller to tell.
+        try {
+            if (auto* line = std::any_cast<std::string>(&m.payload)) AppendToLogDialog(*line);
+            if (m.message == LogLineShowMessage) ShowLogWindowHere();
+        } catch (const std::bad_alloc&) {
+        }
         return 0;
     case kRunOnLogThreadMessage:
         if (auto* task = std::any_cast<std::shared_ptr<LogTask>>(&m.payload)) (*task)->Run();
