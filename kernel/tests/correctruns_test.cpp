@@ -95,20 +95,6 @@ double BallHeight(double h0, double g, double e, double elapsed)
     }
 }
 
-// x' = 1 and back to 0 each time x reaches the tooth's length.
-struct Sawtooth {
-    double one = 1.0, length, left = 0.0, pulse = 0.0, zero = 0.0;
-    Sawtooth(Simulator& s, double toothLength) : length(toothLength)
-    {
-        s.AllocateStatesAndRates(1, 0, 0, 0);
-        double* x = s.GetKorvexIndepStates();
-        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
-        s.AddDynamicInstruction("sub", &left, &length, x);
-        s.AddDynamicInstruction("rst", &pulse, &left, nullptr);
-        s.AddDynamicInstruction("resint", x, &pulse, &zero);
-    }
-};
-
 // An oscillator x'' = -w2 x beside a stiff node z' = K (2 - 3 z) at its
 // equilibrium z = 2/3: the double nearest it leaves a rate of about
 // 1.1e-16 K, rounding noise of one sign.
@@ -547,7 +533,7 @@ TEST_F(CorrectRuns, ManyTeethRunOn)
         SCOPED_TRACE(method);
         Outputs().clear();
         Simulator s;
-        Sawtooth model(s, 0.01);
+        eventstest::Sawtooth model(s, 0.01);
         Method m(MethodFactory::Create(method, &s));
         s.SetIntegrationMethod(m.get());
         // Located within 1e-9, the teeth drift by 1e-4 at most: the finish
@@ -645,7 +631,7 @@ TEST_F(CorrectRuns, EveryMethodLetsTheEdgesThrough)
         {
             // Teeth of 0.01, the fixed step: each event falls on a step's end.
             Simulator s;
-            Sawtooth model(s, 0.01);
+            eventstest::Sawtooth model(s, 0.01);
             Method m(MethodFactory::Create(method, &s));
             if (fixed) MethodFactory::SetStep(*m, 0.01);
             s.SetIntegrationMethod(m.get());

@@ -148,25 +148,9 @@ TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonEachFire)
     s.SetIntegrationMethod(nullptr);
 }
 
-// x' = 1, reset to 0 by an upward crossing of x - 1 and counted: 1000 teeth
-// to 1000.5. Each firing lands within 1e-7 of its crossing, so the teeth
-// drift by 1e-4 at most over the run: x(1000.5) = 0.5 within that.
-struct Teeth {
-    double one = 1.0, zero = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
-    explicit Teeth(Simulator& s)
-    {
-        s.AllocateStatesAndRates(2, 0, 0, 0);
-        double* x = s.GetKorvexIndepStates();
-        double* f = s.GetKorvexIndepRates();
-        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
-        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
-        s.AddDynamicInstruction("sub", &signal, &x[0], &one);
-        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
-        s.AddDynamicInstruction("resint", &x[0], &pulse, &zero);
-        s.AddDynamicInstruction("add", &next, &x[1], &one);
-        s.AddDynamicInstruction("resint", &x[1], &pulse, &next);
-    }
-};
+// The counted sawtooth of eventstest.h, 1000 teeth to 1000.5. Each firing lands
+// within 1e-7 of its crossing, so the teeth drift by 1e-4 at most over the
+// run: x(1000.5) = 0.5 within that.
 
 TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
 {
@@ -174,7 +158,7 @@ TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
         SCOPED_TRACE(method);
         Outputs().clear();
         Simulator s;
-        Teeth model(s);
+        eventstest::CountedSawtooth model(s);
         runcases::Method m(MethodFactory::Create(method, &s));
         if (MethodFactory::HasFixedStep(MethodFactory::KindOf(method))) MethodFactory::SetStep(*m, 0.1);
         s.SetIntegrationMethod(m.get());

@@ -310,27 +310,6 @@ TEST_F(Events, AResetIsWrittenAtTheFiringAndReinitializesTheMethod)
 
 // ---- Continued runs ----
 
-// A sawtooth: x' = 1, reset to 0 each time it reaches the tooth length (an
-// event on length - x, downward).
-struct Sawtooth {
-    double one = 1.0;
-    double length;
-    double left = 0.0;
-    double pulse = 0.0;
-    double zero = 0.0;
-
-    Sawtooth(Simulator& s, double tooth) : length(tooth)
-    {
-        s.AllocateStatesAndRates(1, 0, 0, 0);
-        s.GetKorvexInitialStates()[0] = 0.0;
-        double* x = s.GetKorvexIndepStates();
-        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
-        s.AddDynamicInstruction("sub", &left, &length, x);
-        s.AddDynamicInstruction("rst", &pulse, &left, nullptr);
-        s.AddDynamicInstruction("resint", x, &pulse, &zero);
-    }
-};
-
 TEST_F(Events, ACrossingKeepsFiringAfterEachContinuationOfTheRun)
 {
     struct Deleter {
@@ -343,7 +322,7 @@ TEST_F(Events, ACrossingKeepsFiringAfterEachContinuationOfTheRun)
         for (const char* name :
              {"RungeKuttaFehlberg", "RungeKutta8", "BDFMethod", "RungeKutta4", "VodeAdams", "MeBDFiMethod"}) {
             Simulator s;
-            Sawtooth model(s, length);
+            eventstest::Sawtooth model(s, length);
             std::unique_ptr<IntegrationMethod, Deleter> method(MethodFactory::Create(name, &s));
             ASSERT_NE(method, nullptr) << name;
             s.SetIntegrationMethod(method.get());

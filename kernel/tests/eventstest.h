@@ -74,4 +74,46 @@ struct BouncingBall {
     }
 };
 
+// A sawtooth: x' = 1, reset to 0 each time it reaches the tooth length (an
+// event on length - x, downward).
+struct Sawtooth {
+    double one = 1.0;
+    double length;
+    double left = 0.0;
+    double pulse = 0.0;
+    double zero = 0.0;
+
+    Sawtooth(Simulator& s, double tooth) : length(tooth)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 0.0;
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("sub", &left, &length, x);
+        s.AddDynamicInstruction("rst", &pulse, &left, nullptr);
+        s.AddDynamicInstruction("resint", x, &pulse, &zero);
+    }
+};
+
+// A sawtooth of teeth 1 long whose teeth are counted: x' = 1 from 0, reset
+// to 0 by an upward crossing (ev2) of x - 1, the count in the second state.
+// x(t) = t - floor(t) and the count floor(t) while each tooth fires on its
+// crossing.
+struct CountedSawtooth {
+    double one = 1.0, zero = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
+    explicit CountedSawtooth(Simulator& s)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
+        s.AddDynamicInstruction("sub", &signal, &x[0], &one);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+        s.AddDynamicInstruction("resint", &x[0], &pulse, &zero);
+        s.AddDynamicInstruction("add", &next, &x[1], &one);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &next);
+    }
+};
+
 }  // namespace eventstest

@@ -214,8 +214,8 @@ TEST_F(EventTiming, TwoEventsDueAtOneStepsEndBothFire)
     }
 }
 
-// A sawtooth, x' = 1 and x reset to 0 where it crosses 1 upward, 1000 teeth
-// to 1000.5: each tooth fires as close to its crossing as the location
+// The counted sawtooth of eventstest.h (x reset to 0 where it crosses 1
+// upward), 1000 teeth to 1000.5: each tooth fires as close to its crossing as the location
 // resolves, so that the teeth do not drift (a firing a probe's margin late
 // at every tooth left x(1000.5) 2.5e-4 short of 0.5).
 TEST_F(EventTiming, ASawtoothFiresAtEveryToothWithoutDrift)
@@ -224,19 +224,10 @@ TEST_F(EventTiming, ASawtoothFiresAtEveryToothWithoutDrift)
         SCOPED_TRACE(name);
         Outputs().clear();
         Simulator s;
-        double one = 1.0, zero = 0.0, level = 1.0, signal = 0.0, pulse = 0.0, n1 = 0.0;
-        s.AllocateStatesAndRates(2, 0, 0, 0);
-        double* x = s.GetKorvexIndepStates();
-        double* f = s.GetKorvexIndepRates();
-        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
-        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
-        s.AddDynamicInstruction("sub", &signal, &x[0], &level);
-        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
-        s.AddDynamicInstruction("resint", &x[0], &pulse, &zero);
-        s.AddDynamicInstruction("add", &n1, &x[1], &one);
-        s.AddDynamicInstruction("resint", &x[1], &pulse, &n1);
+        eventstest::CountedSawtooth model(s);
+        const double* x = s.GetKorvexIndepStates();
         Rises teeth;
-        teeth.pulse = &pulse;
+        teeth.pulse = &model.pulse;
         AddProbe(s.continuousSystem->outputList, [&] { teeth.Look(s.time); });
         runcases::Method m = RunToFinish(s, name, 0.1, 0.0, 1000.5, 2000000);
         ASSERT_EQ(teeth.times.size(), 1000u);
