@@ -14,12 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,23 +32,13 @@
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
+#include "simulator/tests/runandwait.h"
 
 namespace {
 
 constexpr int kMasses = 50;  // 100 states
 constexpr double kStep = 0.01;
 constexpr double kFinish = 100.0;  // 10^4 steps
-
-std::mutex doneMutex;
-std::condition_variable doneSignal;
-int runsDone = 0;
-
-void OnRunDone()
-{
-    std::lock_guard<std::mutex> guard(doneMutex);
-    ++runsDone;
-    doneSignal.notify_all();
-}
 
 std::vector<std::string> ChainNames(int m)
 {
@@ -92,15 +81,8 @@ struct ChainModel {
         for (const std::string& n : ChainNames(masses))
             PlotManagerAcquireVariableData(plots, n.c_str(), GetMemorySpace(model, n.c_str()));
     }
-    void Run()
-    {
-        std::unique_lock<std::mutex> wait(doneMutex);
-        const int before = runsDone;
-        wait.unlock();
-        StartSimulation(model, &OnRunDone);
-        wait.lock();
-        doneSignal.wait(wait, [&] { return runsDone > before; });
-    }
+    // A whole run; false when it was refused or had not ended within an hour.
+    bool Run() { return runandwait::RunAndWait(model, std::chrono::hours(1)); }
 };
 
 void WholeRun(benchmark::State& state, bool everyVariable)
@@ -108,7 +90,10 @@ void WholeRun(benchmark::State& state, bool everyVariable)
     ChainModel chain(kMasses);
     if (everyVariable) chain.RecordAll(kMasses);
     for (auto _ : state) {
-        chain.Run();
+        if (!chain.Run()) {
+            state.SkipWithError("the run was refused or did not end within an hour");
+            break;
+        }
         state.PauseTiming();
         PlotManagerClearAllRuns(chain.plots);
         state.ResumeTiming();
@@ -141,7 +126,10 @@ void RunWithOwnRecorder(benchmark::State& state, bool plotManagerEveryVariable)
     for (const std::string& n : ChainNames(kMasses)) recorder.cells.push_back(GetMemorySpace(chain.model, n.c_str()));
     model->AddRecorder(&recorder);
     for (auto _ : state) {
-        chain.Run();
+        if (!chain.Run()) {
+            state.SkipWithError("the run was refused or did not end within an hour");
+            break;
+        }
         state.PauseTiming();
         PlotManagerClearAllRuns(chain.plots);
         std::vector<double>().swap(recorder.rows);

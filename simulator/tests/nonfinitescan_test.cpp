@@ -7,11 +7,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -25,6 +23,7 @@
 #include "simulator/model/nonfinitescan.h"
 #include "simulator/model/runend.h"
 #include "simulator/model/variable.h"
+#include "simulator/tests/runandwait.h"
 #include "simulatortest.h"
 
 namespace {
@@ -87,27 +86,8 @@ const ScanCase kScanCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, NonFiniteScanTest, ::testing::ValuesIn(kScanCases),
                          [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
-std::mutex doneMutex;
-std::condition_variable doneSignal;
-int runsDone = 0;
-
-void OnRunDone()
-{
-    std::lock_guard<std::mutex> guard(doneMutex);
-    ++runsDone;
-    doneSignal.notify_all();
-}
-
 // Starts a run of the model; false when it has not ended within a minute.
-bool RunAndWait(int model)
-{
-    std::unique_lock<std::mutex> wait(doneMutex);
-    const int before = runsDone;
-    wait.unlock();
-    StartSimulation(model, &OnRunDone);
-    wait.lock();
-    return doneSignal.wait_for(wait, std::chrono::seconds(60), [&] { return runsDone > before; });
-}
+bool RunAndWait(int model) { return runandwait::RunAndWait(model, std::chrono::seconds(60)); }
 
 class OverflowRunTest : public simtest::EulerModelTest {};
 

@@ -10,11 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/simulatorexports.h"
+#include "simulator/tests/runandwait.h"
 #include "simulatortest.h"
 
 namespace {
@@ -48,17 +48,6 @@ std::string Experiment(double delay)
                   "HoldTimeDelay\t0\nActionOnSampleMissed\t0\nDiscreteSystemEnd\n1\nRungeKutta4\n\t0.1\n0\n",
                   delay);
     return text;
-}
-
-std::mutex doneMutex;
-std::condition_variable doneSignal;
-int runsDone = 0;
-
-void OnRunDone()
-{
-    std::lock_guard<std::mutex> guard(doneMutex);
-    ++runsDone;
-    doneSignal.notify_all();
 }
 
 enum class Sequence {
@@ -95,15 +84,7 @@ protected:
         std::filesystem::remove_all(folder);
         TablesTest::TearDown();
     }
-    bool RunAndWait()
-    {
-        std::unique_lock<std::mutex> wait(doneMutex);
-        const int before = runsDone;
-        wait.unlock();
-        if (StartSimulation(model, &OnRunDone) != 1) return false;
-        wait.lock();
-        return doneSignal.wait_for(wait, std::chrono::seconds(60), [&] { return runsDone > before; });
-    }
+    bool RunAndWait() { return runandwait::RunAndWait(model, std::chrono::seconds(60)); }
     const SampleArray* Recorded(const char* name)
     {
         VariableDataList* list = GetPlotManagerVariableDataList(plots);

@@ -8,14 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "simulator/model/modeldescription.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/plots/plotmanager.h"
+#include "simulator/tests/runandwait.h"
 #include "simulator/simulatorexports.h"
 #include "simulatortest.h"
 #include "kernel/tests/testdata.h"
@@ -121,26 +120,7 @@ std::string Describe(const char* label, VariableData& d, int run)
     return text;
 }
 
-std::mutex doneMutex;
-std::condition_variable doneSignal;
-int runsDone = 0;
-
-void OnRunDone()
-{
-    std::lock_guard<std::mutex> guard(doneMutex);
-    ++runsDone;
-    doneSignal.notify_all();
-}
-
-bool RunAndWait(int model)
-{
-    std::unique_lock<std::mutex> wait(doneMutex);
-    const int before = runsDone;
-    wait.unlock();
-    StartSimulation(model, &OnRunDone);
-    wait.lock();
-    return doneSignal.wait_for(wait, std::chrono::seconds(120), [&] { return runsDone > before; });
-}
+bool RunAndWait(int model) { return runandwait::RunAndWait(model, std::chrono::seconds(120)); }
 
 // Runs the case twice and describes every recorded variable, oldest run
 // last, after the second run.
