@@ -12,7 +12,6 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "simulator/codegen/ccodeexports.h"
@@ -57,9 +56,6 @@ protected:
         SetZipInterfaceFileName(zip, (dir / "cooling.l").string().c_str());
         mask = DllMaskCreateEntry("block", (std::string(KVX_MASK_TEST_PLUGINS) + "/maskfull.so").c_str());
         ASSERT_GE(mask, 0);
-        char name[64] = "";
-        GetModelName(model, name, sizeof name);
-        modelName = name;
     }
     void TearDown() override
     {
@@ -73,15 +69,12 @@ protected:
 
     void CallEverythingFromAnotherThread()
     {
-        std::vector<std::string> failures;
-        std::thread caller([&] {
+        OnAnotherThread([this](std::vector<std::string>& failures) {
             for (const GroupCall& c : RunHandleCalls())
                 if (!c.neutral() && c.refused) failures.push_back(std::string(c.name) + " acted on the running model");
             for (const GroupCall& c : RefusedArgumentCalls())
                 if (!c.neutral()) failures.push_back(std::string(c.name) + " took a refused handle or argument");
         });
-        caller.join();
-        for (const std::string& f : failures) ADD_FAILURE() << f;
     }
 
     // After the run: each group's changes act again.
@@ -106,14 +99,7 @@ protected:
         EXPECT_NE(DllMaskGetQuilletIconText(mask), nullptr);
     }
 
-    std::string RefusalLine(const char* name) const
-    {
-        return std::string("Error: ") + name + " refused while the model \"" + modelName +
-               "\" runs: stop the run and wait for its end first";
-    }
-
     int graph = -1, curve = -1, d3 = -1, zip = -1, mask = -1;
-    std::string modelName;
 };
 
 std::vector<GroupCall> ExportGroups::RunHandleCalls()
@@ -442,22 +428,13 @@ std::vector<GroupCall> ExportGroups::RefusedArgumentCalls()
 
 TEST_F(ExportGroups, EveryCallDuringARunLeavesTheRunWhole)
 {
-    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
-    CallEverythingFromAnotherThread();
-    EXPECT_EQ(M().GetRunState(), RunRunning) << "a call ended the run";
-    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
-    EXPECT_EQ(GetModelRunEnd(model), RunEndInterrupted);
-    ASSERT_NO_FATAL_FAILURE(RunsAgain());
+    ASSERT_NO_FATAL_FAILURE(CallDuringARun([this] { CallEverythingFromAnotherThread(); }));
     EachGroupActsAgain();
 }
 
 TEST_F(ExportGroups, EveryCallDuringASeriesLeavesTheSeriesWhole)
 {
-    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartMultipleRunSimulation(model, &Ended); }));
-    CallEverythingFromAnotherThread();
-    EXPECT_TRUE(M().IsRunUnderWay()) << "a call ended the series";
-    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
-    ASSERT_NO_FATAL_FAILURE(RunsAgain());
+    ASSERT_NO_FATAL_FAILURE(CallDuringASeries([this] { CallEverythingFromAnotherThread(); }));
     EachGroupActsAgain();
 }
 

@@ -14,7 +14,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -42,14 +41,11 @@ protected:
     // thread would make them.
     void CallEverythingFromAnotherThread()
     {
-        std::vector<std::string> failures;
-        std::thread caller([&] {
+        OnAnotherThread([this](std::vector<std::string>& failures) {
             for (const Call& c : RunHandleCalls())
                 if (!c.refused()) failures.push_back(std::string(c.name) + " acted on the running model");
             for (const std::string& f : RefusedHandleCalls()) failures.push_back(f);
         });
-        caller.join();
-        for (const std::string& f : failures) ADD_FAILURE() << f;
     }
 
     std::vector<Call> RunHandleCalls();
@@ -223,21 +219,12 @@ std::vector<std::string> RunContract::RefusedHandleCalls()
 
 TEST_F(RunContract, EveryCallDuringARunLeavesTheRunWhole)
 {
-    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
-    CallEverythingFromAnotherThread();
-    EXPECT_EQ(M().GetRunState(), RunRunning) << "a call ended the run";
-    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
-    EXPECT_EQ(GetModelRunEnd(model), RunEndInterrupted);
-    ASSERT_NO_FATAL_FAILURE(RunsAgain());
+    CallDuringARun([this] { CallEverythingFromAnotherThread(); });
 }
 
 TEST_F(RunContract, EveryCallDuringASeriesLeavesTheSeriesWhole)
 {
-    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartMultipleRunSimulation(model, &Ended); }));
-    CallEverythingFromAnotherThread();
-    EXPECT_TRUE(M().IsRunUnderWay()) << "a call ended the series";
-    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
-    ASSERT_NO_FATAL_FAILURE(RunsAgain());
+    CallDuringASeries([this] { CallEverythingFromAnotherThread(); });
 }
 
 TEST_F(RunContract, AChangeRefusedDuringARunSaysWhy)
@@ -252,12 +239,9 @@ TEST_F(RunContract, AChangeRefusedDuringARunSaysWhy)
         {"PlotManagerClearAllRuns", [&] { PlotManagerClearAllRuns(plots); }},
         {"ClearIntegrationMethod", [&] { ClearIntegrationMethod(method); }},
     };
-    char name[64] = "";
-    GetModelName(model, name, sizeof name);
     for (const auto& c : changes) {
         c.call();
-        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.name + " refused while the model \"" + name +
-                                              "\" runs: stop the run and wait for its end first");
+        EXPECT_EQ(simtest::LastLogLine(), RefusalLine(c.name));
     }
     StartSimulation(model, &Ended);
     EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -123,6 +125,46 @@ protected:
         // tolerance (a sweep leaves its k behind).
         const double k = *GetMemorySpace(model, "k");
         EXPECT_NEAR((*t)[t->GetSize() - 1], 20.0 + 70.0 * std::exp(-0.01 * k), 1e-4);
+    }
+
+    // `calls` made while a run goes on: the run still runs after them, ends
+    // as interrupted once stopped, and the model runs again.
+    void CallDuringARun(const std::function<void()>& calls)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
+        calls();
+        EXPECT_EQ(M().GetRunState(), RunRunning) << "a call ended the run";
+        ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
+        EXPECT_EQ(GetModelRunEnd(model), RunEndInterrupted);
+        ASSERT_NO_FATAL_FAILURE(RunsAgain());
+    }
+    // The same while a series goes on.
+    void CallDuringASeries(const std::function<void()>& calls)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start([&] { return StartMultipleRunSimulation(model, &Ended); }));
+        calls();
+        EXPECT_TRUE(M().IsRunUnderWay()) << "a call ended the series";
+        ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
+        ASSERT_NO_FATAL_FAILURE(RunsAgain());
+    }
+
+    // Runs `calls` on a thread of its own, as a second front-end thread
+    // would make them, and reports each failure they add to the list.
+    static void OnAnotherThread(const std::function<void(std::vector<std::string>& failures)>& calls)
+    {
+        std::vector<std::string> failures;
+        std::thread caller([&] { calls(failures); });
+        caller.join();
+        for (const std::string& f : failures) ADD_FAILURE() << f;
+    }
+
+    // The log line of a change refused while the model runs.
+    std::string RefusalLine(const char* name)
+    {
+        char modelName[64] = "";
+        GetModelName(model, modelName, sizeof modelName);
+        return std::string("Error: ") + name + " refused while the model \"" + modelName +
+               "\" runs: stop the run and wait for its end first";
     }
 
 
