@@ -1,5 +1,7 @@
 #include "kernel/instructions/tableinstructions.h"
 
+#include <string>
+
 #include "filehelpers.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
@@ -20,10 +22,14 @@ int StoppedLookup(Simulator* simulator)
     return 0;
 }
 
-int ReportDataFileError(Simulator* simulator, const char* name)
+// "Error reading datafile: NAME", with the reader's reason and line after
+// it where it gave one ("...: tab.txt: line 7: x 2.5 repeats the previous x").
+int ReportDataFileError(Simulator* simulator, const char* name, const std::string& why)
 {
     if (!name) return RunError(simulator, "Error reading datafile (No Name)");
-    return RunError(simulator, platform::StringFormatC("Error reading datafile: %s", name).c_str());
+    std::string text = platform::StringFormatC("Error reading datafile: %s", name);
+    if (!why.empty()) text += ": " + why;
+    return RunError(simulator, text.c_str());
 }
 
 }  // namespace
@@ -47,15 +53,16 @@ int inpInstruction::Lookup(int column, double x)
 {
     if (simulator && simulator->initializing) ResolvePath();
     const int kind = 1;
-    int read = ReadTableValue(path, column, x, p, kind, simulator);
+    std::string why;
+    int read = ReadTableValue(path, column, x, p, kind, simulator, &why);
     if (read > 0) return index + 1;
     if (read < 0) return StoppedLookup(simulator);
-    if (!path.IsEmpty()) return ReportDataFileError(simulator, path);
+    if (!path.IsEmpty()) return ReportDataFileError(simulator, path, why);
     ResolvePath();
-    read = ReadTableValue(path, column, x, p, kind, simulator);
+    read = ReadTableValue(path, column, x, p, kind, simulator, &why);
     if (read > 0) return index + 1;
     if (read < 0) return StoppedLookup(simulator);
-    return ReportDataFileError(simulator, nullptr);
+    return ReportDataFileError(simulator, nullptr, why);
 }
 
 int inpInstruction::Execute()
@@ -76,10 +83,11 @@ double in2Instruction::Argument() const { return simulator ? simulator->time : 0
 int in2Instruction::Execute()
 {
     const char* name = NameOperand(q);
-    const int read = ReadTableValue(name, Column(), Argument(), p, Kind(), simulator);
+    std::string why;
+    const int read = ReadTableValue(name, Column(), Argument(), p, Kind(), simulator, &why);
     if (read > 0) return index + 1;
     if (read < 0) return StoppedLookup(simulator);
-    return ReportDataFileError(simulator, name);
+    return ReportDataFileError(simulator, name, why);
 }
 
 const InstructionTableRow tableInstructionRows[] = {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/cnumbers.h"
 #include "platform/numberfield.h"
 #include "platform/paths.h"
+#include "platform/roundtripnumbers.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ using platform::CLocaleScope;
 constexpr std::size_t maxNumberWord = 128;
 
 std::string Shortest(double v) { return platform::StringFormatC("%.17g", v); }
+
+// A number of a refusal: the shortest text that reads back to it.
+std::string NumberText(double v) { return platform::RoundTripText(v); }
 
 bool StartsNumber(int c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
@@ -67,6 +72,27 @@ void tableFile::ReportWarning(const char* text) const
     if (simulator) kernel::WarningOutput(text);
 }
 
+void tableFile::Refuse(long at, const std::string& reason)
+{
+    if (!refusal.empty()) return;
+    refusal = at > 0 ? platform::StringFormatC("line %ld: ", at) + reason : reason;
+}
+
+bool tableFile::RefuseNonRisingRows(int from, int to)
+{
+    for (int row = std::max(from, 0) + 1; row <= to && row < BufferedRowCount(); ++row) {
+        const double x = X(row), previous = X(row - 1);
+        if (x > previous) continue;
+        Refuse(BufferedRowLine(row),
+               x == previous
+                   ? "x " + NumberText(x) + " repeats the previous x"
+                   : "x " + NumberText(x) + " falls below the previous x " + NumberText(previous) + " (line " +
+                         std::to_string(BufferedRowLine(row - 1)) + ")");
+        return true;
+    }
+    return false;
+}
+
 tableFile::ReadResult tableFile::ReadNumber(double* value, bool rowStart)
 {
     int c = std::getc(file);
@@ -84,14 +110,20 @@ tableFile::ReadResult tableFile::ReadNumber(double* value, bool rowStart)
     if (word.size() <= maxNumberWord && word.find('\0') == std::string::npos &&
         platform::ReadDoubleField(word, *value) == platform::FieldResult::FieldRead)
         return readNumber;
-    if (word.size() > maxNumberWord) word = word.substr(0, maxNumberWord) + "...";
+    const bool tooLong = word.size() > maxNumberWord;
+    if (tooLong) word = word.substr(0, maxNumberWord) + "...";
     for (char& ch : word)
         if (ch == '\0') ch = '?';
-    ReportError(platform::StringFormatC("Error reading value from file. \"%s\" line %ld: \"%s\" is not a finite "
-                                        "decimal number (%s)",
-                                        static_cast<const char*>(fileName), line, word.c_str(),
-                                        rowStart ? "the x of a row" : "a value of a row")
+    const std::string reason =
+        "\"" + word + "\"" +
+        (tooLong ? platform::StringFormatC(" is longer than %d characters, more than a number takes",
+                                           static_cast<int>(maxNumberWord))
+                 : std::string(" is not a finite decimal number")) +
+        (rowStart ? " (the x of a row)" : " (a value of a row)");
+    ReportError(platform::StringFormatC("Error reading value from file. \"%s\" line %ld: %s",
+                                        static_cast<const char*>(fileName), line, reason.c_str())
                     .c_str());
+    Refuse(line, reason);
     return readNoNumber;
 }
 
@@ -112,21 +144,29 @@ void tableFile::Reset()
     lastInterval = 0;
     startsAtFileStart = false;
     scratchRow.clear();
+    rowLines.clear();
 }
 
 int tableFile::Scan()
 {
     headerLineCount = 0;
     separatorError = 0;
-    if (fileName.GetLength() > maxFileNameLength) return 0;
+    if (fileName.GetLength() > maxFileNameLength) {
+        Refuse(0, platform::StringFormatC("the name is longer than %d characters", maxFileNameLength));
+        return 0;
+    }
     std::FILE* scan = std::fopen(platform::ToNativePath(fileName).c_str(), "r");
-    if (!scan) return 0;
+    if (!scan) {
+        Refuse(0, std::string("the file cannot be opened (") + std::strerror(errno) + ")");
+        return 0;
+    }
     CLocaleScope locale;
     int c = std::getc(scan);
     if (c == 'b') {
         ReportError(platform::StringFormatC("Data File \"%s\" contains binary data, this is not supported",
                                             static_cast<const char*>(fileName))
                         .c_str());
+        Refuse(1, "the file begins with \"b\", the mark of binary data, which is not supported");
         std::fclose(scan);
         return 0;
     }
@@ -140,6 +180,8 @@ int tableFile::Scan()
                                                 "whole number from 1 to %d",
                                                 static_cast<const char*>(fileName), maxColumnCount)
                             .c_str());
+            Refuse(2, platform::StringFormatC("the number of columns after \"t\" is not a whole number from 1 to %d",
+                                              maxColumnCount));
             return 0;
         }
         columnCount = static_cast<int>(n);
@@ -148,13 +190,16 @@ int tableFile::Scan()
     }
 
     // A plain file: the numbers on the first line give the column count.
+    const bool emptyFile = c == EOF;
     int count = 0;
     bool seenNumber = false;
     bool inNumber = false;
     int offending = 0;
+    int firstCharacter = 0;  // of the line, white space aside
     for (; c != EOF && c != '\n'; c = std::getc(scan)) {
         if (!seenNumber) {
             if (c == ' ' || c == '\t') continue;
+            if (!firstCharacter) firstCharacter = c;
             if (StartsNumber(c)) {
                 seenNumber = inNumber = true;
                 count = 1;
@@ -179,6 +224,11 @@ int tableFile::Scan()
                                             "gives the column count by its numbers)",
                                             static_cast<const char*>(fileName), offending)
                         .c_str());
+        Refuse(1, firstCharacter == 0 || firstCharacter == '\r'
+                      ? std::string("the line that gives the column count by its numbers is empty")
+                      : platform::StringFormatC("the line that gives the column count by its numbers begins with "
+                                                "'%c', where a number is due",
+                                                firstCharacter));
         return 0;
     }
     if (count < 1) {
@@ -186,6 +236,8 @@ int tableFile::Scan()
                                             "by its numbers)",
                                             static_cast<const char*>(fileName))
                         .c_str());
+        Refuse(1, emptyFile ? "the file is empty"
+                            : "no numbers on the line that gives the column count by its numbers");
         return 0;
     }
     if (count > maxColumnCount) {
@@ -193,6 +245,7 @@ int tableFile::Scan()
                                             "table may have",
                                             static_cast<const char*>(fileName), maxColumnCount)
                         .c_str());
+        Refuse(1, platform::StringFormatC("more than %d numbers, the most columns a table may have", maxColumnCount));
         return 0;
     }
     columnCount = count;
@@ -204,7 +257,10 @@ int tableFile::Open()
     Close();
     if (fileName.GetLength() > maxFileNameLength) return 0;
     file = std::fopen(platform::ToNativePath(fileName).c_str(), "r");
-    if (!file) return 0;
+    if (!file) {
+        Refuse(0, std::string("the file cannot be opened again (") + std::strerror(errno) + ")");
+        return 0;
+    }
     line = 1;
     haveLastX = false;
     for (int lines = 0; lines < headerLineCount;) {
@@ -266,6 +322,7 @@ int tableFile::StoreRow(double x)
     lastX = x;
     std::int64_t slot = rowCount % ringRows;
     std::memcpy(rows + slot * columnCount, scratchRow.data(), sizeof(double) * static_cast<std::size_t>(columnCount));
+    rowLines[static_cast<std::size_t>(slot)] = rowLine;
     ++rowCount;
     return 1;
 }
@@ -276,6 +333,7 @@ int tableFile::FinishReading()
         // Oldest row first, so that the buffer is in file order.
         std::int64_t oldest = rowCount % ringRows;
         std::rotate(rows, rows + oldest * columnCount, rows + static_cast<std::int64_t>(ringRows) * columnCount);
+        std::rotate(rowLines.begin(), rowLines.begin() + oldest, rowLines.end());
         rowCount = ringRows;
         startsAtFileStart = false;
     }
@@ -307,17 +365,23 @@ int tableFile::ReadAhead(double x)
     ReadResult result = ReadNumber(&v, true);
     if (result == readEnd) {
         Close();
-        if (rowCount == 0 && startsAtFileStart)
+        if (rowCount == 0 && startsAtFileStart) {
             ReportError(platform::StringFormatC("Data File \"%s\" holds no rows (it ends at line %ld)",
                                                 static_cast<const char*>(fileName), line)
                             .c_str());
+            Refuse(line, "the file ends before its first row");
+        }
         return FinishReading();
     }
     if (result == readNoNumber) return 0;
     if (!rows) {
         std::size_t doubles = static_cast<std::size_t>(ringRows) * static_cast<std::size_t>(columnCount);
         rows = static_cast<double*>(std::malloc(doubles * sizeof(double)));
-        if (!rows) return 0;
+        if (!rows) {
+            Refuse(line, "no memory for the rows");
+            return 0;
+        }
+        rowLines.assign(static_cast<std::size_t>(ringRows), 0);
         firstX = v;
     }
     // Skip forward to the row that reaches x; the ring keeps the latest rows.
@@ -374,7 +438,12 @@ int tableFile::GetValue(double x, int c, double* out)
 {
     stopped = false;
     if (!Seek(x)) {
-        if (!stopped) Reset();
+        if (!stopped) {
+            // Every other failure of the read noted its reason: left is a
+            // file whose first row is cut short.
+            Refuse(line, "the file ends inside its first row");
+            Reset();
+        }
         return -1;
     }
     if (c < 0 || c >= columnCount) {
@@ -383,6 +452,9 @@ int tableFile::GetValue(double x, int c, double* out)
                                             static_cast<const char*>(fileName), columnCount,
                                             columnCount == 1 ? "" : "s", headerLineCount ? 2 : 1, c)
                         .c_str());
+        Refuse(headerLineCount ? 2 : 1, platform::StringFormatC("the table has %d column%s (the numbers of this "
+                                                                "line), where column %d is asked for",
+                                                                columnCount, columnCount == 1 ? "" : "s", c));
         Reset();
         return -1;
     }
@@ -405,6 +477,8 @@ int tableFile::GetValue(double x, int c, double* out)
                                                     "(\"%s\", its first two rows)",
                                                     static_cast<const char*>(fileName))
                                 .c_str());
+                Refuse(BufferedRowLine(1), "x " + NumberText(x1) + " repeats the previous x with another value, and the "
+                                           "argument " + NumberText(x) + " lies before them");
                 Reset();
                 return -1;
             }
@@ -423,6 +497,8 @@ int tableFile::GetValue(double x, int c, double* out)
                                                     "(\"%s\", its last two rows)",
                                                     static_cast<const char*>(fileName))
                                 .c_str());
+                Refuse(BufferedRowLine(n - 1), "x " + NumberText(xl) + " repeats the previous x with another value, and "
+                                               "the argument " + NumberText(x) + " lies after them");
                 Reset();
                 return -1;
             }
@@ -441,16 +517,17 @@ int tableFile::GetValue(double x, int c, double* out)
     int i = lastInterval >= 1 && lastInterval < n && X(lastInterval) <= x ? lastInterval : 1;
     while (i < n - 1 && X(i) < x) ++i;
     const double xa = X(i - 1), xb = X(i);
-    const double ya = BufferedValue(i - 1, c), yb = BufferedValue(i, c);
     if (xa == xb) {
-        if (ya != yb) {
-            Reset();
-            return -1;
-        }
-        *out = yb;
-        lastInterval = i;
-        return i;
+        // x is the x of two rows or more (the search began at one of them):
+        // the first of them gives the value, as when the search comes from
+        // below, so the answer does not hang on the look-ups before.
+        int first = i - 1;
+        while (first > 0 && X(first - 1) == xa) --first;
+        *out = BufferedValue(first, c);
+        lastInterval = first > 0 ? first - 1 : 0;
+        return lastInterval;
     }
+    const double ya = BufferedValue(i - 1, c), yb = BufferedValue(i, c);
     *out = ya + (x - xa) / (xb - xa) * (yb - ya);
     lastInterval = i - 1;
     return i - 1;
@@ -471,42 +548,64 @@ int SecondOrderTableFile::GetValue(double x, int c, double* out)
     const int i = tableFile::GetValue(x, c, &linear);
     if (i < 0) return -1;
     const int n = BufferedRowCount();
-    if (n < 4) return -1;
+    if (n < 4) {
+        Refuse(BufferedRowLine(n - 1), platform::StringFormatC("the table ends after %d row%s, where a second-order "
+                                                               "look-up needs 4 at least",
+                                                               n, n == 1 ? "" : "s"));
+        return -1;
+    }
     if (std::isnan(x)) {
         *out = linear;
         return i;
     }
     auto X = [this](int row) { return BufferedValue(row, 0); };
+    // Rows that do not rise about the argument, or an argument the grid
+    // cannot reach.
+    auto notRising = [this, x](int from, int to) {
+        if (!RefuseNonRisingRows(from, to))
+            Refuse(BufferedRowLine(std::min(to, BufferedRowCount() - 1)),
+                   "the rows about the argument " + NumberText(x) + " do not rise");
+        return -1;
+    };
+    auto outOfReach = [this, x](int row, const char* side) {
+        Refuse(BufferedRowLine(row), platform::StringFormatC("the argument %s lies more than 1e15 spacings of the "
+                                                             "rows %s them",
+                                                             NumberText(x).c_str(), side));
+        return -1;
+    };
 
     // Four knots t0 < t1 <= x <= t2 < t3; beyond the table the grid goes on
     // with the first or last spacing.
     double t0, t1, t2, t3;
     if (i == 0 && x <= X(0)) {
         const double h = X(1) - X(0);
-        if (!(h > 0.0)) return -1;
+        if (!(h > 0.0)) return notRising(0, 1);
         const double m = GridSteps(X(0), h, x, false);
-        if (m < 0.0) return -1;
+        if (m < 0.0) return outOfReach(0, "before");
         t1 = X(0) - m * h;
         t0 = t1 - h;
         t2 = m == 1.0 ? X(0) : t1 + h;
         t3 = m == 1.0 ? X(1) : (m == 2.0 ? X(0) : t1 + 2.0 * h);
     } else if (i == 0) {
-        if (x > X(1)) return -1;
+        if (x > X(1) || RefuseNonRisingRows(0, 2)) return notRising(0, 2);
         t0 = X(0) - (X(1) - X(0));
         t1 = X(0);
         t2 = X(1);
         t3 = X(2);
     } else if (i >= n - 1) {
-        if (!(X(n - 2) <= x)) return -1;
+        if (!(X(n - 2) <= x)) return notRising(n - 2, n - 1);
         const double h = X(n - 1) - X(n - 2);
-        if (!(h > 0.0)) return -1;
+        if (!(h > 0.0)) return notRising(n - 2, n - 1);
         const double m = GridSteps(X(n - 1), h, x, true);
-        if (m < 0.0) return -1;
+        if (m < 0.0) return outOfReach(n - 1, "after");
         t2 = X(n - 1) + m * h;
         t0 = t2 - 2.0 * h;
         t1 = t2 - h;
         t3 = t2 + h;
     } else {
+        // The spline of rows with one x (a step in the table) would take
+        // only the first of their values: refused.
+        if (RefuseNonRisingRows(i - 1, std::min(i + 2, n - 1))) return -1;
         t0 = X(i - 1);
         t1 = X(i);
         t2 = X(i + 1);
@@ -516,7 +615,7 @@ int SecondOrderTableFile::GetValue(double x, int c, double* out)
     }
     const double d21 = t2 - t1, d20 = t2 - t0, d31 = t3 - t1;
     // A zero-width interval has no spline.
-    if (!(d21 > 0.0 && d20 > 0.0 && d31 > 0.0)) return -1;
+    if (!(d21 > 0.0 && d20 > 0.0 && d31 > 0.0)) return notRising(i - 1, std::min(i + 2, n - 1));
 
     double v[4];
     const double knots[4] = {t0, t1, t2, t3};
@@ -570,12 +669,17 @@ tableFile* GetTableFile(const char* fileName, int kind, Simulator* simulator)
     return reader;
 }
 
-int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator)
+int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator,
+                   std::string* why)
 {
+    if (why) why->clear();
     tableFile* reader = GetTableFile(fileName, kind, simulator);
     if (!reader || !out) return 0;
+    reader->refusal.clear();
     if (reader->GetValue(x, column, out) >= 0) return 1;
-    return reader->stopped ? -1 : 0;
+    if (reader->stopped) return -1;
+    if (why) *why = reader->refusal;
+    return 0;
 }
 
 void FreeTableFiles() { TableFileRegistry::Instance().FreeAll(); }

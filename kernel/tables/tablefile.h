@@ -14,6 +14,11 @@
 // moving forward reads on from the open file, a jump back before the window
 // reopens the file.
 //
+// A look-up that fails says why in `refusal`: the reason with the line of
+// the file it concerns ("line 7: x 2.5 repeats the previous x"), which the
+// instructions add to their "Error reading datafile: NAME". The reader's own
+// messages (a value that is no number, a binary file, ...) are shown before.
+//
 // Readers are shared through a process-wide registry keyed by file name and
 // interpolation kind (1 linear, 2 second order, 3 the same second-order
 // scheme under its own kind). Access is serialised by the simulation lock.
@@ -26,6 +31,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "mycstring.h"
@@ -50,6 +56,9 @@ public:
     int separatorError = 0;
     std::FILE* file = nullptr;  // open while rows remain to be read
     bool stopped = false;       // the last look-up gave up for a stop
+    // Why the last look-up failed ("line 7: x 2.5 repeats the previous x"),
+    // or empty; the first reason of a look-up stands. Cleared by ReadTableValue.
+    std::string refusal;
 
     tableFile(const char* fileName, Simulator* simulator);
     tableFile(const tableFile&) = delete;
@@ -67,6 +76,8 @@ public:
     // Rows held in the buffer, in file order.
     int BufferedRowCount() const { return rowCount < ringRows ? static_cast<int>(rowCount) : ringRows; }
     double BufferedValue(int row, int column) const { return rows[row * columnCount + column]; }
+    // The line of the file on which a buffered row's x stands.
+    long BufferedRowLine(int row) const { return rowLines[static_cast<std::size_t>(row)]; }
     // Back to the state before the first scan: file closed, rows released.
     void Reset();
 
@@ -76,6 +87,12 @@ protected:
     // Second-order kinds report a file that cannot be reopened.
     virtual void ReportReopenFailure() {}
     void ReportError(const char* text) const;
+    // Notes why the look-up fails (kept when a reason is noted already);
+    // `line` 0 names no line.
+    void Refuse(long line, const std::string& reason);
+    // Notes the first buffered row in [from, to] whose x does not rise above
+    // the row before it; false when they all rise.
+    bool RefuseNonRisingRows(int from, int to);
 
 private:
     int Scan();
@@ -106,6 +123,7 @@ private:
     double X(int row) const { return rows[row * columnCount]; }
 
     std::vector<double> scratchRow;
+    std::vector<long> rowLines;  // the line of each row's x, slot for slot beside `rows`
     bool startsAtFileStart = false;  // the buffer begins with the file's first row
 };
 
@@ -147,8 +165,10 @@ private:
 tableFile* GetTableFile(const char* fileName, int kind, Simulator* simulator);
 
 // 1 when *out holds the column at x, -1 when the reader gave up for a stop
-// (nothing said), 0 otherwise.
-int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator);
+// (nothing said), 0 otherwise; then *why (when given) holds the reader's
+// `refusal`, empty where it has none (no name, no reader).
+int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator,
+                   std::string* why = nullptr);
 
 // Deletes every reader; the next request reads its file from the start.
 void FreeTableFiles();

@@ -123,6 +123,21 @@ TEST_F(TableFileTest, AnArgumentOnARowGivesThatRowsValue)
     for (int i = 3; i >= 0; --i) EXPECT_DOUBLE_EQ(Value(file, 1, xs[i]), ys[i]) << xs[i];
 }
 
+// Rows that share an x are a step: the linear kind gives the first of
+// their values at that x, whichever argument the reader saw before (coming
+// back to the x from above found the later row first and failed).
+TEST_F(TableFileTest, AnArgumentOnARepeatedXGivesItsFirstRowsValueFromEitherSide)
+{
+    const std::string file = Write("step.txt", "0 0\n1 1\n2 1\n2 5\n2 7\n3 6\n4 2\n");
+    for (const double before : {-1.0, 0.5, 1.5, 2.0, 2.5, 3.5, 10.0}) {
+        SCOPED_TRACE(before);
+        Value(file, 1, before);
+        EXPECT_DOUBLE_EQ(Value(file, 1, 2.0), 1.0);
+        EXPECT_DOUBLE_EQ(Value(file, 1, 2.5), 6.5);
+    }
+    EXPECT_TRUE(Outputs().empty());
+}
+
 TEST_F(TableFileTest, ALongFileIsReadThroughAWindowOf1024Rows)
 {
     std::string text;

@@ -22,6 +22,7 @@
 
 #include "platform/tests/childprocess.h"
 #include "platform/tests/waitfor.h"
+#include "platform/texttable.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/datafiles/datafileheader.h"
@@ -29,6 +30,7 @@
 #include "simulator/datafiles/datafilepath.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
+#include "simulator/model/runend.h"
 #include "simulator/model/tables.h"
 #include "simulator/plots/plotmanager.h"
 #include "datafilemodeltest.h"
@@ -228,6 +230,56 @@ TEST_F(DataFileTest, ExportMatchesByteFixtures)
     ASSERT_EQ(files->ExportRecordedData(), 1);
     EXPECT_EQ(ReadAll((dir / "export.n").string()), ReadAll(Fixture("decay_binary.n")));
     EXPECT_EQ(files->doWrite, 0);  // restored
+}
+
+// The text data files the system writes, during a run and by an export,
+// are tables that every kind of look-up ("inp", "in2", "in3") of a later
+// run reads: the rows at their times, the second-order kinds near the
+// curve between them, and nothing said in the log.
+TEST_F(DataFileTest, TextFilesTheSystemWritesAreReadAsTables)
+{
+    ASSERT_EQ(InitializeSimulatorTime(sim, 0.0, 0.1), 1);
+    files->AddWriteColumn("x");
+    files->doWrite = 1;
+    files->writeFileName = "run.n";
+    ASSERT_NO_FATAL_FAILURE(Run());
+    files->writeFileName = "export.n";
+    ASSERT_EQ(files->ExportRecordedData(), 1);
+    files->doWrite = 0;
+    // The file's name and the column; the values each kind reads.
+    double cells[2] = {0.0, 1.0};
+    double read[3] = {};
+    const char* const kinds[] = {"inp", "in2", "in3"};
+    const char* const names[] = {"linear", "second", "third"};
+    for (const char* name : {"run.n", "export.n"}) {
+        SCOPED_TRACE(name);
+        const double file = platform::StoreText((dir / name).string().c_str());
+        cells[0] = file;
+        for (int k = 0; k < 3; ++k) {
+            // Declared once; the cells and instructions of each file anew.
+            if (!M()->FindStorage(names[k])) {
+                ASSERT_NE(AddVariable(model, names[k], 'V', 0, &read[k], 0, nullptr, nullptr), nullptr);
+                PlotManagerAcquireVariableData(M()->GetPlotManager(), names[k], M()->FindStorage(names[k]));
+            }
+            AddDynamicInstruction(sim, kinds[k], M()->FindStorage(names[k]), &cells[0], &cells[1]);
+        }
+        ASSERT_EQ(InitializeSimulatorTime(sim, 0.0, 0.1), 1) << simtest::LastLogLine();
+        ASSERT_NO_FATAL_FAILURE(Run());
+        EXPECT_EQ(GetModelRunEnd(model), RunEndFinished) << simtest::LastLogLine();
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(kinds[k]);
+            const VariableData* d = Recorded(names[k]);
+            ASSERT_NE(d, nullptr);
+            const SampleArray* values = d->GetRun(d->GetRunCount() - 1);
+            ASSERT_NE(values, nullptr);
+            ASSERT_EQ(values->GetSize(), 11);
+            for (int n = 0; n <= 10; ++n)
+                EXPECT_NEAR((*values)[n], std::pow(0.99, n), k == 0 ? 1e-12 : 1e-3) << "at " << 0.01 * n;
+        }
+        ClearInstructions(sim);
+        AddDynamicInstruction(sim, "inv", GetIndepRates(sim), GetIndepStates(sim), nullptr);
+        platform::ReleaseText(file);
+    }
 }
 
 TEST_F(DataFileTest, ExportFailsWithoutRecordedData)
