@@ -442,21 +442,14 @@ TEST_F(ExportGroups, EveryCallDuringASeriesLeavesTheSeriesWhole)
 TEST_F(ExportGroups, AChangeOfTheRunsFilesOrLinkSaysWhy)
 {
     ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
-    const struct {
-        const char* name;
-        std::function<void()> call;
-    } changes[] = {
+    EachChangeSaysWhy({
         {"SetExperimentName", [&] { SetExperimentName(model, "elsewhere.exp"); }},
         {"ClearExperiment", [&] { ClearExperiment(model); }},
         {"SetDataFileToWrite", [&] { SetDataFileToWrite(model, "other.n"); }},
         {"LoadRunSpecs", [&] { LoadRunSpecs(sim, "elsewhere.exp"); }},
         {"DisconnectExternalConnection", [&] { DisconnectExternalConnection(model); }},
         {"MakeExternalConnection", [&] { MakeExternalConnection(model); }},
-    };
-    for (const auto& c : changes) {
-        c.call();
-        EXPECT_EQ(simtest::LastLogLine(), RefusalLine(c.name));
-    }
+    });
     ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
 }
 

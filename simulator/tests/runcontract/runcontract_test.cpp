@@ -230,19 +230,12 @@ TEST_F(RunContract, EveryCallDuringASeriesLeavesTheSeriesWhole)
 TEST_F(RunContract, AChangeRefusedDuringARunSaysWhy)
 {
     ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
-    const struct {
-        const char* name;
-        std::function<void()> call;
-    } changes[] = {
+    EachChangeSaysWhy({
         {"ClearSimulator", [&] { ClearSimulator(sim); }},
         {"InitializeSimulatorTime", [&] { InitializeSimulatorTime(sim, 0.0, 5.0); }},
         {"PlotManagerClearAllRuns", [&] { PlotManagerClearAllRuns(plots); }},
         {"ClearIntegrationMethod", [&] { ClearIntegrationMethod(method); }},
-    };
-    for (const auto& c : changes) {
-        c.call();
-        EXPECT_EQ(simtest::LastLogLine(), RefusalLine(c.name));
-    }
+    });
     StartSimulation(model, &Ended);
     EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");
     ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());

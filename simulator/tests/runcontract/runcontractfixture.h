@@ -61,6 +61,12 @@ struct Call {
     std::function<bool()> refused;
 };
 
+// A change of what a run uses: the export's name and the call.
+struct Change {
+    const char* name;
+    std::function<void()> call;
+};
+
 class RunContractFixture : public simtest::TablesTest {
 protected:
     void SetUp() override
@@ -156,6 +162,15 @@ protected:
         std::thread caller([&] { calls(failures); });
         caller.join();
         for (const std::string& f : failures) ADD_FAILURE() << f;
+    }
+
+    // Each change, made while the model runs, is refused with its log line.
+    void EachChangeSaysWhy(const std::vector<Change>& changes)
+    {
+        for (const Change& c : changes) {
+            c.call();
+            EXPECT_EQ(simtest::LastLogLine(), RefusalLine(c.name));
+        }
     }
 
     // The log line of a change refused while the model runs.
