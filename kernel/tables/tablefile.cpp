@@ -78,11 +78,11 @@ void tableFile::Refuse(long at, const std::string& reason)
     refusal = at > 0 ? platform::StringFormatC("line %ld: ", at) + reason : reason;
 }
 
-bool tableFile::RefuseNonRisingRows(int from, int to)
+bool tableFile::RefuseNonRisingRows(int from, int to, bool repeatsOnly)
 {
     for (int row = std::max(from, 0) + 1; row <= to && row < BufferedRowCount(); ++row) {
         const double x = X(row), previous = X(row - 1);
-        if (x > previous) continue;
+        if (x > previous || (repeatsOnly && x != previous)) continue;
         Refuse(BufferedRowLine(row),
                x == previous
                    ? "x " + NumberText(x) + " repeats the previous x"
@@ -587,7 +587,7 @@ int SecondOrderTableFile::GetValue(double x, int c, double* out)
         t2 = m == 1.0 ? X(0) : t1 + h;
         t3 = m == 1.0 ? X(1) : (m == 2.0 ? X(0) : t1 + 2.0 * h);
     } else if (i == 0) {
-        if (x > X(1) || RefuseNonRisingRows(0, 2)) return notRising(0, 2);
+        if (x > X(1) || RefuseNonRisingRows(0, 2, true)) return notRising(0, 2);
         t0 = X(0) - (X(1) - X(0));
         t1 = X(0);
         t2 = X(1);
@@ -604,8 +604,9 @@ int SecondOrderTableFile::GetValue(double x, int c, double* out)
         t3 = t2 + h;
     } else {
         // The spline of rows with one x (a step in the table) would take
-        // only the first of their values: refused.
-        if (RefuseNonRisingRows(i - 1, std::min(i + 2, n - 1))) return -1;
+        // only the first of their values: refused. Falling rows are read
+        // as they stand (warned about), unless they leave no spline below.
+        if (RefuseNonRisingRows(i - 1, std::min(i + 2, n - 1), true)) return -1;
         t0 = X(i - 1);
         t1 = X(i);
         t2 = X(i + 1);

@@ -91,8 +91,9 @@ protected:
     // `line` 0 names no line.
     void Refuse(long line, const std::string& reason);
     // Notes the first buffered row in [from, to] whose x does not rise above
-    // the row before it; false when they all rise.
-    bool RefuseNonRisingRows(int from, int to);
+    // the row before it (with `repeatsOnly`, whose x repeats it); false when
+    // there is none.
+    bool RefuseNonRisingRows(int from, int to, bool repeatsOnly = false);
 
 private:
     int Scan();
