@@ -148,10 +148,9 @@ TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonEachFire)
     s.SetIntegrationMethod(nullptr);
 }
 
-// The counted sawtooth of eventstest.h, 1000 teeth to 1000.5. Each firing lands
-// within 1e-7 of its crossing, so the teeth drift by 1e-4 at most over the
-// run: x(1000.5) = 0.5 within that.
-
+// The counted sawtooth of eventstest.h, 1000 teeth to 1000.5. Each firing
+// lands within 1e-7 of its crossing, so the teeth drift by 1e-4 at most
+// over the run: x(1000.5) = 0.5 within that.
 TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
 {
     for (const char* method : {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "MeBDFiMethod"}) {
@@ -159,15 +158,10 @@ TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
         Outputs().clear();
         Simulator s;
         eventstest::CountedSawtooth model(s);
-        runcases::Method m(MethodFactory::Create(method, &s));
-        if (MethodFactory::HasFixedStep(MethodFactory::KindOf(method))) MethodFactory::SetStep(*m, 0.1);
-        s.SetIntegrationMethod(m.get());
         s.outputAfterEach = 1;
         s.outputAfterEachTime = 100.0;
-        ASSERT_EQ(s.Initialize(0.0, 1000.5), 1);
-        eventstest::RunToEnd(s, 10000000);
+        runcases::Method m = runcases::RunToFinish(s, method, 0.1, 0.0, 1000.5, 10000000);
         EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
-        EXPECT_EQ(s.time, 1000.5);
         EXPECT_EQ(s.GetKorvexIndepStates()[1], 1000.0);
         EXPECT_NEAR(s.GetKorvexIndepStates()[0], 0.5, 1000 * 1e-7);
         s.SetIntegrationMethod(nullptr);

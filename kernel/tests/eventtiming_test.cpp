@@ -28,14 +28,6 @@ bool FixedStep(const std::string& name)
     return MethodFactory::HasFixedStep(MethodFactory::KindOf(name.c_str()));
 }
 
-std::string Errors()
-{
-    std::string errors;
-    for (const auto& o : Outputs())
-        if (o.kind == 'e' || o.kind == 'w') errors += o.text + "\n";
-    return errors;
-}
-
 // The times at which a pulse cell rises, seen by the output list.
 struct Rises {
     const double* pulse = nullptr;
@@ -87,26 +79,6 @@ struct CrossingBesideTimeEvent {
     }
 };
 
-// Runs the model built in s with the named method from 0 to `finish`: its
-// fixed step `step`, or for a method that chooses its steps the tolerance
-// `tolerance` (0: its own). The run ends on its finish time without an
-// error. The method stays set until the caller lets it go.
-runcases::Method RunToFinish(Simulator& s, const char* name, double step, double tolerance, double finish, int limit)
-{
-    runcases::Method m(MethodFactory::Create(name, &s));
-    if (FixedStep(name)) MethodFactory::SetStep(*m, step);
-    else if (tolerance > 0.0) runcases::SetTolerances(*m, tolerance, tolerance);
-    s.SetIntegrationMethod(m.get());
-    if (s.Initialize(0.0, finish) != 1) {
-        ADD_FAILURE() << "the run does not start";
-        return m;
-    }
-    runcases::RunToEnd(s, limit);
-    EXPECT_EQ(s.time, finish);
-    EXPECT_EQ(Errors(), "");
-    return m;
-}
-
 class EventTiming : public kerneltest::EngineTest {};
 
 // A time event due before a crossing, on it or after it, in the step that
@@ -144,7 +116,7 @@ TEST_F(EventTiming, ACrossingBesideATimeEventFiresWhereItsSignalCrossed)
                         Simulator s;
                         CrossingBesideTimeEvent model(s, kind.kind, signal.root, signal.c, T, kind.down);
                         s.eventEpsilon = epsilon;
-                        runcases::Method m = RunToFinish(s, name, step, 0.0, 2.0, 100000);
+                        runcases::Method m = runcases::RunToFinish(s, name, step, 0.0, 2.0, 100000);
                         EXPECT_EQ(model.crossing.times.size(), 1u);
                         for (double t : model.crossing.times) EXPECT_NEAR(t, signal.crossing, 2.0 * epsilon);
                         EXPECT_EQ(model.time.times, std::vector<double>{T});
@@ -200,7 +172,7 @@ TEST_F(EventTiming, TwoEventsDueAtOneStepsEndBothFire)
                 A.Look(s.time);
                 B.Look(s.time);
             });
-            runcases::Method m = RunToFinish(s, name, step, step == 1e-9 ? step : 0.0, 2.0, 100000);
+            runcases::Method m = runcases::RunToFinish(s, name, step, step == 1e-9 ? step : 0.0, 2.0, 100000);
             ASSERT_EQ(A.times.size(), 1u);
             EXPECT_NEAR(A.times[0], 0.5, 2e-6);
             ASSERT_EQ(B.times.size(), 2u);
@@ -229,7 +201,7 @@ TEST_F(EventTiming, ASawtoothFiresAtEveryToothWithoutDrift)
         Rises teeth;
         teeth.pulse = &model.pulse;
         AddProbe(s.continuousSystem->outputList, [&] { teeth.Look(s.time); });
-        runcases::Method m = RunToFinish(s, name, 0.1, 0.0, 1000.5, 2000000);
+        runcases::Method m = runcases::RunToFinish(s, name, 0.1, 0.0, 1000.5, 2000000);
         ASSERT_EQ(teeth.times.size(), 1000u);
         double late = 0.0;
         for (std::size_t k = 0; k < teeth.times.size(); ++k)

@@ -35,6 +35,15 @@ inline std::string LastError()
     return "";
 }
 
+// The errors and warnings the run reported, a line each; "" for none.
+inline std::string ErrorsAndWarnings()
+{
+    std::string errors;
+    for (const auto& o : kerneltest::Outputs())
+        if (o.kind == 'e' || o.kind == 'w') errors += o.text + "\n";
+    return errors;
+}
+
 // Runs until the run ends, at most `limit` calls; the calls that went on.
 inline int RunToEnd(Simulator& s, int limit = 2000000)
 {
@@ -65,6 +74,26 @@ inline void SetMaximumStep(IntegrationMethod& m, double step)
         i->UseMaximumStepSize(1);
         i->SetMaximumStepSize(step);
     }
+}
+
+// Runs the model built in s with the named method from 0 to `finish`: its
+// fixed step `step`, or for a method that chooses its steps the tolerance
+// `tolerance` (0: its own). The run ends on its finish time without an
+// error. The method stays set until the caller lets it go.
+inline Method RunToFinish(Simulator& s, const char* name, double step, double tolerance, double finish, int limit)
+{
+    Method m(MethodFactory::Create(name, &s));
+    if (MethodFactory::HasFixedStep(MethodFactory::KindOf(name))) MethodFactory::SetStep(*m, step);
+    else if (tolerance > 0.0) SetTolerances(*m, tolerance, tolerance);
+    s.SetIntegrationMethod(m.get());
+    if (s.Initialize(0.0, finish) != 1) {
+        ADD_FAILURE() << "the run does not start";
+        return m;
+    }
+    RunToEnd(s, limit);
+    EXPECT_EQ(s.time, finish);
+    EXPECT_EQ(ErrorsAndWarnings(), "");
+    return m;
 }
 
 // dT/dt = -k (T - Ta), T = 90 at the start, k = 0.5, Ta = 20:
