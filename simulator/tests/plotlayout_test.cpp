@@ -45,13 +45,15 @@ namespace {
 using draw::DrawOp;
 using draw::Rect;
 
-enum class Names { Short, Long, VeryLong };
+enum class Names { Short, Long, VeryLong, Cylinders };
 
 std::string OutputName(Names names, int k)
 {
     switch (names) {
     case Names::Short: return "y" + std::to_string(k);
     case Names::Long: return "displacement_of_mass_" + std::to_string(k);
+    // Names that differ only in their middle.
+    case Names::Cylinders: return "engine.cylinder_" + std::to_string(k) + ".exhaust_temperature";
     default: return "engine.crankshaft.angular_velocity_" + std::to_string(k);
     }
 }
@@ -59,10 +61,10 @@ std::string OutputName(Names names, int k)
 // A command-line plot of n outputs, as `korvex run --plot` draws it: one
 // shared Y axis (or an axis each), the model's name as its title, time
 // along X.
-GraphPlot* MakeOutputs(PlotManager& m, int n, Names names, bool shared = true)
+GraphPlot* MakeOutputs(PlotManager& m, int n, Names names, bool shared = true, const std::string& title = "massspring")
 {
     auto* g = static_cast<GraphPlot*>(m.CreateGraphPlot());
-    g->SetTitle("massspring");
+    g->SetTitle(title);
     std::vector<double> t;
     for (int i = 0; i <= 100; ++i) t.push_back(i * 0.1);
     for (int k = 0; k < n; ++k) {
@@ -241,16 +243,30 @@ std::vector<Scene> Scenes()
     for (int n : {1, 2, 3, 7})
         scenes.push_back({"outputs" + std::to_string(n) + "_verylong",
                           [n](PlotManager& m) { return MakeOutputs(m, n, Names::VeryLong); }, true});
+    for (int n : {2, 5, 7})
+        scenes.push_back({"outputs" + std::to_string(n) + "_cylinders",
+                          [n](PlotManager& m) { return MakeOutputs(m, n, Names::Cylinders); }, true});
     for (int n : {2, 3, 4})
         for (Names names : {Names::Short, Names::VeryLong})
             scenes.push_back({"separate" + std::to_string(n) + (names == Names::Short ? "_short" : "_verylong"),
                               [n, names](PlotManager& m) { return MakeOutputs(m, n, names, false); }, true});
+    // The title of a model file's name, long (68 characters) or of 31
+    // characters above long names at the small sizes.
+    scenes.push_back({"longtitle", [](PlotManager& m) {
+                          return MakeOutputs(m, 2, Names::VeryLong, true,
+                                             "engine_crankshaft_dynamics_with_torsional_damper_and_flywheel_rig_v2");
+                      }, true});
+    scenes.push_back({"title31", [](PlotManager& m) {
+                          return MakeOutputs(m, 2, Names::VeryLong, true, "engine_crankshaft_dynamics_test");
+                      }, true});
     scenes.push_back({"late", [](PlotManager& m) { return MakeFarFromZero(m, 1e6, 0, 1); }, true});
+    scenes.push_back({"late_before", [](PlotManager& m) { return MakeFarFromZero(m, 999990, 0, 1); }, true});
     // The first time value at a tick inside the axis, near the lowest Y
     // value: where it stands depends on the plot area's width.
     scenes.push_back({"late_between", [](PlotManager& m) { return MakeFarFromZero(m, 999995.5, 0, 1); }, true});
     scenes.push_back({"pressure", [](PlotManager& m) { return MakeFarFromZero(m, 0, 101325, 0.5); }, true});
     scenes.push_back({"offset", [](PlotManager& m) { return MakeFarFromZero(m, 0, 1.23457e8, 5); }, true});
+    scenes.push_back({"offset_narrow", [](PlotManager& m) { return MakeFarFromZero(m, 0, 1.23457e8, 0.001); }, true});
     // Names of 22 and 34 characters.
     for (const char* name : {"engine.crank_velocity", "engine.crankshaft.angular_velocity"})
         scenes.push_back({"fft_phase" + std::to_string(std::string(name).size()), [name](PlotManager& m) {
@@ -535,6 +551,20 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             if (needed <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
         }
+        // Every two names shown in the legend differ (seven names that
+        // differ in their middle all read "engine.cylin..._temperature").
+        {
+            std::vector<const Text*> shown;
+            const Rect bounds = half->GetRect();
+            for (const Text& t : texts)
+                if (!t.upright && t.at.y >= bounds.top && t.at.y < bounds.bottom &&
+                    !(t.box.right > area.left && t.box.left < area.right) && !IsNote(t.text) && !IsErrorPart(t.text))
+                    shown.push_back(&t);
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    if (shown[i]->text == shown[j]->text)
+                        faults.push_back("two names in the legend read \"" + shown[i]->text + "\"");
+        }
         // Every name of a curve in the legend stays whole inside its half
         // of the picture with its colour mark, 4 by 8 pixels under its start.
         if (!half->GetCurves().empty())
@@ -577,15 +607,18 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             }
         }
         // The X axis's end is labelled, so that a person sees where it ends
-        // (unless the axis shows its error in place of values).
+        // (unless the axis shows its error in place of values); at a small
+        // size wherever the axis shows any value (the end of a run from
+        // 999990 was left out at 120 x 90, its start shown).
         if (!small && !half->XAxes().empty() && half->GetShowXValues()) {
-            bool labelled = false;
+            bool labelled = false, valued = false;
             for (const Text& t : texts) {
-                if (!t.upright || t.box.top < area.bottom) continue;
-                labelled |= IsErrorPart(t.text) || (t.box.top < area.bottom + 2 * (t.box.bottom - t.box.top) &&
-                                                    std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3);
+                if (!t.upright || t.box.top < area.bottom || t.box.top >= area.bottom + 2 * (t.box.bottom - t.box.top))
+                    continue;
+                valued |= IsNumber(t.text);
+                labelled |= IsErrorPart(t.text) || std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3;
             }
-            if (!labelled) faults.push_back("the X axis's end has no value");
+            if (!labelled && (!small || valued)) faults.push_back("the X axis's end has no value");
         }
     }
     return faults;
