@@ -149,14 +149,15 @@ std::vector<std::string> Wrapped(const std::string& text, int room, const std::f
 }
 
 // The shorter forms of the axes' error messages, for plots too small for
-// the whole message: its words that say what is wrong.
+// the whole message: its words that say what is wrong, and at last the word
+// "Error" alone (an empty plot at 120 x 90 gave no reason).
 std::vector<std::string> Forms(const char* message)
 {
     if (message == std::string(kXLogError))
-        return {kXLogError, "Error: Negative Or Zero values", "Negative Or Zero values", "Negative Or Zero"};
+        return {kXLogError, "Error: Negative Or Zero values", "Negative Or Zero values", "Negative Or Zero", "Error"};
     if (message == std::string(kYLogError))
-        return {kYLogError, "Error: Negative or Zero values", "Negative or Zero values", "Negative or Zero"};
-    return {kYScaleError, "Error: No scaling possible", "No scaling possible", "No scaling"};
+        return {kYLogError, "Error: Negative or Zero values", "Negative or Zero values", "Negative or Zero", "Error"};
+    return {kYScaleError, "Error: No scaling possible", "No scaling possible", "No scaling", "Error"};
 }
 
 // The message broken between words into lines no longer than `room`: the
@@ -588,6 +589,8 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     int textRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare)) -
                    std::max(0, right - (plotArea.right + 5));
     const int columnRoom = textRoom / 2;
+    const int firstRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare / 2)) -
+                          std::max(0, right - (plotArea.right + 5));
 
     struct Column {
         bool right = false;
@@ -629,7 +632,9 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             // out where even the short form does not fit.
             pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
             col.lineHeight = pen.Measure(col.error).cy;
-            const int most = (std::max(0, columnRoom - 5) + 1) / (col.lineHeight + 1);
+            // One line at least: the column is then kept where it leaves
+            // the plot area its share (at 120 x 90 it had no line at all).
+            const int most = std::max(1, (std::max(0, columnRoom - 5) + 1) / (col.lineHeight + 1));
             col.errorLines = FittedMessage(col.error, aboveFoot, most, length);
             col.width = static_cast<int>(col.errorLines.size()) * (col.lineHeight + 1) - 1;
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
@@ -672,12 +677,12 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             for (const bool right : {false, true}) {
                 std::size_t& i = next[right];
                 while (i < columns.size() && columns[i].right != right) ++i;
-                // The first column is kept where it fits beside the least
-                // plot area (values far from 0 at 120 x 90 pushed the area
-                // off the picture); the others where they fit the values'
-                // share of that room.
+                // The first column is kept where it leaves the plot area a
+                // quarter of the plot's width (values far from 0 at 120 x 90
+                // pushed the area off the picture); the others where they
+                // fit the values' share of the room beside the least area.
                 if (full[right] || i == columns.size() ||
-                    used + columns[i].width + 5 > (used > 0 ? columnRoom : textRoom)) {
+                    used + columns[i].width + 5 > (used > 0 ? columnRoom : firstRoom)) {
                     full[right] = true;
                     continue;
                 }

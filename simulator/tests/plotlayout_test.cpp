@@ -414,13 +414,14 @@ bool IsNote(const std::string& text)
 
 // Whether the text is an axis's error message or a line or short form of
 // one (a message longer than the plot is high is broken into lines side by
-// side, and shortened at small sizes).
+// side, and shortened at small sizes to as little as "Error"); a word of
+// one or two letters, as an axis's title "v", is none.
 bool IsErrorPart(const std::string& text)
 {
     for (const char* message : {"Error: Negative Or Zero values on logarithmic x-scale",
                                 "Error: No scaling possible on this y-axis",
                                 "Error: Negative or Zero values on logarithmic y scale"})
-        if (!text.empty() && std::string(message).find(text) != std::string::npos) return true;
+        if (text.size() >= 5 && std::string(message).find(text) != std::string::npos) return true;
     return false;
 }
 
@@ -496,17 +497,44 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                 if (row || column) faults.push_back("the tick value \"" + a.text + "\" stands twice");
             }
     }
-    if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot); polezero && !small)
+    if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot))
         PoleZeroFaults(*polezero, list, texts, faults);
-    // Any two texts keep 3 pixels apart.
-    for (std::size_t i = 0; i < texts.size() && !small; ++i)
+    // Any two texts keep 3 pixels apart; at a small size they do not touch
+    // (a title ran over the legend's names there).
+    const int gap = small ? 1 : 3;
+    for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
             const Rect &a = texts[i].box, &b = texts[j].box;
-            if (a.left - 3 < b.right && b.left < a.right + 3 && a.top - 3 < b.bottom && b.top < a.bottom + 3)
-                faults.push_back("\"" + texts[i].text + "\" and \"" + texts[j].text + "\" are less than 3 px apart");
+            if (a.left - gap < b.right && b.left < a.right + gap && a.top - gap < b.bottom && b.top < a.bottom + gap)
+                faults.push_back("\"" + texts[i].text + "\" and \"" + texts[j].text + "\" are less than " +
+                                 std::to_string(gap) + " px apart");
         }
+    // No text runs over a colour mark (a mark covered the X axis's title
+    // at 120 x 90).
+    for (const auto* fill : plottest::ItemsOf(list, DrawOp::FillRect)) {
+        const Rect& r = fill->rect;
+        if (r.right - r.left != 4 || r.bottom - r.top != 8) continue;
+        for (const Text& t : texts)
+            if (Meet(r, t.box)) faults.push_back("\"" + t.text + "\" runs over a colour mark at " + Describe(r));
+    }
     for (GraphPlot* half : Halves(plot)) {
         const Rect area = half->GetPlotArea();
+        // The plot area stays inside the picture (at 120 x 90 the values of
+        // a narrow range far from 0 pushed it off the left edge).
+        const Rect whole = half->GetRect();
+        if (!Inside(area, whole) || area.right <= area.left || area.bottom <= area.top)
+            faults.push_back("the plot area " + Describe(area) + " is not inside " + Describe(whole));
+        // An axis that cannot be scaled says so, shortened where the whole
+        // message does not fit (a histogram's was left out at the small
+        // sizes, an empty plot with no reason).
+        if (!half->YAxes().empty()) {
+            Axis& y = *half->YAxes()[0];
+            std::vector<double> ticks;
+            y.GetTicks(ticks);
+            const bool unscaled = ticks.size() < 2 || (!y.linear && !(y.GetMinimum() > 0 && y.GetMaximum() > 0));
+            if (unscaled && std::none_of(texts.begin(), texts.end(), [](const Text& t) { return IsErrorPart(t.text); }))
+                faults.push_back("the Y axis shows no values and does not say why");
+        }
         // No text inside the plot area has a curve running through it (the
         // Re = -1 branch of a root locus ran through the "0.4" damping
         // label).
@@ -607,18 +635,15 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             }
         }
         // The X axis's end is labelled, so that a person sees where it ends
-        // (unless the axis shows its error in place of values); at a small
-        // size wherever the axis shows any value (the end of a run from
-        // 999990 was left out at 120 x 90, its start shown).
-        if (!small && !half->XAxes().empty() && half->GetShowXValues()) {
-            bool labelled = false, valued = false;
+        // (unless the axis shows its error in place of values).
+        if (!half->XAxes().empty() && half->GetShowXValues()) {
+            bool labelled = false;
             for (const Text& t : texts) {
                 if (!t.upright || t.box.top < area.bottom || t.box.top >= area.bottom + 2 * (t.box.bottom - t.box.top))
                     continue;
-                valued |= IsNumber(t.text);
                 labelled |= IsErrorPart(t.text) || std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3;
             }
-            if (!labelled && (!small || valued)) faults.push_back("the X axis's end has no value");
+            if (!labelled && !small) faults.push_back("the X axis's end has no value");
         }
     }
     return faults;
