@@ -56,9 +56,9 @@ TEST(LabelShortening, TheDifferingPartIsKeptAroundTheCut)
 {
     // Room for 30 characters: the start through the cylinder's number and
     // as much of the end as fits.
-    EXPECT_EQ(ShortenedApart(Cylinders(2), 180, Fixed).texts[1], "engine.cylinder_2...mperature");
-    // Room for 13: the number with the letters around it.
-    EXPECT_EQ(ShortenedApart(Cylinders(2), 78, Fixed).texts[0], "...nder_1.e...");
+    EXPECT_EQ(ShortenedApart(Cylinders(2), 180, Fixed).texts[1], "engine.cylinder_2...emperature");
+    // Room for 13: the number with three characters each side.
+    EXPECT_EQ(ShortenedApart(Cylinders(2), 78, Fixed).texts[0], "...er_1.ex...");
     // Names that read apart as head and tail are shortened as before.
     const std::vector<std::string> ends = {"engine.crankshaft.angular_velocity_1", "engine.crankshaft.angular_velocity_2"};
     EXPECT_EQ(ShortenedApart(ends, 90, Fixed).texts[0], Shortened(ends[0], 90, Fixed));
