@@ -36,12 +36,19 @@ long LineNumberAt(std::istream& in, std::istream::pos_type at)
     in.clear();
     const std::istream::pos_type here = in.tellg();
     long number = 1;
-    if (at != std::istream::pos_type(-1) && in.seekg(0)) {
-        for (std::streamoff i = 0; i < static_cast<std::streamoff>(at); ++i) {
+    // No position (a read that met the end of the text gives none) stands
+    // for the end: the text's last line, not its first (a file cut inside
+    // a block was refused at "line 1").
+    const bool toEnd = at == std::istream::pos_type(-1);
+    if (in.seekg(0)) {
+        int last = std::char_traits<char>::eof();
+        for (std::streamoff i = 0; toEnd || i < static_cast<std::streamoff>(at); ++i) {
             const int c = in.get();
             if (c == std::char_traits<char>::eof()) break;
             if (c == '\n') ++number;
+            last = c;
         }
+        if (toEnd && last == '\n' && number > 1) --number;
     }
     in.clear();
     in.seekg(here);

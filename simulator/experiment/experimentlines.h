@@ -14,6 +14,7 @@ bool ReadExperimentLine(std::istream& in, std::string& line);
 // characters ("..."), a NUL shown as \0.
 std::string ShownText(std::string_view text);
 
-// The number (from 1) of the line of the text that holds the position;
-// the stream is left where it was.
+// The number (from 1) of the line of the text that holds the position (no
+// position, as a read at the end gives, is the last line); the stream is
+// left where it was.
 long LineNumberAt(std::istream& in, std::istream::pos_type at);

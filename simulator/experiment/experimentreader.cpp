@@ -258,9 +258,12 @@ bool PlotCountRead(std::istream& in, long number)
         in.seekg(start);
         return true;
     }
+    // A file that ends before the count is refused at its last line.
     const std::string text = found ? "Error reading the plot specifications at line " + std::to_string(number) +
                                          " of the experiment: " + refused
-                                   : std::string("Error reading the plot specifications: the number of plots is missing");
+                                   : "Error reading the plot specifications at line " +
+                                         std::to_string(LineNumberAt(in, std::istream::pos_type(-1))) +
+                                         " of the experiment (its end): the number of plots is missing";
     PostLogError(text.c_str());
     in.clear();
     return false;

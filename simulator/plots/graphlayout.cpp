@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "simulator/plots/curve.h"
 #include "simulator/plots/curvedata.h"
 #include "simulator/plots/graphplot.h"
+#include "simulator/plots/labelshortening.h"
 #include "simulator/plots/plottext.h"
 
 using draw::DeviceContext;
@@ -122,38 +124,6 @@ std::vector<std::string> TickTexts(bool linear, double minimum, double span, con
     }
 }
 
-// Whether byte i of a UTF-8 text starts a character.
-bool StartsCharacter(const std::string& text, std::size_t i)
-{
-    return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-}
-
-// The text, when it is longer than room, with as much of its start and its
-// end as fit around "..." (the end tells curves apart as often as the
-// start: "engine.crank...velocity_1"); the text itself when even one
-// character each side does not fit.
-std::string Shortened(const std::string& text, int room, const std::function<int(const std::string&)>& length)
-{
-    if (length(text) <= room) return text;
-    auto cut = [&](std::size_t kept) {
-        std::size_t head = (kept + 1) / 2, tail = text.size() - (kept - (kept + 1) / 2);
-        while (head > 0 && !StartsCharacter(text, head)) --head;
-        while (tail < text.size() && !StartsCharacter(text, tail)) ++tail;
-        return text.substr(0, head) + "..." + text.substr(tail);
-    };
-    // The most characters kept that fit, found by halving.
-    std::size_t low = 2, high = text.size() - 1;
-    if (text.size() < 3 || length(cut(low)) > room) return text;
-    while (low < high) {
-        const std::size_t mid = low + (high - low + 1) / 2;
-        if (length(cut(mid)) <= room)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return cut(low);
-}
-
 // The lines of a text broken between words to be no longer than room (a
 // word longer than that stands on a line of its own).
 std::vector<std::string> Wrapped(const std::string& text, int room, const std::function<int(const std::string&)>& length)
@@ -179,14 +149,15 @@ std::vector<std::string> Wrapped(const std::string& text, int room, const std::f
 }
 
 // The shorter forms of the axes' error messages, for plots too small for
-// the whole message: its words that say what is wrong.
+// the whole message: its words that say what is wrong, and at last the word
+// "Error" alone (an empty plot at 120 x 90 gave no reason).
 std::vector<std::string> Forms(const char* message)
 {
     if (message == std::string(kXLogError))
-        return {kXLogError, "Error: Negative Or Zero values", "Negative Or Zero values", "Negative Or Zero"};
+        return {kXLogError, "Error: Negative Or Zero values", "Negative Or Zero values", "Negative Or Zero", "Error"};
     if (message == std::string(kYLogError))
-        return {kYLogError, "Error: Negative or Zero values", "Negative or Zero values", "Negative or Zero"};
-    return {kYScaleError, "Error: No scaling possible", "No scaling possible", "No scaling"};
+        return {kYLogError, "Error: Negative or Zero values", "Negative or Zero values", "Negative or Zero", "Error"};
+    return {kYScaleError, "Error: No scaling possible", "No scaling possible", "No scaling", "Error"};
 }
 
 // The message broken between words into lines no longer than `room`: the
@@ -275,17 +246,24 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
         TextPen pen(target, ref, drawTexts != 0);
         if (showTitle && !title.empty()) {
             pen.Use(fonts[kTitleFont], fontDescriptions[kTitleFont], titleColor);
-            // Kept 5 pixels inside the plot's edges (a small plot cut it
-            // at its right), shortened where it is wider than that.
-            const std::string shown = Shortened(title, rect.right - rect.left - 10,
-                                                [&pen](const std::string& text) { return pen.Measure(text).cx; });
+            // Kept over the plot area, clear of the legend's names and the
+            // value columns beside it (a long title ran over the names),
+            // and 5 pixels inside the plot's edges (a small plot cut it at
+            // its right); shortened where it is wider than that, left out
+            // where even its shortest form is.
+            const int room = std::min(plotArea.right, rect.right - 5) - std::max(plotArea.left, rect.left + 5);
+            const std::string shown =
+                Shortened(title, room, [&pen](const std::string& text) { return pen.Measure(text).cx; });
             const Size s = pen.Measure(shown);
-            top = std::min(top, plotArea.top - s.cy - 5);
-            int x = plotArea.left;
-            if (titlePosition == 1) x = plotArea.left + (plotArea.right - plotArea.left - s.cx) / 2;
-            if (titlePosition == 2) x = plotArea.right - s.cx;
-            x = std::max(std::min(x, rect.right - 5 - s.cx), rect.left + 5);
-            pen.Text(x, top, shown);
+            if (s.cx <= room) {
+                top = std::min(top, plotArea.top - s.cy - 5);
+                int x = plotArea.left;
+                if (titlePosition == 1) x = plotArea.left + (plotArea.right - plotArea.left - s.cx) / 2;
+                if (titlePosition == 2) x = plotArea.right - s.cx;
+                x = std::max(std::min({x, rect.right - 5 - s.cx, plotArea.right - s.cx}),
+                             std::max(rect.left + 5, plotArea.left));
+                pen.Text(x, top, shown);
+            }
         }
     }
     XTexts(A, target, ref, left, right, bottom);
@@ -556,17 +534,14 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         Curve* curve;
         bool right;
         Size size;
+        bool apart = true;  // told apart from the names before it
     };
     std::vector<YLabel> labels;
     auto addLabel = [&](Axis& axis, Curve* curve, int V) {
-        // A name longer than a column is shortened to keep its colour mark
-        // and itself inside the plot (a long name ran off its foot, mark
-        // and all).
-        const std::string text =
-            Shortened(WithUnit(axis.GetLabel(), curve ? curve->GetYData() : nullptr), alone - kMarkReach, length);
+        const std::string text = WithUnit(axis.GetLabel(), curve ? curve->GetYData() : nullptr);
         if (text.empty()) return;
         const int k = static_cast<int>(labels.size());
-        labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), pen.Measure(text)});
+        labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), Size{}});
     };
     bool missing = false;
     if (curves.empty()) {
@@ -586,6 +561,23 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         }
     }
 
+    {
+        // A name longer than a column is shortened to keep its colour mark
+        // and itself inside the plot (a long name ran off its foot, mark
+        // and all); names that would read alike keep the part that tells
+        // them apart (seven names read "engine.cylin..._temperature"), and
+        // one that no form fitting the column tells from a name before it
+        // goes into the note of the curves left out.
+        std::vector<std::string> names;
+        for (const YLabel& l : labels) names.push_back(l.text);
+        const ShortenedNames shortened = ShortenedApart(names, alone - kMarkReach, length);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            labels[i].text = shortened.texts[i];
+            labels[i].apart = shortened.apart[i];
+            labels[i].size = pen.Measure(labels[i].text);
+        }
+    }
+
     // The room beside the least plot area: the value columns take up to
     // half of it (the first column always; then one a side in turn), the
     // labels what is left.
@@ -597,6 +589,8 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     int textRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare)) -
                    std::max(0, right - (plotArea.right + 5));
     const int columnRoom = textRoom / 2;
+    const int firstRoom = width - 20 - static_cast<int>(std::ceil(width * kLeastAreaShare / 2)) -
+                          std::max(0, right - (plotArea.right + 5));
 
     struct Column {
         bool right = false;
@@ -638,7 +632,9 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             // out where even the short form does not fit.
             pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
             col.lineHeight = pen.Measure(col.error).cy;
-            const int most = (std::max(0, columnRoom - 5) + 1) / (col.lineHeight + 1);
+            // One line at least: the column is then kept where it leaves
+            // the plot area its share (at 120 x 90 it had no line at all).
+            const int most = std::max(1, (std::max(0, columnRoom - 5) + 1) / (col.lineHeight + 1));
             col.errorLines = FittedMessage(col.error, aboveFoot, most, length);
             col.width = static_cast<int>(col.errorLines.size()) * (col.lineHeight + 1) - 1;
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
@@ -681,7 +677,12 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             for (const bool right : {false, true}) {
                 std::size_t& i = next[right];
                 while (i < columns.size() && columns[i].right != right) ++i;
-                if (full[right] || i == columns.size() || (used > 0 && used + columns[i].width + 5 > columnRoom)) {
+                // The first column is kept where it leaves the plot area a
+                // quarter of the plot's width (values far from 0 at 120 x 90
+                // pushed the area off the picture); the others where they
+                // fit the values' share of the room beside the least area.
+                if (full[right] || i == columns.size() ||
+                    used + columns[i].width + 5 > (used > 0 ? columnRoom : firstRoom)) {
                     full[right] = true;
                     continue;
                 }
@@ -735,7 +736,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         if (side.empty()) continue;
         auto advance = [&](int h) { (right ? R : L) += right ? -(h + 1) : h + 1; };
         const bool eachFits = std::all_of(side.begin(), side.end(),
-                                          [&](const YLabel* l) { return l->size.cx + kMarkReach <= alone; });
+                                          [&](const YLabel* l) { return l->apart && l->size.cx + kMarkReach <= alone; });
         if (needs[right] <= share[right] && eachFits) {
             // One label a column, centred on the plot area.
             for (const YLabel* l : side) {
@@ -746,7 +747,10 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             continue;
         }
         std::vector<int> slots;
-        for (const YLabel* l : side) slots.push_back(l->size.cx + kMarkReach);
+        // A name not told apart takes more room than any column has: it
+        // and those after it are left out, counted in the note.
+        for (const YLabel* l : side)
+            slots.push_back(l->apart ? l->size.cx + kMarkReach : std::numeric_limits<int>::max() / 4);
         const int most = std::max(1, share[right] / (thickness[right] + 1));
         const int noteRoom = std::max(height, alone);
         auto noteSlot = [&](std::size_t n, bool shortForm) {

@@ -202,8 +202,8 @@ int PlotManager::ReadPlots(std::istream& in, double version)
         // Fewer plots than counted: the count does not match the blocks.
         const std::string next = PeekWord(in);
         if (next.empty() || next[0] == '[') {
-            reader.Refuse("the section holds " + std::to_string(i) + " plots, not the " + std::to_string(m) +
-                          " its count gives");
+            reader.Refuse((next.empty() ? "the text ends after " : "the section holds ") + std::to_string(i) +
+                          " plots, not the " + std::to_string(m) + " its count gives");
             break;
         }
         const std::string word = reader.Word();
@@ -228,7 +228,10 @@ int PlotManager::ReadPlots(std::istream& in, double version)
             plot = CreateD3DPlot();
         if (plot && !plot->Read(reader, version)) {
             RemovePlot(plot);
-            reader.Refuse("the " + word + " block is not whole");
+            if (reader.AtEnd())
+                reader.RefuseAtEnd("the " + word + " block is not whole");
+            else
+                reader.Refuse("the " + word + " block is not whole");
         } else if (plot)
             read.push_back(plot);
         // A word that names no kind of plot (a block word misspelt or cut)

@@ -124,6 +124,8 @@ std::string PlotTextReader::RestOfLine(std::size_t maxChars)
         }
         if (atStart) lineStart = here;
     }
+    // Nothing left: the refusal names the end of the text.
+    if (in.peek() == std::char_traits<char>::eof()) lineStart = std::istream::pos_type(-1);
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -142,7 +144,10 @@ void PlotTextReader::Refuse(const std::string& why)
     if (!refused.empty()) return;
     const std::istream::iostate state = in.rdstate();
     in.clear();
-    refused = "line " + std::to_string(LineNumberAt(in, lineStart)) + ": " + why;
+    // A text that ends inside a block is refused at its last line, said
+    // to be the end.
+    const bool atEnd = lineStart == std::istream::pos_type(-1);
+    refused = "line " + std::to_string(LineNumberAt(in, lineStart)) + (atEnd ? " (the end of the text)" : "") + ": " + why;
     in.setstate(state);
 }
 

@@ -61,6 +61,13 @@ public:
     // Says that the text is not what its block holds, with the number of
     // the line read last; the first reason given is kept.
     void Refuse(const std::string& why);
+    // Says that the text ends where more of its block belongs, naming its
+    // last line.
+    void RefuseAtEnd(const std::string& why)
+    {
+        lineStart = std::istream::pos_type(-1);
+        Refuse(why);
+    }
     // The number of the line a refusal would name now.
     long LineNumber();
     // The first reason given, with its line; empty when there is none.

@@ -37,7 +37,9 @@ void SceneryReader::Refuse(const std::string& why)
     if (!refused.empty()) return;
     const std::istream::iostate state = in.rdstate();
     in.clear();
-    refused = "line " + std::to_string(LineNumberAt(in, lastLineStart)) + ": " + why;
+    const bool atEnd = lastLineStart == std::istream::pos_type(-1);
+    refused = "line " + std::to_string(LineNumberAt(in, lastLineStart)) + (atEnd ? " (the end of the text)" : "") +
+              ": " + why;
     in.setstate(state);
 }
 
@@ -77,6 +79,8 @@ void SceneryWriter::Int(const char* key, long long value)
 bool SceneryReader::ReadLine(std::string& line)
 {
     lastLineStart = in.tellg();
+    // Nothing left: a refusal names the end of the text, its last line.
+    if (in.peek() == std::char_traits<char>::eof()) lastLineStart = std::istream::pos_type(-1);
     line.clear();
     for (;;) {
         const int c = in.get();

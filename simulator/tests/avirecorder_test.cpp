@@ -747,8 +747,13 @@ TEST(AviSettingDialog, PresetsDepthsRangesAndTheEstimateAsAPersonSeesThem)
             EXPECT_EQ(texts.back(), r.message);
             EXPECT_TRUE(d.SetText(r.id, r.id == D::kSpeedUpId ? "2" : r.id == D::kWidthId ? "768" : "25"));
         }
-        EXPECT_TRUE(d.SetText(D::kFrameRateId, "32786"));
+        // The picture shows a rate and the estimate made from it: 125
+        // frames at 25 a second.
+        EXPECT_EQ(d.Text(D::kFrameRateId), "25");
+        EXPECT_NE(d.Text(D::kInfoId).find("Resulting movie time: 5 seconds"), std::string::npos) << d.Text(D::kInfoId);
         ui::SaveWindowPng(d.Dialog(), plottest::PictureDir() + "/avi_settings_presets.png");
+        // The highest rate is taken.
+        EXPECT_TRUE(d.SetText(D::kFrameRateId, "32786"));
         EXPECT_TRUE(d.PressEnter());
     });
     CAVISettingDialog dialog;

@@ -262,7 +262,8 @@ TEST_F(ExperimentRecords, APlotCountIsAWholeNumber)
     EXPECT_TRUE(Load(plots + "0\n").empty());
     const std::vector<std::string> cut = Load(plots);
     ASSERT_EQ(cut.size(), 1u);
-    EXPECT_EQ(cut[0], "Error reading the plot specifications: the number of plots is missing");
+    EXPECT_EQ(cut[0], "Error reading the plot specifications at line 3 of the experiment (its end): the number of "
+                      "plots is missing");
     const std::vector<std::string> more = Load("[Plot Specifications]\n1\n\"time\" 1\n0\n");
     ASSERT_EQ(more.size(), 1u);
     EXPECT_EQ(more[0], "Line 3 of the experiment holds more than a name: \"\"time\" 1\"");

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -517,6 +518,49 @@ TEST_F(ExperimentRoundTrip, APlotTitleIsReadAsWritten)
     for (int plot : M(target)->GetGraphPlots()) read.push_back(GetGraphPlot(plot)->Title());
     EXPECT_EQ(read, titles);
     fs::remove(first);
+}
+
+// An experiment that ends inside its plot specifications, wherever the cut
+// falls, is refused naming its last line, the end of the file (a file cut
+// inside a plot block was refused at "line 1").
+TEST_F(ExperimentRoundTrip, AFileCutInsideThePlotsIsRefusedAtItsEnd)
+{
+    Configure();
+    const std::string written = Text(source);
+    const std::size_t begin = written.find("[Plot Specifications]\n");
+    ASSERT_NE(begin, std::string::npos);
+    std::size_t end = written.find("\n[", begin);
+    end = end == std::string::npos ? written.size() : end + 1;
+    const auto lineCount = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    const long header = lineCount(written.substr(0, begin)) + 1;
+    int cuts = 0;
+    for (std::size_t at = written.find('\n', begin); at != std::string::npos && at + 1 < end;
+         at = written.find('\n', at + 1)) {
+        const std::string text = written.substr(0, at + 1);
+        const long last = lineCount(text);
+        // The whole section but the blank line that ends it.
+        if (written.find_first_not_of(" \t\r\n", at + 1) >= end) continue;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_EQ(LoadExperiment(target.model, file.string().c_str()), 1);
+        std::vector<std::string> errors;
+        for (int i = 0; i < GetModelErrorCount(target.model); ++i) errors.push_back(GetModelError(target.model, i));
+        // The section's header alone: an empty section, no plots.
+        if (last == header) {
+            EXPECT_TRUE(errors.empty()) << errors[0];
+            continue;
+        }
+        ++cuts;
+        const auto said = std::find_if(errors.begin(), errors.end(), [](const std::string& e) {
+            return e.rfind("Error reading the plot specifications", 0) == 0 ||
+                   e.rfind("Error reading the number of recorded variables", 0) == 0;
+        });
+        ASSERT_NE(said, errors.end()) << "cut after line " << last << ": " << (errors.empty() ? "" : errors[0]);
+        std::smatch line;
+        ASSERT_TRUE(std::regex_search(*said, line, std::regex(R"(line (\d+)\b)"))) << *said;
+        EXPECT_EQ(std::stol(line[1]), last) << *said;
+        EXPECT_NE(said->find("end"), std::string::npos) << *said;
+    }
+    EXPECT_GT(cuts, 50);
 }
 
 // A data-file column that added its own variable takes it away when the

@@ -45,13 +45,15 @@ namespace {
 using draw::DrawOp;
 using draw::Rect;
 
-enum class Names { Short, Long, VeryLong };
+enum class Names { Short, Long, VeryLong, Cylinders };
 
 std::string OutputName(Names names, int k)
 {
     switch (names) {
     case Names::Short: return "y" + std::to_string(k);
     case Names::Long: return "displacement_of_mass_" + std::to_string(k);
+    // Names that differ only in their middle.
+    case Names::Cylinders: return "engine.cylinder_" + std::to_string(k) + ".exhaust_temperature";
     default: return "engine.crankshaft.angular_velocity_" + std::to_string(k);
     }
 }
@@ -59,10 +61,10 @@ std::string OutputName(Names names, int k)
 // A command-line plot of n outputs, as `korvex run --plot` draws it: one
 // shared Y axis (or an axis each), the model's name as its title, time
 // along X.
-GraphPlot* MakeOutputs(PlotManager& m, int n, Names names, bool shared = true)
+GraphPlot* MakeOutputs(PlotManager& m, int n, Names names, bool shared = true, const std::string& title = "massspring")
 {
     auto* g = static_cast<GraphPlot*>(m.CreateGraphPlot());
-    g->SetTitle("massspring");
+    g->SetTitle(title);
     std::vector<double> t;
     for (int i = 0; i <= 100; ++i) t.push_back(i * 0.1);
     for (int k = 0; k < n; ++k) {
@@ -241,16 +243,30 @@ std::vector<Scene> Scenes()
     for (int n : {1, 2, 3, 7})
         scenes.push_back({"outputs" + std::to_string(n) + "_verylong",
                           [n](PlotManager& m) { return MakeOutputs(m, n, Names::VeryLong); }, true});
+    for (int n : {2, 5, 7})
+        scenes.push_back({"outputs" + std::to_string(n) + "_cylinders",
+                          [n](PlotManager& m) { return MakeOutputs(m, n, Names::Cylinders); }, true});
     for (int n : {2, 3, 4})
         for (Names names : {Names::Short, Names::VeryLong})
             scenes.push_back({"separate" + std::to_string(n) + (names == Names::Short ? "_short" : "_verylong"),
                               [n, names](PlotManager& m) { return MakeOutputs(m, n, names, false); }, true});
+    // The title of a model file's name, long (68 characters) or of 31
+    // characters above long names at the small sizes.
+    scenes.push_back({"longtitle", [](PlotManager& m) {
+                          return MakeOutputs(m, 2, Names::VeryLong, true,
+                                             "engine_crankshaft_dynamics_with_torsional_damper_and_flywheel_rig_v2");
+                      }, true});
+    scenes.push_back({"title31", [](PlotManager& m) {
+                          return MakeOutputs(m, 2, Names::VeryLong, true, "engine_crankshaft_dynamics_test");
+                      }, true});
     scenes.push_back({"late", [](PlotManager& m) { return MakeFarFromZero(m, 1e6, 0, 1); }, true});
+    scenes.push_back({"late_before", [](PlotManager& m) { return MakeFarFromZero(m, 999990, 0, 1); }, true});
     // The first time value at a tick inside the axis, near the lowest Y
     // value: where it stands depends on the plot area's width.
     scenes.push_back({"late_between", [](PlotManager& m) { return MakeFarFromZero(m, 999995.5, 0, 1); }, true});
     scenes.push_back({"pressure", [](PlotManager& m) { return MakeFarFromZero(m, 0, 101325, 0.5); }, true});
     scenes.push_back({"offset", [](PlotManager& m) { return MakeFarFromZero(m, 0, 1.23457e8, 5); }, true});
+    scenes.push_back({"offset_narrow", [](PlotManager& m) { return MakeFarFromZero(m, 0, 1.23457e8, 0.001); }, true});
     // Names of 22 and 34 characters.
     for (const char* name : {"engine.crank_velocity", "engine.crankshaft.angular_velocity"})
         scenes.push_back({"fft_phase" + std::to_string(std::string(name).size()), [name](PlotManager& m) {
@@ -398,13 +414,14 @@ bool IsNote(const std::string& text)
 
 // Whether the text is an axis's error message or a line or short form of
 // one (a message longer than the plot is high is broken into lines side by
-// side, and shortened at small sizes).
+// side, and shortened at small sizes to as little as "Error"); a word of
+// one or two letters, as an axis's title "v", is none.
 bool IsErrorPart(const std::string& text)
 {
     for (const char* message : {"Error: Negative Or Zero values on logarithmic x-scale",
                                 "Error: No scaling possible on this y-axis",
                                 "Error: Negative or Zero values on logarithmic y scale"})
-        if (!text.empty() && std::string(message).find(text) != std::string::npos) return true;
+        if (text.size() >= 5 && std::string(message).find(text) != std::string::npos) return true;
     return false;
 }
 
@@ -480,17 +497,44 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                 if (row || column) faults.push_back("the tick value \"" + a.text + "\" stands twice");
             }
     }
-    if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot); polezero && !small)
+    if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot))
         PoleZeroFaults(*polezero, list, texts, faults);
-    // Any two texts keep 3 pixels apart.
-    for (std::size_t i = 0; i < texts.size() && !small; ++i)
+    // Any two texts keep 3 pixels apart; at a small size they do not touch
+    // (a title ran over the legend's names there).
+    const int gap = small ? 1 : 3;
+    for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
             const Rect &a = texts[i].box, &b = texts[j].box;
-            if (a.left - 3 < b.right && b.left < a.right + 3 && a.top - 3 < b.bottom && b.top < a.bottom + 3)
-                faults.push_back("\"" + texts[i].text + "\" and \"" + texts[j].text + "\" are less than 3 px apart");
+            if (a.left - gap < b.right && b.left < a.right + gap && a.top - gap < b.bottom && b.top < a.bottom + gap)
+                faults.push_back("\"" + texts[i].text + "\" and \"" + texts[j].text + "\" are less than " +
+                                 std::to_string(gap) + " px apart");
         }
+    // No text runs over a colour mark (a mark covered the X axis's title
+    // at 120 x 90).
+    for (const auto* fill : plottest::ItemsOf(list, DrawOp::FillRect)) {
+        const Rect& r = fill->rect;
+        if (r.right - r.left != 4 || r.bottom - r.top != 8) continue;
+        for (const Text& t : texts)
+            if (Meet(r, t.box)) faults.push_back("\"" + t.text + "\" runs over a colour mark at " + Describe(r));
+    }
     for (GraphPlot* half : Halves(plot)) {
         const Rect area = half->GetPlotArea();
+        // The plot area stays inside the picture (at 120 x 90 the values of
+        // a narrow range far from 0 pushed it off the left edge).
+        const Rect whole = half->GetRect();
+        if (!Inside(area, whole) || area.right <= area.left || area.bottom <= area.top)
+            faults.push_back("the plot area " + Describe(area) + " is not inside " + Describe(whole));
+        // An axis that cannot be scaled says so, shortened where the whole
+        // message does not fit (a histogram's was left out at the small
+        // sizes, an empty plot with no reason).
+        if (!half->YAxes().empty()) {
+            Axis& y = *half->YAxes()[0];
+            std::vector<double> ticks;
+            y.GetTicks(ticks);
+            const bool unscaled = ticks.size() < 2 || (!y.linear && !(y.GetMinimum() > 0 && y.GetMaximum() > 0));
+            if (unscaled && std::none_of(texts.begin(), texts.end(), [](const Text& t) { return IsErrorPart(t.text); }))
+                faults.push_back("the Y axis shows no values and does not say why");
+        }
         // No text inside the plot area has a curve running through it (the
         // Re = -1 branch of a root locus ran through the "0.4" damping
         // label).
@@ -535,6 +579,20 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             if (needed <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
         }
+        // Every two names shown in the legend differ (seven names that
+        // differ in their middle all read "engine.cylin..._temperature").
+        {
+            std::vector<const Text*> shown;
+            const Rect bounds = half->GetRect();
+            for (const Text& t : texts)
+                if (!t.upright && t.at.y >= bounds.top && t.at.y < bounds.bottom &&
+                    !(t.box.right > area.left && t.box.left < area.right) && !IsNote(t.text) && !IsErrorPart(t.text))
+                    shown.push_back(&t);
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    if (shown[i]->text == shown[j]->text)
+                        faults.push_back("two names in the legend read \"" + shown[i]->text + "\"");
+        }
         // Every name of a curve in the legend stays whole inside its half
         // of the picture with its colour mark, 4 by 8 pixels under its start.
         if (!half->GetCurves().empty())
@@ -578,14 +636,14 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
         }
         // The X axis's end is labelled, so that a person sees where it ends
         // (unless the axis shows its error in place of values).
-        if (!small && !half->XAxes().empty() && half->GetShowXValues()) {
+        if (!half->XAxes().empty() && half->GetShowXValues()) {
             bool labelled = false;
             for (const Text& t : texts) {
-                if (!t.upright || t.box.top < area.bottom) continue;
-                labelled |= IsErrorPart(t.text) || (t.box.top < area.bottom + 2 * (t.box.bottom - t.box.top) &&
-                                                    std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3);
+                if (!t.upright || t.box.top < area.bottom || t.box.top >= area.bottom + 2 * (t.box.bottom - t.box.top))
+                    continue;
+                labelled |= IsErrorPart(t.text) || std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3;
             }
-            if (!labelled) faults.push_back("the X axis's end has no value");
+            if (!labelled && !small) faults.push_back("the X axis's end has no value");
         }
     }
     return faults;

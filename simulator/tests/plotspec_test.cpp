@@ -2,6 +2,7 @@
 // damaged files, and the plot tables around reading and clearing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "simulator/plots/axis.h"
@@ -10,7 +11,9 @@
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/plottables.h"
+#include "kernel/tests/testdata.h"
 #include "plottest.h"
+#include "testfiles.h"
 #include "simulatortest.h"
 
 namespace {
@@ -190,6 +193,69 @@ TEST_F(PlotSpecTest, UnknownBlockIsRefused)
     ASSERT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 0);
     EXPECT_TRUE(indices.empty());
     EXPECT_EQ(GetPlotManager(pm)->ReadRefused(), "line 2: \"MysteryPlot\" is no kind of plot block");
+}
+
+// A text that ends inside the plots, cut after any of its lines, is
+// refused at its last line (a file cut inside a block was refused at
+// "line 1").
+TEST_F(PlotSpecTest, ATextCutAnywhereIsRefusedAtItsEnd)
+{
+    const std::string golden = kGolden;
+    int cuts = 0;
+    for (std::size_t at = golden.find('\n'); at + 1 < golden.size(); at = golden.find('\n', at + 1)) {
+        const std::string text = golden.substr(0, at + 1);
+        const long last = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+        std::istringstream in(text);
+        std::vector<int> indices;
+        EXPECT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 0) << "cut after line " << last;
+        EXPECT_TRUE(indices.empty());
+        const std::string refused = GetPlotManager(pm)->ReadRefused();
+        EXPECT_EQ(refused.rfind("line " + std::to_string(last) + " ", 0) == 0 ||
+                      refused.rfind("line " + std::to_string(last) + ":", 0) == 0,
+                  true)
+            << "cut after line " << last << ": " << refused;
+        ++cuts;
+    }
+    EXPECT_GT(cuts, 40);
+}
+
+// The graph plot block of docs/model-files.md reads as the page says: the
+// title, an X axis, a Y axis for each curve whose label the legend shows.
+TEST_F(PlotSpecTest, TheDocumentedBlockReads)
+{
+    const std::string page = testfiles::ReadAll((testdata::Folder("..") / "docs/model-files.md").string());
+    std::string section;
+    {
+        std::istringstream lines(page);
+        std::string line;
+        bool inSection = false;
+        while (std::getline(lines, line)) {
+            if (line.rfind("### ", 0) == 0) inSection = line == "### The plot blocks";
+            if (inSection && line.rfind("    ", 0) == 0) section += line.substr(4) + "\n";
+        }
+    }
+    ASSERT_EQ(section.rfind("[Plot Specifications]\n", 0), 0u) << section;
+    // The recorded names are the experiment reader's; the plots follow.
+    std::istringstream in(section);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    const int names = std::stoi(line);
+    std::vector<std::string> recorded;
+    for (int i = 0; i < names; ++i) std::getline(in, line), recorded.push_back(line);
+    EXPECT_EQ(recorded, (std::vector<std::string>{"\"time\"", "\"T\"", "\"excess\""}));
+    std::vector<int> indices;
+    ASSERT_EQ(PlotManagerReadPlots(pm, &indices, &in, 3.3), 1) << GetPlotManager(pm)->ReadRefused();
+    ASSERT_EQ(indices.size(), 1u);
+    auto* g = GraphPlotFromIndex(indices[0]);
+    EXPECT_EQ(g->Title(), "cooling");
+    EXPECT_EQ(g->GetSharedYAxis(), 0);
+    ASSERT_EQ(g->GetCurves().size(), 2u);
+    EXPECT_EQ(g->GetCurveXAxis(g->GetCurves()[0]->GetId())->GetLabel(), "time");
+    EXPECT_EQ(g->GetCurves()[0]->GetYAxis()->GetLabel(), "T");
+    EXPECT_EQ(g->GetCurves()[1]->GetYAxis()->GetLabel(), "excess");
+    EXPECT_EQ(g->GetCurves()[1]->GetYAxis()->GetMaximum(), 70);
+    EXPECT_EQ(g->GetCurves()[1]->GetLineColor(), 16711680u);
 }
 
 TEST_F(PlotSpecTest, TwoCurvesGiveTwoYBlocks)

@@ -165,9 +165,11 @@ TEST(SceneryFileMutants, RefusalsSayWhatWasExpected)
         std::string text;
         const char* refusal;
     } cases[] = {
-        {"", "line 1: the text ends where an object's keyword line"},
+        {"", "line 1 (the end of the text): the text ends where an object's keyword line"},
         {"D3DTeapot\n", "line 1: \"D3DTeapot\" is no kind of 3-D object"},
-        {frame.substr(0, frame.size() - 15), "line 34: the text ends inside the block of \"D3DFrame\""},
+        // Its last line named, not one past it.
+        {frame.substr(0, frame.size() - 15),
+         "line 33 (the end of the text): the text ends inside the block of \"D3DFrame\""},
         {frame + "\n\nD3DFrame\n", "line 37: \"D3DFrame\" follows the object's block"},
     };
     for (const auto& c : cases) {
