@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -581,7 +582,11 @@ private:
     int CheckForNan(const std::vector<Variable*>& list);
     // The cells CheckBreakPoints tests after every step, gathered.
     NonFiniteScan RunCheckedCells() const;
-    void EndRun();
+    // Ends the run: its results, log lines and editors, then the report to
+    // its caller. `settled`, when given, is the state the run is left in; it
+    // is set before the report, so that a caller who hears of the end reads
+    // the state the next command acts on.
+    void EndRun(int settled = -1);
     // Sets runEnd from runFailed, the run state and the engine (EndRun).
     void JudgeRunEnd();
     void AddElapsedTime();
@@ -725,6 +730,11 @@ private:
     // The last BeginRun failed because its set-up was stopped (model
     // thread, under the lock).
     bool setUpStopped = false;
+    // A continued run's finish time, given back to the simulator when the
+    // continued span ends (before its caller hears of the end); NaN when
+    // none is owed (model thread, under the lock).
+    double finishTimeOwed = std::numeric_limits<double>::quiet_NaN();
+    void GiveBackFinishTime();
     std::atomic<int> runEnd{RunEndNone};
     // An error the engine does not know about ends this run (the start
     // failed, a value became infinite or NaN); cleared by JudgeRunEnd.

@@ -590,10 +590,19 @@ int Model::BeginRun()
         // mark goes in one step: a stop asked for later stops the run.
         if (!multipleRunBusy) setUpState = SettingUp;
         const int begun = BeginFreshRun();
-        setUpStopped = setUpState.exchange(NotSettingUp) == SetUpStopRequested;
-        if (setUpStopped)
+        const bool asked = setUpState.exchange(NotSettingUp) == SetUpStopRequested;
+        if (asked)
             if (Simulator* s = boundSimulator.Get()) --s->stopWaiters;
-        return setUpStopped ? 0 : begun;
+        if (asked && begun) {
+            // The set-up was over when the stop came (its caller may have
+            // seen the run running): the run stops at its start, as between
+            // two steps, and may be continued.
+            AddElapsedTime();
+            runState = RunStopRequested;
+            return 1;
+        }
+        setUpStopped = asked;
+        return asked ? 0 : begun;
     }
     default: PostLogError("Unknown simulation state"); return 0;
     }
@@ -615,6 +624,7 @@ int Model::BeginFreshRun()
     }
     runTimeMs = 0;
     runState = RunRunning;
+    platform::Trace("set-up pass: the plots drawn for the run begun");
     if (refreshPlotsAtRunEdges) boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
     return 1;
 }
@@ -903,7 +913,7 @@ int Model::CheckBreakPoints(const NonFiniteScan* cells)
     return breakPoints->Check();
 }
 
-void Model::EndRun()
+void Model::EndRun(int settled)
 {
     JudgeRunEnd();
     for (RunRecorder* recorder : recorders) GuardedExport([recorder] { recorder->EndRun(); });
@@ -940,6 +950,9 @@ void Model::EndRun()
     // An endless run goes on with its next span, whose end is the one the
     // caller waits to hear of.
     const bool continues = endless && !bruteForce && now == RunFinished;
+    // What the caller reads once it hears of the end is final.
+    if (settled >= 0) runState = settled;
+    if (!continues) GiveBackFinishTime();
     if (!continues) ReportCompletion(now == RunStopRequested ? 1 : 0);
     if (now == RunFinished && !continues) ClearReportedCompletionTarget();
     if (!multipleRunBusy) StopProgressTimer();
@@ -980,10 +993,11 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
         runFailed = 1;
         runState = RunFinished;
         try {
-            EndRun();
+            EndRun(RunIdle);
         } catch (...) {
         }
         runState = RunIdle;
+        GiveBackFinishTime();
     }
     // However far the run's end came, its caller hears of it once.
     multipleRunBusy = false;
@@ -995,6 +1009,14 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
     for (int held = 0; held < 64 && lock_.IsLocked(); ++held) lock_.Unlock();
 }
 
+void Model::GiveBackFinishTime()
+{
+    if (std::isnan(finishTimeOwed)) return;
+    // The completion callback may have cleared the simulator.
+    if (Simulator* s = boundSimulator.Get()) s->finishTime = finishTimeOwed;
+    finishTimeOwed = std::numeric_limits<double>::quiet_NaN();
+}
+
 void Model::AbandonRunStart()
 {
     // A set-up stopped on request is an interrupted run, not a failed one.
@@ -1003,8 +1025,7 @@ void Model::AbandonRunStart()
     if (!stopped) runFailed = 1;
     AddElapsedTime();
     runState = stopped ? RunStopRequested : RunFinished;
-    EndRun();
-    runState = RunIdle;
+    EndRun(RunIdle);
 }
 
 NonFiniteScan Model::RunCheckedCells() const
@@ -1016,6 +1037,8 @@ NonFiniteScan Model::RunCheckedCells() const
 
 bool Model::StepUntilStopped()
 {
+    // Stopped at its start (a stop that came as its set-up ended).
+    if (runState == RunStopRequested) return true;
     NonFiniteScan cells = RunCheckedCells();
     for (;;) {
         const int ok = SimulationStep();
@@ -1118,18 +1141,19 @@ void Model::OnContinueSimulation()
         return;
     }
     s->AddTimeToFinishTime(finish - s->startTime);
+    // Given back as the span ends, before its caller hears of the end.
+    finishTimeOwed = finish;
     if (s->time == s->startTime) runTimeMs = 0;
     runStartTick = platform::timeGetTime();
     runState = RunRunning;
     finishLineDue = !multipleRunBusy;
     if (StepUntilStopped()) {
         EndRun();
-        // The completion callback may have cleared the simulator.
-        if (Simulator* still = boundSimulator.Get()) still->finishTime = finish;
-    } else {
-        s->finishTime = finish;
-        if (!multipleRunBusy) FinishOrContinue();
+    } else if (!multipleRunBusy) {
+        GiveBackFinishTime();
+        FinishOrContinue();
     }
+    GiveBackFinishTime();
     lock_.Unlock();
 }
 
@@ -1146,7 +1170,7 @@ void Model::OnRealTimeSimulation()
     }
     const double start = SimulatorStartTime(s);
     finishLineDue = true;
-    int ok = SimulationStep();
+    int ok = runState == RunStopRequested ? 1 : SimulationStep();
     lock_.Unlock();
     const std::uint32_t anchor = platform::timeGetTime();
     double lag = 0.0;
