@@ -650,12 +650,12 @@ private:
     // A stop asked while a command was under way but not running (not yet
     // begun, between an endless run's spans): its handler ends it at once.
     std::atomic<bool> stopBeforeBegin{false};
-    // After a report: the target is cleared unless the report's callback
-    // already gave a new command its own.
-    void ClearReportedCompletionTarget()
-    {
-        if (!runUnderWay.load()) ClearCompletionTarget();
-    }
+    // After a report: the target is cleared unless a new command (given from
+    // the report's callback or from another thread) already has its own.
+    void ClearReportedCompletionTarget();
+    // A run command taken: its target stored and the command under way, in
+    // one step against the report of the command before (ReportCompletion).
+    void TakeCommand(CompletionCallback callback, platform::HWND window, unsigned message);
     // The "still running" refusal of a run command; false.
     bool RefuseRunCommand();
     // A run (or a run command not yet ended) goes on for any thread but the
@@ -812,6 +812,10 @@ private:
     void OnPlotRemoved(const Plot* plot);
     int discreteSystem = -1;
 
+    // The target of the command's end (written by the caller taking a
+    // command, read and cleared by the model's thread reporting the end of
+    // the one before): under targetMutex.
+    std::mutex targetMutex;
     CompletionCallback completionCallback = nullptr;
     platform::HWND notifyWindow = 0;
     unsigned notifyMessage = 0;

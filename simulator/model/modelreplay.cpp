@@ -2,6 +2,7 @@
 // real-time replay's command.
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/timers.h"
 #include "simulator/app/simulatorapp.h"
@@ -67,7 +68,8 @@ bool Model::ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND
 void Model::ReportReplayCompletion()
 {
     ReportCompletion(0);
-    if (!completionCallback) {
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    if (!completionCallback && !runUnderWay.load()) {
         notifyWindow = 0;
         notifyMessage = 0;
     }

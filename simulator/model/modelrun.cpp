@@ -62,6 +62,7 @@ bool Model::PostCommand(unsigned message, int retries, std::any payload)
 
 void Model::StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message)
 {
+    const std::lock_guard<std::mutex> guard(targetMutex);
     completionCallback = callback;
     notifyWindow = window;
     notifyMessage = message;
@@ -69,6 +70,26 @@ void Model::StoreCompletionTarget(CompletionCallback callback, platform::HWND wi
 
 void Model::ClearCompletionTarget()
 {
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    completionCallback = nullptr;
+    notifyWindow = 0;
+    notifyMessage = 0;
+}
+
+void Model::TakeCommand(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    completionCallback = callback;
+    notifyWindow = window;
+    notifyMessage = message;
+    stopBeforeBegin = false;
+    runUnderWay = true;
+}
+
+void Model::ClearReportedCompletionTarget()
+{
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    if (runUnderWay.load()) return;
     completionCallback = nullptr;
     notifyWindow = 0;
     notifyMessage = 0;
@@ -78,13 +99,24 @@ void Model::ReportCompletion(int stopped)
 {
     ++completionsReported;
     // The command is over before its caller hears of it: the caller may
-    // start the next from the callback. The single runs of a series report
-    // to nobody; the series ends the command.
-    if (!multipleRunBusy.load()) runUnderWay = false;
-    if (completionCallback)
-        completionCallback();
-    else if (notifyWindow && notifyMessage)
-        platform::PostMessage(notifyWindow, notifyMessage, stopped ? 1 : 0, 0);
+    // start the next from the callback, or from another thread as soon as it
+    // sees none under way; the target is taken before, so that the next
+    // command's own is neither called nor cleared for this end. The single
+    // runs of a series report to nobody; the series ends the command.
+    CompletionCallback callback = nullptr;
+    platform::HWND window = 0;
+    unsigned message = 0;
+    {
+        const std::lock_guard<std::mutex> guard(targetMutex);
+        callback = completionCallback;
+        window = notifyWindow;
+        message = notifyMessage;
+        if (!multipleRunBusy.load()) runUnderWay = false;
+    }
+    if (callback)
+        callback();
+    else if (window && message)
+        platform::PostMessage(window, message, stopped ? 1 : 0, 0);
 }
 
 void Model::CompleteAtOnce(CompletionCallback callback, platform::HWND window, unsigned message)
@@ -136,9 +168,7 @@ bool Model::AcceptRunCommand(platform::SingleLock& lock, CompletionCallback call
     // second would make a second run that nobody waits for.
     if (IsRunUnderWay()) return RefuseRunCommand();
     if (setBruteForce >= 0) bruteForce = setBruteForce;
-    StoreCompletionTarget(callback, window, message);
-    stopBeforeBegin = false;
-    runUnderWay = true;
+    TakeCommand(callback, window, message);
     return !(checkStart && FinishedBeforeStart(lock));
 }
 
@@ -239,9 +269,7 @@ bool Model::ContinueSimulation(CompletionCallback callback, platform::HWND windo
         return StartSimulation(callback, window, message);
     }
     // RunFinished: the finished run goes on.
-    StoreCompletionTarget(callback, window, message);
-    stopBeforeBegin = false;
-    runUnderWay = true;
+    TakeCommand(callback, window, message);
     return PostRunCommand(ContinueSimulationMessage);
 }
 
@@ -275,9 +303,7 @@ bool Model::OneSimulationStep(platform::HWND window, unsigned message)
         ReportCompletion(0);
         return true;
     }
-    StoreCompletionTarget(nullptr, window, message);
-    stopBeforeBegin = false;
-    runUnderWay = true;
+    TakeCommand(nullptr, window, message);
     runStartTick = platform::timeGetTime();
     const int state = runState;
     if ((state == RunIdle || state == RunFinished) && explicitEnd) {
@@ -999,13 +1025,18 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
         runState = RunIdle;
         GiveBackFinishTime();
     }
-    // However far the run's end came, its caller hears of it once.
-    multipleRunBusy = false;
-    if (completionsReported.load() == reported &&
-        (runUnderWay.load() || completionCallback || (notifyWindow && notifyMessage)))
+    // However far the run's end came, its caller hears of it once (a series
+    // whose single runs reported to nobody, too).
+    const bool series = multipleRunBusy.exchange(0) != 0;
+    bool targeted = false;
+    {
+        const std::lock_guard<std::mutex> guard(targetMutex);
+        targeted = completionCallback || (notifyWindow && notifyMessage);
+    }
+    if ((series || completionsReported.load() == reported) && (runUnderWay.load() || targeted))
         ReportCompletion(1);
-    runUnderWay = false;
-    ClearCompletionTarget();
+    // A command taken since (from the callback) keeps its target.
+    ClearReportedCompletionTarget();
     for (int held = 0; held < 64 && lock_.IsLocked(); ++held) lock_.Unlock();
 }
 

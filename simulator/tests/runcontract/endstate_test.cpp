@@ -60,7 +60,9 @@ TEST_P(EndState, AStopInTheSetUpSettlesTheStateBeforeTheCallback)
     stateAtEnd = -1;
     ASSERT_EQ(StartSimulation(model, &EndedAndLooked), 1);
     const bool inPass = WaitFor([&] { return reached.load(); });
-    if (inPass && c.leftIn == RunStopRequested) EXPECT_EQ(M().GetRunState(), RunRunning);
+    if (inPass && c.leftIn == RunStopRequested) {
+        EXPECT_EQ(M().GetRunState(), RunRunning);
+    }
     EXPECT_EQ(StopSimulation(model), 1);
     stopped = true;
     ASSERT_TRUE(inPass);
