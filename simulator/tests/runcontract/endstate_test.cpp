@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "platform/simulationlock.h"
@@ -31,6 +32,8 @@ struct SetUpStop {
     const char* pass;  // the trace line of the pass the stop comes in
     int leftIn;        // the state the run is left in
 };
+
+void PrintTo(const SetUpStop& stop, std::ostream* out) { *out << stop.pass; }
 
 const SetUpStop kSetUpStops[] = {
     {"set-up pass: the variables' values cleared", RunIdle},

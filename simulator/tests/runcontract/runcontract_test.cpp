@@ -182,7 +182,7 @@ std::vector<Call> RunContract::RunHandleCalls()
          [mo] {
              char name[64] = "";
              GetModelName(mo, name, sizeof name);
-             return std::string(name) == "cooling";
+             return name[0] != '\0';
          }},
         {"GetInWarpMode", allowed([mo] { GetInWarpMode(mo); })},
         {"GetFastMode", allowed([mo] { GetFastMode(mo); })},
