@@ -8,6 +8,8 @@
 #include <utility>
 #include <mutex>
 #include <condition_variable>
+#include <iterator>
+#include <vector>
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
@@ -44,6 +46,57 @@ struct CalculateOnceState {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+};
+
+// The models whose command's end is being reported, each with the thread
+// that reports it: for every other thread the command goes on until its
+// caller has heard of its end, so that a caller that polls StopSimulation
+// sees it idle only then (the reporting thread itself, the callback, may give
+// the next command at once).
+class EndsBeingReported {
+public:
+    void Add(const Model* model)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        reports_.emplace_back(model, platform::GetCurrentThreadId());
+    }
+    void Remove(const Model* model)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        const auto self = std::make_pair(model, platform::GetCurrentThreadId());
+        for (auto it = reports_.rbegin(); it != reports_.rend(); ++it)
+            if (*it == self) {
+                reports_.erase(std::next(it).base());
+                return;
+            }
+    }
+    bool ElsewhereFor(const Model* model) const
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        const platform::ThreadId self = platform::GetCurrentThreadId();
+        for (const auto& [m, thread] : reports_)
+            if (m == model && thread != self) return true;
+        return false;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<const Model*, platform::ThreadId>> reports_;
+};
+
+EndsBeingReported& EndsReported()
+{
+    static EndsBeingReported* reports = new EndsBeingReported;  // outlives the static objects
+    return *reports;
+}
+
+// Removes the report from the list however the report ends.
+struct ReportScope {
+    explicit ReportScope(const Model* m) : model(m) { EndsReported().Add(model); }
+    ~ReportScope() { EndsReported().Remove(model); }
+    ReportScope(const ReportScope&) = delete;
+    ReportScope& operator=(const ReportScope&) = delete;
+    const Model* model;
 };
 
 }  // namespace
@@ -106,6 +159,7 @@ void Model::ReportCompletion(int stopped)
     CompletionCallback callback = nullptr;
     platform::HWND window = 0;
     unsigned message = 0;
+    const ReportScope reporting(this);
     {
         const std::lock_guard<std::mutex> guard(targetMutex);
         callback = completionCallback;
@@ -407,6 +461,9 @@ int Model::StopSimulation()
             stopBeforeBegin = true;
             return 1;
         }
+        // An end whose caller has not yet heard of it (its callback goes on
+        // on another thread).
+        if (EndsReported().ElsewhereFor(this)) return 1;
         return stoppedWaitingLoad || stoppedWaitingCall ? 1 : 0;
     }
     if (runState != RunStopRequested) AddElapsedTime();
