@@ -47,6 +47,15 @@ const SetUpStop kSetUpStops[] = {
 class EndState : public RunContractFixture, public ::testing::WithParamInterface<SetUpStop> {
 protected:
     int RunsOfT() { return GetPlotManagerVariableDataList(plots)->Find("T")->GetRunCount(); }
+    // Read at the run's hand-over between two steps, as a caller reads the
+    // results of a run going on.
+    int RowsOfT()
+    {
+        platform::SingleLock lock(GlobalSimulationMutex());
+        if (!lock.Lock(kCommandLockWaitMs)) return -1;
+        const SampleArray* t = M().GetRecordedRun("T");
+        return t ? t->GetSize() : 0;
+    }
 };
 
 TEST_P(EndState, AStopInTheSetUpSettlesTheStateBeforeTheCallback)
@@ -83,10 +92,7 @@ TEST_P(EndState, AStopInTheSetUpSettlesTheStateBeforeTheCallback)
 
     // Continued: one run, from the start, whichever way the first ended.
     ASSERT_EQ(ContinueSimulation(model, &EndedAndLooked), 1);
-    ASSERT_TRUE(WaitFor([&] {
-        const SampleArray* t = M().GetRecordedRun("T");
-        return t && t->GetSize() > 2;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return RowsOfT() > 2; }));
     EXPECT_EQ(StopSimulation(model), 1);
     ASSERT_TRUE(WaitFor([&] { return ends.load() == 2 && !M().IsRunUnderWay(); }));
     EXPECT_EQ(stateAtEnd.load(), RunStopRequested);
