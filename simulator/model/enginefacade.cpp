@@ -14,6 +14,7 @@
 #include "platform/simulationlock.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/intmethodcontainer.h"
+#include "simulator/model/lockedexport.h"
 #include "simulator/model/methodkinds.h"
 #include "simulator/model/model.h"
 #include "simulator/model/runuse.h"
@@ -149,9 +150,11 @@ KVX_SIMULATOR_API void ClearAllSimulators()
     });
 }
 
+// The reads of what a run writes (its times, step size, counters, initialised
+// flag) are made at the run's hand-over between two steps (lockedexport.h).
 KVX_SIMULATOR_API double GetStartTime(int sim)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         Simulator* s = SimulatorFromIndex(sim);
         return s ? s->startTime : 0.0;
     });
@@ -159,7 +162,7 @@ KVX_SIMULATOR_API double GetStartTime(int sim)
 
 KVX_SIMULATOR_API double GetFinishTime(int sim)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         Simulator* s = SimulatorFromIndex(sim);
         return s ? s->finishTime : 0.0;
     });
@@ -257,7 +260,7 @@ KVX_SIMULATOR_API const char* GetIntegrationMethodName(int sim)
 
 KVX_SIMULATOR_API double GetLastStepSize(int sim)
 {
-    return GuardedExport(0.0, [&]() -> double {
+    return LockedExport(kExportChangeLockMs, 0.0, [&]() -> double {
         Simulator* s = SimulatorFromIndex(sim);
         return s && s->integrationMethod ? s->integrationMethod->GetLastStepSize() : 0.0;
     });
@@ -459,7 +462,7 @@ KVX_SIMULATOR_API int EngineInitializeSimulator(int sim)
 
 KVX_SIMULATOR_API int EngineIsSimulatorInitialized(int sim)
 {
-    return GuardedExport(0, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, 0, [&]() -> int {
         Simulator* s = SimulatorFromIndex(sim);
         return s ? SimulatorIsInitialized(*s) : 0;
     });
@@ -498,7 +501,7 @@ KVX_SIMULATOR_API int GetFinishRequest(int sim)
 
 KVX_SIMULATOR_API int GetNumberOfStepsTaken(int sim)
 {
-    return GuardedExport(0, [&]() -> int {
+    return LockedExport(kExportChangeLockMs, 0, [&]() -> int {
         Simulator* s = SimulatorFromIndex(sim);
         return s ? s->GetNumberOfStepsTaken() : 0;
     });
@@ -514,7 +517,7 @@ KVX_SIMULATOR_API double* GetSimulationTime(int sim)
 
 KVX_SIMULATOR_API void GetAdditionalInfo(int sim, MyCString& text)
 {
-    GuardedExport([&] {
+    LockedExport(kExportChangeLockMs, [&] {
         if (Simulator* s = SimulatorFromIndex(sim)) s->GetResultsDescription(text);
     });
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -581,7 +582,11 @@ private:
     int CheckForNan(const std::vector<Variable*>& list);
     // The cells CheckBreakPoints tests after every step, gathered.
     NonFiniteScan RunCheckedCells() const;
-    void EndRun();
+    // Ends the run: its results, log lines and editors, then the report to
+    // its caller. `settled`, when given, is the state the run is left in; it
+    // is set before the report, so that a caller who hears of the end reads
+    // the state the next command acts on.
+    void EndRun(int settled = -1);
     // Sets runEnd from runFailed, the run state and the engine (EndRun).
     void JudgeRunEnd();
     void AddElapsedTime();
@@ -645,12 +650,12 @@ private:
     // A stop asked while a command was under way but not running (not yet
     // begun, between an endless run's spans): its handler ends it at once.
     std::atomic<bool> stopBeforeBegin{false};
-    // After a report: the target is cleared unless the report's callback
-    // already gave a new command its own.
-    void ClearReportedCompletionTarget()
-    {
-        if (!runUnderWay.load()) ClearCompletionTarget();
-    }
+    // After a report: the target is cleared unless a new command (given from
+    // the report's callback or from another thread) already has its own.
+    void ClearReportedCompletionTarget();
+    // A run command taken: its target stored and the command under way, in
+    // one step against the report of the command before (ReportCompletion).
+    void TakeCommand(CompletionCallback callback, platform::HWND window, unsigned message);
     // The "still running" refusal of a run command; false.
     bool RefuseRunCommand();
     // A run (or a run command not yet ended) goes on for any thread but the
@@ -725,6 +730,11 @@ private:
     // The last BeginRun failed because its set-up was stopped (model
     // thread, under the lock).
     bool setUpStopped = false;
+    // A continued run's finish time, given back to the simulator when the
+    // continued span ends (before its caller hears of the end); NaN when
+    // none is owed (model thread, under the lock).
+    double finishTimeOwed = std::numeric_limits<double>::quiet_NaN();
+    void GiveBackFinishTime();
     std::atomic<int> runEnd{RunEndNone};
     // An error the engine does not know about ends this run (the start
     // failed, a value became infinite or NaN); cleared by JudgeRunEnd.
@@ -802,6 +812,10 @@ private:
     void OnPlotRemoved(const Plot* plot);
     int discreteSystem = -1;
 
+    // The target of the command's end (written by the caller taking a
+    // command, read and cleared by the model's thread reporting the end of
+    // the one before): under targetMutex.
+    std::mutex targetMutex;
     CompletionCallback completionCallback = nullptr;
     platform::HWND notifyWindow = 0;
     unsigned notifyMessage = 0;

@@ -2,6 +2,7 @@
 // real-time replay's command.
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/timers.h"
 #include "simulator/app/simulatorapp.h"
@@ -67,7 +68,8 @@ bool Model::ReplayRealTimeSimulation(CompletionCallback callback, platform::HWND
 void Model::ReportReplayCompletion()
 {
     ReportCompletion(0);
-    if (!completionCallback) {
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    if (!completionCallback && !runUnderWay.load()) {
         notifyWindow = 0;
         notifyMessage = 0;
     }
@@ -89,15 +91,16 @@ void Model::OnReplay()
         runState = RunRunning;
         int shown = 0;
         const ReplayEnd end = PlayAllSamples(hooks, shown);
+        // The state is given back before the caller hears of the end.
         if (end == ReplayEnd::LockLost) {
-            ReportReplayCompletion();
             runState = saved;
+            ReportReplayCompletion();
             return;
         }
         // A round that showed nothing would repeat for ever.
         const bool again = loop && end == ReplayEnd::Completed && shown > 0;
-        if (!again) ReportReplayCompletion();
         runState = saved;
+        if (!again) ReportReplayCompletion();
         lock_.Unlock();
         if (!again) return;
     }
@@ -138,17 +141,18 @@ void Model::OnRealTimeReplay()
         clock.Play();
         int shown = 0;
         const ReplayEnd end = PlayInRealTime(clock, hooks, shown);
+        // The state is given back before the caller hears of the end.
         if (end == ReplayEnd::LockLost) {
-            ReportReplayCompletion();
             runState = saved;
+            ReportReplayCompletion();
             return;
         }
         const bool again = loop && end == ReplayEnd::Completed && shown > 0;
+        runState = saved;
         if (!again) {
             clock.Pause();
             ReportReplayCompletion();
         }
-        runState = saved;
         if (again) clock.SetPosition(clock.GetSpeed() < 0.0 ? 1.0 : 0.0);
         lock_.Unlock();
         if (!again) return;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <mutex>
 #include <condition_variable>
+#include <iterator>
+#include <vector>
 
 #include "kernel/methods/integrationmethod.h"
 #include "kernel/simulator.h"
@@ -46,6 +48,57 @@ struct CalculateOnceState {
     bool finished = false;
 };
 
+// The models whose command's end is being reported, each with the thread
+// that reports it: for every other thread the command goes on until its
+// caller has heard of its end, so that a caller that polls StopSimulation
+// sees it idle only then (the reporting thread itself, the callback, may give
+// the next command at once).
+class EndsBeingReported {
+public:
+    void Add(const Model* model)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        reports_.emplace_back(model, platform::GetCurrentThreadId());
+    }
+    void Remove(const Model* model)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        const auto self = std::make_pair(model, platform::GetCurrentThreadId());
+        for (auto it = reports_.rbegin(); it != reports_.rend(); ++it)
+            if (*it == self) {
+                reports_.erase(std::next(it).base());
+                return;
+            }
+    }
+    bool ElsewhereFor(const Model* model) const
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        const platform::ThreadId self = platform::GetCurrentThreadId();
+        for (const auto& [m, thread] : reports_)
+            if (m == model && thread != self) return true;
+        return false;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<const Model*, platform::ThreadId>> reports_;
+};
+
+EndsBeingReported& EndsReported()
+{
+    static EndsBeingReported* reports = new EndsBeingReported;  // outlives the static objects
+    return *reports;
+}
+
+// Removes the report from the list however the report ends.
+struct ReportScope {
+    explicit ReportScope(const Model* m) : model(m) { EndsReported().Add(model); }
+    ~ReportScope() { EndsReported().Remove(model); }
+    ReportScope(const ReportScope&) = delete;
+    ReportScope& operator=(const ReportScope&) = delete;
+    const Model* model;
+};
+
 }  // namespace
 
 // ---- Helpers ----
@@ -62,6 +115,7 @@ bool Model::PostCommand(unsigned message, int retries, std::any payload)
 
 void Model::StoreCompletionTarget(CompletionCallback callback, platform::HWND window, unsigned message)
 {
+    const std::lock_guard<std::mutex> guard(targetMutex);
     completionCallback = callback;
     notifyWindow = window;
     notifyMessage = message;
@@ -69,6 +123,26 @@ void Model::StoreCompletionTarget(CompletionCallback callback, platform::HWND wi
 
 void Model::ClearCompletionTarget()
 {
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    completionCallback = nullptr;
+    notifyWindow = 0;
+    notifyMessage = 0;
+}
+
+void Model::TakeCommand(CompletionCallback callback, platform::HWND window, unsigned message)
+{
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    completionCallback = callback;
+    notifyWindow = window;
+    notifyMessage = message;
+    stopBeforeBegin = false;
+    runUnderWay = true;
+}
+
+void Model::ClearReportedCompletionTarget()
+{
+    const std::lock_guard<std::mutex> guard(targetMutex);
+    if (runUnderWay.load()) return;
     completionCallback = nullptr;
     notifyWindow = 0;
     notifyMessage = 0;
@@ -78,13 +152,25 @@ void Model::ReportCompletion(int stopped)
 {
     ++completionsReported;
     // The command is over before its caller hears of it: the caller may
-    // start the next from the callback. The single runs of a series report
-    // to nobody; the series ends the command.
-    if (!multipleRunBusy.load()) runUnderWay = false;
-    if (completionCallback)
-        completionCallback();
-    else if (notifyWindow && notifyMessage)
-        platform::PostMessage(notifyWindow, notifyMessage, stopped ? 1 : 0, 0);
+    // start the next from the callback, or from another thread as soon as it
+    // sees none under way; the target is taken before, so that the next
+    // command's own is neither called nor cleared for this end. The single
+    // runs of a series report to nobody; the series ends the command.
+    CompletionCallback callback = nullptr;
+    platform::HWND window = 0;
+    unsigned message = 0;
+    const ReportScope reporting(this);
+    {
+        const std::lock_guard<std::mutex> guard(targetMutex);
+        callback = completionCallback;
+        window = notifyWindow;
+        message = notifyMessage;
+        if (!multipleRunBusy.load()) runUnderWay = false;
+    }
+    if (callback)
+        callback();
+    else if (window && message)
+        platform::PostMessage(window, message, stopped ? 1 : 0, 0);
 }
 
 void Model::CompleteAtOnce(CompletionCallback callback, platform::HWND window, unsigned message)
@@ -136,9 +222,7 @@ bool Model::AcceptRunCommand(platform::SingleLock& lock, CompletionCallback call
     // second would make a second run that nobody waits for.
     if (IsRunUnderWay()) return RefuseRunCommand();
     if (setBruteForce >= 0) bruteForce = setBruteForce;
-    StoreCompletionTarget(callback, window, message);
-    stopBeforeBegin = false;
-    runUnderWay = true;
+    TakeCommand(callback, window, message);
     return !(checkStart && FinishedBeforeStart(lock));
 }
 
@@ -239,9 +323,7 @@ bool Model::ContinueSimulation(CompletionCallback callback, platform::HWND windo
         return StartSimulation(callback, window, message);
     }
     // RunFinished: the finished run goes on.
-    StoreCompletionTarget(callback, window, message);
-    stopBeforeBegin = false;
-    runUnderWay = true;
+    TakeCommand(callback, window, message);
     return PostRunCommand(ContinueSimulationMessage);
 }
 
@@ -275,9 +357,7 @@ bool Model::OneSimulationStep(platform::HWND window, unsigned message)
         ReportCompletion(0);
         return true;
     }
-    StoreCompletionTarget(nullptr, window, message);
-    stopBeforeBegin = false;
-    runUnderWay = true;
+    TakeCommand(nullptr, window, message);
     runStartTick = platform::timeGetTime();
     const int state = runState;
     if ((state == RunIdle || state == RunFinished) && explicitEnd) {
@@ -381,6 +461,9 @@ int Model::StopSimulation()
             stopBeforeBegin = true;
             return 1;
         }
+        // An end whose caller has not yet heard of it (its callback goes on
+        // on another thread).
+        if (EndsReported().ElsewhereFor(this)) return 1;
         return stoppedWaitingLoad || stoppedWaitingCall ? 1 : 0;
     }
     if (runState != RunStopRequested) AddElapsedTime();
@@ -590,10 +673,19 @@ int Model::BeginRun()
         // mark goes in one step: a stop asked for later stops the run.
         if (!multipleRunBusy) setUpState = SettingUp;
         const int begun = BeginFreshRun();
-        setUpStopped = setUpState.exchange(NotSettingUp) == SetUpStopRequested;
-        if (setUpStopped)
+        const bool asked = setUpState.exchange(NotSettingUp) == SetUpStopRequested;
+        if (asked)
             if (Simulator* s = boundSimulator.Get()) --s->stopWaiters;
-        return setUpStopped ? 0 : begun;
+        if (asked && begun) {
+            // The set-up was over when the stop came (its caller may have
+            // seen the run running): the run stops at its start, as between
+            // two steps, and may be continued.
+            AddElapsedTime();
+            runState = RunStopRequested;
+            return 1;
+        }
+        setUpStopped = asked;
+        return asked ? 0 : begun;
     }
     default: PostLogError("Unknown simulation state"); return 0;
     }
@@ -615,6 +707,7 @@ int Model::BeginFreshRun()
     }
     runTimeMs = 0;
     runState = RunRunning;
+    platform::Trace("set-up pass: the plots drawn for the run begun");
     if (refreshPlotsAtRunEdges) boundPlotManager.Call(0, [](PlotManager& m) { return m.Redraw(); });
     return 1;
 }
@@ -903,7 +996,7 @@ int Model::CheckBreakPoints(const NonFiniteScan* cells)
     return breakPoints->Check();
 }
 
-void Model::EndRun()
+void Model::EndRun(int settled)
 {
     JudgeRunEnd();
     for (RunRecorder* recorder : recorders) GuardedExport([recorder] { recorder->EndRun(); });
@@ -940,6 +1033,9 @@ void Model::EndRun()
     // An endless run goes on with its next span, whose end is the one the
     // caller waits to hear of.
     const bool continues = endless && !bruteForce && now == RunFinished;
+    // What the caller reads once it hears of the end is final.
+    if (settled >= 0) runState = settled;
+    if (!continues) GiveBackFinishTime();
     if (!continues) ReportCompletion(now == RunStopRequested ? 1 : 0);
     if (now == RunFinished && !continues) ClearReportedCompletionTarget();
     if (!multipleRunBusy) StopProgressTimer();
@@ -980,19 +1076,33 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
         runFailed = 1;
         runState = RunFinished;
         try {
-            EndRun();
+            EndRun(RunIdle);
         } catch (...) {
         }
         runState = RunIdle;
+        GiveBackFinishTime();
     }
-    // However far the run's end came, its caller hears of it once.
-    multipleRunBusy = false;
-    if (completionsReported.load() == reported &&
-        (runUnderWay.load() || completionCallback || (notifyWindow && notifyMessage)))
+    // However far the run's end came, its caller hears of it once (a series
+    // whose single runs reported to nobody, too).
+    const bool series = multipleRunBusy.exchange(0) != 0;
+    bool targeted = false;
+    {
+        const std::lock_guard<std::mutex> guard(targetMutex);
+        targeted = completionCallback || (notifyWindow && notifyMessage);
+    }
+    if ((series || completionsReported.load() == reported) && (runUnderWay.load() || targeted))
         ReportCompletion(1);
-    runUnderWay = false;
-    ClearCompletionTarget();
+    // A command taken since (from the callback) keeps its target.
+    ClearReportedCompletionTarget();
     for (int held = 0; held < 64 && lock_.IsLocked(); ++held) lock_.Unlock();
+}
+
+void Model::GiveBackFinishTime()
+{
+    if (std::isnan(finishTimeOwed)) return;
+    // The completion callback may have cleared the simulator.
+    if (Simulator* s = boundSimulator.Get()) s->finishTime = finishTimeOwed;
+    finishTimeOwed = std::numeric_limits<double>::quiet_NaN();
 }
 
 void Model::AbandonRunStart()
@@ -1003,8 +1113,7 @@ void Model::AbandonRunStart()
     if (!stopped) runFailed = 1;
     AddElapsedTime();
     runState = stopped ? RunStopRequested : RunFinished;
-    EndRun();
-    runState = RunIdle;
+    EndRun(RunIdle);
 }
 
 NonFiniteScan Model::RunCheckedCells() const
@@ -1016,6 +1125,8 @@ NonFiniteScan Model::RunCheckedCells() const
 
 bool Model::StepUntilStopped()
 {
+    // Stopped at its start (a stop that came as its set-up ended).
+    if (runState == RunStopRequested) return true;
     NonFiniteScan cells = RunCheckedCells();
     for (;;) {
         const int ok = SimulationStep();
@@ -1118,18 +1229,19 @@ void Model::OnContinueSimulation()
         return;
     }
     s->AddTimeToFinishTime(finish - s->startTime);
+    // Given back as the span ends, before its caller hears of the end.
+    finishTimeOwed = finish;
     if (s->time == s->startTime) runTimeMs = 0;
     runStartTick = platform::timeGetTime();
     runState = RunRunning;
     finishLineDue = !multipleRunBusy;
     if (StepUntilStopped()) {
         EndRun();
-        // The completion callback may have cleared the simulator.
-        if (Simulator* still = boundSimulator.Get()) still->finishTime = finish;
-    } else {
-        s->finishTime = finish;
-        if (!multipleRunBusy) FinishOrContinue();
+    } else if (!multipleRunBusy) {
+        GiveBackFinishTime();
+        FinishOrContinue();
     }
+    GiveBackFinishTime();
     lock_.Unlock();
 }
 
@@ -1146,7 +1258,7 @@ void Model::OnRealTimeSimulation()
     }
     const double start = SimulatorStartTime(s);
     finishLineDue = true;
-    int ok = SimulationStep();
+    int ok = runState == RunStopRequested ? 1 : SimulationStep();
     lock_.Unlock();
     const std::uint32_t anchor = platform::timeGetTime();
     double lag = 0.0;

@@ -19,10 +19,12 @@
 #include <unistd.h>
 
 #include "simulator/experiment/experimentexports.h"
+#include "simulator/maskhost/maskexports.h"
 #include "simulator/model/model.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/model/runend.h"
 #include "simulator/model/tables.h"
+#include "simulator/model/variablestructure.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/samplearray.h"
@@ -96,6 +98,14 @@ std::vector<Call> RunContract::RunHandleCalls()
         {"ClearAllSimulators", [s] { ClearAllSimulators(); return SimulatorFromIndex(s) != nullptr; }},
         {"ClearAllIntegrationMethods", [this] { ClearAllIntegrationMethods(); return MethodContainerFromIndex(method) != nullptr; }},
         {"CreateIntegrationMethodByName", allowed([s] { CreateIntegrationMethodByName(s, "RungeKutta4"); })},
+        // A simulator of its own, bound to no model, is made and cleared.
+        {"CreateSimulator",
+         [] {
+             const int extra = CreateSimulator();
+             if (extra < 0) return false;
+             ClearSimulator(extra);
+             return SimulatorFromIndex(extra) == nullptr;
+         }},
         // A second run command, in every form.
         {"StartSimulation", [mo] { return StartSimulation(mo, &Ended) == 0; }},
         {"StartSimulationWithHwnd", [mo] { return StartSimulationWithHwnd(mo, 0, 0) == 0; }},
@@ -111,6 +121,8 @@ std::vector<Call> RunContract::RunHandleCalls()
         {"ReadDataFileWithHwnd", [mo] { return ReadDataFileWithHwnd(mo, 0, 0) == 0; }},
         {"ReplaySimulation", [mo] { return ReplaySimulation(mo, &Ended) == 0; }},
         {"ReplaySimulationWithHwnd", [mo] { return ReplaySimulationWithHwnd(mo, 0, 0) == 0; }},
+        {"ReplayRealTimeSimulation", [mo] { return ReplayRealTimeSimulation(mo, &Ended) == 0; }},
+        {"ReplayRealTimeSimulationWithHwnd", [mo] { return ReplayRealTimeSimulationWithHwnd(mo, 0, 0) == 0; }},
         {"OneSimulationStepWithHwnd", [mo] { return OneSimulationStepWithHwnd(mo, 0, 0) == 0; }},
         // Binding: the running model keeps its objects, and its simulator
         // serves no second model.
@@ -121,6 +133,19 @@ std::vector<Call> RunContract::RunHandleCalls()
         {"ModelAllocateStatesAndRates", [mo] { return ModelAllocateStatesAndRates(mo, 0, 0, 0, 0) == 0; }},
         {"ModelAllocateDiscreteStatesAndRates", [mo] { return ModelAllocateDiscreteStatesAndRates(mo, 0, 1) == 0; }},
         {"AddVariable", [mo] { return AddVariable(mo, "extra", 'V', 0, nullptr, 0, nullptr, nullptr) == nullptr; }},
+        {"AddVariableStructure",
+         [mo] {
+             static double cell = 0.0;
+             char name[] = "extra";
+             VariableStructure record{};
+             record.name = name;
+             record.kind = 'V';
+             record.rows = 1;
+             record.columns = 1;
+             record.storage = &cell;
+             AddVariableStructure(mo, &record);
+             return simtest::LastLogLine() == "Error: Simulation Still running: Stop simulation first.";
+         }},
         {"AddAliasVariableName", allowed([mo] { AddAliasVariableName(mo, "T", "T2", 0); })},
         {"AddVariableToFavorites", allowed([mo] { AddVariableToFavorites("T", mo); })},
         {"AddVariableToInputProbes", allowed([mo] { AddVariableToInputProbes("T", mo); })},
@@ -148,6 +173,17 @@ std::vector<Call> RunContract::RunHandleCalls()
         {"ModelIsSimulatorInitialized", allowed([mo] { ModelIsSimulatorInitialized(mo); })},
         {"GetMemorySpace", allowed([mo] { GetMemorySpace(mo, "T"); })},
         {"GetModelErrorCount", allowed([mo] { GetModelErrorCount(mo); })},
+        {"GetModelError", allowed([mo] { GetModelError(mo, 0); })},
+        {"GetModelName",
+         [mo] {
+             char name[64] = "";
+             GetModelName(mo, name, sizeof name);
+             return name[0] != '\0';
+         }},
+        {"GetInWarpMode", allowed([mo] { GetInWarpMode(mo); })},
+        {"GetFastMode", allowed([mo] { GetFastMode(mo); })},
+        // The mask host's table: nothing of a run.
+        {"ClearMaskDllTable", allowed([] { ClearMaskDllTable(); })},
         // The plot manager the run records into.
         {"ClearPlotManager", [pm] { ClearPlotManager(pm); return GetPlotManager(pm) != nullptr; }},
         {"PlotManagerClearAllRuns", allowed([pm] { PlotManagerClearAllRuns(pm); })},
@@ -225,6 +261,33 @@ TEST_F(RunContract, EveryCallDuringARunLeavesTheRunWhole)
 TEST_F(RunContract, EveryCallDuringASeriesLeavesTheSeriesWhole)
 {
     CallDuringASeries([this] { CallEverythingFromAnotherThread(); });
+}
+
+// ClearModel from another thread stops the run or series, waits for its end
+// (its caller hears of it once) and clears the model; its simulator is free
+// for the next model.
+TEST_F(RunContract, ClearModelDuringARunOrASeriesEndsItFirst)
+{
+    const std::vector<std::pair<const char*, std::function<int(int)>>> commands = {
+        {"a run", [](int m) { return StartSimulation(m, &Ended); }},
+        {"a series", [](int m) { return StartMultipleRunSimulation(m, &Ended); }},
+    };
+    for (const auto& [what, command] : commands) {
+        ends = 0;
+        ASSERT_NO_FATAL_FAILURE(Start([&] { return command(model); })) << what;
+        std::thread([m = model] { ClearModel(m); }).join();
+        EXPECT_EQ(ModelFromIndex(model), nullptr) << what;
+        EXPECT_EQ(ends.load(), 1) << what << ": the caller did not hear of the end once";
+        ASSERT_NE(SimulatorFromIndex(sim), nullptr) << what;
+        // The next model binds the simulator and runs.
+        model = CreateModelWithSimulator("cooling", sim);
+        ASSERT_GE(model, 0) << what;
+        plots = M().GetPlotManager();
+        ASSERT_EQ(LoadModel(model, (dir / "cooling.l").string().c_str()), 1) << what;
+        ASSERT_EQ(LoadExperiment(model, (dir / "cooling.exp").string().c_str()), 1) << what;
+        ASSERT_NE(PlotManagerAcquireVariableData(plots, "T", nullptr), nullptr) << what;
+    }
+    ASSERT_NO_FATAL_FAILURE(RunsAgain());
 }
 
 TEST_F(RunContract, AChangeRefusedDuringARunSaysWhy)
