@@ -112,8 +112,10 @@ TEST_P(RunStartOnce, EachStartListRunsOnceAndTheWarningIsSaidOnce)
     ASSERT_EQ(LoadExperiment(model, experiment.c_str()), 1);
     for (const char* name : {"time", "statics", "inputs", "sampled", "x"})
         PlotManagerAcquireVariableData(plots, name, GetMemorySpace(model, name));
-    LogSnapshot before;
-    ASSERT_TRUE(GetLogSnapshot(before));
+    // The log keeps its last lines only, so the run's warnings are counted
+    // after a line of this test's own rather than as a difference of counts.
+    const std::string mark = std::string("RunStartOnce begins ") + c.label;
+    PostLogInfo(mark.c_str());
 
     if (c.sequence != Sequence::StartAlone) ASSERT_EQ(InitializeSimulatorTime(sim, GetStartTime(sim), GetFinishTime(sim)), 1);
     if (c.sequence == Sequence::InitializeSetThenStart) *GetMemorySpace(model, "x0") = 5.0;
@@ -138,7 +140,9 @@ TEST_P(RunStartOnce, EachStartListRunsOnceAndTheWarningIsSaidOnce)
     EXPECT_EQ((*sampled)[sampled->GetSize() - 1], samples);
     LogSnapshot after;
     ASSERT_TRUE(GetLogSnapshot(after));
-    EXPECT_EQ(Occurrences(after.text, "Warning:") - Occurrences(before.text, "Warning:"), 1) << after.text;
+    const std::size_t begun = after.text.rfind(mark);
+    ASSERT_NE(begun, std::string::npos) << after.text;
+    EXPECT_EQ(Occurrences(after.text.substr(begun), "Warning:"), 1) << after.text;
 }
 
 const Case kCases[] = {
