@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -68,7 +69,41 @@ void RemoveLeftTemporaries(const std::string& folder, const std::string& target,
     ::closedir(dir);
 }
 
+// The temporaries being written, for RemoveAtomicTemporariesNow: a slot
+// is taken (free -> writing), its path copied, then marked held; a signal
+// handler reads only held slots.
+constexpr int kTemporarySlots = 64;
+constexpr std::size_t kTemporaryPathRoom = 4096;
+enum : int { kSlotFree = 0, kSlotWriting = 1, kSlotHeld = 2 };
+char temporaryPaths[kTemporarySlots][kTemporaryPathRoom];
+std::atomic<int> temporarySlots[kTemporarySlots];
+
+int HoldTemporary(const std::string& path)
+{
+    if (path.empty() || path.size() >= kTemporaryPathRoom) return -1;
+    for (int i = 0; i < kTemporarySlots; ++i) {
+        int free = kSlotFree;
+        if (!temporarySlots[i].compare_exchange_strong(free, kSlotWriting)) continue;
+        std::memcpy(temporaryPaths[i], path.c_str(), path.size() + 1);
+        temporarySlots[i].store(kSlotHeld);
+        return i;
+    }
+    return -1;
+}
+
+void ReleaseTemporary(int& slot)
+{
+    if (slot >= 0) temporarySlots[slot].store(kSlotFree);
+    slot = -1;
+}
+
 }  // namespace
+
+void RemoveAtomicTemporariesNow()
+{
+    for (int i = 0; i < kTemporarySlots; ++i)
+        if (temporarySlots[i].load() == kSlotHeld) ::unlink(temporaryPaths[i]);
+}
 
 std::string ReplacedFileOf(const std::string& path)
 {
@@ -285,6 +320,7 @@ bool AtomicFile::Open(const std::string& givenPath, std::string& error, mode_t n
     given_ = givenPath;
     target_ = path;
     temp_ = temp;
+    slot_ = HoldTemporary(temp_);
     way_ = way;
     keptUntilWritten_ = keepUntilWritten && way == Way::Direct;
     return true;
@@ -341,9 +377,10 @@ bool AtomicFile::CopyIntoTarget(std::string& error)
     return ok;
 }
 
-bool AtomicFile::Commit(std::string& error)
+bool AtomicFile::Complete(std::string& error)
 {
     error.clear();
+    if (completed_) return true;
     if (!stream_) {
         error = "cannot write \"" + given_ + "\": it is not open";
         return false;
@@ -352,19 +389,48 @@ bool AtomicFile::Commit(std::string& error)
     bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_) &&
               (::fsync(fileno(stream_)) == 0 || (way_ == Way::Direct && errno == EINVAL));
     if (!ok) error = "cannot write \"" + given_ + "\": " + std::strerror(errno ? errno : EIO);
-    // Checked again just before the file is put in place: a device or pipe
-    // put there meanwhile is kept too.
+    // A device or pipe put in the target's place meanwhile is kept too
+    // (looked at again by Commit).
     struct stat now;
     if (ok && way_ != Way::Direct && ::stat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
         error = "\"" + given_ + "\" is not a regular file; it was kept as it is";
         ok = false;
     }
+    if (ok && way_ == Way::Rename) {
+        // Only the rename is left.
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (!closed) {
+            error = "cannot write \"" + given_ + "\": " + std::strerror(errno);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    completed_ = true;
+    return true;
+}
+
+bool AtomicFile::Commit(std::string& error, bool syncFolder)
+{
+    error.clear();
+    if (!Complete(error)) return false;
+    bool ok = true;
+    // Checked again just before the file is put in place.
+    struct stat now;
+    if (way_ != Way::Direct && ::stat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        error = "\"" + given_ + "\" is not a regular file; it was kept as it is";
+        ok = false;
+    }
     if (ok && way_ == Way::CopyIn) ok = CopyIntoTarget(error);
-    if (std::fclose(stream_) != 0 && ok) {
+    if (stream_ && std::fclose(stream_) != 0 && ok) {
         error = "cannot write \"" + given_ + "\": " + std::strerror(errno);
         ok = false;
     }
     stream_ = nullptr;
+    completed_ = false;
     if (ok && way_ == Way::Rename && ::rename(temp_.c_str(), target_.c_str()) != 0) {
         error = "cannot replace \"" + given_ + "\": " + std::strerror(errno);
         ok = false;
@@ -375,23 +441,31 @@ bool AtomicFile::Commit(std::string& error)
     }
     if (way_ == Way::CopyIn) ::unlink(temp_.c_str());
     temp_.clear();
-    if (way_ != Way::Rename) return true;
-    // Some file systems cannot sync a folder; the file itself is safe then.
-    const int dirFd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ReleaseTemporary(slot_);
+    if (way_ == Way::Rename && syncFolder) SyncFolder(FolderOf(target_));
+    return true;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
 }
+
+std::string FolderOfFile(const std::string& path) { return FolderOf(path); }
 
 void AtomicFile::Discard()
 {
     keptUntilWritten_ = false;
+    completed_ = false;
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    ReleaseTemporary(slot_);
 }
 
 }  // namespace platform

@@ -75,10 +75,21 @@ public:
     const std::string& WrittenPath() const { return temp_.empty() && stream_ ? target_ : temp_; }
     // Whether the target itself is written from Open on (no temporary file).
     bool WritesInPlace() const { return stream_ && way_ == Way::Direct; }
-    // Flushes, syncs and closes the file and puts it in place; false with
-    // the reason in `error` (the target untouched, unless it is written in
-    // place).
-    bool Commit(std::string& error);
+    // Flushes and syncs the file, and closes a temporary that a rename will
+    // put in place: all that Commit does before it touches the target, so
+    // that a set of files commits in moments once each is complete. False
+    // with the reason in `error`, the file then discarded.
+    bool Complete(std::string& error);
+    // Completes the file (when Complete was not called) and puts it in
+    // place, then syncs its folder unless `syncFolder` is false (the caller
+    // syncs it once for many files); false with the reason in `error` (the
+    // target untouched, unless it is written in place).
+    bool Commit(std::string& error, bool syncFolder = true);
+    // The file a Commit replaces (a link's target).
+    const std::string& TargetPath() const { return target_; }
+    // Whether Commit puts the temporary file in place by a rename (not by a
+    // copy into the target, nor written in place).
+    bool Renames() const { return way_ == Way::Rename && !temp_.empty(); }
     // Closes and removes the temporary file; the target stays as it was (a
     // target written in place keeps what reached it).
     void Discard();
@@ -91,6 +102,8 @@ private:
     std::string target_;  // the file really replaced
     std::string temp_;
     std::FILE* stream_ = nullptr;
+    int slot_ = -1;  // in the table RemoveAtomicTemporariesNow reads
+    bool completed_ = false;
     Way way_ = Way::Rename;
     bool keptUntilWritten_ = false;
 };
@@ -113,6 +126,19 @@ KVX_PLATFORM_API std::string ReplacedFileOf(const std::string& path);
 // /proc/self/fd/1, 5 for /dev/fd/5; else -1. AtomicFile writes such a name
 // through the descriptor, as a stream, instead of replacing a file.
 KVX_PLATFORM_API int DescriptorNamedBy(const std::string& path);
+
+// Removes the temporary file of every AtomicFile of this process that is
+// still being written (not yet put in place or discarded), taking no lock
+// and no memory: for a signal handler that ends the process at once, so
+// that no temporary of an output given up stays behind (the old files stay
+// as they were). Up to 64 temporaries at a time are known to it.
+KVX_PLATFORM_API void RemoveAtomicTemporariesNow();
+
+// Syncs a folder, so that the renames made in it last (some file systems
+// cannot sync a folder: the files themselves are safe then).
+KVX_PLATFORM_API void SyncFolder(const std::string& folder);
+// The folder of a file's path: "." for a bare name.
+KVX_PLATFORM_API std::string FolderOfFile(const std::string& path);
 
 // The temporary files of a save are named this prefix followed by six
 // letters or digits; a save that was killed leaves one behind.

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "childprocess.h"
+#include "platform/atomicfileset.h"
 #include "testfolder.h"
 
 namespace {
@@ -116,6 +119,54 @@ TEST_F(AtomicFileSetKills, AKillAtAnyMomentLeavesOneWholeGeneration)
     EXPECT_EQ(Temporaries(folder), std::vector<std::string>());
     const std::vector<std::string> seen = Generations(folder);
     EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), std::set<std::string>{"generation 1"});
+}
+
+// SIGKILL cannot be held: a kill among the renames may leave a mix, but
+// the journal written before them lets the next set in the folder
+// complete the one cut short, so the folder then holds one generation.
+// Half the kills come the moment the first file of a set is seen replaced
+// (inotify), in the renames themselves; the others at random moments.
+TEST_F(AtomicFileSetKills, ASigkillAtAnyMomentIsCompletedByTheNextSetInTheFolder)
+{
+    const char* asked = std::getenv("KVX_SET_KILLS");
+    const int trials = asked ? std::atoi(asked) : 40;
+    std::mt19937 random(std::random_device{}());
+    int cutShort = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+        testchild::Child child =
+            testchild::Spawn({KVX_COMMIT_SETS, folder.string(), std::to_string(kFiles)});
+        ASSERT_GE(child.pid, 0) << child.error;
+        ASSERT_TRUE(WaitForReady(child)) << "the committer never put its first set in place";
+        if (trial % 2 == 0) {
+            // What the first set's renames said is passed over; the next
+            // rename is the first of a set being put in place.
+            char events[4096];
+            while (::read(watch, events, sizeof events) > 0) {
+            }
+            pollfd p{watch, POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 60000), 1) << "no file was replaced";
+        } else {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random)));
+        }
+        ::kill(child.pid, SIGKILL);
+        ::close(watch);
+        int status = 0;
+        ::close(child.output);
+        ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+        if (std::filesystem::exists(folder / ".korvex-fileset.journal")) ++cutShort;
+        platform::CompleteInterruptedFileSet(folder.string());
+        const std::vector<std::string> seen = Generations(folder);
+        const std::set<std::string> distinct(seen.begin(), seen.end());
+        EXPECT_TRUE(distinct.size() == 1 && !seen[0].empty())
+            << "trial " << trial << ": file0 says \"" << seen[0] << "\", the set holds " << distinct.size()
+            << " generations";
+        EXPECT_FALSE(std::filesystem::exists(folder / ".korvex-fileset.journal")) << "trial " << trial;
+    }
+    std::printf("%d of %d kills came while a set's renames were journalled\n", cutShort, trials);
 }
 
 }  // namespace

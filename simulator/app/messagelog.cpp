@@ -21,6 +21,7 @@
 #include "mycstring.h"
 #include "platform/clipboard.h"
 #include "platform/profile.h"
+#include "platform/stderrstatus.h"
 #include "platform/threads.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/model/guardedexport.h"
@@ -472,11 +473,16 @@ void EchoLines(std::string_view prefix, std::string_view text)
         for (std::size_t i = 0; i < text.size(); ++i)
             if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) line[n++] = text[i];
         line[n++] = '\n';
+        // A progress line on the terminal is cleared first.
+        flockfile(stderr);
+        platform::ClearStderrStatusLocked();
         std::fwrite(line, 1, n, stderr);
+        funlockfile(stderr);
         return;
     }
     // A long one whole among the other threads' output.
     flockfile(stderr);
+    platform::ClearStderrStatusLocked();
     std::fwrite(prefix.data(), 1, prefix.size(), stderr);
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i)

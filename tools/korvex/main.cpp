@@ -45,6 +45,7 @@
 #include "kernel/simulator.h"
 #include "mycstring.h"
 #include "platform/cnumbers.h"
+#include "platform/roundtripnumbers.h"
 #include "platform/trace.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/model/modeldescription.h"
@@ -616,9 +617,11 @@ int RunDriver(int argc, char** argv)
     }
     if (!(finish > start)) {
         // The model would run no step and record nothing.
-        std::fputs(platform::StringFormatC("korvex: the finish time %.17g %s the start time %.17g%s: "
+        std::fputs(platform::StringFormatC("korvex: the finish time %s %s the start time %s%s: "
                                            "nothing to run\n",
-                                           finish, finish < start ? "lies before" : "equals", start,
+                                           platform::RoundTripText(finish).c_str(),
+                                           finish < start ? "lies before" : "equals",
+                                           platform::RoundTripText(start).c_str(),
                                            haveStart || haveFinish ? "" : " (as the experiment sets them)")
                        .c_str(),
                    stderr);
@@ -727,7 +730,7 @@ int RunDriver(int argc, char** argv)
         // Its start said why.
         if (stopSignal)
             std::fprintf(stderr, "korvex: stopped by %s before the run began\n",
-                         stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+                         StopSignalName(stopSignal));
         else
             std::fprintf(stderr, "korvex: %s cannot start a run with these settings (the error above says why)\n",
                          modelFile);
@@ -749,23 +752,25 @@ int RunDriver(int argc, char** argv)
     const std::string doubtful = engine ? kernel::DoubtfulRunWarning(*engine) : std::string();
     const std::string warned = doubtful.empty() ? std::string() : "; " + doubtful;
     if (stopSignal)
-        std::fputs(platform::StringFormatC("korvex: stopped by %s at time %.17g%s\n",
-                                           StopSignalName(stopSignal), ended, warned.c_str())
+        std::fputs(platform::StringFormatC("korvex: stopped by %s at time %s%s\n",
+                                           StopSignalName(stopSignal), platform::RoundTripText(ended).c_str(), warned.c_str())
                        .c_str(),
                    stderr);
     else if (!ok && ended != finish)
-        std::fputs(platform::StringFormatC("korvex: the run ended at %.17g, not at the finish time %.17g%s\n", ended,
-                                           finish, warned.c_str())
+        std::fputs(platform::StringFormatC("korvex: the run ended at %s, not at the finish time %s%s\n",
+                                           platform::RoundTripText(ended).c_str(),
+                                           platform::RoundTripText(finish).c_str(), warned.c_str())
                        .c_str(),
                    stderr);
     else if (!ok)
-        std::fputs(platform::StringFormatC("korvex: %s at the finish time %.17g%s\n", RunEndText(runEnd), finish,
+        std::fputs(platform::StringFormatC("korvex: %s at the finish time %s%s\n", RunEndText(runEnd),
+                                           platform::RoundTripText(finish).c_str(),
                                            warned.c_str())
                        .c_str(),
                    stderr);
     else if (!doubtful.empty())
-        std::fputs(platform::StringFormatC("korvex: the run finished at the finish time %.17g with a warning%s\n",
-                                           finish, warned.c_str())
+        std::fputs(platform::StringFormatC("korvex: the run finished at the finish time %s with a warning%s\n",
+                                           platform::RoundTripText(finish).c_str(), warned.c_str())
                        .c_str(),
                    stderr);
 

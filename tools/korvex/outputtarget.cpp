@@ -78,7 +78,6 @@ bool OutputTarget::Open(const std::string& file, std::FILE* standardOutput, std:
     }
     stream_ = atomic_.Stream();
     direct_ = false;
-    RemoveOnAbort(atomic_.TemporaryPath());
     return true;
 }
 
@@ -115,10 +114,8 @@ bool OutputTarget::Close(std::string& error)
     std::FILE* out = stream_;
     stream_ = nullptr;
     if (!direct_) {
-        const std::string temp = atomic_.TemporaryPath();
         std::string why;
         const bool ok = atomic_.Commit(why);
-        ForgetOnAbort(temp);
         if (!ok) error = "cannot write " + Shown() + ": " + Reason(why);
         return ok;
     }
@@ -136,7 +133,6 @@ bool OutputTarget::Close(std::string& error)
 void OutputTarget::Discard()
 {
     if (!direct_ && atomic_.Stream()) {
-        ForgetOnAbort(atomic_.TemporaryPath());
         atomic_.Discard();
     } else if (direct_ && stream_ && !standard_) {
         std::fclose(stream_);

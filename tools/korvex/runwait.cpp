@@ -17,7 +17,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/atomicfile.h"
 #include "platform/cnumbers.h"
+#include "platform/stderrstatus.h"
 #include "simulator/experiment/experimentexports.h"
 #include "simulator/model/modelexports.h"
 #include "simulator/simulatorexports.h"
@@ -37,19 +39,6 @@ int SignalSlot(int signal) { return signal == SIGINT ? 0 : signal == SIGTERM ? 1
 // Written to wake WaitForRun: by the run's end and by a signal.
 int wakePipe[2] = {-1, -1};
 
-// The temporary files of outputs not yet in place, for the handler: a
-// slot's path is written before the slot is marked used.
-constexpr int kAbortSlots = 4;
-constexpr std::size_t kPathRoom = 4096;
-char abortPaths[kAbortSlots][kPathRoom];
-std::atomic<bool> abortUsed[kAbortSlots];
-
-void RemoveAbortFiles()
-{
-    for (int i = 0; i < kAbortSlots; ++i)
-        if (abortUsed[i].load()) ::unlink(abortPaths[i]);
-}
-
 void Wake()
 {
     const char byte = 0;
@@ -57,16 +46,24 @@ void Wake()
 }
 
 // Only sets the flag and wakes the waiting thread (the model's stop takes
-// locks, which a handler may not); a second signal ends the program.
+// locks, which a handler may not). A second SIGINT or SIGTERM ends the
+// program at once; a SIGHUP after the first signal is the same stop (the
+// terminal is gone: the kernel and the shell each send one, and nobody is
+// left to ask twice).
 void OnStopSignal(int signal)
 {
     const int savedErrno = errno;
     int none = 0;
     if (!caughtSignal.compare_exchange_strong(none, signal)) {
-        // A second signal: the user does not want to wait for the end.
+        if (signal == SIGHUP) {
+            errno = savedErrno;
+            return;
+        }
+        // A second signal: the user does not want to wait for the end. No
+        // output takes its place; every temporary file goes.
+        platform::RemoveAtomicTemporariesNow();
         static const char text[] = "\nkorvex: stopped at once\n";
         (void)!write(STDERR_FILENO, text, sizeof text - 1);
-        RemoveAbortFiles();
         _exit(128 + signal);
     }
     if (ending.load() && !endTold.exchange(true)) {
@@ -120,7 +117,15 @@ void CatchStopSignals()
     action.sa_handler = &OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A signal ignored when the program started stays ignored (nohup, a
+    // script's job in the background): whoever started it asked for that.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int CaughtStopSignal() { return caughtSignal.load(); }
@@ -144,23 +149,6 @@ int EndWithStopSignals(int code, const char* words)
     const char* line = endLines[SignalSlot(signal)];
     (void)!write(STDERR_FILENO, line, std::strlen(line));
     return 128 + signal;
-}
-
-void RemoveOnAbort(const std::string& path)
-{
-    if (path.empty() || path.size() >= kPathRoom) return;
-    for (int i = 0; i < kAbortSlots; ++i)
-        if (!abortUsed[i].load()) {
-            std::memcpy(abortPaths[i], path.c_str(), path.size() + 1);
-            abortUsed[i].store(true);
-            return;
-        }
-}
-
-void ForgetOnAbort(const std::string& path)
-{
-    for (int i = 0; i < kAbortSlots; ++i)
-        if (abortUsed[i].load() && path == abortPaths[i]) abortUsed[i].store(false);
 }
 
 namespace {
@@ -257,14 +245,9 @@ void WaitForRun(int model, int sim, bool progress)
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
         if (progress && elapsed >= 0.5) {
-            const std::string line = ProgressLine(sim, elapsed);
-            std::fprintf(stderr, "\r\033[K%s", line.c_str());
-            std::fflush(stderr);
+            platform::ShowStderrStatus(ProgressLine(sim, elapsed));
             shown = true;
         }
     }
-    if (shown) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-    }
+    if (shown) platform::ClearStderrStatus();
 }

@@ -6,8 +6,11 @@
 #include <string>
 
 // Catches SIGINT, SIGTERM and SIGHUP with a handler that only notes the
-// signal and wakes WaitForRun (no thread of its own); call first in main. A
-// second signal ends the program at once.
+// signal and wakes WaitForRun (no thread of its own); call first in main.
+// A signal ignored when the program started is left ignored. A second
+// SIGINT or SIGTERM ends the program at once, removing the temporary file
+// of every output not yet in place (platform::RemoveAtomicTemporariesNow):
+// the old files stay as they were. A further SIGHUP is the same stop.
 void CatchStopSignals();
 
 // The signal caught so far, or 0.
@@ -24,12 +27,6 @@ const char* StopSignalName(int signal);
 // is 0 and a stop came after the driver's last look (a large model's
 // names take a while to let go of: a stop then is not lost).
 int EndWithStopSignals(int code, const char* words);
-
-// A temporary file that a second signal, ending the program at once,
-// removes (the output it was to become is not written); up to four at a
-// time. ForgetOnAbort drops it once it is in place or removed.
-void RemoveOnAbort(const std::string& path);
-void ForgetOnAbort(const std::string& path);
 
 // LoadModel or LoadExperiment on a thread of its own while this one waits,
 // so that a stop signal ends the load (StopSimulation) as it ends a run;
