@@ -64,7 +64,6 @@ void DataFileManager::Reset()
     readFileName.clear();
     writeFileName.clear();
     runFileName.clear();
-    referencePath.clear();
     doWrite = 0;
     writeAsText = readAsText = writeHeader = readHeader = 1;
 }

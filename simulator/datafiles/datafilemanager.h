@@ -43,7 +43,8 @@ public:
     std::vector<std::string> WriteColumnNames() const;
     std::vector<std::string> ReadColumnNames() const;
     // The file the names are relative to, instead of the model's experiment
-    // (empty: the experiment's); Reset forgets it.
+    // (empty: the experiment's; a model given an experiment's name empties
+    // it).
     void SetReferencePath(const std::string& path) { referencePath = path; }
     std::string ResolvePath(const std::string& name) const;
     std::string MakeRelativePath(const std::string& name) const;

@@ -61,6 +61,12 @@ protected:
     {
         std::ofstream(ModelFile()) << ModelText(state);
         ASSERT_EQ(LoadModel(model, ModelFile().c_str()), 1);
+        // The values of the experiment stay with the old model's cells.
+        for (const auto& [name, value] : {std::pair{"k", 0.5}, std::pair{"Ta", 20.0}, std::pair{"T0", 90.0}}) {
+            double* cell = GetMemorySpace(model, name);
+            ASSERT_NE(cell, nullptr) << name;
+            *cell = value;
+        }
         ended = 0;
         ASSERT_EQ(StartSimulation(model, &Ended), 1);
         ASSERT_TRUE(simtest::WaitFor([] { return ended.load() == 1; }));
