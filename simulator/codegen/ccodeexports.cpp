@@ -104,6 +104,16 @@ int GenerateCCode(int model)
     return GuardedExport(0, [&]() -> int {
         CCodeGenerator* generator = GeneratorOfModel(model);
         if (!generator) return 0;
+        // Code is generated from an idle model only, as the dialog is shown;
+        // a run taken after this check goes on beside the generation, which
+        // reads nothing of it.
+        if (Model* m = ModelTable.Get(model)) {
+            platform::SingleLock lock(GlobalSimulationMutex());
+            if (!m->TryLockIdle(lock)) {
+                PostLogError("Simulation Still running: Stop simulation first.");
+                return 0;
+            }
+        }
         // The target is chosen in the C-code dialog (ShowCCodeDialog).
         if (!generator->GetSelectedTarget()) {
             PostLogWarning("GenerateCCode: no target is chosen (the \"C-Code Generation\" dialog of ShowCCodeDialog "

@@ -21,6 +21,8 @@ namespace {
 
 // Templates are small text files; anything larger is not one.
 constexpr std::streamoff kMaxTemplateBytes = std::streamoff{64} << 20;
+// A template full of slips names this many of its unknown tokens.
+constexpr std::size_t kMaxUnreplacedNamed = 64;
 
 std::string InstallFolder()
 {
@@ -228,10 +230,12 @@ int CCodeGenerator::Generate()
         }
     }
     filesWritten_ = false;
+    unreplaced_.clear();
     if (Stopped()) return StoppedEnd();
     if (!RunCommands(target->GetPreCommands(), folder)) return 0;
     if (!CopyTemplates(*target, folder)) return 0;
     filesWritten_ = true;
+    if (!unreplaced_.empty() && postWarning_) postWarning_("C-Code generation: " + UnreplacedText());
     if (!RunCommands(target->GetPostCommands(), folder)) return 0;
 
     std::string report = "The following files were generated:\n\n";
@@ -243,6 +247,14 @@ int CCodeGenerator::Generate()
     report += "\nIn directory : " + folder;
     platform::MessageBox(report.c_str(), "CCode Generation", platform::MB_OK);
     return 1;
+}
+
+std::string CCodeGenerator::UnreplacedText() const
+{
+    std::string names;
+    for (const std::string& name : unreplaced_) names += (names.empty() ? "%" : ", %") + name + "%";
+    return "the templates' tokens " + names + " were left unreplaced (the model's tokens are given with "
+           "AddCCodeKeyword before GenerateCCode)";
 }
 
 int CCodeGenerator::StoppedEnd(bool filesWritten) const
@@ -263,7 +275,10 @@ int CCodeGenerator::RunCommands(const std::vector<CCodeCommand>& commands, const
         std::string error;
         if (!RunCCodeCommand(command, tokens_, folder, error, stopCheck_)) {
             if (Stopped()) return StoppedEnd(filesWritten_);
-            PostError("C-Code generation: " + error);
+            // A command that compiles the files fails on the tokens left
+            // in them: the error says which.
+            const bool left = filesWritten_ && !unreplaced_.empty();
+            PostError("C-Code generation: " + error + (left ? "; " + UnreplacedText() : std::string()));
             return 0;
         }
     }
@@ -374,10 +389,15 @@ int CCodeGenerator::CopyTemplate(const CCodeTarget& target, const std::string& t
         const std::string source = text.substr(at, stop - at);
         // A token written wrongly is copied as it stands, as described, and
         // said with its line.
-        for (const std::string& slip : TemplateLineSlips(tokens_, source))
+        std::vector<std::string> unknown;
+        for (const std::string& slip : TemplateLineSlips(tokens_, source, &unknown))
             if (postWarning_)
                 postWarning_("the template file \"" + templatePath.substr(0, 1000) + "\" at line " +
                              std::to_string(lineNumber) + ": " + slip);
+        for (std::string& name : unknown)
+            if (unreplaced_.size() < kMaxUnreplacedNamed &&
+                std::find(unreplaced_.begin(), unreplaced_.end(), name) == unreplaced_.end())
+                unreplaced_.push_back(std::move(name));
         if (!Substitute(source, line)) {
             PostError("The tokens in \"" + templatePath + "\" refer to each other without end");
             return 0;

@@ -84,4 +84,9 @@ private:
     // in place); gives 0.
     int StoppedEnd(bool filesWritten = false) const;
     bool filesWritten_ = false;
+    // The names written as tokens in the templates that no token replaced,
+    // in the order first met: said once the files are written, and in the
+    // error of a failed command after them.
+    std::vector<std::string> unreplaced_;
+    std::string UnreplacedText() const;
 };

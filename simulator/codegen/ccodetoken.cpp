@@ -144,7 +144,8 @@ std::string KnownNameAtEnd(const CCodeTokenList& tokens, const std::string& run)
 
 }  // namespace
 
-std::vector<std::string> TemplateLineSlips(const CCodeTokenList& tokens, const std::string& line)
+std::vector<std::string> TemplateLineSlips(const CCodeTokenList& tokens, const std::string& line,
+                                           std::vector<std::string>* unknown)
 {
     std::vector<std::string> slips;
     // A '%' that belongs to no token: the name characters on either side
@@ -182,9 +183,10 @@ std::vector<std::string> TemplateLineSlips(const CCodeTokenList& tokens, const s
             closing = false;
             continue;
         }
-        if (LooksLikeName(name) && !IsFormatConversion(name))
+        if (LooksLikeName(name) && !IsFormatConversion(name)) {
             slips.push_back("\"%" + name + "%\" is no token; it is written as it stands");
-        else
+            if (unknown) unknown->push_back(name);
+        } else
             lone(open, wasClosing);
         // The closing sign may open the next token.
         from = close;

@@ -52,4 +52,7 @@ int SubstituteTokensQuoted(const CCodeTokenList& tokens, const std::string& text
 // end) without its closing '%', a token's name directly before a '%' that
 // opens nothing. Other percent signs (formats of printf, the modulo
 // operator) are text.
-std::vector<std::string> TemplateLineSlips(const CCodeTokenList& tokens, const std::string& line);
+// `unknown`, when given, gains the names written as tokens that are no
+// tokens (left unreplaced in the line).
+std::vector<std::string> TemplateLineSlips(const CCodeTokenList& tokens, const std::string& line,
+                                           std::vector<std::string>* unknown = nullptr);

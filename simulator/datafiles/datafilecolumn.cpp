@@ -4,7 +4,7 @@
 
 #include "simulator/model/model.h"
 
-DataFileColumn::DataFileColumn(const std::string& n, Model* m) : name(n), model(m) {}
+DataFileColumn::DataFileColumn(const std::string& n, Model* m, bool out) : name(n), model(m), output(out) {}
 
 DataFileColumn::~DataFileColumn()
 {
@@ -34,7 +34,7 @@ int DataFileColumn::Bind()
     int row = 0, column = 0;
     if (Variable* v = model->FindVariable(name, row, column, 1)) factor = v->GetFactor();
     cell = model->FindStorage(name);
-    if (!cell) AddOwnVariable();
+    if (!cell && !output) AddOwnVariable();
     return cell != nullptr;
 }
 

@@ -17,7 +17,10 @@ class Variable;
 
 class DataFileColumn {
 public:
-    DataFileColumn(const std::string& name, Model* model);
+    // An output column (one the data file writes) never makes a variable of
+    // its own: a name the model lacks leaves it unbound, and the file is
+    // not written, instead of a column of zeros.
+    DataFileColumn(const std::string& name, Model* model, bool output = false);
     ~DataFileColumn();
     DataFileColumn(const DataFileColumn&) = delete;
     DataFileColumn& operator=(const DataFileColumn&) = delete;
@@ -50,6 +53,7 @@ private:
     double ownCell = 0.0;
     bool ownVariable = false;
     bool removeOnDelete = true;
+    bool output = false;
     double factor = 1.0;
     const SampleArray* recorded = nullptr;
     SampleArray readValues;

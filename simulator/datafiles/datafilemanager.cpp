@@ -74,11 +74,11 @@ void DataFileManager::BindColumns()
         for (auto& c : *list) c->Bind();
 }
 
-void DataFileManager::AddColumn(ColumnList& list, const std::string& name, Model* model)
+void DataFileManager::AddColumn(ColumnList& list, const std::string& name, Model* model, bool output)
 {
     for (const auto& c : list)
         if (c->GetName() == name) return;
-    list.push_back(std::make_unique<DataFileColumn>(name, model));
+    list.push_back(std::make_unique<DataFileColumn>(name, model, output));
     list.back()->Bind();
 }
 
@@ -92,13 +92,13 @@ void DataFileManager::AddColumns(ColumnList& list, const std::vector<std::string
     if (model) lookups.emplace(*model);
     for (const std::string& name : names) {
         if (!taken.insert(name).second) continue;
-        list.push_back(std::make_unique<DataFileColumn>(name, model));
+        list.push_back(std::make_unique<DataFileColumn>(name, model, &list == &writeColumns));
         list.back()->Bind();
     }
 }
 
-void DataFileManager::AddWriteColumn(const std::string& name) { AddColumn(writeColumns, name, model); }
-void DataFileManager::AddReadColumn(const std::string& name) { AddColumn(readColumns, name, model); }
+void DataFileManager::AddWriteColumn(const std::string& name) { AddColumn(writeColumns, name, model, true); }
+void DataFileManager::AddReadColumn(const std::string& name) { AddColumn(readColumns, name, model, false); }
 
 void DataFileManager::ClearColumns()
 {
@@ -227,6 +227,9 @@ int DataFileManager::OpenWriteFile(int append)
     PostLogInfo(Quoted("Writing data file \"%s\"", path).c_str());
     for (auto& c : writeColumns) {
         if (!c->Bind()) {
+            // The model was loaded again after the experiment was read.
+            Fail(Quoted("Cannot write the data file \"%s\": ", path) + Quoted("the output variable \"%s\"", c->GetName()) +
+                 " of the experiment's export data is no variable of the model");
             DiscardWriteFile();
             return 0;
         }

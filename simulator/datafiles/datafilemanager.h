@@ -42,6 +42,9 @@ public:
     void ClearColumns();
     std::vector<std::string> WriteColumnNames() const;
     std::vector<std::string> ReadColumnNames() const;
+    // The file the names are relative to, instead of the model's experiment
+    // (empty: the experiment's; a model given an experiment's name empties
+    // it).
     void SetReferencePath(const std::string& path) { referencePath = path; }
     std::string ResolvePath(const std::string& name) const;
     std::string MakeRelativePath(const std::string& name) const;
@@ -110,7 +113,8 @@ private:
     // header, when the columns come from it.
     void HandOverReadValues(const std::vector<std::string>& namePlaces);
     std::string Reference() const;
-    static void AddColumn(ColumnList& list, const std::string& name, Model* model);
+    // `output`: a column the data file writes (DataFileColumn).
+    static void AddColumn(ColumnList& list, const std::string& name, Model* model, bool output);
     void AddColumns(ColumnList& list, const std::vector<std::string>& names);
 
     Model* model;

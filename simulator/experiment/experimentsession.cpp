@@ -9,6 +9,7 @@
 #include "simulator/experiment/experimentfile.h"
 #include "simulator/experiment/oldexperimentset.h"
 #include "simulator/model/model.h"
+#include "simulator/model/runuse.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ double VersionOfSaveFilter(int filterIndex)
     }
 }
 
-int ModelWriteExperiment(Model& model, const std::string& file, double version)
+int ModelWriteExperiment(Model& model, const std::string& file, double version, const char* what)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!model.TryLockIdle(lock)) return 0;
+    if (!LockModelIdleOrRefuse(lock, model, what)) return 0;
     LogErrorCapture capture;
     const int written = WriteLocked(model, file, version);
     model.SetCommandErrors(capture.Errors());
@@ -71,7 +72,7 @@ int ModelSaveExperiment(Model& model)
 {
     std::string file;
     model.GetExperimentFileName(file);
-    return ModelWriteExperiment(model, file, kExperimentVersion);
+    return ModelWriteExperiment(model, file, kExperimentVersion, "ExperimentSave");
 }
 
 int ModelSaveExperimentAs(Model& model)
@@ -82,15 +83,15 @@ int ModelSaveExperimentAs(Model& model)
     std::string file;
     double version = kExperimentVersion;
     if (!AskSaveFile(current, file, version)) return 0;
-    return ModelWriteExperiment(model, file, version);
+    return ModelWriteExperiment(model, file, version, "ExperimentSaveAs");
 }
 
-int ModelCheckForExperimentSave(Model& model)
+int ModelCheckForExperimentSave(Model& model, const char* what)
 {
     // Under the idle lock, so that a run cannot refuse the write after the
     // question was answered.
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!model.TryLockIdle(lock)) return 0;
+    if (!LockModelIdleOrRefuse(lock, model, what)) return 0;
     if (!model.GetExperimentChanged()) return 1;
     const int answer = platform::MessageBox("The current experiment has changed.\r\nDo you wish to save the experiment?",
                                             "Warning", platform::MB_YESNOCANCEL | platform::MB_ICONWARNING);
@@ -105,7 +106,7 @@ int ModelCheckForExperimentSave(Model& model)
 
 int ModelLoadExperiment(Model& model, const std::string& requested)
 {
-    if (!ModelCheckForExperimentSave(model)) return -1;
+    if (!ModelCheckForExperimentSave(model, "LoadExperiment")) return -1;
     std::string file = requested;
     if (file.empty()) {
         ui::CFileDialog dialog(true, "*.exp", {}, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kOpenFilter);
@@ -117,7 +118,7 @@ int ModelLoadExperiment(Model& model, const std::string& requested)
     // sections look for the stop as they go).
     Model::LoadMark mark(model);
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!model.TryLockIdle(lock)) return -1;
+    if (!LockModelIdleOrRefuse(lock, model, "LoadExperiment")) return -1;
     LogErrorCapture capture;
     int result = -1;
     if (mark.BeginReading()) {

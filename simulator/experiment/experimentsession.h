@@ -12,10 +12,11 @@ class Model;
 double VersionOfSaveFilter(int filterIndex);
 
 // Under the idle lock; 0 when refused, cancelled or not written.
-int ModelWriteExperiment(Model& model, const std::string& file, double version);
+// `what` names the export in the line of a refusal while the model runs.
+int ModelWriteExperiment(Model& model, const std::string& file, double version, const char* what = "WriteExperiment");
 int ModelSaveExperiment(Model& model);
 int ModelSaveExperimentAs(Model& model);
 // 1 when nothing is to be saved or the person chose; 0 on cancel.
-int ModelCheckForExperimentSave(Model& model);
+int ModelCheckForExperimentSave(Model& model, const char* what = "CheckForExperimentSave");
 // The result of the load; -1 on refusal, cancel or failure.
 int ModelLoadExperiment(Model& model, const std::string& file);

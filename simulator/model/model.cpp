@@ -22,6 +22,7 @@
 #include "simulator/model/modeleditor.h"
 #include "simulator/model/playbackclock.h"
 #include "simulator/model/unitproxies.h"
+#include "simulator/model/runuse.h"
 #include "simulator/model/tables.h"
 #include "simulator/model/variablenameindex.h"
 #include "simulator/multirun/multiplerun.h"
@@ -335,6 +336,8 @@ std::string Model::GetName()
 void Model::SetExperimentName(const char* file)
 {
     experimentFile = file ? file : "";
+    // The data file is named relative to the experiment from now on.
+    if (dataFiles) dataFiles->SetReferencePath({});
     if (Simulator* s = boundSimulator.Get()) {
         MyCString text(experimentFile.c_str());
         s->SetExperimentName(text);
@@ -782,8 +785,11 @@ void Model::AddToSelection(std::vector<Variable*>& list, Variable* v, const std:
 void Model::AddSelectionByName(std::vector<Variable*>& list, const char* n)
 {
     if (!n) return;
+    const char* what = &list == &favorites     ? "AddVariableToFavorites"
+                       : &list == &inputProbes ? "AddVariableToInputProbes"
+                                               : "AddVariableToOutputProbes";
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, what)) return;
     int r = 0, c = 0;
     Variable* v = FindVariable(n, r, c, 0);
     if (!v) return;
@@ -1074,7 +1080,7 @@ void Model::SetModelNotInitialized()
     // Resetting the state under a running loop would leave a run that no
     // stop request can reach.
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "SetModelNotInitialized")) return;
     runState = RunIdle;
 }
 

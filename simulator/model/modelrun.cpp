@@ -32,6 +32,7 @@
 #include "simulator/model/tables.h"
 #include "simulator/multirun/multiplerun.h"
 #include "simulator/model/guardedexport.h"
+#include "simulator/model/runuse.h"
 #include "simulator/plots/numericalvalues.h"
 #include "simulator/plots/plotmanager.h"
 
@@ -494,14 +495,14 @@ void Model::CalculateModelOnce()
 void Model::CalculateDiscreteModelOnce(int system)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "CalculateDiscreteModelOnce")) return;
     SimulatorCalculateDiscreteOnce(boundSimulator.Get(), system);
 }
 
 void Model::ExplicitEndSimulation()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "ExplicitEndSimulation")) return;
     Simulator* s = boundSimulator.Get();
     if (runState == RunFinished && s) {
         s->TerminateSimulation();
@@ -514,14 +515,25 @@ void Model::InitializeModel()
 {
     // The run-loop member expects the lock and an idle model.
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
-    InitializeRun();
+    if (!LockModelIdleOrRefuse(lock, *this, "InitializeModel")) return;
+    // The run is made and waits at its start, as a run stopped there: no
+    // command is under way, and the next run command goes on from it, its
+    // data file too (begun here with the start's row, as a run's).
+    if (!dataFiles->OpenWriteStream()) {
+        PostLogError("Could not open write stream");
+        return;
+    }
+    if (!InitializeRun()) {
+        dataFiles->CloseWriteStream();
+        return;
+    }
+    if (runState == RunRunning) runState = RunStopRequested;
 }
 
 int Model::InitializeSimulator()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return 0;
+    if (!LockModelIdleOrRefuse(lock, *this, "ModelInitializeSimulator")) return 0;
     return boundSimulator.Call(0, [](Simulator& s) { return s.Initialize(); });
 }
 
@@ -533,7 +545,7 @@ int Model::IsSimulatorInitialized()
 void Model::CopyStatesToInitials()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "CopyStatesToInitials")) return;
     boundSimulator.Call([](Simulator& s) { s.CondsToInitialValues(); });
     // The editors show the old initial values.
     CloseModelWindows();
@@ -547,14 +559,14 @@ void Model::CopyStatesToInitialsBetweenRuns()
 void Model::CacheInstructions()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "CacheInstructions")) return;
     boundSimulator.Call([](Simulator& s) { s.CacheInstructions(); });
 }
 
 void Model::RestoreInstructions()
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "RestoreInstructions")) return;
     boundSimulator.Call([](Simulator& s) { s.RestoreInstructions(); });
 }
 
@@ -566,7 +578,7 @@ int Model::GetInWarpMode()
 void Model::SetWarpMode(int on)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "SetWarpMode")) return;
     // A switch: the experiment stores and reads it as 0 or 1.
     boundSimulator.Call([on](Simulator& s) { s.SetWarp(on != 0 ? 1 : 0); });
 }
@@ -574,7 +586,7 @@ void Model::SetWarpMode(int on)
 void Model::SetUpdateAfterNPoints(int n)
 {
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return;
+    if (!LockModelIdleOrRefuse(lock, *this, "SetUpdateAfterNPoints")) return;
     updateAfterNPoints = n;
 }
 

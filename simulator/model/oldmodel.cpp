@@ -20,11 +20,13 @@
 #include "platform/trace.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
+#include "simulator/datafiles/datafilemanager.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/model.h"
 #include "simulator/model/oldmodeloperands.h"
 #include "simulator/model/oldmodelwords.h"
 #include "simulator/model/tables.h"
+#include "simulator/model/runuse.h"
 
 namespace {
 
@@ -966,7 +968,7 @@ int Model::LoadOldModel(const char* file)
     // from here on ends this load.
     LoadMark mark(*this);
     platform::SingleLock lock(GlobalSimulationMutex());
-    if (!TryLockIdle(lock)) return 0;
+    if (!LockModelIdleOrRefuse(lock, *this, "LoadModel")) return 0;
     LogErrorCapture capture;
     int loaded = 0;
     if (!mark.BeginReading())
@@ -1017,6 +1019,10 @@ int Model::ReadOldModelFile(const char* file)
         return 0;
     }
     modelFile = file;
+    // The experiment's settings stay with the model loaded next, its export
+    // data among them: the data file stays beside the experiment that
+    // named it, not in the process's folder.
+    if (!experimentFile.empty() && dataFiles) dataFiles->SetReferencePath(experimentFile);
     experimentFile.clear();
     boundSimulator.Call([](Simulator& s) { s.ClearInstructions(); });
     // From here the old model is gone: only a whole load makes one again.

@@ -10,6 +10,20 @@
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
 
+std::string RefusedWhileRunningText(const char* what, Model& model)
+{
+    return std::string(what ? what : "The call") + " refused while the model \"" + model.GetName() +
+           "\" runs: stop the run and wait for its end first";
+}
+
+bool LockModelIdleOrRefuse(platform::SingleLock& lock, Model& model, const char* what)
+{
+    if (model.TryLockIdle(lock)) return true;
+    // Refused: for want of the lock (said already) or busy.
+    if (model.IsRunUnderWay()) PostLogError(RefusedWhileRunningText(what, model).c_str());
+    return false;
+}
+
 namespace {
 
 // Takes the lock and looks for a running model that uses the object (as
@@ -24,8 +38,7 @@ bool LockUnlessUsed(platform::SingleLock& lock, const char* what, const std::fun
     for (int i = 0; i < n; ++i) {
         Model* m = ModelTable.Get(i);
         if (!m || !m->IsRunUnderWay() || !uses(*m)) continue;
-        const std::string text = std::string(what ? what : "The call") + " refused while the model \"" +
-                                 m->GetName() + "\" runs: stop the run and wait for its end first";
+        const std::string text = RefusedWhileRunningText(what, *m);
         lock.Unlock();
         PostLogError(text.c_str());
         return false;
@@ -34,6 +47,7 @@ bool LockUnlessUsed(platform::SingleLock& lock, const char* what, const std::fun
 }
 
 }  // namespace
+
 
 bool LockSimulatorUnused(platform::SingleLock& lock, const Simulator* simulator, const char* what)
 {

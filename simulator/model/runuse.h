@@ -9,6 +9,8 @@
 // the model thread, which may itself need the lock or report to the caller.
 // A model's own completion callback, called as its run has ended, may act.
 
+#include <string>
+
 namespace platform {
 class SingleLock;
 }
@@ -16,6 +18,15 @@ class IntegrationMethod;
 class Model;
 class PlotManager;
 class Simulator;
+
+// The text of a refusal's one error line: "NAME refused while the model "M"
+// runs: stop the run and wait for its end first".
+std::string RefusedWhileRunningText(const char* what, Model& model);
+
+// Model::TryLockIdle, with the line above naming the export and the model
+// when the model is busy: the exports that change the model, its
+// experiment or its series' plots.
+bool LockModelIdleOrRefuse(platform::SingleLock& lock, Model& model, const char* what);
 
 // True with the lock held; false (not held) when refused. `what` names the
 // export in the message.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "simulator/app/messagelog.h"
+#include "simulator/datafiles/datafilemanager.h"
 #include "simulator/matlab/matlablink.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/guardedexport.h"
@@ -43,6 +44,15 @@ public:
         if (redraw) GuardedExport([&] {
             if (PlotManager* plots = model->GetBoundPlotManager()) plots->Redraw();
         });
+    }
+    std::vector<std::string> MissingExportColumns() override
+    {
+        std::vector<std::string> missing;
+        const DataFileManager* files = model ? model->GetDataFiles() : nullptr;
+        if (!files) return missing;
+        for (const std::string& name : files->WriteColumnNames())
+            if (!model->FindStorage(name)) missing.push_back(name);
+        return missing;
     }
     void CopyStatesToInitials() override
     {

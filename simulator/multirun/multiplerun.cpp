@@ -3,6 +3,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -173,6 +174,8 @@ bool CMultipleRun::NamesFoundInModel()
         if (!p->Cell()) missing.push_back(p->GetName());
     if (!s.resultVariableName.empty() && !s.ResultCell()) missing.push_back(s.resultVariableName);
     if (!s.compareVariableName.empty() && !s.CompareCell()) missing.push_back(s.compareVariableName);
+    for (std::string& name : host->MissingExportColumns())
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(std::move(name));
     if (!missing.empty()) {
         std::string names;
         for (const std::string& n : missing) names += (names.empty() ? "'" : ", '") + n.substr(0, 1000) + "'";

@@ -8,6 +8,7 @@
 #include "simulator/model/lockedexport.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
+#include "simulator/model/runuse.h"
 #include "simulator/multirun/multiplerun.h"
 
 namespace {
@@ -35,10 +36,10 @@ double HistoryAt(const CMultipleRunParameter& p, int index)
 }
 
 // The model's multiple run, with the model lock held by `lock`.
-CMultipleRun* IdleRunOf(int model, platform::SingleLock& lock)
+CMultipleRun* IdleRunOf(int model, platform::SingleLock& lock, const char* what)
 {
     Model* m = ModelFromIndex(model);
-    if (!m || !m->GetMultipleRun() || !m->TryLockIdle(lock)) return nullptr;
+    if (!m || !m->GetMultipleRun() || !LockModelIdleOrRefuse(lock, *m, what)) return nullptr;
     return m->GetMultipleRun();
 }
 
@@ -171,7 +172,7 @@ void CreateMultipleRunMatlabPlot(int model)
 {
     GuardedExport([&] {
         platform::SingleLock lock(GlobalSimulationMutex());
-        if (CMultipleRun* r = IdleRunOf(model, lock)) r->CreateMatlabPlot();
+        if (CMultipleRun* r = IdleRunOf(model, lock, "CreateMultipleRunMatlabPlot")) r->CreateMatlabPlot();
     });
 }
 
@@ -179,7 +180,7 @@ int CreateHistogram(int model)
 {
     return GuardedExport(-1, [&]() -> int {
         platform::SingleLock lock(GlobalSimulationMutex());
-        CMultipleRun* r = IdleRunOf(model, lock);
+        CMultipleRun* r = IdleRunOf(model, lock, "CreateHistogram");
         return r ? r->CreateHistogram() : -1;
     });
 }
@@ -188,7 +189,7 @@ void SetHistogram(int model, int plot, int number)
 {
     GuardedExport([&] {
         platform::SingleLock lock(GlobalSimulationMutex());
-        if (CMultipleRun* r = IdleRunOf(model, lock)) r->SetHistogram(number, plot);
+        if (CMultipleRun* r = IdleRunOf(model, lock, "SetHistogram")) r->SetHistogram(number, plot);
     });
 }
 
@@ -196,7 +197,7 @@ void ClearHistogram(int model, int plot, int number)
 {
     GuardedExport([&] {
         platform::SingleLock lock(GlobalSimulationMutex());
-        if (CMultipleRun* r = IdleRunOf(model, lock)) r->ClearHistogram(number, plot);
+        if (CMultipleRun* r = IdleRunOf(model, lock, "ClearHistogram")) r->ClearHistogram(number, plot);
     });
 }
 

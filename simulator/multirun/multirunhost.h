@@ -33,6 +33,9 @@ public:
     // null when not found. Parameters: parameters, initial values, constants.
     virtual Variable* FindParameter(const std::string& name, int& row, int& column) = 0;
     virtual Variable* FindVariable(const std::string& name, int& row, int& column) = 0;
+    // The output columns of the experiment's export data that name no
+    // variable of the model (loaded again since the experiment was read).
+    virtual std::vector<std::string> MissingExportColumns() { return {}; }
 
     // The message log.
     virtual void LogError(const std::string& text) = 0;  // "Error: " prefixed, shown

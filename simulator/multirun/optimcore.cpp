@@ -278,10 +278,10 @@ COptimizationMethod::Check COptimizationMethod::CheckMinimum(OptVector& xOut, do
     bool lower = true;  // no point around x is better
     // f at x + h (a e_i + b e_j) in scaled steps; `clamped` when the
     // evaluation moved the point (a range's end).
-    auto at = [&](std::size_t i, int a, std::size_t j, int b, bool* clamped) {
+    auto at = [&](std::size_t i, int a, std::size_t j, int b, bool* clamped, double part = 1.0) {
         OptVector trial = x;
-        trial[i] += a * h * scale[i];
-        if (b != 0) trial[j] += b * h * scale[j];
+        trial[i] += a * part * h * scale[i];
+        if (b != 0) trial[j] += b * part * h * scale[j];
         const OptVector asked = trial;
         double f;
         Evaluate(f, trial);
@@ -376,6 +376,7 @@ COptimizationMethod::Check COptimizationMethod::CheckMinimum(OptVector& xOut, do
             l[r * m + c] = e / l[c * m + c];
         }
     }
+    const OptVector curvature = a;
     if (definite) definite = SolveLinear(a, b, static_cast<int>(m));
     // Without a positive curvature (no free parameter, a flat criterion or
     // one at rounding level): a minimum when no point around is better.
@@ -384,6 +385,27 @@ COptimizationMethod::Check COptimizationMethod::CheckMinimum(OptVector& xOut, do
         xOut = best;
         fOut = fBest;
         return Check::NotMinimum;
+    }
+    // The differences' own error (of the order of h^2 times the third
+    // derivative) moves the minimum they show by far more than a small
+    // tolerance in a long, narrow valley, where a small error of the
+    // gradient along the valley is a long way: at a point no neighbour of
+    // which is better, the gradient is taken again at half the step and
+    // extrapolated (Richardson), and the Newton step is that gradient's.
+    if (lower) {
+        OptVector refined(m);
+        for (std::size_t r = 0; r < m; ++r) {
+            const std::size_t i = index[r];
+            refined[r] = -g[i];
+            if (side[i] != 0) continue;
+            const double fm2 = at(i, -1, i, 0, nullptr, 0.5);
+            if (stop) return Check::Stopped;
+            const double fp2 = at(i, 1, i, 0, nullptr, 0.5);
+            if (stop) return Check::Stopped;
+            const double half = (fp2 - fm2) / h;
+            refined[r] = -(4 * half - g[i]) / 3;
+        }
+        if (SolveLinear(curvature, refined, static_cast<int>(m))) b = refined;
     }
     // Half the tolerance: the step of a fit is itself a little off where
     // the criterion is not quadratic.

@@ -257,6 +257,41 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, GenerateFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// The model's own tokens come from the caller (AddCCodeKeyword): those it
+// did not give are named once the files are written, and in the error of
+// the compile command that then fails; given, nothing is said.
+TEST(GenerateTest, TokensNoOneGaveAreNamedInTheCommandsFailure)
+{
+    for (const bool given : {false, true}) {
+        GenerationSetup setup(given ? "tokensgiven" : "tokensmissing",
+                              "templateFiles = a.c\ntargetDirectory = %BASE%/out\npostCommand = grep -q ^OK a.c\n");
+        WriteFile(setup.dir / "tpl/a.c", "%STATE_COUNT% %DYNAMIC_CODE%\nprintf(\"%d%%\", %STATE_COUNT%);\n");
+        fs::create_directories(setup.dir / "out");
+        GeneratorFixture f;
+        std::vector<std::string> warnings;
+        f.generator.SetWarningSink([&](const std::string& w) { warnings.push_back(w); });
+        ASSERT_EQ(setup.Load(f), 1);
+        f.generator.SetToken("BASE", setup.dir.Path());
+        if (given) {
+            f.generator.SetToken("STATE_COUNT", "OK");
+            f.generator.SetToken("DYNAMIC_CODE", "");
+        }
+        platform::RecordingMessageHost boxes;
+        const std::string named = "the templates' tokens %STATE_COUNT%, %DYNAMIC_CODE% were left unreplaced (the "
+                                  "model's tokens are given with AddCCodeKeyword before GenerateCCode)";
+        if (given) {
+            EXPECT_EQ(f.generator.Generate(), 1) << (f.errors.empty() ? "" : f.errors[0]);
+            for (const std::string& w : warnings) EXPECT_EQ(w.find("unreplaced"), std::string::npos) << w;
+            continue;
+        }
+        EXPECT_EQ(f.generator.Generate(), 0);
+        ASSERT_EQ(f.errors.size(), 1u);
+        EXPECT_NE(f.errors[0].find("ended with exit status 1; " + named), std::string::npos) << f.errors[0];
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_EQ(warnings.back(), "C-Code generation: " + named);
+    }
+}
+
 TEST(GenerateTest, GeneratedNameMayNotLeaveTheFolder)
 {
     GenerationSetup setup("escape", "templateFiles = %UP%.c\ntargetDirectory = %BASE%/out\n");

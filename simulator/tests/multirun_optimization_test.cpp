@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -75,6 +76,9 @@ const Problem kProblems[] = {
     {"Corner", Corner, {{3, -0.5}, {4, -1}}, {2, -1}, {4, 0}, {2, 0}, true},
     {"Rosenbrock", Rosenbrock, {{-1.2, 1}, {0, 0}, {1.5, 1.5}}, {-2, -2}, {2, 2}, {1, 1}, false},
     {"Beale", Beale, {{1, 1}, {2, 0}}, {-4.5, -4.5}, {4.5, 4.5}, {3, 0.5}, false},
+    // From a corner of wide ranges, where f = 5 + (k - 0.3)^2 no longer tells
+    // k from 0.3 by its value within the tolerance 1e-8.
+    {"Quadratic2Wide", Quadratic2, {{0, 0}}, {0, 0}, {1, 50}, {0.3, 25}, true},
 };
 
 const char* const kMethodNames[] = {"BFGS",           "DFP",         "PolakRibiere", "NewtonRaphson", "ContinuousDescent",
@@ -119,12 +123,15 @@ TEST_P(MethodOnProblem, ReachesTheOptimumOrSaysItDidNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MethodOnProblem,
-                         ::testing::Combine(::testing::Range(0, 8), ::testing::Range(0, 8),
-                                            ::testing::Values(1e-3, 1e-6)),
+                         ::testing::Combine(::testing::Range(0, 8),
+                                            ::testing::Range(0, static_cast<int>(std::size(kProblems))),
+                                            ::testing::Values(1e-3, 1e-6, 1e-8)),
                          [](const auto& info) {
                              return std::string(kMethodNames[std::get<0>(info.param)]) + "_" +
                                     kProblems[std::get<1>(info.param)].name + "_" +
-                                    (std::get<2>(info.param) > 1e-4 ? "1e3" : "1e6");
+                                    (std::get<2>(info.param) > 1e-4   ? "1e3"
+                                     : std::get<2>(info.param) > 1e-7 ? "1e6"
+                                                                      : "1e8");
                          });
 
 // The cases seen to end short of the optimum with success, each at the

@@ -2,7 +2,8 @@
 // parameter or a result variable the model lacks (the model was loaded again
 // after the experiment was read) and an empty result variable are refused
 // with one line, no run is made and the run end is 3, for every kind of
-// series.
+// series. So is an output column of the experiment's export data the model
+// lacks (it would otherwise be a variable of zeros the series reads).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,7 +44,11 @@ std::string Section(const char* type, const std::string& result)
            "\"k\"\t0.1\t0.5\tlinear\tuniform\t0.3\t0.1\t1\nNominalValue\t0.5\n";
 }
 
-enum Slip { ParameterGone, ResultGone, NoResult };
+// The export data writing the time and T.
+const char* const kExportData =
+    "[Export Data]\nWriteAsText\t1\nWriteHeader\t1\nWriteFilename\t\"names.n\"\nDoWrite\t1\n2\n\"time\"\n\"T\"\n0\n";
+
+enum Slip { ParameterGone, ResultGone, NoResult, ExportedResultGone, ExportColumnGone };
 
 struct Case {
     Slip slip;
@@ -64,14 +69,14 @@ std::vector<Case> Cases()
                                  "ToleranceMonteCarlo",
                                  "ToleranceVarianceAnalysis"};
     std::vector<Case> cases;
-    for (Slip slip : {ParameterGone, ResultGone, NoResult})
+    for (Slip slip : {ParameterGone, ResultGone, NoResult, ExportedResultGone, ExportColumnGone})
         for (const char* type : types) cases.push_back({slip, type});
     return cases;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
-    const char* slip[] = {"ParameterGone", "ResultGone", "NoResult"};
+    const char* slip[] = {"ParameterGone", "ResultGone", "NoResult", "ExportedResultGone", "ExportColumnGone"};
     return std::string(slip[info.param.slip]) + "_" + info.param.type;
 }
 
@@ -80,8 +85,10 @@ class SeriesStartNames : public simtest::MultipleRunFilesTest, public ::testing:
 TEST_P(SeriesStartNames, AreRefusedWithALineAndNoRun)
 {
     const Case& c = GetParam();
+    const bool exports = c.slip == ExportedResultGone || c.slip == ExportColumnGone;
+    const std::string result = c.slip == NoResult ? "" : c.slip == ExportColumnGone ? "miss" : "T";
     ASSERT_TRUE(LoadFiles("coolfit", ModelText("k", "T"),
-                          kExperiment + Section(c.type, c.slip == NoResult ? "" : "T") + "\n"));
+                          kExperiment + Section(c.type, result) + "\n" + (exports ? kExportData : "")));
     ASSERT_EQ(GetUnmatchedExperimentNames(model), 0);
     if (c.slip != NoResult) {
         // The model is replaced; the settings read before stay.
@@ -104,8 +111,8 @@ TEST_P(SeriesStartNames, AreRefusedWithALineAndNoRun)
         after.text.size() > before.text.size() ? after.text.substr(before.text.size()) : after.text;
     const std::string line = c.slip == ParameterGone ? "The multiple run is not started: the experiment names 'k', "
                                                        "which the model does not have"
-                             : c.slip == ResultGone ? "The multiple run is not started: the experiment names 'T', "
-                                                      "which the model does not have"
+                             : c.slip != NoResult ? "The multiple run is not started: the experiment names 'T', "
+                                                    "which the model does not have"
                                                     : "The multiple run is not started: No Optimization Variable Chosen";
     EXPECT_NE(added.find(line), std::string::npos) << added;
     EXPECT_EQ(added.find("Run 1 of the multiple run"), std::string::npos) << added;

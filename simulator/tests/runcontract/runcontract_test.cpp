@@ -25,6 +25,7 @@
 #include "simulator/model/runend.h"
 #include "simulator/model/tables.h"
 #include "simulator/model/variablestructure.h"
+#include "simulator/multirun/multirunexports.h"
 #include "simulator/plots/plotexports.h"
 #include "simulator/plots/plotmanager.h"
 #include "simulator/plots/samplearray.h"
@@ -302,6 +303,52 @@ TEST_F(RunContract, AChangeRefusedDuringARunSaysWhy)
     StartSimulation(model, &Ended);
     EXPECT_EQ(simtest::LastLogLine(), "Error: Simulation Still running: Stop simulation first.");
     ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
+}
+
+// The model's own changes, its experiment and its series' plots refused
+// during a run each say so with the same line, naming the export and the
+// model, and leave the run going.
+TEST_F(RunContract, AModelChangeRefusedDuringARunSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(Start([&] { return StartSimulation(model, &Ended); }));
+    const std::string modelFile = (dir / "cooling.l").string(), experiment = (dir / "cooling.exp").string();
+    const std::string written = (dir / "written.exp").string();
+    const struct {
+        const char* name;
+        std::function<bool()> neutral;
+    } changes[] = {
+        {"LoadModel", [&] { return LoadModel(model, modelFile.c_str()) == 0; }},
+        {"LoadExperiment", [&] { return LoadExperiment(model, experiment.c_str()) == -1; }},
+        {"CopyStatesToInitials", [&] { CopyStatesToInitials(model); return true; }},
+        {"WriteExperiment", [&] { return WriteExperiment(model, written.c_str()) == 0 && !fs::exists(written); }},
+        {"ExperimentSave", [&] { return ExperimentSave(model) == 0; }},
+        {"CheckForExperimentSave", [&] { return CheckForExperimentSave(model) == 0; }},
+        {"CreateHistogram", [&] { return CreateHistogram(model) == -1; }},
+        {"SetHistogram", [&] { SetHistogram(model, 0, 0); return true; }},
+        {"ClearHistogram", [&] { ClearHistogram(model, 0, 0); return true; }},
+        {"InitializeModel", [&] { InitializeModel(model); return true; }},
+        {"ModelInitializeSimulator", [&] { return ModelInitializeSimulator(model) == 0; }},
+        {"SetModelNotInitialized", [&] { SetModelNotInitialized(model); return true; }},
+        {"ExplicitEndSimulation", [&] { ExplicitEndSimulation(model); return true; }},
+        {"CalculateDiscreteModelOnce", [&] { CalculateDiscreteModelOnce(model, 0); return true; }},
+        {"CacheInstructions", [&] { CacheInstructions(model); return true; }},
+        {"RestoreInstructions", [&] { RestoreInstructions(model); return true; }},
+        {"SetWarpMode", [&] { SetWarpMode(model, 1); return GetInWarpMode(model) == 0; }},
+        {"SetUpdateAfterNPoints", [&] { SetUpdateAfterNPoints(model, 1); return true; }},
+        {"AddVariableToFavorites", [&] { AddVariableToFavorites("T", model); return true; }},
+        {"AddVariableToInputProbes", [&] { AddVariableToInputProbes("T", model); return true; }},
+        {"AddVariableToOutputProbes", [&] { AddVariableToOutputProbes("T", model); return true; }},
+    };
+    char name[64] = "";
+    GetModelName(model, name, sizeof name);
+    for (const auto& c : changes) {
+        EXPECT_TRUE(c.neutral()) << c.name << " acted on the running model";
+        EXPECT_EQ(simtest::LastLogLine(), std::string("Error: ") + c.name + " refused while the model \"" + name +
+                                              "\" runs: stop the run and wait for its end first");
+    }
+    EXPECT_EQ(M().GetRunState(), RunRunning) << "a call ended the run";
+    ASSERT_NO_FATAL_FAILURE(StopAndSeeOneEnd());
+    ASSERT_NO_FATAL_FAILURE(RunsAgain());
 }
 
 // A second command given at once, before the model's thread has taken the
