@@ -353,6 +353,23 @@ TEST_F(CorrectRuns, AClampMadeByAResetFinishes)
     }
 }
 
+// The clamp under Vode Adams at its own block (CVODE chooses every step) to
+// 10: a restart after each reset goes on with the last step the solver
+// accepted, about 1.09 here, rather than CVODE's own first-step estimate of
+// some 6e-5, which made the run record a million rows. Each reset is a
+// step's end, so steps and rows stay few.
+TEST_F(CorrectRuns, AClampUnderVodeAdamsGoesOnWithItsLastStep)
+{
+    for (double tolerance : {1e-4, 1e-6, 1e-8}) {
+        SCOPED_TRACE(tolerance);
+        Simulator s;
+        Clamp model(s);
+        const Case c{"clamp", "VodeAdams", tolerance, tolerance, 0, 10, 0, 0, 1e-12};
+        Check(c, s, [](double) { return 1.0; });
+        EXPECT_LT(s.stepCount, 100);
+    }
+}
+
 // x' = u(t) - x: a state that decays towards 0 until its input u takes it
 // up again. The tank drained nearly dry and filled by a ramp squared,
 // u = (t - 10)^2 / 2 from t = 10, from 0.001: x(30) = 181 (within 1e-8); and

@@ -170,7 +170,8 @@ struct Teeth {
 
 TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
 {
-    for (const char* method : {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "MeBDFiMethod"}) {
+    for (const char* method :
+         {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"}) {
         SCOPED_TRACE(method);
         Outputs().clear();
         Simulator s;
