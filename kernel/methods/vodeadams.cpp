@@ -127,12 +127,13 @@ int VodeAdams::CreateSolver()
         if (CVodeSetMaxNumSteps(solverMemory, 100000) != CV_SUCCESS) return 0;
         if (CVodeSetMaxHnilWarns(solverMemory, 10) != CV_SUCCESS) return 0;
     } else if (restartStep > 0.0 && !insideDesiredStep) {
-        // A restart inside the run (after an event, a continuation) goes on
-        // with the last step the solver accepted: its own first-step
-        // estimate would start tiny again at every restart (a clamp reset
-        // at every step would crawl). The maximum step the step is given
-        // bounds it, as it bounds every step.
-        if (CVodeSetInitStep(solverMemory, restartStep) != CV_SUCCESS) return 0;
+        // A restart inside the run (after an event, a continuation) starts
+        // with a tenth of the step the solver was about to take: its own
+        // first-step estimate would start tiny again at every restart (a
+        // clamp reset at every step would crawl), while the whole step could
+        // carry a ball past its next landing. The maximum step the step is
+        // given bounds it, as it bounds every step.
+        if (CVodeSetInitStep(solverMemory, kRestartShare * restartStep) != CV_SUCCESS) return 0;
     }
     if (!useNewton) {
         nonlinearSolver = SUNNonlinSol_FixedPoint(y, 0, context);
@@ -269,12 +270,11 @@ void VodeAdams::Step()
     problem.Evaluate(1);
     registered = 0;
     lastStepSize = problem.Time() - t0;
-    // The step a restart inside the run goes on with: that of the run's own
-    // steps, not of a location's probes.
-    double accepted = 0.0;
-    if (returnValue >= 0 && !insideDesiredStep && CVodeGetLastStep(solverMemory, &accepted) == CV_SUCCESS &&
-        accepted != 0.0)
-        restartStep = std::fabs(accepted);
+    // The step a restart inside the run starts from: the next the run's own
+    // steps would take, not one of a location's probes.
+    double next = 0.0;
+    if (returnValue >= 0 && !insideDesiredStep && CVodeGetCurrentStep(solverMemory, &next) == CV_SUCCESS && next != 0.0)
+        restartStep = std::fabs(next);
     ReportReturnValue();
     // The solver's text names no time: the run says where it ended.
     long stepsAfter = stepsBefore;

@@ -354,11 +354,11 @@ TEST_F(CorrectRuns, AClampMadeByAResetFinishes)
 }
 
 // The clamp under Vode Adams at its own block (CVODE chooses every step) to
-// 10: a restart after each reset goes on with the last step the solver
-// accepted, about 1.09 here, rather than CVODE's own first-step estimate of
-// some 6e-5, which made the run record a million rows. Each reset is a
-// step's end, so steps and rows stay few.
-TEST_F(CorrectRuns, AClampUnderVodeAdamsGoesOnWithItsLastStep)
+// 10: a restart after each reset starts with a tenth of the step the solver
+// was about to take (about 0.03 here) rather than CVODE's own first-step
+// estimate of some 6e-5, which made the run record a million rows. Each
+// reset is a step's end: some 320 steps, 640 calls.
+TEST_F(CorrectRuns, AClampUnderVodeAdamsKeepsItsStepsAcrossResets)
 {
     for (double tolerance : {1e-4, 1e-6, 1e-8}) {
         SCOPED_TRACE(tolerance);
@@ -366,7 +366,7 @@ TEST_F(CorrectRuns, AClampUnderVodeAdamsGoesOnWithItsLastStep)
         Clamp model(s);
         const Case c{"clamp", "VodeAdams", tolerance, tolerance, 0, 10, 0, 0, 1e-12};
         Check(c, s, [](double) { return 1.0; });
-        EXPECT_LT(s.stepCount, 100);
+        EXPECT_LT(s.stepCount, 1000);
     }
 }
 
