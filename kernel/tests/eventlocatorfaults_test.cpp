@@ -116,13 +116,16 @@ TEST_F(EventLocatorFaults, ASignalFarFromLinearInItsBracketIsLocatedWithinTheEps
 // where a fired signal heads reaches no further than the last step, or every
 // crossing would seem to head back and none fire. 600 crossings in 600
 // periods and a quarter.
+// With `clock`, a second state y' = 1 beside n, as a model of the counter
+// and its clock has it.
 struct Counter {
     double w, zero = 0.0, one = 1.0, t = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
-    Counter(Simulator& s, double frequency) : w(frequency)
+    Counter(Simulator& s, double frequency, bool clock = false) : w(frequency)
     {
-        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AllocateStatesAndRates(clock ? 2 : 1, 0, 0, 0);
         double* n = s.GetKorvexIndepStates();
         s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &zero, nullptr);
+        if (clock) s.AddDynamicInstruction("mov", s.GetKorvexIndepRates() + 1, &one, nullptr);
         s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
         s.AddDynamicInstruction("mul", &signal, &t, &w);
         s.AddDynamicInstruction("sin", &signal, &signal, nullptr);
@@ -146,6 +149,31 @@ TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonEachFire)
     EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
     EXPECT_EQ(s.GetKorvexIndepStates()[0], 600.0);
     s.SetIntegrationMethod(nullptr);
+}
+
+// The same counter beside its clock over 6000 periods and a quarter under
+// MeBDFi at 1e-6 without a maximum step (a rule once ended it after one
+// firing): the run finishes, counting the crossings its steps see, each at
+// most once: all 6000 here, as with a maximum step of 1e-7.
+TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonUnderMeBDFiFinish)
+{
+    for (double maximumStep : {0.0, 1e-7}) {
+        SCOPED_TRACE(maximumStep);
+        Outputs().clear();
+        Simulator s;
+        Counter model(s, 3769911.1843077517, true);
+        s.eventEpsilon = 1e-6;
+        runcases::Method m(MethodFactory::Create("MeBDFiMethod", &s));
+        runcases::SetTolerances(*m, 1e-6, 1e-6);
+        if (maximumStep > 0.0) runcases::SetMaximumStep(*m, maximumStep);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 0.010000416666666666), 1);
+        eventstest::RunToEnd(s, 10000000);
+        EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
+        EXPECT_EQ(s.time, 0.010000416666666666);
+        EXPECT_EQ(s.GetKorvexIndepStates()[0], 6000.0);
+        s.SetIntegrationMethod(nullptr);
+    }
 }
 
 // x' = 1, reset to 0 by an upward crossing of x - 1 and counted: 1000 teeth
