@@ -176,6 +176,42 @@ TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonUnderMeBDFiFinish)
     }
 }
 
+// th' = 1 from th = 1 and an ev3 on sin th: crossings at pi - 1, 2 pi - 1
+// and 3 pi - 1. Runge-Kutta 8 at tolerances 1e-10 takes one step over all
+// three from 0 to 10; the search then reaches its probes' times in steps
+// of the method's own, and the first crossing such a step shows ends the
+// search, so that a later one is not taken for it: one firing, at pi - 1.
+struct SineOfAngle {
+    double one = 1.0, signal = 0.0, pulse = 0.0;
+    explicit SineOfAngle(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        double* th = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("sin", &signal, th, nullptr);
+        s.AddDynamicInstruction("ev3", &pulse, &signal, nullptr);
+    }
+};
+
+TEST_F(EventLocatorFaults, TheFirstCrossingAProbesOwnStepShowsEndsTheSearch)
+{
+    Outputs().clear();
+    Simulator s;
+    SineOfAngle model(s);
+    runcases::Method m(MethodFactory::Create("RungeKutta8", &s));
+    runcases::SetTolerances(*m, 1e-10, 1e-10);
+    s.SetIntegrationMethod(m.get());
+    eventstest::PulseTimes fired{&s, &model.pulse};
+    eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
+    ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
+    eventstest::RunToEnd(s, 1000000);
+    EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
+    ASSERT_EQ(fired.times.size(), 1u);
+    EXPECT_NEAR(fired.times[0], std::acos(-1.0) - 1.0, 1e-6);
+    s.SetIntegrationMethod(nullptr);
+}
+
 // x' = 1, reset to 0 by an upward crossing of x - 1 and counted: 1000 teeth
 // to 1000.5. Each firing lands within 1e-7 of its crossing, so the teeth
 // drift by 1e-4 at most over the run: x(1000.5) = 0.5 within that.
