@@ -181,16 +181,21 @@ TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonUnderMeBDFiFinish)
 // three from 0 to 10; the search then reaches its probes' times in steps
 // of the method's own, and the first crossing such a step shows ends the
 // search, so that a later one is not taken for it: one firing, at pi - 1.
+// The firings are counted in n, as docs/model-files.md has the model.
 struct SineOfAngle {
-    double one = 1.0, signal = 0.0, pulse = 0.0;
+    double one = 1.0, zero = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
     explicit SineOfAngle(Simulator& s)
     {
-        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AllocateStatesAndRates(2, 0, 0, 0);
         s.GetKorvexInitialStates()[0] = 1.0;
-        double* th = s.GetKorvexIndepStates();
-        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
-        s.AddDynamicInstruction("sin", &signal, th, nullptr);
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
+        s.AddDynamicInstruction("sin", &signal, &x[0], nullptr);
         s.AddDynamicInstruction("ev3", &pulse, &signal, nullptr);
+        s.AddDynamicInstruction("add", &next, &x[1], &one);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &next);
     }
 };
 
@@ -209,6 +214,7 @@ TEST_F(EventLocatorFaults, TheFirstCrossingAProbesOwnStepShowsEndsTheSearch)
     EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
     ASSERT_EQ(fired.times.size(), 1u);
     EXPECT_NEAR(fired.times[0], std::acos(-1.0) - 1.0, 1e-6);
+    EXPECT_EQ(s.GetKorvexIndepStates()[1], 1.0);
     s.SetIntegrationMethod(nullptr);
 }
 
