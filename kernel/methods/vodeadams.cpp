@@ -82,6 +82,7 @@ void VodeAdams::FreeSolver()
 int VodeAdams::Initialize()
 {
     if (!ExplicitMethod::Initialize()) return 0;
+    restartStep = 0.0;
     return ReInitialize(1, 1);
 }
 
@@ -125,6 +126,14 @@ int VodeAdams::CreateSolver()
         if (CVodeSetMaxOrd(solverMemory, useBDF ? 5 : 12) != CV_SUCCESS) return 0;
         if (CVodeSetMaxNumSteps(solverMemory, 100000) != CV_SUCCESS) return 0;
         if (CVodeSetMaxHnilWarns(solverMemory, 10) != CV_SUCCESS) return 0;
+    } else if (restartStep > 0.0 && !insideDesiredStep) {
+        // A restart inside the run (after an event, a continuation) starts
+        // with a tenth of the step the solver was about to take: its own
+        // first-step estimate would start tiny again at every restart (a
+        // clamp reset at every step would crawl), while the whole step could
+        // carry a ball past its next landing. The maximum step the step is
+        // given bounds it, as it bounds every step.
+        if (CVodeSetInitStep(solverMemory, kRestartShare * restartStep) != CV_SUCCESS) return 0;
     }
     if (!useNewton) {
         nonlinearSolver = SUNNonlinSol_FixedPoint(y, 0, context);
@@ -261,6 +270,11 @@ void VodeAdams::Step()
     problem.Evaluate(1);
     registered = 0;
     lastStepSize = problem.Time() - t0;
+    // The step a restart inside the run starts from: the next the run's own
+    // steps would take, not one of a location's probes.
+    double next = 0.0;
+    if (returnValue >= 0 && !insideDesiredStep && CVodeGetCurrentStep(solverMemory, &next) == CV_SUCCESS && next != 0.0)
+        restartStep = std::fabs(next);
     ReportReturnValue();
     // The solver's text names no time: the run says where it ended.
     long stepsAfter = stepsBefore;

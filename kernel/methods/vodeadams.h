@@ -60,6 +60,11 @@ private:
     double origin = 0.0;
     double stopAt = 0.0;
     double greatestStep = 0.0;  // the maximum step the solver was given (0: none)
+    // The step the solver was to take next in the run's own steps (0: none
+    // yet); a share of it is the first step of a restart inside the run
+    // where neither the initial nor the maximum step is set.
+    double restartStep = 0.0;
+    static constexpr double kRestartShare = 0.1;
     // The problem's time at the solver's time.
     double TimeAt(double solverTime) const;
     void FreeSolver();

@@ -15,27 +15,29 @@ int SignOf(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
 
 void RunawayWatch::Restart() { *this = RunawayWatch(); }
 
-void RunawayWatch::PassOver(const double* x, int n)
+void RunawayWatch::PassOver(const double* x, int n, const double* rates)
 {
     if (n <= 0) return;
     const auto size = static_cast<std::size_t>(n);
     if (states.size() != size) {
         states.assign(size, Watched());
-        for (std::size_t i = 0; i < size; ++i) states[i] = {x[i], std::fabs(x[i]), 0.0, 0, SignOf(x[i]), 0};
+        for (std::size_t i = 0; i < size; ++i)
+            states[i] = {x[i], std::fabs(x[i]), 0.0, 0, SignOf(x[i]), 0, rates ? rates[i] : 0.0, 0};
         return;
     }
     for (std::size_t i = 0; i < size; ++i) {
         Watched& w = states[i];
+        if (rates) w.lastRate = rates[i];
         if (x[i] == w.last) continue;
-        w = {x[i], std::fmax(w.largest, std::fabs(x[i])), 0.0, 0, SignOf(x[i]), 0};
+        w = {x[i], std::fmax(w.largest, std::fabs(x[i])), 0.0, 0, SignOf(x[i]), 0, w.lastRate, 0};
     }
 }
 
-bool RunawayWatch::StepEnded(const double* x, int n, double absoluteTolerance)
+bool RunawayWatch::StepEnded(const double* x, int n, double absoluteTolerance, const double* rates)
 {
     if (n <= 0) return false;
     if (states.size() != static_cast<std::size_t>(n)) {
-        PassOver(x, n);
+        PassOver(x, n, rates);
         return false;
     }
     const double near = kRunawayNearZero * absoluteTolerance;
@@ -43,6 +45,12 @@ bool RunawayWatch::StepEnded(const double* x, int n, double absoluteTolerance)
     for (std::size_t i = 0; i < states.size(); ++i) {
         Watched& w = states[i];
         const double a = w.last, b = x[i];
+        const double rateAfter = rates ? rates[i] : 0.0;
+        // A step across 0: driven there where the rates at both its ends
+        // point the way it went.
+        if (SignOf(a) != 0 && SignOf(b) == -SignOf(a))
+            w.drivenTo = rates && SignOf(w.lastRate) == SignOf(b) && SignOf(rateAfter) == SignOf(b) ? SignOf(b) : 0;
+        w.lastRate = rateAfter;
         const bool nearZero = absoluteTolerance > 0.0 && std::fabs(a) <= near && std::fabs(b) <= near;
         if (nearZero && w.largest > near) {
             if (w.before == 0.0) w.cameFrom = w.farSide;
@@ -54,7 +62,8 @@ bool RunawayWatch::StepEnded(const double* x, int n, double absoluteTolerance)
             // not run away.
             if (SignOf(b) == -w.side) w.before = 0.0;
         }
-        if (w.before > 0.0 && std::fabs(b) > kRunawayGrowth * w.before && SignOf(b) != w.cameFrom && found < 0)
+        if (w.before > 0.0 && std::fabs(b) > kRunawayGrowth * w.before && SignOf(b) != w.cameFrom &&
+            SignOf(b) != w.drivenTo && found < 0)
             found = static_cast<int>(i);
         if (std::fabs(b) > near) w.farSide = SignOf(b);
         w.last = b;

@@ -18,7 +18,13 @@
 // on the other side of 0 than it last was far from 0: a state that comes
 // near 0 and grows again on its own side follows what drives it (a decay
 // overtaken by a growing input, a tank that drains nearly dry and fills
-// again), which the error control holds to its tolerance.
+// again), which the error control holds to its tolerance. So does one that
+// its rates drive across 0: where the rates at both ends of the step that
+// took it across point the way it went, the other side is where the
+// equations take it (a decay overtaken by an input that pulls it below 0,
+// x' = -e^(t - 20) - x). A state the error control lets across 0 has no
+// such rates there: Robertson's y1 crosses with rates of rounding noise
+// that point back towards 0.
 
 #include <string>
 #include <vector>
@@ -36,11 +42,11 @@ public:
     // their firing): a state that changed since the step before may have
     // been set by the model, not moved by the method, and is watched afresh
     // from here.
-    void PassOver(const double* x, int n);
-    // A step of the method ended with these states, under this absolute
-    // tolerance. True once a run, at the step where a state ran away
-    // (State() names it).
-    bool StepEnded(const double* x, int n, double absoluteTolerance);
+    void PassOver(const double* x, int n, const double* rates = nullptr);
+    // A step of the method ended with these states (and their rates, where
+    // given), under this absolute tolerance. True once a run, at the step
+    // where a state ran away (State() names it).
+    bool StepEnded(const double* x, int n, double absoluteTolerance, const double* rates = nullptr);
     int State() const { return state; }
     // The largest magnitude the state had before its step near 0.
     double Before() const { return before; }
@@ -56,6 +62,8 @@ private:
         int side = 0;         // the sign the state went to near 0 (0: none yet)
         int farSide = 0;      // the sign it had when last far from 0
         int cameFrom = 0;     // farSide when its watch began
+        double lastRate = 0.0;
+        int drivenTo = 0;     // the side its rates drove it to at its last step across 0 (0: none)
     };
     std::vector<Watched> states;
     int state = -1;

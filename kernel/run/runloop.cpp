@@ -175,7 +175,7 @@ int RunLoop::KeepsProgressing(bool withEvents)
     // over: the next step is measured from its end.
     if (withEvents) {
         chatter.PassOver(s.time, x, s.GetKorvexIndepRates(), system.nIndep);
-        runaway.PassOver(x, system.nIndep);
+        runaway.PassOver(x, system.nIndep, s.GetKorvexIndepRates());
         return 1;
     }
     if (chatter.StepEnded(s.time, x, s.GetKorvexIndepRates(), system.nIndep)) {
@@ -184,7 +184,7 @@ int RunLoop::KeepsProgressing(bool withEvents)
     }
     double absolute = 0.0, relative = 0.0;
     StepTolerances(s.integrationMethod, absolute, relative);
-    if (runaway.StepEnded(x, system.nIndep, absolute)) {
+    if (runaway.StepEnded(x, system.nIndep, absolute, s.GetKorvexIndepRates())) {
         const int i = runaway.State();
         runaway.SetWarning(kernel::RunawayWarning(i, s.time, absolute, x[i], runaway.Before()));
         Simulator::ShowWarningMessage(runaway.Warning().c_str());
@@ -218,7 +218,8 @@ int RunLoop::OneSimulationStep()
             // measured from here.
             s.continuousSystem->chatter.PassOver(s.time, s.GetKorvexIndepStates(), s.GetKorvexIndepRates(),
                                               s.continuousSystem->nIndep);
-            s.continuousSystem->runaway.PassOver(s.GetKorvexIndepStates(), s.continuousSystem->nIndep);
+            s.continuousSystem->runaway.PassOver(s.GetKorvexIndepStates(), s.continuousSystem->nIndep,
+                                                 s.GetKorvexIndepRates());
             return 1;
         }
 

@@ -339,14 +339,33 @@ TEST_F(CorrectRuns, AClampMadeByAResetFinishes)
     }
 }
 
+// The clamp under Vode Adams at its own block (CVODE chooses every step) to
+// 10: a restart after each reset starts with a tenth of the step the solver
+// was about to take (about 0.03 here) rather than CVODE's own first-step
+// estimate of some 6e-5, which made the run record a million rows. Each
+// reset is a step's end: some 320 steps, 640 calls.
+TEST_F(CorrectRuns, AClampUnderVodeAdamsKeepsItsStepsAcrossResets)
+{
+    for (double tolerance : {1e-4, 1e-6, 1e-8}) {
+        SCOPED_TRACE(tolerance);
+        Simulator s;
+        Clamp model(s);
+        const Case c{"clamp", "VodeAdams", tolerance, tolerance, 0, 10, 0, 0, 1e-12};
+        Check(c, s, [](double) { return 1.0; });
+        EXPECT_LT(s.stepCount, 1000);
+    }
+}
+
 // x' = u(t) - x: a state that decays towards 0 until its input u takes it
 // up again. The tank drained nearly dry and filled by a ramp squared,
 // u = (t - 10)^2 / 2 from t = 10, from 0.001: x(30) = 181 (within 1e-8); and
-// u = e^(t - 20) from 0.01: x(25) = e^5 / 2 + (0.01 - e^-20 / 2) e^-25.
+// u = e^(t - 20) from 0.01: x(25) = e^5 / 2 + (0.01 - e^-20 / 2) e^-25, or
+// (`down`) u = -e^(t - 20), which drives x across 0 at t = 8.04:
+// x(25) = -e^5 / 2 + (0.01 + e^-20 / 2) e^-25.
 struct Driven {
     double t = 0.0, u = 0.0, on = 0.0, ten = 10.0, twenty = 20.0, half = 0.5;
     bool ramp;
-    Driven(Simulator& s, bool rampSquared, double x0) : ramp(rampSquared)
+    Driven(Simulator& s, bool rampSquared, double x0, bool down = false) : ramp(rampSquared)
     {
         s.AllocateStatesAndRates(1, 0, 0, 0);
         s.GetKorvexInitialStates()[0] = x0;
@@ -360,13 +379,15 @@ struct Driven {
         } else {
             s.AddDynamicInstruction("sub", &u, &t, &twenty);
             s.AddDynamicInstruction("exp", &u, &u, nullptr);
+            if (down) s.AddDynamicInstruction("inv", &u, &u, nullptr);
         }
         s.AddDynamicInstruction("sub", s.GetKorvexIndepRates(), &u, s.GetKorvexIndepStates());
     }
 };
 
 // A state driven up again from within its absolute tolerance of 0, on the
-// side it came from, follows its input: no runaway.
+// side it came from, or driven across 0 by its rates and far beyond its past
+// on the other side, follows its input: no runaway.
 TEST_F(CorrectRuns, AStateDrivenUpFromNearZeroIsNoRunaway)
 {
     for (const char* method : kVariableStep) {
@@ -380,6 +401,12 @@ TEST_F(CorrectRuns, AStateDrivenUpFromNearZeroIsNoRunaway)
         Driven model(s, false, 0.01);
         const Case c{"driven up by e^(t - 20)", method, 1e-6, 1e-6, 0, 25, 0, 0, 1e-2};
         Check(c, s, [](double) { return 0.5 * std::exp(5.0) + (0.01 - 0.5 * std::exp(-20.0)) * std::exp(-25.0); });
+    }
+    for (const char* method : {"BDFMethod", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"}) {
+        Simulator s;
+        Driven model(s, false, 0.01, true);
+        const Case c{"driven down across 0 by -e^(t - 20)", method, 1e-6, 1e-6, 0, 25, 0, 0, 1e-2};
+        Check(c, s, [](double) { return -0.5 * std::exp(5.0) + (0.01 + 0.5 * std::exp(-20.0)) * std::exp(-25.0); });
     }
 }
 

@@ -116,13 +116,16 @@ TEST_F(EventLocatorFaults, ASignalFarFromLinearInItsBracketIsLocatedWithinTheEps
 // where a fired signal heads reaches no further than the last step, or every
 // crossing would seem to head back and none fire. 600 crossings in 600
 // periods and a quarter.
+// With `clock`, a second state y' = 1 beside n, as a model of the counter
+// and its clock has it.
 struct Counter {
     double w, zero = 0.0, one = 1.0, t = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
-    Counter(Simulator& s, double frequency) : w(frequency)
+    Counter(Simulator& s, double frequency, bool clock = false) : w(frequency)
     {
-        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AllocateStatesAndRates(clock ? 2 : 1, 0, 0, 0);
         double* n = s.GetKorvexIndepStates();
         s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &zero, nullptr);
+        if (clock) s.AddDynamicInstruction("mov", s.GetKorvexIndepRates() + 1, &one, nullptr);
         s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
         s.AddDynamicInstruction("mul", &signal, &t, &w);
         s.AddDynamicInstruction("sin", &signal, &signal, nullptr);
@@ -148,12 +151,80 @@ TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonEachFire)
     s.SetIntegrationMethod(nullptr);
 }
 
+// The same counter beside its clock over 6000 periods and a quarter under
+// MeBDFi at 1e-6 without a maximum step (a rule once ended it after one
+// firing): the run finishes, counting the crossings its steps see, each at
+// most once: all 6000 here, as with a maximum step of 1e-7.
+TEST_F(EventLocatorFaults, CrossingsFasterThanTheEpsilonUnderMeBDFiFinish)
+{
+    for (double maximumStep : {0.0, 1e-7}) {
+        SCOPED_TRACE(maximumStep);
+        Outputs().clear();
+        Simulator s;
+        Counter model(s, 3769911.1843077517, true);
+        s.eventEpsilon = 1e-6;
+        runcases::Method m(MethodFactory::Create("MeBDFiMethod", &s));
+        runcases::SetTolerances(*m, 1e-6, 1e-6);
+        if (maximumStep > 0.0) runcases::SetMaximumStep(*m, maximumStep);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 0.010000416666666666), 1);
+        eventstest::RunToEnd(s, 10000000);
+        EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
+        EXPECT_EQ(s.time, 0.010000416666666666);
+        EXPECT_EQ(s.GetKorvexIndepStates()[0], 6000.0);
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// th' = 1 from th = 1 and an ev3 on sin th: crossings at pi - 1, 2 pi - 1
+// and 3 pi - 1. Runge-Kutta 8 at tolerances 1e-10 takes one step over all
+// three from 0 to 10; the search then reaches its probes' times in steps
+// of the method's own, and the first crossing such a step shows ends the
+// search, so that a later one is not taken for it: one firing, at pi - 1.
+// The firings are counted in n, as docs/model-files.md has the model.
+struct SineOfAngle {
+    double one = 1.0, zero = 0.0, signal = 0.0, pulse = 0.0, next = 0.0;
+    explicit SineOfAngle(Simulator& s)
+    {
+        s.AllocateStatesAndRates(2, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        double* x = s.GetKorvexIndepStates();
+        double* f = s.GetKorvexIndepRates();
+        s.AddDynamicInstruction("mov", &f[0], &one, nullptr);
+        s.AddDynamicInstruction("mov", &f[1], &zero, nullptr);
+        s.AddDynamicInstruction("sin", &signal, &x[0], nullptr);
+        s.AddDynamicInstruction("ev3", &pulse, &signal, nullptr);
+        s.AddDynamicInstruction("add", &next, &x[1], &one);
+        s.AddDynamicInstruction("resint", &x[1], &pulse, &next);
+    }
+};
+
+TEST_F(EventLocatorFaults, TheFirstCrossingAProbesOwnStepShowsEndsTheSearch)
+{
+    Outputs().clear();
+    Simulator s;
+    SineOfAngle model(s);
+    runcases::Method m(MethodFactory::Create("RungeKutta8", &s));
+    runcases::SetTolerances(*m, 1e-10, 1e-10);
+    s.SetIntegrationMethod(m.get());
+    eventstest::PulseTimes fired{&s, &model.pulse};
+    eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
+    ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
+    eventstest::RunToEnd(s, 1000000);
+    EXPECT_EQ(s.stopRequested, 0) << runcases::LastError();
+    ASSERT_EQ(fired.times.size(), 1u);
+    EXPECT_NEAR(fired.times[0], std::acos(-1.0) - 1.0, 1e-6);
+    EXPECT_EQ(s.GetKorvexIndepStates()[1], 1.0);
+    s.SetIntegrationMethod(nullptr);
+}
+
 // The counted sawtooth of eventstest.h, 1000 teeth to 1000.5. Each firing
 // lands within 1e-7 of its crossing, so the teeth drift by 1e-4 at most
 // over the run: x(1000.5) = 0.5 within that.
 TEST_F(EventLocatorFaults, EachToothOfASawtoothFiresWithin1e7OfItsCrossing)
 {
-    for (const char* method : {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "MeBDFiMethod"}) {
+    for (const char* method :
+         {"Euler", "RungeKutta4", "RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"}) {
         SCOPED_TRACE(method);
         Outputs().clear();
         Simulator s;

@@ -29,6 +29,7 @@ struct WatchCase {
     const char* what;
     std::vector<double> steps;
     int warnsAt;  // the step that warns, -1: none
+    std::vector<double> rates = {};  // at the steps' ends (none: not given)
 };
 
 TEST(RunawayWatch, WarnsOfAStateThatLeftTheToleranceOf0AndGrewFarBeyondItsPast)
@@ -53,6 +54,30 @@ TEST(RunawayWatch, WarnsOfAStateThatLeftTheToleranceOf0AndGrewFarBeyondItsPast)
         {"drained nearly dry and filled", {1e-3, 1e-4, 5e-6, 2e-6, 4e-6, 1e-2, 1.0, 181.0}, -1},
         {"the same from below", {-0.01, -8e-6, -6.4e-6, -1e-3, -74.2}, -1},
         {"crosses on its way out", {-0.01, -8e-6, 6.4e-6, 1e-3, 74.2}, 4},
+        // Across 0 by a step whose rates at both ends point the way it
+        // went: driven there (x' = -e^(t - 20) - x from 0.01), not let
+        // across by the error control.
+        {"driven across 0 by its rates",
+         {0.01, 1e-3, 8e-6, 3e-6, -3e-6, -9e-6, -1e-3, -1.0, -74.2},
+         -1,
+         {-0.01, -1e-3, -6.5e-6, -6.4e-6, -6.4e-6, -7e-6, -1e-3, -1.0, -74.2}},
+        // The same values where the rates at the step across point back
+        // towards 0 (Robertson's y1, whose rates there are rounding noise),
+        // or only one of them points the way it went.
+        {"let across 0 against its rates",
+         {0.01, 1e-3, 8e-6, 3e-6, -3e-6, -9e-6, -1e-3, -1.0, -74.2},
+         8,
+         {-0.01, -1e-3, 1e-12, 5e-12, 7e-12, -1e-12, -1e-3, -1.0, -74.2}},
+        {"across 0 with one rate pointing back",
+         {0.01, 1e-3, 8e-6, 3e-6, -3e-6, -9e-6, -1e-3, -1.0, -74.2},
+         8,
+         {-0.01, -1e-3, -6.5e-6, -6.4e-6, 7e-12, -7e-6, -1e-3, -1.0, -74.2}},
+        // Driven across, then let back and forth across against its rates:
+        // the last step across decides.
+        {"driven across, then let back and forth",
+         {0.01, 8e-6, 3e-6, -3e-6, -9e-6, -2e-6, 2e-6, -2e-6, -9e-6, -1e-3, -20.0},
+         10,
+         {-0.01, -6.5e-6, -6.4e-6, -6.4e-6, -7e-6, -1e-12, -1e-12, 1e-12, -1e-6, -1e-3, -20.0}},
     };
     for (const WatchCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,12 +85,13 @@ TEST(RunawayWatch, WarnsOfAStateThatLeftTheToleranceOf0AndGrewFarBeyondItsPast)
         int warned = -1;
         for (std::size_t k = 0; k < c.steps.size(); ++k) {
             double x = c.steps[k];
+            const double* rate = c.rates.empty() ? nullptr : &c.rates[k];
             if (std::isnan(x)) {
                 x = c.steps[++k];
                 watch.PassOver(&x, 1);
                 continue;
             }
-            if (watch.StepEnded(&x, 1, 1e-6)) {
+            if (watch.StepEnded(&x, 1, 1e-6, rate)) {
                 EXPECT_EQ(warned, -1) << "warned twice";
                 warned = static_cast<int>(k);
                 EXPECT_EQ(watch.State(), 0);

@@ -220,6 +220,13 @@ GROW = ("Model grow version 1|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_i
 for method in ("BDFMethod", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"):
     finishes_right(f"driven up from near 0 {method}", GROW, {"Initial Values": [("x0", 0.01)]}, method,
                    block(method, 1e-6, 1e-6), 25.0, {"x": (74.20657955128844, 1e-2)})
+# Driven across 0 by its rates instead, x' = -e^(t - 20) - x from 0.01:
+# x(25) = -e^5 / 2 + (0.01 + e^-20 / 2) e^-25.
+SINK = ("Model sink version 1|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|#real dx|#DUnnamed 1|#real|"
+        "#Edynamic 5|tim U0|sub U0 U0 20|exp U0 U0|inv U0 U0|sub R0 U0 s0")
+for method in ("BDFMethod", "RungeKuttaFehlberg", "VodeAdams", "MeBDFiMethod"):
+    finishes_right(f"driven down across 0 {method}", SINK, {"Initial Values": [("x0", 0.01)]}, method,
+                   block(method, 1e-6, 1e-6), 25.0, {"x": (-74.20657955128844, 1e-2)})
 
 # A tank drained nearly dry and filled by a ramp squared, x' = (t - 10)^2 / 2
 # from t = 10, less x, from 0.001: x(30) = 181 within 1e-8; every
