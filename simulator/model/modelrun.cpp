@@ -138,6 +138,9 @@ void Model::TakeCommand(CompletionCallback callback, platform::HWND window, unsi
     notifyMessage = message;
     stopBeforeBegin = false;
     runUnderWay = true;
+    // A command that ends before its run begins (refused by its set-up)
+    // says it ran for the time since it was taken, not since the last run.
+    runStartTick = platform::timeGetTime();
 }
 
 void Model::ClearReportedCompletionTarget()

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,11 @@ TEST_F(DataFileAfterReload, AColumnTheModelLacksIsRefusedWithALine)
                          "\": the output variable \"T\" of the experiment's export data is no variable of the model"),
               std::string::npos)
         << added;
+    // The refused run says it ran no time to speak of, not the time since
+    // some earlier tick.
+    std::smatch took;
+    if (std::regex_search(added, took, std::regex("after ([0-9.e+]+) seconds")))
+        EXPECT_LT(std::stod(took[1].str()), 60.0) << added;
 }
 
 }  // namespace
