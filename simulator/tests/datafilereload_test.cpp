@@ -135,8 +135,9 @@ TEST_F(DataFileAfterReload, AColumnTheModelLacksIsRefusedWithALine)
     // The refused run says it ran no time to speak of, not the time since
     // some earlier tick.
     std::smatch took;
-    if (std::regex_search(added, took, std::regex("after ([0-9.e+]+) seconds")))
+    if (std::regex_search(added, took, std::regex("after ([0-9.e+]+) seconds"))) {
         EXPECT_LT(std::stod(took[1].str()), 60.0) << added;
+    }
 }
 
 }  // namespace
