@@ -54,20 +54,35 @@ struct CalculateOnceState {
 // caller has heard of its end, so that a caller that polls StopSimulation
 // sees it idle only then (the reporting thread itself, the callback, may give
 // the next command at once).
+class EndsBeingReported;
+
+// One report under way: it lives on the reporting thread's stack and is
+// linked into the list, so that reporting an end needs no memory (an end
+// may be reported because memory ran out).
+struct ReportScope {
+    explicit ReportScope(const Model* m);
+    ~ReportScope();
+    ReportScope(const ReportScope&) = delete;
+    ReportScope& operator=(const ReportScope&) = delete;
+    const Model* model;
+    platform::ThreadId thread;
+    ReportScope* next = nullptr;
+};
+
 class EndsBeingReported {
 public:
-    void Add(const Model* model)
+    void Add(ReportScope* report)
     {
         const std::lock_guard<std::mutex> guard(mutex_);
-        reports_.emplace_back(model, platform::GetCurrentThreadId());
+        report->next = first_;
+        first_ = report;
     }
-    void Remove(const Model* model)
+    void Remove(ReportScope* report)
     {
         const std::lock_guard<std::mutex> guard(mutex_);
-        const auto self = std::make_pair(model, platform::GetCurrentThreadId());
-        for (auto it = reports_.rbegin(); it != reports_.rend(); ++it)
-            if (*it == self) {
-                reports_.erase(std::next(it).base());
+        for (ReportScope** link = &first_; *link; link = &(*link)->next)
+            if (*link == report) {
+                *link = report->next;
                 return;
             }
     }
@@ -75,30 +90,33 @@ public:
     {
         const std::lock_guard<std::mutex> guard(mutex_);
         const platform::ThreadId self = platform::GetCurrentThreadId();
-        for (const auto& [m, thread] : reports_)
-            if (m == model && thread != self) return true;
+        for (const ReportScope* r = first_; r; r = r->next)
+            if (r->model == model && r->thread != self) return true;
         return false;
     }
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::pair<const Model*, platform::ThreadId>> reports_;
+    ReportScope* first_ = nullptr;
 };
 
 EndsBeingReported& EndsReported()
 {
-    static EndsBeingReported* reports = new EndsBeingReported;  // outlives the static objects
-    return *reports;
+    // Constant-initialised, so that it is there before any static object's
+    // constructor and after any one's destructor.
+    static constinit EndsBeingReported reports;
+    return reports;
 }
 
-// Removes the report from the list however the report ends.
-struct ReportScope {
-    explicit ReportScope(const Model* m) : model(m) { EndsReported().Add(model); }
-    ~ReportScope() { EndsReported().Remove(model); }
-    ReportScope(const ReportScope&) = delete;
-    ReportScope& operator=(const ReportScope&) = delete;
-    const Model* model;
-};
+ReportScope::ReportScope(const Model* m) : model(m), thread(platform::GetCurrentThreadId())
+{
+    EndsReported().Add(this);
+}
+
+ReportScope::~ReportScope()
+{
+    EndsReported().Remove(this);
+}
 
 }  // namespace
 
@@ -1105,8 +1123,12 @@ void Model::EndCommandAfterException(const std::exception& e) noexcept
         const std::lock_guard<std::mutex> guard(targetMutex);
         targeted = completionCallback || (notifyWindow && notifyMessage);
     }
-    if ((series || completionsReported.load() == reported) && (runUnderWay.load() || targeted))
-        ReportCompletion(1);
+    if ((series || completionsReported.load() == reported) && (runUnderWay.load() || targeted)) {
+        try {
+            ReportCompletion(1);  // needs no memory but a message posted to a window
+        } catch (...) {
+        }
+    }
     // A command taken since (from the callback) keeps its target.
     ClearReportedCompletionTarget();
     for (int held = 0; held < 64 && lock_.IsLocked(); ++held) lock_.Unlock();

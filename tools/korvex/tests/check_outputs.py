@@ -13,6 +13,7 @@ import math
 import os
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -22,7 +23,8 @@ from driverchecks import check, finish, folder_files, runner
 driver, workdir = sys.argv[1:3]
 run = runner(driver)
 folder = os.path.join(workdir, "outputs")
-os.makedirs(folder, exist_ok=True)
+shutil.rmtree(folder, ignore_errors=True)  # what a failed check left must not fail the next
+os.makedirs(folder)
 
 
 write, fresh = folder_files(folder)
