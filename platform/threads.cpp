@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/trace.h"
@@ -96,7 +97,8 @@ void Complete(const std::shared_ptr<SentItem>& item, LRESULT result, bool failed
 
 // Posting fails from now on; what is still queued is dropped (freed outside
 // the queue's lock, since a payload's destructor may take other locks) and
-// waiting senders are told.
+// waiting senders are told. Taken one by one, so that closing needs no
+// memory: a thread may end because memory ran out.
 void CloseQueue(const std::shared_ptr<Queue>& queue)
 {
     if (!queue) return;
@@ -106,17 +108,29 @@ void CloseQueue(const std::shared_ptr<Queue>& queue)
         auto it = r.queues.find(queue->id);
         if (it != r.queues.end() && it->second == queue) r.queues.erase(it);
     }
-    std::deque<Message> posted;
-    std::deque<std::shared_ptr<SentItem>> sent;
     {
         std::lock_guard<std::mutex> lock(queue->mutex);
         queue->closed = true;
         queue->quit = true;
-        posted.swap(queue->posted);
-        sent.swap(queue->sent);
         queue->changed.notify_all();
     }
-    for (auto& item : sent) Complete(item, 0, true);
+    for (;;) {
+        std::optional<Message> dropped;
+        std::shared_ptr<SentItem> unanswered;
+        {
+            std::lock_guard<std::mutex> lock(queue->mutex);
+            if (!queue->posted.empty()) {
+                dropped.emplace(std::move(queue->posted.front()));
+                queue->posted.pop_front();
+            } else if (!queue->sent.empty()) {
+                unanswered = std::move(queue->sent.front());
+                queue->sent.pop_front();
+            } else {
+                break;
+            }
+        }
+        if (unanswered) Complete(unanswered, 0, true);
+    }
 }
 
 struct ThreadState {
@@ -608,10 +622,6 @@ void UiThread::Main(ThreadPriority priority)
         std::unique_lock<std::mutex> lock(stateMutex_);
         stateChanged_.wait(lock, [this] { return launched_; });
     }
-    ThreadState& state = CurrentState();
-    state.id = id_;
-    state.queue = Lookup(id_);
-    state.ownsQueue = false;
     if (priority == ThreadPriority::BelowNormal) {
         // Best effort: a higher nice value of this thread only.
         id_t tid = static_cast<id_t>(::syscall(SYS_gettid));
@@ -621,6 +631,10 @@ void UiThread::Main(ThreadPriority priority)
     }
     int exitCode = -1;
     try {
+        ThreadState& state = CurrentState();
+        state.id = id_;
+        state.queue = Lookup(id_);
+        state.ownsQueue = false;
         exitCode = InitInstance() ? Run() : ExitInstance();
     } catch (const std::exception& e) {
         // A thread that could not set itself up (memory ran out, say)
@@ -636,8 +650,12 @@ void UiThread::Main(ThreadPriority priority)
 
 void UiThread::Finish(int exitCode)
 {
-    detail::DestroyThreadWindows(id_, true);
-    CloseQueue(CurrentState().queue);
+    try {
+        detail::DestroyThreadWindows(id_, true);
+    } catch (const std::exception& e) {
+        TraceHandlerFailure("thread end", 0, e.what());  // its windows are left as they are
+    }
+    CloseQueue(Lookup(id_));  // the thread's own state may be what could not be made
     const bool selfDelete = autoDelete_;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);

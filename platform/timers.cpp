@@ -132,18 +132,22 @@ public:
                 // the system's timers do; it does not catch up.
                 t.dueMs = now + t.periodMs;
                 if (t.pending) continue;
-                t.pending = true;
                 ticks.push_back({t.window, t.id, serial});
+                t.pending = true;
             }
         }
         // Posted outside the lock: a failed post frees its ticket, whose
         // destructor takes the lock.
         for (const Tick& tick : ticks) {
-            auto ticket = std::make_shared<TimerTicket>();
-            ticket->serial = tick.serial;
-            if (!PostMessage(tick.window, WM_TIMER, tick.id, 0, std::move(ticket))) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                timers_.erase(tick.serial);  // the window has gone
+            try {
+                auto ticket = std::make_shared<TimerTicket>();
+                ticket->serial = tick.serial;
+                if (!PostMessage(tick.window, WM_TIMER, tick.id, 0, std::move(ticket))) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    timers_.erase(tick.serial);  // the window has gone
+                }
+            } catch (const std::exception&) {
+                ClearPending(tick.serial);  // no memory for the tick: it fires at its next period
             }
         }
     }
@@ -185,7 +189,11 @@ private:
             for (auto& [serial, t] : timers_) next = std::min(next, t.dueMs);
             if (next <= now) {
                 lock.unlock();
-                FireDue();
+                try {
+                    FireDue();
+                } catch (const std::exception&) {
+                    // No memory to gather the due timers: they fire at the next period.
+                }
                 lock.lock();
                 continue;
             }

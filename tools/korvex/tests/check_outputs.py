@@ -7,6 +7,7 @@ are quoted; a data file an experiment asks for is named when it cannot be
 written.
 
 usage: check_outputs.py KORVEX WORKDIR"""
+import concurrent.futures
 import csv
 import io
 import math
@@ -182,7 +183,7 @@ def memory_limited(megabytes):
 def out_of_memory_run():
     short = fresh("short.csv")
     limit = None
-    for megabytes in (96, 128, 160, 192, 256, 320, 448, 640):
+    for megabytes in range(16, 644, 4):
         r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "1e-4", "--step", "1e-7",
                             "--quiet", "--csv", short], capture_output=True, text=True, timeout=120,
                            preexec_fn=memory_limited(megabytes))
@@ -191,36 +192,54 @@ def out_of_memory_run():
             break
     check(limit is not None, "no address-space limit lets a short run record")
     # Where memory runs out (for the results, a message, the writer's
-    # buffers or threads) moves with the limit: a few limits above the least.
-    for megabytes in range(limit or 640, (limit or 640) + 16, 4):
-        long_run_out_of_memory(megabytes)
+    # buffers, a thread's start or end) moves with the limit: every
+    # megabyte from the least up to where the whole run fits.
+    megabytes = limit or 640
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        while megabytes < (limit or 640) + 400:
+            batch = list(range(megabytes, megabytes + 8))
+            if all(pool.map(long_run_out_of_memory, batch)):
+                break
+            megabytes += 8
 
 
 def long_run_out_of_memory(megabytes):
-    out = fresh("oom.csv")
+    """True when all of the run fitted under the limit."""
+    name = f"oom{megabytes}.csv"
+    out = fresh(name)
     # 3 million rows of four columns need some 100 MB more than the short run.
     r = subprocess.run([driver, "run", base_model, "--experiment", values, "--finish", "0.3", "--step", "1e-7",
                         "--quiet", "--csv", out], capture_output=True, text=True, timeout=300,
                        preexec_fn=memory_limited(megabytes))
-    rows = csv_rows(open(out).read()) if os.path.exists(out) else []
+    data = open(out, "rb").read() if os.path.exists(out) else b""
+    lines = data.count(b"\n")
     said = r.stderr
-    check(not leftovers(), f"a run out of memory at {megabytes} MB leaves temporary files {leftovers()}")
-    if r.returncode == 0 and len(rows) == 3000002:
-        return  # all of it fitted
+    left = [n for n in leftovers() if n.startswith(f".{name}.")]
+    check(not left, f"a run out of memory at {megabytes} MB leaves temporary files {left}")
+    if r.returncode == 0 and lines == 3000002:
+        os.remove(out)
+        return True  # all of it fitted
     # Memory may run out for the results or for the message saying so.
     check(r.returncode == 1 and ("Out of memory for the recorded results at time" in said or
                                  "Out of memory at time" in said),
           f"a run out of memory at {megabytes} MB exits {r.returncode}: {said[-300:]!r}")
     check("Adding Data Error" not in said, f"the failure is told per array, not once for the run: {said[-300:]!r}")
-    check(len(rows) > 2 and rows[0] == ["time", "yout", "y", "dy"],
-          f"the CSV out of memory at {megabytes} MB begins {rows[:2]}: {said[-300:]!r}")
-    check(all(len(row) == 4 and all(row) for row in rows[1:]), "the CSV out of memory has rows with empty fields")
-    if len(rows) > 2:
+    check(lines > 2 and data.startswith(b"time,yout,y,dy\n"),
+          f"the CSV out of memory at {megabytes} MB begins {data[:40]!r}: {said[-300:]!r}")
+    # Whole rows only: three commas a line, no field empty, nothing after
+    # the last line's end.
+    check(data.endswith(b"\n") and data.count(b",") == 3 * lines and b",," not in data and b",\n" not in data
+          and b"\n," not in data, f"the CSV out of memory at {megabytes} MB has a broken row")
+    if lines > 2:
         # The point that did not fit is in no result: the time said is the
         # last row's.
+        last = data[data.rindex(b"\n", 0, len(data) - 1) + 1:].split(b",")[0].decode()
         reached = re.search(r"at time ([-+0-9.e]+), its last row", said)
-        check(reached is not None and reached.group(1) == rows[-1][0],
-              f"the time said is not the last row's {rows[-1][0]}: {said[-200:]!r}")
+        check(reached is not None and reached.group(1) == last,
+              f"the time said is not the last row's {last}: {said[-200:]!r}")
+    if os.path.exists(out):
+        os.remove(out)
+    return False
 
 
 if os.environ.get("KVX_ADDRESS_SANITIZER"):
