@@ -68,12 +68,46 @@ bool WriteJournal(const std::string& folder, const std::vector<std::pair<std::st
 
 }  // namespace
 
+namespace {
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a journal's line names a rename a set of this user's could have
+// made: a regular file of the user's, named as a save's temporary of the
+// target, into the target's own folder. A journal is read from a folder
+// others may write to: no other rename is made for it.
+bool JournalRenameSound(const std::string& from, const std::string& to)
+{
+    if (from.empty() || to.empty() || from[0] != '/' || to[0] != '/') return false;
+    if (FolderOfFile(from) != FolderOfFile(to) || !IsAtomicTemporaryOf(BaseName(from), to)) return false;
+    struct stat info;
+    return ::lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 void CompleteInterruptedFileSet(const std::string& folder)
 {
     const std::string journal = JournalOf(folder);
     ::unlink((journal + ".new").c_str());
-    std::FILE* in = std::fopen(journal.c_str(), "re");
-    if (!in) return;
+    // Only a journal of the user's own that nobody else could have written.
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        return;
+    }
+    std::FILE* in = ::fdopen(fd, "r");
+    if (!in) {
+        ::close(fd);
+        return;
+    }
     std::set<std::string> folders{folder};
     char line[2 * 4096 + 4];
     while (std::fgets(line, sizeof line, in)) {
@@ -82,9 +116,8 @@ void CompleteInterruptedFileSet(const std::string& folder)
         const std::size_t tab = text.find('\t');
         if (tab == std::string::npos) continue;
         const std::string from = text.substr(0, tab), to = text.substr(tab + 1);
-        struct stat info;
         // A temporary gone was put in place before the kill.
-        if (::lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::rename(from.c_str(), to.c_str()) == 0)
+        if (JournalRenameSound(from, to) && ::rename(from.c_str(), to.c_str()) == 0)
             folders.insert(FolderOfFile(to));
     }
     std::fclose(in);

@@ -169,4 +169,61 @@ TEST_F(AtomicFileSetKills, ASigkillAtAnyMomentIsCompletedByTheNextSetInTheFolder
     std::printf("%d of %d kills came while a set's renames were journalled\n", cutShort, trials);
 }
 
+// A journal is read from a folder others may write to: only the renames a
+// set of the user's could have made are made (a save's temporary of the
+// target, in the target's folder, a file of the user's), and only from a
+// journal of the user's that nobody else could write; the files named
+// otherwise stay where they are.
+TEST_F(AtomicFileSetKills, AJournalNamingOtherRenamesMovesNothing)
+{
+    namespace fs = std::filesystem;
+    const fs::path other = folder / "other";
+    fs::create_directories(other);
+    auto put = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+    const std::string journal = (folder / ".korvex-fileset.journal").string();
+    struct Case {
+        const char* what;
+        std::string from, to;
+        fs::perms journalMode;
+        bool renamed;
+    };
+    const std::string sound = (folder / ".keep.c.Ab12Cd").string();
+    const Case cases[] = {
+        {"a sound journal of the user's", sound, (folder / "keep.c").string(), fs::perms(0600), true},
+        {"a file that is no temporary", (folder / "secret.txt").string(), (folder / "keep.c").string(),
+         fs::perms(0600), false},
+        {"a temporary of another target", (folder / ".other.c.Ab12Cd").string(), (folder / "keep.c").string(),
+         fs::perms(0600), false},
+        {"a rename into another folder", (other / ".keep.c.Ab12Cd").string(), (folder / "keep.c").string(),
+         fs::perms(0600), false},
+        {"a relative path", ".keep.c.Ab12Cd", "keep.c", fs::perms(0600), false},
+        {"a journal others may write", sound, (folder / "keep.c").string(), fs::perms(0622), false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder / "keep.c");
+        put(folder / "keep.c", "old\n");
+        put(c.from[0] == '/' ? fs::path(c.from) : folder / c.from, "new\n");
+        put(journal, c.from + "\t" + c.to + "\n");
+        fs::permissions(journal, c.journalMode);
+        platform::CompleteInterruptedFileSet(folder.string());
+        std::ifstream in(folder / "keep.c");
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, c.renamed ? "new" : "old") << c.what;
+        EXPECT_EQ(fs::exists(c.from[0] == '/' ? fs::path(c.from) : folder / c.from), !c.renamed) << c.what;
+        fs::remove(c.from[0] == '/' ? fs::path(c.from) : folder / c.from);
+        fs::remove(journal);
+    }
+    // A journal that is a link is not followed.
+    const fs::path elsewhere = other / "journal";
+    put(elsewhere, sound + "\t" + (folder / "keep.c").string() + "\n");
+    put(sound, "new\n");
+    fs::create_symlink(elsewhere, journal);
+    platform::CompleteInterruptedFileSet(folder.string());
+    std::ifstream in(folder / "keep.c");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "old") << "a journal that is a link";
+}
+
 }  // namespace

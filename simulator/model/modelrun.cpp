@@ -8,7 +8,6 @@
 #include <utility>
 #include <mutex>
 #include <condition_variable>
-#include <iterator>
 #include <vector>
 
 #include "kernel/methods/integrationmethod.h"
@@ -380,7 +379,6 @@ bool Model::OneSimulationStep(platform::HWND window, unsigned message)
         return true;
     }
     TakeCommand(nullptr, window, message);
-    runStartTick = platform::timeGetTime();
     const int state = runState;
     if ((state == RunIdle || state == RunFinished) && explicitEnd) {
         multipleRunTimeMs = 0;
