@@ -48,7 +48,6 @@ bool LockUnlessUsed(platform::SingleLock& lock, const char* what, const std::fun
 
 }  // namespace
 
-
 bool LockSimulatorUnused(platform::SingleLock& lock, const Simulator* simulator, const char* what)
 {
     return LockUnlessUsed(lock, what, [simulator](const Model& m) { return m.GetBoundSimulator() == simulator; });
