@@ -27,8 +27,13 @@ function(korvex_test_environment out home)
     "XDG_DATA_HOME=${home}/.local/share"
     "XDG_STATE_HOME=${home}/.local/state"
     "XDG_CACHE_HOME=${home}/.cache"
-    "KORVEX_PROFILE=${home}/.config/korvex-test-profile.ini"
-    PARENT_SCOPE)
+    "KORVEX_PROFILE=${home}/.config/korvex-test-profile.ini")
+  # A sanitizer's build runs many times slower: the tests' guards against
+  # a hang give it more time (KVX_SANITIZED).
+  if(KORVEX_SANITIZE)
+    list(APPEND ${out} "KVX_SANITIZED=1")
+  endif()
+  set(${out} ${${out}} PARENT_SCOPE)
 endfunction()
 
 function(korvex_gtest_homes program)

@@ -19,10 +19,16 @@ testhome.use_own_home()
 failures = []
 
 
+# A guard against a hang, not a measure of speed: a sanitizer's build runs
+# many times slower (KVX_SANITIZED, set for the tests of such a build).
+HANG_GUARD_SCALE = 10 if os.environ.get("KVX_SANITIZED") else 1
+
+
 def runner(driver):
     """A function that runs the driver with the given arguments."""
     def run(*args, stdout=subprocess.PIPE):
-        return subprocess.run([driver, *args], stdout=stdout, stderr=subprocess.PIPE, text=True, timeout=120)
+        return subprocess.run([driver, *args], stdout=stdout, stderr=subprocess.PIPE, text=True,
+                              timeout=120 * HANG_GUARD_SCALE)
     return run
 
 
