@@ -4,6 +4,7 @@ docs/ and ending with the verdict."""
 import csv
 import os
 import shlex
+import signal
 import subprocess
 import sys
 import threading
@@ -15,6 +16,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import testhome  # noqa: E402
 
 testhome.use_own_home()
+
+# The stop signals are the checks' own to send: where whoever runs them
+# ignores one (a shell's job in the background ignores SIGINT, nohup
+# SIGHUP), the programs they start would inherit that and the driver keeps
+# a signal ignored at its start ignored.
+for _stop in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    if signal.getsignal(_stop) == signal.SIG_IGN:
+        signal.signal(_stop, signal.SIG_DFL)
 
 failures = []
 
