@@ -109,9 +109,18 @@ def started(path, preexec=None, stderr=None):
             if b"Starting Simulation" in line:
                 began.set()
         began.set()
+    p.reader = None
     if stderr is None:
-        threading.Thread(target=read, daemon=True).start()
+        p.reader = threading.Thread(target=read, daemon=True)
+        p.reader.start()
     return p, began, said
+
+
+def all_said(p, said):
+    """What the ended process wrote to standard error, read to its end."""
+    if p.reader is not None:
+        p.reader.join(60)
+    return "".join(said)
 
 
 def shortest_times(text):
@@ -145,7 +154,7 @@ for sig, expected in ((signal.SIGHUP, "one stop"), (signal.SIGINT, "at once")):
             if p.poll() is None:
                 p.send_signal(sig)
         rc = ended(p, 120)
-        text = "".join(said)
+        text = all_said(p, said)
         outputs = {name: whole(os.path.join(path, name)) for name in ("out.csv", "cool.n")}
         left = temporaries(path)
         what = f"two {sig.name}s, try {trial}: exit {rc}, outputs {outputs}, left {left}: {text[-300:]!r}"
@@ -180,7 +189,7 @@ for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
     rc = ended(p, 120)
     outputs = {name: whole(os.path.join(path, name)) for name in ("out.csv", "cool.n")}
     check(sent and rc == 0 and all(isinstance(o, tuple) and abs(o[1] - 100) < 1e-9 for o in outputs.values()),
-          f"{sig.name} ignored at the start: sent {sent}, exit {rc}, outputs {outputs}: {''.join(said)[-300:]!r}")
+          f"{sig.name} ignored at the start: sent {sent}, exit {rc}, outputs {outputs}: {all_said(p, said)[-300:]!r}")
     shutil.rmtree(path)
 
 # ---- On a terminal: the progress line is cleared before the log's next
