@@ -153,6 +153,7 @@ void BDFMethod::FreeArrays()
 int BDFMethod::Initialize()
 {
     lastStepSize = 0.0;
+    restartStep = 0.0;
     FreeArrays();
     const int n = Problem().EquationCount();
     equationCount = n;
@@ -206,6 +207,19 @@ int BDFMethod::ReInitialize(int major, int evaluate)
         }
         if (useInitialStep) {
             rwork[solvers::ddassl::LH - 1] = initialStepSize;
+            info[7] = 1;
+        } else if (restartStep > 0.0 && !insideDesiredStep) {
+            // A restart inside the run (after an event's reset) starts with
+            // half the step the solver was to take, not with its own
+            // first-step estimate, which ignores the steps taken so far and
+            // is tiny where the rates are large against the tolerance: a
+            // clamp reset at every step would take every step at that
+            // estimate. The solver doubles its step after each step of its
+            // start, so where resets come at every step half the step it
+            // was to take is the step it took last: the steps neither
+            // shrink nor grow from reset to reset. The maximum step bounds
+            // it, as it bounds every step.
+            rwork[solvers::ddassl::LH - 1] = kRestartShare * restartStep;
             info[7] = 1;
         }
         info[1] = 1;
@@ -380,6 +394,10 @@ void BDFMethod::Step()
         std::rethrow_exception(error);
     }
     if (idid >= 0) {
+        // The step a restart inside the run starts from: the next of the
+        // run's own steps, not of a location's probes.
+        const double next = std::abs(rwork[solvers::ddassl::LH - 1]);
+        if (!insideDesiredStep && info[2] == 1 && next > 0.0) restartStep = next;
         problem.Evaluate(1);
         return;
     }

@@ -103,6 +103,7 @@ MeBDFiMethod::~MeBDFiMethod() = default;
 int MeBDFiMethod::Initialize()
 {
     lastStepSize = 0.0;
+    restartStep = 0.0;
     savedWORK.clear();
     savedIWORK.clear();
     IntegrationProblem& problem = Problem();
@@ -248,7 +249,14 @@ void MeBDFiMethod::Step()
     // the run, and a step that would pass the finish time is taken in the
     // solver's mode that lands on it exactly.
     if (IDID == 1 && H0 > TOUT - t0) H0 = TOUT - t0;
-    if (IDID == 1 && !useInitialStep && !insideDesiredStep) H0 = BoundedFirstStep(H0);
+    // A restart inside the run (after an event's reset) starts with the step
+    // the solver was to take, not with the first-step estimate, which ignores
+    // the steps taken so far and is tiny where the rates are large against
+    // the tolerance: a clamp reset at every step would take every step at
+    // that estimate. The solver keeps its first step for the steps after it,
+    // so a share of it would shrink from reset to reset.
+    if (IDID == 1 && !useInitialStep && !insideDesiredStep)
+        H0 = restartStep > 0.0 && p.Time() > p.StartTime() ? std::min(H0, restartStep) : BoundedFirstStep(H0);
     // Landing is one step per call as well (the steps of a run are watched
     // one by one); a call of the communication interval integrates over all
     // of it.
@@ -307,6 +315,9 @@ void MeBDFiMethod::Step()
                 kernel::StepShrankMessage(GetName(), p.Time(), stepTried, p.FinishTime() - p.StartTime()).c_str());
         return;
     }
+    // The step a restart inside the run starts from: the next of the run's
+    // own steps, not of a location's probes.
+    if (!insideDesiredStep && H0 != 0.0) restartStep = std::fabs(H0);
     // After a first call, or the landing on the finish time, one step per call.
     if (IDID == 1 || (landing && IDID == 0)) IDID = insideDesiredStep ? 2 : 3;
     std::copy(yCopy.begin(), yCopy.begin() + n, p.PackedStates());

@@ -724,6 +724,49 @@ TEST_F(RunEnds, AStopEndsTheRunOnThePointItFiredAtWithItsOutputs)
     }
 }
 
+// A stop asked for while Runge-Kutta 8 is still trying a step (another
+// thread's request, seen by the model at a stage) ends the step at the last
+// point it accepted: the tries go no further. x' = 0 until
+// t = 1 and 1000 after, so the try across t = 1 fails its error test; the
+// stop is asked for at the first stage past 1, inside that try. No point
+// past the last one accepted before the stop is accepted after it.
+TEST_F(RunEnds, AStopAskedForDuringAStepsTriesEndsItAtTheLastPointAccepted)
+{
+    {
+        const char* const name = "RungeKutta8";
+        Outputs().clear();
+        Simulator s;
+        double t = 0.0, one = 1.0, on = 0.0, jump = 1000.0;
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("tge", &on, &t, &one);
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &on, &jump);
+        double accepted = 0.0, acceptedAfter = -1.0;
+        bool asked = false;
+        eventstest::AddProbe(s.continuousSystem->dynamicList, [&] {
+            if (s.majorStep) {
+                if (asked) acceptedAfter = std::fmax(acceptedAfter, s.time);
+                else accepted = s.time;
+            } else if (!asked && s.time > 1.0) {
+                asked = true;
+                s.stopRequested = 1;
+            }
+        });
+        Method m(MethodFactory::Create(name, &s));
+        runcases::SetTolerances(*m, 1e-6, 1e-6);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
+        RunToEnd(s);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(s.stopRequested, 1);
+        EXPECT_LT(accepted, 1.0);
+        EXPECT_EQ(s.time, accepted);
+        EXPECT_LE(acceptedAfter, accepted);
+        EXPECT_EQ(s.GetKorvexIndepStates()[0], 0.0);
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
 // A model without states ends on the finish time itself with every method
 // and makes one call per point of the output grid (the first step after each
 // point; the call that reaches the finish time ends the run, and its point
