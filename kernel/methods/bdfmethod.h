@@ -64,11 +64,11 @@ private:
     // keeps its length here (0: none).
     bool watchSteps = false;
     double unresolvedStep = 0.0;
-    // The step the solver was to take next after the run's own last step (0:
-    // none yet); a share of it is the first step of a restart inside the run
-    // (after an event's reset) where no initial step is set.
+    // The length of the run's own last step (0: none yet), not of a
+    // location's probe, and whether it was the first after a restart: a
+    // restart after such a step starts with twice it.
     double restartStep = 0.0;
-    static constexpr double kRestartShare = 0.5;
+    bool resetAtEveryStep = false;
     // Consistent loop and constraint inputs at the current time; 1 when solved.
     int InitialAlgebraicSolve();
     void FreeArrays();

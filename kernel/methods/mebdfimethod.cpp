@@ -104,6 +104,7 @@ int MeBDFiMethod::Initialize()
 {
     lastStepSize = 0.0;
     restartStep = 0.0;
+    resetAtEveryStep = false;
     savedWORK.clear();
     savedIWORK.clear();
     IntegrationProblem& problem = Problem();
@@ -249,14 +250,18 @@ void MeBDFiMethod::Step()
     // the run, and a step that would pass the finish time is taken in the
     // solver's mode that lands on it exactly.
     if (IDID == 1 && H0 > TOUT - t0) H0 = TOUT - t0;
-    // A restart inside the run (after an event's reset) starts with the step
-    // the solver was to take, not with the first-step estimate, which ignores
-    // the steps taken so far and is tiny where the rates are large against
-    // the tolerance: a clamp reset at every step would take every step at
-    // that estimate. The solver keeps its first step for the steps after it,
-    // so a share of it would shrink from reset to reset.
-    if (IDID == 1 && !useInitialStep && !insideDesiredStep)
-        H0 = restartStep > 0.0 && p.Time() > p.StartTime() ? std::min(H0, restartStep) : BoundedFirstStep(H0);
+    // A restart inside the run (after an event's reset) starts from the
+    // first-step estimate, which is tiny where the rates are large against
+    // the tolerance, and the solver grows its steps from there; a reset at
+    // every step (a clamp) would deny it that growth and take every step at
+    // the estimate. Where the step before the restart was itself the first
+    // after a restart, the restart starts with twice that step instead, the
+    // growth the solver's start would have made, bounded as the estimate is.
+    const bool restarted = IDID == 1;
+    if (IDID == 1 && !useInitialStep && !insideDesiredStep) {
+        const double estimate = BoundedFirstStep(H0);
+        H0 = resetAtEveryStep && restartStep > 0.0 ? std::min(H0, std::max(estimate, 2.0 * restartStep)) : estimate;
+    }
     // Landing is one step per call as well (the steps of a run are watched
     // one by one); a call of the communication interval integrates over all
     // of it.
@@ -315,9 +320,12 @@ void MeBDFiMethod::Step()
                 kernel::StepShrankMessage(GetName(), p.Time(), stepTried, p.FinishTime() - p.StartTime()).c_str());
         return;
     }
-    // The step a restart inside the run starts from: the next of the run's
-    // own steps, not of a location's probes.
-    if (!insideDesiredStep && H0 != 0.0) restartStep = std::fabs(H0);
+    // The run's own steps, not a location's probes, tell whether a restart
+    // came after a single step.
+    if (!insideDesiredStep) {
+        resetAtEveryStep = restarted;
+        restartStep = lastStepSize;
+    }
     // After a first call, or the landing on the finish time, one step per call.
     if (IDID == 1 || (landing && IDID == 0)) IDID = insideDesiredStep ? 2 : 3;
     std::copy(yCopy.begin(), yCopy.begin() + n, p.PackedStates());

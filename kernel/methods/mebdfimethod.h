@@ -73,8 +73,9 @@ public:
     // The first step h, shortened so that the change it predicts from the
     // starting rates stays within half the tolerance.
     double BoundedFirstStep(double h);
-    // The step the solver was to take next after the run's own last step (0:
-    // none yet): the first step of a restart inside the run (after an
-    // event's reset) where no initial step is set.
+    // The length of the run's own last step (0: none yet), not of a
+    // location's probe, and whether it was the first after a restart: a
+    // restart after such a step starts with twice it.
     double restartStep = 0.0;
+    bool resetAtEveryStep = false;
 };

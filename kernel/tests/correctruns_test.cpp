@@ -346,8 +346,9 @@ TEST_F(CorrectRuns, AClampMadeByAResetFinishes)
 // against the tolerance) took every step at that estimate, 10^7 rows and
 // more. Each takes fewer calls than a fixed step of a thousandth of the run
 // would take steps (the fixed-step methods at their step of 0.01 make 1900:
-// 1000 steps and a firing at each of the 900 past t = 1; Runge-Kutta 8 and
-// BDF take under 200).
+// 1000 steps and a firing at each of the 900 past t = 1; BDF and MeBDFi,
+// whose restarts after a step that was itself a restart's first double it up
+// to a thousandth of the run, take some 1800; before, some 10^7).
 TEST_F(CorrectRuns, AClampKeepsItsStepsAcrossResetsUnderEveryMethod)
 {
     const char* const every[] = {"Euler",       "AdamsBashforth",     "RungeKutta2", "RungeKutta4",
