@@ -57,6 +57,28 @@ void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, d
     for (int i = 0; i < nC; ++i) delta[nI + nD + nA + i] = constraintOut[i];
 }
 
+// A step the solver accepted inside a call of its interval mode (which the
+// run's steps keep after a location whose crossing turned back): the model
+// at its end, told to the run's watches as a step of the run, so that a
+// sliding mode the solver chatters along inside the call is seen there.
+void IntervalStep(double t, const double* y)
+{
+    MeBDFiMethod* method = currentMethod;
+    if (!method) return;
+    IntegrationProblem& p = method->Problem();
+    const int nI = p.StateCount(), nD = p.DependentCount(), nA = p.LoopCount(), nC = p.ConstraintCount();
+    p.SetTime(t);
+    std::copy(y, y + nI, p.States());
+    if (nA > 0) std::copy(y + nI + nD, y + nI + nD + nA, p.LoopInputs());
+    if (nC > 0) std::copy(y + nI + nD + nA, y + nI + nD + nA + nC, p.ConstraintInputs());
+    try {
+        p.Evaluate(0);
+    } catch (...) {
+        return;  // the solver's next trial point meets the model's error
+    }
+    p.SolverStepEnded(t);
+}
+
 // The algebraic-loop and constraint residuals for the initial solve.
 int AlgebraicResidual(void* context, const double* x, double* residuals)
 {
@@ -269,6 +291,7 @@ void MeBDFiMethod::Step()
                          (IDID == 2 && !insideDesiredStep);
     if (landing) IDID = 2;
     solverState.landStepByStep = !insideDesiredStep;
+    solverState.intervalStep = insideDesiredStep ? nullptr : IntervalStep;
     double tend = TOUT;
     // The maximum step bounds every step directly (a TEND ahead of the
     // time would bound it only at the first call, and ten times too wide).

@@ -489,7 +489,10 @@ struct SlidingModeWithAnEvent {
 };
 
 // The sliding mode with every kind of step control that reaches it: each
-// finishes with x(5) at 0, warned of as chatter at most once, never ended.
+// finishes with x(5) at 0, warned of as chatter once, never ended. MeBDFi
+// takes the sliding mode in one call of its solver's interval mode after the
+// first crossing turned back; the solver's steps inside that call are the
+// ones the chatter watch sees.
 TEST_F(RunEnds, ASlidingModeWithAnEventRunsToItsFinish)
 {
     const struct {
@@ -525,7 +528,7 @@ TEST_F(RunEnds, ASlidingModeWithAnEventRunsToItsFinish)
         EXPECT_NEAR(s.GetKorvexIndepStates()[0], 0.0, 6e-4);
         int warnings = 0;
         for (const auto& o : Outputs()) warnings += o.kind == 'w' && o.text.find("chatter") != std::string::npos;
-        EXPECT_LE(warnings, 1);
+        EXPECT_EQ(warnings, 1);
         s.SetIntegrationMethod(nullptr);
     }
 }
