@@ -153,6 +153,8 @@ void BDFMethod::FreeArrays()
 int BDFMethod::Initialize()
 {
     lastStepSize = 0.0;
+    restartStep = 0.0;
+    resetAtEveryStep = false;
     FreeArrays();
     const int n = Problem().EquationCount();
     equationCount = n;
@@ -207,6 +209,19 @@ int BDFMethod::ReInitialize(int major, int evaluate)
         if (useInitialStep) {
             rwork[solvers::ddassl::LH - 1] = initialStepSize;
             info[7] = 1;
+        } else if (resetAtEveryStep && restartStep > 0.0 && !insideDesiredStep) {
+            // A restart inside the run (after an event's reset) starts from
+            // the solver's first-step estimate, which is tiny where the rates
+            // are large against the tolerance, and the solver doubles its
+            // steps from there; a reset at every step (a clamp) would deny it
+            // that growth and take every step at the estimate. Where the step
+            // before the restart was itself the first after a restart, the
+            // restart starts with twice that step instead, the growth the
+            // solver's start would have made, no longer than a thousandth of
+            // the run. The maximum step bounds it, as it bounds every step.
+            const double bound = 0.001 * std::abs(problem.FinishTime() - problem.StartTime());
+            rwork[solvers::ddassl::LH - 1] = std::min(2.0 * restartStep, bound);
+            info[7] = bound > 0.0 ? 1 : 0;
         }
         info[1] = 1;
         const int nStates = problem.StateCount() + problem.DependentCount();
@@ -361,6 +376,7 @@ void BDFMethod::Step()
     // Returning after each step, the run checks each one itself.
     watchSteps = info[2] == 0 && !insideDesiredStep;
     unresolvedStep = 0.0;
+    const bool restarted = info[0] == 0;
     bool called;
     // The solver's time, written back by it when it returns.
     double t = t0;
@@ -380,6 +396,12 @@ void BDFMethod::Step()
         std::rethrow_exception(error);
     }
     if (idid >= 0) {
+        // The run's own steps, not a location's probes, tell whether a
+        // restart came after a single step.
+        if (!insideDesiredStep && info[2] == 1) {
+            resetAtEveryStep = restarted;
+            restartStep = std::abs(lastStepSize);
+        }
         problem.Evaluate(1);
         return;
     }

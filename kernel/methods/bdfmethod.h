@@ -64,6 +64,11 @@ private:
     // keeps its length here (0: none).
     bool watchSteps = false;
     double unresolvedStep = 0.0;
+    // The length of the run's own last step (0: none yet), not of a
+    // location's probe, and whether it was the first after a restart: a
+    // restart after such a step starts with twice it.
+    double restartStep = 0.0;
+    bool resetAtEveryStep = false;
     // Consistent loop and constraint inputs at the current time; 1 when solved.
     int InitialAlgebraicSolve();
     void FreeArrays();

@@ -57,6 +57,10 @@ public:
     // algebraic loop unsolved (its rates belong to no solution); the call
     // clears it. A method that can reject its trial step does so then.
     virtual int TakeTrialFailure() { return 0; }
+    // A method that integrates over many steps of its solver in one step of
+    // the run tells each of them, the model evaluated at its end, so that
+    // the run's watches see them as its own steps.
+    virtual void SolverStepEnded(double) {}
 
     // The whole system as the implicit methods solve it, G(t, y, y') = 0, on
     // two packed vectors laid out as

@@ -57,6 +57,28 @@ void Residual(int*, double* t, double* y, double* delta, double* yprime, int*, d
     for (int i = 0; i < nC; ++i) delta[nI + nD + nA + i] = constraintOut[i];
 }
 
+// A step the solver accepted inside a call of its interval mode (which the
+// run's steps keep after a location whose crossing turned back): the model
+// at its end, told to the run's watches as a step of the run, so that a
+// sliding mode the solver chatters along inside the call is seen there.
+void IntervalStep(double t, const double* y)
+{
+    MeBDFiMethod* method = currentMethod;
+    if (!method) return;
+    IntegrationProblem& p = method->Problem();
+    const int nI = p.StateCount(), nD = p.DependentCount(), nA = p.LoopCount(), nC = p.ConstraintCount();
+    p.SetTime(t);
+    std::copy(y, y + nI, p.States());
+    if (nA > 0) std::copy(y + nI + nD, y + nI + nD + nA, p.LoopInputs());
+    if (nC > 0) std::copy(y + nI + nD + nA, y + nI + nD + nA + nC, p.ConstraintInputs());
+    try {
+        p.Evaluate(0);
+    } catch (...) {
+        return;  // the solver's next trial point meets the model's error
+    }
+    p.SolverStepEnded(t);
+}
+
 // The algebraic-loop and constraint residuals for the initial solve.
 int AlgebraicResidual(void* context, const double* x, double* residuals)
 {
@@ -103,6 +125,8 @@ MeBDFiMethod::~MeBDFiMethod() = default;
 int MeBDFiMethod::Initialize()
 {
     lastStepSize = 0.0;
+    restartStep = 0.0;
+    resetAtEveryStep = false;
     savedWORK.clear();
     savedIWORK.clear();
     IntegrationProblem& problem = Problem();
@@ -248,7 +272,18 @@ void MeBDFiMethod::Step()
     // the run, and a step that would pass the finish time is taken in the
     // solver's mode that lands on it exactly.
     if (IDID == 1 && H0 > TOUT - t0) H0 = TOUT - t0;
-    if (IDID == 1 && !useInitialStep && !insideDesiredStep) H0 = BoundedFirstStep(H0);
+    // A restart inside the run (after an event's reset) starts from the
+    // first-step estimate, which is tiny where the rates are large against
+    // the tolerance, and the solver grows its steps from there; a reset at
+    // every step (a clamp) would deny it that growth and take every step at
+    // the estimate. Where the step before the restart was itself the first
+    // after a restart, the restart starts with twice that step instead, the
+    // growth the solver's start would have made, bounded as the estimate is.
+    const bool restarted = IDID == 1;
+    if (IDID == 1 && !useInitialStep && !insideDesiredStep) {
+        const double estimate = BoundedFirstStep(H0);
+        H0 = resetAtEveryStep && restartStep > 0.0 ? std::min(H0, std::max(estimate, 2.0 * restartStep)) : estimate;
+    }
     // Landing is one step per call as well (the steps of a run are watched
     // one by one); a call of the communication interval integrates over all
     // of it.
@@ -256,6 +291,7 @@ void MeBDFiMethod::Step()
                          (IDID == 2 && !insideDesiredStep);
     if (landing) IDID = 2;
     solverState.landStepByStep = !insideDesiredStep;
+    solverState.intervalStep = insideDesiredStep ? nullptr : IntervalStep;
     double tend = TOUT;
     // The maximum step bounds every step directly (a TEND ahead of the
     // time would bound it only at the first call, and ten times too wide).
@@ -306,6 +342,12 @@ void MeBDFiMethod::Step()
             kernel::ErrorOutput(
                 kernel::StepShrankMessage(GetName(), p.Time(), stepTried, p.FinishTime() - p.StartTime()).c_str());
         return;
+    }
+    // The run's own steps, not a location's probes, tell whether a restart
+    // came after a single step.
+    if (!insideDesiredStep) {
+        resetAtEveryStep = restarted;
+        restartStep = lastStepSize;
     }
     // After a first call, or the landing on the finish time, one step per call.
     if (IDID == 1 || (landing && IDID == 0)) IDID = insideDesiredStep ? 2 : 3;

@@ -73,4 +73,9 @@ public:
     // The first step h, shortened so that the change it predicts from the
     // starting rates stays within half the tolerance.
     double BoundedFirstStep(double h);
+    // The length of the run's own last step (0: none yet), not of a
+    // location's probe, and whether it was the first after a restart: a
+    // restart after such a step starts with twice it.
+    double restartStep = 0.0;
+    bool resetAtEveryStep = false;
 };

@@ -1308,6 +1308,7 @@ void MEBDFI(int* np, double* t0, double* ho, double* y0, double* yprime, double*
                 double* ymax = solver.Ymax();
                 for (int i = 0; i < n; ++i) ymax[i] = std::max(ymax[i], std::abs(solver.Y(1)[i]));
             }
+            if (mode == 0 && s.intervalStep) s.intervalStep(s.t, solver.Y(1));
             if (mode != 1 && mode != 3) {
                 if (std::abs(s.t - tout) <= std::abs(15.0 * uround * tout)) {
                     std::copy(solver.Y(1), solver.Y(1) + n, y0);

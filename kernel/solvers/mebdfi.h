@@ -44,6 +44,9 @@ struct MebdfiState {
     // the way there, as in the one-step mode (IDID = 3), instead of only at
     // TOUT: the caller sees every step (IDID stays 2 until TOUT is reached).
     bool landStepByStep = false;
+    // Called after each step the solver accepts in the interval mode (IDID
+    // 0), inside the call, with the time and the states (0: none).
+    void (*intervalStep)(double t, const double* y) = nullptr;
     int kflag = 0, jstart = 0, nhcut = 0;
     // Core step.
     int nq = 1, l = 2, lmax = 8, idoub = 3, kfail = 0, jchang = 0, iweval = 0, newpar = 0, nrenew = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kernel/instruction.h"
+#include "kernel/run/chatterwatch.h"
 #include "kernel/simulator.h"
 #include "kernel/solvers/leaststep.h"
 #include "kernel/systems/continuoussystem.h"
@@ -114,4 +115,15 @@ void ContinuousProblem::SetFinishTime(double t) { simulator->finishTime = t; }
 int ContinuousProblem::TakeRunStep()
 {
     return simulator->warp ? simulator->OneWarpSimulationStep() : simulator->OneNormalSimulationStep();
+}
+
+void ContinuousProblem::SolverStepEnded(double t)
+{
+    ContinuousSystem* system = simulator->continuousSystem;
+    if (!system) return;
+    kernel::ChatterWatch& chatter = system->chatter;
+    if (chatter.StepEnded(t, simulator->GetKorvexIndepStates(), simulator->GetKorvexIndepRates(), system->nIndep)) {
+        chatter.SetWarning(kernel::ChatterWarning(chatter.State(), t));
+        Simulator::ShowWarningMessage(chatter.Warning().c_str());
+    }
 }

@@ -30,6 +30,7 @@ public:
     int IsInitializing() override;
     double StepBound() override;
     int TakeTrialFailure() override;
+    void SolverStepEnded(double t) override;
     int DependentCount() override;
     int LoopCount() override;
     int ConstraintCount() override;

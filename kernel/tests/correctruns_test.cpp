@@ -339,20 +339,33 @@ TEST_F(CorrectRuns, AClampMadeByAResetFinishes)
     }
 }
 
-// The clamp under Vode Adams at its own block (CVODE chooses every step) to
-// 10: a restart after each reset starts with a tenth of the step the solver
-// was about to take (about 0.03 here) rather than CVODE's own first-step
-// estimate of some 6e-5, which made the run record a million rows. Each
-// reset is a step's end: some 320 steps, 640 calls.
-TEST_F(CorrectRuns, AClampUnderVodeAdamsKeepsItsStepsAcrossResets)
+// The clamp to 10 under every method, those that choose their steps at
+// 1e-4, 1e-6 and 1e-8 at their own blocks. x' = 1 is integrated exactly at
+// any step, so nothing but a method's restart after each reset bounds its
+// steps past t = 1: a restart from the first-step estimate (some 1e-6 here
+// against the tolerance) took every step at that estimate, 10^7 rows and
+// more. Each takes fewer calls than a fixed step of a thousandth of the run
+// would take steps (the fixed-step methods at their step of 0.01 make 1900:
+// 1000 steps and a firing at each of the 900 past t = 1; BDF and MeBDFi,
+// whose restarts after a step that was itself a restart's first double it up
+// to a thousandth of the run, take some 1800; before, some 10^7).
+TEST_F(CorrectRuns, AClampKeepsItsStepsAcrossResetsUnderEveryMethod)
 {
-    for (double tolerance : {1e-4, 1e-6, 1e-8}) {
-        SCOPED_TRACE(tolerance);
-        Simulator s;
-        Clamp model(s);
-        const Case c{"clamp", "VodeAdams", tolerance, tolerance, 0, 10, 0, 0, 1e-12};
-        Check(c, s, [](double) { return 1.0; });
-        EXPECT_LT(s.stepCount, 1000);
+    const char* const every[] = {"Euler",       "AdamsBashforth",     "RungeKutta2", "RungeKutta4",
+                                 "BackwardEuler", "RungeKutta8",      "RungeKuttaFehlberg", "VodeAdams",
+                                 "BDFMethod",   "MeBDFiMethod"};
+    for (const char* method : every) {
+        const bool fixed = MethodFactory::HasFixedStep(MethodFactory::KindOf(method));
+        for (double tolerance : {1e-4, 1e-6, 1e-8}) {
+            if (fixed && tolerance != 1e-4) continue;
+            SCOPED_TRACE(testing::Message() << method << " " << (fixed ? 0.0 : tolerance));
+            Simulator s;
+            Clamp model(s);
+            const Case c{"clamp", method, fixed ? 0.0 : tolerance, fixed ? 0.0 : tolerance, 0, 10, 0, 0, 1e-12};
+            Check(c, s, [](double) { return 1.0; });
+            if (fixed) EXPECT_NEAR(s.stepCount, 1900, 2);
+            else EXPECT_LT(s.stepCount, 10000);
+        }
     }
 }
 

@@ -489,7 +489,10 @@ struct SlidingModeWithAnEvent {
 };
 
 // The sliding mode with every kind of step control that reaches it: each
-// finishes with x(5) at 0, warned of as chatter at most once, never ended.
+// finishes with x(5) at 0, warned of as chatter once, never ended. MeBDFi
+// takes the sliding mode in one call of its solver's interval mode after the
+// first crossing turned back; the solver's steps inside that call are the
+// ones the chatter watch sees.
 TEST_F(RunEnds, ASlidingModeWithAnEventRunsToItsFinish)
 {
     const struct {
@@ -525,7 +528,7 @@ TEST_F(RunEnds, ASlidingModeWithAnEventRunsToItsFinish)
         EXPECT_NEAR(s.GetKorvexIndepStates()[0], 0.0, 6e-4);
         int warnings = 0;
         for (const auto& o : Outputs()) warnings += o.kind == 'w' && o.text.find("chatter") != std::string::npos;
-        EXPECT_LE(warnings, 1);
+        EXPECT_EQ(warnings, 1);
         s.SetIntegrationMethod(nullptr);
     }
 }
@@ -720,6 +723,49 @@ TEST_F(RunEnds, AStopEndsTheRunOnThePointItFiredAtWithItsOutputs)
         EXPECT_EQ(s.stopRequested, 1);
         EXPECT_NEAR(s.time, 0.5, 1e-12) << name;
         EXPECT_EQ(shown, s.GetKorvexIndepStates()[0]) << name;
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
+// A stop asked for while Runge-Kutta 8 is still trying a step (another
+// thread's request, seen by the model at a stage) ends the step at the last
+// point it accepted: the tries go no further. x' = 0 until
+// t = 1 and 1000 after, so the try across t = 1 fails its error test; the
+// stop is asked for at the first stage past 1, inside that try. No point
+// past the last one accepted before the stop is accepted after it.
+TEST_F(RunEnds, AStopAskedForDuringAStepsTriesEndsItAtTheLastPointAccepted)
+{
+    {
+        const char* const name = "RungeKutta8";
+        Outputs().clear();
+        Simulator s;
+        double t = 0.0, one = 1.0, on = 0.0, jump = 1000.0;
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("tge", &on, &t, &one);
+        s.AddDynamicInstruction("mul", s.GetKorvexIndepRates(), &on, &jump);
+        double accepted = 0.0, acceptedAfter = -1.0;
+        bool asked = false;
+        eventstest::AddProbe(s.continuousSystem->dynamicList, [&] {
+            if (s.majorStep) {
+                if (asked) acceptedAfter = std::fmax(acceptedAfter, s.time);
+                else accepted = s.time;
+            } else if (!asked && s.time > 1.0) {
+                asked = true;
+                s.stopRequested = 1;
+            }
+        });
+        Method m(MethodFactory::Create(name, &s));
+        runcases::SetTolerances(*m, 1e-6, 1e-6);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
+        RunToEnd(s);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(s.stopRequested, 1);
+        EXPECT_LT(accepted, 1.0);
+        EXPECT_EQ(s.time, accepted);
+        EXPECT_LE(acceptedAfter, accepted);
+        EXPECT_EQ(s.GetKorvexIndepStates()[0], 0.0);
         s.SetIntegrationMethod(nullptr);
     }
 }

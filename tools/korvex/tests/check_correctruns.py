@@ -265,8 +265,11 @@ check(not warned, f"correct runs that warned: {warned}")
 SMCEV = ("Model smcev version 1|#DIncond 1|#real x0|#Dstate_ind 1|#real x|#DRate_ind 1|#real dx|#DUnnamed 3|#real|"
          "#real|#real|#Edynamic 6|sgn U0 s0|mul U0 U0 -2|tim U1|sin U1 U1|add R0 U0 U1|ev3 U2 s0")
 for method, line in (("RungeKutta4", "\t0.01"), ("RungeKutta4", "\t0.001"),
-                     ("VodeAdams", block("VodeAdams", 1e-3, 1e-3)), ("BDFMethod", block("BDFMethod", 1e-3, 1e-3))):
-    finishes_right(f"sliding mode with an event {method} {line.split()[-1]}", SMCEV,
+                     ("VodeAdams", block("VodeAdams", 1e-3, 1e-3)), ("BDFMethod", block("BDFMethod", 1e-3, 1e-3)),
+                     ("MeBDFiMethod", block("MeBDFiMethod", 1e-3, 1e-3)), ("MeBDFiMethod", block("MeBDFiMethod", 1e-4, 1e-4)),
+                     ("MeBDFiMethod", block("MeBDFiMethod", 1e-3, 1e-3, max_step=0.01))):
+    label = "_".join(line.split()[:7]) if method == "MeBDFiMethod" else line.split()[-1]
+    finishes_right(f"sliding mode with an event {method} {label}", SMCEV,
                    {"Initial Values": [("x0", 1)]}, method, line, 5.0, {"x": (0.0, 6e-4)},
                    warns="Simulation warning: chatter at time")
 
