@@ -55,7 +55,7 @@ TEST_F(EventLocatorFaults, ABracketThatCannotCloseFiresNothingFarFromItsCrossing
     StuckInsideSteps method(&s);
     method.SetStepSize(0.1);
     s.SetIntegrationMethod(&method);
-    eventstest::PulseTimes fired{&s, &model.pulse};
+    eventstest::PulseTimes fired{&s, &model.pulse, 0.0, {}};
     eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
     ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
     eventstest::RunToEnd(s);
@@ -97,7 +97,7 @@ TEST_F(EventLocatorFaults, ASignalFarFromLinearInItsBracketIsLocatedWithinTheEps
             runcases::Method m(MethodFactory::Create(method, &s));
             if (MethodFactory::HasFixedStep(MethodFactory::KindOf(method))) MethodFactory::SetStep(*m, 0.1);
             s.SetIntegrationMethod(m.get());
-            eventstest::PulseTimes fired{&s, &model.pulse};
+            eventstest::PulseTimes fired{&s, &model.pulse, 0.0, {}};
             eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
             ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
             eventstest::RunToEnd(s);
@@ -207,7 +207,7 @@ TEST_F(EventLocatorFaults, TheFirstCrossingAProbesOwnStepShowsEndsTheSearch)
     runcases::Method m(MethodFactory::Create("RungeKutta8", &s));
     runcases::SetTolerances(*m, 1e-10, 1e-10);
     s.SetIntegrationMethod(m.get());
-    eventstest::PulseTimes fired{&s, &model.pulse};
+    eventstest::PulseTimes fired{&s, &model.pulse, 0.0, {}};
     eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
     ASSERT_EQ(s.Initialize(0.0, 10.0), 1);
     eventstest::RunToEnd(s, 1000000);
