@@ -244,7 +244,7 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
     int left = A.left, right = A.right, top = A.top, bottom = A.bottom;
     {
         TextPen pen(target, ref, drawTexts != 0);
-        if (showTitle && !title.empty()) {
+        if (showTitle && !title.empty() && !(shedTexts & kShedTitle)) {
             pen.Use(fonts[kTitleFont], fontDescriptions[kTitleFont], titleColor);
             // Kept over the plot area, clear of the legend's names and the
             // value columns beside it (a long title ran over the names),
@@ -270,10 +270,23 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
     YTexts(target, ref, left, right, top, bottom);
 
     const draw::Rect& P = rect;
-    if (A.left + (P.left + 5 - left) <= A.right) A.left += P.left + 5 - left;
+    // Where the texts leave no area at all, it keeps its place and the
+    // texts run out of the plot: ComputeLayout then leaves more out.
+    textsOverflow = false;
+    if (A.left + (P.left + 5 - left) <= A.right)
+        A.left += P.left + 5 - left;
+    else
+        textsOverflow = true;
     if (right >= P.right - 5) A.right -= right - (P.right - 5);
-    if (A.top + (P.top + 10 - top) <= A.bottom) A.top += P.top + 10 - top;
-    if (A.bottom + (P.bottom - bottom) >= A.top) A.bottom += P.bottom - bottom;
+    if (A.right <= A.left) textsOverflow = true;
+    if (A.top + (P.top + 10 - top) <= A.bottom)
+        A.top += P.top + 10 - top;
+    else
+        textsOverflow = true;
+    if (A.bottom + (P.bottom - bottom) >= A.top)
+        A.bottom += P.bottom - bottom;
+    else
+        textsOverflow = true;
     target.SetBkMode(draw::OPAQUE);
 }
 
@@ -326,7 +339,7 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     const int W = plotArea.right - plotArea.left;
     const int x0 = plotArea.left + Trunc(W * ticks[0]);
     const double step = W * (ticks[1] - ticks[0]);
-    if (showXValues) {
+    if (showXValues && !(shedTexts & kShedXValues)) {
         std::vector<std::string> texts;
         std::vector<int> xs, ws;
         for (std::size_t i = 0; i < ticks.size(); ++i) {
@@ -355,7 +368,7 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     const std::string label =
         Shortened(WithUnit(axis.GetLabel(), first ? first->GetXData() : nullptr), rect.right - rect.left - 10,
                   [&pen](const std::string& text) { return pen.Measure(text).cx; });
-    if (!label.empty()) {
+    if (!label.empty() && !(shedTexts & kShedXTitle)) {
         // The title keeps clear of the values above it, so that it reads
         // as the axis's title rather than another row of values, and keeps
         // the plot's side margin from its foot (it ended 2 pixels from it).
@@ -660,12 +673,18 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             Curve* curve = curves[i];
             if (!curve->IsVisible() || !curve->showYValues) continue;
             if (sharedY && i > 0) break;
+            if ((shedTexts & kShedMoreColumns) && drawn) break;
             if (Axis* axis = curve->GetYAxis()) {
                 addColumn(*axis, V);
                 drawn = true;
             }
         }
         if (!drawn && (curves.empty() || V == 0) && !yAxes.empty()) addColumn(*yAxes[0], 0);
+        // An axis's error message stays where its values are left out: it
+        // says why the plot is empty.
+        if (shedTexts & kShedYValues)
+            columns.erase(std::remove_if(columns.begin(), columns.end(), [](const Column& col) { return !col.error; }),
+                          columns.end());
     }
 
     {
@@ -757,7 +776,16 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             return length(MoreCurvesNote(n, shortForm, noteRoom, length));
         };
         // First label at the bottom of its column, where a rotated line starts.
-        const LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
+        LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
+        // The note goes where the plot area needs its room, unless it is
+        // all the legend shows: then it says that there are curves.
+        if ((shedTexts & kShedNote) && flow.shown > 0 && flow.shown < side.size()) {
+            for (std::vector<std::size_t>& column : flow.columns)
+                column.erase(std::remove(column.begin(), column.end(), flow.shown), column.end());
+            flow.columns.erase(std::remove_if(flow.columns.begin(), flow.columns.end(),
+                                              [](const std::vector<std::size_t>& column) { return column.empty(); }),
+                               flow.columns.end());
+        }
         const std::string note = MoreCurvesNote(side.size() - flow.shown, flow.shortNote, noteRoom, length);
         const Size noteSize = pen.Measure(note);
         for (const std::vector<std::size_t>& column : flow.columns) {

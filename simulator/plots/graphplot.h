@@ -27,6 +27,16 @@ struct NormalRect {
 class KVX_SIMULATOR_CLASS GraphPlot : public Plot {
 public:
     enum { kTitleFont, kValuesFont, kLabelFont, kVerticalLabelFont };
+    // Texts a small plot leaves out, one kind after another, before its
+    // plot area shrinks below a third of its width or height.
+    enum ShedText {
+        kShedTitle = 1,
+        kShedXTitle = 2,
+        kShedMoreColumns = 4,  // the Y value columns past the first
+        kShedNote = 8,         // the legend's note of the curves left out
+        kShedYValues = 16,
+        kShedXValues = 32,
+    };
 
     explicit GraphPlot(PlotManager* owner);
     GraphPlot(PlotManager* owner, const draw::Rect& rect);
@@ -140,6 +150,11 @@ protected:
     void WriteFonts();
 
     int drawTexts = 1;
+    // The texts left out so that the plot area keeps its least size, as
+    // ShedText flags; the same in the measuring and the drawing pass.
+    int shedTexts = 0;
+    // Whether the last layout found no room for an area inside its texts.
+    bool textsOverflow = false;
     draw::Rect plotArea{0, 0, 200, 100};
     int nextCurveId = 0;
     std::vector<Curve*> curves;

@@ -271,25 +271,25 @@ std::vector<Scene> Scenes()
     for (const char* name : {"engine.crank_velocity", "engine.crankshaft.angular_velocity"})
         scenes.push_back({"fft_phase" + std::to_string(std::string(name).size()), [name](PlotManager& m) {
                               return MakeFft(m, name, fftanalysis::AmplitudeAndPhase, false);
-                          }});
+                          }, true});
     scenes.push_back({"fft_logspectrum",
-                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::FrequencySpectrum, true); }});
+                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::FrequencySpectrum, true); }, true});
     scenes.push_back({"fft_logphase",
-                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::AmplitudeAndPhase, true); }});
+                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::AmplitudeAndPhase, true); }, true});
     // A sine's spectrum of 64 samples over 10 s on logarithmic axes: its
     // first frequency, 0.098 Hz, just under the "0.1" tick, by the lowest
     // amplitude "0.0001".
     scenes.push_back({"fft_logspectrum_sine", [](PlotManager& m) {
                           return MakeFftOf(m, Sine, 10, 64, fftanalysis::FrequencySpectrum, true);
-                      }});
+                      }, true});
     scenes.push_back({"logtime_fromzero", MakeLogTimeFromZero, true});
     scenes.push_back({"histogram_logy", MakeLogHistogram, true});
     scenes.push_back({"step", plottest::DampedStep});
     scenes.push_back({"bode", plottest::LoopBode});
     scenes.push_back({"nyquist", plottest::LoopNyquist});
     scenes.push_back({"nichols", plottest::LoopNichols});
-    scenes.push_back({"polezero", MakePoleZero});
-    scenes.push_back({"rootlocus", MakeRootLocus});
+    scenes.push_back({"polezero", MakePoleZero, true});
+    scenes.push_back({"rootlocus", MakeRootLocus, true});
     return scenes;
 }
 
@@ -524,6 +524,12 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
         const Rect whole = half->GetRect();
         if (!Inside(area, whole) || area.right <= area.left || area.bottom <= area.top)
             faults.push_back("the plot area " + Describe(area) + " is not inside " + Describe(whole));
+        // It keeps a third of the picture's width and height, texts left out
+        // before it shrinks below that (at 120 x 90 separate axes left it
+        // 6 pixels wide).
+        if (3 * (area.right - area.left) < whole.right - whole.left - 2 ||
+            3 * (area.bottom - area.top) < whole.bottom - whole.top - 2)
+            faults.push_back("the plot area " + Describe(area) + " is less than a third of " + Describe(whole));
         // An axis that cannot be scaled says so, shortened where the whole
         // message does not fit (a histogram's was left out at the small
         // sizes, an empty plot with no reason).
@@ -634,16 +640,20 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                                          value.text + "\"");
             }
         }
-        // The X axis's end is labelled, so that a person sees where it ends
-        // (unless the axis shows its error in place of values).
+        // The X axis's end is labelled wherever the axis shows any value, so
+        // that a person sees where it ends (unless the axis shows its error
+        // in place of values); at every size (at 120 x 90 a late run's axis
+        // showed "1e+06" and no end).
         if (!half->XAxes().empty() && half->GetShowXValues()) {
-            bool labelled = false;
+            bool labelled = false, valued = false;
             for (const Text& t : texts) {
-                if (!t.upright || t.box.top < area.bottom || t.box.top >= area.bottom + 2 * (t.box.bottom - t.box.top))
+                if (!t.upright || t.box.top < area.bottom || t.box.top >= area.bottom + 2 * (t.box.bottom - t.box.top) ||
+                    !Inside(t.box, half->GetRect()))
                     continue;
+                valued |= IsNumber(t.text);
                 labelled |= IsErrorPart(t.text) || std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3;
             }
-            if (!labelled && !small) faults.push_back("the X axis's end has no value");
+            if (valued && !labelled) faults.push_back("the X axis's end has no value");
         }
     }
     return faults;
