@@ -210,8 +210,8 @@ bool KeepApart(const std::vector<std::size_t>& shown, const std::vector<int>& xs
 // The ticks whose values the X axis shows: every stride-th from the first,
 // with the smallest stride whose texts keep apart, so that the values
 // stand at an even pitch; and the last tick, so that a person sees where
-// the axis ends, where there is room for it: a stride up to twice as long
-// that reaches it, else in place of the value before it. (Values left out
+// the axis ends: a stride up to twice as long that reaches it, else in
+// place of the values before it, alone where no two keep apart. (Values left out
 // one by one where they ran into the one before dropped the end of an axis
 // from 0 to 10 labelled at a 14-pixel pitch.)
 std::vector<std::size_t> XValuesShown(const std::vector<int>& xs, const std::vector<int>& ws)
@@ -224,15 +224,17 @@ std::vector<std::size_t> XValuesShown(const std::vector<int>& xs, const std::vec
     };
     std::size_t stride = 1;
     while (stride < n && !KeepApart(every(stride), xs, ws)) ++stride;
-    if (stride >= n || last % stride == 0) return every(stride);
+    if (stride >= n) return {last};
+    if (last % stride == 0) return every(stride);
     for (std::size_t longer = stride + 1; longer <= 2 * stride && longer <= last; ++longer)
         if (last % longer == 0 && KeepApart(every(longer), xs, ws)) return every(longer);
     std::vector<std::size_t> shown = every(stride);
     shown.push_back(last);
     if (KeepApart(shown, xs, ws)) return shown;
-    shown.erase(shown.end() - 2);
-    if (shown.size() > 1 && KeepApart(shown, xs, ws)) return shown;
-    return every(stride);
+    // Where even that does not keep apart, the values before the end make
+    // way for it (at 120 x 90 a late run's axis showed its start alone).
+    while (shown.size() > 1 && !KeepApart(shown, xs, ws)) shown.erase(shown.end() - 2);
+    return shown;
 }
 
 }  // namespace
@@ -356,8 +358,7 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
             ws.push_back(pen.Measure(texts.back()).cx);
             xs.push_back(plotArea.right - ws.back() / 2);
             shown.push_back(xs.size() - 1);
-            if (!KeepApart(shown, xs, ws) && shown.size() > 2) shown.erase(shown.end() - 2);
-            if (!KeepApart(shown, xs, ws)) shown.pop_back();
+            while (shown.size() > 1 && !KeepApart(shown, xs, ws)) shown.erase(shown.end() - 2);
         }
         for (std::size_t i : shown) pen.Text(xs[i], bottom, texts[i]);
         right = xs.back() + ws.back();
@@ -548,6 +549,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         bool right;
         Size size;
         bool apart = true;  // told apart from the names before it
+        std::string whole;  // the name before it was shortened
     };
     std::vector<YLabel> labels;
     auto addLabel = [&](Axis& axis, Curve* curve, int V) {
@@ -585,6 +587,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         for (const YLabel& l : labels) names.push_back(l.text);
         const ShortenedNames shortened = ShortenedApart(names, alone - kMarkReach, length);
         for (std::size_t i = 0; i < labels.size(); ++i) {
+            labels[i].whole = labels[i].text;
             labels[i].text = shortened.texts[i];
             labels[i].apart = shortened.apart[i];
             labels[i].size = pen.Measure(labels[i].text);
@@ -748,6 +751,9 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         const int mid = right ? R - h / 2 : L + h / 2;
         if (curve) pen.Mark(draw::Rect{mid - 2, y + 4, mid + 2, y + 12}, curve->GetLineColor());
     };
+    // The width the labels may take past their share, down to the plot
+    // area's least third, the left side first.
+    int spare = std::max(0, static_cast<int>(std::ceil(width * kLeastAreaShare)) - static_cast<int>(std::ceil(width / 3.0)));
     for (const bool right : {false, true}) {
         std::vector<const YLabel*> side;
         for (const YLabel& l : labels)
@@ -777,6 +783,38 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         };
         // First label at the bottom of its column, where a rotated line starts.
         LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
+        std::vector<std::string> texts;
+        for (const YLabel* l : side) texts.push_back(l->text);
+        // A single column with the note alone: the first name is shortened
+        // further, to the room the note leaves it, still apart from the
+        // others (two very long names at 160 x 100 showed "2 more" alone).
+        if (flow.shown == 0 && most == 1 && side.size() > 1) {
+            const int room = alone - kMarkReach - kStackGap - noteSlot(side.size() - 1, true);
+            std::vector<std::string> wholes;
+            for (const YLabel& l : labels) wholes.push_back(l.whole);
+            const ShortenedNames shorter = ShortenedApart(wholes, room, length);
+            const std::size_t first = static_cast<std::size_t>(side[0] - labels.data());
+            if (room > 0 && shorter.apart[first] && length(shorter.texts[first]) <= room) {
+                texts[0] = shorter.texts[first];
+                slots[0] = length(texts[0]) + kMarkReach;
+                flow.shown = 1;
+                flow.shortNote = true;
+                flow.columns = {{0, 1}};
+            }
+        }
+        // Where the note still stands alone, the labels may take more of the
+        // width, down to the plot area's least third, for a column of names
+        // beside it.
+        if (flow.shown == 0 && !side.empty()) {
+            const int wider = std::max(1, (share[right] + spare) / (thickness[right] + 1));
+            if (wider > most) {
+                const LabelFlow more = FlowLabels(slots, noteSlot, wider, {height, alone});
+                if (more.shown > 0) {
+                    spare -= static_cast<int>(more.columns.size() - flow.columns.size()) * (thickness[right] + 1);
+                    flow = more;
+                }
+            }
+        }
         // The note goes where the plot area needs its room, unless it is
         // all the legend shows: then it says that there are curves.
         if ((shedTexts & kShedNote) && flow.shown > 0 && flow.shown < side.size()) {
@@ -801,7 +839,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
                     drawLabel(note, nullptr, right, h, slotBottom);
                     break;
                 }
-                drawLabel(side[i]->text, side[i]->curve, right, h, slotBottom - kMarkReach);
+                drawLabel(texts[i], side[i]->curve, right, h, slotBottom - kMarkReach);
                 slotBottom -= slots[i] + kStackGap;
             }
             advance(h);
@@ -864,8 +902,13 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     // The area stands 10 pixels from the left value column; an X value
     // reaching further than 7 of them under it ("0.01" of a logarithmic
     // axis) moves the area on, so the two keep 3 pixels apart.
+    // Without a value column, the area stands 5 pixels from the labels, and
+    // the X value moves it on where it reaches more than 2 of them (a late
+    // run's "999996" ran over a colour mark at 120 x 90).
     if (std::any_of(columns.begin(), columns.end(), [](const Column& col) { return !col.right; }))
         left -= std::max(0, xValuesReach - 7);
+    else if (std::any_of(labels.begin(), labels.end(), [](const YLabel& l) { return !l.right; }))
+        left -= std::max(0, xValuesReach - 2);
     // The area ends 5 pixels before the texts on its right; the X axis's
     // end value reaching more than 2 of them moves it on, so that the value
     // keeps 3 pixels from them (its "14" stood a pixel from a right
@@ -873,3 +916,4 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     const bool rightTexts = R < rect.right - 5;
     right = std::max(right, plotArea.right - R + rect.right + (rightTexts ? std::max(0, xValuesReachRight - 2) : 0));
 }
+

@@ -428,3 +428,4 @@ NormalRect* GraphPlot::CreateDragRect()
 }
 
 void GraphPlot::DeleteDragRect() { dragRect.reset(); }
+

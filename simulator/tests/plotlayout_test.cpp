@@ -427,8 +427,8 @@ bool IsErrorPart(const std::string& text)
 
 // The marks of a pole-zero plot: each pole and zero inside the axes'
 // ranges and drawn (a cross of four strokes, a circle), its mark inside the
-// plot area and clear of every text.
-void PoleZeroFaults(PoleZeroPlot& plot, const draw::DisplayList& list, const std::vector<Text>& texts,
+// plot area (its centre, at a small size) and clear of every text.
+void PoleZeroFaults(PoleZeroPlot& plot, const draw::DisplayList& list, const std::vector<Text>& texts, bool small,
                     std::vector<std::string>& faults)
 {
     if (plot.XAxes().empty() || plot.YAxes().empty()) {
@@ -453,7 +453,9 @@ void PoleZeroFaults(PoleZeroPlot& plot, const draw::DisplayList& list, const std
                                      std::to_string(std::fabs(c.im)) + "i";
             const int px = plottest::PixelX(x, area, c.re), py = plottest::PixelY(y, area, c.im);
             const Rect mark{px - 6, py - 6, px + 7, py + 7};
-            if (!Inside(mark, area))
+            // At a small size the scale's margin is less than a mark: the
+            // mark is centred inside the area and may reach past its edge.
+            if (!Inside(small ? Rect{px, py, px + 1, py + 1} : mark, area))
                 faults.push_back("the " + name + " is marked at " + Describe(mark) + ", outside the plot area " +
                                  Describe(area));
             for (const Text& t : texts)
@@ -498,7 +500,7 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             }
     }
     if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot))
-        PoleZeroFaults(*polezero, list, texts, faults);
+        PoleZeroFaults(*polezero, list, texts, small, faults);
     // Any two texts keep 3 pixels apart; at a small size they do not touch
     // (a title ran over the legend's names there).
     const int gap = small ? 1 : 3;
@@ -574,8 +576,18 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
         }
         // Nor does it show nothing at all: the note fits where a name does
         // not (seven curves at 160 x 100 showed neither).
-        if (!note && names == 0 && !half->GetCurves().empty())
-            faults.push_back("the legend shows neither a name nor the note of the curves left out");
+        // Only where neither fits the plot's height inside its margins may
+        // it show nothing (a half of 45 pixels holds no "x...e" with its
+        // mark, nor "1 more").
+        if (!note && names == 0 && !half->GetCurves().empty()) {
+            const draw::LOGFONT font = half->FontDescription(GraphPlot::kVerticalLabelFont);
+            const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
+            const std::string least = first.size() > 2 ? first.substr(0, 1) + "..." + first.substr(first.size() - 1) : first;
+            const int room = half->GetRect().bottom - half->GetRect().top - 10;
+            if (Length(font, least) + 12 <= room ||
+                Length(font, std::to_string(half->GetCurves().size()) + " more") <= room)
+                faults.push_back("the legend shows neither a name nor the note of the curves left out");
+        }
         if (note && names == 0 && !half->GetCurves().empty()) {
             const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
             const Rect bounds = half->GetRect();
@@ -584,6 +596,21 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             const int needed = Length(note->font, first) + 12 + (small ? 10 + Length(note->font, note->text) : 0);
             if (needed <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
+            // Nor where the first name, shortened to its first and last
+            // letters when the last tells it from the others, fits a column
+            // of its own with its mark, and the plot area keeps a third of
+            // the width beside one more column (two very long names at
+            // 160 x 100 showed "2 more" alone).
+            bool lastApart = first.size() > 2;
+            for (std::size_t k = 1; k < half->GetCurves().size(); ++k) {
+                const std::string other = half->GetCurves()[k]->GetYAxis()->GetLabel();
+                lastApart &= !other.empty() && other.back() != first.back();
+            }
+            const std::string least = first.substr(0, 1) + "..." + first.substr(first.size() - 1);
+            const int column = std::abs(note->font.lfHeight) + 1;
+            if (small && lastApart && Length(note->font, least) + 12 <= bounds.bottom - bounds.top - 10 &&
+                3 * (area.right - area.left - column) >= bounds.right - bounds.left)
+                faults.push_back("only \"" + note->text + "\" is shown, where \"" + least + "\" fits beside it");
         }
         // Every two names shown in the legend differ (seven names that
         // differ in their middle all read "engine.cylin..._temperature").
