@@ -348,7 +348,6 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
             texts.push_back(values[i]);
             ws.push_back(pen.Measure(texts.back()).cx);
             xs.push_back(Trunc(i * step + x0 - ws.back() / 2));
-            if (xs.back() < left) left = xs.back() - 5;
         }
         std::vector<std::size_t> shown = XValuesShown(xs, ws);
         // The end's value stands in place of the value before it where
@@ -360,7 +359,15 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
             shown.push_back(xs.size() - 1);
             while (shown.size() > 1 && !KeepApart(shown, xs, ws)) shown.erase(shown.end() - 2);
         }
-        for (std::size_t i : shown) pen.Text(xs[i], bottom, texts[i]);
+        // A first value that would start at the plot's left edge is left
+        // out, as KeepApart passes over it; only the values shown take
+        // room left of the area (the end alone kept a small area clear of
+        // a first value it did not show).
+        if (shown.size() > 1 && shown[0] == 0 && xs[0] <= rect.left) shown.erase(shown.begin());
+        for (std::size_t i : shown) {
+            pen.Text(xs[i], bottom, texts[i]);
+            if (xs[i] < left) left = xs[i] - 5;
+        }
         right = xs.back() + ws.back();
         bottom += h;
     }
@@ -556,7 +563,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         const std::string text = WithUnit(axis.GetLabel(), curve ? curve->GetYData() : nullptr);
         if (text.empty()) return;
         const int k = static_cast<int>(labels.size());
-        labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), Size{}});
+        labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), Size{}, true, text});
     };
     bool missing = false;
     if (curves.empty()) {
@@ -916,4 +923,5 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     const bool rightTexts = R < rect.right - 5;
     right = std::max(right, plotArea.right - R + rect.right + (rightTexts ? std::max(0, xValuesReachRight - 2) : 0));
 }
+
 

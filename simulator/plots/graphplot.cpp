@@ -121,13 +121,22 @@ void GraphPlot::ComputeLayout(draw::DeviceContext& target, const draw::DeviceCon
         // measured again in the area found until it stays (the first time
         // value of a run from 999995.5 ran into the lowest Y value, its
         // reach measured 4 pixels short).
-        for (int pass = 0; pass < kLayoutPasses; ++pass) {
+        // Where it swings between two areas (a value that shows in the
+        // narrower one only), it takes what both leave free, so that the
+        // texts of either keep clear of it.
+        bool settled = false;
+        draw::Rect previous = area;
+        for (int pass = 0; pass < kLayoutPasses && !settled; ++pass) {
             plotArea = area;
             draw::Rect next = area;
             Layout(next, target, reference);
-            if (next == area) break;
+            settled = next == area;
+            previous = area;
             area = next;
         }
+        if (!settled)
+            area = draw::Rect{std::max(area.left, previous.left), std::max(area.top, previous.top),
+                              std::min(area.right, previous.right), std::min(area.bottom, previous.bottom)};
         if (!textsOverflow && area.right - area.left >= leastWidth && area.bottom - area.top >= leastHeight) break;
     }
     drawTexts = 1;
@@ -428,4 +437,5 @@ NormalRect* GraphPlot::CreateDragRect()
 }
 
 void GraphPlot::DeleteDragRect() { dragRect.reset(); }
+
 
