@@ -812,24 +812,16 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         // Where the note still stands alone, the labels may take more of the
         // width, down to the plot area's least third, for a column of names
         // beside it.
-        if (flow.shown == 0 && !side.empty()) {
-            const int wider = std::max(1, (share[right] + spare) / (thickness[right] + 1));
-            if (wider > most) {
+        if (flow.shown == 0 && !side.empty() && !(shedTexts & kShedWiderLegend)) {
+            // One column more, where the spare width pays for it.
+            const int wider = most + 1;
+            if (spare >= thickness[right] + 1) {
                 const LabelFlow more = FlowLabels(slots, noteSlot, wider, {height, alone});
                 if (more.shown > 0) {
                     spare -= static_cast<int>(more.columns.size() - flow.columns.size()) * (thickness[right] + 1);
                     flow = more;
                 }
             }
-        }
-        // The note goes where the plot area needs its room, unless it is
-        // all the legend shows: then it says that there are curves.
-        if ((shedTexts & kShedNote) && flow.shown > 0 && flow.shown < side.size()) {
-            for (std::vector<std::size_t>& column : flow.columns)
-                column.erase(std::remove(column.begin(), column.end(), flow.shown), column.end());
-            flow.columns.erase(std::remove_if(flow.columns.begin(), flow.columns.end(),
-                                              [](const std::vector<std::size_t>& column) { return column.empty(); }),
-                               flow.columns.end());
         }
         const std::string note = MoreCurvesNote(side.size() - flow.shown, flow.shortNote, noteRoom, length);
         const Size noteSize = pen.Measure(note);
@@ -923,5 +915,6 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     const bool rightTexts = R < rect.right - 5;
     right = std::max(right, plotArea.right - R + rect.right + (rightTexts ? std::max(0, xValuesReachRight - 2) : 0));
 }
+
 
 

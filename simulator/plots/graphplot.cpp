@@ -107,10 +107,11 @@ void GraphPlot::ComputeLayout(draw::DeviceContext& target, const draw::DeviceCon
     // squeezed it to 6 pixels), they are left out one kind after another,
     // the title first and the X values last, until it does.
     const int leastWidth = (rect.right - rect.left) / 3, leastHeight = (rect.bottom - rect.top) / 3;
-    for (const int shed : std::initializer_list<int>{0, kShedTitle, kShedTitle | kShedXTitle, kShedTitle | kShedXTitle | kShedMoreColumns,
-                           kShedTitle | kShedXTitle | kShedMoreColumns | kShedNote,
-                           kShedTitle | kShedXTitle | kShedMoreColumns | kShedNote | kShedYValues,
-                           kShedTitle | kShedXTitle | kShedMoreColumns | kShedNote | kShedYValues | kShedXValues}) {
+    for (const int shed : std::initializer_list<int>{
+             0, kShedTitle, kShedTitle | kShedXTitle, kShedTitle | kShedXTitle | kShedMoreColumns,
+             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues,
+             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues | kShedWiderLegend,
+             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues | kShedWiderLegend | kShedXValues}) {
         shedTexts = shed;
         plotArea = rect;
         area = rect;

@@ -28,13 +28,15 @@ class KVX_SIMULATOR_CLASS GraphPlot : public Plot {
 public:
     enum { kTitleFont, kValuesFont, kLabelFont, kVerticalLabelFont };
     // Texts a small plot leaves out, one kind after another, before its
-    // plot area shrinks below a third of its width or height.
+    // plot area shrinks below a third of its width or height. The legend's
+    // note of the curves left out stays: without it a name or two would
+    // read as all the curves.
     enum ShedText {
         kShedTitle = 1,
         kShedXTitle = 2,
         kShedMoreColumns = 4,  // the Y value columns past the first
-        kShedNote = 8,         // the legend's note of the curves left out
-        kShedYValues = 16,
+        kShedYValues = 8,
+        kShedWiderLegend = 16,  // a legend column past the labels' share
         kShedXValues = 32,
     };
 
