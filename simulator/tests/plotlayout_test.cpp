@@ -1,5 +1,8 @@
-// Every kind of plot at 320 x 200, 640 x 480 and 960 x 720, and graphs at
-// 120 x 90, 160 x 100 and 1000 x 100 (see LayoutFaults): a legend of curve names never drops every name where some fit (seven long
+// Every kind of plot at 320 x 200, 640 x 480 and 960 x 720, and graphs,
+// FFT result and pole-zero plots at 120 x 90, 160 x 100 and 1000 x 100
+// (see LayoutFaults): the plot area keeps a third of the picture's width
+// and height (separate axes at 120 x 90 left it 6 pixels wide), the X
+// axis's end is labelled wherever it shows a value, a legend of curve names never drops every name where some fit (seven long
 // names at 320 x 200 showed only "7 more curves"), every text stays whole
 // inside the picture (a long name ran off its foot) and every name shown
 // has its colour mark, any two texts keep at least 3 pixels apart (a
