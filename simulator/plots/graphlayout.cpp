@@ -210,8 +210,8 @@ bool KeepApart(const std::vector<std::size_t>& shown, const std::vector<int>& xs
 // The ticks whose values the X axis shows: every stride-th from the first,
 // with the smallest stride whose texts keep apart, so that the values
 // stand at an even pitch; and the last tick, so that a person sees where
-// the axis ends, where there is room for it: a stride up to twice as long
-// that reaches it, else in place of the value before it. (Values left out
+// the axis ends: a stride up to twice as long that reaches it, else in
+// place of the values before it, alone where no two keep apart. (Values left out
 // one by one where they ran into the one before dropped the end of an axis
 // from 0 to 10 labelled at a 14-pixel pitch.)
 std::vector<std::size_t> XValuesShown(const std::vector<int>& xs, const std::vector<int>& ws)
@@ -224,15 +224,17 @@ std::vector<std::size_t> XValuesShown(const std::vector<int>& xs, const std::vec
     };
     std::size_t stride = 1;
     while (stride < n && !KeepApart(every(stride), xs, ws)) ++stride;
-    if (stride >= n || last % stride == 0) return every(stride);
+    if (stride >= n) return {last};
+    if (last % stride == 0) return every(stride);
     for (std::size_t longer = stride + 1; longer <= 2 * stride && longer <= last; ++longer)
         if (last % longer == 0 && KeepApart(every(longer), xs, ws)) return every(longer);
     std::vector<std::size_t> shown = every(stride);
     shown.push_back(last);
     if (KeepApart(shown, xs, ws)) return shown;
-    shown.erase(shown.end() - 2);
-    if (shown.size() > 1 && KeepApart(shown, xs, ws)) return shown;
-    return every(stride);
+    // Where even that does not keep apart, the values before the end make
+    // way for it (at 120 x 90 a late run's axis showed its start alone).
+    while (shown.size() > 1 && !KeepApart(shown, xs, ws)) shown.erase(shown.end() - 2);
+    return shown;
 }
 
 }  // namespace
@@ -244,7 +246,7 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
     int left = A.left, right = A.right, top = A.top, bottom = A.bottom;
     {
         TextPen pen(target, ref, drawTexts != 0);
-        if (showTitle && !title.empty()) {
+        if (showTitle && !title.empty() && !(shedTexts & kShedTitle)) {
             pen.Use(fonts[kTitleFont], fontDescriptions[kTitleFont], titleColor);
             // Kept over the plot area, clear of the legend's names and the
             // value columns beside it (a long title ran over the names),
@@ -270,10 +272,23 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
     YTexts(target, ref, left, right, top, bottom);
 
     const draw::Rect& P = rect;
-    if (A.left + (P.left + 5 - left) <= A.right) A.left += P.left + 5 - left;
+    // Where the texts leave no area at all, it keeps its place and the
+    // texts run out of the plot: ComputeLayout then leaves more out.
+    textsOverflow = false;
+    if (A.left + (P.left + 5 - left) <= A.right)
+        A.left += P.left + 5 - left;
+    else
+        textsOverflow = true;
     if (right >= P.right - 5) A.right -= right - (P.right - 5);
-    if (A.top + (P.top + 10 - top) <= A.bottom) A.top += P.top + 10 - top;
-    if (A.bottom + (P.bottom - bottom) >= A.top) A.bottom += P.bottom - bottom;
+    if (A.right <= A.left) textsOverflow = true;
+    if (A.top + (P.top + 10 - top) <= A.bottom)
+        A.top += P.top + 10 - top;
+    else
+        textsOverflow = true;
+    if (A.bottom + (P.bottom - bottom) >= A.top)
+        A.bottom += P.bottom - bottom;
+    else
+        textsOverflow = true;
     target.SetBkMode(draw::OPAQUE);
 }
 
@@ -326,14 +341,13 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     const int W = plotArea.right - plotArea.left;
     const int x0 = plotArea.left + Trunc(W * ticks[0]);
     const double step = W * (ticks[1] - ticks[0]);
-    if (showXValues) {
+    if (showXValues && !(shedTexts & kShedXValues)) {
         std::vector<std::string> texts;
         std::vector<int> xs, ws;
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             texts.push_back(values[i]);
             ws.push_back(pen.Measure(texts.back()).cx);
             xs.push_back(Trunc(i * step + x0 - ws.back() / 2));
-            if (xs.back() < left) left = xs.back() - 5;
         }
         std::vector<std::size_t> shown = XValuesShown(xs, ws);
         // The end's value stands in place of the value before it where
@@ -343,10 +357,17 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
             ws.push_back(pen.Measure(texts.back()).cx);
             xs.push_back(plotArea.right - ws.back() / 2);
             shown.push_back(xs.size() - 1);
-            if (!KeepApart(shown, xs, ws) && shown.size() > 2) shown.erase(shown.end() - 2);
-            if (!KeepApart(shown, xs, ws)) shown.pop_back();
+            while (shown.size() > 1 && !KeepApart(shown, xs, ws)) shown.erase(shown.end() - 2);
         }
-        for (std::size_t i : shown) pen.Text(xs[i], bottom, texts[i]);
+        // A first value that would start at the plot's left edge is left
+        // out, as KeepApart passes over it; only the values shown take
+        // room left of the area (the end alone kept a small area clear of
+        // a first value it did not show).
+        if (shown.size() > 1 && shown[0] == 0 && xs[0] <= rect.left) shown.erase(shown.begin());
+        for (std::size_t i : shown) {
+            pen.Text(xs[i], bottom, texts[i]);
+            if (xs[i] < left) left = xs[i] - 5;
+        }
         right = xs.back() + ws.back();
         bottom += h;
     }
@@ -355,7 +376,7 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     const std::string label =
         Shortened(WithUnit(axis.GetLabel(), first ? first->GetXData() : nullptr), rect.right - rect.left - 10,
                   [&pen](const std::string& text) { return pen.Measure(text).cx; });
-    if (!label.empty()) {
+    if (!label.empty() && !(shedTexts & kShedXTitle)) {
         // The title keeps clear of the values above it, so that it reads
         // as the axis's title rather than another row of values, and keeps
         // the plot's side margin from its foot (it ended 2 pixels from it).
@@ -535,13 +556,14 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         bool right;
         Size size;
         bool apart = true;  // told apart from the names before it
+        std::string whole;  // the name before it was shortened
     };
     std::vector<YLabel> labels;
     auto addLabel = [&](Axis& axis, Curve* curve, int V) {
         const std::string text = WithUnit(axis.GetLabel(), curve ? curve->GetYData() : nullptr);
         if (text.empty()) return;
         const int k = static_cast<int>(labels.size());
-        labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), Size{}});
+        labels.push_back({text, curve, !(sharedY || (V - 1) / 2 >= k), Size{}, true, text});
     };
     bool missing = false;
     if (curves.empty()) {
@@ -572,6 +594,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         for (const YLabel& l : labels) names.push_back(l.text);
         const ShortenedNames shortened = ShortenedApart(names, alone - kMarkReach, length);
         for (std::size_t i = 0; i < labels.size(); ++i) {
+            labels[i].whole = labels[i].text;
             labels[i].text = shortened.texts[i];
             labels[i].apart = shortened.apart[i];
             labels[i].size = pen.Measure(labels[i].text);
@@ -660,12 +683,18 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             Curve* curve = curves[i];
             if (!curve->IsVisible() || !curve->showYValues) continue;
             if (sharedY && i > 0) break;
+            if ((shedTexts & kShedMoreColumns) && drawn) break;
             if (Axis* axis = curve->GetYAxis()) {
                 addColumn(*axis, V);
                 drawn = true;
             }
         }
         if (!drawn && (curves.empty() || V == 0) && !yAxes.empty()) addColumn(*yAxes[0], 0);
+        // An axis's error message stays where its values are left out: it
+        // says why the plot is empty.
+        if (shedTexts & kShedYValues)
+            columns.erase(std::remove_if(columns.begin(), columns.end(), [](const Column& col) { return !col.error; }),
+                          columns.end());
     }
 
     {
@@ -729,6 +758,9 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         const int mid = right ? R - h / 2 : L + h / 2;
         if (curve) pen.Mark(draw::Rect{mid - 2, y + 4, mid + 2, y + 12}, curve->GetLineColor());
     };
+    // The width the labels may take past their share, down to the plot
+    // area's least third, the left side first.
+    int spare = std::max(0, static_cast<int>(std::ceil(width * kLeastAreaShare)) - static_cast<int>(std::ceil(width / 3.0)));
     for (const bool right : {false, true}) {
         std::vector<const YLabel*> side;
         for (const YLabel& l : labels)
@@ -757,7 +789,40 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             return length(MoreCurvesNote(n, shortForm, noteRoom, length));
         };
         // First label at the bottom of its column, where a rotated line starts.
-        const LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
+        LabelFlow flow = FlowLabels(slots, noteSlot, most, {height, alone});
+        std::vector<std::string> texts;
+        for (const YLabel* l : side) texts.push_back(l->text);
+        // A single column with the note alone: the first name is shortened
+        // further, to the room the note leaves it, still apart from the
+        // others (two very long names at 160 x 100 showed "2 more" alone).
+        if (flow.shown == 0 && most == 1 && side.size() > 1) {
+            const int room = alone - kMarkReach - kStackGap - noteSlot(side.size() - 1, true);
+            std::vector<std::string> wholes;
+            for (const YLabel& l : labels) wholes.push_back(l.whole);
+            const ShortenedNames shorter = ShortenedApart(wholes, room, length);
+            const std::size_t first = static_cast<std::size_t>(side[0] - labels.data());
+            if (room > 0 && shorter.apart[first] && length(shorter.texts[first]) <= room) {
+                texts[0] = shorter.texts[first];
+                slots[0] = length(texts[0]) + kMarkReach;
+                flow.shown = 1;
+                flow.shortNote = true;
+                flow.columns = {{0, 1}};
+            }
+        }
+        // Where the note still stands alone, the labels may take more of the
+        // width, down to the plot area's least third, for a column of names
+        // beside it.
+        if (flow.shown == 0 && !side.empty() && !(shedTexts & kShedWiderLegend)) {
+            // One column more, where the spare width pays for it.
+            const int wider = most + 1;
+            if (spare >= thickness[right] + 1) {
+                const LabelFlow more = FlowLabels(slots, noteSlot, wider, {height, alone});
+                if (more.shown > 0) {
+                    spare -= static_cast<int>(more.columns.size() - flow.columns.size()) * (thickness[right] + 1);
+                    flow = more;
+                }
+            }
+        }
         const std::string note = MoreCurvesNote(side.size() - flow.shown, flow.shortNote, noteRoom, length);
         const Size noteSize = pen.Measure(note);
         for (const std::vector<std::size_t>& column : flow.columns) {
@@ -773,7 +838,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
                     drawLabel(note, nullptr, right, h, slotBottom);
                     break;
                 }
-                drawLabel(side[i]->text, side[i]->curve, right, h, slotBottom - kMarkReach);
+                drawLabel(texts[i], side[i]->curve, right, h, slotBottom - kMarkReach);
                 slotBottom -= slots[i] + kStackGap;
             }
             advance(h);
@@ -836,8 +901,13 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     // The area stands 10 pixels from the left value column; an X value
     // reaching further than 7 of them under it ("0.01" of a logarithmic
     // axis) moves the area on, so the two keep 3 pixels apart.
+    // Without a value column, the area stands 5 pixels from the labels, and
+    // the X value moves it on where it reaches more than 2 of them (a late
+    // run's "999996" ran over a colour mark at 120 x 90).
     if (std::any_of(columns.begin(), columns.end(), [](const Column& col) { return !col.right; }))
         left -= std::max(0, xValuesReach - 7);
+    else if (std::any_of(labels.begin(), labels.end(), [](const YLabel& l) { return !l.right; }))
+        left -= std::max(0, xValuesReach - 2);
     // The area ends 5 pixels before the texts on its right; the X axis's
     // end value reaching more than 2 of them moves it on, so that the value
     // keeps 3 pixels from them (its "14" stood a pixel from a right
@@ -845,3 +915,6 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     const bool rightTexts = R < rect.right - 5;
     right = std::max(right, plotArea.right - R + rect.right + (rightTexts ? std::max(0, xValuesReachRight - 2) : 0));
 }
+
+
+

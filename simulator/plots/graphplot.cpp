@@ -1,5 +1,7 @@
 #include "simulator/plots/graphplot.h"
 
+#include <initializer_list>
+
 #include <algorithm>
 
 #include "platform/profile.h"
@@ -99,21 +101,44 @@ bool GraphPlot::IsInPlotArea(draw::Point p) const
 void GraphPlot::ComputeLayout(draw::DeviceContext& target, const draw::DeviceContext* reference, draw::Rect& out)
 {
     drawTexts = 0;
-    plotArea = rect;
     draw::Rect area = rect;
-    Layout(area, target, reference);
-    // Texts placed at a share of the area (an X value at a tick inside its
-    // axis, a Y value below its axis's top) stand elsewhere in the area
-    // found than in the whole rectangle they were measured in: measured
-    // again in the area found until it stays (the first time value of a
-    // run from 999995.5 ran into the lowest Y value, its reach measured
-    // 4 pixels short).
-    for (int pass = 0; pass < kLayoutPasses; ++pass) {
-        plotArea = area;
-        draw::Rect next = area;
-        Layout(next, target, reference);
-        if (next == area) break;
-        area = next;
+    // The plot area keeps a third of the plot's width and height: where the
+    // texts around it leave less (at 120 x 90 separate axes and a late run
+    // squeezed it to 6 pixels), they are left out one kind after another,
+    // the title first and the X values last, until it does.
+    const int leastWidth = (rect.right - rect.left) / 3, leastHeight = (rect.bottom - rect.top) / 3;
+    for (const int shed : std::initializer_list<int>{
+             0, kShedTitle, kShedTitle | kShedXTitle, kShedTitle | kShedXTitle | kShedMoreColumns,
+             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues,
+             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues | kShedWiderLegend,
+             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues | kShedWiderLegend | kShedXValues}) {
+        shedTexts = shed;
+        plotArea = rect;
+        area = rect;
+        Layout(area, target, reference);
+        // Texts placed at a share of the area (an X value at a tick inside
+        // its axis, a Y value below its axis's top) stand elsewhere in the
+        // area found than in the whole rectangle they were measured in:
+        // measured again in the area found until it stays (the first time
+        // value of a run from 999995.5 ran into the lowest Y value, its
+        // reach measured 4 pixels short).
+        // Where it swings between two areas (a value that shows in the
+        // narrower one only), it takes what both leave free, so that the
+        // texts of either keep clear of it.
+        bool settled = false;
+        draw::Rect previous = area;
+        for (int pass = 0; pass < kLayoutPasses && !settled; ++pass) {
+            plotArea = area;
+            draw::Rect next = area;
+            Layout(next, target, reference);
+            settled = next == area;
+            previous = area;
+            area = next;
+        }
+        if (!settled)
+            area = draw::Rect{std::max(area.left, previous.left), std::max(area.top, previous.top),
+                              std::min(area.right, previous.right), std::min(area.bottom, previous.bottom)};
+        if (!textsOverflow && area.right - area.left >= leastWidth && area.bottom - area.top >= leastHeight) break;
     }
     drawTexts = 1;
     plotArea = area;
@@ -413,3 +438,5 @@ NormalRect* GraphPlot::CreateDragRect()
 }
 
 void GraphPlot::DeleteDragRect() { dragRect.reset(); }
+
+

@@ -27,6 +27,18 @@ struct NormalRect {
 class KVX_SIMULATOR_CLASS GraphPlot : public Plot {
 public:
     enum { kTitleFont, kValuesFont, kLabelFont, kVerticalLabelFont };
+    // Texts a small plot leaves out, one kind after another, before its
+    // plot area shrinks below a third of its width or height. The legend's
+    // note of the curves left out stays: without it a name or two would
+    // read as all the curves.
+    enum ShedText {
+        kShedTitle = 1,
+        kShedXTitle = 2,
+        kShedMoreColumns = 4,  // the Y value columns past the first
+        kShedYValues = 8,
+        kShedWiderLegend = 16,  // a legend column past the labels' share
+        kShedXValues = 32,
+    };
 
     explicit GraphPlot(PlotManager* owner);
     GraphPlot(PlotManager* owner, const draw::Rect& rect);
@@ -140,6 +152,11 @@ protected:
     void WriteFonts();
 
     int drawTexts = 1;
+    // The texts left out so that the plot area keeps its least size, as
+    // ShedText flags; the same in the measuring and the drawing pass.
+    int shedTexts = 0;
+    // Whether the last layout found no room for an area inside its texts.
+    bool textsOverflow = false;
     draw::Rect plotArea{0, 0, 200, 100};
     int nextCurveId = 0;
     std::vector<Curve*> curves;

@@ -170,8 +170,10 @@ bool CrossesAny(const std::vector<std::vector<draw::Point>>& lines, const draw::
 // Where a damping line's label goes: just after the line's outer end, as
 // a person looks for it; where a branch of the locus, a pole's or zero's
 // mark or a label placed before is there, before the end instead, or else at the first place
-// down the line towards the origin that is clear of both, inside the area.
-draw::Point PoleZeroPlot::DampingLabelPlace(draw::Size size, draw::Point end, draw::Point origin,
+// down the line towards the origin that is clear of both, inside the area;
+// nowhere where there is no such place (in a small plot the labels stood on
+// each other and on the marks): the label is then left out.
+std::optional<draw::Point> PoleZeroPlot::DampingLabelPlace(draw::Size size, draw::Point end, draw::Point origin,
                                             const std::vector<std::vector<draw::Point>>& branches,
                                             const std::vector<draw::Rect>& placed) const
 {
@@ -195,10 +197,10 @@ draw::Point PoleZeroPlot::DampingLabelPlace(draw::Size size, draw::Point end, dr
         const double f = d / length;
         const int lx = end.x + static_cast<int>(std::lround(f * (origin.x - end.x)));
         const int ly = end.y + static_cast<int>(std::lround(f * (origin.y - end.y)));
-        if (free({lx + 2, ly + 2})) return {lx + 2, ly + 2};
-        if (free({lx - 2 - size.cx, ly + 2})) return {lx - 2 - size.cx, ly + 2};
+        if (free({lx + 2, ly + 2})) return draw::Point{lx + 2, ly + 2};
+        if (free({lx - 2 - size.cx, ly + 2})) return draw::Point{lx - 2 - size.cx, ly + 2};
     }
-    return after;
+    return std::nullopt;
 }
 
 void PoleZeroPlot::DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis& y)
@@ -233,11 +235,12 @@ void PoleZeroPlot::DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis&
             dc.LineTo(ox, oy);
             const std::string text = FormatLabel("%lg", zeta);
             const draw::Size size = dc.GetTextExtent(text);
-            const draw::Point at = DampingLabelPlace(size, {px, py}, {ox, oy}, branches, placed);
-            placed.push_back({at.x, at.y, at.x + size.cx, at.y + size.cy});
-            dc.SetBkMode(draw::OPAQUE);
-            dc.TextOut(at.x, at.y, text);
-            dc.SetBkMode(draw::TRANSPARENT);
+            if (const std::optional<draw::Point> at = DampingLabelPlace(size, {px, py}, {ox, oy}, branches, placed)) {
+                placed.push_back({at->x, at->y, at->x + size.cx, at->y + size.cy});
+                dc.SetBkMode(draw::OPAQUE);
+                dc.TextOut(at->x, at->y, text);
+                dc.SetBkMode(draw::TRANSPARENT);
+            }
             double lx = xmin, ly = t * xmin;
             if (ly < ymin) lx = ymin / t, ly = ymin;
             dc.MoveTo(GridX(a, x, lx), GridY(a, y, ly));

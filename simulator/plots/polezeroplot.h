@@ -4,6 +4,7 @@
 // damping ratios and natural frequencies, or the unit circle for a
 // discrete system.
 
+#include <optional>
 #include <vector>
 
 #include "linear/linearsystem.h"
@@ -38,7 +39,7 @@ public:
 
 private:
     void DrawDampingGrid(draw::DeviceContext& dc, const Axis& x, Axis& y);
-    draw::Point DampingLabelPlace(draw::Size size, draw::Point end, draw::Point origin,
+    std::optional<draw::Point> DampingLabelPlace(draw::Size size, draw::Point end, draw::Point origin,
                                   const std::vector<std::vector<draw::Point>>& branches,
                                   const std::vector<draw::Rect>& placed) const;
 

@@ -1,5 +1,8 @@
-// Every kind of plot at 320 x 200, 640 x 480 and 960 x 720, and graphs at
-// 120 x 90, 160 x 100 and 1000 x 100 (see LayoutFaults): a legend of curve names never drops every name where some fit (seven long
+// Every kind of plot at 320 x 200, 640 x 480 and 960 x 720, and graphs,
+// FFT result and pole-zero plots at 120 x 90, 160 x 100 and 1000 x 100
+// (see LayoutFaults): the plot area keeps a third of the picture's width
+// and height (separate axes at 120 x 90 left it 6 pixels wide), the X
+// axis's end is labelled wherever it shows a value, a legend of curve names never drops every name where some fit (seven long
 // names at 320 x 200 showed only "7 more curves"), every text stays whole
 // inside the picture (a long name ran off its foot) and every name shown
 // has its colour mark, any two texts keep at least 3 pixels apart (a
@@ -271,25 +274,25 @@ std::vector<Scene> Scenes()
     for (const char* name : {"engine.crank_velocity", "engine.crankshaft.angular_velocity"})
         scenes.push_back({"fft_phase" + std::to_string(std::string(name).size()), [name](PlotManager& m) {
                               return MakeFft(m, name, fftanalysis::AmplitudeAndPhase, false);
-                          }});
+                          }, true});
     scenes.push_back({"fft_logspectrum",
-                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::FrequencySpectrum, true); }});
+                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::FrequencySpectrum, true); }, true});
     scenes.push_back({"fft_logphase",
-                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::AmplitudeAndPhase, true); }});
+                      [](PlotManager& m) { return MakeFft(m, "x", fftanalysis::AmplitudeAndPhase, true); }, true});
     // A sine's spectrum of 64 samples over 10 s on logarithmic axes: its
     // first frequency, 0.098 Hz, just under the "0.1" tick, by the lowest
     // amplitude "0.0001".
     scenes.push_back({"fft_logspectrum_sine", [](PlotManager& m) {
                           return MakeFftOf(m, Sine, 10, 64, fftanalysis::FrequencySpectrum, true);
-                      }});
+                      }, true});
     scenes.push_back({"logtime_fromzero", MakeLogTimeFromZero, true});
     scenes.push_back({"histogram_logy", MakeLogHistogram, true});
     scenes.push_back({"step", plottest::DampedStep});
     scenes.push_back({"bode", plottest::LoopBode});
     scenes.push_back({"nyquist", plottest::LoopNyquist});
     scenes.push_back({"nichols", plottest::LoopNichols});
-    scenes.push_back({"polezero", MakePoleZero});
-    scenes.push_back({"rootlocus", MakeRootLocus});
+    scenes.push_back({"polezero", MakePoleZero, true});
+    scenes.push_back({"rootlocus", MakeRootLocus, true});
     return scenes;
 }
 
@@ -427,8 +430,8 @@ bool IsErrorPart(const std::string& text)
 
 // The marks of a pole-zero plot: each pole and zero inside the axes'
 // ranges and drawn (a cross of four strokes, a circle), its mark inside the
-// plot area and clear of every text.
-void PoleZeroFaults(PoleZeroPlot& plot, const draw::DisplayList& list, const std::vector<Text>& texts,
+// plot area (its centre, at a small size) and clear of every text.
+void PoleZeroFaults(PoleZeroPlot& plot, const draw::DisplayList& list, const std::vector<Text>& texts, bool small,
                     std::vector<std::string>& faults)
 {
     if (plot.XAxes().empty() || plot.YAxes().empty()) {
@@ -453,7 +456,9 @@ void PoleZeroFaults(PoleZeroPlot& plot, const draw::DisplayList& list, const std
                                      std::to_string(std::fabs(c.im)) + "i";
             const int px = plottest::PixelX(x, area, c.re), py = plottest::PixelY(y, area, c.im);
             const Rect mark{px - 6, py - 6, px + 7, py + 7};
-            if (!Inside(mark, area))
+            // At a small size the scale's margin is less than a mark: the
+            // mark is centred inside the area and may reach past its edge.
+            if (!Inside(small ? Rect{px, py, px + 1, py + 1} : mark, area))
                 faults.push_back("the " + name + " is marked at " + Describe(mark) + ", outside the plot area " +
                                  Describe(area));
             for (const Text& t : texts)
@@ -498,7 +503,7 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             }
     }
     if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot))
-        PoleZeroFaults(*polezero, list, texts, faults);
+        PoleZeroFaults(*polezero, list, texts, small, faults);
     // Any two texts keep 3 pixels apart; at a small size they do not touch
     // (a title ran over the legend's names there).
     const int gap = small ? 1 : 3;
@@ -524,6 +529,12 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
         const Rect whole = half->GetRect();
         if (!Inside(area, whole) || area.right <= area.left || area.bottom <= area.top)
             faults.push_back("the plot area " + Describe(area) + " is not inside " + Describe(whole));
+        // It keeps a third of the picture's width and height, texts left out
+        // before it shrinks below that (at 120 x 90 separate axes left it
+        // 6 pixels wide).
+        if (3 * (area.right - area.left) < whole.right - whole.left - 2 ||
+            3 * (area.bottom - area.top) < whole.bottom - whole.top - 2)
+            faults.push_back("the plot area " + Describe(area) + " is less than a third of " + Describe(whole));
         // An axis that cannot be scaled says so, shortened where the whole
         // message does not fit (a histogram's was left out at the small
         // sizes, an empty plot with no reason).
@@ -568,8 +579,18 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
         }
         // Nor does it show nothing at all: the note fits where a name does
         // not (seven curves at 160 x 100 showed neither).
-        if (!note && names == 0 && !half->GetCurves().empty())
-            faults.push_back("the legend shows neither a name nor the note of the curves left out");
+        // Only where neither fits the plot's height inside its margins may
+        // it show nothing (a half of 45 pixels holds no "x...e" with its
+        // mark, nor "1 more").
+        if (!note && names == 0 && !half->GetCurves().empty()) {
+            const draw::LOGFONT font = half->FontDescription(GraphPlot::kVerticalLabelFont);
+            const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
+            const std::string least = first.size() > 2 ? first.substr(0, 1) + "..." + first.substr(first.size() - 1) : first;
+            const int room = half->GetRect().bottom - half->GetRect().top - 10;
+            if (Length(font, least) + 12 <= room ||
+                Length(font, std::to_string(half->GetCurves().size()) + " more") <= room)
+                faults.push_back("the legend shows neither a name nor the note of the curves left out");
+        }
         if (note && names == 0 && !half->GetCurves().empty()) {
             const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
             const Rect bounds = half->GetRect();
@@ -578,6 +599,21 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             const int needed = Length(note->font, first) + 12 + (small ? 10 + Length(note->font, note->text) : 0);
             if (needed <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
+            // Nor where the first name, shortened to its first and last
+            // letters when the last tells it from the others, fits a column
+            // of its own with its mark, and the plot area keeps a third of
+            // the width beside one more column (two very long names at
+            // 160 x 100 showed "2 more" alone).
+            bool lastApart = first.size() > 2;
+            for (std::size_t k = 1; k < half->GetCurves().size(); ++k) {
+                const std::string other = half->GetCurves()[k]->GetYAxis()->GetLabel();
+                lastApart &= !other.empty() && other.back() != first.back();
+            }
+            const std::string least = first.substr(0, 1) + "..." + first.substr(first.size() - 1);
+            const int column = std::abs(note->font.lfHeight) + 1;
+            if (small && lastApart && Length(note->font, least) + 12 <= bounds.bottom - bounds.top - 10 &&
+                3 * (area.right - area.left - column) >= bounds.right - bounds.left)
+                faults.push_back("only \"" + note->text + "\" is shown, where \"" + least + "\" fits beside it");
         }
         // Every two names shown in the legend differ (seven names that
         // differ in their middle all read "engine.cylin..._temperature").
@@ -634,16 +670,20 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                                          value.text + "\"");
             }
         }
-        // The X axis's end is labelled, so that a person sees where it ends
-        // (unless the axis shows its error in place of values).
+        // The X axis's end is labelled wherever the axis shows any value, so
+        // that a person sees where it ends (unless the axis shows its error
+        // in place of values); at every size (at 120 x 90 a late run's axis
+        // showed "1e+06" and no end).
         if (!half->XAxes().empty() && half->GetShowXValues()) {
-            bool labelled = false;
+            bool labelled = false, valued = false;
             for (const Text& t : texts) {
-                if (!t.upright || t.box.top < area.bottom || t.box.top >= area.bottom + 2 * (t.box.bottom - t.box.top))
+                if (!t.upright || t.box.top < area.bottom || t.box.top >= area.bottom + 2 * (t.box.bottom - t.box.top) ||
+                    !Inside(t.box, half->GetRect()))
                     continue;
+                valued |= IsNumber(t.text);
                 labelled |= IsErrorPart(t.text) || std::abs((t.box.left + t.box.right) / 2 - area.right) <= 3;
             }
-            if (!labelled && !small) faults.push_back("the X axis's end has no value");
+            if (valued && !labelled) faults.push_back("the X axis's end has no value");
         }
     }
     return faults;
