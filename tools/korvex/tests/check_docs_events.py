@@ -12,7 +12,7 @@ import math
 import os
 import sys
 
-from driverchecks import check, code_blocks, finish, run_documented
+from driverchecks import check, code_blocks, finish, run_documented, variable_step_block
 
 driver, doc, workdir = sys.argv[1:4]
 driver = os.path.abspath(driver)
@@ -81,17 +81,9 @@ FIXED = {"Euler": 0.12, "AdamsBashforth": 1e-3, "RungeKutta2": 1e-6, "RungeKutta
 VARIABLE = ("RungeKutta8", "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod")
 
 
-def block(method, max_step):
-    use, size = (1, max_step) if max_step else (0, 1)
-    if method in ("BDFMethod", "MeBDFiMethod"):
-        return f"\t1e-06\t1e-06\t1e-06\t1e-06\t0\t0.001\t{use}\t{size}\t0\t0\t0\t1"
-    line = f"\t0\t0.001\t{use}\t{size}\t1e-06\t1e-06"
-    return line + ("\nEndRungeKutta8" if method == "RungeKutta8" else "")
-
-
 cases = [(m, "\t1e-05\t1e-05\t1e-05\t1e-05\t0.01\t1" if m == "BackwardEuler" else "\t0.01", None, within)
          for m, within in FIXED.items()]
-cases += [(m, block(m, max_step), max_step, 1e-4) for m in VARIABLE for max_step in (None, 0.05)]
+cases += [(m, variable_step_block(m, max_step), max_step, 1e-4) for m in VARIABLE for max_step in (None, 0.05)]
 for method, line, max_step, within in cases:
     what = f"{method}" + (f" maximum step {max_step}" if max_step else "")
     name = f"ball_{method}_{max_step or 0}"

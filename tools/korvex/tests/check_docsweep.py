@@ -12,7 +12,7 @@ import math
 import os
 import sys
 
-from driverchecks import check, code_blocks, finish, folder_files, rows_of, runner
+from driverchecks import check, code_blocks, finish, folder_files, rows_of, runner, variable_step_block
 
 driver, doc, workdir = sys.argv[1:4]
 folder = os.path.join(workdir, "docsweep")
@@ -38,19 +38,11 @@ FIXED = {"Euler": "\t0.01", "AdamsBashforth": "\t0.01", "RungeKutta2": "\t0.01",
 FIRST_ORDER = ("Euler", "BackwardEuler")
 
 
-def variable_block(method, max_step):
-    use, size = (1, max_step) if max_step else (0, 1)
-    if method in ("BDFMethod", "MeBDFiMethod"):
-        return f"\t1e-05\t1e-05\t1e-05\t1e-05\t0\t0.001\t{use}\t{size}\t0\t0\t0\t1"
-    line = f"\t0\t0.001\t{use}\t{size}\t1e-06\t1e-06"
-    return line + ("\nEndRungeKutta8" if method == "RungeKutta8" else "")
-
-
 for method in ("Euler", "AdamsBashforth", "RungeKutta2", "RungeKutta4", "BackwardEuler", "RungeKutta8",
                "RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod"):
     for max_step in ((None,) if method in FIXED else (None, 0.01)):
         what = f"ball {method}" + (f" maximum step {max_step}" if max_step else "")
-        line = FIXED.get(method) or variable_block(method, max_step)
+        line = FIXED.get(method) or variable_step_block(method, max_step, "1e-05")
         name = what.replace(" ", "_")
         exp = write(f"{name}.exp", '[Parameters]\n"g"\t9.81\n"e"\t0.8\n\n[Initial Values]\n"h0"\t10\n"v0"\t0\n\n'
                                    f"[Run Specifications]\nStartTime\t0\nFinishTime\t8\nEventEpsilon\t1e-09\n1\n"

@@ -230,6 +230,18 @@ def run_documented(driver, command, folder, csv_name, what):
     return rows_of(path) if r.returncode == 0 else None
 
 
+def variable_step_block(method, max_step, stiff_tolerance="1e-06"):
+    """A [Run Specifications] method line for a method that chooses its own
+    steps: BDFMethod and MeBDFiMethod take four tolerances first, the others
+    their step bounds first; RungeKutta8's block ends with its own line.
+    max_step None leaves the step unbounded."""
+    use, size = (1, max_step) if max_step else (0, 1)
+    if method in ("BDFMethod", "MeBDFiMethod"):
+        return "".join(f"\t{stiff_tolerance}" for _ in range(4)) + f"\t0\t0.001\t{use}\t{size}\t0\t0\t0\t1"
+    line = f"\t0\t0.001\t{use}\t{size}\t1e-06\t1e-06"
+    return line + ("\nEndRungeKutta8" if method == "RungeKutta8" else "")
+
+
 def code_blocks(text):
     """The indented blocks of a Markdown page, each without its indentation;
     blank lines between indented lines belong to the block."""
