@@ -2,6 +2,8 @@
 // makes it hard: a crossing whose bracket cannot be closed (the method's
 // steps cannot reach a point inside it) does not fire at the bracket's end,
 // far from its crossing, and the location says that it made no progress;
+// a probe that lands past the bracket (a method that overshoots the time
+// it was asked for) is taken for no point of it;
 // a signal far from linear in its bracket, whose secant estimates creep
 // along one end, is located within the event epsilon all the same.
 
@@ -53,6 +55,62 @@ TEST_F(EventLocatorFaults, ABracketThatCannotCloseFiresNothingFarFromItsCrossing
     Simulator s;
     Ramp model(s, 0.55);
     StuckInsideSteps method(&s);
+    method.SetStepSize(0.1);
+    s.SetIntegrationMethod(&method);
+    eventstest::PulseTimes fired{&s, &model.pulse, 0.0, {}};
+    eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    eventstest::RunToEnd(s);
+    EXPECT_EQ(s.time, 1.0);
+    for (double t : fired.times) EXPECT_NEAR(t, 0.55, s.eventEpsilon) << "fired where its signal is " << t - 0.55;
+    bool said = false;
+    for (const auto& o : Outputs())
+        said = said || o.text.find("Not making good progress in finding zero crossing") != std::string::npos;
+    EXPECT_TRUE(said);
+    s.SetIntegrationMethod(nullptr);
+}
+
+// Forward Euler whose desired steps shorter than its own step go `overshoot`
+// further than asked: a probe of a location may land past the bracket.
+class OvershootingSteps : public EulerMethod {
+public:
+    OvershootingSteps(Simulator* s, double further) : EulerMethod(s), overshoot(further) {}
+    void TakeDesiredStep(double h) override
+    {
+        EulerMethod::TakeDesiredStep(h > 0.0 && h < 0.999 * stepSize ? h + overshoot : h);
+    }
+
+private:
+    double overshoot;
+};
+
+// x' = 1 from 0 and an upward crossing event on (x - c1) (c2 - x): up across
+// 0 at c1, down again at c2.
+struct Hump {
+    double one = 1.0, c1, c2, below = 0.0, above = 0.0, signal = 0.0, pulse = 0.0;
+    Hump(Simulator& s, double up, double down) : c1(up), c2(down)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("mov", s.GetKorvexIndepRates(), &one, nullptr);
+        s.AddDynamicInstruction("sub", &below, x, &c1);
+        s.AddDynamicInstruction("sub", &above, &c2, x);
+        s.AddDynamicInstruction("mul", &signal, &below, &above);
+        s.AddDynamicInstruction("ev2", &pulse, &signal, nullptr);
+    }
+};
+
+// The step from 0.5 to 0.6 shows the upward crossing at 0.55; the first
+// probe lands at 0.636, past the bracket and past the downward crossing at
+// 0.62, where the signal has the sign it had at 0.5 again. That point lies
+// outside the bracket and tells nothing of it: the bracket cannot close, and
+// the crossing does not fire at the bracket's end, 0.05 from where it is.
+TEST_F(EventLocatorFaults, AProbePastTheBracketIsNoPointOfIt)
+{
+    Outputs().clear();
+    Simulator s;
+    Hump model(s, 0.55, 0.62);
+    OvershootingSteps method(&s, 0.05);
     method.SetStepSize(0.1);
     s.SetIntegrationMethod(&method);
     eventstest::PulseTimes fired{&s, &model.pulse, 0.0, {}};

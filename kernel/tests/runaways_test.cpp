@@ -156,4 +156,52 @@ TEST_F(Runaways, VodeAdamsOnRobertsonAtItsDefaultToleranceWarnsOfY1)
     }
 }
 
+// x' = u - x from 1, where u = -(t - 21)^2 from t = 21 (0 before): at t = 20,
+// where x has decayed to 2e-9, a time event sets x to -5e-6, near 0 on the
+// other side, and from t = 21 its input drives it far on that side:
+// x(60) = -(39^2 - 2 * 39 + 2) + (2 + x(21)) e^-39 = -1445.
+struct ResetAcrossAndDriven {
+    double t = 0.0, u = 0.0, on = 0.0, start = 21.0, when = 20.0, value = -5e-6, pulse = 0.0;
+    explicit ResetAcrossAndDriven(Simulator& s)
+    {
+        s.AllocateStatesAndRates(1, 0, 0, 0);
+        s.GetKorvexInitialStates()[0] = 1.0;
+        double* x = s.GetKorvexIndepStates();
+        s.AddDynamicInstruction("tim", &t, nullptr, nullptr);
+        s.AddDynamicInstruction("sub", &u, &t, &start);
+        s.AddDynamicInstruction("tgt", &on, &t, &start);
+        s.AddDynamicInstruction("mul", &u, &u, &on);
+        s.AddDynamicInstruction("pw2", &u, &u, nullptr);
+        s.AddDynamicInstruction("add", &u, &u, x);
+        s.AddDynamicInstruction("inv", s.GetKorvexIndepRates(), &u, nullptr);
+        s.AddDynamicInstruction("timeEvent", &pulse, &when, nullptr);
+        s.AddDynamicInstruction("resint", x, &pulse, &value);
+    }
+};
+
+// A state an event sets near 0 on the other side is watched from the value
+// the event left, in a run as in the watch alone: driven far on that side
+// by its input, it is no runaway, for the step after the firing does not
+// take the state from where it was before the reset.
+TEST_F(Runaways, AStateAnEventSetAcross0IsWatchedFromItsNewValue)
+{
+    for (const char* method : {"RungeKuttaFehlberg", "VodeAdams", "BDFMethod", "MeBDFiMethod", "RungeKutta8"}) {
+        SCOPED_TRACE(method);
+        Outputs().clear();
+        Simulator s;
+        ResetAcrossAndDriven model(s);
+        Method m(MethodFactory::Create(method, &s));
+        runcases::SetTolerances(*m, 1e-6, 1e-6);
+        s.SetIntegrationMethod(m.get());
+        ASSERT_EQ(s.Initialize(0.0, 60.0), 1);
+        runcases::RunToEnd(s);
+        EXPECT_EQ(s.time, 60.0);
+        EXPECT_EQ(runcases::LastError(), "");
+        EXPECT_NEAR(s.GetKorvexIndepStates()[0], -1445.0, 1e-2);
+        const std::vector<std::string> warnings = RunawayWarnings();
+        EXPECT_TRUE(warnings.empty()) << warnings[0];
+        s.SetIntegrationMethod(nullptr);
+    }
+}
+
 }  // namespace
