@@ -91,6 +91,30 @@ GraphPlot* MakeOutputs(PlotManager& m, int n, Names names, bool shared = true, c
     return g;
 }
 
+// Two outputs of 56 and 57 characters between 0 and 8 over a time in
+// seconds, so that the X axis's title reads "time {second}".
+GraphPlot* MakeSeconds(PlotManager& m, const std::string& title)
+{
+    auto* g = static_cast<GraphPlot*>(m.CreateGraphPlot());
+    g->SetTitle(title);
+    g->SetShowTitle(title.empty() ? 0 : 1);
+    std::vector<double> t;
+    for (int i = 0; i <= 100; ++i) t.push_back(i * 0.1);
+    for (int k = 0; k < 2; ++k) {
+        const std::string name = OutputName(Names::Flywheel, k + 1);
+        std::vector<double> y;
+        for (double s : t) y.push_back(4 + 4 * std::sin(s + k));
+        plottest::RecordRun(m, "time", name.c_str(), t, y);
+        const int id = g->AddCurve();
+        g->SetYVariable(id, name, nullptr);
+        if (k == 0) g->SetXVariable(id, "time", nullptr);
+    }
+    m.GetVariableDataList().Find("time")->SetUnitText("second");
+    g->GetCurveXAxis(g->GetCurves()[0]->GetId())->SetScaling(Axis::ClipToBounds);
+    m.AutoScale();
+    return g;
+}
+
 // One output y = offset + amplitude sin t over t0 .. t0 + 10: a run late
 // in time, or values in a narrow range far from 0.
 GraphPlot* MakeFarFromZero(PlotManager& m, double t0, double offset, double amplitude)
@@ -280,6 +304,10 @@ std::vector<Scene> Scenes()
         scenes.push_back({"outputs" + std::to_string(n) + "_cylinders",
                           [n](PlotManager& m) { return MakeOutputs(m, n, Names::Cylinders); }, true});
     scenes.push_back({"outputs2_flywheel", [](PlotManager& m) { return MakeOutputs(m, 2, Names::Flywheel); }, true});
+    // The same names over a time in seconds, values between -1 and 1.
+    for (const char* title : {"", "flywheel"})
+        scenes.push_back({std::string("seconds2_flywheel") + (*title ? "_titled" : ""),
+                          [title](PlotManager& m) { return MakeSeconds(m, title); }, true});
     for (int n : {2, 3, 4})
         for (Names names : {Names::Short, Names::VeryLong})
             scenes.push_back({"separate" + std::to_string(n) + (names == Names::Short ? "_short" : "_verylong"),
