@@ -112,6 +112,10 @@ GraphPlot* MakeSeconds(PlotManager& m, const std::string& title)
     m.GetVariableDataList().Find("time")->SetUnitText("second");
     g->GetCurveXAxis(g->GetCurves()[0]->GetId())->SetScaling(Axis::ClipToBounds);
     m.AutoScale();
+    Axis* y = g->GetCurveYAxis(g->GetCurves()[0]->GetId());
+    y->SetScaling(Axis::Manual);
+    y->SetMaximum(9.5);
+    y->SetMinimum(-0.5);
     return g;
 }
 
