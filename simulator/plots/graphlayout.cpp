@@ -440,6 +440,9 @@ constexpr int kStackGap = 10;
 // Pixels between the last label column and the value column beside it,
 // past the one the label columns' advance keeps.
 constexpr int kLabelValueGap = 3;
+// An upright name of the legend starts this far past its colour mark's
+// left edge (the mark 4 pixels wide, then 3 pixels of space).
+constexpr int kUprightMark = 7;
 
 // The note of n curves left out: "7 more curves", or "7 more" where that
 // is asked for or the whole note is longer than room ("7 more curves" ran
@@ -859,6 +862,55 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
                     flow = more;
                 }
             }
+        }
+        // Where not even the note fits a column reading upwards (a half 50
+        // pixels high holds neither "eng...fft" with its mark nor "1 more"),
+        // the names stand upright, a line each after its mark, in the
+        // labels' share of the width: as many as the plot's height holds,
+        // the note of those left out on the last line.
+        if (flow.columns.empty()) {
+            draw::LOGFONT upright = fontDescriptions[kVerticalLabelFont];
+            upright.lfEscapement = upright.lfOrientation = 0;
+            const draw::HGDIOBJ font = draw::CreateFontIndirect(upright);
+            pen.Use(font, upright, labelColor);
+            const int lineHeight = thickness[right];
+            const std::size_t lines = static_cast<std::size_t>(std::max(0, (alone + 1) / (lineHeight + 1)));
+            const int room = share[right] - kUprightMark;
+            std::vector<std::string> wholes;
+            for (const YLabel* l : side) wholes.push_back(l->whole);
+            const ShortenedNames names = ShortenedApart(wholes, room, length);
+            std::size_t count = 0;
+            while (count < side.size() && count < lines && names.apart[count] && Readable(names.texts[count]) &&
+                   length(names.texts[count]) <= room)
+                ++count;
+            std::string note;
+            if (count < side.size()) {
+                if (count == lines && count > 0) --count;
+                note = MoreCurvesNote(side.size() - count, false, share[right], length);
+                if (count >= lines || length(note) > share[right]) note.clear();
+            }
+            const int used = static_cast<int>(count) + (note.empty() ? 0 : 1);
+            int widest = 0;
+            for (std::size_t i = 0; i < count; ++i) widest = std::max(widest, kUprightMark + length(names.texts[i]));
+            if (!note.empty()) widest = std::max(widest, length(note));
+            if (used > 0) {
+                const int height = used * (lineHeight + 1) - 1;
+                int y = std::max(std::min(c - height / 2, rect.bottom - 5 - height), rect.top + 5);
+                const int x = right ? R - widest : L;
+                for (std::size_t i = 0; i < count; ++i, y += lineHeight + 1) {
+                    const int markTop = y + (lineHeight - 8) / 2;
+                    pen.Mark(draw::Rect{x, markTop, x + 4, markTop + 8}, side[i]->curve->GetLineColor());
+                    pen.Text(x + kUprightMark, y, names.texts[i]);
+                    legend.push_back(draw::Rect{x, y, x + kUprightMark + length(names.texts[i]), y + lineHeight});
+                }
+                if (!note.empty()) {
+                    pen.Text(x, y, note);
+                    legend.push_back(draw::Rect{x, y, x + length(note), y + lineHeight});
+                }
+                (right ? R : L) += right ? -(widest + 1) : widest + 1;
+            }
+            pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
+            continue;
         }
         const std::string note = MoreCurvesNote(side.size() - flow.shown, flow.shortNote, noteRoom, length);
         const Size noteSize = pen.Measure(note);

@@ -515,6 +515,15 @@ std::size_t LongestPiece(const std::string& text)
     }
 }
 
+// Whether the text is a name or note of a legend standing upright beside
+// the half's plot area: no tick value, error message or title.
+bool UprightLegendText(const Text& t, GraphPlot& half)
+{
+    const Rect area = half.GetPlotArea();
+    return t.upright && (t.box.right <= area.left || t.box.left >= area.right) && t.box.top < area.bottom &&
+           Inside(t.box, half.GetRect()) && !IsNumber(t.text) && !IsErrorPart(t.text);
+}
+
 // The shortest form of a name a person can read: its first and last three
 // characters around "...", or the name itself where that is no shorter.
 std::string LeastReadable(const std::string& name)
@@ -606,7 +615,8 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
     const auto kept = [&plot](const Text& t) {
         for (GraphPlot* half : Halves(plot)) {
             const Rect area = half->GetPlotArea();
-            if (Inside(t.box, area) || (!t.upright && !Meet(t.box, area) && Inside(t.box, half->GetRect())))
+            if (Inside(t.box, area) || (!t.upright && !Meet(t.box, area) && Inside(t.box, half->GetRect())) ||
+                UprightLegendText(t, *half))
                 return true;
         }
         return false;
@@ -678,10 +688,11 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
         // where the first name with its colour mark (12 pixels) would fit the
         // plot's height inside its 10-pixel margins (as a name alone in its
         // column is drawn).
-        std::size_t names = 0;
+        std::size_t names = 0, uprightTexts = 0;
         const Text* note = nullptr;
         for (const Text& t : texts) {
             const Rect bounds = half->GetRect();
+            if (UprightLegendText(t, *half)) ++uprightTexts;
             if (t.upright || t.box.top < bounds.top || t.box.bottom > bounds.bottom ||
                 (t.box.right > area.left && t.box.left < area.right))
                 continue;
@@ -689,6 +700,29 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                 note = &t;
             else
                 ++names;
+        }
+        // Where nothing reading upwards fits, the legend stands upright
+        // beside the area where its shortest readable name with its mark
+        // fits a quarter of the width (at 1000 x 100 each half of a Fourier
+        // analysis's plot showed nothing once "e...t" was no name).
+        if (!note && names == 0 && uprightTexts == 0 && !half->GetCurves().empty()) {
+            const draw::LOGFONT font = half->FontDescription(GraphPlot::kVerticalLabelFont);
+            const std::string least = LeastReadable(half->GetCurves()[0]->GetYAxis()->GetLabel());
+            if (Length(font, least) + 7 <= (half->GetRect().right - half->GetRect().left) / 4)
+                faults.push_back("the legend shows no name upright where \"" + least + "\" fits");
+        }
+        // Every upright name has its colour mark before it, inside the
+        // plot.
+        for (const Text& t : texts) {
+            if (!UprightLegendText(t, *half) || IsNote(t.text)) continue;
+            bool marked = false;
+            for (const auto* fill : plottest::ItemsOf(list, DrawOp::FillRect)) {
+                const Rect& r = fill->rect;
+                marked |= r.right - r.left == 4 && r.bottom - r.top == 8 && r.right <= t.box.left &&
+                          r.left >= t.box.left - 9 && r.top < t.box.bottom && t.box.top < r.bottom &&
+                          Inside(r, half->GetRect());
+            }
+            if (!marked) faults.push_back("the upright name \"" + t.text + "\" has no colour mark");
         }
         // Nor does it show nothing at all: the note fits where a name does
         // not (seven curves at 160 x 100 showed neither).
@@ -700,8 +734,8 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
             const std::string least = LeastReadable(first);
             const int room = half->GetRect().bottom - half->GetRect().top - 10;
-            if (Length(font, least) + 12 <= room ||
-                Length(font, std::to_string(half->GetCurves().size()) + " more") <= room)
+            if (uprightTexts == 0 && (Length(font, least) + 12 <= room ||
+                                      Length(font, std::to_string(half->GetCurves().size()) + " more") <= room))
                 faults.push_back("the legend shows neither a name nor the note of the curves left out");
         }
         if (note && names == 0 && !half->GetCurves().empty()) {
