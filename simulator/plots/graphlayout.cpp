@@ -273,13 +273,24 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
         }
     }
     XTitle xTitle;
-    std::vector<draw::Rect> legend;
     XTexts(A, target, ref, left, right, bottom, xTitle);
-    YTexts(target, ref, left, right, top, bottom, legend);
     // The X axis's title keeps 3 pixels from the legend's names and marks
     // (a colour mark stood on its "t" at 120 x 90); where it has no such
     // place, it is left out as the texts that leave the area too little.
-    const bool xTitleBlocked = !xTitle.text.empty() && !DrawXTitle(target, ref, xTitle, legend);
+    // The legend is measured first, without drawing, so that the title is
+    // drawn before the Y texts, as the X axis's texts are.
+    bool xTitleBlocked = false;
+    if (!xTitle.text.empty()) {
+        std::vector<draw::Rect> legend;
+        int l = left, r = right, t = top, b = bottom;
+        const int drawing = drawTexts;
+        drawTexts = 0;
+        YTexts(target, ref, l, r, t, b, legend);
+        drawTexts = drawing;
+        xTitleBlocked = !DrawXTitle(target, ref, xTitle, legend);
+    }
+    std::vector<draw::Rect> legend;
+    YTexts(target, ref, left, right, top, bottom, legend);
 
     const draw::Rect& P = rect;
     // Where the texts leave no area at all, it keeps its place and the

@@ -1,6 +1,5 @@
 #include "simulator/plots/graphplot.h"
 
-
 #include <algorithm>
 
 #include "platform/profile.h"

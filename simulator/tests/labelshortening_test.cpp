@@ -98,6 +98,19 @@ TEST(LabelShortening, AShortenedNameKeepsThreeCharactersEachSide)
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(narrow.texts[i], "..." + std::to_string(i + 1) + "...");
 }
 
+TEST(LabelShortening, AFormIsReadableWithAPieceOfThreeCharacters)
+{
+    const struct {
+        const char* shown;
+        bool readable;
+    } cases[] = {
+        {"phase", true},          {"y", true},        {"e...t", false},      {"...1", false},
+        {"...1...", false},       {"x_f...ase", true}, {"...s_1", true},      {"...er_1.ex...", true},
+        {"\xc3\xa9t\xc3\xa9...x", true}, {"\xc3\xa9t...x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Readable(c.shown), c.readable) << c.shown;
+}
+
 TEST(LabelShortening, NamesNoFormTellsApartAreLeftOut)
 {
     // Room for 6 characters: "...1..." does not fit, so the second and
