@@ -163,11 +163,15 @@ std::vector<std::string> Forms(const char* message)
 // The message broken between words into lines no longer than `room`: the
 // first of its forms that takes no more than `most` lines, or no line at
 // all where even the shortest does not fit (a small histogram cut its
-// message's words at the plot's top).
-std::vector<std::string> FittedMessage(const char* message, int room, int most,
+// message's words at the plot's top); only that shortest where the plot
+// sheds the longer ones, and no line where it sheds the message.
+std::vector<std::string> FittedMessage(const char* message, int room, int most, int shed,
                                        const std::function<int(const std::string&)>& length)
 {
-    for (const std::string& form : Forms(message)) {
+    if (shed & GraphPlot::kShedErrors) return {};
+    std::vector<std::string> forms = Forms(message);
+    if (shed & GraphPlot::kShortErrors) forms.erase(forms.begin(), forms.end() - 1);
+    for (const std::string& form : forms) {
         std::vector<std::string> lines = Wrapped(form, room, length);
         if (static_cast<int>(lines.size()) <= most &&
             std::all_of(lines.begin(), lines.end(), [&](const std::string& line) { return length(line) <= room; }))
@@ -268,8 +272,25 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
             }
         }
     }
-    XTexts(A, target, ref, left, right, bottom);
-    YTexts(target, ref, left, right, top, bottom);
+    XTitle xTitle;
+    XTexts(A, target, ref, left, right, bottom, xTitle);
+    // The X axis's title keeps 3 pixels from the legend's names and marks
+    // (a colour mark stood on its "t" at 120 x 90); where it has no such
+    // place, it is left out as the texts that leave the area too little.
+    // The legend is measured first, without drawing, so that the title is
+    // drawn before the Y texts, as the X axis's texts are.
+    bool xTitleBlocked = false;
+    if (!xTitle.text.empty()) {
+        std::vector<draw::Rect> legend;
+        int l = left, r = right, t = top, b = bottom;
+        const int drawing = drawTexts;
+        drawTexts = 0;
+        YTexts(target, ref, l, r, t, b, legend);
+        drawTexts = drawing;
+        xTitleBlocked = !DrawXTitle(target, ref, xTitle, legend);
+    }
+    std::vector<draw::Rect> legend;
+    YTexts(target, ref, left, right, top, bottom, legend);
 
     const draw::Rect& P = rect;
     // Where the texts leave no area at all, it keeps its place and the
@@ -289,11 +310,12 @@ void GraphPlot::Layout(draw::Rect& A, DeviceContext& target, const DeviceContext
         A.bottom += P.bottom - bottom;
     else
         textsOverflow = true;
+    if (xTitleBlocked) textsOverflow = true;
     target.SetBkMode(draw::OPAQUE);
 }
 
 void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext& ref, int& left, int& right,
-                       int& bottom)
+                       int& bottom, XTitle& title)
 {
     if (xAxes.empty()) return;
     Axis& axis = *xAxes[0];
@@ -308,7 +330,7 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
             // plot's right edge: shortened where it is longer (it ran past a
             // small plot's edge), left out where even that is too long.
             const std::vector<std::string> lines =
-                FittedMessage(kXLogError, rect.right - 5 - plotArea.left, 1,
+                FittedMessage(kXLogError, rect.right - 5 - plotArea.left, 1, shedTexts,
                               [&pen](const std::string& text) { return pen.Measure(text).cx; });
             for (const std::string& line : lines) {
                 pen.Text(plotArea.left, bottom, line);
@@ -376,22 +398,43 @@ void GraphPlot::XTexts(const draw::Rect&, DeviceContext& dc, const DeviceContext
     const std::string label =
         Shortened(WithUnit(axis.GetLabel(), first ? first->GetXData() : nullptr), rect.right - rect.left - 10,
                   [&pen](const std::string& text) { return pen.Measure(text).cx; });
-    if (!label.empty() && !(shedTexts & kShedXTitle)) {
+    const Size s = pen.Measure(label);
+    // Left out where not even its shortest form fits inside the plot's
+    // 5-pixel margins.
+    if (!label.empty() && !(shedTexts & kShedXTitle) && s.cx <= rect.right - rect.left - 10) {
         // The title keeps clear of the values above it, so that it reads
         // as the axis's title rather than another row of values, and keeps
         // the plot's side margin from its foot (it ended 2 pixels from it).
         constexpr int kTitleGap = 2;
         constexpr int kFootMargin = 3;
-        const Size s = pen.Measure(label);
         bottom += kTitleGap;
-        // Centred under the plot area, and moved to stay 5 pixels inside
-        // the plot's edges (a small plot cut "time {second}" at its right).
-        const int x = std::max(std::min(plotArea.left + (plotArea.right - plotArea.left) / 2 - s.cx / 2,
-                                        rect.right - 5 - s.cx),
-                               rect.left + 5);
-        pen.Text(x, bottom, label);
+        title = {label, s, bottom};
         bottom += s.cy + kFootMargin;
     }
+}
+
+bool GraphPlot::DrawXTitle(DeviceContext& dc, const DeviceContext& ref, const XTitle& title,
+                           const std::vector<draw::Rect>& legend)
+{
+    constexpr int kApart = 3;
+    // Centred under the plot area, and moved to stay 5 pixels inside the
+    // plot's edges (a small plot cut "time {second}" at its right) and
+    // 3 pixels from the legend's columns beside its row: right of those on
+    // the left, left of those on the right.
+    int lo = rect.left + 5, hi = rect.right - 5 - title.size.cx;
+    const int centre = plotArea.left + (plotArea.right - plotArea.left) / 2;
+    for (const draw::Rect& r : legend) {
+        if (r.bottom + kApart <= title.top || r.top >= title.top + title.size.cy + kApart) continue;
+        if (r.left + r.right < 2 * centre)
+            lo = std::max(lo, r.right + kApart);
+        else
+            hi = std::min(hi, r.left - kApart - title.size.cx);
+    }
+    if (lo > hi) return false;
+    TextPen pen(dc, ref, drawTexts != 0);
+    pen.Use(fonts[kLabelFont], fontDescriptions[kLabelFont], labelColor);
+    pen.Text(std::clamp(centre - title.size.cx / 2, lo, hi), title.top, title.text);
+    return true;
 }
 
 namespace {
@@ -408,6 +451,9 @@ constexpr int kStackGap = 10;
 // Pixels between the last label column and the value column beside it,
 // past the one the label columns' advance keeps.
 constexpr int kLabelValueGap = 3;
+// An upright name of the legend starts this far past its colour mark's
+// left edge (the mark 4 pixels wide, then 3 pixels of space).
+constexpr int kUprightMark = 7;
 
 // The note of n curves left out: "7 more curves", or "7 more" where that
 // is asked for or the whole note is longer than room ("7 more curves" ran
@@ -526,7 +572,8 @@ LabelFlow FlowLabels(const std::vector<int>& slots, const std::function<int(std:
 
 }  // namespace
 
-void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, int& right, int& top, int& bottom)
+void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, int& right, int& top, int& bottom,
+                       std::vector<draw::Rect>& legend)
 {
     // How far the X axis's first value reaches left of the plot area, under
     // the lowest Y value.
@@ -588,15 +635,16 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
         // and itself inside the plot (a long name ran off its foot, mark
         // and all); names that would read alike keep the part that tells
         // them apart (seven names read "engine.cylin..._temperature"), and
-        // one that no form fitting the column tells from a name before it
-        // goes into the note of the curves left out.
+        // one that no form fitting the column tells from a name before it,
+        // or that no form a person can read fits ("e...t"), goes into the
+        // note of the curves left out.
         std::vector<std::string> names;
         for (const YLabel& l : labels) names.push_back(l.text);
         const ShortenedNames shortened = ShortenedApart(names, alone - kMarkReach, length);
         for (std::size_t i = 0; i < labels.size(); ++i) {
             labels[i].whole = labels[i].text;
             labels[i].text = shortened.texts[i];
-            labels[i].apart = shortened.apart[i];
+            labels[i].apart = shortened.apart[i] && Readable(labels[i].text);
             labels[i].size = pen.Measure(labels[i].text);
         }
     }
@@ -658,7 +706,7 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             // One line at least: the column is then kept where it leaves
             // the plot area its share (at 120 x 90 it had no line at all).
             const int most = std::max(1, (std::max(0, columnRoom - 5) + 1) / (col.lineHeight + 1));
-            col.errorLines = FittedMessage(col.error, aboveFoot, most, length);
+            col.errorLines = FittedMessage(col.error, aboveFoot, most, shedTexts, length);
             col.width = static_cast<int>(col.errorLines.size()) * (col.lineHeight + 1) - 1;
             pen.Use(fonts[kValuesFont], fontDescriptions[kValuesFont], valuesColor);
             if (col.errorLines.empty()) return;
@@ -754,9 +802,11 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
     };
     // Draws a label (or the note, without a curve) reading upwards from row y.
     auto drawLabel = [&](const std::string& text, Curve* curve, bool right, int h, int y) {
-        pen.Text(right ? R - h : L, y, text);
+        const int x = right ? R - h : L;
+        pen.Text(x, y, text);
         const int mid = right ? R - h / 2 : L + h / 2;
         if (curve) pen.Mark(draw::Rect{mid - 2, y + 4, mid + 2, y + 12}, curve->GetLineColor());
+        legend.push_back(draw::Rect{x, y - pen.Measure(text).cx, x + h, curve ? y + 12 : y});
     };
     // The width the labels may take past their share, down to the plot
     // area's least third, the left side first.
@@ -801,7 +851,8 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
             for (const YLabel& l : labels) wholes.push_back(l.whole);
             const ShortenedNames shorter = ShortenedApart(wholes, room, length);
             const std::size_t first = static_cast<std::size_t>(side[0] - labels.data());
-            if (room > 0 && shorter.apart[first] && length(shorter.texts[first]) <= room) {
+            if (room > 0 && shorter.apart[first] && length(shorter.texts[first]) <= room &&
+                Readable(shorter.texts[first])) {
                 texts[0] = shorter.texts[first];
                 slots[0] = length(texts[0]) + kMarkReach;
                 flow.shown = 1;
@@ -822,6 +873,55 @@ void GraphPlot::YTexts(DeviceContext& dc, const DeviceContext& ref, int& left, i
                     flow = more;
                 }
             }
+        }
+        // Where not even the note fits a column reading upwards (a half 50
+        // pixels high holds neither "eng...fft" with its mark nor "1 more"),
+        // the names stand upright, a line each after its mark, in the
+        // labels' share of the width: as many as the plot's height holds,
+        // the note of those left out on the last line.
+        if (flow.columns.empty()) {
+            draw::LOGFONT upright = fontDescriptions[kVerticalLabelFont];
+            upright.lfEscapement = upright.lfOrientation = 0;
+            const draw::HGDIOBJ font = draw::CreateFontIndirect(upright);
+            pen.Use(font, upright, labelColor);
+            const int lineHeight = thickness[right];
+            const std::size_t lines = static_cast<std::size_t>(std::max(0, (alone + 1) / (lineHeight + 1)));
+            const int room = share[right] - kUprightMark;
+            std::vector<std::string> wholes;
+            for (const YLabel* l : side) wholes.push_back(l->whole);
+            const ShortenedNames names = ShortenedApart(wholes, room, length);
+            std::size_t count = 0;
+            while (count < side.size() && count < lines && names.apart[count] && Readable(names.texts[count]) &&
+                   length(names.texts[count]) <= room)
+                ++count;
+            std::string note;
+            if (count < side.size()) {
+                if (count == lines && count > 0) --count;
+                note = MoreCurvesNote(side.size() - count, false, share[right], length);
+                if (count >= lines || length(note) > share[right]) note.clear();
+            }
+            const int used = static_cast<int>(count) + (note.empty() ? 0 : 1);
+            int widest = 0;
+            for (std::size_t i = 0; i < count; ++i) widest = std::max(widest, kUprightMark + length(names.texts[i]));
+            if (!note.empty()) widest = std::max(widest, length(note));
+            if (used > 0) {
+                const int height = used * (lineHeight + 1) - 1;
+                int y = std::max(std::min(c - height / 2, rect.bottom - 5 - height), rect.top + 5);
+                const int x = right ? R - widest : L;
+                for (std::size_t i = 0; i < count; ++i, y += lineHeight + 1) {
+                    const int markTop = y + (lineHeight - 8) / 2;
+                    pen.Mark(draw::Rect{x, markTop, x + 4, markTop + 8}, side[i]->curve->GetLineColor());
+                    pen.Text(x + kUprightMark, y, names.texts[i]);
+                    legend.push_back(draw::Rect{x, y, x + kUprightMark + length(names.texts[i]), y + lineHeight});
+                }
+                if (!note.empty()) {
+                    pen.Text(x, y, note);
+                    legend.push_back(draw::Rect{x, y, x + length(note), y + lineHeight});
+                }
+                (right ? R : L) += right ? -(widest + 1) : widest + 1;
+            }
+            pen.Use(fonts[kVerticalLabelFont], fontDescriptions[kVerticalLabelFont], labelColor);
+            continue;
         }
         const std::string note = MoreCurvesNote(side.size() - flow.shown, flow.shortNote, noteRoom, length);
         const Size noteSize = pen.Measure(note);

@@ -1,7 +1,5 @@
 #include "simulator/plots/graphplot.h"
 
-#include <initializer_list>
-
 #include <algorithm>
 
 #include "platform/profile.h"
@@ -105,13 +103,15 @@ void GraphPlot::ComputeLayout(draw::DeviceContext& target, const draw::DeviceCon
     // The plot area keeps a third of the plot's width and height: where the
     // texts around it leave less (at 120 x 90 separate axes and a late run
     // squeezed it to 6 pixels), they are left out one kind after another,
-    // the title first and the X values last, until it does.
+    // the title first and the X values last, and then an axis's error
+    // message is shortened to "Error" and at last left out (the halves of a
+    // small Bode plot kept theirs in areas 10 pixels high), until it does.
     const int leastWidth = (rect.right - rect.left) / 3, leastHeight = (rect.bottom - rect.top) / 3;
-    for (const int shed : std::initializer_list<int>{
-             0, kShedTitle, kShedTitle | kShedXTitle, kShedTitle | kShedXTitle | kShedMoreColumns,
-             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues,
-             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues | kShedWiderLegend,
-             kShedTitle | kShedXTitle | kShedMoreColumns | kShedYValues | kShedWiderLegend | kShedXValues}) {
+    const int order[] = {0,           kShedTitle,   kShedXTitle, kShedMoreColumns, kShedYValues, kShedWiderLegend,
+                         kShedXValues, kShortErrors, kShedErrors};
+    int shed = 0;
+    for (const int next : order) {
+        shed |= next;
         shedTexts = shed;
         plotArea = rect;
         area = rect;

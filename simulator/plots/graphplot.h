@@ -38,6 +38,8 @@ public:
         kShedYValues = 8,
         kShedWiderLegend = 16,  // a legend column past the labels' share
         kShedXValues = 32,
+        kShortErrors = 64,  // an axis's error message shortened to "Error"
+        kShedErrors = 128,  // an axis's error message
     };
 
     explicit GraphPlot(PlotManager* owner);
@@ -176,8 +178,20 @@ private:
     void Construct();
     void CreateDefaultAxes();
     void BindOwnAxis(int id, const std::string& name, double* live, bool z);
+    // The X axis's title: measured where XTexts leaves it room under the
+    // values, drawn by DrawXTitle clear of the legend that YTexts places.
+    struct XTitle {
+        std::string text;
+        draw::Size size;
+        int top = 0;
+    };
     void XTexts(const draw::Rect& A, draw::DeviceContext& dc, const draw::DeviceContext& ref, int& left, int& right,
-                int& bottom);
+                int& bottom, XTitle& title);
+    // `legend` gets the box of every name and note drawn beside the plot
+    // area, colour mark included.
     void YTexts(draw::DeviceContext& dc, const draw::DeviceContext& ref, int& left, int& right, int& top,
-                int& bottom);
+                int& bottom, std::vector<draw::Rect>& legend);
+    // False where the title has no place 3 pixels clear of the legend.
+    bool DrawXTitle(draw::DeviceContext& dc, const draw::DeviceContext& ref, const XTitle& title,
+                    const std::vector<draw::Rect>& legend);
 };

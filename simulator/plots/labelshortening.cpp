@@ -105,9 +105,10 @@ std::string Shortened(const std::string& text, int room, const TextLength& lengt
         const std::size_t head = (kept + 1) / 2, tail = text.size() - (kept - (kept + 1) / 2);
         return Pieces(text, head, head, head, tail);
     };
-    // The most characters kept that fit, found by halving.
-    std::size_t low = 2, high = text.size() - 1;
-    if (text.size() < 3 || length(cut(low)) > room) return text;
+    // The most characters kept that fit, found by halving; no fewer than
+    // three each side, which a person can still read ("e...t" told nothing).
+    std::size_t low = 2 * kLeastKeptEachSide, high = text.size() - 1;
+    if (text.size() <= low + 2 || length(cut(low)) > room) return text;
     while (low < high) {
         const std::size_t mid = low + (high - low + 1) / 2;
         if (length(cut(mid)) <= room)
@@ -128,6 +129,24 @@ ShortenedNames ShortenedApart(const std::vector<std::string>& names, int room, c
     const auto alike = [&](std::size_t i, std::size_t j) {
         return names[i] != names[j] && out.texts[i] == out.texts[j];
     };
+    // Name a shortened again to keep the part where it differs from each
+    // of the others.
+    const auto keepPart = [&](std::size_t a, const std::vector<std::size_t>& others) {
+        const std::string& text = names[a];
+        if (text.empty()) return;
+        std::size_t d0 = text.size(), d1 = 0;
+        for (std::size_t b : others) {
+            if (names[b] == text) continue;
+            const std::size_t start = CommonStart(text, names[b]);
+            const std::size_t end = std::min({CommonEnd(text, names[b]), text.size() - start, names[b].size() - start});
+            d0 = std::min(d0, start);
+            d1 = std::max(d1, text.size() - end);
+        }
+        d0 = std::min(d0, text.size() - 1);
+        d1 = std::min(std::max(d1, d0 + 1), text.size());
+        const std::string form = KeepingPart(text, d0, d1, room, length);
+        if (!form.empty()) out.texts[a] = form;
+    };
     std::vector<bool> reshortened(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<std::size_t> others;
@@ -138,28 +157,41 @@ ShortenedNames ShortenedApart(const std::vector<std::string>& names, int room, c
         // differs from every other of them.
         others.push_back(i);
         for (std::size_t a : others) {
-            const std::string& text = names[a];
-            std::size_t d0 = text.size(), d1 = 0;
-            for (std::size_t b : others) {
-                if (names[b] == text) continue;
-                const std::size_t start = CommonStart(text, names[b]);
-                const std::size_t end =
-                    std::min({CommonEnd(text, names[b]), text.size() - start, names[b].size() - start});
-                d0 = std::min(d0, start);
-                d1 = std::max(d1, text.size() - end);
-            }
-            if (text.empty()) continue;
-            d0 = std::min(d0, text.size() - 1);
-            d1 = std::min(std::max(d1, d0 + 1), text.size());
-            const std::string form = KeepingPart(text, d0, d1, room, length);
-            if (!form.empty()) out.texts[a] = form;
+            keepPart(a, others);
             reshortened[a] = true;
         }
     }
-    // A name still shown as one before it (no form fits that tells them
-    // apart) is not shown.
+    // A name that no readable start and end fit is told by the part where
+    // it differs from all the others, where that fits (seven names that
+    // differ in their middle, in a narrow room); one with no other stays
+    // longer than the room, not to be shown.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (reshortened[i] || length(out.texts[i]) <= room) continue;
+        std::vector<std::size_t> others;
+        for (std::size_t j = 0; j < n; ++j)
+            if (names[j] != names[i]) others.push_back(j);
+        if (!others.empty()) keepPart(i, others);
+    }
+    // A name still shown as one before it, or that like one before it
+    // fits no form (no form fits that tells them apart), is not shown.
+    const auto unfit = [&](std::size_t i) { return length(out.texts[i]) > room; };
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < i && out.apart[i]; ++j)
-            if (out.apart[j] && alike(i, j)) out.apart[i] = false;
+            if (out.apart[j] && (alike(i, j) || (names[i] != names[j] && unfit(i) && unfit(j)))) out.apart[i] = false;
     return out;
+}
+
+bool Readable(const std::string& shown)
+{
+    if (shown.find("...") == std::string::npos) return true;
+    std::size_t longest = 0, start = 0;
+    for (;;) {
+        const std::size_t dots = shown.find("...", start);
+        const std::size_t end = dots == std::string::npos ? shown.size() : dots;
+        std::size_t characters = 0;
+        for (std::size_t i = start; i < end; ++i) characters += StartsCharacter(shown, i);
+        longest = std::max(longest, characters);
+        if (dots == std::string::npos) return longest >= kLeastKeptEachSide;
+        start = dots + 3;
+    }
 }

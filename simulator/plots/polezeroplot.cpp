@@ -178,14 +178,18 @@ std::optional<draw::Point> PoleZeroPlot::DampingLabelPlace(draw::Size size, draw
                                             const std::vector<draw::Rect>& placed) const
 {
     constexpr int kClear = 2;  // pixels a label keeps from a branch
+    // Pixels it keeps from another label or a mark: "0.9" and "0.7" 2
+    // pixels apart read as one text.
+    constexpr int kApart = 3;
     const draw::Rect& a = plotArea;
     auto free = [&](draw::Point p) {
         const draw::Rect box{p.x, p.y, p.x + size.cx, p.y + size.cy};
         if (box.left < a.left || box.right > a.right || box.top < a.top || box.bottom > a.bottom) return false;
         const draw::Rect clear{box.left - kClear, box.top - kClear, box.right + kClear, box.bottom + kClear};
         if (CrossesAny(branches, clear)) return false;
+        const draw::Rect apart{box.left - kApart, box.top - kApart, box.right + kApart, box.bottom + kApart};
         for (const draw::Rect& r : placed)
-            if (clear.left < r.right && r.left < clear.right && clear.top < r.bottom && r.top < clear.bottom) return false;
+            if (apart.left < r.right && r.left < apart.right && apart.top < r.bottom && r.top < apart.bottom) return false;
         return true;
     };
     const draw::Point after{end.x + 2, end.y + 2};

@@ -69,6 +69,48 @@ TEST(LabelShortening, TheDifferingPartIsKeptAroundTheCut)
     EXPECT_TRUE(same.apart[0] && same.apart[1]);
 }
 
+TEST(LabelShortening, AShortenedNameKeepsThreeCharactersEachSide)
+{
+    // A name alone, or apart from the others by its start and end: a room
+    // of fewer than nine characters holds no form a person can read
+    // ("e...t"), and the name stays whole, longer than the room, to be left
+    // out; from nine on it keeps three each side and more.
+    const std::string name = "engine.crankshaft.angular_velocity_fft";
+    const struct {
+        int room;
+        std::string shown;
+    } cases[] = {
+        {30, name}, {48, name}, {54, "eng...fft"}, {60, "engi...fft"}, {228, name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        EXPECT_EQ(Shortened(name, c.room, Fixed), c.shown);
+        const ShortenedNames alone = ShortenedApart({name}, c.room, Fixed);
+        EXPECT_EQ(alone.texts[0], c.shown);
+    }
+    // Halves of a Fourier analysis's plot named apart by their ends.
+    const std::vector<std::string> halves = {name, name + "_phase"};
+    const ShortenedNames both = ShortenedApart(halves, 54, Fixed);
+    EXPECT_EQ(both.texts[0], "eng...fft");
+    EXPECT_EQ(both.texts[1], "eng...ase");
+    // Names too long for that keep the part where they differ instead.
+    const ShortenedNames narrow = ShortenedApart(Cylinders(3), 42, Fixed);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(narrow.texts[i], "..." + std::to_string(i + 1) + "...");
+}
+
+TEST(LabelShortening, AFormIsReadableWithAPieceOfThreeCharacters)
+{
+    const struct {
+        const char* shown;
+        bool readable;
+    } cases[] = {
+        {"phase", true},          {"y", true},        {"e...t", false},      {"...1", false},
+        {"...1...", false},       {"x_f...ase", true}, {"...s_1", true},      {"...er_1.ex...", true},
+        {"\xc3\xa9t\xc3\xa9...x", true}, {"\xc3\xa9t...x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Readable(c.shown), c.readable) << c.shown;
+}
+
 TEST(LabelShortening, NamesNoFormTellsApartAreLeftOut)
 {
     // Room for 6 characters: "...1..." does not fit, so the second and

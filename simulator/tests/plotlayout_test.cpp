@@ -14,8 +14,11 @@
 // area (a root locus's branch through a damping label), and every pole and
 // zero mark stands inside the plot area clear of texts. No text runs into
 // a plot area, and an axis's error message is whole, shortened or left out
-// at small sizes, never cut. Each case is saved as a PNG for people to look
-// at.
+// at small sizes, never cut; a small Bode plot whose axis cannot be scaled
+// gives up its error message before a half's area its third. A legend's
+// names and marks and the labels inside a plot area keep 3 pixels from
+// every other text at every size, and a shortened name keeps a piece a
+// person can read. Each case is saved as a PNG for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,7 +51,7 @@ namespace {
 using draw::DrawOp;
 using draw::Rect;
 
-enum class Names { Short, Long, VeryLong, Cylinders };
+enum class Names { Short, Long, VeryLong, Cylinders, Flywheel };
 
 std::string OutputName(Names names, int k)
 {
@@ -57,6 +60,9 @@ std::string OutputName(Names names, int k)
     case Names::Long: return "displacement_of_mass_" + std::to_string(k);
     // Names that differ only in their middle.
     case Names::Cylinders: return "engine.cylinder_" + std::to_string(k) + ".exhaust_temperature";
+    // Names of 56 characters and more that differ only at their end.
+    case Names::Flywheel:
+        return std::string("engine.crankshaft.angular_velocity_of_the_flywheel_") + (k == 1 ? "first" : "second");
     default: return "engine.crankshaft.angular_velocity_" + std::to_string(k);
     }
 }
@@ -82,6 +88,34 @@ GraphPlot* MakeOutputs(PlotManager& m, int n, Names names, bool shared = true, c
     g->GetCurveXAxis(g->GetCurves()[0]->GetId())->SetScaling(Axis::ClipToBounds);
     g->SetSharedYAxis(shared ? 1 : 0);
     m.AutoScale();
+    return g;
+}
+
+// Two outputs of 56 and 57 characters between 0 and 8 over a time in
+// seconds, so that the X axis's title reads "time {second}".
+GraphPlot* MakeSeconds(PlotManager& m, const std::string& title)
+{
+    auto* g = static_cast<GraphPlot*>(m.CreateGraphPlot());
+    g->SetTitle(title);
+    g->SetShowTitle(title.empty() ? 0 : 1);
+    std::vector<double> t;
+    for (int i = 0; i <= 100; ++i) t.push_back(i * 0.1);
+    for (int k = 0; k < 2; ++k) {
+        const std::string name = OutputName(Names::Flywheel, k + 1);
+        std::vector<double> y;
+        for (double s : t) y.push_back(4 + 4 * std::sin(s + k));
+        plottest::RecordRun(m, "time", name.c_str(), t, y);
+        const int id = g->AddCurve();
+        g->SetYVariable(id, name, nullptr);
+        if (k == 0) g->SetXVariable(id, "time", nullptr);
+    }
+    m.GetVariableDataList().Find("time")->SetUnitText("second");
+    g->GetCurveXAxis(g->GetCurves()[0]->GetId())->SetScaling(Axis::ClipToBounds);
+    m.AutoScale();
+    Axis* y = g->GetCurveYAxis(g->GetCurves()[0]->GetId());
+    y->SetScaling(Axis::Manual);
+    y->SetMaximum(9.5);
+    y->SetMinimum(-0.5);
     return g;
 }
 
@@ -225,6 +259,30 @@ GraphPlot* MakeRootLocus(PlotManager& m)
     return plot;
 }
 
+// A Bode plot whose logarithmic axis cannot be scaled: its frequencies
+// from 0 (the X axes), or magnitudes down to 0 and below (the gain's Y
+// axis), as a Bode block draws data that has them.
+GraphPlot* MakeBodeOfZeros(PlotManager& m, bool zeroFrequency)
+{
+    std::vector<double> w, mag, ph;
+    for (int i = 0; i <= 400; ++i) {
+        const double f = zeroFrequency ? i * 0.25 : std::pow(10.0, -2 + i / 100.0);
+        w.push_back(f);
+        mag.push_back(std::abs(plottest::Loop(std::max(f, 1e-3))) - 0.5);
+        ph.push_back(plottest::LoopPhase(std::max(f, 1e-3)));
+    }
+    plottest::RecordRun(m, "w", "mag", w, mag);
+    plottest::RecordRun(m, "w2", "phase", w, ph);
+    auto* bode = static_cast<BodePlot*>(m.CreateBodePlot());
+    const double x0 = zeroFrequency ? 0 : 0.01;
+    plottest::Bind(bode->Gain(), "w", "mag", x0, 100, zeroFrequency ? 0.01 : -0.5, 10);
+    plottest::Bind(bode->Phase(), "w2", "phase", x0, 100, -270, 0);
+    bode->Gain().SetXLinear(0);
+    bode->Phase().SetXLinear(0);
+    if (!zeroFrequency) bode->Gain().SetYLinear(0);
+    return bode;
+}
+
 struct Scene {
     std::string name;
     std::function<GraphPlot*(PlotManager&)> make;
@@ -249,6 +307,11 @@ std::vector<Scene> Scenes()
     for (int n : {2, 5, 7})
         scenes.push_back({"outputs" + std::to_string(n) + "_cylinders",
                           [n](PlotManager& m) { return MakeOutputs(m, n, Names::Cylinders); }, true});
+    scenes.push_back({"outputs2_flywheel", [](PlotManager& m) { return MakeOutputs(m, 2, Names::Flywheel); }, true});
+    // The same names over a time in seconds, values between -1 and 1.
+    for (const char* title : {"", "flywheel"})
+        scenes.push_back({std::string("seconds2_flywheel") + (*title ? "_titled" : ""),
+                          [title](PlotManager& m) { return MakeSeconds(m, title); }, true});
     for (int n : {2, 3, 4})
         for (Names names : {Names::Short, Names::VeryLong})
             scenes.push_back({"separate" + std::to_string(n) + (names == Names::Short ? "_short" : "_verylong"),
@@ -289,6 +352,10 @@ std::vector<Scene> Scenes()
     scenes.push_back({"histogram_logy", MakeLogHistogram, true});
     scenes.push_back({"step", plottest::DampedStep});
     scenes.push_back({"bode", plottest::LoopBode});
+    // Drawn at the small sizes too: the halves keep their plot areas'
+    // least third and give the error message up first.
+    scenes.push_back({"bode_zerofrequency", [](PlotManager& m) { return MakeBodeOfZeros(m, true); }, true});
+    scenes.push_back({"bode_zeromagnitude", [](PlotManager& m) { return MakeBodeOfZeros(m, false); }, true});
     scenes.push_back({"nyquist", plottest::LoopNyquist});
     scenes.push_back({"nichols", plottest::LoopNichols});
     scenes.push_back({"polezero", MakePoleZero, true});
@@ -428,6 +495,42 @@ bool IsErrorPart(const std::string& text)
     return false;
 }
 
+// Whether the text is a short word that starts a line of an error
+// message broken between words ("No" before "scaling possible").
+bool StartsErrorLine(const std::string& text, const std::vector<Text>& texts)
+{
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const Text& next) { return IsErrorPart(text + " " + next.text); });
+}
+
+// The longest piece of a shortened text between its "..." marks.
+std::size_t LongestPiece(const std::string& text)
+{
+    std::size_t longest = 0, start = 0;
+    for (;;) {
+        const std::size_t dots = text.find("...", start);
+        longest = std::max(longest, (dots == std::string::npos ? text.size() : dots) - start);
+        if (dots == std::string::npos) return longest;
+        start = dots + 3;
+    }
+}
+
+// Whether the text is a name or note of a legend standing upright beside
+// the half's plot area: no tick value, error message or title.
+bool UprightLegendText(const Text& t, GraphPlot& half)
+{
+    const Rect area = half.GetPlotArea();
+    return t.upright && (t.box.right <= area.left || t.box.left >= area.right) && t.box.top < area.bottom &&
+           Inside(t.box, half.GetRect()) && !IsNumber(t.text) && !IsErrorPart(t.text);
+}
+
+// The shortest form of a name a person can read: its first and last three
+// characters around "...", or the name itself where that is no shorter.
+std::string LeastReadable(const std::string& name)
+{
+    return name.size() > 2 * 3 + 3 ? name.substr(0, 3) + "..." + name.substr(name.size() - 3) : name;
+}
+
 // The marks of a pole-zero plot: each pole and zero inside the axes'
 // ranges and drawn (a cross of four strokes, a circle), its mark inside the
 // plot area (its centre, at a small size) and clear of every text.
@@ -505,22 +608,36 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
     if (auto* polezero = dynamic_cast<PoleZeroPlot*>(&plot))
         PoleZeroFaults(*polezero, list, texts, small, faults);
     // Any two texts keep 3 pixels apart; at a small size they do not touch
-    // (a title ran over the legend's names there).
-    const int gap = small ? 1 : 3;
+    // (a title ran over the legend's names there), but a legend's texts and
+    // the labels inside a plot area keep 3 pixels from any other text there
+    // too (a name's colour mark stood on the X axis's title at 120 x 90,
+    // the damping labels "0.9" and "0.7" 2 pixels apart at 160 x 100).
+    const auto kept = [&plot](const Text& t) {
+        for (GraphPlot* half : Halves(plot)) {
+            const Rect area = half->GetPlotArea();
+            if (Inside(t.box, area) || (!t.upright && !Meet(t.box, area) && Inside(t.box, half->GetRect())) ||
+                UprightLegendText(t, *half))
+                return true;
+        }
+        return false;
+    };
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const int gap = small && !kept(texts[i]) && !kept(texts[j]) ? 1 : 3;
             const Rect &a = texts[i].box, &b = texts[j].box;
             if (a.left - gap < b.right && b.left < a.right + gap && a.top - gap < b.bottom && b.top < a.bottom + gap)
                 faults.push_back("\"" + texts[i].text + "\" and \"" + texts[j].text + "\" are less than " +
                                  std::to_string(gap) + " px apart");
         }
-    // No text runs over a colour mark (a mark covered the X axis's title
-    // at 120 x 90).
+    // No text comes within 3 pixels of a colour mark (a mark covered the
+    // X axis's title at 120 x 90).
     for (const auto* fill : plottest::ItemsOf(list, DrawOp::FillRect)) {
         const Rect& r = fill->rect;
         if (r.right - r.left != 4 || r.bottom - r.top != 8) continue;
+        const Rect near{r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
         for (const Text& t : texts)
-            if (Meet(r, t.box)) faults.push_back("\"" + t.text + "\" runs over a colour mark at " + Describe(r));
+            if (Meet(near, t.box))
+                faults.push_back("\"" + t.text + "\" is less than 3 px from a colour mark at " + Describe(r));
     }
     for (GraphPlot* half : Halves(plot)) {
         const Rect area = half->GetPlotArea();
@@ -543,7 +660,13 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             std::vector<double> ticks;
             y.GetTicks(ticks);
             const bool unscaled = ticks.size() < 2 || (!y.linear && !(y.GetMinimum() > 0 && y.GetMaximum() > 0));
-            if (unscaled && std::none_of(texts.begin(), texts.end(), [](const Text& t) { return IsErrorPart(t.text); }))
+            // Unless not even "Error" fits, reading upwards from the plot
+            // area's foot to 5 pixels under the plot's top (a half of a
+            // small Bode plot).
+            const bool fits = Length(half->FontDescription(GraphPlot::kVerticalLabelFont), "Error") <=
+                              area.bottom - half->GetRect().top - 5;
+            if (unscaled && fits &&
+                std::none_of(texts.begin(), texts.end(), [](const Text& t) { return IsErrorPart(t.text); }))
                 faults.push_back("the Y axis shows no values and does not say why");
         }
         // No text inside the plot area has a curve running through it (the
@@ -565,10 +688,11 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
         // where the first name with its colour mark (12 pixels) would fit the
         // plot's height inside its 10-pixel margins (as a name alone in its
         // column is drawn).
-        std::size_t names = 0;
+        std::size_t names = 0, uprightTexts = 0;
         const Text* note = nullptr;
         for (const Text& t : texts) {
             const Rect bounds = half->GetRect();
+            if (UprightLegendText(t, *half)) ++uprightTexts;
             if (t.upright || t.box.top < bounds.top || t.box.bottom > bounds.bottom ||
                 (t.box.right > area.left && t.box.left < area.right))
                 continue;
@@ -577,18 +701,41 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             else
                 ++names;
         }
+        // Where nothing reading upwards fits, the legend stands upright
+        // beside the area where its shortest readable name with its mark
+        // fits a quarter of the width (at 1000 x 100 each half of a Fourier
+        // analysis's plot showed nothing once "e...t" was no name).
+        if (!note && names == 0 && uprightTexts == 0 && !half->GetCurves().empty()) {
+            const draw::LOGFONT font = half->FontDescription(GraphPlot::kVerticalLabelFont);
+            const std::string least = LeastReadable(half->GetCurves()[0]->GetYAxis()->GetLabel());
+            if (Length(font, least) + 7 <= (half->GetRect().right - half->GetRect().left) / 4)
+                faults.push_back("the legend shows no name upright where \"" + least + "\" fits");
+        }
+        // Every upright name has its colour mark before it, inside the
+        // plot.
+        for (const Text& t : texts) {
+            if (!UprightLegendText(t, *half) || IsNote(t.text)) continue;
+            bool marked = false;
+            for (const auto* fill : plottest::ItemsOf(list, DrawOp::FillRect)) {
+                const Rect& r = fill->rect;
+                marked |= r.right - r.left == 4 && r.bottom - r.top == 8 && r.right <= t.box.left &&
+                          r.left >= t.box.left - 9 && r.top < t.box.bottom && t.box.top < r.bottom &&
+                          Inside(r, half->GetRect());
+            }
+            if (!marked) faults.push_back("the upright name \"" + t.text + "\" has no colour mark");
+        }
         // Nor does it show nothing at all: the note fits where a name does
         // not (seven curves at 160 x 100 showed neither).
         // Only where neither fits the plot's height inside its margins may
-        // it show nothing (a half of 45 pixels holds no "x...e" with its
-        // mark, nor "1 more").
+        // it show nothing (a half of 45 pixels holds no "eng...fft" with
+        // its mark, nor "1 more").
         if (!note && names == 0 && !half->GetCurves().empty()) {
             const draw::LOGFONT font = half->FontDescription(GraphPlot::kVerticalLabelFont);
             const std::string first = half->GetCurves()[0]->GetYAxis()->GetLabel();
-            const std::string least = first.size() > 2 ? first.substr(0, 1) + "..." + first.substr(first.size() - 1) : first;
+            const std::string least = LeastReadable(first);
             const int room = half->GetRect().bottom - half->GetRect().top - 10;
-            if (Length(font, least) + 12 <= room ||
-                Length(font, std::to_string(half->GetCurves().size()) + " more") <= room)
+            if (uprightTexts == 0 && (Length(font, least) + 12 <= room ||
+                                      Length(font, std::to_string(half->GetCurves().size()) + " more") <= room))
                 faults.push_back("the legend shows neither a name nor the note of the curves left out");
         }
         if (note && names == 0 && !half->GetCurves().empty()) {
@@ -600,16 +747,16 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
             if (needed <= bounds.bottom - bounds.top - 20)
                 faults.push_back("only \"" + note->text + "\" is shown, where \"" + first + "\" fits");
             // Nor where the first name, shortened to its first and last
-            // letters when the last tells it from the others, fits a column
-            // of its own with its mark, and the plot area keeps a third of
-            // the width beside one more column (two very long names at
-            // 160 x 100 showed "2 more" alone).
-            bool lastApart = first.size() > 2;
-            for (std::size_t k = 1; k < half->GetCurves().size(); ++k) {
+            // three letters when those tell it from the others, fits a
+            // column of its own with its mark, and the plot area keeps a
+            // third of the width beside one more column (two very long
+            // names at 160 x 100 showed "2 more" alone).
+            bool lastApart = first.size() > 2 * 3 + 2;
+            for (std::size_t k = 1; k < half->GetCurves().size() && lastApart; ++k) {
                 const std::string other = half->GetCurves()[k]->GetYAxis()->GetLabel();
-                lastApart &= !other.empty() && other.back() != first.back();
+                lastApart = other.size() >= 3 && other.substr(other.size() - 3) != first.substr(first.size() - 3);
             }
-            const std::string least = first.substr(0, 1) + "..." + first.substr(first.size() - 1);
+            const std::string least = LeastReadable(first);
             const int column = std::abs(note->font.lfHeight) + 1;
             if (small && lastApart && Length(note->font, least) + 12 <= bounds.bottom - bounds.top - 10 &&
                 3 * (area.right - area.left - column) >= bounds.right - bounds.left)
@@ -628,6 +775,12 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                 for (std::size_t j = i + 1; j < shown.size(); ++j)
                     if (shown[i]->text == shown[j]->text)
                         faults.push_back("two names in the legend read \"" + shown[i]->text + "\"");
+            // A shortened name keeps a piece of three characters or more
+            // that a person can read ("e...t" and "e...e" named the halves
+            // of a Fourier analysis's plot at 1000 x 100).
+            for (const Text* t : shown)
+                if (t->text.find("...") != std::string::npos && LongestPiece(t->text) < 3)
+                    faults.push_back("the name \"" + t->text + "\" is shortened past reading");
         }
         // Every name of a curve in the legend stays whole inside its half
         // of the picture with its colour mark, 4 by 8 pixels under its start.
@@ -636,7 +789,7 @@ std::vector<std::string> LayoutFaults(GraphPlot& plot, const draw::DisplayList& 
                 const Rect bounds = half->GetRect();
                 if (t.upright || t.at.y < bounds.top || t.at.y >= bounds.bottom ||
                     (t.box.right > area.left && t.box.left < area.right) ||
-                    IsNote(t.text) || IsErrorPart(t.text))
+                    IsNote(t.text) || IsErrorPart(t.text) || StartsErrorLine(t.text, texts))
                     continue;
                 if (!Inside(t.box, bounds))
                     faults.push_back("the name \"" + t.text + "\" at " + Describe(t.box) + " runs out of " +
