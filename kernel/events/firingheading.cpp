@@ -129,11 +129,10 @@ void CheckDueCrossings(Simulator& s)
         // crossings (a ball whose bounces are shorter than they are): the
         // firing cannot be told apart from the one before it, which the
         // rule on accumulating firings weighs (run/stepprogress.h).
-        if (e->firedBefore) {
-            if (HeadingHoldsAtTheHair(s, e, now[k], change[k], h)) e->pileUp.Watch(rstInstruction::Sign(now[k]));
-        }
-        else
+        if (!e->firedBefore)
             e->TurnBack(e->crossedFrom, ClearAfter(now[k], change[k], h));
+        else if (HeadingHoldsAtTheHair(s, e, now[k], change[k], h))
+            e->pileUp.Watch(rstInstruction::Sign(now[k]));
     }
     // An event whose crossing comes within the probe is due at this time
     // too: it fires with the others, before the resets they bring (which
@@ -166,9 +165,10 @@ void ProbeFiredHeadings(Simulator& s)
         e->heading = SignOf(change[k]);
 
         // A hair on the side against the heading: the time the path along
-        // the rates takes to leave it, with a margin.
-        if (rstInstruction::Sign(now[k]) != e->heading && now[k] != 0.0) {
-            e->clearAfter = ClearAfter(now[k], change[k], h);
+        // the rates takes to leave it, with a margin, and whether the
+        // signal must leave it before it crosses again.
+        if (rstInstruction::Sign(now[k]) != e->heading) {
+            if (now[k] != 0.0) e->clearAfter = ClearAfter(now[k], change[k], h);
             e->watchHair = HeadingHoldsAtTheHair(s, e, now[k], change[k], h) ? 1 : 0;
         }
     }
