@@ -96,7 +96,7 @@ int rstInstruction::Execute()
                     previousValue = heading > 0 ? std::fabs(*q)
                                                 : -std::fmax(std::fabs(*q), std::numeric_limits<double>::denorm_min());
                     clearTime = s->time + clearAfter;
-                    pileUp.Watch(Sign(*q));
+                    if (watchHair) pileUp.Watch(Sign(*q));
                 }
             } else {
                 previousValue = 0.0;
@@ -193,6 +193,7 @@ void rstInstruction::ResetState()
     crossedFrom = 1;
     heading = 0;
     clearAfter = 0.0;
+    watchHair = 0;
     clearTime = -std::numeric_limits<double>::infinity();
     pileUp.Reset();
     locatedWithin = 0.0;
@@ -248,6 +249,7 @@ void rstInstruction::TurnBack(int towards, double clearAfter)
     firedValue = currentValue;
     heading = towards;
     this->clearAfter = clearAfter;
+    watchHair = 1;
     hasPreviousValue = 1;
     previousValue = towards > 0 ? std::fabs(currentValue)
                                 : -std::fmax(std::fabs(currentValue), std::numeric_limits<double>::denorm_min());

@@ -72,6 +72,9 @@ public:
     // Until clearTime the hair is no crossing.
     int heading = 0;
     double clearAfter = 0.0;
+    // 1 where the heading holds over the time the signal takes to leave that
+    // hair: the signal must leave it before it can cross again (pileUp).
+    int watchHair = 0;
     double clearTime = -std::numeric_limits<double>::infinity();
     kernel::PileUpWatch pileUp;
     // How closely the location placed the crossing that fires: the event

@@ -28,11 +28,11 @@ double ProbeLength(const Simulator& s)
 }
 
 // The signal of each event now (`now`) and its change over one Euler step of
-// the probe's length along the rates, as intermediate evaluations; the
-// states, the time and the model's values are as before afterwards. No
-// change where the model has no value at the probe's point.
+// length h along the rates, as intermediate evaluations; the states, the
+// time and the model's values are as before afterwards. No change where the
+// model has no value at the probe's point.
 void Probe(Simulator& s, const std::vector<rstInstruction*>& events, std::vector<double>& now,
-           std::vector<double>& change)
+           std::vector<double>& change, double h)
 {
     now.assign(events.size(), 0.0);
     change.assign(events.size(), 0.0);
@@ -41,7 +41,6 @@ void Probe(Simulator& s, const std::vector<rstInstruction*>& events, std::vector
     ContinuousSystem& system = *s.continuousSystem;
     double* x = s.GetRealIndepStates();
     const double t = s.time;
-    const double h = ProbeLength(s);
     const std::vector<double> start(x, x + n);
     ScopedValue<int> minor(s.majorStep, 0);
     try {
@@ -69,6 +68,22 @@ int SignOf(double change) { return change > 0.0 ? 1 : change < 0.0 ? -1 : 0; }
 // again after the probe, not left to fall through the ground while its
 // detection waits.
 double ClearAfter(double now, double change, double h) { return std::fmin(2.0 * std::fabs(now) * h / std::fabs(change), h); }
+
+// Whether the heading the probe found (`change` over h from `now`) holds
+// over the time the signal takes to leave its hair: only then must the
+// signal leave the hair before it crosses again. Over a probe that spans
+// several turns of the signal (sin p stepped over many of its periods by
+// steps far longer than the event epsilon) the probe's end may lie on the
+// side the signal came from while the signal goes on past its crossing. A
+// change the hair's probe cannot tell from rounding leaves the probe's word.
+bool HeadingHoldsAtTheHair(Simulator& s, rstInstruction* e, double now, double change, double h)
+{
+    const double hair = std::fmax(ClearAfter(now, change, h), 1e3 * solvers::LeastResolvedStep(s.time));
+    if (!(hair < h)) return true;
+    std::vector<double> nearNow, nearChange;
+    Probe(s, {e}, nearNow, nearChange, hair);
+    return nearChange[0] == 0.0 || SignOf(nearChange[0]) == SignOf(change);
+}
 
 // Whether the location left a due crossing's signal at its crossing: a
 // hair from 0 against the largest value the signal took at the steps' ends
@@ -101,8 +116,8 @@ void CheckDueCrossings(Simulator& s)
             probed.push_back(e);
     }
     std::vector<double> now, change;
-    Probe(s, probed, now, change);
     const double h = ProbeLength(s);
+    Probe(s, probed, now, change, h);
     // A signal that came to exactly 0 (at a step's end) may turn back there:
     // it touched 0, as q = -(t - 2)^2 does at t = 2, and fires as a touch.
     for (std::size_t k = 0; k < due; ++k) {
@@ -114,10 +129,10 @@ void CheckDueCrossings(Simulator& s)
         // crossings (a ball whose bounces are shorter than they are): the
         // firing cannot be told apart from the one before it, which the
         // rule on accumulating firings weighs (run/stepprogress.h).
-        if (e->firedBefore)
-            e->pileUp.Watch(rstInstruction::Sign(now[k]));
-        else
+        if (!e->firedBefore)
             e->TurnBack(e->crossedFrom, ClearAfter(now[k], change[k], h));
+        else if (HeadingHoldsAtTheHair(s, e, now[k], change[k], h))
+            e->pileUp.Watch(rstInstruction::Sign(now[k]));
     }
     // An event whose crossing comes within the probe is due at this time
     // too: it fires with the others, before the resets they bring (which
@@ -138,19 +153,24 @@ void ProbeFiredHeadings(Simulator& s)
         auto* e = static_cast<rstInstruction*>(s.stateEvents[i]);
         e->heading = 0;
         e->clearAfter = 0.0;
+        e->watchHair = 0;
         if (e->firedAtCrossing && e->q) fired.push_back(e);
     }
     std::vector<double> now, change;
-    Probe(s, fired, now, change);
+    const double h = ProbeLength(s);
+    Probe(s, fired, now, change, h);
     for (std::size_t k = 0; k < fired.size(); ++k) {
         rstInstruction* e = fired[k];
         if (change[k] == 0.0 || now[k] != e->firedValue) continue;
         e->heading = SignOf(change[k]);
 
         // A hair on the side against the heading: the time the path along
-        // the rates takes to leave it, with a margin.
-        if (rstInstruction::Sign(now[k]) != e->heading && now[k] != 0.0)
-            e->clearAfter = ClearAfter(now[k], change[k], ProbeLength(s));
+        // the rates takes to leave it, with a margin, and whether the
+        // signal must leave it before it crosses again.
+        if (rstInstruction::Sign(now[k]) != e->heading) {
+            if (now[k] != 0.0) e->clearAfter = ClearAfter(now[k], change[k], h);
+            e->watchHair = HeadingHoldsAtTheHair(s, e, now[k], change[k], h) ? 1 : 0;
+        }
     }
 }
 

@@ -14,7 +14,7 @@ namespace kernel {
 // Probes the signals of the crossing events that have just fired, after the
 // resets and before the method's re-initialisation: one Euler step of a tiny
 // length along the rates, as an intermediate evaluation, and back. Gives
-// each such event its `heading` and `clearAfter` (rstInstruction).
+// each such event its `heading`, `clearAfter` and `watchHair` (rstInstruction).
 void ProbeFiredHeadings(Simulator& s);
 
 // Before the firing, one probe as above for every crossing event:

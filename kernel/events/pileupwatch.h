@@ -3,7 +3,8 @@
 // resolve (a bouncing ball at its Zeno time). A firing leaves the signal a
 // hair to one side of 0; where that hair lies against the side the signal
 // heads to after the firing (firingheading.h), the signal must leave it
-// before it can cross again. An event that fires again while its signal
+// before it can cross again, where that heading holds over the time the
+// signal takes to leave the hair. An event that fires again while its signal
 // never left the hair found no crossing of its own: that firing cannot be
 // told apart from the one before. The watch only tells so; the run loop's
 // rule on accumulating firings (run/stepprogress.h) decides whether the run

@@ -294,27 +294,48 @@ TEST_F(CrossingCounts, CrossingsAtASteadySpacingNeverEndTheRun)
         double tolerance;  // 0: the method's own
         double maximumStep;  // 0: none
         bool everyCrossing;
+        bool clock;  // the phase from the time, not from the state
     } cases[] = {
-        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "BDFMethod", 1e-5, 0.0, false},
-        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "MeBDFiMethod", 1e-5, 0.0, false},
-        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "BDFMethod", 1e-5, 1e-7, true},
-        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "MeBDFiMethod", 1e-5, 1e-7, true},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKutta8", 0.0, 0.0, false},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKuttaFehlberg", 0.0, 0.0, false},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "VodeAdams", 0.0, 0.0, false},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "BDFMethod", 0.0, 0.0, false},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "MeBDFiMethod", 0.0, 0.0, false},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKuttaFehlberg", 1e-6, 0.0, false},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "BDFMethod", 1e-6, 0.0, false},
-        {"ev3", 1e4, 0.1, 1e-3, 0.05, "MeBDFiMethod", 1e-6, 0.0, false},
-        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "MeBDFiMethod", 1e-6, 1e-7, true},
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "BDFMethod", 1e-5, 0.0, false, false},
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "MeBDFiMethod", 1e-5, 0.0, false, false},
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "BDFMethod", 1e-5, 1e-7, true, false},
+        {"ev3", 2e6, 0.0, 1e-6, 3e-4, "MeBDFiMethod", 1e-5, 1e-7, true, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKutta8", 0.0, 0.0, false, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKuttaFehlberg", 0.0, 0.0, false, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "VodeAdams", 0.0, 0.0, false, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "BDFMethod", 0.0, 0.0, false, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "MeBDFiMethod", 0.0, 0.0, false, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "RungeKuttaFehlberg", 1e-6, 0.0, false, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "BDFMethod", 1e-6, 0.0, false, false},
+        {"ev3", 1e4, 0.1, 1e-3, 0.05, "MeBDFiMethod", 1e-6, 0.0, false, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "MeBDFiMethod", 1e-6, 1e-7, true, true},
+        // Steps that span many periods: the crossings they see, one at a
+        // time, never piled up.
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "MeBDFiMethod", 1e-6, 0.0, false, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "BDFMethod", 1e-6, 0.0, false, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "VodeAdams", 1e-6, 0.0, false, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "RungeKuttaFehlberg", 1e-6, 0.0, false, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "RungeKutta8", 1e-6, 0.0, false, false},
+        {"ev3", clock, 0.0, 1e-6, 0.010000416666666666, "MeBDFiMethod", 1e-6, 0.0, false, false},
+        {"ev3", clock, 0.0, 1e-6, 0.010000416666666666, "BDFMethod", 1e-6, 0.0, false, false},
+        {"ev3", clock, 0.0, 1e-6, 0.010000416666666666, "VodeAdams", 1e-6, 0.0, false, false},
+        {"ev3", clock, 0.0, 1e-6, 0.010000416666666666, "RungeKuttaFehlberg", 1e-6, 0.0, false, false},
+        {"ev3", clock, 0.0, 1e-6, 0.010000416666666666, "RungeKutta8", 1e-6, 0.0, false, false},
+        {"ev1", clock, 0.0, 1e-6, 0.010000416666666666, "MeBDFiMethod", 1e-6, 0.0, false, false},
+        {"ev1", clock, 0.0, 1e-6, 0.010000416666666666, "BDFMethod", 1e-6, 0.0, false, false},
+        {"ev1", clock, 0.0, 1e-6, 0.010000416666666666, "VodeAdams", 1e-6, 0.0, false, false},
+        {"ev1", clock, 0.0, 1e-6, 0.010000416666666666, "RungeKuttaFehlberg", 1e-6, 0.0, false, false},
+        {"ev1", clock, 0.0, 1e-6, 0.010000416666666666, "RungeKutta8", 1e-6, 0.0, false, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "MeBDFiMethod", 0.0, 0.0, false, false},
+        {"ev2", clock, 0.0, 1e-6, 0.010000416666666666, "BDFMethod", 0.0, 0.0, false, false},
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.method) + " " + c.mnemonic + " w " + std::to_string(c.w) + " tolerance " +
-                                 std::to_string(c.tolerance) + " maximum step " + std::to_string(c.maximumStep);
+                                 std::to_string(c.tolerance) + " maximum step " + std::to_string(c.maximumStep) +
+                                 (c.clock ? " clock" : " state");
         Outputs().clear();
         Simulator s;
-        Dense model(s, c.w, c.p0, c.mnemonic, std::string(c.mnemonic) == "ev2");
+        Dense model(s, c.w, c.p0, c.mnemonic, c.clock);
         s.eventEpsilon = c.epsilon;
         runcases::Method method = MakeMethod(c.method, s, c.maximumStep > 0.0);
         if (c.maximumStep > 0.0) {
@@ -327,10 +348,12 @@ TEST_F(CrossingCounts, CrossingsAtASteadySpacingNeverEndTheRun)
         runcases::RunToEnd(s, 10000000);
         EXPECT_EQ(s.stopRequested, 0) << what << ": " << runcases::LastError();
         EXPECT_EQ(s.time, c.finish) << what;
-        // Multiples of pi passed (ev2, the clock: even ones), the start's own
-        // excluded.
-        const double step = std::string(c.mnemonic) == "ev2" ? 2.0 * pi : pi;
-        const double crossings = std::floor((c.p0 + c.w * c.finish) / step) - std::floor(c.p0 / step);
+        // Multiples of pi passed (ev2: even ones, ev1: odd ones), the
+        // start's own excluded.
+        const bool either = std::string(c.mnemonic) == "ev3";
+        const double step = either ? pi : 2.0 * pi;
+        const double from = std::string(c.mnemonic) == "ev1" ? c.p0 + pi : c.p0;
+        const double crossings = std::floor((from + c.w * c.finish) / step) - std::floor(from / step);
         const double n = s.GetKorvexIndepStates()[1];
         if (c.everyCrossing)
             EXPECT_EQ(n, crossings) << what;
