@@ -49,25 +49,35 @@ struct Ramp {
 
 class EventLocatorFaults : public kerneltest::EngineTest {};
 
+// Runs the model with `method` at a step of 0.1 from 0 to 1: the run reaches
+// its finish, the event fires nowhere but within the epsilon of `crossing`,
+// and the location says that it made no good progress.
+void ExpectNoFiringFarFromTheCrossingAndTheLocationSaysSo(Simulator& s, EulerMethod& method, double& pulse,
+                                                          double crossing)
+{
+    method.SetStepSize(0.1);
+    s.SetIntegrationMethod(&method);
+    eventstest::PulseTimes fired{&s, &pulse, 0.0, {}};
+    eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
+    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
+    eventstest::RunToEnd(s);
+    EXPECT_EQ(s.time, 1.0);
+    for (double t : fired.times)
+        EXPECT_NEAR(t, crossing, s.eventEpsilon) << "fired where its signal is " << t - crossing;
+    bool said = false;
+    for (const auto& o : kerneltest::Outputs())
+        said = said || o.text.find("Not making good progress in finding zero crossing") != std::string::npos;
+    EXPECT_TRUE(said);
+    s.SetIntegrationMethod(nullptr);
+}
+
 TEST_F(EventLocatorFaults, ABracketThatCannotCloseFiresNothingFarFromItsCrossing)
 {
     Outputs().clear();
     Simulator s;
     Ramp model(s, 0.55);
     StuckInsideSteps method(&s);
-    method.SetStepSize(0.1);
-    s.SetIntegrationMethod(&method);
-    eventstest::PulseTimes fired{&s, &model.pulse, 0.0, {}};
-    eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
-    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
-    eventstest::RunToEnd(s);
-    EXPECT_EQ(s.time, 1.0);
-    for (double t : fired.times) EXPECT_NEAR(t, 0.55, s.eventEpsilon) << "fired where its signal is " << t - 0.55;
-    bool said = false;
-    for (const auto& o : Outputs())
-        said = said || o.text.find("Not making good progress in finding zero crossing") != std::string::npos;
-    EXPECT_TRUE(said);
-    s.SetIntegrationMethod(nullptr);
+    ExpectNoFiringFarFromTheCrossingAndTheLocationSaysSo(s, method, model.pulse, 0.55);
 }
 
 // Forward Euler whose desired steps shorter than its own step go `overshoot`
@@ -111,19 +121,7 @@ TEST_F(EventLocatorFaults, AProbePastTheBracketIsNoPointOfIt)
     Simulator s;
     Hump model(s, 0.55, 0.62);
     OvershootingSteps method(&s, 0.05);
-    method.SetStepSize(0.1);
-    s.SetIntegrationMethod(&method);
-    eventstest::PulseTimes fired{&s, &model.pulse, 0.0, {}};
-    eventstest::AddProbe(s.continuousSystem->outputList, [&] { fired(); });
-    ASSERT_EQ(s.Initialize(0.0, 1.0), 1);
-    eventstest::RunToEnd(s);
-    EXPECT_EQ(s.time, 1.0);
-    for (double t : fired.times) EXPECT_NEAR(t, 0.55, s.eventEpsilon) << "fired where its signal is " << t - 0.55;
-    bool said = false;
-    for (const auto& o : Outputs())
-        said = said || o.text.find("Not making good progress in finding zero crossing") != std::string::npos;
-    EXPECT_TRUE(said);
-    s.SetIntegrationMethod(nullptr);
+    ExpectNoFiringFarFromTheCrossingAndTheLocationSaysSo(s, method, model.pulse, 0.55);
 }
 
 // x' = 1 from 0 and an upward crossing event on e^(k (x - c)) - 1: the
