@@ -1,5 +1,6 @@
 #include "kernel/instructions/linsolve.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -11,6 +12,13 @@ namespace {
 CMatrix* Record(double* operand) { return reinterpret_cast<CMatrix*>(operand); }
 
 int Elements(const CMatrix& m) { return m.rows > 0 && m.cols > 0 ? m.rows * m.cols : 0; }
+
+bool AllFinite(const CMatrix& m)
+{
+    for (int i = 0, n = Elements(m); i < n; ++i)
+        if (!std::isfinite(m.data[i])) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -44,6 +52,12 @@ int linsolveInstruction::Execute()
     // Failures end the pass as run errors (message and stop flag): the run
     // must not go on with a stale or NaN solution.
     if (!ok) return RunError(simulator, "Initialization not correct in solve instruction");
+    // A NaN or an infinity in A or b has no solution to go on with; the
+    // division or the solver could hand back plain numbers (b / inf = 0).
+    if (!AllFinite(a) || !AllFinite(b)) {
+        for (int i = 0; i < a.rows; ++i) x.data[i] = std::numeric_limits<double>::quiet_NaN();
+        return RunError(simulator, "Error during simulation:\nNaN or infinite element in linear solve instruction");
+    }
     if (a.rows == 1) {
         if (a.data[0] != 0.0) {
             x.data[0] = b.data[0] / a.data[0];

@@ -11,10 +11,13 @@
 
 #include "kernel/instructions/matrixinstructions.h"
 
+#include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -23,6 +26,7 @@
 #include "kernel/instructiontable.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
+#include "platform/roundtripnumbers.h"
 
 // ---- Shared pieces ----
 
@@ -47,6 +51,16 @@ void Product(const double* a, const double* b, double* out, int rows, int inner,
 void CopyElements(double* to, const double* from, std::size_t n)
 {
     if (n) std::memmove(to, from, n * sizeof(double));
+}
+
+// True when none of the n values is NaN or infinite. A matrix that is not
+// is never decomposed: pivoting on such elements can turn them into
+// plain numbers (the inverse of diag(inf, 1) would come out diag(0, 1)).
+bool AllFinite(const double* v, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
 }
 
 // Doubles of scratch storage MatrixInvertInWorkspace needs for n x n.
@@ -145,20 +159,30 @@ public:
 
 namespace {
 
-// "Array index out of bounds" for a one-based linear index into n elements;
-// the position (or -1 after the message) of the element.
-int LinearPosition(double index, std::size_t n)
+// The zero-based position trunc(index - 0.9) of a one-based linear index
+// into n elements (values slightly below or above a whole number select
+// that element; 0 up to 1.9 the first), or -1 when it falls outside them.
+// NaN, infinities and values beyond the int range fall outside: they are
+// never wrapped onto an element.
+std::ptrdiff_t LinearPosition(double index, std::size_t n)
 {
-    const int position = IndexPosition(index);
-    return position >= 0 && static_cast<std::size_t>(position) < n ? position : -1;
+    const double position = std::trunc(index - 0.9);
+    if (!(position >= 0.0 && position < static_cast<double>(n))) return -1;
+    return static_cast<std::ptrdiff_t>(position);
 }
 
+// "Array index out of bounds" for index into n elements: the index shown is
+// position + 1 while that is an int, otherwise the value itself ("nan",
+// "inf", "4294967297").
 int IndexError(Simulator* simulator, double index, std::size_t n)
 {
-    const int shown = static_cast<int>(static_cast<unsigned>(IndexPosition(index)) + 1u);
+    const double position = std::trunc(index - 0.9);
+    const std::string shown = position >= INT_MIN && position < INT_MAX
+                                  ? std::to_string(static_cast<long long>(position) + 1)
+                                  : std::isnan(index) ? std::string("nan") : platform::RoundTripText(index);
     std::string text = platform::StringFormatC(
-        "Error during simulation:\nArray index out of bounds. Linear index is %d, and should be in range 1 to %d",
-        shown, static_cast<int>(n));
+        "Error during simulation:\nArray index out of bounds. Linear index is %s, and should be in range 1 to %d",
+        shown.c_str(), static_cast<int>(n));
     return RunError(simulator, text.c_str());
 }
 
@@ -170,7 +194,7 @@ public:
     int Execute() override
     {
         const MatrixOperand& a = P();
-        const int at = LinearPosition(*q, a.Count());
+        const std::ptrdiff_t at = LinearPosition(*q, a.Count());
         if (at < 0) return IndexError(simulator, *q, a.Count());
         a.data[at] = *r;
         return index + 1;
@@ -183,7 +207,7 @@ public:
     int Execute() override
     {
         const MatrixOperand& b = Q();
-        const int at = LinearPosition(*r, b.Count());
+        const std::ptrdiff_t at = LinearPosition(*r, b.Count());
         if (at < 0) return IndexError(simulator, *r, b.Count());
         *p = b.data[at];
         return index + 1;
@@ -379,13 +403,17 @@ public:
         const MatrixOperand &a = P(), &b = Q(), &c = R();
         const std::size_t count = a.Count();
         if (c.IsScalar()) {
+            // A divisor whose reciprocal is no finite number (0, below the
+            // normal range, NaN or infinite) is singular.
             const double s = c.data[0];
+            if (!std::isnormal(s)) return Fail("Error during simulation:\nMatrix calculation error in mdiv instruction");
             for (std::size_t i = 0; i < count; ++i) a.data[i] = b.data[i] / s;
             return index + 1;
         }
         const bool scalar = b.IsScalar();
         const char* calculationError = scalar ? "Error during simulation:\nMatrix calculation error in mdiv instruction"
                                               : "Error during simulation:\nMatrix calculation error in div instruction";
+        if (!AllFinite(c.data, c.Count())) return Fail(calculationError);
         const int n = c.rows;
         const std::size_t nn = static_cast<std::size_t>(n) * n;
         double* work = workspace.Get(Needed(a, c));
@@ -437,6 +465,8 @@ public:
         const MatrixOperand &a = P(), &b = Q();
         CMatrix result(a.data, a.rows, a.columns);
         CMatrix source(b.data, b.rows, b.columns);
+        if (!AllFinite(b.data, b.Count()))
+            return Fail("Error during simulation:\nMatrix calculation error in inverse instruction");
         int singular = 1;
         // The regularity of q decides, not a determinant that underflowed.
         MatrixInvertInWorkspace(result, source, workspace.Get(InverseWorkspaceSize(b.rows)), &singular);
@@ -462,28 +492,43 @@ public:
         if (!a.IsSquare() || !b.IsSquare())
             return Fail("Error during simulation:\nNo square matrix in pow instruction");
         if (b.rows != a.columns) return Fail("Error during simulation:\nUnequal sizes of matrices in pow instruction");
+        const char* calculationError = "Error during simulation:\nMatrix calculation error in pow instruction";
+        // m = trunc(|r| + 0.1) as a double, so that no exponent wraps; NaN
+        // and infinite exponents have no power.
+        double m = std::trunc(std::fabs(*r) + 0.1);
+        if (!std::isfinite(m)) return Fail(calculationError);
         const int n = b.rows;
         const std::size_t nn = static_cast<std::size_t>(n) * n;
         double* work = workspace.Get(Needed(n));
-        if (!work) return Fail("Error during simulation:\nMatrix calculation error in pow instruction");
+        if (!work) return Fail(calculationError);
         // q is copied: p may be q itself.
         double* base = work;
         double* power = base + nn;
-        double* next = power + nn;
+        double* spare = power + nn;
         CopyElements(base, b.data, nn);
         for (std::size_t i = 0; i < nn; ++i) power[i] = 0.0;
         for (int i = 0; i < n; ++i) power[static_cast<std::size_t>(i) * n + i] = 1.0;
-        const int m = TruncateToInt(std::fabs(*r) + 0.1);
-        for (int step = 0; step < m; ++step) {
-            Product(power, base, next, n, n, n);
-            std::swap(power, next);
+        // Binary powering over the bits of m, low to high: at most about
+        // 1000 products for the largest double. Each factor multiplies from
+        // the left, so that m up to 3 gives the plain products q . q . q.
+        while (m > 0.0) {
+            if (std::fmod(m, 2.0) != 0.0) {
+                Product(base, power, spare, n, n, n);
+                std::swap(power, spare);
+            }
+            m = std::floor(m / 2.0);
+            if (m > 0.0) {
+                Product(base, base, spare, n, n, n);
+                std::swap(base, spare);
+            }
         }
         if (*r < 0.0) {
+            if (!AllFinite(power, nn)) return Fail(calculationError);
             CMatrix result(a.data, n, n);
             CMatrix source(power, n, n);
             int singular = 1;
             MatrixInvertInWorkspace(result, source, work + 3 * nn, &singular);
-            if (singular) return Fail("Error during simulation:\nMatrix calculation error in pow instruction");
+            if (singular) return Fail(calculationError);
         } else {
             CopyElements(a.data, power, nn);
         }
@@ -491,7 +536,7 @@ public:
     }
 
 private:
-    // q, two powers and the inverse scratch.
+    // The squarings of q, the power, a spare product and the inverse scratch.
     static std::size_t Needed(int n)
     {
         if (n < 0) n = 0;
@@ -594,7 +639,9 @@ public:
         CMatrix permutation(work + nn, n, 1);
         lu.SetRamp(permutation);
         // A singular q has determinant 0: no failure.
-        *p = lu.LUDecompose(permutation);
+        int singular = 0;
+        const double determinant = lu.LUDecompose(permutation, &singular);
+        *p = AllFinite(b.data, nn) ? determinant : NonFiniteDeterminant(b.data, nn, determinant, singular != 0);
         return index + 1;
     }
 
@@ -603,6 +650,16 @@ private:
     {
         if (n < 0) n = 0;
         return static_cast<std::size_t>(n) * n + n;
+    }
+    // The determinant of a q holding NaN or an infinity: NaN for a NaN
+    // anywhere; with infinities the elimination's infinite result, and NaN
+    // where it ends in a number (a pivot of 0 or NaN, or inf . 0 dropped
+    // on the way), which would pass such a q off as an ordinary matrix.
+    static double NonFiniteDeterminant(const double* q, std::size_t nn, double determinant, bool singular)
+    {
+        for (std::size_t i = 0; i < nn; ++i)
+            if (std::isnan(q[i])) return std::numeric_limits<double>::quiet_NaN();
+        return !singular && std::isinf(determinant) ? determinant : std::numeric_limits<double>::quiet_NaN();
     }
     MatrixWorkspace workspace;
 };
@@ -620,13 +677,41 @@ private:
         }                                                                  \
     };
 
-KVX_REDUCTION_INSTRUCTION(mminInstruction, m.Min())
-KVX_REDUCTION_INSTRUCTION(mmaxInstruction, m.Max())
 KVX_REDUCTION_INSTRUCTION(traceInstruction, m.Trace())
 KVX_REDUCTION_INSTRUCTION(mnrmInstruction, m.FrobeniusNorm())
 KVX_REDUCTION_INSTRUCTION(mnriInstruction, m.RowSumNorm())
 
 #undef KVX_REDUCTION_INSTRUCTION
+
+// "mmin" (largest false) and "mmax": the extreme element; a NaN anywhere
+// gives that NaN, whatever its place. An empty q gives 0.
+template <bool largest>
+class ExtremeInstruction : public MatrixInstruction {
+public:
+    using MatrixInstruction::MatrixInstruction;
+    int Execute() override
+    {
+        const MatrixOperand& b = Q();
+        const std::size_t n = b.Count();
+        double extreme = n ? b.data[0] : 0.0;
+        for (std::size_t i = 0; i < n && !std::isnan(extreme); ++i) {
+            const double v = b.data[i];
+            if (std::isnan(v) || (largest ? v > extreme : v < extreme)) extreme = v;
+        }
+        *p = extreme;
+        return index + 1;
+    }
+};
+
+class mminInstruction : public ExtremeInstruction<false> {
+public:
+    using ExtremeInstruction::ExtremeInstruction;
+};
+
+class mmaxInstruction : public ExtremeInstruction<true> {
+public:
+    using ExtremeInstruction::ExtremeInstruction;
+};
 
 class msumInstruction : public MatrixInstruction {
 public:

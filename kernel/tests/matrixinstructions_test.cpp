@@ -368,6 +368,142 @@ TEST_F(Singular, AreCalculationErrorsThatStopTheRun)
     }
 }
 
+// ---- NaN and infinities ----
+
+// An operand of the tables below: a rows x columns record, or (rows 0) a
+// plain cell holding values[0].
+struct OperandValues {
+    int rows, columns;
+    std::vector<double> values;
+};
+
+struct NonFiniteCase {
+    const char* mnemonic;
+    OperandValues p, q, r;
+    const char* error;  // the run error, or null when the pass goes on
+    double expected;    // with no error: the scalar result (NaN: any NaN)
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* os)
+{
+    *os << c.mnemonic << " q {";
+    for (double v : c.q.values) *os << ' ' << v;
+    *os << " } r {";
+    for (double v : c.r.values) *os << ' ' << v;
+    *os << " }";
+}
+
+class NonFinite : public MatrixTest, public ::testing::WithParamInterface<NonFiniteCase> {};
+
+// An instruction that decomposes, pivots or picks an element never turns a
+// NaN or an infinity into a plain number that passes as a result: it gives
+// NaN (or the infinity the elimination carries) or stops the run.
+TEST_P(NonFinite, NeverBecomesAPlainNumber)
+{
+    const NonFiniteCase& c = GetParam();
+    auto make = [](const OperandValues& o) {
+        return o.rows ? std::make_unique<Mat>(o.rows, o.columns, o.values) : std::make_unique<Mat>(1, 1, o.values);
+    };
+    auto operand = [](const OperandValues& o, Mat& m) { return o.rows ? m.cell() : m.values.data(); };
+    for (int warp : {0, 1}) {  // matrix instructions run through their objects in both modes
+        Outputs().clear();
+        simulator.stopRequested = 0;
+        simulator.warp = warp;
+        std::unique_ptr<Mat> p = make(c.p), q = make(c.q), r = make(c.r);
+        const bool passed = RunOnce(c.mnemonic, operand(c.p, *p), operand(c.q, *q), operand(c.r, *r));
+        if (c.error) {
+            EXPECT_FALSE(passed) << "warp " << warp;
+            EXPECT_EQ(Outputs(), Errors({c.error})) << "warp " << warp;
+            EXPECT_EQ(simulator.stopRequested, 1) << "warp " << warp;
+        } else {
+            ASSERT_TRUE(passed) << "warp " << warp;
+            EXPECT_TRUE(Outputs().empty()) << "warp " << warp;
+            const double got = p->values[0];
+            if (std::isnan(c.expected))
+                EXPECT_TRUE(std::isnan(got)) << got << ", warp " << warp;
+            else
+                EXPECT_EQ(got, c.expected) << "warp " << warp;
+        }
+    }
+    simulator.warp = 0;
+}
+
+constexpr double nan_ = NAN;
+constexpr double inf_ = INFINITY;
+const char* const inverseError = "Error during simulation:\nMatrix calculation error in inverse instruction";
+const char* const mdivError = "Error during simulation:\nMatrix calculation error in mdiv instruction";
+const char* const divError = "Error during simulation:\nMatrix calculation error in div instruction";
+const char* const powError = "Error during simulation:\nMatrix calculation error in pow instruction";
+const char* const solveError = "Error during simulation:\nNaN or infinite element in linear solve instruction";
+const OperandValues none = {0, 0, {0}};
+const OperandValues cell = {0, 0, {-9}};
+const OperandValues p2 = {2, 2, {-9, -9, -9, -9}};
+const OperandValues x2 = {2, 1, {-9, -9}};
+
+const NonFiniteCase nonFiniteCases[] = {
+    // Determinants: NaN anywhere is NaN (the LU used to stop at a NaN pivot
+    // and call q singular, or never meet the NaN).
+    {"mdet", cell, {2, 2, {nan_, 1, 2, 3}}, none, nullptr, nan_},
+    {"mdet", cell, {2, 2, {1, nan_, 2, 3}}, none, nullptr, nan_},
+    {"mdet", cell, {2, 2, {1, 2, 3, nan_}}, none, nullptr, nan_},
+    {"mdet", cell, {3, 3, {1, 0, 0, 0, 1, 0, nan_, 0, 1}}, none, nullptr, nan_},
+    {"mdet", cell, {1, 1, {nan_}}, none, nullptr, nan_},
+    // Infinities: the infinite determinant where the elimination carries
+    // one (as LAPACK gives), NaN where it would end in a number.
+    {"mdet", cell, {2, 2, {inf_, 1, 2, 3}}, none, nullptr, inf_},
+    {"mdet", cell, {2, 2, {1, inf_, 2, 3}}, none, nullptr, -inf_},
+    {"mdet", cell, {2, 2, {inf_, 1, inf_, 1}}, none, nullptr, nan_},  // was 0
+    {"mdet", cell, {2, 2, {0, 1, 1, inf_}}, none, nullptr, nan_},     // was -1
+    {"mdet", cell, {2, 2, {inf_, 0, 0, 0}}, none, nullptr, nan_},     // was 0
+    // Extremes: a NaN wherever it stands.
+    {"mmin", cell, {2, 2, {nan_, 1, 2, 3}}, none, nullptr, nan_},
+    {"mmin", cell, {2, 2, {1, nan_, 2, 3}}, none, nullptr, nan_},
+    {"mmin", cell, {2, 2, {1, 2, 3, nan_}}, none, nullptr, nan_},
+    {"mmax", cell, {2, 2, {nan_, 1, 2, 3}}, none, nullptr, nan_},
+    {"mmax", cell, {2, 2, {1, nan_, 2, 3}}, none, nullptr, nan_},
+    {"mmax", cell, {1, 4, {1, 2, 3, nan_}}, none, nullptr, nan_},
+    {"mmin", cell, {1, 3, {1, -inf_, 2}}, none, nullptr, -inf_},
+    {"mmax", cell, {1, 3, {1, inf_, 2}}, none, nullptr, inf_},
+    // Inverses of a q holding NaN or inf: no inverse.
+    {"minverse", p2, {2, 2, {nan_, 1, 2, 3}}, none, inverseError, 0},
+    {"minverse", p2, {2, 2, {1, nan_, 0, 1}}, none, inverseError, 0},  // was NaN elements, no error
+    {"minverse", p2, {2, 2, {inf_, 0, 0, 1}}, none, inverseError, 0},  // was {0, 0, 0, 1}
+    {"minverse", p2, {2, 2, {1, 0, 0, -inf_}}, none, inverseError, 0},
+    // Quotients: r is the matrix inverted.
+    {"mdiv", p2, {2, 2, {1, 2, 3, 4}}, {2, 2, {inf_, 0, 0, 1}}, divError, 0},
+    {"mdiv", p2, {2, 2, {1, 2, 3, 4}}, {2, 2, {1, nan_, 0, 1}}, divError, 0},
+    {"mdiv", p2, {1, 1, {3}}, {2, 2, {inf_, 0, 0, 1}}, mdivError, 0},
+    // A 1 x 1 r divides: 0, a denormal, NaN and inf are singular.
+    {"mdiv", {1, 1, {-9}}, {1, 1, {3}}, {1, 1, {0.0}}, mdivError, 0},
+    {"mdiv", {1, 1, {-9}}, {1, 1, {3}}, {1, 1, {-0.0}}, mdivError, 0},
+    {"mdiv", {1, 1, {-9}}, {1, 1, {3}}, {1, 1, {1e-320}}, mdivError, 0},
+    {"mdiv", {1, 1, {-9}}, {1, 1, {1e-320}}, {1, 1, {-2.2250738585072009e-308}}, mdivError, 0},
+    {"mdiv", p2, {2, 2, {1, 2, 3, 4}}, {1, 1, {inf_}}, mdivError, 0},
+    {"mdiv", p2, {2, 2, {1, 2, 3, 4}}, {1, 1, {nan_}}, mdivError, 0},
+    // The smallest normal r still divides: 1e-300 / 2.2250738585072014e-308.
+    {"mdiv", {1, 1, {-9}}, {1, 1, {1e-300}}, {1, 1, {2.2250738585072014e-308}}, nullptr, 1e-300 / 2.2250738585072014e-308},
+    // Negative powers invert q^m.
+    {"mpow", p2, {2, 2, {nan_, 1, 2, 3}}, {0, 0, {-1}}, powError, 0},
+    {"mpow", p2, {2, 2, {1, nan_, 0, 1}}, {0, 0, {-2}}, powError, 0},  // was NaN elements, no error
+    {"mpow", p2, {2, 2, {inf_, 0, 0, 1}}, {0, 0, {-1}}, powError, 0},
+    {"mpow", p2, {2, 2, {1, 0, 0, inf_}}, {0, 0, {-3}}, powError, 0},
+    // Linear systems: A or b holding NaN or inf.
+    {"linsolve", {1, 1, {-9}}, {1, 1, {inf_}}, {1, 1, {1}}, solveError, 0},  // was 0
+    {"linsolve", {1, 1, {-9}}, {1, 1, {nan_}}, {1, 1, {1}}, solveError, 0},  // was NaN, no error
+    {"linsolve", {1, 1, {-9}}, {1, 1, {2}}, {1, 1, {inf_}}, solveError, 0},
+    {"linsolve", x2, {2, 2, {2, 1, 1, nan_}}, {2, 1, {1, 1}}, solveError, 0},
+    {"linsolve", x2, {2, 2, {2, inf_, 1, 3}}, {2, 1, {1, 1}}, solveError, 0},
+    {"linsolve", x2, {2, 2, {2, 1, 1, 3}}, {2, 1, {nan_, 1}}, solveError, 0},
+    {"linsolve", x2, {2, 2, {2, 1, 1, 3}}, {2, 1, {1, -inf_}}, solveError, 0},
+};
+
+std::string NonFiniteCaseName(const ::testing::TestParamInfo<NonFiniteCase>& info)
+{
+    return std::string(info.param.mnemonic) + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(MatrixInstructions, NonFinite, ::testing::ValuesIn(nonFiniteCases), NonFiniteCaseName);
+
 // ---- Size errors ----
 
 struct SizeCase {
@@ -521,6 +657,134 @@ TEST_F(Indices, OneBasedLinearIndicesAreCheckedAgainstTheElements)
             EXPECT_EQ(target.values[static_cast<std::size_t>(c.expected) - 1], 42.0);
         }
     }
+}
+
+TEST_F(Indices, NaNInfinitiesAndIndicesBeyondTheIntRangeAreOutOfBounds)
+{
+    // Such an index once wrapped onto an element (4294967297 read the
+    // first); the message shows the value itself.
+    struct Case {
+        double index;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {4294967297.0, "4294967297"}, {4294967298.0, "4294967298"}, {-4294967295.0, "-4294967295"},
+        {2147483648.0, "2147483648"}, {1e19, "1e+19"},             {-1e300, "-1e+300"},
+        {NAN, "nan"},                 {-NAN, "nan"},               {INFINITY, "inf"},
+        {-INFINITY, "-inf"},          {2147483647.5, "2147483647"}, {-2147483647.0, "-2147483646"},
+    };
+    Mat m(2, 3, {1, 2, 3, 4, 5, 6});
+    for (int warp : {0, 1}) {
+        simulator.warp = warp;
+        for (const Case& c : cases) {
+            const std::string text = std::string("Error during simulation:\nArray index out of bounds. Linear index is ") +
+                                     c.shown + ", and should be in range 1 to 6";
+            Outputs().clear();
+            simulator.stopRequested = 0;
+            double value = -1.0, index = c.index;
+            EXPECT_FALSE(RunOnce("mmar", &value, m.cell(), &index)) << c.shown;
+            EXPECT_EQ(value, -1.0) << c.shown;
+            EXPECT_EQ(Outputs(), Errors({text.c_str()})) << "warp " << warp;
+            EXPECT_EQ(simulator.stopRequested, 1);
+            Outputs().clear();
+            simulator.stopRequested = 0;
+            double written = 42.0;
+            Mat target(2, 3);
+            EXPECT_FALSE(RunOnce("mmra", target.cell(), &index, &written)) << c.shown;
+            EXPECT_EQ(target.values, std::vector<double>(6, 0.0)) << c.shown;
+            EXPECT_EQ(Outputs(), Errors({text.c_str()})) << "warp " << warp;
+            EXPECT_EQ(simulator.stopRequested, 1);
+        }
+    }
+    simulator.warp = 0;
+    // The rule for ordinary values stays trunc(r - 0.9): 0 and 0.95 read
+    // the first element, 2.9 the third.
+    const double ordinary[][2] = {{0.0, 1}, {0.95, 1}, {1.9, 1}, {2.9, 3}, {6.899, 6}};
+    for (const auto& o : ordinary) {
+        double value = -1.0, index = o[0];
+        ASSERT_TRUE(RunOnce("mmar", &value, m.cell(), &index)) << o[0];
+        EXPECT_EQ(value, o[1]) << o[0];
+    }
+}
+
+// ---- Exponents of "mpow" ----
+
+class Exponents : public MatrixTest {};
+
+// The cyclic permutation e_j -> e_(j+1 mod 3) to the power k: its powers
+// repeat every 3 and hold only 0 and 1, so any order of products gives
+// them exactly.
+std::vector<double> CyclicPower(double k)
+{
+    const int shift = static_cast<int>(std::fmod(std::fmod(k, 3.0) + 3.0, 3.0));
+    std::vector<double> v(9, 0.0);
+    for (int j = 0; j < 3; ++j) v[static_cast<std::size_t>((j + shift) % 3) * 3 + j] = 1.0;
+    return v;
+}
+
+TEST_F(Exponents, BeyondTheIntRangeArePoweredExactly)
+{
+    struct Case {
+        double exponent;
+        double m;  // trunc(|r| + 0.1), signed as r
+    };
+    // Exponents that wrapped (4294967297 gave q itself) and a few far
+    // beyond; 1e300 takes about 1000 squarings, not 1e300 products.
+    const Case cases[] = {
+        {4294967297.0, 4294967297.0}, {4294967298.0, 4294967298.0}, {3e9, 3e9},           {1e20, 1e20},
+        {1e300, 1e300},              {-4294967297.0, -4294967297.0}, {-1e19, -1e19},     {4294967296.95, 4294967297.0},
+        {1.0, 1.0},                   {4.0, 4.0},                     {5.95, 6.0},        {-7.0, -7.0},
+    };
+    Mat q(3, 3, CyclicPower(1));
+    for (int warp : {0, 1}) {
+        simulator.warp = warp;
+        for (const Case& c : cases) {
+            Mat p(3, 3);
+            double exponent = c.exponent;
+            ASSERT_TRUE(RunOnce("mpow", p.cell(), q.cell(), &exponent)) << c.exponent;
+            EXPECT_EQ(p.values, CyclicPower(c.m)) << c.exponent << ", warp " << warp;
+        }
+    }
+    simulator.warp = 0;
+    // Scaled identities against the scalar power: 0.5^4294967297 underflows
+    // to 0; 1.0000001^3e9 is about 1.94e130 (each squaring doubles the
+    // relative error of the one before: 3e9 . 1e-16 at most).
+    struct Scaled {
+        double diagonal, exponent, tolerance;
+    };
+    const Scaled scaled[] = {{0.5, 4294967297.0, 0.0}, {1.0000001, 3e9, 1e-6}, {-1.0000001, 3e9 + 1, 1e-6}, {2.0, -1000.0, 0.0}};
+    for (const Scaled& s : scaled) {
+        Mat base(2, 2, {s.diagonal, 0, 0, s.diagonal});
+        Mat p(2, 2);
+        double exponent = s.exponent;
+        ASSERT_TRUE(RunOnce("mpow", p.cell(), base.cell(), &exponent)) << s.exponent;
+        const double expected = std::pow(s.diagonal, s.exponent);
+        EXPECT_NEAR(p.values[0], expected, s.tolerance * std::fabs(expected)) << s.exponent;
+        EXPECT_EQ(p.values[0], p.values[3]);
+        EXPECT_EQ(p.values[1], 0.0);
+        EXPECT_EQ(p.values[2], 0.0);
+    }
+    EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(Exponents, NaNAndInfinitiesStopTheRun)
+{
+    const double exponents[] = {NAN, -NAN, INFINITY, -INFINITY};
+    Mat q(2, 2, {1, 2, 3, 4});
+    for (int warp : {0, 1}) {
+        simulator.warp = warp;
+        for (double e : exponents) {
+            Outputs().clear();
+            simulator.stopRequested = 0;
+            Mat p(2, 2, {-9, -9, -9, -9});
+            double exponent = e;
+            EXPECT_FALSE(RunOnce("mpow", p.cell(), q.cell(), &exponent)) << e;  // NaN used to give the identity
+            EXPECT_EQ(Outputs(), Errors({"Error during simulation:\nMatrix calculation error in pow instruction"})) << e;
+            EXPECT_EQ(simulator.stopRequested, 1);
+            EXPECT_EQ(p.values, std::vector<double>(4, -9.0)) << e;
+        }
+    }
+    simulator.warp = 0;
 }
 
 // ---- Shapes, element-wise operations and reductions ----
