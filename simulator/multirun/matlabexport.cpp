@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/atomicfile.h"
+#include "platform/roundtripnumbers.h"
 #include "simulator/model/variable.h"
 #include "simulator/multirun/multiplerun.h"
 
@@ -89,23 +90,13 @@ std::string ParameterText(const CMultipleRunParameter& p)
     return v && !v->auxiliaryText.empty() ? v->auxiliaryText : p.GetName();
 }
 
-// The sweep values of a parameter as a MATLAB expression: a range for an
-// even linear sweep, else the values themselves.
+// The values a parameter took in a sweep, each written so that it reads
+// back to the same double: a MATLAB range would make its own values (the
+// step added up), not the ones that were run.
 std::string SweepValues(const CMultipleRunParameter& p, int steps)
 {
-    const double lo = p.GetMinimum(), hi = p.GetMaximum();
-    if (p.IsLinear() && steps >= 2 && hi > lo) {
-        const double st = (hi - lo) * 0.99999 / (steps - 1);
-        return MatlabNumber(lo) + ":" + MatlabNumber(st) + ":" + MatlabNumber(hi);
-    }
     std::string list = "[";
-    for (int k = 0; k < steps; ++k) {
-        double v = lo;
-        if (steps >= 2 && p.IsLinear()) v = (hi - lo) / (steps - 1) * k + lo;
-        if (steps >= 2 && !p.IsLinear() && lo > 0 && hi > 0)
-            v = std::pow(10.0, std::log10(lo) + k * (std::log10(hi) - std::log10(lo)) / (steps - 1));
-        list += (k ? " " : "") + MatlabNumber(v);
-    }
+    for (int k = 0; k < steps; ++k) list += (k ? " " : "") + platform::RoundTripText(p.SweepValue(k, steps));
     return list + "]";
 }
 
@@ -117,7 +108,13 @@ void CMultipleRun::CreateMatlabPlot()
 {
     const CMultipleRunSettings& s = *settings;
     const int type = s.runType;
-    if (type < 0 || type > LibraryRun) return;
+    if (type < 0 || type > LibraryRun) {
+        const std::string kind = type >= 0 && type < RunTypeCount ? kRunTypeKeywords[type] : std::to_string(type);
+        host->LogError("The MATLAB export has no plot for a series of the type " + kind +
+                       ": it is made for a sweep (MultipleRun), an optimisation or curve fit, a Monte Carlo series "
+                       "and a library's series (DLL)");
+        return;
+    }
     const std::string experiment = host->ExperimentFileName();
     if (experiment.empty()) {
         host->LogError("No experiment name set: Save experiment first");

@@ -121,7 +121,7 @@ int CMultipleRun::Run()
         seriesEnd = RunEndFailed;
         return 0;
     }
-    if (!NamesFoundInModel()) {
+    if (!VariableLinesRead() || !NamesFoundInModel() || !ParametersSuitTheRunType()) {
         seriesEnd = RunEndFailed;
         return 0;
     }
@@ -190,6 +190,34 @@ bool CMultipleRun::NamesFoundInModel()
     return true;
 }
 
+bool CMultipleRun::VariableLinesRead()
+{
+    const std::vector<std::string>& refused = settings->variableLinesRefused;
+    if (refused.empty()) return true;
+    std::string what;
+    for (const std::string& r : refused) what += (what.empty() ? "" : "; ") + r;
+    host->LogError("The multiple run is not started: the experiment's multiple run specifications were refused where "
+                   "they were read (" + what + ")");
+    return false;
+}
+
+bool CMultipleRun::ParametersSuitTheRunType()
+{
+    const CMultipleRunSettings& s = *settings;
+    if (!s.parameters.empty() || s.runType < 0 || s.runType >= RunTypeCount || s.runType == LibraryRun) return true;
+    // An optimisation of nothing would "converge" at once, a sensitivity
+    // analysis would make no run at all.
+    if (s.runType == OptimizationRun || s.runType == CurveFitRun || s.runType == SensitivityRun) {
+        host->LogError(std::string("The multiple run is not started: ") +
+                       (s.runType == SensitivityRun ? "a sensitivity analysis" : "an optimisation") +
+                       " varies parameters, and the experiment names none (NumberOfVariables 0)");
+        return false;
+    }
+    host->LogWarning("The multiple run varies no parameter (NumberOfVariables 0): each of its runs is made with the "
+                     "model's own values");
+    return true;
+}
+
 void CMultipleRun::DropValuesOfUnfinishedRun()
 {
     // Each run records one value per parameter before it is made and adds
@@ -239,6 +267,11 @@ bool CMultipleRun::SweepRangesUsable()
         return false;
     }
     return true;
+}
+
+std::string CMultipleRun::TooManyRuns(const std::string& reduce)
+{
+    return "The multiple run would need more than " + std::to_string(kMaxSeriesRuns) + " runs; reduce " + reduce;
 }
 
 void CMultipleRun::ClearRunOfSeries(bool redraw) { host->ClearLastRun(redraw ? 1 : 0); }
@@ -322,7 +355,7 @@ int CMultipleRun::ParameterSweep()
     const int n = static_cast<int>(s.parameters.size());
     const std::int64_t total = ExpectedRuns();
     if (total > kMaxSeriesRuns) {
-        host->LogError("The multiple run would need more than 100000000 runs; reduce the steps or the parameters");
+        host->LogError(TooManyRuns("the steps or the parameters"));
         finished = 1;
         return 0;
     }

@@ -155,6 +155,14 @@ private:
     bool NamesFoundInModel();
     // A logarithmic sweep needs a range above 0; false (said) when not.
     bool SweepRangesUsable();
+    // The refusal of a series of more than kMaxSeriesRuns runs.
+    static std::string TooManyRuns(const std::string& reduce);
+    // An optimisation or a sensitivity analysis needs a varied parameter:
+    // false (said) without one; other series say that they vary none.
+    bool ParametersSuitTheRunType();
+    // False (said) when a variable line of the section was refused as it
+    // was read: the series would run without it.
+    bool VariableLinesRead();
 
     int seriesEnd = 1;
     int runsMade = 0;

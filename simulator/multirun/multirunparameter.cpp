@@ -107,18 +107,21 @@ void CMultipleRunParameter::RestoreValue()
     if (variable) Write(savedValue);
 }
 
+double CMultipleRunParameter::SweepValue(int k, int n) const
+{
+    if (n < 2) return nominal;
+    if (linear) return (maximum - minimum) / (n - 1) * k + minimum;
+    const double lo = std::log10(minimum), hi = std::log10(maximum);
+    return std::pow(10.0, lo + k * (hi - lo) / (n - 1));
+}
+
 void CMultipleRunParameter::SetSweepValue(int k, int n)
 {
     if (!variable || n == 0) return;
     double value = GetValue();
     if (n >= 2) {
-        if (linear) {
-            value = (maximum - minimum) / (n - 1) * k + minimum;
-        } else {
-            if (minimum <= 0 || maximum <= 0) return;
-            const double lo = std::log10(minimum), hi = std::log10(maximum);
-            value = std::pow(10.0, lo + k * (hi - lo) / (n - 1));
-        }
+        if (!linear && (minimum <= 0 || maximum <= 0)) return;
+        value = SweepValue(k, n);
     }
     Write(value);
     RecordValue();
@@ -145,21 +148,22 @@ int CMultipleRunParameter::DrawValue(int uniformOnly)
     return 1;
 }
 
-int CMultipleRunParameter::SetTolerancePoint(int up)
+double CMultipleRunParameter::ToleranceStep() const
 {
-    double base = savedValue;
+    double base = nominal;
     for (double next : {mean, deviation, maximum, minimum})
         if (base == 0) base = next;
-    if (base == 0) {
-        history.push_back(0.0);
-        return 0;
-    }
-    const double delta = percentage * std::fabs(base) * 0.01;
-    const double value = up ? savedValue + delta : savedValue - delta;
+    return percentage * std::fabs(base) * 0.01;
+}
+
+int CMultipleRunParameter::SetTolerancePoint(int up)
+{
     if (!variable) return 0;
-    Write(value);
+    // Around the value the nominal run used, not the one before the series.
+    const double delta = ToleranceStep();
+    Write(up ? nominal + delta : nominal - delta);
     RecordValue();
-    return 1;
+    return delta != 0 ? 1 : 0;
 }
 
 void CMultipleRunParameter::SetRange(double min, double max)

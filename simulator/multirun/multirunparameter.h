@@ -32,7 +32,17 @@ public:
     void ApplyNominal();
     void RestoreValue();
     void SetSweepValue(int k, int n);
+    // The value step k of a sweep of n steps sets (the nominal value for a
+    // sweep of one step): the one number the sweep and its exports share.
+    double SweepValue(int k, int n) const;
     int DrawValue(int uniformOnly);
+    // How far a sensitivity run moves the parameter from its nominal value:
+    // the percentage of that value, or, when it is 0, of the first of the
+    // mean, the deviation, the maximum and the minimum that is not; 0 when
+    // all of them are 0.
+    double ToleranceStep() const;
+    // Sets the nominal value plus (up) or minus the step and records it; 0
+    // when the step is 0 (the nominal value is set and recorded then).
     int SetTolerancePoint(int up);
 
     void SetRange(double min, double max);

@@ -25,6 +25,13 @@ int CMultipleRun::MonteCarloRun()
 int CMultipleRun::ToleranceSampling(int uniformOnly)
 {
     runCounter = 0;
+    // As a sweep: a series of more runs would grow its results until the
+    // memory runs out.
+    if (settings->Steps > kMaxSeriesRuns) {
+        host->LogError(TooManyRuns("the steps"));
+        finished = 1;
+        return 0;
+    }
     while (runCounter < settings->Steps) {
         for (auto& p : settings->parameters) {
             if (!p->DrawValue(uniformOnly)) {
@@ -71,17 +78,25 @@ int CMultipleRun::ToleranceAnalysis()
 
 int CMultipleRun::SensitivityRuns()
 {
+    // Each parameter moves up and down around the value of the nominal run
+    // (its nominal value), the others staying at theirs.
     auto& params = settings->parameters;
     for (std::size_t i = 0; i < params.size(); ++i) {
+        CMultipleRunParameter& p = *params[i];
+        if (p.ToleranceStep() == 0)
+            host->LogWarning("The sensitivity to \"" + p.GetName().substr(0, 200) +
+                             "\" cannot be taken: its nominal value, mean, deviation and range are all 0, and no "
+                             "percentage of 0 moves it; its two runs are made at 0: dy is 0 and the sensitivity "
+                             "undetermined");
         for (int up = 0; up <= 1; ++up) {
-            params[i]->SetTolerancePoint(up);
+            p.SetTolerancePoint(up);
             for (std::size_t j = 0; j < params.size(); ++j)
                 if (j != i) params[j]->RecordValue();
             ++runCounter;
             if (!RunOnce(0)) return 0;
             AppendResult();
         }
-        params[i]->RestoreValue();
+        p.ApplyNominal();
     }
     return 1;
 }

@@ -187,6 +187,7 @@ int CMultipleRun::ReadExperimentData(std::istream& in)
     settings->compareVariable = nullptr;
     settings->ResultVarUsage = 0;
     settings->namesNotFound.clear();
+    settings->variableLinesRefused.clear();
     keysGiven.clear();
     sweptLogarithmically.clear();
     std::string line;
@@ -312,6 +313,7 @@ bool CMultipleRun::ParseExperimentLine(const std::string& line, std::istream& in
         int n;
         if (!ParseInt(ValueField(line, key), n, 0, INT_MAX)) {
             refuse("a whole number, 0 or more");
+            s.variableLinesRefused.push_back("NumberOfVariables, so that no variable line was read");
             return false;
         }
         return ParseVariables(n, in);
@@ -373,12 +375,16 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
         lineStart = in.tellg();
         if (!ReadExperimentLine(in, line)) {
             LineError(in, "the section ends before the " + std::to_string(count) + " variable lines of NumberOfVariables");
+            s.variableLinesRefused.push_back("the section ends after " + std::to_string(i) + " of the " +
+                                             std::to_string(count) + " variable lines of NumberOfVariables");
             return false;
         }
         std::string name, rest;
         if (line.size() > kMaxLine || !Quoted(line, name, &rest)) {
             LineError(in, "\"" + ShownText(line) + "\" is not a variable line (a name between double quotes and its "
                           "range) of the " + std::to_string(count) + " of NumberOfVariables");
+            s.variableLinesRefused.push_back("variable line " + std::to_string(i + 1) + " of the " +
+                                             std::to_string(count) + " of NumberOfVariables");
             return false;
         }
         const std::vector<std::string> f = Tokens(rest);
@@ -390,10 +396,22 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
                             (f.size() == 3 || (f[3].size() <= kMaxWord && ParseDouble(f[4], mean) &&
                                                ParseDouble(f[5], deviation))) &&
                             (f.size() != 7 || ParseDouble(f[6], percentage));
+        // A refused line leaves its series without the parameter.
+        auto refuseLine = [&] {
+            s.variableLinesRefused.push_back("the line of the variable '" + name.substr(0, 200) + "'");
+        };
         if (!formOk) {
             VariableLineError(in, name, "is not a minimum, a maximum and a spacing, with a distribution, a mean, a "
                                         "deviation and a percentage or without them");
+            refuseLine();
             return false;
+        }
+        // The writer writes the percentage it keeps, which is above 0.
+        const bool percentageOk = f.size() != 7 || percentage > 0;
+        if (!percentageOk) {
+            VariableLineError(in, name, "has the percentage " + platform::RoundTripText(percentage) +
+                                            ": a sensitivity run moves it by a percentage above 0");
+            refuseLine();
         }
         const int fields = static_cast<int>(f.size());
         // The words are read as they always were (anything but "linear" is
@@ -418,7 +436,7 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
                 p->SetMean(mean);
                 p->SetDeviation(deviation);
             }
-            if (fields == 7) p->SetPercentage(percentage);
+            if (fields == 7 && percentageOk) p->SetPercentage(percentage);
         } else {
             // A series without it would run the nominal value again and
             // again: refused as [Parameters] refuses a name, and the series
@@ -437,6 +455,7 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
                 VariableLineError(in, name, "has " + std::to_string(fields) +
                                                 " fields and a NominalValue line: the seven fields of its form are "
                                                 "not all there");
+                refuseLine();
                 return false;
             }
         }
@@ -448,6 +467,7 @@ bool CMultipleRun::ParseVariables(int count, std::istream& in)
                 if (!ParseDouble(ValueField(line, n[0]), nominal)) {
                     VariableLineError(in, name, "has a NominalValue \"" + ShownText(ValueField(line, n[0])) +
                                                     "\" that is not a finite number");
+                    refuseLine();
                     return false;
                 }
                 if (p) p->SetNominal(nominal);

@@ -90,6 +90,10 @@ struct MultipleRunSettingsValues {
     // the model lacks (refused as it was read): a series of these settings
     // would run without them, so it is not started.
     std::vector<std::string> namesNotFound;
+    // The variable lines (or the count of them) the section refused as it
+    // was read, each said as what it was: a series of these settings would
+    // run without them, so it is not started either.
+    std::vector<std::string> variableLinesRefused;
 };
 
 class CMultipleRunSettings : public MultipleRunSettingsValues {

@@ -473,6 +473,64 @@ TEST_F(MultipleRunTest, SensitivityMatchesFiniteDifferencesOfTheClosedForm)
     EXPECT_DOUBLE_EQ(host.Cell("z"), 10);
 }
 
+struct SensitivityCase {
+    const char* name;
+    double before, nominal, min, max, mean, percentage;
+    // The values of k in its two runs.
+    double low, high;
+    bool warns;
+};
+
+class SensitivityAroundTheNominal : public MultipleRunTest,
+                                    public ::testing::WithParamInterface<SensitivityCase> {};
+
+// The runs of each parameter move it around the value of the nominal run,
+// not around the value it had before the series; the next parameter's
+// runs have it at its nominal value again.
+TEST_P(SensitivityAroundTheNominal, MovesEachParameterAroundItsNominalValue)
+{
+    const SensitivityCase& c = GetParam();
+    host.Cell("k") = c.before;
+    CMultipleRunParameter& k = AddParameter("k", c.min, c.max);
+    k.SetMean(c.mean);
+    k.SetDeviation(0);
+    k.SetNominal(c.nominal);
+    k.SetPercentage(c.percentage);
+    AddParameter("x0", 1, 3);  // nominal 2, its value
+    s().SetResultVariable("x");
+    s().runType = SensitivityRun;
+    EXPECT_EQ(run.Run(), 1);
+    ASSERT_EQ(run.results.size(), 4u);
+    const auto& kh = s().parameters[0]->history;
+    ASSERT_EQ(kh.size(), 4u);
+    EXPECT_DOUBLE_EQ(kh[0], c.low);
+    EXPECT_DOUBLE_EQ(kh[1], c.high);
+    EXPECT_DOUBLE_EQ(kh[2], c.nominal);
+    EXPECT_DOUBLE_EQ(kh[3], c.nominal);
+    // x = x0 e^{-k} at t = 1.
+    EXPECT_DOUBLE_EQ(run.nominalResult, 2 * std::exp(-c.nominal));
+    EXPECT_DOUBLE_EQ(run.results[0], 2 * std::exp(-c.low));
+    EXPECT_DOUBLE_EQ(run.results[1], 2 * std::exp(-c.high));
+    EXPECT_DOUBLE_EQ(run.results[2], 1.98 * std::exp(-c.nominal));
+    EXPECT_DOUBLE_EQ(run.results[3], 2.02 * std::exp(-c.nominal));
+    EXPECT_DOUBLE_EQ(host.Cell("k"), c.before);
+    const std::string warning = "Warning: The sensitivity to \"k\" cannot be taken: its nominal value, mean, deviation "
+                                "and range are all 0, and no percentage of 0 moves it; its two runs are made at 0: dy "
+                                "is 0 and the sensitivity undetermined";
+    EXPECT_EQ(host.infos, c.warns ? std::vector<std::string>{warning} : std::vector<std::string>{});
+    EXPECT_TRUE(host.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SensitivityAroundTheNominal,
+    ::testing::Values(SensitivityCase{"NominalBelowTheValueBefore", 0.5, 0.2, 0.1, 0.5, 0.3, 10, 0.18, 0.22, false},
+                      SensitivityCase{"NominalAboveTheValueBefore", 0.1, 0.4, 0.1, 0.5, 0.3, 5, 0.38, 0.42, false},
+                      SensitivityCase{"NominalIsTheValueBefore", 0.3, 0.3, 0.1, 0.5, 0.3, 10, 0.27, 0.33, false},
+                      // A nominal value of 0 moves by the percentage of the mean.
+                      SensitivityCase{"NominalZeroMovesByTheMean", 0.5, 0, -1, 1, 0.5, 10, -0.05, 0.05, false},
+                      SensitivityCase{"NothingToTakeAPercentageOf", 0.5, 0, 0, 0, 0, 10, 0, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MultipleRunTest, ToleranceTypesWithoutSimulation)
 {
     AddParameter("k", 0, 2);

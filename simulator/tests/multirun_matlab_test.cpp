@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,7 +97,7 @@ TEST_F(MatlabExport, OneParameterSweepScriptAndData)
     ASSERT_EQ(run.Run(), 1);
     run.CreateMatlabPlot();
     EXPECT_EQ(Read(Matlab() / "mulrun.m"), "load mr.dat;\n"
-                                           "k = 1:0.499995:3;\n"
+                                           "k = [1 1.5 2 2.5 3];\n"
                                            "figure (1);\ncla\n"
                                            "plot (k, mr);\n"
                                            "xlabel ('k');\n"
@@ -121,12 +122,82 @@ TEST_F(MatlabExport, TwoParameterSweepMakesASurface)
     ASSERT_EQ(run.Run(), 1);
     run.CreateMatlabPlot();
     const std::string script = Read(Matlab() / "mulrun.m");
-    EXPECT_NE(script.find("m_1_1_ = [10 14.14213562373 20];\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("m_1_1_ = [10 14.142135623730951 20.000000000000004];\n"), std::string::npos) << script;
     EXPECT_NE(script.find("surfl (k, m_1_1_, mr);\n"), std::string::npos);
     EXPECT_EQ(Read(Matlab() / "mr.dat"), "10\t11\t14\n14.14213562373\t15.14213562373\t18.14213562373\n20\t21\t24");
     if (!HaveOctave()) GTEST_FAIL() << "octave-cli is not installed: install the Debian package octave";
     EXPECT_EQ(Octave("mulrun", "printf ('%d %d|', size (mr)); printf ('%.13g ', mr(3,2), m_1_1_(2));"),
               "3 3|21 14.14213562373 ");
+}
+
+// The script lists the values each run of the sweep had, every one read
+// back to the same double; a range (a step added up) would make others.
+TEST_F(MatlabExport, SweepsWriteTheValuesTheyRanExactly)
+{
+    const struct {
+        double lo, hi;
+        int steps;
+        bool linear;
+        const char* list;
+    } cases[] = {
+        {10, 40, 4, true, "[10 20 30 40]"},
+        {0.1, 0.5, 5, true, "[0.1 0.2 0.30000000000000004 0.4 0.5]"},
+        {0, 1, 11, true, "[0 0.1 0.2 0.30000000000000004 0.4 0.5 0.6000000000000001 0.7000000000000001 0.8 0.9 1]"},
+        {0.1, 0.5, 5, false, "[0.1 0.14953487812212204 0.22360679774997896 0.334370152488211 0.49999999999999994]"},
+        {1, 1000, 4, false, "[1 10 100 1000]"},
+        // One step: the nominal value.
+        {0.1, 0.5, 1, true, "[0.25]"},
+    };
+    for (const auto& c : cases) {
+        run.settings->parameters.clear();
+        Add("k", c.lo, c.hi);
+        run.settings->parameters[0]->SetLinear(c.linear ? 1 : 0);
+        run.settings->parameters[0]->SetNominal(0.25);
+        run.settings->Steps = c.steps;
+        ASSERT_EQ(run.Run(), 1);
+        fs::remove_all(Matlab());
+        run.CreateMatlabPlot();
+        const std::string script = Read(Matlab() / "mulrun.m");
+        const auto begin = script.find("\nk = "), end = script.find(";\n", begin + 1);
+        ASSERT_NE(end, std::string::npos) << script;
+        const std::string list = script.substr(begin + 5, end - begin - 5);
+        EXPECT_EQ(list, c.list);
+        // Bit for bit the values of the runs.
+        std::istringstream values(list.substr(1, list.size() - 2));
+        std::vector<double> read;
+        for (std::string word; values >> word;) read.push_back(std::strtod(word.c_str(), nullptr));
+        EXPECT_EQ(read, run.settings->parameters[0]->history) << c.list;
+        if (!HaveOctave()) GTEST_FAIL() << "octave-cli is not installed: install the Debian package octave";
+        std::string printed;
+        for (double v : read) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g ", v);
+            printed += text;
+        }
+        EXPECT_EQ(Octave("mulrun", "printf ('%.17g ', k);"), printed) << c.list;
+    }
+    EXPECT_TRUE(host.errors.empty());
+}
+
+// A series the export has no plot for is said, and nothing is written.
+TEST_F(MatlabExport, SeriesWithoutAPlotAreSaid)
+{
+    Add("k", 1, 3);
+    for (int type : {SensitivityRun, SingleToleranceRun, MultipleToleranceRun, AllocationRun, ToleranceMonteCarloRun,
+                     ToleranceVarianceRun}) {
+        run.settings->runType = type;
+        run.settings->Steps = 3;
+        ASSERT_EQ(run.Run(), 1) << type;
+        host.errors.clear();
+        run.CreateMatlabPlot();
+        EXPECT_EQ(host.errors, std::vector<std::string>{std::string("The MATLAB export has no plot for a series of the "
+                                                                    "type ") +
+                                                        kRunTypeKeywords[type] +
+                                                        ": it is made for a sweep (MultipleRun), an optimisation or "
+                                                        "curve fit, a Monte Carlo series and a library's series (DLL)"});
+        EXPECT_FALSE(fs::exists(Matlab())) << type;
+        EXPECT_TRUE(host.matlabCommands.empty());
+    }
 }
 
 TEST_F(MatlabExport, StoppedSweepWritesNothing)
