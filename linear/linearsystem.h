@@ -163,6 +163,13 @@ private:
     // The forms are finite and agree with each other; otherwise the
     // failure is shown (RefuseSetting then decides what stays).
     int VerifyConversion();
+    // A continuous system whose transfer function was made from its zeros
+    // and poles: the transfer function's coefficients and the state space
+    // both give the response of the roots, factor times the ratio of their
+    // products; otherwise the failure is shown.
+    int VerifyZerosPoles(double factor);
+    // That factor, read from the coefficients just made from the roots.
+    double ProductFactor() const;
     // The forms as they stood before a setting member changed them.
     struct HeldForms;
     HeldForms TakeForms() const;
@@ -184,6 +191,9 @@ private:
     bool FormsValid() const;
 
     // Sample time.
+    // SetSampleTime's conversion once its arguments are accepted; on
+    // failure SetSampleTime restores what it held.
+    int ChangeSampleTime(double h, c2dTransformMethod method);
     int Discretize(double h, c2dTransformMethod method);
     int MakeContinuous();
     int DiscretizeForwardDifference(double h);
