@@ -431,7 +431,7 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
     if (!model.TryLockIdle(lock)) return 0;
     if (!mark.Begin() || mark.Look("operating point")) return Stopped();
     Simulator* s = model.GetBoundSimulator();
-    if (!Linearisable(model, s)) return 0;
+    if (!Linearisable(model, s, false)) return 0;
     if (!outputCell || (!sensitivities && !model.GetList(Model::Parameters).empty())) return 0;
     const int n = s->GetRealNrIndStates();
     double* x = s->GetRealIndepStates();

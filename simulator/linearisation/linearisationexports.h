@@ -19,7 +19,7 @@
 // and one the instructions compute (an output).
 //
 // 0 for a bad or empty model handle, a model whose last load failed or
-// (DetermineABCD, DetermineS) that has no instructions, with a log error
+// (DetermineABCD) that has no instructions, with a log error
 // naming the model, a missing array or cell, a refused
 // step, a model that is running, and a linearisation that means nothing: an
 // operating point, rate or output that is not a finite number (the log

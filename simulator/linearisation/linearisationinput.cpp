@@ -5,6 +5,7 @@
 #include "kernel/instruction.h"
 #include "kernel/simulator.h"
 #include "kernel/systems/continuoussystem.h"
+#include "kernel/systems/discretesystem.h"
 #include "simulator/app/messagelog.h"
 #include "simulator/model/model.h"
 #include "simulator/model/variable.h"
@@ -35,15 +36,25 @@ bool HasInstructions(const ContinuousSystem& c)
     return any;
 }
 
-bool NamedByAnInstruction(const ContinuousSystem& c, const double* cell)
+bool Names(const InstructionList& list, const double* cell)
+{
+    for (int i = 0; i < list.items.GetSize(); ++i) {
+        const Instruction* in = list.items.items[i];
+        if (in && (in->p == cell || in->q == cell || in->r == cell)) return true;
+    }
+    return false;
+}
+
+// An instruction of the continuous system or of a discrete one names the
+// cell.
+bool NamedByAnInstruction(Simulator& s, const double* cell)
 {
     bool named = false;
-    ForEachList(c, [&](InstructionList& list) {
-        for (int i = 0; i < list.items.GetSize() && !named; ++i) {
-            const Instruction* in = list.items.items[i];
-            named = in && (in->p == cell || in->q == cell || in->r == cell);
-        }
-    });
+    if (s.continuousSystem) ForEachList(*s.continuousSystem, [&](InstructionList& list) { named = named || Names(list, cell); });
+    for (int i = 0; i < s.discreteSystems.GetSize() && !named; ++i) {
+        const DiscreteSystem* d = s.discreteSystems.items[i];
+        named = d && d->dynamicList && Names(*d->dynamicList, cell);
+    }
     return named;
 }
 
@@ -153,7 +164,7 @@ bool InputCellAccepted(Model& model, Simulator& simulator, const double* cell)
             declared = true;
         }
     }
-    if (NamedByAnInstruction(*simulator.continuousSystem, cell)) return true;
+    if (NamedByAnInstruction(simulator, cell)) return true;
     return Refuse(declared ? "a variable that no instruction of the model reads"
                            : "no cell of the model's instructions (a cell of the model is given by GetMemorySpace)");
 }

@@ -15,7 +15,8 @@ namespace linearisation {
 bool ModelReady(Model& model, Simulator& simulator, bool continuous);
 
 // The input cell is the storage of a parameter, or a cell of a variable
-// (declared or not) that an instruction of the continuous system names,
+// (declared or not) that an instruction of the model names (of its
+// continuous system or of a discrete one),
 // and not a state, rate, initial value, loop or constraint variable or
 // constant of the model; otherwise the log says what the cell is. Whether
 // the instructions write the cell shows only when they are evaluated (the
