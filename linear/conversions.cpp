@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "linear/fortran.h"
@@ -250,7 +251,9 @@ int LinearSystem::SetZerosPoles(MyCArray<Complex*>& newZeros, MyCArray<Complex*>
     for (const Complex& c : z) zeros.Add(new Complex(c));
     for (const Complex& c : p) poles.Add(new Complex(c));
     orders[2] = static_cast<int>(std::max(z.size(), p.size()));
-    if (!ZerosPolesToTransferFunction(k, gainKind) || !TransferFunctionToStateSpace(flag) || !VerifyConversion())
+    if (!ZerosPolesToTransferFunction(k, gainKind)) return RefuseSetting(before, 2);
+    const double factor = ProductFactor();
+    if (!TransferFunctionToStateSpace(flag) || !VerifyConversion() || !VerifyZerosPoles(factor))
         return RefuseSetting(before, 2);
     return UpdateContinuousCounterpart();
 }
@@ -385,7 +388,10 @@ int LinearSystem::StateSpaceToZerosPoles()
     orders[2] = std::max(nz, np);
     for (int k = 0; k < nz; ++k) zeros.Add(new Complex{zr[k], zi[k]});
     for (int k = 0; k < np; ++k) poles.Add(new Complex{pr[k], pi[k]});
-    gain = gains;
+    // No pole: no state lies on the path from the input to the output (B or
+    // C zero, the modes not driven or not seen), and the transfer function
+    // is the direct term, H(s) = D, which the routine does not give then.
+    gain = np == 0 && nz == 0 ? d11 : gains;
     return 1;
 }
 
@@ -662,6 +668,31 @@ int LinearSystem::VerifyConversion()
         ok = linear_detail::TransferFunctionMatchesStateSpace(*A, *B, *C, *D, *numerator, *denominator, zeros, poles,
                                                               sampleTime > 0.0);
     if (ok) return 1;
+    ShowError(kInaccurate);
+    return 0;
+}
+
+double LinearSystem::ProductFactor() const
+{
+    // The products of ZerosPolesToTransferFunction are monic: the
+    // numerator's coefficient of the zeros' power is the factor.
+    const int count = ElementCount(numerator);
+    if (count < 1 || ElementCount(denominator) != count || zeros.GetSize() >= count || poles.GetSize() >= count)
+        return 0.0;
+    return numerator->data[count - 1 - zeros.GetSize()] / denominator->data[count - 1 - poles.GetSize()];
+}
+
+int LinearSystem::VerifyZerosPoles(double factor)
+{
+    // A discrete system's coefficients need only be as good as their
+    // conditioning allows (VerifyConversion): its data come from its state
+    // space.
+    if (!A || !B || !C || !D || !HasTransferFunction() || sampleTime > 0.0) return 1;
+    const auto z = linear_detail::RootsOf(zeros), p = linear_detail::RootsOf(poles);
+    const auto product = [&](std::complex<double> s, std::complex<double>& value) {
+        return linear_detail::ProductOfRoots(z, p, factor, s, value);
+    };
+    if (linear_detail::FormsGiveResponse(*A, *B, *C, *D, *numerator, *denominator, zeros, poles, product)) return 1;
     ShowError(kInaccurate);
     return 0;
 }

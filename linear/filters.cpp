@@ -2,6 +2,7 @@
 // transformations, and the series and parallel connection with a filter.
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "linear/besseltable.h"
@@ -17,7 +18,7 @@ namespace {
 const double kPi = 3.14159265358979323846;
 
 // A cut-off or centre frequency of 0 collapses the transformed poles onto
-// the origin; the band filters' bandwidth has its own silent test below.
+// the origin, a bandwidth of 0 a band filter onto its centre.
 bool FrequencyRefused(double w)
 {
     if (std::isfinite(w) && w > 0.0) return false;
@@ -67,7 +68,11 @@ int LinearSystem::ButterworthNorm(int order)
 
 int LinearSystem::BesselNorm(int order)
 {
-    if (order > linear_detail::kBesselMaxOrder) return 0;
+    static_assert(linear_detail::kBesselMaxOrder == 25, "the message names the highest order of the table");
+    if (order > linear_detail::kBesselMaxOrder) {
+        linear_detail::ShowMessage("Bessel filters are provided up to order 25");
+        return 0;
+    }
     RootLists r;
     if (order >= 1) {
         const int first = order * (order - 1) / 2;
@@ -81,9 +86,12 @@ int LinearSystem::BesselNorm(int order)
 
 int LinearSystem::Chebychev1Norm(int order, double ripple)
 {
-    // No ripple, no prototype: epsilon would be 0 or not a number.
-    if (!(ripple > 0.0)) return 0;
+    // No ripple, no prototype: epsilon would be 0, infinite or not a number.
     const double eps = std::sqrt(std::pow(10.0, ripple / 10.0) - 1.0);
+    if (!(ripple > 0.0) || !(eps > 0.0) || !std::isfinite(eps)) {
+        linear_detail::ShowMessage("The ripple of a Chebyshev filter must be a finite number of decibels above 0");
+        return 0;
+    }
     const double mu = std::log(1.0 / eps + std::sqrt(1.0 + 1.0 / (eps * eps))) / order;
     RootLists r;
     ForEachPair(order, [&](int, double theta) {
@@ -95,8 +103,12 @@ int LinearSystem::Chebychev1Norm(int order, double ripple)
 
 int LinearSystem::Chebychev2Norm(int order, double attenuation)
 {
-    if (!(attenuation > 0.0)) return 0;
     const double delta = std::sqrt(std::pow(10.0, attenuation / 10.0) - 1.0);
+    if (!(attenuation > 0.0) || !(delta > 0.0) || !std::isfinite(delta)) {
+        linear_detail::ShowMessage(
+            "The stop-band attenuation of a Chebyshev filter must be a finite number of decibels above 0");
+        return 0;
+    }
     const double mu = std::log(delta + std::sqrt(1.0 + delta * delta)) / order;
     RootLists r;
     ForEachPair(order, [&](int k, double) { RootLists::Pair(r.zeros, 0.0, 1.0 / std::cos(k * kPi / (2.0 * order))); });
@@ -160,8 +172,7 @@ void BandMatrices(const CMatrix& x, const CMatrix& y, const CMatrix& z, double w
 int LinearSystem::LowPass2BandPass(double w0, double bw)
 {
     if (!A || !B || !C || !D) return 0;
-    if (FrequencyRefused(w0) || (!std::isfinite(bw) && FrequencyRefused(bw))) return 0;
-    if (!(bw > 0.0)) return 0;
+    if (FrequencyRefused(w0) || FrequencyRefused(bw)) return 0;
     const int n = A->rows;
     CMatrix x(n, n, 0), y(B->rows, B->cols, 0);
     x = (*A) * bw;
@@ -174,8 +185,7 @@ int LinearSystem::LowPass2BandPass(double w0, double bw)
 int LinearSystem::LowPass2BandStop(double w0, double bw)
 {
     if (!A || !B || !C || !D) return 0;
-    if (FrequencyRefused(w0) || (!std::isfinite(bw) && FrequencyRefused(bw))) return 0;
-    if (!(bw > 0.0)) return 0;
+    if (FrequencyRefused(w0) || FrequencyRefused(bw)) return 0;
     const int n = A->rows;
     CMatrix ai(*A);
     if (n > 0 && !ai.Invert()) return 0;
@@ -193,16 +203,52 @@ int LinearSystem::LowPass2BandStop(double w0, double bw)
 
 int LinearSystem::ApplyBandTransformation(int type, double w1, double w2)
 {
+    // The prototype, to compare the filter with: the transformations work
+    // on a state space made from its coefficients, and inverting that (high
+    // pass, band stop) can lose what checking the new forms against each
+    // other would never see (a Chebyshev high pass of order 35 off by 3.5 %
+    // at its band edge).
+    const std::vector<std::complex<double>> z = linear_detail::RootsOf(zeros), p = linear_detail::RootsOf(poles);
+    const double factor = ProductFactor();
+    int result;
     switch (type) {
     case 2:
-        return LowPass2HighPass(w1);
+        result = LowPass2HighPass(w1);
+        break;
     case 3:
-        return LowPass2BandPass(w1, w2);
+        result = LowPass2BandPass(w1, w2);
+        break;
     case 4:
-        return LowPass2BandStop(w1, w2);
+        result = LowPass2BandStop(w1, w2);
+        break;
     default:
-        return LowPass2LowPass(w1);
+        result = LowPass2LowPass(w1);
+        break;
     }
+    if (!result) return 0;
+    // The prototype's argument for the filter's s.
+    const auto prototype = [&](std::complex<double> s, std::complex<double>& value) {
+        std::complex<double> x;
+        switch (type) {
+        case 2:
+            x = w1 / s;
+            break;
+        case 3:
+            x = (s * s + w1 * w1) / (w2 * s);
+            break;
+        case 4:
+            x = w2 * s / (s * s + w1 * w1);
+            break;
+        default:
+            x = s / w1;
+            break;
+        }
+        return std::isfinite(std::abs(x)) && linear_detail::ProductOfRoots(z, p, factor, x, value);
+    };
+    if (linear_detail::FormsGiveResponse(*A, *B, *C, *D, *numerator, *denominator, zeros, poles, prototype)) return 1;
+    linear_detail::ShowError(linear_detail::kInaccurate);
+    DropDerivedForms(0);
+    return 0;
 }
 
 namespace {
@@ -217,8 +263,7 @@ bool FilterRefused(int order, int type, double w1, double w2)
         return true;
     }
     const bool band = type == 3 || type == 4;
-    if (FrequencyRefused(w1) || (band && !std::isfinite(w2) && FrequencyRefused(w2))) return true;
-    return band && !(w2 > 0.0);
+    return FrequencyRefused(w1) || (band && FrequencyRefused(w2));
 }
 
 }  // namespace

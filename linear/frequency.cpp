@@ -148,7 +148,8 @@ int LinearSystem::GetAmplPhaseData(double* frequencies, double* amplitudes, doub
         ShowMessage("No transfer function available");
         return 0;
     }
-    if (lo == hi) DetermineFrequencyRange(lo, hi);
+    // lo == hi (the automatic range) is resolved there, after the range has
+    // been checked to be finite.
     if (!GetRealImData(frequencies, amplitudes, phases, lo, hi, n, radPerSec, 0.0)) return 0;
     int k = 0;
     double previous = 0.0;

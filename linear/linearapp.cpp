@@ -18,8 +18,22 @@ public:
 
 namespace linear_detail {
 
-void ShowMessage(const char* text) { platform::MessageBox(text, "Korvex Message", platform::MB_OK); }
+namespace {
+thread_local int shown = 0;
+}  // namespace
 
-void ShowError(const char* text) { platform::MessageBox(text, "Korvex Error", platform::MB_OK); }
+void ShowMessage(const char* text)
+{
+    ++shown;
+    platform::MessageBox(text, "Korvex Message", platform::MB_OK);
+}
+
+void ShowError(const char* text)
+{
+    ++shown;
+    platform::MessageBox(text, "Korvex Error", platform::MB_OK);
+}
+
+int MessagesShown() { return shown; }
 
 }  // namespace linear_detail

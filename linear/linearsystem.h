@@ -104,7 +104,8 @@ public:
                             MyCArray<double>& realAxisCrossings);
 
     // Frequency data. lo and hi are decimal exponents of the angular
-    // frequency in rad/s; lo == hi asks for the automatic range.
+    // frequency in rad/s; lo == hi asks for the automatic range, and lo or
+    // hi not finite is refused ("Invalid frequency range") by both.
     int GetRealImData(double* frequencies, double* re, double* im, double lo, double hi, int n,
                       int radPerSec, double warpSampleTime);
     int GetAmplPhaseData(double* frequencies, double* amplitudes, double* phases, double lo,
@@ -122,10 +123,15 @@ public:
     int GetMinimumDamping(double& value);
 
     // Sample time: 0 continuous, > 0 discrete, -1 a marker stored without
-    // any conversion.
+    // any conversion. A sample time refused (its conversion failed, or the
+    // bilinear discrete system does not give the continuous one back, as
+    // for one far beyond the system's time scales) leaves the system as it
+    // was, with a message saying why.
     int SetSampleTime(double h, c2dTransformMethod method);
 
     // Normalised analogue low-pass prototypes (1 rad/s, steady-state gain 1).
+    // Bessel up to order 25; a Chebyshev ripple or attenuation must be a
+    // finite number of decibels above 0.
     int ButterworthNorm(int order);
     int BesselNorm(int order);
     int Chebychev1Norm(int order, double ripple);
@@ -133,7 +139,10 @@ public:
 
     // Frequency transformations of the state space and filter design.
     // Filter type: 2 high-pass, 3 band-pass, 4 band-stop, other low-pass;
-    // band filters take w1 as centre and w2 as bandwidth.
+    // band filters take w1 as centre and w2 as bandwidth. A filter whose
+    // coefficients cannot carry it (its forms do not give its prototype's
+    // response at the transformed frequency to 1 %) is refused with "The
+    // forms of the system do not agree ...".
     int LowPass2LowPass(double w);
     int LowPass2HighPass(double w);
     int LowPass2BandPass(double w0, double bw);
@@ -163,6 +172,13 @@ private:
     // The forms are finite and agree with each other; otherwise the
     // failure is shown (RefuseSetting then decides what stays).
     int VerifyConversion();
+    // A continuous system whose transfer function was made from its zeros
+    // and poles: the transfer function's coefficients and the state space
+    // both give the response of the roots, factor times the ratio of their
+    // products; otherwise the failure is shown.
+    int VerifyZerosPoles(double factor);
+    // That factor, read from the coefficients just made from the roots.
+    double ProductFactor() const;
     // The forms as they stood before a setting member changed them.
     struct HeldForms;
     HeldForms TakeForms() const;
@@ -184,6 +200,9 @@ private:
     bool FormsValid() const;
 
     // Sample time.
+    // SetSampleTime's conversion once its arguments are accepted; on
+    // failure SetSampleTime restores what it held.
+    int ChangeSampleTime(double h, c2dTransformMethod method);
     int Discretize(double h, c2dTransformMethod method);
     int MakeContinuous();
     int DiscretizeForwardDifference(double h);

@@ -6,5 +6,8 @@ namespace linear_detail {
 
 void ShowMessage(const char* text);
 void ShowError(const char* text);
+// How many messages this thread has shown so far: a member that fails
+// compares it with the count at its start to say why when nothing did.
+int MessagesShown();
 
 }  // namespace linear_detail

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linear/fortran.h"
+#include "linear/heldforms.h"
 #include "linear/internal.h"
 #include "linear/linearsystem.h"
 #include "linear/messages.h"
@@ -183,6 +184,9 @@ double SmallestRootScale(const MyCArray<Complex*>& zeros, const MyCArray<Complex
     return smallest;
 }
 
+const char kSampleTimeUnsuited[] =
+    "The sample time does not suit the system: its discrete form would not give the system's response";
+
 }  // namespace
 
 int LinearSystem::SetSampleTime(double h, c2dTransformMethod method)
@@ -199,10 +203,63 @@ int LinearSystem::SetSampleTime(double h, c2dTransformMethod method)
         return 0;
     }
     // A method that cannot be applied is refused before anything changes.
-    if (h > 0.0 && (method < c2dForwardDifference || method > c2dBilinear)) return 0;
+    if (h > 0.0 && (method < c2dForwardDifference || method > c2dBilinear)) {
+        linear_detail::ShowMessage(
+            "The zero-order hold is not provided: choose the forward or backward difference or the bilinear "
+            "transformation");
+        return 0;
+    }
+    // A conversion refused on the way leaves the system as it was: its
+    // forms, its sample time and method and its continuous counterpart.
+    const int shown = linear_detail::MessagesShown();
+    HeldForms held = TakeForms();
+    const double heldSampleTime = sampleTime;
+    const c2dTransformMethod heldMethod = transformMethod;
+    LinearSystem* heldCounterpart = continuousCounterpart;
+    continuousCounterpart = nullptr;
+    if (ChangeSampleTime(h, method)) {
+        delete heldCounterpart;
+        return 1;
+    }
+    RestoreForms(held);
+    sampleTime = heldSampleTime;
+    transformMethod = heldMethod;
+    delete continuousCounterpart;
+    continuousCounterpart = heldCounterpart;
+    if (linear_detail::MessagesShown() == shown) linear_detail::ShowError(kSampleTimeUnsuited);
+    return 0;
+}
+
+int LinearSystem::ChangeSampleTime(double h, c2dTransformMethod method)
+{
+    // Only the marker is taken without a system to convert.
+    if (h != -1.0 && (!A || !B || !C || !D)) {
+        linear_detail::ShowMessage("No matrices available");
+        return 0;
+    }
     if (sampleTime > 0.0 && !MakeContinuous()) return 0;
     if (h == 0.0) return 1;
-    return Discretize(h, method);
+    if (h == -1.0 || method != c2dBilinear) return Discretize(h, method);
+    // The bilinear way back, the continuous counterpart, must give the
+    // system discretised: a sample time far beyond the system's time
+    // scales puts its poles on z = -1 in doubles (1/(s + 1) with h = 1e20),
+    // and the discrete system, though it gives the continuous response at
+    // the few frequencies below its Nyquist frequency, has lost the system.
+    HeldForms continuous = TakeForms();
+    if (!Discretize(h, method)) return 0;
+    MyCArray<Complex*> z, p;
+    for (Complex& c : continuous.zeros) z.Add(&c);
+    for (Complex& c : continuous.poles) p.Add(&c);
+    const CMatrix* const* m = continuous.matrices;
+    const LinearSystem* cc = continuousCounterpart;
+    const bool back = cc && cc->A && cc->B && cc->C && cc->D && m[0] && m[1] && m[2] && m[3] &&
+                      linear_detail::SameContinuousResponse(*m[0], *m[1], *m[2], *m[3], *cc->A, *cc->B, *cc->C,
+                                                            *cc->D, z, p);
+    z.RemoveAll();
+    p.RemoveAll();
+    if (back) return 1;
+    linear_detail::ShowError(kSampleTimeUnsuited);
+    return 0;
 }
 
 int LinearSystem::Discretize(double h, c2dTransformMethod method)

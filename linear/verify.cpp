@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "linear/internal.h"
@@ -46,13 +48,15 @@ double LogRootCondition(const MyCArray<Complex*>& roots, Cplx s)
     return sum;
 }
 
-// Points where the response is checked. Continuous: nine on the imaginary
+// Points where the response is checked. Continuous: count (nine) on the imaginary
 // axis from the decade below the smallest to the decade above the largest
 // root magnitude, and up to sixteen at the magnitudes of the poles, where
 // the response peaks. Discrete: nine on the unit circle from a tenth of the
-// smallest root angle up to just below the Nyquist angle. The odd factor
+// smallest root angle up to just below the Nyquist angle (count there as
+// well). The odd factor
 // keeps the points off roots placed at round values.
-std::vector<Cplx> CheckPoints(const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles, bool discrete)
+std::vector<Cplx> CheckPoints(const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles, bool discrete,
+                              int count = 9)
 {
     const double odd = 0.98713;
     double lo = 0.0, hi = 0.0;
@@ -72,7 +76,6 @@ std::vector<Cplx> CheckPoints(const MyCArray<Complex*>& zeros, const MyCArray<Co
     lo = std::log10(lo) - 1.0;
     hi = discrete ? std::log10(3.0) : std::log10(hi) + 1.0;
     if (hi < lo) hi = lo;
-    const int count = 9;
     std::vector<Cplx> points;
     for (int k = 0; k < count; ++k) {
         const double x = std::pow(10.0, lo + k * (hi - lo) / (count - 1)) * odd;
@@ -80,11 +83,41 @@ std::vector<Cplx> CheckPoints(const MyCArray<Complex*>& zeros, const MyCArray<Co
     }
     if (!discrete) {
         const int n = poles.GetSize();
-        const int stride = std::max(1, n / 16);
+        const int stride = std::max(1, n / (count > 9 ? 64 : 16));
         for (int i = 0; i < n; i += stride) {
             const double m = std::hypot(poles.items[i]->re, poles.items[i]->im);
             if (m > 0.0 && std::isfinite(m)) points.emplace_back(0.0, m * odd);
         }
+    }
+    return points;
+}
+
+// Where a lightly damped response peaks and dips: for each pole and zero
+// with a damping ratio below 0.2, at its imaginary part, on the flanks of
+// its peak or notch (the imaginary part plus and minus the real part, where
+// a root a little off shows most) and half-way to the next such root (the
+// ripple of a Chebyshev filter crowds towards its band edge far closer than
+// any logarithmic grid), for up to 128 of either spread over the list.
+std::vector<Cplx> ResonancePoints(const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles)
+{
+    std::vector<double> w;
+    for (const MyCArray<Complex*>* roots : {&zeros, &poles}) {
+        const int n = roots->GetSize();
+        const int stride = std::max(1, n / 128);
+        for (int i = 0; i < n; i += stride) {
+            const double re = std::fabs(roots->items[i]->re), im = std::fabs(roots->items[i]->im);
+            if (!(im > 0.0) || !std::isfinite(im) || !(re < 0.2 * std::hypot(re, im))) continue;
+            w.push_back(im);
+            w.push_back(im + re);
+            if (im > re) w.push_back(im - re);
+        }
+    }
+    std::sort(w.begin(), w.end());
+    w.erase(std::unique(w.begin(), w.end()), w.end());
+    std::vector<Cplx> points;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        points.emplace_back(0.0, w[i]);
+        if (i + 1 < w.size()) points.emplace_back(0.0, 0.5 * (w[i] + w[i + 1]));
     }
     return points;
 }
@@ -192,6 +225,83 @@ bool TransferFunctionMatchesStateSpace(const CMatrix& a, const CMatrix& b, const
     // A continuous system's frequency data come from its coefficients: they
     // must give the response to 1 % (0.09 dB).
     return Agree(points, discrete ? 1e-5 : 1e-2);
+}
+
+std::vector<Cplx> RootsOf(const MyCArray<Complex*>& roots)
+{
+    std::vector<Cplx> r;
+    for (int i = 0; i < roots.GetSize(); ++i) r.emplace_back(roots.items[i]->re, roots.items[i]->im);
+    return r;
+}
+
+bool ProductOfRoots(const std::vector<Cplx>& zeros, const std::vector<Cplx>& poles, double factor, Cplx s,
+                    Cplx& value)
+{
+    // Summed in logarithms: a long product of factors far from 1 would
+    // leave the doubles before its ratio does.
+    Cplx logValue = 0.0;
+    for (const std::vector<Cplx>* roots : {&zeros, &poles}) {
+        for (const Cplx& r : *roots) {
+            const Cplx term = s - r;
+            if (std::abs(term) == 0.0) return false;
+            logValue += roots == &zeros ? std::log(term) : -std::log(term);
+        }
+    }
+    value = factor == 0.0 ? Cplx(0.0) : factor * std::exp(logValue);
+    return true;
+}
+
+bool FormsGiveResponse(const CMatrix& a, const CMatrix& b, const CMatrix& c, const CMatrix& d, const CMatrix& num,
+                       const CMatrix& den, const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles,
+                       const std::function<bool(Cplx, Cplx&)>& reference)
+{
+    const int n = a.rows;
+    if (n > 0 && (b.cols < 1 || c.rows < 1)) return true;
+    std::optional<StateSpaceResponse> response;
+    if (n > 0) response.emplace(a, b, c, d, false);
+    std::vector<Point> points;
+    std::vector<Cplx> at = CheckPoints(zeros, poles, false, 33);
+    for (const Cplx s : ResonancePoints(zeros, poles)) at.push_back(s);
+    for (const Cplx s : at) {
+        Cplx t;
+        if (!reference(s, t)) continue;
+        if (!std::isfinite(std::abs(t))) return false;
+        // The state space (no states: a pure gain) ...
+        Cplx g = ElementCount(&d) > 0 ? d.data[0] : 0.0;
+        if (!response || response->At(s, g)) points.push_back({std::abs(t - g), std::abs(t), 0.0});
+        // ... and the coefficients, evaluated as the frequency data are.
+        Cplx nv, dv;
+        double nTerms, dTerms;
+        Evaluate(num, s, nv, nTerms);
+        Evaluate(den, s, dv, dTerms);
+        if (std::abs(dv) == 0.0) continue;
+        const Cplx f = nv / dv;
+        if (!std::isfinite(std::abs(f))) return false;
+        points.push_back({std::abs(t - f), std::abs(t), 0.0});
+    }
+    return Agree(points, kFormTolerance);
+}
+
+bool SameContinuousResponse(const CMatrix& a1, const CMatrix& b1, const CMatrix& c1, const CMatrix& d1,
+                            const CMatrix& a2, const CMatrix& b2, const CMatrix& c2, const CMatrix& d2,
+                            const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles)
+{
+    // No states: a pure gain, with no response to evaluate.
+    std::optional<StateSpaceResponse> first, second;
+    if (a1.rows > 0) first.emplace(a1, b1, c1, d1, false);
+    if (a2.rows > 0) second.emplace(a2, b2, c2, d2, false);
+    auto at = [](std::optional<StateSpaceResponse>& r, const CMatrix& d, Cplx s, Cplx& g) {
+        g = ElementCount(&d) > 0 ? d.data[0] : 0.0;
+        return !r || r->At(s, g);
+    };
+    std::vector<Point> points;
+    for (const Cplx s : CheckPoints(zeros, poles, false, 33)) {
+        Cplx g1, g2;
+        if (!at(first, d1, s, g1)) continue;
+        if (!at(second, d2, s, g2)) return false;
+        points.push_back({std::abs(g2 - g1), std::abs(g1), 0.0});
+    }
+    return Agree(points, 1e-2);
 }
 
 bool DifferenceMatches(const CMatrix& ca, const CMatrix& cb, const CMatrix& cc, const CMatrix& cd, const CMatrix& da,

@@ -3,6 +3,10 @@
 // value finite, conjugate pairs in place, and the transfer function
 // reproducing the state space's response.
 
+#include <complex>
+#include <functional>
+#include <vector>
+
 #include "linear/linearsystem.h"
 
 namespace linear_detail {
@@ -38,6 +42,33 @@ bool TransferFunctionMatchesStateSpace(const CMatrix& a, const CMatrix& b, const
                                        const CMatrix& num, const CMatrix& den, const MyCArray<Complex*>& zeros,
                                        const MyCArray<Complex*>& poles, bool discrete);
 
+// factor * prod(s - z) / prod(s - p) over the roots (a complex root and its
+// conjugate both listed); false at a root.
+bool ProductOfRoots(const std::vector<std::complex<double>>& zeros, const std::vector<std::complex<double>>& poles,
+                    double factor, std::complex<double> s, std::complex<double>& value);
+std::vector<std::complex<double>> RootsOf(const MyCArray<Complex*>& roots);
+
+// How closely FormsGiveResponse wants the forms to give the response: half
+// the 1 % the frequency data are held to, as the points checked cannot be
+// everywhere.
+constexpr double kFormTolerance = 5e-3;
+
+// The state space a .. d and the transfer function num/den (evaluated as
+// the frequency data evaluate it) of a continuous system whose roots are
+// zeros and poles both give the response reference(s) (false: no value
+// there) to kFormTolerance wherever it is within 60 dB of the largest value
+// checked, at points spread densely over the band of the roots and over the
+// peaks of its lightly damped poles. Nothing is excused for rounding: a form
+// whose own rounding hides the system is no form of it. The reference is
+// the product of the zeros and poles a system was made from (the
+// coefficients of a Butterworth prototype of order 100 reach 1e27 and give
+// -170 dB at its cut-off; the roots the routine finds in a state space made
+// from them lie partly in the right half-plane), or a filter's prototype at
+// the transformed frequency.
+bool FormsGiveResponse(const CMatrix& a, const CMatrix& b, const CMatrix& c, const CMatrix& d, const CMatrix& num,
+                       const CMatrix& den, const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles,
+                       const std::function<bool(std::complex<double>, std::complex<double>&)>& reference);
+
 // The forward (or backward) difference with step h of the continuous state
 // space ca .. cd is the discrete one da .. dd: G_d(z) = G_c(s) with
 // s = (z - 1)/h (or (z - 1)/(h z)), checked on the unit circle from a
@@ -45,5 +76,13 @@ bool TransferFunctionMatchesStateSpace(const CMatrix& a, const CMatrix& b, const
 // just below the Nyquist angle, to 1 % as the conversions are.
 bool DifferenceMatches(const CMatrix& ca, const CMatrix& cb, const CMatrix& cc, const CMatrix& cd, const CMatrix& da,
                        const CMatrix& db, const CMatrix& dc, const CMatrix& dd, double h, bool backward, double scale);
+
+// Two continuous state spaces give the same response, to 1 % wherever the
+// first's is within 60 dB of its largest value checked, at points spread
+// densely over the band of the first's roots zeros and poles: the way back
+// from a discrete form gives the system that was discretised.
+bool SameContinuousResponse(const CMatrix& a1, const CMatrix& b1, const CMatrix& c1, const CMatrix& d1,
+                            const CMatrix& a2, const CMatrix& b2, const CMatrix& c2, const CMatrix& d2,
+                            const MyCArray<Complex*>& zeros, const MyCArray<Complex*>& poles);
 
 }  // namespace linear_detail

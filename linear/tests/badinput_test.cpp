@@ -34,6 +34,11 @@ const char kBadSampleTime[] = "Korvex Message: The sample time must be 0 or a po
 const char kBadFilterFrequency[] = "Korvex Message: The frequencies of a filter must be finite and above 0";
 const char kNegativeOrder[] = "Korvex Message: The order of the system cannot be negative";
 const char kIncorrectTransferFunction[] = "Korvex Message: Incorrect transfer function";
+const char kBadRipple[] = "Korvex Message: The ripple of a Chebyshev filter must be a finite number of decibels above 0";
+const char kBadAttenuation[] =
+    "Korvex Message: The stop-band attenuation of a Chebyshev filter must be a finite number of decibels above 0";
+const char kSampleTimeUnsuited[] =
+    "Korvex Error: The sample time does not suit the system: its discrete form would not give the system's response";
 
 // The result of call, or -1 when it has not returned within a generous
 // bound; the thread is then left behind (it holds everything it uses).
@@ -249,6 +254,49 @@ std::vector<BadInput> MeaninglessInputs()
         {"ButterworthNegativeOrder", [](LinearSystem& s) { return s.ButterworthFilter(-2, 10.0, 1, 0.0); },
          kNegativeOrder},
         {"BesselNegativeOrder", [](LinearSystem& s) { return s.BesselFilter(-1, 10.0, 2, 0.0); }, kNegativeOrder},
+        // Refusals that used to say nothing.
+        {"BandPassWithoutBandwidth", [](LinearSystem& s) { return s.ButterworthFilter(3, 1.0, 3, 0.0); },
+         kBadFilterFrequency},
+        {"BandStopNegativeBandwidth", [](LinearSystem& s) { return s.BesselFilter(2, 100.0, 4, -1.0); },
+         kBadFilterFrequency},
+        {"BandPassTransformationWithoutBandwidth", [](LinearSystem& s) { return s.LowPass2BandPass(100.0, 0.0); },
+         kBadFilterFrequency},
+        {"ChebyshevRippleZero", [](LinearSystem& s) { return s.Chebychev1Filter(3, 10.0, 1, 0.0, 0.0); }, kBadRipple},
+        {"ChebyshevRippleNegative", [](LinearSystem& s) { return s.Chebychev1Filter(3, 10.0, 1, 0.0, -1.0); },
+         kBadRipple},
+        {"ChebyshevRippleNaN", [](LinearSystem& s) { return s.Chebychev1Norm(3, kNaN); }, kBadRipple},
+        {"ChebyshevRippleBeyondTheDoubles", [](LinearSystem& s) { return s.Chebychev1Norm(3, 4000.0); }, kBadRipple},
+        {"ChebyshevAttenuationZero", [](LinearSystem& s) { return s.Chebychev2Filter(3, 10.0, 2, 0.0, 0.0); },
+         kBadAttenuation},
+        {"ChebyshevAttenuationNegative", [](LinearSystem& s) { return s.Chebychev2Norm(3, -1.0); }, kBadAttenuation},
+        {"ChebyshevAttenuationNaN", [](LinearSystem& s) { return s.Chebychev2Filter(3, 10.0, 1, 0.0, kNaN); },
+         kBadAttenuation},
+        {"BesselOrder26", [](LinearSystem& s) { return s.BesselFilter(26, 10.0, 1, 0.0); },
+         "Korvex Message: Bessel filters are provided up to order 25"},
+        {"BesselOrder40", [](LinearSystem& s) { return s.BesselNorm(40); },
+         "Korvex Message: Bessel filters are provided up to order 25"},
+        // An empty range is the automatic one only where it is finite.
+        {"AmplitudeRangeBothInfinite",
+         [](LinearSystem& s) {
+             Vec w(4), a(4), p(4);
+             return s.GetAmplPhaseData(w.data(), a.data(), p.data(), kInf, kInf, 4, 1, 1, 1);
+         },
+         "Korvex Message: Invalid frequency range"},
+        {"AmplitudeRangeBothMinusInfinite",
+         [](LinearSystem& s) {
+             Vec w(4), a(4), p(4);
+             return s.GetAmplPhaseData(w.data(), a.data(), p.data(), -kInf, -kInf, 4, 1, 0, 0);
+         },
+         "Korvex Message: Invalid frequency range"},
+        // A sample time far beyond the system's time scales puts its poles
+        // on z = -1 in doubles; 2/h is inside the routines' range.
+        {"SampleTimeFarBeyondTheSystem", [](LinearSystem& s) { return s.SetSampleTime(1e20, c2dBilinear); },
+         kSampleTimeUnsuited},
+        {"SampleTimeFarBeyondTheSystemForward",
+         [](LinearSystem& s) { return s.SetSampleTime(1e200, c2dForwardDifference); }, kNotFinite},
+        {"SampleTimeZeroOrderHold", [](LinearSystem& s) { return s.SetSampleTime(0.1, c2dZeroOrderHold); },
+         "Korvex Message: The zero-order hold is not provided: choose the forward or backward difference or the "
+         "bilinear transformation"},
     };
 }
 

@@ -164,7 +164,7 @@ TEST(FilterPrototypeTest, PrototypesAndTransformationsMatchScipy)
     };
     const Kind kinds[] = {{"butter_", 0, 0}, {"bessel_", 1, 0}, {"cheby1_1_", 2, 1}, {"cheby1_3_", 2, 3},
                           {"cheby2_40_", 3, 40}, {"cheby2_20_", 3, 20}};
-    int checked = 0;
+    int checked = 0, refused = 0;
     for (const Kind& k : kinds) {
         for (const std::string& c : f.Cases(k.prefix)) {
             SCOPED_TRACE(c);
@@ -196,7 +196,21 @@ TEST(FilterPrototypeTest, PrototypesAndTransformationsMatchScipy)
             for (const auto& t : transforms) {
                 SCOPED_TRACE(t.name);
                 LinearSystem s;
-                ASSERT_EQ(design(s, t.type, t.w1, t.w2), 1);
+                // A narrow band filter of order 8 may be beyond what its
+                // coefficients carry (Chebyshev II of 20 dB as a band stop is
+                // 2.9 % off at 95.9 rad/s, between the points below): then
+                // it is refused.
+                const std::size_t shown = host.Messages().size();
+                if (t.type >= 3 && order >= 8 && design(s, t.type, t.w1, t.w2) == 0) {
+                    ASSERT_EQ(host.Messages().size(), shown + 1);
+                    EXPECT_EQ(host.Messages().back().text,
+                              "The forms of the system do not agree: the conversion between them is too inaccurate "
+                              "at this order");
+                    ++checked;
+                    ++refused;
+                    continue;
+                }
+                if (!(t.type >= 3 && order >= 8)) ASSERT_EQ(design(s, t.type, t.w1, t.w2), 1);
                 Vec num, den;
                 TransferFunction(s, num, den);
                 // The reference is evaluated in product form. Multiple zeros
@@ -228,7 +242,7 @@ TEST(FilterPrototypeTest, PrototypesAndTransformationsMatchScipy)
         }
     }
     EXPECT_EQ(checked, 6 * 8 * 4);
-    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_EQ(static_cast<int>(host.Messages().size()), refused);
 }
 
 struct TypeCase {

@@ -11,6 +11,7 @@
 #include "simulator/app/messagelog.h"
 #include "simulator/app/simulatorapp.h"
 #include "simulator/linearisation/densematrix.h"
+#include "simulator/linearisation/linearisationinput.h"
 #include "simulator/model/enginefacade.h"
 #include "simulator/model/model.h"
 #include "simulator/model/tables.h"
@@ -120,17 +121,17 @@ public:
     }
 
     // Central difference of every observed quantity for the cell; a zero
-    // step (the cell is the input itself, or 0 with no absolute step)
-    // leaves the column zero.
+    // step (0 with no absolute step) leaves the column zero.
     bool Perturb(double* cell, Effect& slope)
     {
         const double v = *cell;
         const double h = io.absoluteStep + io.relativeStep * std::fabs(v);
         slope = Effect{std::vector<double>(n), std::vector<double>(m), std::vector<double>(k), 0.0};
-        if (perturbingState && cell == io.inputCell) return true;
         if (!(h > 0)) return true;
         *cell = v + h;
         Evaluate();
+        // A cell the evaluation writes is computed by the model, no input.
+        if (*cell != v + h) written = true;
         const Effect up = Observe();
         *cell = v - h;
         Evaluate();
@@ -149,8 +150,17 @@ public:
     Simulator& sim;
     const AbcdArguments& io;
     int n, m, k;
-    bool perturbingState = false;
+    bool written = false;
 };
+
+// Nothing to linearise: no simulator, a model whose load failed, or one
+// without instructions (the log says which).
+bool Linearisable(Model& model, Simulator* s, bool continuous = true)
+{
+    if (s) return ModelReady(model, *s, continuous);
+    PostLogError(("Linearisation: the model \"" + model.GetName() + "\" has no simulator").c_str());
+    return false;
+}
 
 // A stop asked for meanwhile (Model::StopSimulation) ends a linearisation
 // between two perturbations, with the perturbed cell back in place and no
@@ -178,7 +188,7 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
     if (!model.TryLockIdle(lock)) return 0;
     if (!mark.Begin() || mark.Look("operating point")) return Stopped();
     Simulator* s = model.GetBoundSimulator();
-    if (!s || !ValidArguments(io)) return 0;
+    if (!Linearisable(model, s) || !ValidArguments(io) || !InputCellAccepted(model, *s, io.inputCell)) return 0;
     Linearizer lin(*s, io);
     const int n = lin.n, m = lin.m, k = lin.k, total = n + m + k;
     double* x = s->GetRealIndepStates();
@@ -237,7 +247,6 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
     Dense O(n, k), J(m, k), M(k, k), K(1, k);
     Dense W(n, 1), P(m, 1), L(k, 1), U(1, 1);
     Effect e;
-    lin.perturbingState = true;
     for (int i = 0; i < n; ++i) {
         if (mark.Look("perturbations")) return Stopped();
         lin.Perturb(&x[i], e);
@@ -264,9 +273,13 @@ int DetermineABCD(Model& model, const AbcdArguments& io)
         K(0, i) = e.y;
     }
     lin.Evaluate();
-    lin.perturbingState = false;
     if (mark.Stopped()) return Stopped();
     lin.Perturb(io.inputCell, e);
+    if (lin.written) {
+        lin.Evaluate();
+        ReportComputedInput();
+        return 0;
+    }
     PutColumn(W, 0, e.xdot);
     PutColumn(P, 0, e.z);
     PutColumn(L, 0, e.g);
@@ -340,7 +353,7 @@ int DetermineDiscreteABCD(Model& model, const AbcdArguments& io, int system)
     if (!model.TryLockIdle(lock)) return 0;
     if (!mark.Begin() || mark.Look("operating point")) return Stopped();
     Simulator* s = model.GetBoundSimulator();
-    if (!s || !ValidArguments(io)) return 0;
+    if (!Linearisable(model, s, false) || !ValidArguments(io)) return 0;
     const int h = s->GetRealNrDiscreteStates(system);
     double* states = s->GetDiscreteStates(system);
     double* next = s->GetDiscreteRates(system);
@@ -418,7 +431,8 @@ int DetermineS(Model& model, int useCurrent, double* sensitivities, double* outp
     if (!model.TryLockIdle(lock)) return 0;
     if (!mark.Begin() || mark.Look("operating point")) return Stopped();
     Simulator* s = model.GetBoundSimulator();
-    if (!s || !outputCell || (!sensitivities && !model.GetList(Model::Parameters).empty())) return 0;
+    if (!Linearisable(model, s, false)) return 0;
+    if (!outputCell || (!sensitivities && !model.GetList(Model::Parameters).empty())) return 0;
     const int n = s->GetRealNrIndStates();
     double* x = s->GetRealIndepStates();
     const std::vector<double> kept(x, x + n);

@@ -13,8 +13,14 @@
 // the input and the output variable, as GetMemorySpace(model, name) gives
 // them (a parameter or a variable the instructions read, and a variable
 // they write); the input cell is perturbed in place and restored.
+// DetermineABCD refuses, with a log error saying what the cell is, an
+// input cell that is a state, rate, initial value, loop or constraint
+// variable or constant of the model, one no instruction names (a buffer),
+// and one the instructions compute (an output).
 //
-// 0 for a bad or empty model handle, a missing array or cell, a refused
+// 0 for a bad or empty model handle, a model whose last load failed or
+// (DetermineABCD) that has no instructions, with a log error
+// naming the model, a missing array or cell, a refused
 // step, a model that is running, and a linearisation that means nothing: an
 // operating point, rate or output that is not a finite number (the log
 // names the model's variables that hold one) or a result that is not (the

@@ -175,11 +175,8 @@ KVX_SIMULATOR_API double LinearSystemGetSampleTime(int model)
 
 KVX_SIMULATOR_API int LinearSystemSetSampleTime(int model, double h)
 {
-    return WithModel(model, 0, [&](LinearSystemModel& m) {
-        m.SetSampleTime(h);
-        LinearSystem* s = m.GetSelectedLinearSystem();
-        return s ? s->SetSampleTime(h, c2dBilinear) : 0;
-    });
+    // Once: a refused sample time leaves the system as it was and says why.
+    return WithModel(model, 0, [&](LinearSystemModel& m) { return m.SetSampleTime(h); });
 }
 
 KVX_SIMULATOR_API int LinearSystemContinuous2Discrete(int model)

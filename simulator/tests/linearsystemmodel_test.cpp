@@ -361,6 +361,16 @@ TEST_F(RefusedLinearSettings, LeaveTheSystemHeldBefore)
          "Korvex Message: The order of the system cannot be negative"},
         {"Butterworth filter of order -2", [&] { return LinearSystemButterworthFilter(model, -2, 10, 1, 0); },
          "Korvex Message: The order of the system cannot be negative"},
+        {"band-pass filter without bandwidth", [&] { return LinearSystemButterworthFilter(model, 3, 10, 3, 0); },
+         "Korvex Message: The frequencies of a filter must be finite and above 0"},
+        {"Chebyshev filter without ripple", [&] { return LinearSystemChebychev1Filter(model, 3, 10, 1, 0, 0); },
+         "Korvex Message: The ripple of a Chebyshev filter must be a finite number of decibels above 0"},
+        {"Bessel filter of order 26", [&] { return LinearSystemBesselFilter(model, 26, 10, 1, 0); },
+         "Korvex Message: Bessel filters are provided up to order 25"},
+        // 2/h is within the routines' range, but the poles land on z = -1.
+        {"sample time far beyond the system", [&] { return LinearSystemSetSampleTime(model, 1e20); },
+         "Korvex Error: The sample time does not suit the system: its discrete form would not give the system's "
+         "response"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
@@ -368,7 +378,17 @@ TEST_F(RefusedLinearSettings, LeaveTheSystemHeldBefore)
         EXPECT_EQ(t.call(), 0);
         EXPECT_EQ(Texts(), std::vector<std::string>{t.message});
         ExpectTheSystemHeldBefore();
+        EXPECT_EQ(LinearSystemIsDiscrete(model), 0);
+        EXPECT_EQ(LinearSystemGetSampleTime(model), 0.0);
     }
+    // Still continuous, and a sample time that suits it is taken and given back.
+    host.Clear();
+    EXPECT_EQ(LinearSystemSetSampleTime(model, 0.0), 1);
+    EXPECT_EQ(LinearSystemSetSampleTime(model, 0.1), 1);
+    EXPECT_EQ(LinearSystemIsDiscrete(model), 1);
+    EXPECT_EQ(LinearSystemSetSampleTime(model, 0.0), 1);
+    ExpectTheSystemHeldBefore();
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(RefusedLinearSettings, GettersRefuseNullArraysTheyHaveValuesFor)
