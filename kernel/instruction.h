@@ -122,12 +122,16 @@ inline std::int64_t TruncateToInt64(double x)
 
 // Numbers read as integers: truncation toward zero; outside the 32-bit range
 // the low 32 bits of the 64-bit truncation (so NaN and huge values give 0).
-// Only where the wrapped value can select nothing else: branch distances
-// (every distance is a number of the model file, checked at the load, and a
+// Read so only where a wrapped value cannot select something else unseen:
+// branch distances (numbers of the model file, checked at the load, and a
 // target outside the list ends the pass), random seeds (every value is some
-// seed), counts of the user-library calls (checked against the library's
-// own). A model value that selects a column, an element or a system goes
-// through SelectorFits first, so that a huge value never wraps onto another.
+// seed, a wrapped one too) and the counts of "hlg" and "flk" (the load
+// refuses one beyond the 32-bit range). A model value that selects a table
+// column ("inp", "in2", "in3"), the index "plf" checks or a discrete system
+// ("sampletime", the triggers) goes through SelectorFits first, so that NaN
+// or a huge value selects nothing rather than wrapping onto another; the
+// element of "mar" and "mra" (IndexPosition) is checked at the load, or by
+// a "plf" in front of it.
 inline int TruncateToInt(double x)
 {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(TruncateToInt64(x))));
