@@ -44,7 +44,10 @@ void ThrowDomainError(double* result, const char* text)
 int RunError(Simulator* simulator, const char* text)
 {
     Simulator::ShowErrorMessage(text);
-    if (simulator) simulator->stopRequested = 1;
+    if (simulator) {
+        simulator->stopRequested = 1;
+        simulator->evaluationFailed = 1;
+    }
     return 0;
 }
 

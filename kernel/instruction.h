@@ -120,13 +120,30 @@ inline std::int64_t TruncateToInt64(double x)
     return INT64_MIN;
 }
 
-// Numbers read as integers (indices, counts, branch distances): truncation
-// toward zero; outside the 32-bit range the low 32 bits of the 64-bit
-// truncation (so NaN and huge values give 0).
+// Numbers read as integers: truncation toward zero; outside the 32-bit range
+// the low 32 bits of the 64-bit truncation (so NaN and huge values give 0).
+// Read so only where a wrapped value cannot select something else unseen:
+// branch distances (numbers of the model file, checked at the load, and a
+// target outside the list ends the pass), random seeds (every value is some
+// seed, a wrapped one too) and the counts of "hlg" and "flk" (the load
+// refuses one beyond the 32-bit range). A model value that selects a table
+// column ("inp", "in2", "in3"), the index "plf" checks or a discrete system
+// ("sampletime", the triggers) goes through SelectorFits first, so that NaN
+// or a huge value selects nothing rather than wrapping onto another; the
+// element of "mar" and "mra" (IndexPosition) is checked at the load, or by
+// a "plf" in front of it.
 inline int TruncateToInt(double x)
 {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(TruncateToInt64(x))));
 }
+
+// Whether trunc(x) is a 32-bit integer: false for NaN, the infinities and
+// everything from 2^31 on or at -2^31 - 1 and below.
+inline bool SelectorFits(double x) { return x > -2147483649.0 && x < 2147483648.0; }
+
+// trunc(x) where it fits in 32 bits, else `outside` (a value the caller
+// refuses, so that NaN or a huge number selects nothing).
+inline int TruncateSelector(double x, int outside) { return SelectorFits(x) ? static_cast<int>(x) : outside; }
 
 // The zero-based position of a one-based index: values slightly below or
 // above a whole number select that element.
@@ -146,6 +163,6 @@ constexpr std::uint64_t domainErrorPattern = 0xFFF0000000000001ULL;
 // text; the public entries of the Simulator catch it.
 [[noreturn]] void ThrowDomainError(double* result, const char* text);
 
-// Run error: reports the text, sets the stop flag and gives 0, which ends
-// the current pass through the list.
+// Run error: reports the text, sets the stop flag and the simulator's
+// evaluationFailed and gives 0, which ends the current pass through the list.
 int RunError(Simulator* simulator, const char* text);

@@ -62,6 +62,10 @@ public:
     using MessageFunction = void (*)(const char*);
 
     int everythingOk = 1;
+    // Set by a run error (RunError): a pass of a list ended before its end,
+    // so the values of the point it evaluated are no whole row; the run ends
+    // there and records no row of that point. Cleared at a run's start.
+    int evaluationFailed = 0;
     int majorStepsRequired = 0;
     int timeDelayUpdatePending = 0;
     int delayUpdatePending = 0;

@@ -85,7 +85,8 @@ int sampleInstruction::Execute()
 
 int sampletimeInstruction::Execute()
 {
-    const double* interval = simulator->GetDiscreteTimeInterval(q ? TruncateToInt(*q) : -1);
+    // NaN, an infinity or a number beyond the 32-bit range names no system.
+    const double* interval = simulator->GetDiscreteTimeInterval(q ? TruncateSelector(*q, -1) : -1);
     if (!interval) return RunError(simulator, "Error during simulation:\nIncorrect discrete index in sampletime instruction");
     *p = *interval;
     return index + 1;

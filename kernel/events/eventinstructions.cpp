@@ -13,10 +13,11 @@ namespace {
 
 // Triggers the discrete system named by the cell. A model value that names
 // no system is reported by the Simulator and ends the run, so that a wrong
-// index never goes unnoticed.
+// index never goes unnoticed; NaN, an infinity or a number beyond the 32-bit
+// range names none (it would wrap onto another).
 void TriggerSystem(Simulator* simulator, const double* indexCell)
 {
-    const int index = indexCell ? TruncateToInt(*indexCell) : -1;
+    const int index = indexCell ? TruncateSelector(*indexCell, -1) : -1;
     const bool valid =
         index >= 0 && index < simulator->discreteSystems.count && simulator->discreteSystems[index] != nullptr;
     simulator->TriggerDiscreteSystem(index);

@@ -42,10 +42,12 @@ inline int BranchTarget(int index, double distance)
     return target >= INT_MIN && target <= INT_MAX ? static_cast<int>(target) : -1;
 }
 
-// The "plf" bounds check.
+// The "plf" bounds check: low <= trunc(i) <= high. An index that is NaN,
+// infinite or outside the 32-bit range is out of bounds.
 inline bool IndexInBounds(double i, double low, double high)
 {
-    const int k = TruncateToInt(i);
+    if (!SelectorFits(i)) return false;
+    const int k = static_cast<int>(i);
     return k >= low && k <= high;
 }
 

@@ -49,7 +49,7 @@ void inpInstruction::ResolvePath()
     FindFileInSearchPath(path, directories);
 }
 
-int inpInstruction::Lookup(int column, double x)
+int inpInstruction::Lookup(double column, double x)
 {
     if (simulator && simulator->initializing) ResolvePath();
     const int kind = 1;
@@ -67,14 +67,14 @@ int inpInstruction::Lookup(int column, double x)
 
 int inpInstruction::Execute()
 {
-    return Lookup(r ? TruncateToInt(*r) : 0, simulator ? simulator->time : 0.0);
+    return Lookup(r ? *r : 0.0, simulator ? simulator->time : 0.0);
 }
 
-int tabInstruction::Execute() { return Lookup(1, r ? *r : 0.0); }
+int tabInstruction::Execute() { return Lookup(1.0, r ? *r : 0.0); }
 
 // ---- "in2", "in3", "ta2", "ta3" ----
 
-int in2Instruction::Column() const { return r ? TruncateToInt(*r) : 0; }
+double in2Instruction::Column() const { return r ? *r : 0.0; }
 
 double in2Instruction::Argument() const { return simulator ? simulator->time : 0.0; }
 

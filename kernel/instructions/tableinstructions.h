@@ -1,9 +1,10 @@
 #pragma once
 // Data-file input and table look-ups. "inp", "in2" and "in3" read column
-// trunc(r) of the file named by q at the simulation time; "tab", "ta2" and
-// "ta3" read column 1 at x = r. The digit gives the interpolation kind (none:
-// linear, 2 second order, 3 the same scheme under its own kind). The result
-// goes to p.
+// trunc(r) of the file named by q at the simulation time (a column outside
+// the file, NaN, an infinity or a number beyond the 32-bit range among them,
+// ends the run); "tab", "ta2" and "ta3" read column 1 at x = r. The digit
+// gives the interpolation kind (none: linear, 2 second order, 3 the same
+// scheme under its own kind). The result goes to p.
 
 #include "kernel/instruction.h"
 #include "kernel/instructiontable.h"
@@ -24,7 +25,7 @@ public:
 
 protected:
     void ResolvePath();
-    int Lookup(int column, double x);
+    int Lookup(double column, double x);
 };
 
 class tabInstruction : public inpInstruction {
@@ -46,7 +47,7 @@ public:
 
 protected:
     virtual int Kind() const { return 2; }
-    virtual int Column() const;
+    virtual double Column() const;
     virtual double Argument() const;
 };
 
@@ -63,7 +64,7 @@ public:
     using in2Instruction::in2Instruction;
 
 protected:
-    int Column() const override { return 1; }
+    double Column() const override { return 1.0; }
     double Argument() const override { return r ? *r : 0.0; }
 };
 

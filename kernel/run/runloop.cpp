@@ -208,6 +208,18 @@ int RunLoop::EndWithoutProgress(const std::string& why)
 
 int RunLoop::OneSimulationStep()
 {
+    const int going = OneOutputStep();
+    // A pass that met a run error (a firing's evaluation, a step inside the
+    // output grid) left a point that is no whole row: the run ends before it.
+    if (going != 0 && s.evaluationFailed) {
+        RunEnd(s).EndSimulation();
+        return 0;
+    }
+    return going;
+}
+
+int RunLoop::OneOutputStep()
+{
     try {
         // Events detected by the last call fire now, without advancing the
         // time, so that the results hold the values before and after them.
@@ -341,10 +353,11 @@ int RunLoop::OneNormalSimulationStep()
         if (stopped()) return 0;
         const double start = s.time;
         MethodStep();
-        if (s.stopRequested && s.time > start) {
+        if (s.stopRequested && s.time > start && !s.evaluationFailed) {
             // The step reached a point before the stop (a "stop" of the
-            // model, an error at its last evaluation): its outputs are made
-            // too, so that the point is recorded whole as the run's last.
+            // model, a method that failed there): its outputs are made too,
+            // so that the point is recorded whole as the run's last. A point
+            // whose evaluation met a run error is no row (evaluationFailed).
             StopPause paused(s);
             s.CalcOutput();
         }

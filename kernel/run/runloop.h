@@ -22,6 +22,8 @@ public:
     void AddTimeToFinishTime(double extra);
 
 private:
+    // OneSimulationStep but for the end of a run whose evaluation failed.
+    int OneOutputStep();
     int FireEventsAndReInitialize();
     // Fires what is due, and once more when the firing requested a reset.
     void FireEvents();

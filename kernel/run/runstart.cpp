@@ -20,6 +20,7 @@ void RunStart::ResetRunState()
     s.initializing = 1;
     s.initialCalculation = 1;
     s.stopRequested = 0;
+    s.evaluationFailed = 0;
     s.majorStep = 1;
     s.randomSeeded = 0;
     s.eventPending = 0;
@@ -119,9 +120,15 @@ int RunStart::Initialize()
         }
         ResetRunState();
         s.CalcInit();
+        // A run error of the start list (its message is in the log) or of
+        // the start's first evaluation: the start cannot be made.
+        if (s.evaluationFailed) {
+            RunEnd(s).EndSimulation();
+            return 0;
+        }
         s.InitialCondsToStates();
         StatefulInstructions(s).ReseedNoise();
-        if (!InitialModelCalculation(0)) {
+        if (!InitialModelCalculation(0) || s.evaluationFailed) {
             RunEnd(s).EndSimulation();
             return 0;
         }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kernel/engineoutput.h"
+#include "kernel/instruction.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
 #include "platform/numberfield.h"
@@ -52,6 +53,15 @@ double GridSteps(double from, double h, double x, bool upward)
     for (int i = 0; i < 8 && !reached(m); ++i) m += 1.0;
     for (int i = 0; i < 8 && m > 0.0 && reached(m - 1.0); ++i) m -= 1.0;
     return reached(m) ? m : -1.0;
+}
+
+// Linear between rows a and b (xa < xb), at each row exactly its value: the
+// formula alone can miss yb by a unit in the last place at x = xb.
+double Between(double x, double xa, double xb, double ya, double yb)
+{
+    if (x == xa) return ya;
+    if (x == xb) return yb;
+    return ya + (x - xa) / (xb - xa) * (yb - ya);
 }
 
 }  // namespace
@@ -434,7 +444,7 @@ int tableFile::SeekWithMargin(double x, int margin)
 
 int tableFile::Seek(double x) { return SeekWithMargin(x, 0); }
 
-int tableFile::GetValue(double x, int c, double* out)
+int tableFile::GetValue(double x, double column, double* out)
 {
     stopped = false;
     if (!Seek(x)) {
@@ -446,15 +456,21 @@ int tableFile::GetValue(double x, int c, double* out)
         }
         return -1;
     }
-    if (c < 0 || c >= columnCount) {
+    // A column beyond the 32-bit range is named as given, not as a wrapped
+    // number.
+    const bool fits = SelectorFits(column);
+    const int c = fits ? static_cast<int>(column) : -1;
+    if (!fits || c < 0 || c >= columnCount) {
+        const std::string asked = fits ? std::to_string(c) : NumberText(column);
         ReportError(platform::StringFormatC("Row size of table is smaller than desired: \"%s\" has %d column%s (the "
-                                            "numbers of line %d), where column %d is asked for",
+                                            "numbers of line %d), where column %s is asked for",
                                             static_cast<const char*>(fileName), columnCount,
-                                            columnCount == 1 ? "" : "s", headerLineCount ? 2 : 1, c)
+                                            columnCount == 1 ? "" : "s", headerLineCount ? 2 : 1, asked.c_str())
                         .c_str());
         Refuse(headerLineCount ? 2 : 1, platform::StringFormatC("the table has %d column%s (the numbers of this "
-                                                                "line), where column %d is asked for",
-                                                                columnCount, columnCount == 1 ? "" : "s", c));
+                                                                "line), where column %s is asked for",
+                                                                columnCount, columnCount == 1 ? "" : "s",
+                                                                asked.c_str()));
         Reset();
         return -1;
     }
@@ -509,7 +525,7 @@ int tableFile::GetValue(double x, int c, double* out)
         return n - 1;
     }
     if (x0 <= x && x < x1) {
-        *out = y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+        *out = Between(x, x0, x1, y0, y1);
         return 0;
     }
     // The search starts at row 1 at the earliest, so it never ends before
@@ -528,7 +544,7 @@ int tableFile::GetValue(double x, int c, double* out)
         return lastInterval;
     }
     const double ya = BufferedValue(i - 1, c), yb = BufferedValue(i, c);
-    *out = ya + (x - xa) / (xb - xa) * (yb - ya);
+    *out = Between(x, xa, xb, ya, yb);
     lastInterval = i - 1;
     return i - 1;
 }
@@ -542,7 +558,7 @@ void SecondOrderTableFile::ReportReopenFailure()
     ReportError(platform::StringFormatC("Error opening file %s", static_cast<const char*>(fileName)).c_str());
 }
 
-int SecondOrderTableFile::GetValue(double x, int c, double* out)
+int SecondOrderTableFile::GetValue(double x, double c, double* out)
 {
     double linear = 0.0;
     const int i = tableFile::GetValue(x, c, &linear);
@@ -670,7 +686,7 @@ tableFile* GetTableFile(const char* fileName, int kind, Simulator* simulator)
     return reader;
 }
 
-int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator,
+int ReadTableValue(const char* fileName, double column, double x, double* out, int kind, Simulator* simulator,
                    std::string* why)
 {
     if (why) why->clear();

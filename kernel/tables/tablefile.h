@@ -67,10 +67,11 @@ public:
 
     // 1 when the rows around x are buffered, 0 on failure.
     virtual int Seek(double x);
-    // The column at x into *out: the index of the interval's first row
-    // (0 or more), or -1 on failure (the reader is reset and reads the file
-    // anew on the next request).
-    virtual int GetValue(double x, int column, double* out);
+    // Column trunc(column) at x into *out: the index of the interval's first
+    // row (0 or more), or -1 on failure (the reader is reset and reads the
+    // file anew on the next request). A column outside the table (NaN, an
+    // infinity and every number beyond the 32-bit range among them) fails.
+    virtual int GetValue(double x, double column, double* out);
     virtual int GetKind() { return 1; }
 
     // Rows held in the buffer, in file order.
@@ -132,7 +133,7 @@ class SecondOrderTableFile : public tableFile {
 public:
     using tableFile::tableFile;
     int Seek(double x) override;
-    int GetValue(double x, int column, double* out) override;
+    int GetValue(double x, double column, double* out) override;
     int GetKind() override { return 2; }
 
 protected:
@@ -168,7 +169,7 @@ tableFile* GetTableFile(const char* fileName, int kind, Simulator* simulator);
 // 1 when *out holds the column at x, -1 when the reader gave up for a stop
 // (nothing said), 0 otherwise; then *why (when given) holds the reader's
 // `refusal`, empty where it has none (no name, no reader).
-int ReadTableValue(const char* fileName, int column, double x, double* out, int kind, Simulator* simulator,
+int ReadTableValue(const char* fileName, double column, double x, double* out, int kind, Simulator* simulator,
                    std::string* why = nullptr);
 
 // Deletes every reader; the next request reads its file from the start.

@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -121,6 +123,55 @@ TEST_F(TableFileTest, AnArgumentOnARowGivesThatRowsValue)
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(Value(file, 1, xs[i]), ys[i]) << xs[i];
     // Backwards as well as forwards.
     for (int i = 3; i >= 0; --i) EXPECT_DOUBLE_EQ(Value(file, 1, xs[i]), ys[i]) << xs[i];
+}
+
+// On uneven rows, at every row's x the linear kind gives that row's value
+// bit for bit, whichever interval the reader reaches the row through: from
+// below (the row ends an interval), from above and in random order. The
+// table holds rows where the interpolation formula alone, ya + (x - xa) /
+// (xb - xa) * (yb - ya) at x = xb, misses yb by a unit in the last place.
+TEST_F(TableFileTest, AnArgumentOnARowOfUnevenRowsGivesThatRowsValueBitForBit)
+{
+    // Spacings from 0.05 to about 3, in no pattern.
+    std::vector<double> xs = {-2.0};
+    for (int i = 1; i < 40; ++i) xs.push_back(xs.back() + 0.05 + std::fabs(std::sin(2.3 * i)) * 3.0);
+    const int n = static_cast<int>(xs.size());
+    std::vector<std::vector<double>> ys(3);
+    std::ostringstream text;
+    text.precision(17);
+    for (int i = 0; i < n; ++i) {
+        const double x = xs[static_cast<std::size_t>(i)];
+        ys[0].push_back(std::sin(1.7 * x) * 1.3);
+        ys[1].push_back(std::exp(0.31 * x) - 0.5);
+        ys[2].push_back(1e-3 * std::cos(x * x));
+        text << x << ' ' << ys[0].back() << ' ' << ys[1].back() << ' ' << ys[2].back() << '\n';
+    }
+    int formulaMisses = 0;
+    for (const auto& column : ys)
+        for (int i = 1; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double xa = xs[k - 1], xb = xs[k], ya = column[k - 1], yb = column[k];
+            if (ya + (xb - xa) / (xb - xa) * (yb - ya) != yb) ++formulaMisses;
+        }
+    ASSERT_GT(formulaMisses, 5) << "the table no longer holds rows the formula misses";
+    const std::string file = Write("uneven.txt", text.str());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::vector<std::vector<int>> orders = {order, {order.rbegin(), order.rend()}};
+    std::mt19937 random(5);
+    for (int k = 0; k < 4; ++k) {
+        std::shuffle(order.begin(), order.end(), random);
+        orders.push_back(order);
+    }
+    for (int c = 1; c <= 3; ++c)
+        for (const auto& visit : orders)
+            for (int i : visit) {
+                const double expected = ys[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(i)];
+                const double x = xs[static_cast<std::size_t>(i)];
+                EXPECT_EQ(kerneltest::Bits(Value(file, c, x)), kerneltest::Bits(expected))
+                    << "column " << c << " at x " << x << ": " << Value(file, c, x) << " for " << expected;
+            }
+    EXPECT_TRUE(Outputs().empty());
 }
 
 // Rows that share an x are a step: the linear kind gives the first of

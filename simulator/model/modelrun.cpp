@@ -924,7 +924,9 @@ int Model::RunOnceForMultipleRun(int record, int accumulate)
 void Model::RecordFinishPoint()
 {
     Simulator* s = boundSimulator.Get();
-    if (!s || !s->everythingOk || runFailed || !(s->time > lastRecordedTime)) return;
+    // A point whose evaluation met a run error holds values of earlier
+    // evaluations after the failing instruction: no row.
+    if (!s || !s->everythingOk || s->evaluationFailed || runFailed || !(s->time > lastRecordedTime)) return;
     // A step taken back (a table look-up that gave up for a stop) left the
     // time at its start, but the model's values at the point given up.
     if (s->continuousSystem && s->continuousSystem->stepTakenBack) return;

@@ -578,7 +578,12 @@ bool OldModelReader::CheckShape(const std::string& mnemonic, const std::string_v
         if (kind == '-' || kind == 'o' || kind == 'm') continue;
         if (kind == 'n') {
             // Read as the instruction reads it when it is made; an absent
-            // count is 0.
+            // count is 0. One beyond the 32-bit range would wrap onto a
+            // count the array holds.
+            if (o.cell && !SelectorFits(*o.cell)) {
+                OperandError(w + " (a count beyond the 32-bit range)", InstructionPlace());
+                return false;
+            }
             const int count = o.cell ? TruncateToInt(*o.cell) : 0;
             if (count > (array->cell ? array->length : 0)) {
                 OperandError((w.empty() ? std::string("0") : w) + " (more cells than the array holds)",

@@ -92,6 +92,9 @@ TEST_F(ModelFileTest, BadInstructionsAreRefusedWithTheirMessage)
         {"hlg 0 U0 3", "Error in instruction operand: 3 (more cells than the array holds)"},
         {"hlg 0 X 1", "Error in instruction operand: 1 (more cells than the array holds)"},
         {"flk U1 2", "Error in instruction operand: 2 (more cells than the array holds)"},
+        // A count that would wrap onto one the array holds.
+        {"hlg 0 U0 4294967297", "Error in instruction operand: 4294967297 (a count beyond the 32-bit range)"},
+        {"flk U1 -4294967295", "Error in instruction operand: -4294967295 (a count beyond the 32-bit range)"},
         {"dll 0 P0 P1", "Error in instruction operand: \"dll\" needs \"hlg\" and \"flk\" in front of it"},
         // Instructions the engine does not have fail the load.
         {"xyz P0 P1", "Unknown instruction \"xyz\" in model file"},
