@@ -48,7 +48,11 @@ int SteadyStateAnalysis::InsertSteadyStateInstructions()
     return 1;
 }
 
-int SteadyStateAnalysis::Reached() { return s.continuousSystem->IsSteadyState(0.001, 0.001); }
+int SteadyStateAnalysis::Missed()
+{
+    if (s.initializing) return 0;
+    return s.continuousSystem->IsSteadyState(0.001, 0.001) ? 0 : 1;
+}
 
 void DynamicSystem::AnalyzeSteadyState()
 {

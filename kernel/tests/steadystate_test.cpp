@@ -339,6 +339,24 @@ TEST_F(SteadyState, ALoopInputSettlesAnywhere)
     EXPECT_TRUE(Outputs().empty()) << Outputs().front().text;
 }
 
+// A start that failed (the loop z = z^2 + 1 has no real root) began no
+// run: it says why, and nothing of a steady state.
+TEST_F(SteadyState, AStartThatFailedIsNotJudged)
+{
+    double one = 1.0, square = 0.0;
+    simulator.AllocateStatesAndRates(1, 0, 1, 0);
+    double* z = simulator.GetKorvexAlgLoopIn();
+    simulator.AddDynamicInstruction("mul", &square, z, z);
+    simulator.AddDynamicInstruction("add", simulator.GetKorvexAlgLoopOut(), &square, &one);
+    auto method = MakeMethod(Method::RungeKutta4, &simulator, 0.01);
+    simulator.SetIntegrationMethod(method.get());
+    simulator.SetSteadyStateAnalysis(1);
+    EXPECT_EQ(simulator.Initialize(0.0, 20.0), 0);
+    ASSERT_EQ(Outputs().size(), 2u);
+    EXPECT_EQ(Outputs()[0].text.rfind("Error determining algebraic loop variables: ", 0), 0u) << Outputs()[0].text;
+    EXPECT_EQ(Outputs()[1], (Output{'e', "Error Initializing Simulator"}));
+}
+
 TEST_F(SteadyState, ANewModelGetsTheWrappersAgain)
 {
     DampedModel first;
