@@ -4,6 +4,7 @@
 // the loop inputs followed by the constraint inputs.
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernel/methods/integrationproblem.h"
 
@@ -30,6 +31,15 @@ inline void EvaluateAlgebraicResidual(IntegrationProblem& problem, const double*
     for (int i = 0; i < nA; ++i) residuals[i] = out[i] - in[i];
     const double* constraintOut = problem.ConstraintOutputs();
     for (int i = 0; i < nC; ++i) residuals[nA + i] = constraintOut[i];
+}
+
+// Whether each residual is within tolerance * (1 + |its unknown|): the
+// equations hold at x, whether or not they determine every unknown.
+inline bool AlgebraicEquationsHold(const double* x, const double* residuals, int m, double tolerance)
+{
+    for (int i = 0; i < m; ++i)
+        if (!(std::fabs(residuals[i]) <= tolerance * (1.0 + std::fabs(x[i])))) return false;
+    return true;
 }
 
 // The message for hybrd1's info after a failed initial solve.

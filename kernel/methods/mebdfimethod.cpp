@@ -230,11 +230,17 @@ int MeBDFiMethod::InitialAlgebraicSolve()
         AlgebraicResidual(&p, x.data(), residuals.data());
         return 1;
     }
-    kernel::ErrorOutput(kernel::InitialAlgebraicErrorText(info));
     // The multipliers of index-2 and index-3 groups do not enter their
     // constraints, so hybrd1 cannot settle them; the solver's first step
-    // makes them consistent. Only improper input and stops fail.
-    return info >= 2 && info <= 5 ? 1 : 0;
+    // makes them consistent. Such a start goes on where hybrd1's best point
+    // meets every equation; a loop or constraint that does not hold there
+    // has no solution the solver could find, and the run does not start.
+    if (info >= 2 && info <= 5) {
+        AlgebraicResidual(&p, x.data(), residuals.data());
+        if (kernel::AlgebraicEquationsHold(x.data(), residuals.data(), m, tolerance)) return 1;
+    }
+    kernel::ErrorOutput(kernel::InitialAlgebraicErrorText(info));
+    return 0;
 }
 
 void MeBDFiMethod::Step()

@@ -20,7 +20,7 @@ void RunEnd::EndSimulation()
     RunServices(s).ReleaseTableFiles();
     try {
         s.CalcExit();
-        if (s.steadyStateAnalysis && !SteadyStateAnalysis(s).Reached())
+        if (s.steadyStateAnalysis && SteadyStateAnalysis(s).Missed())
             Simulator::ShowErrorMessage(
                 "Steady state has not been reached yet\nChoose \"Continue simulation\" to simulate further.");
         if (!s.explicitEndSimulation || s.inMultipleRun) s.TerminateSimulation();

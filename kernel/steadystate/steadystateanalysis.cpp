@@ -27,6 +27,14 @@ void Feed(MyCArray<SteadyStateDetector*>& detectors, int& next, double t, const 
     for (int i = 0; i < n && next < detectors.count; ++i, ++next) detectors[next]->AddSample(t, values[i]);
 }
 
+// The rates of states: each must also settle at 0 (see SteadyStateDetector).
+void FeedRates(MyCArray<SteadyStateDetector*>& detectors, int& next, double t, const double* rates,
+               const double* states, int n)
+{
+    if (!rates || !states) return Feed(detectors, next, t, rates, n);
+    for (int i = 0; i < n && next < detectors.count; ++i, ++next) detectors[next]->AddRateSample(t, rates[i], states[i]);
+}
+
 }  // namespace
 
 int SteadyStateAnalysis::InsertSteadyStateInstructions()
@@ -40,7 +48,11 @@ int SteadyStateAnalysis::InsertSteadyStateInstructions()
     return 1;
 }
 
-int SteadyStateAnalysis::Reached() { return s.continuousSystem->IsSteadyState(0.001, 0.001); }
+int SteadyStateAnalysis::Missed()
+{
+    if (s.initializing) return 0;
+    return s.continuousSystem->IsSteadyState(0.001, 0.001) ? 0 : 1;
+}
 
 void DynamicSystem::AnalyzeSteadyState()
 {
@@ -52,7 +64,10 @@ void ContinuousSystem::AnalyzeSteadyState()
 {
     int next = 0;
     const double t = simulator->time;
-    Feed(detectors, next, t, indepRates, nIndep);
+    // The rates of the independent states must settle at 0; the dependent
+    // states, the loop inputs and the constraint residuals may settle
+    // anywhere.
+    FeedRates(detectors, next, t, indepRates, indepStates, nIndep);
     Feed(detectors, next, t, depStates, nDep);
     Feed(detectors, next, t, algLoopIn, nAlgLoop);
     Feed(detectors, next, t, constraintOut, nConstraints);

@@ -12,8 +12,10 @@ public:
     // Wraps the input, dynamic and output lists once per model; 1 when the
     // lists changed.
     int InsertSteadyStateInstructions();
-    // Whether every detector of the continuous system judges its signal steady.
-    int Reached();
+    // 1 when the run that ended had begun and a detector of the continuous
+    // system judges its signal not steady; a run whose start failed had no
+    // steady state to look for and is not judged.
+    int Missed();
 
 private:
     Simulator& s;

@@ -40,11 +40,32 @@ void SteadyStateDetector::AddSample(double t, double v)
     }
 }
 
+void SteadyStateDetector::AddRateSample(double t, double rate, double state)
+{
+    watchesRate = 1;
+    newestState = state;
+    AddSample(t, rate);
+}
+
 int SteadyStateDetector::IsSteady(double rel, double abs)
 {
     if (rel == 0.0 && abs == 0.0) return 1;
+    double level = 0.0;
+    if (!Settled(rel, abs, level)) return 0;
+    // A rate settled away from 0 still moves its state: at rest its state
+    // moves by less than its own tolerance in one unit of time.
+    if (watchesRate && !(std::fabs(level) <= std::fmax(abs, 0.0) + std::fmax(rel, 0.0) * std::fabs(newestState)))
+        return 0;
+    return 1;
+}
+
+int SteadyStateDetector::Settled(double rel, double abs, double& level)
+{
     int n = values.count;
     if (n < 2) return 0;
+    // Where the window cannot be judged, the newest kept sample stands for
+    // the level the signal settled at.
+    level = values[n - 1];
     if (times.count != n) return 1;
     const double t0 = times[0];
     const double span = times[n - 1] - t0;
@@ -78,6 +99,7 @@ int SteadyStateDetector::IsSteady(double rel, double abs)
     if (n - b - 1 == 1 && newestTime > middleTime)
         change = std::fmax(change, std::fabs(newestValue - middleValue) / (newestTime - middleTime) * window);
 
+    level = m;
     if (abs > 0.0 && (change > abs || d > abs)) return 0;
     // Relative to the size of the signal, whatever its sign; a signal that
     // settles within the absolute tolerance of zero has no meaningful

@@ -396,8 +396,13 @@ int ContinuousSystem::InitialModelCalculation(int reinitialize)
     loopInfo = 0;
 
     if (!integrationMethod) return 0;
+    loopFailed = 0;
     try {
         int ok = reinitialize ? integrationMethod->ReInitialize(1, 1) : integrationMethod->Initialize();
+        // A loop the engine could not close at the start has said so; the
+        // start fails there, as a method's own initial solve fails it, and
+        // nothing is recorded from the trial values it left.
+        if (loopFailed && kernelSolvesLoop && nAlgLoop > 0 && loopInfo != 1) return 0;
         return ok ? 1 : 0;
     } catch (...) {
         // A thrown model error fails the run like one at any public entry.
@@ -466,7 +471,9 @@ int ContinuousSystem::SolveAlgebraicLoop()
     case 5: text = "Error determining algebraic loop variables: iteration for algebraic loop is not making good progress."; break;
     default: text = "Error determining algebraic loop variables: ???"; break;
     }
-    Simulator::ShowErrorMessage(text);
+    // Said once: a method may evaluate the same failed point again before
+    // it sees the stop (Runge-Kutta 8 at the start).
+    if (!loopFailed) Simulator::ShowErrorMessage(text);
     simulator->stopRequested = 1;
     loopFailed = 1;
     return 0;

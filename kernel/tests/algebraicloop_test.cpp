@@ -61,20 +61,33 @@ TEST_F(AlgebraicLoop, AnAlgebraicListIsUsedForTheResidualWhenGiven)
 
 TEST_F(AlgebraicLoop, ALoopWithoutSolutionStopsTheRunOnAMajorStep)
 {
-    // y = y + 1 has no solution.
+    // y = y^2 + t - 0.3 has a solution while t <= 0.55 only: the steps of
+    // 0.25 reach 0.5, and the one to 0.75 is taken back.
+    double shift = 0.3;
     simulator.AllocateStatesAndRates(0, 0, 1, 0);
-    simulator.AddDynamicInstruction("add", out(), in(), &cells.one);
+    simulator.AddDynamicInstruction("tim", &cells.t, nullptr, nullptr);
+    simulator.AddDynamicInstruction("sub", &cells.a, &cells.t, &shift);
+    simulator.AddDynamicInstruction("mul", &cells.b, in(), in());
+    simulator.AddDynamicInstruction("add", out(), &cells.b, &cells.a);
     Start();
-    ASSERT_FALSE(Outputs().empty());
+    EXPECT_NEAR(in()[0], (1.0 - std::sqrt(2.2)) / 2.0, 1e-7);
+    while (simulator.OneSimulationStep()) {
+    }
+    EXPECT_EQ(simulator.time, 0.5);
+    ASSERT_EQ(Outputs().size(), 1u);
     EXPECT_EQ(Outputs()[0].text.rfind("Error determining algebraic loop variables: ", 0), 0u) << Outputs()[0].text;
     EXPECT_EQ(simulator.OneSimulationStep(), 0);
 }
 
 TEST_F(AlgebraicLoop, ALoopFailureInAnIntermediateEvaluationIsSilent)
 {
+    // y = k y + 1: y = 2 at the start (k = 0.5), no solution once k = 1.
+    double k = 0.5;
     simulator.AllocateStatesAndRates(0, 0, 1, 0);
-    simulator.AddDynamicInstruction("add", out(), in(), &cells.one);
+    simulator.AddDynamicInstruction("mul", &cells.a, in(), &k);
+    simulator.AddDynamicInstruction("add", out(), &cells.a, &cells.one);
     Start();
+    k = 1.0;
     Outputs().clear();
     simulator.stopRequested = 0;
     simulator.majorStep = 0;
