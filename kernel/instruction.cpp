@@ -1,5 +1,6 @@
 #include "kernel/instruction.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "kernel/warp/compiledlist.h"
 #include "kernel/warp/decodedlist.h"
 #include "platform/cnumbers.h"
+#include "platform/roundtripnumbers.h"
 #include "platform/texttable.h"
 
 // ---- Instruction ----
@@ -201,4 +203,10 @@ void InstructionList::RestoreInstructions()
     }
     FreeCompiledCode();
     if (simulator && simulator->warp) Compile();
+}
+
+std::string SelectorText(double x)
+{
+    if (SelectorFits(x)) return std::to_string(static_cast<int>(x));
+    return std::isnan(x) ? std::string("nan") : platform::RoundTripText(x);
 }

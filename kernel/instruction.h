@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <cstring>
 #include <memory>
 
@@ -144,6 +145,11 @@ inline bool SelectorFits(double x) { return x > -2147483649.0 && x < 2147483648.
 // trunc(x) where it fits in 32 bits, else `outside` (a value the caller
 // refuses, so that NaN or a huge number selects nothing).
 inline int TruncateSelector(double x, int outside) { return SelectorFits(x) ? static_cast<int>(x) : outside; }
+
+// A selector as a message names it: its truncation where that fits in 32
+// bits, else the number as it stands ("1e+19", "-inf"; "nan" whatever the
+// sign bit of the NaN), never a wrapped value.
+std::string SelectorText(double x);
 
 // The zero-based position of a one-based index: values slightly below or
 // above a whole number select that element.

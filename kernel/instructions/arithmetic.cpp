@@ -21,20 +21,12 @@
 #include "kernel/matherror.h"
 #include "kernel/simulator.h"
 #include "platform/cnumbers.h"
-#include "platform/roundtripnumbers.h"
 
 namespace {
 
 // Truncation toward zero as a model value; a zero result is +0.0, as the
 // integer conversion gives it.
 inline double WholeNumber(double v) { return std::trunc(v) + 0.0; }
-
-// An index of a message: its truncation where that is a 32-bit integer, else
-// the number as it stands (1e+19, nan, inf), never a wrapped value.
-std::string IndexText(double v)
-{
-    return SelectorFits(v) ? std::to_string(static_cast<int>(v)) : platform::RoundTripText(v);
-}
 
 }  // namespace
 
@@ -184,8 +176,8 @@ public:
     int Execute() override
     {
         if (scalar::IndexInBounds(*p, *q, *r)) return index + 1;
-        const std::string text = "Error during simulation:\nArray index out of bounds. index is " + IndexText(*p) +
-                                 ", and should be between " + IndexText(*q) + " and " + IndexText(*r);
+        const std::string text = "Error during simulation:\nArray index out of bounds. index is " + SelectorText(*p) +
+                                 ", and should be between " + SelectorText(*q) + " and " + SelectorText(*r);
         return RunError(simulator, text.c_str());
     }
     warp::Operation Operation() const override { return warp::Operation::plf; }

@@ -461,7 +461,7 @@ int tableFile::GetValue(double x, double column, double* out)
     const bool fits = SelectorFits(column);
     const int c = fits ? static_cast<int>(column) : -1;
     if (!fits || c < 0 || c >= columnCount) {
-        const std::string asked = fits ? std::to_string(c) : NumberText(column);
+        const std::string asked = SelectorText(column);
         ReportError(platform::StringFormatC("Row size of table is smaller than desired: \"%s\" has %d column%s (the "
                                             "numbers of line %d), where column %s is asked for",
                                             static_cast<const char*>(fileName), columnCount,

@@ -175,6 +175,7 @@ TEST_F(SelectorValues, NaNInfinitiesAndNumbersBeyond32BitsSelectNothingAndEndThe
         {1e19, "1e+19"},                  // 0 by the 64-bit conversion
         {1e300, "1e+300"},
         {std::nan(""), "nan"},
+        {-std::nan(""), "nan"},           // the sign bit of 0/0's NaN is not shown
         {kInf, "inf"},
         {-kInf, "-inf"},
     };
