@@ -50,7 +50,9 @@ int SteadyStateAnalysis::InsertSteadyStateInstructions()
 
 int SteadyStateAnalysis::Missed()
 {
-    if (s.initializing) return 0;
+    // A start that failed, or a run a run error ended, is not judged: the
+    // error is why it ended.
+    if (s.initializing || s.evaluationFailed) return 0;
     return s.continuousSystem->IsSteadyState(0.001, 0.001) ? 0 : 1;
 }
 

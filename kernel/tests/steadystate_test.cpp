@@ -357,6 +357,26 @@ TEST_F(SteadyState, AStartThatFailedIsNotJudged)
     EXPECT_EQ(Outputs()[1], (Output{'e', "Error Initializing Simulator"}));
 }
 
+// x' = 1 with a "plf" that ends the run when x passes 1: the run error is
+// the reason the run ended; no verdict on a steady state follows it.
+TEST_F(SteadyState, ARunEndedByARunErrorIsNotJudged)
+{
+    double one = 1.0, low = 0.0, high = 1.0;
+    simulator.AllocateStatesAndRates(1, 0, 0, 0);
+    simulator.AddDynamicInstruction("mov", simulator.GetKorvexIndepRates(), &one, nullptr);
+    simulator.AddDynamicInstruction("plf", simulator.GetKorvexIndepStates(), &low, &high);
+    auto method = MakeMethod(Method::RungeKutta4, &simulator, 0.01);
+    simulator.SetIntegrationMethod(method.get());
+    simulator.SetSteadyStateAnalysis(1);
+    ASSERT_EQ(simulator.Initialize(0.0, 20.0), 1);
+    while (simulator.OneSimulationStep()) {
+    }
+    EXPECT_LT(simulator.time, 2.5);
+    ASSERT_FALSE(Outputs().empty());
+    EXPECT_NE(Outputs()[0].text.find("Array index out of bounds"), std::string::npos) << Outputs()[0].text;
+    for (const auto& o : Outputs()) EXPECT_NE(o.text, notSteady);
+}
+
 TEST_F(SteadyState, ANewModelGetsTheWrappersAgain)
 {
     DampedModel first;
